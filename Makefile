@@ -1,0 +1,74 @@
+# The two commands of the README: `make run` and `make test`. Both install what is missing first.
+#   make run [ARGS="..."]   optimised build in build/release, then starts quorvane_app
+#   make test               sanitized build in build/test, then the whole suite through ctest
+#   make bench              optimised build in build/bench, then every benchmark
+#   make fuzz               clang/libFuzzer build in build/fuzz, each target for FUZZ_SECONDS
+
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 30
+ARGS ?=
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
+CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+.PHONY: all deps release run test test-build bench fuzz clean format
+
+all: release
+
+deps:
+	@bash scripts/install-deps
+
+build/release/build.ninja:
+	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
+
+release: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
+
+run: release
+	./build/release/bin/quorvane_app $(ARGS)
+
+build/test/build.ninja:
+	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+	  -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON
+
+test-build: deps build/test/build.ninja
+	cmake --build build/test -j $(JOBS)
+
+test: test-build
+	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+build/bench/build.ninja:
+	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF \
+	  -DQV_BUILD_BENCH=ON
+
+bench: deps build/bench/build.ninja
+	cmake --build build/bench -j $(JOBS)
+	@shopt -s nullglob; progs=(build/bench/bin/bench_*); \
+	if [ $${#progs[@]} -eq 0 ]; then echo "no benchmarks built"; fi; \
+	for b in "$${progs[@]}"; do echo "== $$b"; "$$b" || exit 1; done
+
+build/fuzz/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQV_BUILD_TESTS=OFF -DQV_BUILD_FUZZ=ON
+
+fuzz: deps build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS)
+	@shopt -s nullglob; progs=(build/fuzz/bin/fuzz_*); \
+	if [ $${#progs[@]} -eq 0 ]; then echo "no fuzz targets built"; fi; \
+	for f in "$${progs[@]}"; do \
+	  name=$$(basename $$f); name=$${name#fuzz_}; \
+	  work=build/fuzz/corpus/$$name; mkdir -p $$work; \
+	  [ -d fuzz/corpus/$$name ] && cp -n fuzz/corpus/$$name/* $$work/ 2>/dev/null; \
+	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
+	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$work || exit 1; \
+	done
+
+format:
+	@git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i
+
+clean:
+	rm -rf build

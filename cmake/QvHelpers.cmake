@@ -1,0 +1,73 @@
+# Small helpers shared by the tree's CMake files.
+
+# qv_glob_sources(<out-var> <dir>... [EXCLUDE <regex>...])
+# Every C, C++ and assembly source below the given folders.
+function(qv_glob_sources out)
+  cmake_parse_arguments(G "" "" "EXCLUDE" ${ARGN})
+  set(all)
+  foreach(dir ${G_UNPARSED_ARGUMENTS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         ${dir}/*.c ${dir}/*.cc ${dir}/*.cpp ${dir}/*.S)
+    list(APPEND all ${found})
+  endforeach()
+  foreach(rx ${G_EXCLUDE})
+    list(FILTER all EXCLUDE REGEX "${rx}")
+  endforeach()
+  list(SORT all)
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# qv_library(<name> <STATIC|OBJECT> <sources...>)
+# A library that is an INTERFACE library while its folder holds no source yet.
+function(qv_library name kind)
+  if(ARGN)
+    add_library(${name} ${kind} ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+  endif()
+endfunction()
+
+# qv_link(<target> <libs...>): PUBLIC or INTERFACE linking, whichever the target allows.
+function(qv_link target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${target} INTERFACE ${ARGN})
+  else()
+    target_link_libraries(${target} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
+function(qv_include target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${ARGN})
+  else()
+    target_include_directories(${target} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
+# qv_add_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>] [LABELS <labels...>])
+# A GoogleTest program registered with ctest. Tests run with HOME and XDG_DATA_HOME
+# pointed at a private temporary folder so that they never touch the user's files.
+function(qv_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QV_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    QV_TESTROMS_DIR="${PROJECT_SOURCE_DIR}/../shared/testroms")
+  set(home ${PROJECT_BINARY_DIR}/testhome/${name})
+  file(MAKE_DIRECTORY ${home}/.local/share ${home}/run)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};${T_ENV}")
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
