@@ -1,0 +1,103 @@
+#include "device/memory/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "api/callbacks.h"
+
+void* init_mem_base(void)
+{
+    void* full = std::aligned_alloc(0x10000, MB_MAX_SIZE_FULL);
+    if (full != nullptr)
+    {
+        DebugMessage(KV64MSG_INFO, "Using full mem base");
+        return full;
+    }
+    void* compact = std::aligned_alloc(0x10000, MB_MAX_SIZE);
+    if (compact != nullptr)
+    {
+        DebugMessage(KV64MSG_INFO, "Using compressed mem base");
+        return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(compact) | 1);
+    }
+    return nullptr;
+}
+
+void release_mem_base(void* mem_base)
+{
+    std::free(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(mem_base) & ~uintptr_t(1)));
+}
+
+uint32_t* mem_base_u32(void* mem_base, uint32_t address)
+{
+    uintptr_t raw = reinterpret_cast<uintptr_t>(mem_base);
+    if (raw == 0)
+    {
+        return nullptr;
+    }
+    address &= ~uint32_t(3);
+    if ((raw & 1) == 0)
+    {
+        if (address >= MB_MAX_SIZE_FULL)
+        {
+            return nullptr;
+        }
+        return reinterpret_cast<uint32_t*>(raw + address);
+    }
+    uint8_t* b = reinterpret_cast<uint8_t*>(raw & ~uintptr_t(1));
+    uint8_t* p = nullptr;
+    if (address < RDRAM_MAX_SIZE)
+    {
+        p = b + MB_RDRAM_DRAM + address;
+    }
+    else if (address >= 0x10000000)
+    {
+        if (address >= 0x1FC00000 && address <= 0x1FCFFFFF)
+        {
+            uint32_t off = address - 0x1FC00000;
+            p = off < PIF_ROM_SIZE + PIF_RAM_SIZE ? b + MB_PIF_MEM + off : nullptr;
+        }
+        else
+        {
+            uint32_t off = address - 0x10000000;
+            p = off < CART_ROM_MAX_SIZE ? b + MB_CART_ROM + off : nullptr;
+        }
+    }
+    else if (address >= 0x06000000 && address <= 0x07FFFFFF)
+    {
+        uint32_t off = address - 0x06000000;
+        p = off < DD_ROM_MAX_SIZE ? b + MB_DD_ROM + off : nullptr;
+    }
+    else if (address >= 0x04000000 && address <= 0x04001FFF)
+    {
+        p = b + MB_RSP_MEM + (address - 0x04000000);
+    }
+    return reinterpret_cast<uint32_t*>(p);
+}
+
+void init_memory(memory* mem, const mem_mapping* mappings, size_t count, void* base)
+{
+    mem->base = base;
+    for (size_t i = 0; i < count; ++i)
+    {
+        apply_mem_mapping(mem, &mappings[i]);
+    }
+}
+
+void apply_mem_mapping(memory* mem, const mem_mapping* mapping)
+{
+    uint32_t first = mapping->begin >> 16;
+    uint32_t last = mapping->end >> 16;
+    for (uint32_t p = first; p <= last; ++p)
+    {
+        mem->handlers[p] = mapping->handler;
+    }
+}
+
+void read_open_bus(void*, uint32_t address, uint32_t* value)
+{
+    *value = (address & 0xFFFF) | (address << 16);
+}
+
+void write_open_bus(void*, uint32_t, uint32_t, uint32_t)
+{
+}
