@@ -1,7 +1,7 @@
-// Kernel handles and the per-thread last-error code.
-#include <win32/win32_base.h>
+// Last-error values, errno translation and the handle dispatch shared by every kernel object.
+#include <win32/base.h>
 
-#include <cerrno>
+#include <errno.h>
 
 static thread_local DWORD win32_last_error = ERROR_SUCCESS;
 
@@ -15,23 +15,6 @@ void SetLastError(DWORD code)
     win32_last_error = code;
 }
 
-BOOL CloseHandle(HANDLE handle)
-{
-    if (!handle || handle == INVALID_HANDLE_VALUE)
-    {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    struct win32_object *object = (struct win32_object *)handle;
-    if (!object->destroy)
-    {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    object->destroy(object);
-    return TRUE;
-}
-
 DWORD win32_error_from_errno(int err)
 {
     switch (err)
@@ -42,9 +25,6 @@ DWORD win32_error_from_errno(int err)
             return ERROR_FILE_NOT_FOUND;
         case ENOTDIR:
             return ERROR_PATH_NOT_FOUND;
-        case EMFILE:
-        case ENFILE:
-            return ERROR_TOO_MANY_OPEN_FILES;
         case EACCES:
         case EPERM:
         case EISDIR:
@@ -59,22 +39,60 @@ DWORD win32_error_from_errno(int err)
             return ERROR_ALREADY_EXISTS;
         case EINVAL:
             return ERROR_INVALID_PARAMETER;
+        case EMFILE:
+        case ENFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
         case ENOSPC:
-        case EDQUOT:
             return ERROR_DISK_FULL;
         case ENAMETOOLONG:
             return ERROR_FILENAME_EXCED_RANGE;
         case ENOTEMPTY:
             return ERROR_DIR_NOT_EMPTY;
-        case EBUSY:
-            return ERROR_BUSY;
         case EPIPE:
             return ERROR_BROKEN_PIPE;
-        case EFAULT:
-            return ERROR_NOACCESS;
-        case ENOTSUP:
+        case EBUSY:
+            return ERROR_BUSY;
+        case ETIMEDOUT:
+            return ERROR_TIMEOUT;
+        case ENOSYS:
+        case EOPNOTSUPP:
             return ERROR_NOT_SUPPORTED;
         default:
-            return ERROR_GEN_FAILURE;
+            return ERROR_INVALID_FUNCTION;
     }
+}
+
+void win32_object_init(win32_object *obj, uint32_t kind, win32_object_close_t close_fn,
+                       win32_object_wait_t wait_fn)
+{
+    obj->magic = WIN32_OBJECT_MAGIC;
+    obj->kind = kind;
+    obj->close = close_fn;
+    obj->wait = wait_fn;
+}
+
+win32_object *win32_object_from_handle(HANDLE h, uint32_t kind)
+{
+    if (!h || h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    win32_object *obj = static_cast<win32_object *>(h);
+    if (obj->magic != WIN32_OBJECT_MAGIC)
+        return nullptr;
+    if (kind != WIN32_OBJECT_NONE && obj->kind != kind)
+        return nullptr;
+    return obj;
+}
+
+BOOL CloseHandle(HANDLE h)
+{
+    win32_object *obj = win32_object_from_handle(h, WIN32_OBJECT_NONE);
+    if (!obj || !obj->close)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // A closed object must not be mistaken for a live one through a stale handle.
+    win32_object_close_t close_fn = obj->close;
+    obj->magic = 0;
+    return close_fn(obj);
 }
