@@ -11,29 +11,29 @@
 
 struct win32_file
 {
-    struct win32_object object; /* must stay first */
+    win32_object object; /* must stay first */
     int fd;
     DWORD access;
 };
 
-static void win32_file_destroy(struct win32_object *object)
+static BOOL win32_file_close(win32_object *object)
 {
     struct win32_file *file = (struct win32_file *)object;
-    if (file->fd >= 0)
-        close(file->fd);
-    file->fd = -1;
-    file->object.destroy = nullptr;
+    int rc = close(file->fd);
+    int err = errno;
+    file->object.magic = 0;
     free(file);
+    if (rc != 0 && err != EINTR)
+    {
+        SetLastError(win32_error_from_errno(err));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 static struct win32_file *win32_file_from_handle(HANDLE handle)
 {
-    if (!handle || handle == INVALID_HANDLE_VALUE)
-        return nullptr;
-    struct win32_file *file = (struct win32_file *)handle;
-    if (file->object.destroy != win32_file_destroy || file->fd < 0)
-        return nullptr;
-    return file;
+    return (struct win32_file *)win32_object_from_handle(handle, WIN32_OBJECT_FILE);
 }
 
 int win32_file_descriptor(HANDLE handle)
@@ -214,7 +214,7 @@ HANDLE CreateFile2(LPCWSTR file_name, DWORD desired_access, DWORD share_mode,
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return INVALID_HANDLE_VALUE;
     }
-    file->object.destroy = win32_file_destroy;
+    win32_object_init(&file->object, WIN32_OBJECT_FILE, win32_file_close, nullptr);
     file->fd = fd;
     file->access = desired_access;
     bool reports_existing =
@@ -298,7 +298,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytes_to_write, LPDWORD byte
     return TRUE;
 }
 
-BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, PLARGE_INTEGER new_position,
+BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, LARGE_INTEGER *new_position,
                       DWORD move_method)
 {
     struct win32_file *file = win32_file_from_handle(handle);
@@ -348,7 +348,7 @@ BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, PLARGE_INTEGER new_
     return TRUE;
 }
 
-BOOL GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size)
+BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER *size)
 {
     struct win32_file *file = win32_file_from_handle(handle);
     if (!file)

@@ -3,7 +3,7 @@
 #ifndef QV_PLATFORM_WIN32_FILEAPI_H
 #define QV_PLATFORM_WIN32_FILEAPI_H
 
-#include <win32/win32_base.h>
+#include <win32/base.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -63,9 +63,9 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_rea
               LPOVERLAPPED overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written,
                LPOVERLAPPED overlapped);
-BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_position,
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER *new_position,
                       DWORD move_method);
-BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER *size);
 BOOL FlushFileBuffers(HANDLE file);
 BOOL SetEndOfFile(HANDLE file);
 BOOL DeleteFileW(LPCWSTR file_name);
