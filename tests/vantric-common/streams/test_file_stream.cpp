@@ -1,0 +1,190 @@
+#include <streams/file_stream.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace
+{
+
+class FileStream : public ::testing::Test
+{
+protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        std::string tmpl = std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") +
+                           "/fsXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl + "/";
+    }
+
+    std::string put(const char *name, const std::string &text) const
+    {
+        std::ofstream(dir + name, std::ios::binary) << text;
+        return dir + name;
+    }
+
+    std::string get(const std::string &path) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    int entries() const
+    {
+        int n = 0;
+        DIR *d = opendir(dir.c_str());
+        while (struct dirent *e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+        return n;
+    }
+};
+
+TEST_F(FileStream, LinesBytesAndFlags)
+{
+    std::string path = put("lines", "first\n\nlast");
+    RFILE *f = filestream_open(path.c_str(), FILESTREAM_ACCESS_READ, 0);
+    ASSERT_NE(f, nullptr);
+    const char *expected[] = {"first", "", "last"};
+    for (const char *line : expected)
+    {
+        EXPECT_FALSE(filestream_eof(f));
+        char *got = filestream_getline(f);
+        ASSERT_NE(got, nullptr);
+        EXPECT_STREQ(got, line);
+        free(got);
+    }
+    // The last line had no line feed: the end is reached, and further lines are empty.
+    EXPECT_TRUE(filestream_eof(f));
+    char *got = filestream_getline(f);
+    EXPECT_STREQ(got, "");
+    free(got);
+    EXPECT_EQ(filestream_getc(f), -1);
+    EXPECT_FALSE(filestream_error(f));
+
+    // Seeking clears the end flag; gets keeps the line feed and respects its size.
+    EXPECT_EQ(filestream_seek(f, 0, FILESTREAM_SEEK_START), 0);
+    EXPECT_FALSE(filestream_eof(f));
+    char buf[4];
+    EXPECT_EQ(filestream_gets(f, buf, sizeof(buf)), buf);
+    EXPECT_STREQ(buf, "fir");
+    char line[16];
+    EXPECT_STREQ(filestream_gets(f, line, sizeof(line)), "st\n");
+    EXPECT_EQ(filestream_getc(f), '\n');
+    EXPECT_STREQ(filestream_gets(f, line, sizeof(line)), "last");
+    EXPECT_EQ(filestream_gets(f, line, sizeof(line)), nullptr);
+
+    // A failing seek sets the error flag; rewinding clears both flags.
+    EXPECT_EQ(filestream_seek(f, -1, FILESTREAM_SEEK_START), -1);
+    EXPECT_TRUE(filestream_error(f));
+    filestream_rewind(f);
+    EXPECT_FALSE(filestream_error(f));
+    EXPECT_FALSE(filestream_eof(f));
+    EXPECT_EQ(filestream_tell(f), 0);
+    EXPECT_EQ(filestream_get_size(f), 11);
+    // Writing to a stream opened for reading fails and is recorded.
+    EXPECT_EQ(filestream_putc(f, 'x'), -1);
+    EXPECT_TRUE(filestream_error(f));
+    EXPECT_EQ(filestream_close(f), 0);
+
+    EXPECT_EQ(filestream_close(nullptr), -1);
+    EXPECT_EQ(filestream_getline(nullptr), nullptr);
+    EXPECT_EQ(filestream_getc(nullptr), -1);
+}
+
+TEST_F(FileStream, FormattedWritesAreCutAtTheirArea)
+{
+    std::string path = dir + "printf";
+    RFILE *f = filestream_open(path.c_str(), FILESTREAM_ACCESS_WRITE, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(filestream_printf(f, "%s = \"%d\"\n", "key", 7), 10);
+    EXPECT_EQ(filestream_printf(f, "%s", ""), 0);
+    std::string big(10000, 'z');
+    EXPECT_EQ(filestream_printf(f, "%s", big.c_str()), FILESTREAM_PRINTF_MAX - 1);
+    EXPECT_EQ(filestream_putc(f, '!'), '!');
+    EXPECT_EQ(filestream_close(f), 0);
+    EXPECT_EQ(get(path), "key = \"7\"\n" + std::string(FILESTREAM_PRINTF_MAX - 1, 'z') + "!");
+}
+
+TEST_F(FileStream, WholeFileReads)
+{
+    void *buf = (void *)1;
+    int64_t len = 42;
+    EXPECT_EQ(filestream_read_file((dir + "missing").c_str(), &buf, &len), 0);
+    EXPECT_EQ(buf, nullptr);
+    EXPECT_EQ(len, 42) << "the length is untouched when the file does not open";
+
+    EXPECT_EQ(filestream_read_file(put("empty", "").c_str(), &buf, &len), 1);
+    ASSERT_NE(buf, nullptr);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(((char *)buf)[0], '\0');
+    free(buf);
+
+    std::string data("bin\0ary", 7);
+    EXPECT_EQ(filestream_read_file(put("data", data).c_str(), &buf, &len), 1);
+    EXPECT_EQ(len, 7);
+    EXPECT_EQ(std::string((char *)buf, 7), data);
+    EXPECT_EQ(((char *)buf)[7], '\0');
+    free(buf);
+
+    // A folder opens for nothing.
+    EXPECT_EQ(filestream_read_file(dir.c_str(), &buf, &len), 0);
+    EXPECT_FALSE(filestream_exists(dir.c_str()));
+    EXPECT_TRUE(filestream_exists((dir + "data").c_str()));
+    EXPECT_FALSE(filestream_exists(""));
+    EXPECT_FALSE(filestream_exists(nullptr));
+}
+
+TEST_F(FileStream, WholeFileWritesReplaceTheFileOrLeaveIt)
+{
+    std::string path = put("save", "old contents");
+    EXPECT_TRUE(filestream_write_file(path.c_str(), "new", 3));
+    EXPECT_EQ(get(path), "new");
+    EXPECT_TRUE(filestream_write_file(path.c_str(), nullptr, 0));
+    EXPECT_EQ(get(path), "");
+    EXPECT_EQ(entries(), 1) << "no temporary file is left behind";
+
+    // A target that cannot be replaced (a folder) fails, keeps the folder and cleans up.
+    ASSERT_EQ(mkdir((dir + "folder").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((dir + "folder/inner").c_str(), 0777), 0);
+    EXPECT_FALSE(filestream_write_file((dir + "folder").c_str(), "x", 1));
+    EXPECT_EQ(entries(), 2);
+    EXPECT_FALSE(filestream_write_file((dir + "no/such/file").c_str(), "x", 1));
+    EXPECT_FALSE(filestream_write_file(nullptr, "x", 1));
+    EXPECT_EQ(filestream_delete(path.c_str()), 0);
+    EXPECT_EQ(filestream_delete(path.c_str()), -1);
+}
+
+TEST_F(FileStream, Crc32CoversAtMost64MiB)
+{
+    EXPECT_EQ(file_crc32(put("check", "123456789").c_str()), 0xCBF43926u);
+    EXPECT_EQ(file_crc32(put("empty", "").c_str()), 0u);
+    EXPECT_EQ(file_crc32((dir + "missing").c_str()), 0u);
+
+    // A sparse 65 MiB file whose last MiB differs: only the first 64 MiB count.
+    const off_t mib = 1024 * 1024;
+    std::string path = dir + "big";
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 65 * mib), 0);
+    ASSERT_EQ(pwrite(fd, "A", 1, 10), 1);
+    ASSERT_EQ(pwrite(fd, "B", 1, 64 * mib + 5), 1);
+    close(fd);
+    std::string first(64 * mib, '\0');
+    first[10] = 'A';
+    uLong expected = crc32(0L, (const Bytef *)first.data(), (uInt)first.size());
+    EXPECT_EQ(file_crc32(path.c_str()), (uint32_t)expected);
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+// File streams over the virtual file system.
+#include <streams/file_stream.h>
+
+#include <winrt/storage/vfs_uwp.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <zlib.h>
+
+struct RFILE
+{
+    struct vexa_vfs_file_handle *hfile;
+    bool error_flag;
+    bool eof_flag;
+};
+
+RFILE *filestream_open(const char *path, unsigned mode, unsigned hints)
+{
+    struct vexa_vfs_file_handle *fp = vfs_uwp_file_open(path, mode, hints);
+    if (!fp)
+        return nullptr;
+    RFILE *output = (RFILE *)malloc(sizeof(*output));
+    if (!output)
+    {
+        vfs_uwp_file_close(fp);
+        return nullptr;
+    }
+    output->hfile = fp;
+    output->error_flag = false;
+    output->eof_flag = false;
+    return output;
+}
+
+int filestream_close(RFILE *stream)
+{
+    if (!stream)
+        return -1;
+    int output = vfs_uwp_file_close(stream->hfile);
+    free(stream);
+    return output;
+}
+
+int64_t filestream_read(RFILE *stream, void *data, int64_t len)
+{
+    if (!stream || len < 0)
+        return -1;
+    int64_t output = vfs_uwp_file_read(stream->hfile, data, (uint64_t)len);
+    if (output == -1)
+    {
+        stream->error_flag = true;
+        stream->eof_flag = true;
+    }
+    else if (output < len)
+        stream->eof_flag = true;
+    return output;
+}
+
+int64_t filestream_write(RFILE *stream, const void *data, int64_t len)
+{
+    if (!stream || len < 0)
+        return -1;
+    int64_t output = vfs_uwp_file_write(stream->hfile, data, (uint64_t)len);
+    if (output == -1)
+        stream->error_flag = true;
+    return output;
+}
+
+int64_t filestream_seek(RFILE *stream, int64_t offset, int seek_position)
+{
+    if (!stream)
+        return -1;
+    int64_t output = vfs_uwp_file_seek(stream->hfile, offset, seek_position);
+    if (output == -1)
+        stream->error_flag = true;
+    stream->eof_flag = false;
+    return output;
+}
+
+int64_t filestream_tell(RFILE *stream)
+{
+    if (!stream)
+        return -1;
+    int64_t output = vfs_uwp_file_tell(stream->hfile);
+    if (output == -1)
+        stream->error_flag = true;
+    return output;
+}
+
+int64_t filestream_get_size(RFILE *stream)
+{
+    if (!stream)
+        return -1;
+    int64_t output = vfs_uwp_file_size(stream->hfile);
+    if (output == -1)
+        stream->error_flag = true;
+    return output;
+}
+
+void filestream_rewind(RFILE *stream)
+{
+    if (!stream)
+        return;
+    filestream_seek(stream, 0, FILESTREAM_SEEK_START);
+    stream->error_flag = false;
+    stream->eof_flag = false;
+}
+
+int filestream_flush(RFILE *stream)
+{
+    if (!stream)
+        return -1;
+    int output = vfs_uwp_file_flush(stream->hfile);
+    if (output == -1)
+        stream->error_flag = true;
+    return output;
+}
+
+int64_t filestream_truncate(RFILE *stream, int64_t length)
+{
+    if (!stream)
+        return -1;
+    int64_t output = vfs_uwp_file_truncate(stream->hfile, length);
+    if (output == -1)
+        stream->error_flag = true;
+    return output;
+}
+
+const char *filestream_get_path(RFILE *stream)
+{
+    return stream ? vfs_uwp_file_get_path(stream->hfile) : nullptr;
+}
+
+bool filestream_eof(RFILE *stream)
+{
+    return stream && stream->eof_flag;
+}
+
+bool filestream_error(RFILE *stream)
+{
+    return stream && stream->error_flag;
+}
+
+int filestream_getc(RFILE *stream)
+{
+    unsigned char c = 0;
+    if (!stream)
+        return -1;
+    if (filestream_read(stream, &c, 1) == 1)
+        return (int)c;
+    return -1;
+}
+
+char *filestream_gets(RFILE *stream, char *s, size_t len)
+{
+    if (!stream || !s || len == 0)
+        return nullptr;
+    size_t n = 0;
+    while (n + 1 < len)
+    {
+        int c = filestream_getc(stream);
+        if (c == -1)
+            break;
+        s[n++] = (char)c;
+        if (c == '\n')
+            break;
+    }
+    s[n] = '\0';
+    if (n == 0 && filestream_eof(stream))
+        return nullptr;
+    return s;
+}
+
+char *filestream_getline(RFILE *stream)
+{
+    if (!stream)
+        return nullptr;
+    size_t cur_size = 8;
+    size_t idx = 0;
+    char *line = (char *)malloc(cur_size + 1);
+    if (!line)
+        return nullptr;
+    for (;;)
+    {
+        int in = filestream_getc(stream);
+        if (in == -1 || in == '\n')
+            break;
+        if (idx == cur_size)
+        {
+            cur_size *= 2;
+            char *grown = (char *)realloc(line, cur_size + 1);
+            if (!grown)
+            {
+                free(line);
+                return nullptr;
+            }
+            line = grown;
+        }
+        line[idx++] = (char)in;
+    }
+    line[idx] = '\0';
+    return line;
+}
+
+int filestream_putc(RFILE *stream, int c)
+{
+    char uc = (char)c;
+    if (!stream)
+        return -1;
+    if (filestream_write(stream, &uc, 1) != 1)
+        return -1;
+    return c;
+}
+
+int filestream_vprintf(RFILE *stream, const char *format, va_list args)
+{
+    if (!stream || !format)
+        return -1;
+    char buffer[FILESTREAM_PRINTF_MAX];
+    int num_chars = vsnprintf(buffer, sizeof(buffer), format, args);
+    if (num_chars < 0)
+        return -1;
+    if (num_chars == 0)
+        return 0;
+    if (num_chars >= (int)sizeof(buffer))
+        num_chars = (int)sizeof(buffer) - 1;
+    int64_t written = filestream_write(stream, buffer, num_chars);
+    if (written != num_chars)
+    {
+        stream->error_flag = true;
+        return -1;
+    }
+    return num_chars;
+}
+
+int filestream_printf(RFILE *stream, const char *format, ...)
+{
+    va_list vl;
+    va_start(vl, format);
+    int result = filestream_vprintf(stream, format, vl);
+    va_end(vl);
+    return result;
+}
+
+bool filestream_exists(const char *path)
+{
+    if (!path || !*path)
+        return false;
+    RFILE *dummy = filestream_open(path, FILESTREAM_ACCESS_READ, FILESTREAM_HINT_NONE);
+    if (!dummy)
+        return false;
+    filestream_close(dummy);
+    return true;
+}
+
+int filestream_delete(const char *path)
+{
+    return vfs_uwp_file_remove(path);
+}
+
+int filestream_rename(const char *old_path, const char *new_path)
+{
+    return vfs_uwp_file_rename(old_path, new_path);
+}
+
+int filestream_read_file(const char *path, void **buf, int64_t *len)
+{
+    RFILE *file = filestream_open(path, FILESTREAM_ACCESS_READ, FILESTREAM_HINT_NONE);
+    if (!file)
+    {
+        if (buf)
+            *buf = nullptr;
+        return 0;
+    }
+    int64_t content_buf_size = filestream_get_size(file);
+    char *content_buf = nullptr;
+    int64_t ret = -1;
+    if (content_buf_size >= 0 && (uint64_t)content_buf_size < SIZE_MAX)
+        content_buf = (char *)malloc((size_t)content_buf_size + 1);
+    if (content_buf)
+        ret = filestream_read(file, content_buf, content_buf_size);
+    if (ret < 0)
+    {
+        filestream_close(file);
+        free(content_buf);
+        if (len)
+            *len = -1;
+        if (buf)
+            *buf = nullptr;
+        return 0;
+    }
+    filestream_close(file);
+    content_buf[ret] = '\0';
+    if (buf)
+        *buf = content_buf;
+    else
+        free(content_buf);
+    if (len)
+        *len = ret;
+    return 1;
+}
+
+bool filestream_write_file(const char *path, const void *data, int64_t size)
+{
+    static std::atomic<unsigned> temp_counter{0};
+    if (!path || !*path || size < 0 || (!data && size))
+        return false;
+    /* A unique name beside the target, so that the rename stays on one file system and an
+     * interrupted write never replaces the old file with a partial one. */
+    size_t tmp_len = strlen(path) + 48;
+    char *tmp_path = (char *)malloc(tmp_len);
+    if (!tmp_path)
+        return false;
+    snprintf(tmp_path, tmp_len, "%s.%ld.%u.tmp", path, (long)getpid(), temp_counter++);
+
+    bool ok = false;
+    RFILE *file = filestream_open(tmp_path, FILESTREAM_ACCESS_WRITE, FILESTREAM_HINT_NONE);
+    if (file)
+    {
+        int64_t written = filestream_write(file, data, size);
+        bool flushed = filestream_flush(file) == 0;
+        bool closed = filestream_close(file) == 0;
+        ok = written == size && flushed && closed && filestream_rename(tmp_path, path) == 0;
+        if (!ok)
+            filestream_delete(tmp_path);
+    }
+    free(tmp_path);
+    return ok;
+}
+
+uint32_t file_crc32(const char *path)
+{
+    const size_t block = 1024 * 1024;
+    RFILE *file = filestream_open(path, FILESTREAM_ACCESS_READ, FILESTREAM_HINT_NONE);
+    if (!file)
+        return 0;
+    unsigned char *buf = (unsigned char *)malloc(block);
+    if (!buf)
+    {
+        filestream_close(file);
+        return 0;
+    }
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (int i = 0; i < 64; i++)
+    {
+        int64_t got = filestream_read(file, buf, (int64_t)block);
+        if (got < 0)
+        {
+            crc = 0;
+            break;
+        }
+        crc = crc32(crc, buf, (uInt)got);
+        if (filestream_eof(file))
+            break;
+    }
+    free(buf);
+    filestream_close(file);
+    return (uint32_t)crc;
+}
