@@ -1,13 +1,12 @@
 // Library loading over the package loader, with one shared text for the last error.
 #include <dynamic/dylib.h>
 
+#include <encodings/utf.h>
 #include <win32/dylib.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#include <string>
 
 char dylib_error_text[DYLIB_ERROR_SIZE];
 
@@ -41,43 +40,6 @@ static const char *dylib_package_relative(const char *path)
     return *rest ? rest : nullptr;
 }
 
-static std::u16string dylib_utf8_to_utf16(const char *s)
-{
-    std::u16string out;
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
-    while (*p)
-    {
-        uint32_t c = *p++;
-        int extra = 0;
-        if (c >= 0xF0)
-        {
-            c &= 0x07;
-            extra = 3;
-        }
-        else if (c >= 0xE0)
-        {
-            c &= 0x0F;
-            extra = 2;
-        }
-        else if (c >= 0xC0)
-        {
-            c &= 0x1F;
-            extra = 1;
-        }
-        for (; extra > 0 && (*p & 0xC0) == 0x80; extra--)
-            c = (c << 6) | (*p++ & 0x3F);
-        if (c >= 0x10000)
-        {
-            c -= 0x10000;
-            out += (char16_t)(0xD800 + (c >> 10));
-            out += (char16_t)(0xDC00 + (c & 0x3FF));
-        }
-        else
-            out += (char16_t)c;
-    }
-    return out;
-}
-
 void dylib_error(void)
 {
     DWORD code = GetLastError();
@@ -98,8 +60,9 @@ dylib_t dylib_load(const char *path)
                         "system library that will fail\n");
 
     const char *rel = dylib_package_relative(path);
-    std::u16string wide = dylib_utf8_to_utf16(rel ? rel : path);
-    HMODULE lib = LoadPackagedLibrary(reinterpret_cast<LPCWSTR>(wide.c_str()), 0);
+    wchar_t *wide = utf8_to_utf16_string_alloc(rel ? rel : path);
+    HMODULE lib = LoadPackagedLibrary(wide, 0);
+    free(wide);
     if (!lib)
     {
         dylib_error();

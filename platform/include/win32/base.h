@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <wchar.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -30,11 +31,9 @@ typedef DWORD *LPDWORD;
 typedef char CHAR;
 typedef char *LPSTR;
 typedef const char *LPCSTR;
-#ifdef __cplusplus
-typedef char16_t WCHAR;
-#else
-typedef uint16_t WCHAR;
-#endif
+/* Wide text holds one UTF-16 unit per element (wchar_t is wider on Linux), so L"..." literals
+ * and the common library's UTF-16 strings can be passed as they are. */
+typedef wchar_t WCHAR;
 typedef WCHAR *LPWSTR;
 typedef const WCHAR *LPCWSTR;
 

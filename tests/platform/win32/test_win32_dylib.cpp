@@ -7,15 +7,15 @@
 
 namespace
 {
-std::u16string wide(const std::string &s)
+std::wstring wide(const std::string &s)
 {
-    return std::u16string(s.begin(), s.end());
+    return std::wstring(s.begin(), s.end());
 }
 
 HMODULE load(const std::string &path)
 {
-    std::u16string w = wide(path);
-    return LoadPackagedLibrary(reinterpret_cast<LPCWSTR>(w.c_str()), 0);
+    std::wstring w = wide(path);
+    return LoadPackagedLibrary(w.c_str(), 0);
 }
 
 int call_answer(HMODULE lib)

@@ -25,10 +25,10 @@ protected:
     }
 
     // The folder names are ASCII, so each byte is one UTF-16 unit.
-    std::u16string wide(const std::string &name) const
+    std::wstring wide(const std::string &name) const
     {
         std::string full = dir + name;
-        return std::u16string(full.begin(), full.end());
+        return std::wstring(full.begin(), full.end());
     }
 
     std::string get(const std::string &name) const
@@ -165,7 +165,7 @@ TEST_F(Win32File, DeleteAndCreateDirectory)
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 
     // Backslashes separate folders, and wide characters become UTF-8 names.
-    std::u16string name = wide("sub") + u"\\caf\u00e9.txt";
+    std::wstring name = wide("sub") + L"\\caf\u00e9.txt";
     HANDLE h = CreateFile2(name.c_str(), GENERIC_WRITE, 0, CREATE_NEW, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(h));
