@@ -5,8 +5,8 @@
 #include "layout_table.h"
 
 #define CHECK_SIZE(rec, n) _Static_assert(sizeof(struct rec) == (n), #rec " size");
-#define CHECK_FIELD(rec, member, off) \
-   _Static_assert(offsetof(struct rec, member) == (off), #rec "." #member " offset");
+#define CHECK_FIELD(rec, member, off)                                                              \
+    _Static_assert(offsetof(struct rec, member) == (off), #rec "." #member " offset");
 VANTRIC_RECORD_SIZES(CHECK_SIZE)
 VANTRIC_RECORD_FIELDS(CHECK_FIELD)
 
@@ -26,35 +26,35 @@ static const struct vantric_layout_entry offsets[] = {VANTRIC_RECORD_FIELDS(FIEL
 
 const struct vantric_layout_entry *vantric_c_sizes(size_t *count)
 {
-   *count = sizeof(sizes) / sizeof(sizes[0]);
-   return sizes;
+    *count = sizeof(sizes) / sizeof(sizes[0]);
+    return sizes;
 }
 
 const struct vantric_layout_entry *vantric_c_offsets(size_t *count)
 {
-   *count = sizeof(offsets) / sizeof(offsets[0]);
-   return offsets;
+    *count = sizeof(offsets) / sizeof(offsets[0]);
+    return offsets;
 }
 
 size_t vantric_c_scalar_size(const char *what)
 {
-   if (!strcmp(what, "bool"))
-      return sizeof(bool);
-   if (!strcmp(what, "size_t"))
-      return sizeof(size_t);
-   if (!strcmp(what, "unsigned"))
-      return sizeof(unsigned);
-   if (!strcmp(what, "vexa_log_level"))
-      return sizeof(enum vexa_log_level);
-   if (!strcmp(what, "vexa_key"))
-      return sizeof(enum vexa_key);
-   if (!strcmp(what, "vexa_message_target"))
-      return sizeof(enum vexa_message_target);
-   if (!strcmp(what, "descriptor"))
-      return sizeof(c_descriptor);
-   if (!strcmp(what, "option_values"))
-      return sizeof(c_option.values) / sizeof(c_option.values[0]);
-   return 0;
+    if (!strcmp(what, "bool"))
+        return sizeof(bool);
+    if (!strcmp(what, "size_t"))
+        return sizeof(size_t);
+    if (!strcmp(what, "unsigned"))
+        return sizeof(unsigned);
+    if (!strcmp(what, "vexa_log_level"))
+        return sizeof(enum vexa_log_level);
+    if (!strcmp(what, "vexa_key"))
+        return sizeof(enum vexa_key);
+    if (!strcmp(what, "vexa_message_target"))
+        return sizeof(enum vexa_message_target);
+    if (!strcmp(what, "descriptor"))
+        return sizeof(c_descriptor);
+    if (!strcmp(what, "option_values"))
+        return sizeof(c_option.values) / sizeof(c_option.values[0]);
+    return 0;
 }
 
 #define ENTRY_NAME(name) #name,
@@ -62,6 +62,6 @@ static const char *const entry_points[] = {VEXA_ENTRY_POINTS(ENTRY_NAME)};
 
 const char *const *vantric_c_entry_points(size_t *count)
 {
-   *count = sizeof(entry_points) / sizeof(entry_points[0]);
-   return entry_points;
+    *count = sizeof(entry_points) / sizeof(entry_points[0]);
+    return entry_points;
 }
