@@ -1,0 +1,26 @@
+// Small path and text helpers of the configuration code.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Bounded copy, always terminated; answers the length of src.
+size_t config_strlcpy(char *dst, const char *src, size_t size);
+// A leading "~" becomes the home directory, a leading ":" the program's directory.
+void config_expand_special(char *out, const char *in, size_t size);
+// The inverse of config_expand_special.
+void config_abbreviate_special(char *out, const char *in, size_t size);
+// dir + separator (when dir does not end in one) + name.
+std::string config_path_join(const char *dir, const char *name);
+// An absolute path unchanged, otherwise the base file's directory followed by the path.
+std::string config_path_resolve_relative(const char *base_file, const char *path);
+// The part after the last separator (the whole text without one).
+const char *config_path_basename(const char *path);
+// The directory part including its trailing separator ("" without one).
+std::string config_path_dirname(const char *path);
+// The name of the directory holding the last component ("" when none).
+std::string config_path_parent_dir_name(const char *path);
+// The application's data folder: $XDG_DATA_HOME/quorvane, else ~/.local/share/quorvane.
+std::string config_data_dir(void);
+// The program's own directory.
+std::string config_program_dir(void);

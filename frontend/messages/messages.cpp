@@ -1,0 +1,252 @@
+#include "messages/messages.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+struct msg_tables
+{
+    std::array<const char *, MSG_ID_LAST> keys{};
+    std::array<const char *, MSG_ID_LAST> texts{};
+};
+
+constexpr msg_tables build_tables()
+{
+    msg_tables t{};
+#define MSG_TEXT(id, name, text) t.texts[id] = text;
+#define MSG_LABEL(id, name, key) t.keys[id] = key;
+#define MSG_ENTRY(id, name, key, sublabel, text)                                                                      \
+    t.keys[id] = key;                                                                                                  \
+    t.texts[(id) + 1] = sublabel;                                                                                      \
+    t.texts[(id) + 2] = text;
+#include "messages/msg_table.def"
+#undef MSG_TEXT
+#undef MSG_LABEL
+#undef MSG_ENTRY
+    return t;
+}
+
+constexpr msg_tables g_tables = build_tables();
+
+uint32_t g_language = MSG_LANGUAGE_ENGLISH;
+
+struct language_row
+{
+    msg_text_fn text;
+    msg_help_fn help;
+};
+language_row g_languages[MSG_LANGUAGE_LAST];
+
+constexpr uint32_t g_language_names[MSG_LANGUAGE_LAST] = {
+    4291, 4292, 4293, 4294, 4295, 4296, 4297, 4298, 4299, 4300, 4301, 4302,
+    4303, 4304, 4305, 4306, 4307, 4308, 4309, 4346, 4343, 4329, 4310, 4324};
+
+thread_local char g_hotkey_key[128];
+
+void copy_bounded(char *buf, size_t size, const char *text)
+{
+    if (size == 0)
+        return;
+    size_t n = std::strlen(text);
+    if (n > size - 1)
+        n = size - 1;
+    std::memcpy(buf, text, n);
+    buf[n] = '\0';
+}
+} // namespace
+
+const char *msg_label_key_get(uint32_t id)
+{
+    if (id - 399u <= 79u)
+    {
+        std::snprintf(g_hotkey_key, sizeof(g_hotkey_key), "input_hotkey_binds_%u", id - 399u);
+        return g_hotkey_key;
+    }
+    if (id >= MSG_ID_LAST || !g_tables.keys[id])
+        return "null";
+    return g_tables.keys[id];
+}
+
+const char *msg_text_en(uint32_t id)
+{
+    const char *key = msg_label_key_get(id);
+    if (std::strcmp(key, "null") != 0)
+        return key;
+    if (id >= MSG_ID_LAST || !g_tables.texts[id])
+        return "null";
+    return g_tables.texts[id];
+}
+
+uint32_t *msg_language_get_ptr(void)
+{
+    return &g_language;
+}
+
+uint32_t msg_language_name_id(uint32_t language)
+{
+    return language < MSG_LANGUAGE_LAST ? g_language_names[language] : g_language_names[0];
+}
+
+void msg_register_language(uint32_t language, msg_text_fn text, msg_help_fn help)
+{
+    if (language > 0 && language < MSG_LANGUAGE_LAST && language != MSG_LANGUAGE_ESPERANTO)
+        g_languages[language] = {text, help};
+}
+
+static bool is_null_text(const char *t)
+{
+    return !t || std::strcmp(t, "null") == 0;
+}
+
+const char *msg_text_get(uint32_t id)
+{
+    uint32_t lang = g_language;
+    if (lang == MSG_LANGUAGE_ESPERANTO)
+    {
+        if (id == 3578)
+            return "ToggleCheevosHardcore";
+        if (id == 4629)
+            return "Forigi ludliston";
+    }
+    else if (lang > 0 && lang < MSG_LANGUAGE_LAST && g_languages[lang].text)
+    {
+        const char *t = g_languages[lang].text(id);
+        if (!is_null_text(t))
+            return t;
+    }
+    return msg_text_en(id);
+}
+
+int msg_help_get(uint32_t id, char *buf, size_t size)
+{
+    uint32_t lang = g_language;
+    if (lang == MSG_LANGUAGE_DUTCH)
+    {
+        if (id == 2097)
+        {
+            if (size)
+                std::snprintf(buf, size, "Welkom bij Quorvane\n");
+            return 0;
+        }
+        copy_bounded(buf, size, "Geen informatie beschikbaar.");
+    }
+    else if (lang == MSG_LANGUAGE_ESPERANTO)
+    {
+        if (size && buf[0] == '\0')
+            copy_bounded(buf, size, msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE));
+    }
+    else if (lang > 0 && lang < MSG_LANGUAGE_LAST && g_languages[lang].help)
+    {
+        if (g_languages[lang].help(id, buf, size) == 0)
+            return 0;
+    }
+    return msg_help_en(id, buf, size);
+}
+
+uint32_t msg_hash_djb2(const char *word)
+{
+    uint32_t h = 5381;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(word); *p; p++)
+        h = h * 33u + *p;
+    return h;
+}
+
+namespace
+{
+constexpr uint32_t djb2(const char *w)
+{
+    uint32_t h = 5381;
+    while (*w)
+        h = h * 33u + static_cast<unsigned char>(*w++);
+    return h;
+}
+} // namespace
+
+uint32_t file_type_from_hash(uint32_t hash)
+{
+    switch (hash)
+    {
+    case djb2("(FILE)"):
+        return FILE_TYPE_PLAIN;
+    case djb2("(DIR)"):
+        return FILE_TYPE_DIRECTORY;
+    case djb2("(CORE)"):
+        return FILE_TYPE_CORE;
+    case djb2("(CFILE)"):
+        return FILE_TYPE_CFILE;
+    case djb2("(IMAGE)"):
+        return FILE_TYPE_IMAGE;
+    case djb2("(VDB)"):
+        return FILE_TYPE_VDB;
+    case djb2("(CURSOR)"):
+        return FILE_TYPE_CURSOR;
+    case djb2("ON"):
+        return FILE_TYPE_ON;
+    case djb2("OFF"):
+        return FILE_TYPE_OFF;
+    case djb2("(MOVIE)"):
+        return FILE_TYPE_MOVIE;
+    case djb2("(MUSIC)"):
+        return FILE_TYPE_MUSIC;
+    case djb2("slang"):
+        return FILE_TYPE_SHADER_SLANG;
+    case djb2("glsl"):
+        return FILE_TYPE_SHADER_GLSL;
+    case djb2("hlsl"):
+        return FILE_TYPE_SHADER_HLSL;
+    case djb2("cg"):
+        return FILE_TYPE_SHADER_CG;
+    case djb2("glslp"):
+        return FILE_TYPE_SHADER_PRESET_GLSLP;
+    case djb2("hlslp"):
+        return FILE_TYPE_SHADER_PRESET_HLSLP;
+    case djb2("cgp"):
+        return FILE_TYPE_SHADER_PRESET_CGP;
+    case djb2("slangp"):
+        return FILE_TYPE_SHADER_PRESET_SLANGP;
+    case djb2("..."):
+        return FILE_TYPE_MORE;
+    case djb2("zip"):
+    case djb2("ZIP"):
+    case djb2("7z"):
+    case djb2("7Z"):
+    case djb2("apk"):
+    case djb2("(COMP)"):
+        return FILE_TYPE_COMPRESSED;
+    case djb2("sha1"):
+        return FILE_TYPE_SHA1;
+    case djb2("md5"):
+        return FILE_TYPE_MD5;
+    case djb2("crc"):
+        return FILE_TYPE_CRC;
+    case djb2("jpg"):
+    case djb2("JPG"):
+    case djb2("jpeg"):
+    case djb2("JPEG"):
+        return FILE_TYPE_IMAGE_JPEG;
+    case djb2("png"):
+    case djb2("PNG"):
+        return FILE_TYPE_IMAGE_PNG;
+    case djb2("tga"):
+        return FILE_TYPE_IMAGE_TGA;
+    case djb2("bmp"):
+        return FILE_TYPE_IMAGE_BMP;
+    case djb2("cue"):
+    case djb2("CUE"):
+        return FILE_TYPE_CUE;
+    case djb2("gdi"):
+    case djb2("GDI"):
+        return FILE_TYPE_GDI;
+    case djb2("iso"):
+    case djb2("ISO"):
+        return FILE_TYPE_ISO;
+    case djb2("varpo"):
+        return FILE_TYPE_VARPO;
+    case djb2("chd"):
+        return FILE_TYPE_CHD;
+    default:
+        return FILE_TYPE_NONE;
+    }
+}

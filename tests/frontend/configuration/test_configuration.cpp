@@ -1,0 +1,288 @@
+#include "configuration/config_tables.h"
+#include "configuration/configuration.h"
+#include "configuration/secret_store.h"
+#include "messages/messages.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+using namespace cfgtest;
+
+namespace
+{
+// Puts the process in the state the command-line parser leaves before loading.
+void fresh_start()
+{
+    config_settings_reset();
+    config_cli_override_clear_all();
+    std::memset(config_platform_get(), 0, sizeof(config_platform_t));
+    std::memset(config_frontend_get(), 0, sizeof(config_frontend_t));
+    for (int k = 0; k < CONFIG_PATH_COUNT; k++)
+        config_path_clear(static_cast<config_path_kind>(k));
+    config_set_defaults(config_frontend_get());
+}
+
+settings_t *load_text(const std::string &dir, const std::string &text)
+{
+    std::string path = dir + "/quorvane.cfg";
+    write_file(path, text);
+    config_path_set(CONFIG_PATH_CONFIG, path.c_str());
+    EXPECT_TRUE(config_load_file(config_frontend_get(), path.c_str(), config_get_ptr()));
+    return config_get_ptr();
+}
+} // namespace
+
+TEST(ConfigDefaults, TableAndComputedDefaults)
+{
+    fresh_start();
+    settings_t *s = config_get_ptr();
+    EXPECT_EQ(s->sizes.rewind_buffer_size, 20971520u);
+    EXPECT_EQ(s->uints.network_cmd_port, 55355u);
+    EXPECT_EQ(s->uints.netplay_ip_port, 55435u);
+    EXPECT_EQ(s->ints.content_favorites_size, 200);
+    EXPECT_FLOAT_EQ(s->floats.input_overlay_opacity, 0.7f);
+    EXPECT_FLOAT_EQ(s->floats.video_scale, 3.0f); // no table default, set by a later step
+    EXPECT_TRUE(s->bools.config_save_on_exit);
+    EXPECT_FALSE(s->bools.fps_show);
+    EXPECT_EQ(config_outside_get()->input_max_users, 5u);
+    EXPECT_STREQ(s->arrays.video_driver, "gl");
+    EXPECT_STREQ(s->arrays.menu_driver, "zuviv");
+    EXPECT_STREQ(s->arrays.midi_input, "Off");
+    EXPECT_EQ(s->uints.audio_latency, 64u); // platform latency 0 becomes 64
+    EXPECT_EQ(config_platform_get()->audio_latency, 64u);
+    EXPECT_EQ(s->uints.input_vantric_device[3], 1u);
+    EXPECT_EQ(s->uints.input_joypad_index[3], 3u);
+    EXPECT_FLOAT_EQ(s->floats.video_refresh_rate, 60.0f);
+}
+
+TEST(ConfigDefaults, ResetKeepsRowsWithoutDefaultsAndStartScreenOnlyFirstTime)
+{
+    fresh_start();
+    settings_t *s = config_get_ptr();
+    s->ints.state_slot = 4;
+    s->bools.netplay_start_as_spectator = true;
+    s->bools.bitgui_show_start_screen = false;
+    s->bools.fps_show = true;
+    config_platform_get()->refresh_rate = 59.94f;
+    config_set_defaults(nullptr);
+    EXPECT_EQ(s->ints.state_slot, 4);
+    EXPECT_TRUE(s->bools.netplay_start_as_spectator);
+    EXPECT_FALSE(s->bools.bitgui_show_start_screen);
+    EXPECT_FALSE(s->bools.fps_show);
+    EXPECT_FLOAT_EQ(s->floats.video_refresh_rate, 59.94f);
+}
+
+TEST(ConfigTables, OutsideTargetsAreSharedAndDuplicatePathRowBindsOneMember)
+{
+    std::unique_ptr<settings_t> other(new settings_t());
+    config_tables_t live, scratch;
+    config_tables_build(config_get_ptr(), &live);
+    config_tables_build(other.get(), &scratch);
+    auto find_uint = [](const config_tables_t &t, const char *key) {
+        for (const auto &r : t.uints)
+            if (!std::strcmp(r.key, key))
+                return r.ptr;
+        return static_cast<uint32_t *>(nullptr);
+    };
+    EXPECT_EQ(find_uint(live, "input_max_users"), find_uint(scratch, "input_max_users"));
+    EXPECT_EQ(find_uint(live, "user_language"), msg_language_get_ptr());
+    EXPECT_NE(find_uint(live, "network_cmd_port"), find_uint(scratch, "network_cmd_port"));
+    int screenshot_rows = 0;
+    for (const auto &r : live.paths)
+        if (!std::strcmp(r.key, "screenshot_directory"))
+        {
+            EXPECT_EQ(r.ptr, config_get_ptr()->paths.screenshot_directory);
+            screenshot_rows++;
+        }
+    EXPECT_EQ(screenshot_rows, 2);
+    EXPECT_EQ(live.bools.size(), 301u);
+    EXPECT_EQ(live.uints.size(), 120u);
+    EXPECT_EQ(live.paths.size(), 58u);
+}
+
+TEST(ConfigLoad, ValuesAreConvertedClampedAndBounded)
+{
+    fresh_start();
+    std::string dir = fresh_dir("load_values");
+    std::string long_driver(100, 'x');
+    settings_t *s = load_text(dir, "rewind_buffer_size = \"20\"\n"
+                                   "video_swap_interval = \"0\"\n"
+                                   "video_frame_delay = \"25\"\n"
+                                   "video_hard_sync_frames = \"9\"\n"
+                                   "network_cmd_port = \"0x100\"\n"
+                                   "netplay_check_frames = \"99999999999\"\n"
+                                   "content_history_size = \"1500\"\n"
+                                   "slowmotion_ratio = \"0.5\"\n"
+                                   "fps_show = \"yes\"\n"
+                                   "audio_enable = \"0\"\n"
+                                   "led2_map = \"7\"\n"
+                                   "video_message_color = \"ff8000\"\n"
+                                   "video_driver = \"" + long_driver + "\"\n"
+                                   "menu_driver = \"vev\"\n"
+                                   "user_language = \"4\"\n"
+                                   "input_player2_joypad_index = \"6\"\n");
+    EXPECT_EQ(s->sizes.rewind_buffer_size, 20971520u);
+    EXPECT_EQ(s->uints.video_swap_interval, 1u);
+    EXPECT_EQ(s->uints.video_frame_delay, 19u);
+    EXPECT_EQ(s->uints.video_hard_sync_frames, 3u);
+    EXPECT_EQ(s->uints.network_cmd_port, 256u);
+    EXPECT_EQ(s->ints.netplay_check_frames, 600); // out of range: unchanged
+    EXPECT_EQ(s->ints.content_favorites_size, -1);
+    EXPECT_FLOAT_EQ(s->floats.slowmotion_ratio, 1.0f);
+    EXPECT_FALSE(s->bools.fps_show);
+    EXPECT_FALSE(s->bools.audio_enable);
+    EXPECT_EQ(s->uints.led_map[0], -1);
+    EXPECT_EQ(s->uints.led_map[1], 7);
+    EXPECT_FLOAT_EQ(s->floats.video_msg_color_g, 128.0f / 255.0f);
+    EXPECT_EQ(std::strlen(s->arrays.video_driver), 31u);
+    EXPECT_STREQ(s->arrays.menu_driver, "bitgui"); // "vev" cannot run on that video driver
+    EXPECT_EQ(*msg_language_get_ptr(), 4u);
+    EXPECT_EQ(s->uints.input_joypad_index[1], 6u);
+    // Playlists land next to the configuration file.
+    EXPECT_EQ(std::string(s->paths.content_history_path), dir + "/content_history.vpl");
+    EXPECT_STREQ(s->paths.content_history_directory, "");
+    *msg_language_get_ptr() = 0;
+}
+
+TEST(ConfigLoad, AppendedFilesInOrderSkippingEmptyPieces)
+{
+    fresh_start();
+    std::string dir = fresh_dir("load_append");
+    write_file(dir + "/a.cfg", "fps_show = \"true\"\nvideo_scale = \"2.0\"\n");
+    write_file(dir + "/b.cfg", "video_scale = \"5.0\"\n");
+    std::string append = "|" + dir + "/a.cfg||" + dir + "/missing.cfg|" + dir + "/b.cfg|";
+    config_path_set(CONFIG_PATH_CONFIG_APPEND, append.c_str());
+    settings_t *s = load_text(dir, "video_scale = \"1.0\"\nfps_show = \"false\"\n");
+    EXPECT_TRUE(s->bools.fps_show);
+    EXPECT_FLOAT_EQ(s->floats.video_scale, 5.0f);
+    config_path_clear(CONFIG_PATH_CONFIG_APPEND);
+}
+
+TEST(ConfigLoad, MissingExplicitPathFailsWithoutCreatingAFile)
+{
+    fresh_start();
+    std::string dir = fresh_dir("load_missing");
+    std::string path = dir + "/nothing.cfg";
+    EXPECT_FALSE(config_load_file(nullptr, path.c_str(), config_get_ptr()));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ConfigLoad, NoPathCreatesTheDefaultFileInTheDataFolder)
+{
+    fresh_start();
+    std::string data = std::string(std::getenv("XDG_DATA_HOME")) + "/quorvane";
+    std::filesystem::remove(data + "/quorvane.cfg");
+    config_load(config_frontend_get());
+    EXPECT_EQ(std::string(config_path_get(CONFIG_PATH_CONFIG)), data + "/quorvane.cfg");
+    EXPECT_NE(read_file(data + "/quorvane.cfg").find("config_save_on_exit = \"true\""), std::string::npos);
+}
+
+TEST(ConfigSave, RoundTripKeepsUnknownKeysAndWritesOnlyWhenChanged)
+{
+    fresh_start();
+    std::string dir = fresh_dir("save_roundtrip");
+    std::string path = dir + "/quorvane.cfg";
+    write_file(path, "my_own_key = \"kept\"\nnetplay_ip_port = \"1234\"\n");
+    config_path_set(CONFIG_PATH_CONFIG, path.c_str());
+    ASSERT_TRUE(config_load_file(config_frontend_get(), path.c_str(), config_get_ptr()));
+    settings_t *s = config_get_ptr();
+    s->floats.video_msg_color_r = 1.0f;
+    s->floats.video_msg_color_g = 1.0f;
+    s->floats.video_msg_color_b = 0.0f;
+    s->uints.netplay_ip_port = 9999;
+    config_cli_override_set(CONFIG_CLI_NETPLAY_IP_PORT, true);
+    s->bools.fps_show = true;
+    s->uints.video_fullscreen_x = 1920;
+    ASSERT_TRUE(config_save_file(path.c_str()));
+
+    std::string text = read_file(path);
+    EXPECT_NE(text.find("my_own_key = \"kept\""), std::string::npos);
+    EXPECT_NE(text.find("netplay_ip_port = \"1234\""), std::string::npos);
+    EXPECT_NE(text.find("video_message_color = \"ffff00\""), std::string::npos);
+    EXPECT_NE(text.find("system_directory = \"default\""), std::string::npos);
+    EXPECT_NE(text.find("cache_directory = \"\""), std::string::npos);
+    EXPECT_NE(text.find("video_scale = \"3.000000\""), std::string::npos);
+
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(config_save_file(path.c_str()));
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino); // not rewritten
+    config_cli_override_set(CONFIG_CLI_NETPLAY_IP_PORT, false);
+
+    fresh_start();
+    ASSERT_TRUE(config_load_file(config_frontend_get(), path.c_str(), config_get_ptr()));
+    EXPECT_TRUE(config_get_ptr()->bools.fps_show);
+    EXPECT_EQ(config_get_ptr()->uints.video_fullscreen_x, 1920u);
+    EXPECT_EQ(config_get_ptr()->uints.netplay_ip_port, 1234u);
+}
+
+TEST(ConfigSave, ColourPackingAndRefusalWhileOverridesActive)
+{
+    fresh_start();
+    std::string dir = fresh_dir("save_colour");
+    std::string path = dir + "/quorvane.cfg";
+    settings_t *s = config_get_ptr();
+    s->floats.video_msg_color_r = 0.0f;
+    s->floats.video_msg_color_g = 0.0f;
+    s->floats.video_msg_color_b = 1.0f;
+    ASSERT_TRUE(config_save_file(path.c_str()));
+    EXPECT_NE(read_file(path).find("video_message_color = \"ff\""), std::string::npos);
+
+    write_file(path, "x = \"1\"\n");
+    config_frontend_get()->overrides_active = true;
+    EXPECT_FALSE(config_save_file(path.c_str()));
+    config_frontend_get()->overrides_active = false;
+    EXPECT_EQ(read_file(path), "x = \"1\"\n");
+}
+
+TEST(ConfigSecrets, StoredProtectedReadBackAndBadValuesReadEmpty)
+{
+    fresh_start();
+    std::string dir = fresh_dir("secrets");
+    std::string path = dir + "/quorvane.cfg";
+    settings_t *s = config_get_ptr();
+    std::strcpy(s->arrays.cheevos_password, "hunter2-secret");
+    std::strcpy(s->paths.netplay_password, "np-pass");
+    ASSERT_TRUE(config_save_file(path.c_str()));
+    std::string text = read_file(path);
+    EXPECT_EQ(text.find("hunter2-secret"), std::string::npos);
+    EXPECT_EQ(text.find("np-pass"), std::string::npos);
+    EXPECT_NE(text.find("cheevos_password = \"" SECRET_STORE_PREFIX), std::string::npos);
+
+    struct stat st;
+    std::string key = std::string(std::getenv("XDG_DATA_HOME")) + "/quorvane/secret.key";
+    ASSERT_EQ(stat(key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // An unchanged secret leaves the file as it is although protection is randomised.
+    struct stat before, after;
+    stat(path.c_str(), &before);
+    ASSERT_TRUE(config_save_file(path.c_str()));
+    stat(path.c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    fresh_start();
+    ASSERT_TRUE(config_load_file(nullptr, path.c_str(), config_get_ptr()));
+    EXPECT_STREQ(s->arrays.cheevos_password, "hunter2-secret");
+    EXPECT_STREQ(s->paths.netplay_password, "np-pass");
+
+    // A clear value from an older file is taken as it stands; a damaged protected value is empty.
+    std::string broken = text;
+    size_t at = broken.find("netplay_password = \"" SECRET_STORE_PREFIX);
+    ASSERT_NE(at, std::string::npos);
+    size_t pos = at + std::strlen("netplay_password = \"" SECRET_STORE_PREFIX) + 4;
+    broken[pos] = broken[pos] == 'A' ? 'B' : 'A';
+    broken += "kiosk_mode_password = \"plain\"\n";
+    write_file(path, broken);
+    fresh_start();
+    ASSERT_TRUE(config_load_file(nullptr, path.c_str(), config_get_ptr()));
+    EXPECT_STREQ(s->paths.netplay_password, "");
+    EXPECT_STREQ(s->paths.kiosk_mode_password, "plain");
+    EXPECT_STREQ(s->arrays.cheevos_password, "hunter2-secret");
+}
