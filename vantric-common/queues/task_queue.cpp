@@ -37,6 +37,9 @@ static mutex_handle *queue_lock = nullptr;
 static cond_handle *worker_cond = nullptr;
 static thread_handle *worker_thread = nullptr;
 static bool worker_continue = true;
+// Finished tasks that the worker has taken off the running list but not yet put on the finished
+// list; task_queue_wait must not stop while one is on its way.
+static std::atomic<int> tasks_in_transit{0};
 
 // Ordered by when; equal start times keep their order of insertion.
 static void task_list_put(task_list *list, queued_task *task)
@@ -308,8 +311,13 @@ static void threaded_wait(task_condition_t cond, void *data)
     {
         threaded_gather();
         mutex_lock(running_lock);
-        bool due_now = tasks_running.front && tasks_running.front->when == 0;
+        bool due_now = (tasks_running.front && tasks_running.front->when == 0)
+                       || tasks_in_transit.load() > 0;
         mutex_unlock(running_lock);
+        // A task that the worker finished after the last gather still needs its completion.
+        mutex_lock(finished_lock);
+        due_now = due_now || tasks_finished.front != nullptr;
+        mutex_unlock(finished_lock);
         if (!due_now || (cond && !cond(data)))
             break;
     }
@@ -389,11 +397,13 @@ static void threaded_worker(void *arg)
             mutex_lock(running_lock);
             mutex_lock(queue_lock);
             task_list_remove(&tasks_running, task);
+            tasks_in_transit.fetch_add(1);
             mutex_unlock(queue_lock);
             mutex_unlock(running_lock);
 
             mutex_lock(finished_lock);
             task_list_put(&tasks_finished, task);
+            tasks_in_transit.fetch_sub(1);
             mutex_unlock(finished_lock);
         }
     }
