@@ -2,43 +2,14 @@
 #include <dynamic/dylib.h>
 
 #include <encodings/utf.h>
+#include <file/file_path.h>
+#include <log/log.h>
 #include <win32/dylib.h>
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 char dylib_error_text[DYLIB_ERROR_SIZE];
-
-static bool dylib_is_separator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
-static bool dylib_path_is_absolute(const char *path)
-{
-    if (!path || !path[0])
-        return false;
-    if (dylib_is_separator(path[0]))
-        return true;
-    return ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))
-           && path[1] == ':' && dylib_is_separator(path[2]);
-}
-
-// The part of path behind the application directory, or null when path lies outside it.
-static const char *dylib_package_relative(const char *path)
-{
-    const char *root = win32_package_root();
-    size_t len = strlen(root);
-    while (len > 0 && dylib_is_separator(root[len - 1]))
-        len--;
-    if (len == 0 || strncmp(path, root, len) != 0 || !dylib_is_separator(path[len]))
-        return nullptr;
-    const char *rest = path + len;
-    while (dylib_is_separator(*rest))
-        rest++;
-    return *rest ? rest : nullptr;
-}
 
 void dylib_error(void)
 {
@@ -55,12 +26,18 @@ dylib_t dylib_load(const char *path)
 {
     if (!path)
         path = "";
-    if (!dylib_path_is_absolute(path))
-        fprintf(stderr, "[WARN] Relative path in dylib_load! This is likely an attempt to load a "
-                        "system library that will fail\n");
+    if (!path_is_absolute(path))
+        log_warn("Relative path in dylib_load! This is likely an attempt to load a system "
+                 "library that will fail\n");
 
-    const char *rel = dylib_package_relative(path);
-    wchar_t *wide = utf8_to_utf16_string_alloc(rel ? rel : path);
+    // A library inside the install folder is named relative to the package root.
+    char abbreviated[PATH_MAX_LENGTH];
+    fill_pathname_abbreviate_special(abbreviated, path, sizeof(abbreviated));
+    const char *name = path;
+    if (abbreviated[0] == ':' && path_char_is_slash(abbreviated[1]))
+        name = abbreviated + 2;
+
+    wchar_t *wide = utf8_to_utf16_string_alloc(name);
     HMODULE lib = LoadPackagedLibrary(wide, 0);
     free(wide);
     if (!lib)

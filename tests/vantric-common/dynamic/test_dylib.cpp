@@ -1,5 +1,6 @@
 #include <dynamic/dylib.h>
 
+#include <log/log.h>
 #include <win32/dylib.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,13 @@ const char *FIXTURE = "dylib_fixture/qv_dylib_fixture.so";
 std::string fixture_path()
 {
     return std::string(win32_package_root()) + FIXTURE;
+}
+
+std::string logged;
+
+void capture_log(const char *text)
+{
+    logged += text;
 }
 
 int answer(dylib_t lib)
@@ -37,11 +45,13 @@ TEST(Dylib, RelativePathWarnsAndStillLoads)
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     ASSERT_EQ(chdir("/"), 0);
-    testing::internal::CaptureStderr();
+    verbosity_enable();
+    log_set_debugger_output(capture_log);
+    logged.clear();
     dylib_t lib = dylib_load(FIXTURE);
-    std::string err = testing::internal::GetCapturedStderr();
+    log_set_debugger_output(nullptr);
     ASSERT_EQ(chdir(cwd), 0);
-    EXPECT_NE(err.find("Relative path in dylib_load! This is likely an attempt to load a system "
+    EXPECT_NE(logged.find("Relative path in dylib_load! This is likely an attempt to load a system "
                        "library that will fail"),
               std::string::npos);
     ASSERT_NE(lib, nullptr) << dylib_error_text;
