@@ -69,9 +69,9 @@ static bool win32_is_leap(unsigned y)
 BOOL SystemTimeToFileTime(const SYSTEMTIME *st, LPFILETIME ft)
 {
     static const unsigned char month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (!st || !ft || st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12
-        || st->wDay < 1 || st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59
-        || st->wMilliseconds > 999)
+    if (!st || !ft || st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 ||
+        st->wDay < 1 || st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 ||
+        st->wMilliseconds > 999)
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

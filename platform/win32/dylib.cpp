@@ -62,20 +62,22 @@ const char *win32_package_root(void)
 {
     static std::once_flag once;
     static char root[PATH_MAX + 2];
-    std::call_once(once, [] {
-        char exe[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-        if (n <= 0)
-        {
-            snprintf(root, sizeof(root), "./");
-            return;
-        }
-        exe[n] = '\0';
-        char *slash = strrchr(exe, '/');
-        if (slash)
-            slash[1] = '\0';
-        snprintf(root, sizeof(root), "%s", exe);
-    });
+    std::call_once(once,
+                   []
+                   {
+                       char exe[PATH_MAX];
+                       ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+                       if (n <= 0)
+                       {
+                           snprintf(root, sizeof(root), "./");
+                           return;
+                       }
+                       exe[n] = '\0';
+                       char *slash = strrchr(exe, '/');
+                       if (slash)
+                           slash[1] = '\0';
+                       snprintf(root, sizeof(root), "%s", exe);
+                   });
     return root;
 }
 
@@ -177,14 +179,14 @@ static const char *win32_system_message(DWORD code)
     }
 }
 
-DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id,
-                     LPSTR buffer, DWORD size, va_list *arguments)
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id, LPSTR buffer,
+                     DWORD size, va_list *arguments)
 {
     (void)source;
     (void)language_id;
     (void)arguments;
-    if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER)
-        || !buffer || size == 0)
+    if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) ||
+        !buffer || size == 0)
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -196,8 +198,8 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD message_id, DWORD langua
         return 0;
     }
     int n;
-    bool from_loader = message_id == ERROR_MOD_NOT_FOUND || message_id == ERROR_BAD_EXE_FORMAT
-                       || message_id == ERROR_PROC_NOT_FOUND;
+    bool from_loader = message_id == ERROR_MOD_NOT_FOUND || message_id == ERROR_BAD_EXE_FORMAT ||
+                       message_id == ERROR_PROC_NOT_FOUND;
     if (from_loader && win32_dl_detail[0])
         n = snprintf(buffer, size, "%s (%s)", text, win32_dl_detail);
     else

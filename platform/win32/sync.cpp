@@ -55,7 +55,7 @@ struct win32_event
     volatile bool signalled;
     bool manual_reset;
 };
-}
+} // namespace
 
 static BOOL win32_event_close(win32_object *obj)
 {

@@ -26,7 +26,7 @@ struct win32_thread
     // One reference for the handle, one for the running thread; the last one frees the record.
     std::atomic<int> refs;
 };
-}
+} // namespace
 
 static std::atomic<DWORD> win32_next_thread_id{1};
 static thread_local DWORD win32_current_thread_id = 0;

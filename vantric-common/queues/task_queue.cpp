@@ -20,7 +20,7 @@ struct task_list
     queued_task *front;
     queued_task *back;
 };
-}
+} // namespace
 
 static task_list tasks_running = {nullptr, nullptr};
 static task_list tasks_finished = {nullptr, nullptr};
@@ -162,8 +162,7 @@ static void task_list_retrieve(task_retrieve_request *data)
     {
         if (t->handler != data->handler)
             continue;
-        task_retrieve_item *item =
-            static_cast<task_retrieve_item *>(calloc(1, sizeof(*item)));
+        task_retrieve_item *item = static_cast<task_retrieve_item *>(calloc(1, sizeof(*item)));
         if (!item)
             return;
         item->data = calloc(1, data->element_size ? data->element_size : 1);
@@ -243,18 +242,13 @@ static void regular_retrieve(task_retrieve_request *data)
     task_list_retrieve(data);
 }
 
-static void regular_init(void)
-{
-}
+static void regular_init(void) {}
 
-static void regular_deinit(void)
-{
-}
+static void regular_deinit(void) {}
 
 static task_queue_impl impl_regular = {
-    nullptr,        regular_push,   regular_cancel,   regular_reset, regular_wait,
-    regular_gather, regular_find,   regular_retrieve, regular_init,  regular_deinit,
-    "regular",
+    nullptr,      regular_push,     regular_cancel, regular_reset,  regular_wait, regular_gather,
+    regular_find, regular_retrieve, regular_init,   regular_deinit, "regular",
 };
 
 // Threaded implementation: handlers run on one worker; the main thread announces, completes
@@ -311,8 +305,8 @@ static void threaded_wait(task_condition_t cond, void *data)
     {
         threaded_gather();
         mutex_lock(running_lock);
-        bool due_now = (tasks_running.front && tasks_running.front->when == 0)
-                       || tasks_in_transit.load() > 0;
+        bool due_now =
+            (tasks_running.front && tasks_running.front->when == 0) || tasks_in_transit.load() > 0;
         mutex_unlock(running_lock);
         // A task that the worker finished after the last gather still needs its completion.
         mutex_lock(finished_lock);
@@ -458,9 +452,9 @@ static void threaded_deinit(void)
 }
 
 static task_queue_impl impl_threaded = {
-    nullptr,         threaded_push,   threaded_cancel,   threaded_reset, threaded_wait,
-    threaded_gather, threaded_find,   threaded_retrieve, threaded_init,  threaded_deinit,
-    "threaded",
+    nullptr,       threaded_push,   threaded_cancel, threaded_reset,
+    threaded_wait, threaded_gather, threaded_find,   threaded_retrieve,
+    threaded_init, threaded_deinit, "threaded",
 };
 
 static task_queue_impl *task_queue_ops(void)

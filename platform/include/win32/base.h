@@ -10,47 +10,48 @@
 #include <wchar.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-typedef uint32_t DWORD;
-typedef int BOOL;
-typedef uint8_t BYTE;
-typedef uint16_t WORD;
-typedef int32_t LONG;
-typedef uint32_t ULONG;
-typedef int64_t LONGLONG;
-typedef uint64_t ULONGLONG;
-typedef uint64_t DWORD64;
-typedef uintptr_t ULONG_PTR;
-typedef uintptr_t SIZE_T;
-typedef void *HANDLE;
-typedef void *LPVOID;
-typedef const void *LPCVOID;
-typedef DWORD *LPDWORD;
-typedef char CHAR;
-typedef char *LPSTR;
-typedef const char *LPCSTR;
-/* Wide text holds one UTF-16 unit per element (wchar_t is wider on Linux), so L"..." literals
- * and the common library's UTF-16 strings can be passed as they are. */
-typedef wchar_t WCHAR;
-typedef WCHAR *LPWSTR;
-typedef const WCHAR *LPCWSTR;
+    typedef uint32_t DWORD;
+    typedef int BOOL;
+    typedef uint8_t BYTE;
+    typedef uint16_t WORD;
+    typedef int32_t LONG;
+    typedef uint32_t ULONG;
+    typedef int64_t LONGLONG;
+    typedef uint64_t ULONGLONG;
+    typedef uint64_t DWORD64;
+    typedef uintptr_t ULONG_PTR;
+    typedef uintptr_t SIZE_T;
+    typedef void *HANDLE;
+    typedef void *LPVOID;
+    typedef const void *LPCVOID;
+    typedef DWORD *LPDWORD;
+    typedef char CHAR;
+    typedef char *LPSTR;
+    typedef const char *LPCSTR;
+    /* Wide text holds one UTF-16 unit per element (wchar_t is wider on Linux), so L"..." literals
+     * and the common library's UTF-16 strings can be passed as they are. */
+    typedef wchar_t WCHAR;
+    typedef WCHAR *LPWSTR;
+    typedef const WCHAR *LPCWSTR;
 
-typedef union LARGE_INTEGER
-{
-    struct
+    typedef union LARGE_INTEGER
     {
-        DWORD LowPart;
-        LONG HighPart;
-    };
-    struct
-    {
-        DWORD LowPart;
-        LONG HighPart;
-    } u;
-    LONGLONG QuadPart;
-} LARGE_INTEGER;
+        struct
+        {
+            DWORD LowPart;
+            LONG HighPart;
+        };
+        struct
+        {
+            DWORD LowPart;
+            LONG HighPart;
+        } u;
+        LONGLONG QuadPart;
+    } LARGE_INTEGER;
 
 #ifndef TRUE
 #define TRUE 1
@@ -101,52 +102,52 @@ typedef union LARGE_INTEGER
 #define ERROR_BUSY 170u
 #define ERROR_TIMEOUT 1460u
 
-/* Last-error value of the calling thread. */
-DWORD GetLastError(void);
-void SetLastError(DWORD code);
+    /* Last-error value of the calling thread. */
+    DWORD GetLastError(void);
+    void SetLastError(DWORD code);
 
-/* The Win32 error code closest to a POSIX errno value. */
-DWORD win32_error_from_errno(int err);
+    /* The Win32 error code closest to a POSIX errno value. */
+    DWORD win32_error_from_errno(int err);
 
-/* Kinds of kernel objects behind a HANDLE. */
-enum win32_object_kind
-{
-    WIN32_OBJECT_NONE = 0,
-    WIN32_OBJECT_FILE,
-    WIN32_OBJECT_THREAD,
-    WIN32_OBJECT_EVENT,
-    WIN32_OBJECT_FILE_MAPPING,
-    WIN32_OBJECT_FIND,
-    WIN32_OBJECT_OTHER
-};
+    /* Kinds of kernel objects behind a HANDLE. */
+    enum win32_object_kind
+    {
+        WIN32_OBJECT_NONE = 0,
+        WIN32_OBJECT_FILE,
+        WIN32_OBJECT_THREAD,
+        WIN32_OBJECT_EVENT,
+        WIN32_OBJECT_FILE_MAPPING,
+        WIN32_OBJECT_FIND,
+        WIN32_OBJECT_OTHER
+    };
 
 #define WIN32_OBJECT_MAGIC 0x4B4F424Au
 
-struct win32_object;
+    struct win32_object;
 
-/* Releases the object (and frees it); returns FALSE with the last error set on failure. */
-typedef BOOL (*win32_object_close_t)(struct win32_object *obj);
-/* Waits up to ms milliseconds (INFINITE: no limit); returns WAIT_OBJECT_0, WAIT_TIMEOUT or
- * WAIT_FAILED. */
-typedef DWORD (*win32_object_wait_t)(struct win32_object *obj, DWORD ms);
+    /* Releases the object (and frees it); returns FALSE with the last error set on failure. */
+    typedef BOOL (*win32_object_close_t)(struct win32_object *obj);
+    /* Waits up to ms milliseconds (INFINITE: no limit); returns WAIT_OBJECT_0, WAIT_TIMEOUT or
+     * WAIT_FAILED. */
+    typedef DWORD (*win32_object_wait_t)(struct win32_object *obj, DWORD ms);
 
-typedef struct win32_object
-{
-    uint32_t magic;
-    uint32_t kind;
-    win32_object_close_t close;
-    win32_object_wait_t wait;
-} win32_object;
+    typedef struct win32_object
+    {
+        uint32_t magic;
+        uint32_t kind;
+        win32_object_close_t close;
+        win32_object_wait_t wait;
+    } win32_object;
 
-/* Fills the header of an object that is about to be handed out as a HANDLE. */
-void win32_object_init(win32_object *obj, uint32_t kind, win32_object_close_t close_fn,
-                       win32_object_wait_t wait_fn);
+    /* Fills the header of an object that is about to be handed out as a HANDLE. */
+    void win32_object_init(win32_object *obj, uint32_t kind, win32_object_close_t close_fn,
+                           win32_object_wait_t wait_fn);
 
-/* The object behind a handle, or NULL when the handle is null, INVALID_HANDLE_VALUE or not one
- * of ours. With kind != WIN32_OBJECT_NONE the object must also be of that kind. */
-win32_object *win32_object_from_handle(HANDLE h, uint32_t kind);
+    /* The object behind a handle, or NULL when the handle is null, INVALID_HANDLE_VALUE or not one
+     * of ours. With kind != WIN32_OBJECT_NONE the object must also be of that kind. */
+    win32_object *win32_object_from_handle(HANDLE h, uint32_t kind);
 
-BOOL CloseHandle(HANDLE h);
+    BOOL CloseHandle(HANDLE h);
 
 #ifdef __cplusplus
 }

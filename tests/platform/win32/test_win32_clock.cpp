@@ -52,9 +52,9 @@ TEST(Win32Clock, SystemTimeToFileTime)
     };
     for (const Case &c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.st.wYear << "-" << c.st.wMonth << "-" << c.st.wDay
-                                        << " " << c.st.wHour << ":" << c.st.wMinute << ":"
-                                        << c.st.wSecond << "." << c.st.wMilliseconds);
+        SCOPED_TRACE(testing::Message()
+                     << c.st.wYear << "-" << c.st.wMonth << "-" << c.st.wDay << " " << c.st.wHour
+                     << ":" << c.st.wMinute << ":" << c.st.wSecond << "." << c.st.wMilliseconds);
         FILETIME ft = {0xAAAAAAAA, 0xAAAAAAAA};
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(SystemTimeToFileTime(&c.st, &ft) != FALSE, c.ok);
@@ -81,4 +81,4 @@ TEST(Win32Clock, SystemTimeIsUtcNow)
     EXPECT_EQ(st.wYear, tm.tm_year + 1900);
     EXPECT_LT(st.wMilliseconds, 1000);
 }
-}
+} // namespace

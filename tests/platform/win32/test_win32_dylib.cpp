@@ -29,9 +29,9 @@ int call_answer(HMODULE lib)
 std::string format_system_message(DWORD code)
 {
     char buf[512];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), buf, sizeof(buf),
-                             nullptr);
+    DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                       MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), buf, sizeof(buf), nullptr);
     return n ? std::string(buf, n) : std::string();
 }
 
@@ -101,4 +101,4 @@ TEST(Win32Dylib, FormatMessageBounds)
     EXPECT_EQ(format_system_message(99999), "");
     EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
 }
-}
+} // namespace

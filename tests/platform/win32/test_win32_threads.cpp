@@ -84,9 +84,9 @@ TEST(Win32Threads, BadHandlesAndArguments)
     }
     EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(CreateThread(nullptr, 0, wait_for_event_then_return, nullptr, CREATE_SUSPENDED,
-                           nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateThread(nullptr, 0, wait_for_event_then_return, nullptr, CREATE_SUSPENDED, nullptr),
+        nullptr);
     EXPECT_EQ(CreateEventA(nullptr, FALSE, FALSE, "named"), nullptr);
 }
 
@@ -95,7 +95,8 @@ TEST(Win32Threads, LastErrorIsPerThread)
     SetLastError(ERROR_ACCESS_DENIED);
     HANDLE thread = CreateThread(
         nullptr, 0,
-        [](LPVOID) -> DWORD {
+        [](LPVOID) -> DWORD
+        {
             DWORD seen = GetLastError();
             SetLastError(ERROR_FILE_NOT_FOUND);
             return seen;
@@ -189,4 +190,4 @@ TEST(Win32CriticalSection, ReentrantForItsOwnerOnly)
     EXPECT_EQ(probe_section(&cs), 1);
     DeleteCriticalSection(&cs);
 }
-}
+} // namespace

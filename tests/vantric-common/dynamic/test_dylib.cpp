@@ -52,7 +52,7 @@ TEST(Dylib, RelativePathWarnsAndStillLoads)
     log_set_debugger_output(nullptr);
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_NE(logged.find("Relative path in dylib_load! This is likely an attempt to load a system "
-                       "library that will fail"),
+                          "library that will fail"),
               std::string::npos);
     ASSERT_NE(lib, nullptr) << dylib_error_text;
     EXPECT_EQ(answer(lib), 42);
@@ -61,8 +61,7 @@ TEST(Dylib, RelativePathWarnsAndStillLoads)
 
 TEST(Dylib, ErrorTextFollowsTheLastOperation)
 {
-    EXPECT_EQ(dylib_load((std::string(win32_package_root()) + "no/such/core.so").c_str()),
-              nullptr);
+    EXPECT_EQ(dylib_load((std::string(win32_package_root()) + "no/such/core.so").c_str()), nullptr);
     EXPECT_NE(std::string(dylib_error_text).find("The specified module could not be found"),
               std::string::npos)
         << dylib_error_text;
@@ -82,4 +81,4 @@ TEST(Dylib, ErrorTextFollowsTheLastOperation)
     dylib_error();
     EXPECT_STREQ(dylib_error_text, "unknown error 99999");
 }
-}
+} // namespace

@@ -70,16 +70,15 @@ TEST(CpuFeatures, BitsFromProcessorIdentification)
     } cases[] = {
         {"no leaf 1", "GenuineIntel", 0, ~0u, ~0u, 0x7, ~0u, ~0u, 0},
         {"basic edx", "AuthenticAMD", 1, 0, bit(15) | bit(23) | bit(25) | bit(26), 0, 0, 0,
-         CPU_FEATURE_CMOV | CPU_FEATURE_MMX | CPU_FEATURE_SSE | CPU_FEATURE_MMXEXT
-             | CPU_FEATURE_SSE2},
+         CPU_FEATURE_CMOV | CPU_FEATURE_MMX | CPU_FEATURE_SSE | CPU_FEATURE_MMXEXT |
+             CPU_FEATURE_SSE2},
         {"basic ecx", "AuthenticAMD", 1, bit(0) | bit(9) | bit(19) | bit(20) | bit(23) | bit(25), 0,
          0, 0, 0,
-         CPU_FEATURE_SSE3 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE4 | CPU_FEATURE_SSE42
-             | CPU_FEATURE_POPCNT | CPU_FEATURE_AES},
+         CPU_FEATURE_SSE3 | CPU_FEATURE_SSSE3 | CPU_FEATURE_SSE4 | CPU_FEATURE_SSE42 |
+             CPU_FEATURE_POPCNT | CPU_FEATURE_AES},
         {"movbe on intel", "GenuineIntel", 1, bit(22), 0, 0, 0, 0, CPU_FEATURE_MOVBE},
         {"movbe elsewhere", "AuthenticAMD", 1, bit(22), 0, 0, 0, 0, 0},
-        {"avx with ymm saved", "GenuineIntel", 1, bit(27) | bit(28), 0, 0x7, 0, 0,
-         CPU_FEATURE_AVX},
+        {"avx with ymm saved", "GenuineIntel", 1, bit(27) | bit(28), 0, 0x7, 0, 0, CPU_FEATURE_AVX},
         {"avx without ymm saved", "GenuineIntel", 1, bit(27) | bit(28), 0, 0x3, 0, 0, 0},
         {"avx2 with leaf 7", "GenuineIntel", 7, 0, 0, 0, bit(5), 0, CPU_FEATURE_AVX2},
         {"avx2 without leaf 7", "GenuineIntel", 6, 0, 0, 0, bit(5), 0, 0},
@@ -116,17 +115,17 @@ TEST(CpuFeatures, RealProcessorHasTheX86_64Baseline)
     EXPECT_TRUE(f & CPU_FEATURE_SSE);
     EXPECT_TRUE(f & CPU_FEATURE_SSE2);
     EXPECT_TRUE(f & CPU_FEATURE_CMOV);
-    const uint64_t never = CPU_FEATURE_VMX | CPU_FEATURE_VMX128 | CPU_FEATURE_NEON
-                           | CPU_FEATURE_VFPU | CPU_FEATURE_PS | CPU_FEATURE_VFPV3
-                           | CPU_FEATURE_VFPV4 | CPU_FEATURE_ASIMD;
+    const uint64_t never = CPU_FEATURE_VMX | CPU_FEATURE_VMX128 | CPU_FEATURE_NEON |
+                           CPU_FEATURE_VFPU | CPU_FEATURE_PS | CPU_FEATURE_VFPV3 |
+                           CPU_FEATURE_VFPV4 | CPU_FEATURE_ASIMD;
     EXPECT_EQ(f & never, 0u);
 }
 
 TEST(CpuClock, TicksToMicrosecondsIsExactAndDoesNotOverflow)
 {
     const int64_t freqs[] = {1000000000, 10000000, 3579545, 1};
-    const int64_t counts[] = {0, 1, 999, 123456789012345, INT64_MAX / 1000000 + 1,
-                              INT64_MAX / 1000, INT64_MAX};
+    const int64_t counts[] = {
+        0, 1, 999, 123456789012345, INT64_MAX / 1000000 + 1, INT64_MAX / 1000, INT64_MAX};
     for (int64_t f : freqs)
     {
         for (int64_t c : counts)
@@ -174,4 +173,4 @@ TEST(CpuClock, PerfCounterCountsMicrosecondsOfTheSystemClock)
     EXPECT_EQ(counter % 1000, 0u);
     EXPECT_GE(cpu_features_get_perf_counter(), counter);
 }
-}
+} // namespace

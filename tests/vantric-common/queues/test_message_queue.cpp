@@ -138,4 +138,4 @@ TEST_F(MessageQueue, ClearEmptiesQueueAndCurrentMessage)
     EXPECT_TRUE(push("c", 1));
     message_queue_clear(nullptr);
 }
-}
+} // namespace

@@ -203,7 +203,8 @@ TEST_P(TaskQueue, CompletesOnTheCallingThread)
     Job &job = new_job();
     job.finish_after = 3;
     int user = 5, result = 7;
-    job.on_step = [&](queued_task *task, Job *j) {
+    job.on_step = [&](queued_task *task, Job *j)
+    {
         if (j->steps == 3)
             task_set_data(task, &result);
     };
@@ -316,7 +317,8 @@ TEST_P(TaskQueue, WaitRunsUntilDueTasksComplete)
     other.finish_after = -1;
     ASSERT_TRUE(push(&other));
     int asked = 0;
-    auto stop_at_once = [](void *data) -> bool {
+    auto stop_at_once = [](void *data) -> bool
+    {
         ++*static_cast<int *>(data);
         return false;
     };
@@ -327,9 +329,8 @@ TEST_P(TaskQueue, WaitRunsUntilDueTasksComplete)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TaskQueue, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &info) {
-                             return std::string(info.param ? "Threaded" : "Regular");
-                         });
+                         [](const testing::TestParamInfo<bool> &info)
+                         { return std::string(info.param ? "Threaded" : "Regular"); });
 
 using RegularTaskQueue = TaskQueue;
 using ThreadedTaskQueue = TaskQueue;
@@ -362,7 +363,8 @@ TEST_P(RegularTaskQueue, AnnouncesEachStep)
         rec.messages.clear();
         Job &job = new_job();
         job.finish_after = -1;
-        job.on_step = [&c](queued_task *task, Job *j) {
+        job.on_step = [&c](queued_task *task, Job *j)
+        {
             if (j->steps > 1)
                 return;
             task_set_progress(task, c.progress);
@@ -526,7 +528,8 @@ TEST_P(ThreadedTaskQueue, WorkerAlternatesEqualTasks)
     a.finish_after = b.finish_after = 3;
     std::atomic<bool> b_pushed{false};
     // Hold the first step of a until b is queued behind it.
-    a.on_step = [&](queued_task *, Job *j) {
+    a.on_step = [&](queued_task *, Job *j)
+    {
         if (j->steps == 1)
             while (!b_pushed)
                 std::this_thread::yield();
@@ -540,7 +543,9 @@ TEST_P(ThreadedTaskQueue, WorkerAlternatesEqualTasks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mode, RegularTaskQueue, testing::Values(false),
-                         [](const testing::TestParamInfo<bool> &) { return std::string("Regular"); });
+                         [](const testing::TestParamInfo<bool> &)
+                         { return std::string("Regular"); });
 INSTANTIATE_TEST_SUITE_P(Mode, ThreadedTaskQueue, testing::Values(true),
-                         [](const testing::TestParamInfo<bool> &) { return std::string("Threaded"); });
-}
+                         [](const testing::TestParamInfo<bool> &)
+                         { return std::string("Threaded"); });
+} // namespace

@@ -221,4 +221,4 @@ TEST(Thread, RunsFunctionWithItsDataAndJoins)
     thread_join(b);
     EXPECT_EQ(count, 2);
 }
-}
+} // namespace

@@ -61,20 +61,22 @@ TEST(VTime, ConcurrentConversionsAgree)
     std::atomic<int> mismatches{0};
     for (int i = 0; i < 4; i++)
     {
-        threads.emplace_back([i, &mismatches] {
-            for (int n = 0; n < 500; n++)
+        threads.emplace_back(
+            [i, &mismatches]
             {
-                time_t t = 1000000000 + i * 86400 * 100 + n * 3600;
-                struct tm mine, ref;
-                if (!vtime_localtime(&t, &mine) || !localtime_r(&t, &ref)
-                    || mine.tm_hour != ref.tm_hour || mine.tm_mday != ref.tm_mday)
-                    mismatches++;
-            }
-        });
+                for (int n = 0; n < 500; n++)
+                {
+                    time_t t = 1000000000 + i * 86400 * 100 + n * 3600;
+                    struct tm mine, ref;
+                    if (!vtime_localtime(&t, &mine) || !localtime_r(&t, &ref) ||
+                        mine.tm_hour != ref.tm_hour || mine.tm_mday != ref.tm_mday)
+                        mismatches++;
+                }
+            });
     }
     for (std::thread &t : threads)
         t.join();
     EXPECT_EQ(mismatches, 0);
     vtime_deinit();
 }
-}
+} // namespace

@@ -5,7 +5,8 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
 /* Feature bits, as the plug-in interface numbers them. */
@@ -32,28 +33,27 @@ extern "C" {
 #define CPU_FEATURE_CMOV (1ULL << 20)
 #define CPU_FEATURE_ASIMD (1ULL << 21)
 
+    /* Microseconds of the performance counter; 0 when the counter cannot be read. */
+    int64_t cpu_features_get_time_usec(void);
+    /* Microseconds (millisecond resolution) of the system clock; only differences mean anything. */
+    uint64_t cpu_features_get_perf_counter(void);
+    /* The feature bits of the running processor. */
+    uint64_t cpu_features_get(void);
 
-/* Microseconds of the performance counter; 0 when the counter cannot be read. */
-int64_t cpu_features_get_time_usec(void);
-/* Microseconds (millisecond resolution) of the system clock; only differences mean anything. */
-uint64_t cpu_features_get_perf_counter(void);
-/* The feature bits of the running processor. */
-uint64_t cpu_features_get(void);
+    /* Counter ticks at a frequency to microseconds without overflowing for large counts. */
+    int64_t cpu_features_ticks_to_usec(int64_t count, int64_t frequency);
 
-/* Counter ticks at a frequency to microseconds without overflowing for large counts. */
-int64_t cpu_features_ticks_to_usec(int64_t count, int64_t frequency);
+    /* Where cpu_features_from_cpuid reads the processor's identification from. */
+    typedef struct cpu_features_cpuid_source
+    {
+        void *ctx;
+        /* regs receives EAX, EBX, ECX, EDX of the leaf and sub-leaf. */
+        void (*cpuid)(void *ctx, int leaf, int subleaf, int regs[4]);
+        /* The extended control register. */
+        uint64_t (*xgetbv)(void *ctx, unsigned xcr);
+    } cpu_features_cpuid_source;
 
-/* Where cpu_features_from_cpuid reads the processor's identification from. */
-typedef struct cpu_features_cpuid_source
-{
-    void *ctx;
-    /* regs receives EAX, EBX, ECX, EDX of the leaf and sub-leaf. */
-    void (*cpuid)(void *ctx, int leaf, int subleaf, int regs[4]);
-    /* The extended control register. */
-    uint64_t (*xgetbv)(void *ctx, unsigned xcr);
-} cpu_features_cpuid_source;
-
-uint64_t cpu_features_from_cpuid(const cpu_features_cpuid_source *src);
+    uint64_t cpu_features_from_cpuid(const cpu_features_cpuid_source *src);
 
 #ifdef __cplusplus
 }
