@@ -200,16 +200,20 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD message_id, DWORD langua
     int n;
     bool from_loader = message_id == ERROR_MOD_NOT_FOUND || message_id == ERROR_BAD_EXE_FORMAT ||
                        message_id == ERROR_PROC_NOT_FOUND;
-    if (from_loader && win32_dl_detail[0])
-        n = snprintf(buffer, size, "%s (%s)", text, win32_dl_detail);
-    else
-        n = snprintf(buffer, size, "%s", text);
+    n = snprintf(buffer, size, "%s", text);
     if (n < 0)
         return 0;
     if ((DWORD)n >= size)
     {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
+    }
+    // The loader's own explanation follows, cut to what still fits.
+    if (from_loader && win32_dl_detail[0])
+    {
+        int extra = snprintf(buffer + n, size - n, " (%s)", win32_dl_detail);
+        if (extra > 0)
+            n = (DWORD)(n + extra) >= size ? (int)size - 1 : n + extra;
     }
     return (DWORD)n;
 }

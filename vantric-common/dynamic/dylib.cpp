@@ -16,7 +16,7 @@ void dylib_error(void)
     DWORD code = GetLastError();
     DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), dylib_error_text,
-                             DYLIB_ERROR_SIZE - 1, nullptr);
+                             DYLIB_ERROR_SIZE, nullptr);
     if (n == 0)
         snprintf(dylib_error_text, sizeof(dylib_error_text), "unknown error %lu",
                  (unsigned long)code);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
 #include <string>
 #include <unistd.h>
 
@@ -65,6 +66,16 @@ TEST(Dylib, ErrorTextFollowsTheLastOperation)
     EXPECT_NE(std::string(dylib_error_text).find("The specified module could not be found"),
               std::string::npos)
         << dylib_error_text;
+
+    // A long loader explanation is cut, never the reason to lose the message.
+    std::string deep = std::string(win32_package_root());
+    for (int i = 0; i < 12; i++)
+        deep += std::string(60, 'd') + "/";
+    EXPECT_EQ(dylib_load((deep + "core.so").c_str()), nullptr);
+    EXPECT_EQ(std::string(dylib_error_text).rfind("The specified module could not be found.", 0),
+              0u)
+        << dylib_error_text;
+    EXPECT_LE(strlen(dylib_error_text), 511u);
 
     dylib_t lib = dylib_load(fixture_path().c_str());
     ASSERT_NE(lib, nullptr);
