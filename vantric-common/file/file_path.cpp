@@ -3,6 +3,7 @@
 #include <compat/posix_string.h>
 #include <compat/strl.h>
 #include <string/stdstring.h>
+#include <time/vtime.h>
 #include <winrt/storage/special_dirs.h>
 
 #include <cctype>
@@ -54,6 +55,17 @@ size_t count_slashes(const char *path)
     for (; *path; path++)
         n += path_char_is_slash(*path);
     return n;
+}
+
+/* The local time of now, through the process-wide conversion lock; the epoch when the
+ * conversion fails. */
+const struct tm *local_now()
+{
+    static thread_local struct tm local;
+    time_t now = time(nullptr);
+    if (!vtime_localtime(&now, &local))
+        memset(&local, 0, sizeof(local));
+    return &local;
 }
 
 const char *home_dir()
@@ -495,23 +507,17 @@ void fill_pathname_relative_or_special(char *out, const char *base_path, const c
 
 void fill_dated_filename(char *out, const char *ext, size_t size)
 {
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
     char stamp[64];
-    strftime(stamp, sizeof(stamp), "Quorvane-%m%d-%H%M%S", &local);
+    strftime(stamp, sizeof(stamp), "Quorvane-%m%d-%H%M%S", local_now());
     strlcpy_vexa__(out, stamp, size);
     strlcat_vexa__(out, ext, size);
 }
 
 void fill_str_dated_filename(char *out, const char *in_str, const char *ext, size_t size)
 {
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
     char stamp[64];
     strftime(stamp, sizeof(stamp), string_is_empty(ext) ? "-%y%m%d-%H%M%S" : "-%y%m%d-%H%M%S.",
-             &local);
+             local_now());
     char tmp[PATH_MAX_LENGTH];
     strlcpy_vexa__(tmp, in_str, sizeof(tmp));
     strlcat_vexa__(tmp, stamp, sizeof(tmp));

@@ -96,14 +96,28 @@ TEST(Fnmatch, Patterns)
         const char *pattern, *text;
         int expected;
     } cases[] = {
-        {"*.cfg", "a.cfg", 0},  {"*", "", 0},      {"?", "", 1},        {"[ab]x", "bx", 0},
-        {"[ab]x", "cx", 1},     {"\\*", "*", 0},   {"\\*", "a", 1},     {"[]", "]", 1},
-        {"[ab", "a", 1},        {"a\\", "a", 1},   {"a**b", "axxb", 0}, {"*b*d", "abcd", 0},
-        {"*b*d", "abce", 1},    {"a?c", "abc", 0}, {"abc", "abcd", 1},  {"", "", 0},
+        {"*.cfg", "a.cfg", 0},  {"*", "", 0},
+        {"?", "", 1},           {"[ab]x", "bx", 0},
+        {"[ab]x", "cx", 1},     {"\\*", "*", 0},
+        {"\\*", "a", 1},        {"[]", "]", 1},
+        {"[ab", "a", 1},        {"a\\", "a", 1},
+        {"a**b", "axxb", 0},    {"*b*d", "abcd", 0},
+        {"*b*d", "abce", 1},    {"a?c", "abc", 0},
+        {"abc", "abcd", 1},     {"", "", 0},
         {"*.cfg", "a.cfgx", 1}, {"[a-c]", "b", 1},
+        {"*[xy]z", "axyz", 0},  {"*\\?", "ab?", 0},
+        {"*?c", "c", 1},        {"a*b*c", "aXbYbZc", 0},
+        {"*[]x", "ax", 1},      {"**", "anything", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(compat_fnmatch(c.pattern, c.text), c.expected) << c.pattern << " vs " << c.text;
+
+    /* Many stars against a long text that almost matches must not take exponential time. */
+    std::string pattern, text(4000, 'a');
+    for (int i = 0; i < 40; i++)
+        pattern += "*a";
+    EXPECT_EQ(compat_fnmatch((pattern + "*b").c_str(), text.c_str()), 1);
+    EXPECT_EQ(compat_fnmatch((pattern + "*").c_str(), text.c_str()), 0);
 }
 
 struct Argv
