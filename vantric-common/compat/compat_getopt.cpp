@@ -49,8 +49,8 @@ bool takes_next_element(char *argv[], int index, bool is_short, const char *opts
         return opt && opt->has_arg;
     }
     char letter = arg[1];
-    const char *spec = letter && letter != ':' ? strchr(optstring, letter) : nullptr;
-    return spec && spec[1] == ':' && !arg[2];
+    const char *entry = letter && letter != ':' ? strchr(optstring, letter) : nullptr;
+    return entry && entry[1] == ':' && !arg[2];
 }
 
 /* Brings the option element at optind + skip (with its argument element, when it takes one)
@@ -68,11 +68,11 @@ int parse_short(int argc, char *argv[], const char *optstring)
 {
     const char *arg = argv[optind];
     char letter = arg[1];
-    const char *spec = letter && letter != ':' ? strchr(optstring, letter) : nullptr;
-    if (!spec)
+    const char *entry = letter && letter != ':' ? strchr(optstring, letter) : nullptr;
+    if (!entry)
         return '?';
 
-    if (spec[1] != ':')
+    if (entry[1] != ':')
     {
         optind++;
         return letter;

@@ -234,11 +234,13 @@ char *path_resolve_realpath(char *buf, size_t size)
         full[2] = PATH_DEFAULT_SLASH_C;
         full[3] = '\0';
         root_len = 3;
-        strlcat_vexa__(full, buf + 3, sizeof(full));
+        if (strlcat_vexa__(full, buf + 3, sizeof(full)) >= sizeof(full))
+            return nullptr;
     }
     else if (path_char_is_slash(buf[0]))
     {
-        strlcpy_vexa__(full, buf, sizeof(full));
+        if (strlcpy_vexa__(full, buf, sizeof(full)) >= sizeof(full))
+            return nullptr;
         root_len = 1;
     }
     else
@@ -396,15 +398,18 @@ size_t path_relative_to(char *out, const char *path, const char *base, size_t si
 
     char tmp[PATH_MAX_LENGTH];
     tmp[0] = '\0';
-    size_t needed = 0;
+    size_t ups = 0;
     for (const char *b = base + i; *b; b++)
     {
         if (path_char_is_slash(*b))
-            needed = strlcat_vexa__(tmp, ".." PATH_DEFAULT_SLASH, sizeof(tmp));
+        {
+            strlcat_vexa__(tmp, ".." PATH_DEFAULT_SLASH, sizeof(tmp));
+            ups++;
+        }
     }
-    (void)needed;
     strlcat_vexa__(tmp, path + after_slash, sizeof(tmp));
-    return strlcpy_vexa__(out, tmp, size);
+    strlcpy_vexa__(out, tmp, size);
+    return ups * 3 + strlen(path + after_slash);
 }
 
 void fill_pathname_expand_special(char *out, const char *in_path, size_t size)
