@@ -2,6 +2,8 @@
 #define VANTRIC_COMPAT_STRL_H
 
 #include <stddef.h>
+/* Before the macros below, so that a C library that declares its own strlcpy keeps it. */
+#include <string.h>
 
 #ifdef __cplusplus
 extern "C"
