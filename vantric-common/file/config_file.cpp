@@ -747,7 +747,8 @@ static int config_sort_compare_func(const config_entry_t *a, const config_entry_
     return 0;
 }
 
-/* Top-down merge sort; on equal keys the entry of the second half goes first. */
+/* Top-down merge sort. It is stable: of two lines with the same key the first stays first, so
+ * that sorting never changes which definition a lookup finds. */
 static config_entry_t *merge_sort_linked_list(config_entry_t *list)
 {
     if (!list || !list->next)
@@ -768,7 +769,7 @@ static config_entry_t *merge_sort_linked_list(config_entry_t *list)
     config_entry_t *out = &head;
     while (left && right)
     {
-        if (config_sort_compare_func(left, right) < 0)
+        if (config_sort_compare_func(left, right) <= 0)
         {
             out->next = left;
             left = left->next;
@@ -791,6 +792,30 @@ static int config_write_text(FILE *file, const char *format_quoted, const char *
                              const char *text)
 {
     return fprintf(file, strchr(text, '"') ? format_plain : format_quoted, text);
+}
+
+/* A value holding a double quote can only come from an unquoted run in a file; written
+ * unquoted it usually reads back as it was, which the parser itself confirms here. */
+static bool config_entry_reads_back_unquoted(const config_entry_t *e)
+{
+    size_t len = strlen(e->key) + strlen(e->value) + 4;
+    char *line = (char *)malloc(len);
+    if (!line)
+        return false;
+    snprintf(line, len, "%s = %s", e->key, e->value);
+    config_file_t scratch = {};
+    bool oom = false;
+    config_entry_t *back = config_parse_line(&scratch, line, nullptr, &oom);
+    bool same = back && !strcmp(back->key, e->key) && !strcmp(back->value, e->value);
+    if (back)
+    {
+        free(back->key);
+        free(back->value);
+        free(back);
+    }
+    config_file_deinit(&scratch);
+    free(line);
+    return same;
 }
 
 bool config_file_dump(config_file_t *conf, FILE *file, bool sort)
@@ -816,7 +841,7 @@ bool config_file_dump(config_file_t *conf, FILE *file, bool sort)
     {
         if (e->readonly || !e->key)
             continue;
-        if (strchr(e->value, '"'))
+        if (strchr(e->value, '"') && config_entry_reads_back_unquoted(e))
             fprintf(file, "%s = %s\n", e->key, e->value);
         else
             fprintf(file, "%s = \"%s\"\n", e->key, e->value);
