@@ -35,3 +35,5 @@ void update_x86_rounding_mode(struct cp1* cp1);
 
 /* Sets the host rounding direction from FCR31 (before rounding-dependent FPU operations). */
 void cp1_set_host_rounding(uint32_t fcr31);
+/* To be called when something else may have changed the host rounding direction. */
+void cp1_forget_host_rounding(void);

@@ -52,7 +52,8 @@ uint32_t virtual_to_physical_address(struct r4300_core* r4300, uint32_t address,
 /* Same lookup without raising any exception (look-ahead reads). */
 static inline uint32_t tlb_lookup_quiet(const struct tlb* tlb, uint32_t address, int w)
 {
-    uint32_t e = (w == 1 ? tlb->LUT_w : tlb->LUT_r)[address >> 12];
+    const uint32_t page = address >> 12;
+    const uint32_t e = (w == 1) ? tlb->LUT_w[page] : tlb->LUT_r[page];
     return e ? ((e & 0xFFFFF000u) | (address & 0xFFFu)) : 0;
 }
 

@@ -1,0 +1,200 @@
+#include "device/r4300/cp0.h"
+
+#include <string.h>
+
+#include "device/r4300/r4300_core.h"
+
+void init_cp0(struct cp0* cp0, unsigned int count_per_op, struct new_dynarec_hot_state* hot,
+              const struct interrupt_handler* interrupt_handlers)
+{
+    cp0->count_per_op = count_per_op;
+    cp0->new_dynarec_hot_state = hot;
+    memcpy(cp0->interrupt_handlers, interrupt_handlers, sizeof(cp0->interrupt_handlers));
+}
+
+void poweron_cp0(struct cp0* cp0)
+{
+    struct new_dynarec_hot_state* hot = cp0->new_dynarec_hot_state;
+    uint32_t* regs = hot->cp0_regs;
+
+    memset(regs, 0, CP0_REGS_COUNT * sizeof(regs[0]));
+    regs[CP0_RANDOM_REG] = 31;
+    regs[CP0_CONTEXT_REG] = 0x007FFFF0;
+    regs[CP0_BADVADDR_REG] = 0xFFFFFFFF;
+    regs[CP0_COUNT_REG] = 0x00005000;
+    regs[CP0_STATUS_REG] = 0x34000000;
+    regs[CP0_CAUSE_REG] = 0x0000005C;
+    regs[CP0_EPC_REG] = 0xFFFFFFFF;
+    regs[CP0_PREVID_REG] = 0x00000B00;
+    regs[CP0_CONFIG_REG] = 0x0006E463;
+    regs[CP0_ERROREPC_REG] = 0xFFFFFFFF;
+
+    cp0->interrupt_unsafe_state = 0;
+    hot->next_interrupt = 0;
+    hot->cycle_count = 0;
+    cp0->last_addr = 0xBFC00000;
+
+    init_interrupt(cp0);
+    poweron_tlb(&cp0->tlb);
+}
+
+uint32_t* r4300_cp0_regs(struct cp0* cp0)
+{
+    return cp0->new_dynarec_hot_state->cp0_regs;
+}
+
+uint32_t* r4300_cp0_last_addr(struct cp0* cp0)
+{
+    return &cp0->last_addr;
+}
+
+uint32_t* r4300_cp0_next_interrupt(struct cp0* cp0)
+{
+    return &cp0->new_dynarec_hot_state->next_interrupt;
+}
+
+int* r4300_cp0_cycle_count(struct cp0* cp0)
+{
+    return &cp0->new_dynarec_hot_state->cycle_count;
+}
+
+void cp0_update_count(struct r4300_core* r4300)
+{
+    if (r4300->emumode == EMUMODE_DYNAREC)
+    {
+        return;
+    }
+    struct cp0* cp0 = &r4300->cp0;
+    struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;
+    const uint32_t pc = hot->pc->addr;
+    const uint32_t delta = ((pc - cp0->last_addr) >> 2) * cp0->count_per_op;
+
+    hot->cp0_regs[CP0_COUNT_REG] += delta;
+    hot->cycle_count += (int)delta;
+    cp0->last_addr = pc;
+}
+
+static uint32_t current_pc(struct r4300_core* r4300)
+{
+    return *r4300_pc(r4300);
+}
+
+static void finish_exception_entry(struct r4300_core* r4300)
+{
+    struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;
+
+    r4300->cp0.last_addr = current_pc(r4300);
+    if (r4300->emumode == EMUMODE_DYNAREC)
+    {
+        r4300->delay_slot = 0;
+    }
+    else if (r4300->delay_slot != 0)
+    {
+        r4300->skip_jump = current_pc(r4300);
+        hot->next_interrupt = 0;
+        hot->cycle_count = 0;
+    }
+}
+
+static inline int in_delay_slot(const struct r4300_core* r4300)
+{
+    return r4300->delay_slot == 1 || r4300->delay_slot == 3;
+}
+
+void exception_general(struct r4300_core* r4300)
+{
+    uint32_t* regs = r4300->new_dynarec_hot_state.cp0_regs;
+
+    if (r4300->emumode != EMUMODE_DYNAREC)
+    {
+        cp0_update_count(r4300);
+    }
+    regs[CP0_STATUS_REG] |= CP0_STATUS_EXL;
+    regs[CP0_EPC_REG] = current_pc(r4300);
+    if (in_delay_slot(r4300))
+    {
+        regs[CP0_EPC_REG] -= 4;
+        regs[CP0_CAUSE_REG] |= CP0_CAUSE_BD;
+    }
+    else
+    {
+        regs[CP0_CAUSE_REG] &= ~CP0_CAUSE_BD;
+    }
+    generic_jump_to(r4300, 0x80000180);
+    finish_exception_entry(r4300);
+}
+
+static int covered_by_tlb(const struct tlb* tlb, uint32_t address)
+{
+    for (int i = 0; i < TLB_ENTRIES_COUNT; ++i)
+    {
+        const struct tlb_entry* e = &tlb->entries[i];
+        if ((address >= e->start_even && address <= e->end_even) ||
+            (address >= e->start_odd && address <= e->end_odd))
+        {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void TLB_refill_exception(struct r4300_core* r4300, uint32_t address, int w)
+{
+    uint32_t* regs = r4300->new_dynarec_hot_state.cp0_regs;
+
+    if (r4300->emumode != EMUMODE_DYNAREC && w != 2)
+    {
+        cp0_update_count(r4300);
+    }
+    regs[CP0_CAUSE_REG] = (w == 1) ? CP0_CAUSE_EXCCODE_TLBS : CP0_CAUSE_EXCCODE_TLBL;
+    regs[CP0_BADVADDR_REG] = address;
+    regs[CP0_CONTEXT_REG] = (regs[CP0_CONTEXT_REG] & 0xFF80000F) | ((address >> 9) & 0x007FFFF0);
+    regs[CP0_ENTRYHI_REG] = address & 0xFFFFE000;
+
+    if (regs[CP0_STATUS_REG] & CP0_STATUS_EXL)
+    {
+        generic_jump_to(r4300, 0x80000180);
+    }
+    else
+    {
+        if (r4300->emumode != EMUMODE_PURE_INTERPRETER && w == 2)
+        {
+            regs[CP0_EPC_REG] = address;
+        }
+        else
+        {
+            regs[CP0_EPC_REG] = current_pc(r4300);
+        }
+        regs[CP0_STATUS_REG] |= CP0_STATUS_EXL;
+
+        const int unmapped = (address & 0xC0000000u) == 0x80000000u;
+        generic_jump_to(r4300, (unmapped || covered_by_tlb(&r4300->cp0.tlb, address)) ? 0x80000180 : 0x80000000);
+    }
+
+    if (in_delay_slot(r4300))
+    {
+        regs[CP0_EPC_REG] -= 4;
+        regs[CP0_CAUSE_REG] |= CP0_CAUSE_BD;
+    }
+    else
+    {
+        regs[CP0_CAUSE_REG] &= ~CP0_CAUSE_BD;
+    }
+    if (w != 2)
+    {
+        regs[CP0_EPC_REG] -= 4;
+    }
+    finish_exception_entry(r4300);
+}
+
+int check_cop1_unusable(struct r4300_core* r4300)
+{
+    uint32_t* regs = r4300->new_dynarec_hot_state.cp0_regs;
+    if (regs[CP0_STATUS_REG] & CP0_STATUS_CU1)
+    {
+        return 0;
+    }
+    regs[CP0_CAUSE_REG] = CP0_CAUSE_EXCCODE_CPU1;
+    exception_general(r4300);
+    return 1;
+}

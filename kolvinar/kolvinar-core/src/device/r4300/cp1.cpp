@@ -1,0 +1,92 @@
+#include "device/r4300/cp1.h"
+
+#include <fenv.h>
+#include <string.h>
+
+#include "device/r4300/r4300_core.h"
+
+void init_cp1(struct cp1* cp1, struct new_dynarec_hot_state* hot)
+{
+    cp1->new_dynarec_hot_state = hot;
+}
+
+void poweron_cp1(struct cp1* cp1)
+{
+    memset(cp1->regs, 0, sizeof(cp1->regs));
+    cp1->new_dynarec_hot_state->fcr0 = 0x511;
+    cp1->new_dynarec_hot_state->fcr31 = 0;
+    set_fpr_pointers(cp1, 0x04000000u);
+    update_x86_rounding_mode(cp1);
+}
+
+union cp1_reg* r4300_cp1_regs(struct cp1* cp1)
+{
+    return cp1->regs;
+}
+
+float** r4300_cp1_regs_simple(struct cp1* cp1)
+{
+    return cp1->new_dynarec_hot_state->cp1_regs_simple;
+}
+
+double** r4300_cp1_regs_double(struct cp1* cp1)
+{
+    return cp1->new_dynarec_hot_state->cp1_regs_double;
+}
+
+uint32_t* r4300_cp1_fcr0(struct cp1* cp1)
+{
+    return &cp1->new_dynarec_hot_state->fcr0;
+}
+
+uint32_t* r4300_cp1_fcr31(struct cp1* cp1)
+{
+    return &cp1->new_dynarec_hot_state->fcr31;
+}
+
+void set_fpr_pointers(struct cp1* cp1, uint32_t newStatus)
+{
+    struct new_dynarec_hot_state* hot = cp1->new_dynarec_hot_state;
+
+    if (newStatus & 0x04000000u)
+    {
+        for (int i = 0; i < 32; ++i)
+        {
+            hot->cp1_regs_simple[i] = &cp1->regs[i].float32[0];
+            hot->cp1_regs_double[i] = &cp1->regs[i].float64;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < 32; ++i)
+        {
+            hot->cp1_regs_simple[i] = &cp1->regs[i & ~1].float32[i & 1];
+            hot->cp1_regs_double[i] = &cp1->regs[i & ~1].float64;
+        }
+    }
+}
+
+void update_x86_rounding_mode(struct cp1* cp1)
+{
+    static const uint32_t modes[4] = { 0x033F, 0x0F3F, 0x0B3F, 0x073F };
+    cp1->rounding_mode = modes[cp1->new_dynarec_hot_state->fcr31 & 3];
+}
+
+/* The direction last set on the host (-1: unknown). Setting it is costly, so it is set only on change. */
+static int host_rm = -1;
+
+void cp1_set_host_rounding(uint32_t fcr31)
+{
+    static const int modes[4] = { FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD };
+    const int rm = (int)(fcr31 & 3);
+    if (rm != host_rm)
+    {
+        fesetround(modes[rm]);
+        host_rm = rm;
+    }
+}
+
+void cp1_forget_host_rounding(void)
+{
+    host_rm = -1;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+/* Floating-point helpers shared by both interpreters. */
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "device/r4300/r4300_core.h"
+#include "device/r4300/r4300_machine.h"
+
+static inline uint32_t fpu_bits32(const float* p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+static inline void fpu_set_bits32(float* p, uint32_t v)
+{
+    memcpy(p, &v, 4);
+}
+
+static inline uint64_t fpu_bits64(const double* p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+
+static inline void fpu_set_bits64(double* p, uint64_t v)
+{
+    memcpy(p, &v, 8);
+}
+
+static inline int fpu_isnan_s(float x)
+{
+    uint32_t b;
+    memcpy(&b, &x, 4);
+    return (b & 0x7FFFFFFFu) > 0x7F800000u;
+}
+
+static inline int fpu_isnan_d(double x)
+{
+    uint64_t b;
+    memcpy(&b, &x, 8);
+    return (b & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull;
+}
+
+/* MIPS III compare: cond bit 0 unordered, bit 1 equal, bit 2 less, bit 3 signalling. */
+template <typename T>
+static inline void fpu_compare(struct r4300_core* r4300, T fs, T ft, unsigned int cond)
+{
+    uint32_t* fcr31 = &r4300->new_dynarec_hot_state.fcr31;
+    const int unordered = (sizeof(T) == 4) ? (fpu_isnan_s((float)fs) || fpu_isnan_s((float)ft))
+                                           : (fpu_isnan_d((double)fs) || fpu_isnan_d((double)ft));
+    int result;
+    if (unordered)
+    {
+        result = (int)(cond & 1);
+        if (cond & 8)
+        {
+            DebugMessage(KV64MSG_ERROR, "Invalid operation exception in C opcode");
+            r4300->new_dynarec_hot_state.stop = 1;
+        }
+    }
+    else
+    {
+        result = ((cond & 4) && fs < ft) || ((cond & 2) && fs == ft);
+    }
+    if (result)
+    {
+        *fcr31 |= FCR31_CMP_BIT;
+    }
+    else
+    {
+        *fcr31 &= ~FCR31_CMP_BIT;
+    }
+}
+
+enum { FPU_ROUND_NEAREST = 0, FPU_ROUND_TRUNC = 1, FPU_ROUND_CEIL = 2, FPU_ROUND_FLOOR = 3 };
+
+template <typename T>
+static inline T fpu_round_integral(T x, int mode)
+{
+    const T bound = (sizeof(T) == 4) ? (T)8388608.0 : (T)4503599627370496.0;
+    if (!(fabs((double)x) < (double)bound))
+    {
+        return x; /* already integral, infinite or NaN */
+    }
+    switch (mode)
+    {
+    case FPU_ROUND_TRUNC:
+        return (T)trunc((double)x);
+    case FPU_ROUND_CEIL:
+        return (T)ceil((double)x);
+    case FPU_ROUND_FLOOR:
+        return (T)floor((double)x);
+    default:
+    {
+        const double f = floor((double)x);
+        const double d = (double)x - f;
+        if (d < 0.5)
+        {
+            return (T)f;
+        }
+        if (d > 0.5)
+        {
+            return (T)(f + 1.0);
+        }
+        return (fmod(f, 2.0) == 0.0) ? (T)f : (T)(f + 1.0);
+    }
+    }
+}
+
+template <typename T>
+static inline uint32_t fpu_to_w(T x, int mode)
+{
+    const double r = (double)fpu_round_integral(x, mode);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+    {
+        return 0x80000000u;
+    }
+    return (uint32_t)(int32_t)r;
+}
+
+template <typename T>
+static inline uint64_t fpu_to_l(T x, int mode)
+{
+    const T r = fpu_round_integral(x, mode);
+    if (!((double)r >= -9223372036854775808.0 && (double)r < 9223372036854775808.0))
+    {
+        return 0x8000000000000000ull;
+    }
+    return (uint64_t)(int64_t)r;
+}

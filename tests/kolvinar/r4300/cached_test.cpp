@@ -1,0 +1,122 @@
+// Pre-decoded code: self-modifying code through the KSEG0/KSEG1 aliases, decoding runs that end at
+// their limit, and fetches that can never succeed.
+#include "programs.h"
+
+#include "device/r4300/tlb.h"
+
+using namespace r4300test;
+
+TEST_F(ProgramTest, SelfModifyingCodeThroughBothAliases)
+{
+    const Runs r = run_both(program(R"(
+    lui $t1, 0x2000
+    jal func
+    nop
+    move $s0, $v0
+    la $t0, func
+    or $t0, $t0, $t1
+    li $t2, 0x24020002
+    sw $t2, 0($t0)
+    jal func
+    nop
+    move $s1, $v0
+    la $t0, func
+    li $t2, 0x24020003
+    sw $t2, 0($t0)
+    la $t3, func
+    or $t3, $t3, $t1
+    jalr $t3
+    nop
+    move $s2, $v0
+    or $t0, $t0, $t1
+    li $t2, 0x24020004
+    sw $t2, 0($t0)
+    jal func
+    nop
+    move $s3, $v0
+    b 9f
+    nop
+    .org 0x2000
+func:
+    addiu $v0, $zero, 1
+    jr $ra
+    nop
+9:
+)"));
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState& s = r.pure_state;
+    EXPECT_EQ(s.regs[16], 1);
+    EXPECT_EQ(s.regs[17], 2); // written through KSEG1, run through KSEG0
+    EXPECT_EQ(s.regs[18], 3); // written through KSEG0, run through KSEG1
+    EXPECT_EQ(s.regs[19], 4); // and back
+}
+
+namespace
+{
+
+// A straight run of NOPs from 0x80001000 that the decoder stops at its limit on a branch that is
+// not taken; execution must continue after the branch's delay slot.
+void load_run_to_limit(TestMachine& m)
+{
+    const uint32_t start = 0x1000;
+    for (uint32_t k = 0; k < 1278; ++k)
+    {
+        m.write_word(start + 4 * k, 0);
+    }
+    m.write_word(start + 4 * 1278, 0x14000005); // bne $zero, $zero, +5 (never taken)
+    m.write_word(start + 4 * 1279, 0);          // delay slot
+    m.write_word(start + 4 * 1280, 0x34100077); // ori $s0, $zero, 0x77
+    m.write_word(start + 4 * 1281, 0x3C1BBFF0); // lui $k1, 0xBFF0
+    m.write_word(start + 4 * 1282, 0xAF600000); // sw $zero, 0($k1)
+}
+
+} // namespace
+
+TEST(CachedInterpreter, RunEndingAtItsLimitContinuesAfterTheDelaySlot)
+{
+    for (unsigned mode : {EMUMODE_PURE_INTERPRETER, EMUMODE_INTERPRETER})
+    {
+        TestMachine m;
+        m.power_on(mode);
+        load_run_to_limit(m);
+        m.run_prepared(mode);
+        EXPECT_FALSE(m.guard_hit) << "mode " << mode;
+        EXPECT_EQ(r4300_regs(m.r4300)[16], 0x77) << "mode " << mode;
+        EXPECT_TRUE(m.errors.empty()) << "mode " << mode;
+    }
+}
+
+TEST(CachedInterpreter, FetchesThatCanNeverSucceedStopTheRunOnce)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t target_hi; // lui value of the jump target
+        int ignore_tlb;
+    };
+    const Case cases[] = {
+        {"no storage behind the address", 0x8500, 0},
+        {"TLB miss with exceptions suppressed", 0x0040, 2},
+    };
+    for (const Case& c : cases)
+    {
+        for (unsigned mode : {EMUMODE_PURE_INTERPRETER, EMUMODE_INTERPRETER})
+        {
+            TestMachine m;
+            m.power_on(mode);
+            m.write_word(0x1000, 0x3C080000 | c.target_hi); // lui $t0, target
+            m.write_word(0x1004, 0x01000008);               // jr $t0
+            m.write_word(0x1008, 0x00000000);
+            m.write_word(0x100C, 0x34100001);               // ori $s0, $zero, 1 (must not run)
+            IgnoreTLBExceptions = c.ignore_tlb;
+            m.run_prepared(mode);
+            IgnoreTLBExceptions = 0;
+            EXPECT_FALSE(m.guard_hit) << c.name << ", mode " << mode;
+            EXPECT_EQ(*r4300_stop(m.r4300), 1) << c.name << ", mode " << mode;
+            EXPECT_EQ(m.errors.size(), 1u) << c.name << ", mode " << mode;
+            EXPECT_EQ(r4300_regs(m.r4300)[16], 0) << c.name << ", mode " << mode;
+            EXPECT_EQ(m.r4300->new_dynarec_hot_state.cp0_regs[CP0_CAUSE_REG] & 0x7C, 0x5Cu & 0x7C)
+                << c.name << ", mode " << mode; // no exception was taken
+        }
+    }
+}

@@ -1,0 +1,47 @@
+#include "programs.h"
+
+namespace r4300test
+{
+
+Runs run_both(const std::string& image)
+{
+    Runs r;
+    std::string log;
+    const std::vector<uint32_t> words = assemble(image, 0x80000000, &log);
+    EXPECT_FALSE(words.empty()) << log;
+
+    r.pure = std::make_unique<TestMachine>();
+    r.pure->load(0, words);
+    r.pure->run(EMUMODE_PURE_INTERPRETER);
+    EXPECT_FALSE(r.pure->guard_hit) << "pure interpreter did not reach the end of the program";
+    r.pure_state = capture(*r.pure);
+
+    r.cached = std::make_unique<TestMachine>();
+    r.cached->load(0, words);
+    r.cached->run(EMUMODE_INTERPRETER);
+    EXPECT_FALSE(r.cached->guard_hit) << "cached interpreter did not reach the end of the program";
+    r.cached_state = capture(*r.cached);
+    return r;
+}
+
+void expect_same_state(const ArchState& a, const ArchState& b)
+{
+    for (int i = 0; i < 32; ++i)
+    {
+        EXPECT_EQ(a.regs[i], b.regs[i]) << "gpr " << i;
+        EXPECT_EQ(a.fpr[i], b.fpr[i]) << "fpr " << i;
+    }
+    EXPECT_EQ(a.hi, b.hi);
+    EXPECT_EQ(a.lo, b.lo);
+    for (int i : {CP0_COUNT_REG, CP0_CAUSE_REG, CP0_EPC_REG, CP0_BADVADDR_REG, CP0_STATUS_REG, CP0_COMPARE_REG,
+                  CP0_CONTEXT_REG, CP0_ENTRYHI_REG, CP0_INDEX_REG})
+    {
+        EXPECT_EQ(a.cp0[i], b.cp0[i]) << "cp0 register " << i;
+    }
+    EXPECT_EQ(a.fcr31, b.fcr31);
+    EXPECT_EQ(a.pc, b.pc);
+    EXPECT_EQ(a.llbit, b.llbit);
+    EXPECT_TRUE(a.ram == b.ram) << "RDRAM contents differ";
+}
+
+} // namespace r4300test

@@ -1,0 +1,247 @@
+// Instruction semantics, run as small programs on both interpreters.
+#include <cfenv>
+
+#include "programs.h"
+
+using namespace r4300test;
+
+namespace
+{
+
+uint32_t s32(int64_t v)
+{
+    return static_cast<uint32_t>(v);
+}
+
+} // namespace
+
+TEST_F(ProgramTest, ArithmeticDelaySlotsAndLikelyBranches)
+{
+    const Runs r = run_both(program(R"(
+    li $t0, 0x7FFFFFFF
+    addiu $t1, $t0, 1
+    li $t2, -1
+    multu $t2, $t2
+    mflo $s0
+    mfhi $s1
+    dsll32 $t3, $t0, 0
+    dsra $t4, $t3, 8
+    li $s2, 0
+    beq $zero, $zero, 1f
+    addiu $s2, $s2, 1
+    addiu $s2, $s2, 100
+1:  li $s3, 0
+    bnel $zero, $zero, 2f
+    addiu $s3, $s3, 1
+2:  beql $zero, $zero, 3f
+    addiu $s3, $s3, 10
+    addiu $s3, $s3, 100
+3:  li $t5, -5
+    bltzal $t5, 4f
+    nop
+ret1:
+    li $s4, 0x55
+4:  move $s4, $ra
+    la $gp, ret1
+    la $t6, 5f
+    jalr $s5, $t6
+    nop
+ret2:
+5:  la $fp, ret2
+    li $t7, 7
+    li $t8, -2
+    div $zero, $t7, $t8
+    mflo $s6
+    mfhi $s7
+    li $a0, 0x80000000
+    li $a1, -1
+    div $zero, $a0, $a1
+    mflo $a2
+    mfhi $a3
+    li $v0, 0
+    sltiu $v0, $t2, 5
+    sra $v1, $t3, 4
+)"));
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState& s = r.pure_state;
+    EXPECT_EQ(s.regs[9], int64_t(0xFFFFFFFF80000000ull));  // ADDIU wraps in 32 bits, no overflow trap
+    EXPECT_EQ(s.regs[16], 1);                              // MULTU 0xFFFFFFFF^2: LO
+    EXPECT_EQ(s.regs[17], int64_t(0xFFFFFFFFFFFFFFFEull)); // HI
+    EXPECT_EQ(s.regs[11], int64_t(0x7FFFFFFF00000000ull));
+    EXPECT_EQ(s.regs[12], int64_t(0x007FFFFFFF000000ull));
+    EXPECT_EQ(s.regs[18], 1);  // delay slot of a taken branch runs, the next instruction does not
+    EXPECT_EQ(s.regs[19], 10); // not-taken likely branch nullifies its slot, taken one runs it
+    EXPECT_EQ(s.regs[20], s.regs[28]); // BLTZAL links to branch + 8
+    EXPECT_EQ(s.regs[21], s.regs[30]); // JALR links into rd
+    EXPECT_EQ(s.regs[22], -3);
+    EXPECT_EQ(s.regs[23], 1);
+    EXPECT_EQ(s.regs[6], int64_t(0xFFFFFFFF80000000ull)); // 0x80000000 / -1
+    EXPECT_EQ(s.regs[7], 0);
+    EXPECT_EQ(s.regs[2], 0);  // SLTIU: all ones is not below 5
+    EXPECT_EQ(s.regs[3], 0);  // SRA uses only the low word (0)
+}
+
+TEST_F(ProgramTest, UnalignedLoadsAndStores)
+{
+    const Runs r = run_both(program(R"(
+    la $a0, data
+    li $t0, -1
+    lwl $t0, 1($a0)
+    li $t1, 0
+    lwr $t1, 4($a0)
+    lwl $t2, 1($a0)
+    lwr $t2, 4($a0)
+    ldl $t3, 3($a0)
+    ldr $t3, 10($a0)
+    li $t9, -1
+    lwr $t9, 1($a0)
+    la $a1, buf
+    li $t4, 0x01020304
+    swl $t4, 2($a1)
+    swr $t4, 5($a1)
+    lui $t5, 0x1122
+    ori $t5, $t5, 0x3344
+    dsll32 $t5, $t5, 0
+    lui $t6, 0x5566
+    ori $t6, $t6, 0x7788
+    dsll32 $t6, $t6, 0
+    dsrl32 $t6, $t6, 0
+    or $t5, $t5, $t6
+    sdl $t5, 11($a1)
+    sdr $t5, 20($a1)
+    lb $s0, 3($a0)
+    lbu $s1, 8($a0)
+    lh $s2, 10($a0)
+    lhu $s3, 8($a0)
+    lwu $s4, 8($a0)
+    ld $s5, 8($a0)
+    sb $t4, 25($a1)
+    sh $t4, 30($a1)
+    b 9f
+    nop
+    .align 3
+data:
+    .word 0x00112233, 0x44556677, 0x8899AABB, 0xCCDDEEFF
+buf:
+    .word 0, 0, 0, 0, 0, 0, 0, 0
+9:
+)"));
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState& s = r.pure_state;
+    EXPECT_EQ(s.regs[8], 0x112233FF);
+    EXPECT_EQ(s.regs[9], 0x44);
+    EXPECT_EQ(s.regs[10], 0x11223344);
+    EXPECT_EQ(s.regs[11], int64_t(0x33445566778899AAull));
+    EXPECT_EQ(s.regs[25], int64_t(0xFFFFFFFFFFFF0011ull)); // LWR k=1 keeps bits 31-16 and sign-extends
+    EXPECT_EQ(s.regs[16], 0x33);
+    EXPECT_EQ(s.regs[17], 0x88);
+    EXPECT_EQ(s.regs[18], int64_t(0xFFFFFFFFFFFFAABBull));
+    EXPECT_EQ(s.regs[19], 0x8899);
+    EXPECT_EQ(s.regs[20], 0x8899AABB);
+    EXPECT_EQ(s.regs[21], int64_t(0x8899AABBCCDDEEFFull));
+
+    // buf is 16 words after data; find it from the la result
+    const uint32_t buf = (s32(s.regs[5]) & 0x1FFFFFFF) / 4;
+    EXPECT_EQ(s.ram[buf + 0], 0x00000102u); // SWL at offset 2 writes the two high bytes low
+    EXPECT_EQ(s.ram[buf + 1], 0x03040000u); // SWR at offset 1 writes the two low bytes high
+    EXPECT_EQ(s.ram[buf + 2], 0x00000011u); // SDL at offset 3
+    EXPECT_EQ(s.ram[buf + 3], 0x22334455u);
+    EXPECT_EQ(s.ram[buf + 4], 0x44556677u); // SDR at offset 4
+    EXPECT_EQ(s.ram[buf + 5], 0x88000000u);
+    EXPECT_EQ(s.ram[buf + 6], 0x00040000u); // SB at lane 1
+    EXPECT_EQ(s.ram[buf + 7], 0x00000304u); // SH at offset 2
+}
+
+TEST_F(ProgramTest, LoadLinkedStoreConditional)
+{
+    const Runs r = run_both(program(R"(
+    la $a0, word
+    ll $t0, 0($a0)
+    addiu $t0, $t0, 1
+    sc $t0, 0($a0)
+    move $s0, $t0
+    li $t1, 9
+    sc $t1, 0($a0)
+    move $s1, $t1
+    ll $t2, 0($a0)
+    la $t3, after
+    mtc0 $t3, $14
+    mfc0 $t4, $12
+    ori $t4, $t4, 2
+    mtc0 $t4, $12
+    nop
+    eret
+after:
+    li $t5, 77
+    sc $t5, 0($a0)
+    b 9f
+    nop
+word:
+    .word 41
+9:
+)"));
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState& s = r.pure_state;
+    EXPECT_EQ(s.regs[16], 1);  // first SC succeeds
+    EXPECT_EQ(s.regs[17], 0);  // second SC has no link
+    EXPECT_EQ(s.regs[13], 0);  // ERET clears the link
+    EXPECT_EQ(s.ram[(s32(s.regs[4]) & 0x1FFFFFFF) / 4], 42u);
+    EXPECT_EQ(s.llbit, 0u);
+}
+
+TEST_F(ProgramTest, FloatingPointComparesRoundingAndConversions)
+{
+    const int host_mode = std::fegetround();
+    const Runs r = run_both(program(R"(
+    li $t0, 0x7FC00000
+    mtc1 $t0, $f0
+    li $t1, 0x3F800000
+    mtc1 $t1, $f1
+    c.ueq.s $f0, $f1
+    cfc1 $s0, $31
+    c.eq.s $f0, $f1
+    cfc1 $s1, $31
+    c.ult.s $f0, $f1
+    cfc1 $s2, $31
+    c.ole.s $f1, $f0
+    cfc1 $s3, $31
+    li $t5, 0x40200000
+    mtc1 $t5, $f6
+    round.w.s $f7, $f6
+    cvt.w.s $f8, $f6
+    li $t6, 2
+    ctc1 $t6, $31
+    cvt.w.s $f9, $f6
+    ctc1 $zero, $31
+    li $t7, 0x4F32D05E
+    mtc1 $t7, $f11
+    cvt.d.s $f10, $f11
+    trunc.w.d $f12, $f10
+    li $t8, 0xC0200000
+    mtc1 $t8, $f13
+    round.w.s $f14, $f13
+    li $t2, 3
+    ctc1 $t2, $31
+    li $t3, 0xBF800000
+    mtc1 $t3, $f2
+    li $t4, 0x30800000
+    mtc1 $t4, $f3
+    sub.s $f4, $f2, $f3
+    add.s $f5, $f1, $f3
+)"));
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState& s = r.pure_state;
+    EXPECT_NE(s.regs[16] & 0x00800000, 0); // C.UEQ with a NaN is true
+    EXPECT_EQ(s.regs[17] & 0x00800000, 0); // C.EQ with a NaN is false
+    EXPECT_NE(s.regs[18] & 0x00800000, 0); // C.ULT with a NaN is true
+    EXPECT_EQ(s.regs[19] & 0x00800000, 0); // C.OLE with a NaN is false
+    EXPECT_EQ(uint32_t(s.fpr[7]), 2u);     // ROUND.W.S 2.5 -> 2 (ties to even)
+    EXPECT_EQ(uint32_t(s.fpr[8]), 2u);     // CVT.W.S with RM 0
+    EXPECT_EQ(uint32_t(s.fpr[9]), 3u);     // CVT.W.S with RM 2 (toward +inf)
+    EXPECT_EQ(uint32_t(s.fpr[12]), 0x80000000u); // TRUNC.W.D of 3e9 is out of range
+    EXPECT_EQ(uint32_t(s.fpr[14]), uint32_t(-2)); // ROUND.W.S -2.5 -> -2
+    EXPECT_EQ(uint32_t(s.fpr[4]), 0xBF800001u); // RM 3: -1 - 2^-30 rounds down
+    EXPECT_EQ(uint32_t(s.fpr[5]), 0x3F800000u); // RM 3: 1 + 2^-30 rounds down to 1
+    // The game's rounding direction does not leak out of the run.
+    EXPECT_EQ(std::fegetround(), host_mode);
+}
