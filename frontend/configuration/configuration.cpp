@@ -115,6 +115,12 @@ void config_set_osd_handler(void (*push)(const char *msg, unsigned priority, uns
     g_osd_push = push;
 }
 
+void config_osd_push(const char *msg, unsigned priority, unsigned frames, bool flush)
+{
+    if (g_osd_push && msg)
+        g_osd_push(msg, priority, frames, flush);
+}
+
 static void osd_push(uint32_t id)
 {
     if (g_osd_push)

@@ -1,0 +1,66 @@
+// A small JSON reader (whole text to a tree) and writer (indented, two spaces per level) for
+// the frontend's own small files: the core information cache, runtime logs, disk index files.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum json_kind
+{
+    JSON_NULL = 0,
+    JSON_BOOL,
+    JSON_NUMBER,
+    JSON_STRING,
+    JSON_ARRAY,
+    JSON_OBJECT
+};
+
+struct json_value
+{
+    json_kind kind = JSON_NULL;
+    bool boolean = false;
+    std::string text; // string contents, or the number exactly as written
+    std::vector<json_value> items;                          // array elements
+    std::vector<std::pair<std::string, json_value>> members; // object members in file order
+
+    // The last member with that key, or null.
+    const json_value *get(const char *key) const;
+};
+
+struct json_error
+{
+    int line = 0;
+    int column = 0;
+    size_t offset = 0;
+    std::string message;
+};
+
+// Parses the whole text; false with the error filled on malformed input. Nesting is bounded.
+bool json_parse(const char *text, size_t len, json_value *out, json_error *err);
+
+// Indented writer: members and elements one per line.
+struct json_writer_lite
+{
+    std::string out;
+    int depth = 0;
+    std::vector<bool> first;
+
+    void begin_object();
+    void end_object();
+    void begin_array();
+    void end_array();
+    void key(const char *k);
+    void value_string(const char *s);
+    void value_raw(const char *s); // numbers, true/false
+    void value_bool(bool b);
+    void value_uint(unsigned long long v);
+    void value_int(long long v);
+
+  private:
+    void element_prefix();
+    bool after_key = false;
+};
+
+void json_escape_append(std::string *out, const char *s);
