@@ -141,7 +141,7 @@ TEST_F(Log, FailuresLeaveLoggingOnStandardError)
     log_file_init(true, false, "");
     EXPECT_EQ(debugger_lines.back(), "Failed to initialise system event file logging...\n");
 
-    log_file_set_override((dir + "/plain").c_str()); // the folder exists; the name is a file
+    // The override names a folder, so the file cannot be opened.
     ASSERT_EQ(mkdir((dir + "/taken").c_str(), 0777), 0);
     log_file_set_override((dir + "/taken").c_str());
     log_file_init(true, false, nullptr);

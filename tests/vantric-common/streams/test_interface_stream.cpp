@@ -118,4 +118,52 @@ TEST(InterfaceStream, FileKindGoesThroughTheFileStream)
     release(r);
 }
 
+// A compressed-stream module stand-in that records what closing asks of it.
+struct FakeVzip
+{
+    bool writing = false, pending = false, flush_ok = true, header_ok = true;
+    std::string calls;
+};
+FakeVzip fake;
+
+intf_stream_vzip_ops_t fake_ops()
+{
+    intf_stream_vzip_ops_t ops = {};
+    ops.open = [](const char *, unsigned) { return (vzipstream_t *)&fake; };
+    ops.close = [](vzipstream_t *) { fake.calls += "close;"; return 0; };
+    ops.is_writing = [](vzipstream_t *) { return fake.writing; };
+    ops.has_pending_input = [](vzipstream_t *) { return fake.pending; };
+    ops.flush_chunk = [](vzipstream_t *) { fake.calls += "flush;"; return fake.flush_ok; };
+    ops.write_file_header = [](vzipstream_t *) { fake.calls += "header;"; return fake.header_ok; };
+    return ops;
+}
+
+TEST(InterfaceStream, ClosingAWrittenCompressedStreamFinishesItsFile)
+{
+    static const intf_stream_vzip_ops_t ops = fake_ops();
+    intf_stream_set_vzip_ops(&ops);
+    struct
+    {
+        bool writing, pending, flush_ok, header_ok;
+        const char *calls;
+        int result;
+    } cases[] = {
+        {false, true, true, true, "close;", 0},
+        {true, false, true, true, "header;close;", 0},
+        {true, true, true, true, "flush;header;close;", 0},
+        {true, true, false, true, "flush;close;", -1},
+        {true, false, true, false, "header;close;", -1},
+    };
+    for (const auto &c : cases)
+    {
+        fake = FakeVzip{c.writing, c.pending, c.flush_ok, c.header_ok, ""};
+        intf_stream_t *s = intf_stream_open_vzip("any", FILESTREAM_ACCESS_WRITE);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(intf_stream_close(s), c.result) << c.calls;
+        EXPECT_EQ(fake.calls, c.calls);
+        free(s);
+    }
+    intf_stream_set_vzip_ops(nullptr);
+}
+
 } // namespace
