@@ -47,8 +47,6 @@ static uint64_t memstream_read(memstream_t *stream, void *data, uint64_t len)
         len = avail;
     memcpy(data, stream->buf + stream->ptr, (size_t)len);
     stream->ptr += len;
-    if (stream->ptr > stream->max_ptr)
-        stream->max_ptr = stream->ptr;
     return len;
 }
 

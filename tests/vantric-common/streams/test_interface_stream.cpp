@@ -65,8 +65,11 @@ TEST(InterfaceStream, WritableMemoryEndFollowsWhatWasWritten)
     rec.writable = true;
     ASSERT_TRUE(intf_stream_open(&rec, nullptr, 0));
     EXPECT_EQ(intf_stream_write(&rec, "abc", 3), 3);
+    char back[5];
+    EXPECT_EQ(intf_stream_seek(&rec, 0, FILESTREAM_SEEK_START), 0);
+    EXPECT_EQ(intf_stream_read(&rec, back, sizeof(back)), 5);
     EXPECT_EQ(intf_stream_seek(&rec, 0, FILESTREAM_SEEK_END), 0);
-    EXPECT_EQ(intf_stream_tell(&rec), 3) << "the end of a written stream is its highest position";
+    EXPECT_EQ(intf_stream_tell(&rec), 3) << "the end of a written stream is its highest write";
     EXPECT_EQ(intf_stream_write(&rec, "defghijk", 8), 5) << "writes are clipped to the buffer";
     EXPECT_EQ(std::string(data, 8), "abcdefgh");
     EXPECT_EQ(intf_stream_close(&rec), 0);
