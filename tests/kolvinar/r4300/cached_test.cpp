@@ -120,3 +120,58 @@ TEST(CachedInterpreter, FetchesThatCanNeverSucceedStopTheRunOnce)
         }
     }
 }
+
+namespace
+{
+
+// Maps virtual 0x00400000 to physical 0x10000, runs the code there, then rewrites the entry to
+// point at physical `second_pfn`.
+std::string tlb_rewrite_program(unsigned second_pfn)
+{
+    return program(R"(
+    lui $t0, 0x0040
+    mtc0 $t0, $10
+    li $t1, (0x10 << 6) | 6
+    mtc0 $t1, $2
+    mtc0 $zero, $3
+    mtc0 $zero, $5
+    li $t2, 1
+    mtc0 $t2, $0
+    nop
+    tlbwi
+    nop
+    jalr $t0
+    nop
+    move $s0, $v0
+    li $t1, ()" + std::to_string(second_pfn) + R"( << 6) | 6
+    mtc0 $t1, $2
+    nop
+    tlbwi
+    nop
+    b 9f
+    nop
+    .org 0x10000
+    addiu $v0, $zero, 7
+    jr $ra
+    nop
+9:
+)");
+}
+
+} // namespace
+
+TEST_F(ProgramTest, TlbRewriteKeepsDecodedCodeOnlyForIdenticalContents)
+{
+#ifndef R4300_TEST_HAVE_RDRAM
+    GTEST_SKIP() << "RDRAM record not available";
+#else
+    const Runs same = run_both(tlb_rewrite_program(0x10));
+    expect_same_state(same.pure_state, same.cached_state);
+    EXPECT_EQ(same.pure_state.regs[16], 7);
+    EXPECT_EQ(same.cached->r4300->cached_interp.invalid_code[0x00400], 0);
+
+    const Runs other = run_both(tlb_rewrite_program(0x12));
+    expect_same_state(other.pure_state, other.cached_state);
+    EXPECT_NE(other.cached->r4300->cached_interp.invalid_code[0x00400], 0);
+#endif
+}

@@ -489,7 +489,9 @@ void cached_interp_NOTCOMPILED(void)
     struct precomp_instr* const slot = PC;
     struct precomp_block* block = r4300->cached_interp.blocks[slot->addr >> 12];
 
-    const uint32_t* mem = (block != NULL) ? fast_mem_access(r4300, block->start) : NULL;
+    /* Translating the instruction's own address (same page as the block's start) keeps the EPC of a
+       fetch miss at the instruction. */
+    const uint32_t* mem = (block != NULL) ? fast_mem_access(r4300, slot->addr) : NULL;
     if (mem == NULL || block == NULL || block->block == NULL)
     {
         if (PC == slot)

@@ -19,7 +19,8 @@
 #include "device/rdram/rdram.h"
 #define R4300_HAVE_RDRAM 1
 #endif
-#if __has_include("device/device.h")
+#if __has_include("device/device.h") && __has_include("device/pif/bootrom_hle.h")
 #include "device/device.h"
+#include "device/pif/bootrom_hle.h"
 #define R4300_HAVE_DEVICE 1
 #endif
