@@ -518,8 +518,7 @@ bool config_get_int(const config_file_t *conf, const char *key, int *out)
     return true;
 }
 
-static bool config_get_unsigned(const config_file_t *conf, const char *key, unsigned *out,
-                                int base)
+static bool config_get_unsigned(const config_file_t *conf, const char *key, unsigned *out, int base)
 {
     config_entry_t *e = config_get_entry(conf, key);
     if (!e || !out)
@@ -718,8 +717,7 @@ void config_unset(config_file_t *conf, const char *key)
 {
     if (!conf || !key || !config_get_entry(conf, key))
         return;
-    hashmap_find_or_insert(conf->entries_map, config_map_elem, hashmap_hash(key), key, false,
-                           true);
+    hashmap_find_or_insert(conf->entries_map, config_map_elem, hashmap_hash(key), key, false, true);
     /* Every line of the key goes, so that reading the written file cannot bring it back. */
     for (config_entry_t *e = conf->entries; e; e = e->next)
     {

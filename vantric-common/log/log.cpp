@@ -70,9 +70,9 @@ void log_write(const char *tag, const char *format, va_list args)
         va_end(ap);                                                                                \
     }
 
-LOG_ENTRY(log_debug, log_verbose && log_level.load() <= LOG_LEVEL_DEBUG, "[INFO]")
-LOG_ENTRY(log_info, log_verbose && log_level.load() <= LOG_LEVEL_INFO, "[INFO]")
-LOG_ENTRY(log_warn, log_verbose && log_level.load() <= LOG_LEVEL_WARN, "[WARN]")
+LOG_ENTRY(log_debug, log_verbose &&log_level.load() <= LOG_LEVEL_DEBUG, "[INFO]")
+LOG_ENTRY(log_info, log_verbose &&log_level.load() <= LOG_LEVEL_INFO, "[INFO]")
+LOG_ENTRY(log_warn, log_verbose &&log_level.load() <= LOG_LEVEL_WARN, "[WARN]")
 LOG_ENTRY(log_error, log_verbose, "[ERROR]")
 LOG_ENTRY(log_output, true, "[INFO]")
 
@@ -160,8 +160,8 @@ static void log_make_timestamped_name(void)
     struct tm tm_now;
     log_timestamped_name[0] = '\0';
     if (vtime_localtime(&now, &tm_now))
-        strftime(log_timestamped_name, sizeof(log_timestamped_name),
-                 "quorvane__%Y_%m_%d__%H_%M_%S", &tm_now);
+        strftime(log_timestamped_name, sizeof(log_timestamped_name), "quorvane__%Y_%m_%d__%H_%M_%S",
+                 &tm_now);
     strlcat(log_timestamped_name, ".log", sizeof(log_timestamped_name));
 }
 

@@ -121,21 +121,25 @@ const char *application_data_temporary_folder(void)
 {
     static char temp_dir[UWP_SPECIAL_DIR_SIZE];
     static std::once_flag temp_once;
-    std::call_once(temp_once, [] {
-        const char *base = getenv("TMPDIR");
-        if (!base || base[0] != '/')
-            base = "/tmp";
-        char dir[UWP_SPECIAL_DIR_SIZE];
-        int len = snprintf(dir, sizeof(dir), "%s/quorvane-%u", base, (unsigned)getuid());
-        if (len <= 0 || (size_t)len >= sizeof(dir))
-            return;
-        struct stat st;
-        if (mkdir(dir, 0700) != 0 && errno != EEXIST)
-            return;
-        /* A folder left by someone else in a shared temporary directory is not ours to use. */
-        if (lstat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-            return;
-        special_dir_store(temp_dir, dir);
-    });
+    std::call_once(temp_once,
+                   []
+                   {
+                       const char *base = getenv("TMPDIR");
+                       if (!base || base[0] != '/')
+                           base = "/tmp";
+                       char dir[UWP_SPECIAL_DIR_SIZE];
+                       int len =
+                           snprintf(dir, sizeof(dir), "%s/quorvane-%u", base, (unsigned)getuid());
+                       if (len <= 0 || (size_t)len >= sizeof(dir))
+                           return;
+                       struct stat st;
+                       if (mkdir(dir, 0700) != 0 && errno != EEXIST)
+                           return;
+                       /* A folder left by someone else in a shared temporary directory is not ours
+                        * to use. */
+                       if (lstat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+                           return;
+                       special_dir_store(temp_dir, dir);
+                   });
     return temp_dir[0] ? temp_dir : nullptr;
 }

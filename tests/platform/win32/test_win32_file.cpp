@@ -18,8 +18,8 @@ protected:
 
     void SetUp() override
     {
-        std::string tmpl = std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") +
-                           "/w32XXXXXX";
+        std::string tmpl =
+            std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") + "/w32XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl + "/";
     }
@@ -64,8 +64,8 @@ TEST_F(Win32File, CreationDispositionsAndTheirErrorCodes)
     for (const auto &c : cases)
     {
         SetLastError(12345);
-        HANDLE h = CreateFile2(wide(c.name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                               c.disposition, nullptr);
+        HANDLE h = CreateFile2(wide(c.name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, c.disposition,
+                               nullptr);
         EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << c.name << " " << c.disposition;
         EXPECT_EQ(GetLastError(), c.error) << c.name << " " << c.disposition;
         if (h != INVALID_HANDLE_VALUE)
@@ -91,8 +91,8 @@ TEST_F(Win32File, CreationDispositionsAndTheirErrorCodes)
 
 TEST_F(Win32File, ReadWriteSeekSizeAndEndOfFile)
 {
-    HANDLE h = CreateFile2(wide("data").c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS,
-                           nullptr);
+    HANDLE h =
+        CreateFile2(wide("data").c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DWORD n = 99;
     EXPECT_TRUE(WriteFile(h, "0123456789", 10, &n, nullptr));
@@ -112,8 +112,8 @@ TEST_F(Win32File, ReadWriteSeekSizeAndEndOfFile)
         BOOL ok;
         LONGLONG position;
     } seeks[] = {
-        {4, FILE_BEGIN, TRUE, 4},    {2, FILE_CURRENT, TRUE, 6}, {-3, FILE_END, TRUE, 7},
-        {-8, FILE_CURRENT, FALSE, 7}, {0, 9, FALSE, 7},          {-1, FILE_END, TRUE, 9},
+        {4, FILE_BEGIN, TRUE, 4},     {2, FILE_CURRENT, TRUE, 6}, {-3, FILE_END, TRUE, 7},
+        {-8, FILE_CURRENT, FALSE, 7}, {0, 9, FALSE, 7},           {-1, FILE_END, TRUE, 9},
     };
     for (const auto &s : seeks)
     {
@@ -126,8 +126,8 @@ TEST_F(Win32File, ReadWriteSeekSizeAndEndOfFile)
         }
         else
         {
-            EXPECT_EQ(GetLastError(), s.method > FILE_END ? ERROR_INVALID_PARAMETER
-                                                          : ERROR_NEGATIVE_SEEK);
+            EXPECT_EQ(GetLastError(),
+                      s.method > FILE_END ? ERROR_INVALID_PARAMETER : ERROR_NEGATIVE_SEEK);
         }
         EXPECT_TRUE(SetFilePointerEx(h, LARGE_INTEGER{}, &pos, FILE_CURRENT));
         EXPECT_EQ(pos.QuadPart, s.position);

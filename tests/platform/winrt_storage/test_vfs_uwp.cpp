@@ -20,8 +20,8 @@ protected:
 
     void SetUp() override
     {
-        std::string tmpl = std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") +
-                           "/vfsXXXXXX";
+        std::string tmpl =
+            std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") + "/vfsXXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl + "/";
     }
@@ -122,9 +122,11 @@ TEST_F(VfsUwp, SeekOriginsAndReadAtEnd)
         int origin;
         int64_t expected;
     } cases[] = {
-        {3, VFS_UWP_SEEK_START, 3},   {2, VFS_UWP_SEEK_CURRENT, 5}, {-1, VFS_UWP_SEEK_CURRENT, 4},
-        {-2, VFS_UWP_SEEK_END, 8},    {0, VFS_UWP_SEEK_END, 10},    {-11, VFS_UWP_SEEK_END, -1},
-        {-1, VFS_UWP_SEEK_START, -1}, {0, 7, -1},                   {20, VFS_UWP_SEEK_START, 20},
+        {3, VFS_UWP_SEEK_START, 3},    {2, VFS_UWP_SEEK_CURRENT, 5},
+        {-1, VFS_UWP_SEEK_CURRENT, 4}, {-2, VFS_UWP_SEEK_END, 8},
+        {0, VFS_UWP_SEEK_END, 10},     {-11, VFS_UWP_SEEK_END, -1},
+        {-1, VFS_UWP_SEEK_START, -1},  {0, 7, -1},
+        {20, VFS_UWP_SEEK_START, 20},
     };
     int64_t pos = 0;
     for (const auto &c : cases)
@@ -215,14 +217,14 @@ TEST_F(VfsUwp, MkdirRemoveAndRename)
         std::string path;
         int expected;
     } mkdirs[] = {
-        {path("a"), 0},        {path("a"), -2},     {path("b/"), 0},  {path("b"), -2},
-        {path("c\\"), 0},      {path("file"), -2},  {path("no/such/dir"), -1},
-        {"", -1},
+        {path("a"), 0},   {path("a"), -2},    {path("b/"), 0},           {path("b"), -2},
+        {path("c\\"), 0}, {path("file"), -2}, {path("no/such/dir"), -1}, {"", -1},
     };
     for (const auto &c : mkdirs)
         EXPECT_EQ(vfs_uwp_mkdir(c.path.c_str()), c.expected) << c.path;
     EXPECT_EQ(vfs_uwp_mkdir(nullptr), -1);
-    EXPECT_EQ(vfs_uwp_stat(path("c").c_str(), nullptr), VFS_UWP_STAT_VALID | VFS_UWP_STAT_DIRECTORY);
+    EXPECT_EQ(vfs_uwp_stat(path("c").c_str(), nullptr),
+              VFS_UWP_STAT_VALID | VFS_UWP_STAT_DIRECTORY);
 
     EXPECT_EQ(vfs_uwp_file_rename(path("file").c_str(), path("moved").c_str()), 0);
     EXPECT_FALSE(exists("file"));

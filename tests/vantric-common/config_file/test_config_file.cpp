@@ -24,8 +24,8 @@ protected:
 
     void SetUp() override
     {
-        std::string tmpl = std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") +
-                           "/cfgXXXXXX";
+        std::string tmpl =
+            std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") + "/cfgXXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl + "/";
     }
@@ -115,8 +115,8 @@ TEST_F(ConfigFile, TypedGetters)
         const char *key;
         bool found;
         bool value;
-    } bools[] = {{"t1", true, true}, {"t2", true, true},  {"f1", true, false},
-                 {"f2", true, false}, {"up", false, true}, {"yes", false, true},
+    } bools[] = {{"t1", true, true},   {"t2", true, true},  {"f1", true, false},
+                 {"f2", true, false},  {"up", false, true}, {"yes", false, true},
                  {"none", false, true}};
     for (const auto &c : bools)
     {
@@ -129,8 +129,11 @@ TEST_F(ConfigFile, TypedGetters)
         const char *key;
         bool found;
         int value;
-    } ints[] = {{"hex", true, 16}, {"oct", true, 8}, {"neg", true, -5},
-                {"huge", false, 77}, {"none", false, 77}};
+    } ints[] = {{"hex", true, 16},
+                {"oct", true, 8},
+                {"neg", true, -5},
+                {"huge", false, 77},
+                {"none", false, 77}};
     for (const auto &c : ints)
     {
         int out = 77;
@@ -172,8 +175,9 @@ TEST_F(ConfigFile, RoundTripThroughAFile)
         const char *key;
         const char *value;
     } values[] = {
-        {"video_driver", "gl"},         {"path", "C:\\games\\n64 # roms"}, {"empty", ""},
-        {"utf8", "\xc3\xa9t\xc3\xa9"},  {"spaces", "  a  b  "},          {"cr", "a\rb"},
+        {"video_driver", "gl"}, {"path", "C:\\games\\n64 # roms"},
+        {"empty", ""},          {"utf8", "\xc3\xa9t\xc3\xa9"},
+        {"spaces", "  a  b  "}, {"cr", "a\rb"},
     };
     for (const auto &v : values)
         EXPECT_TRUE(config_set_string(conf, v.key, v.value)) << v.key;

@@ -29,8 +29,8 @@ std::string read_all(const std::string &path)
 
 std::string fresh_dir(const char *stem)
 {
-    std::string tmpl = std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") +
-                       "/" + stem + "XXXXXX";
+    std::string tmpl = std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") + "/" +
+                       stem + "XXXXXX";
     if (!mkdtemp(tmpl.data()))
         return "";
     return tmpl;
@@ -89,7 +89,8 @@ TEST_F(Log, LevelsAndVerbosityFilterLines)
         log_output("o\n");
         // Lines are flushed one by one, so the file shows them at once.
         std::string text = read_all(file);
-        EXPECT_EQ(text.substr(before), c.expected) << "verbose " << c.verbose << " level " << c.level;
+        EXPECT_EQ(text.substr(before), c.expected)
+            << "verbose " << c.verbose << " level " << c.level;
         before = text.size();
     }
     // The debugger output gets every written line, without its tag.

@@ -22,8 +22,8 @@ protected:
 
     void SetUp() override
     {
-        std::string tmpl = std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") +
-                           "/fsXXXXXX";
+        std::string tmpl =
+            std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") + "/fsXXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl + "/";
     }

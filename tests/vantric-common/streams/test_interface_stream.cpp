@@ -31,9 +31,12 @@ TEST(InterfaceStream, MemoryReadsAndSeeksStayInsideTheBuffer)
         int64_t result;
         int64_t position;
     } seeks[] = {
-        {10, FILESTREAM_SEEK_START, 0, 10}, {11, FILESTREAM_SEEK_START, -1, 10},
-        {-1, FILESTREAM_SEEK_START, -1, 10}, {-3, FILESTREAM_SEEK_END, 0, 7},
-        {1, FILESTREAM_SEEK_END, -1, 7},    {-3, FILESTREAM_SEEK_CURRENT, 0, 4},
+        {10, FILESTREAM_SEEK_START, 0, 10},
+        {11, FILESTREAM_SEEK_START, -1, 10},
+        {-1, FILESTREAM_SEEK_START, -1, 10},
+        {-3, FILESTREAM_SEEK_END, 0, 7},
+        {1, FILESTREAM_SEEK_END, -1, 7},
+        {-3, FILESTREAM_SEEK_CURRENT, 0, 4},
         {0, 9, -1, 4},
     };
     for (const auto &c : seeks)
@@ -100,8 +103,8 @@ TEST(InterfaceStream, NoneKindAndMissingBackendsFail)
 
 TEST(InterfaceStream, FileKindGoesThroughTheFileStream)
 {
-    std::string path = std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") +
-                       "/intf_file";
+    std::string path =
+        std::string(getenv("QV_TEST_HOME") ? getenv("QV_TEST_HOME") : "/tmp") + "/intf_file";
     intf_stream_t *w = intf_stream_open_file(path.c_str(), FILESTREAM_ACCESS_WRITE);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(intf_stream_printf(w, "%s-%d", "line", 5), 6);
@@ -133,11 +136,23 @@ intf_stream_vzip_ops_t fake_ops()
 {
     intf_stream_vzip_ops_t ops = {};
     ops.open = [](const char *, unsigned) { return (vzipstream_t *)&fake; };
-    ops.close = [](vzipstream_t *) { fake.calls += "close;"; return 0; };
+    ops.close = [](vzipstream_t *)
+    {
+        fake.calls += "close;";
+        return 0;
+    };
     ops.is_writing = [](vzipstream_t *) { return fake.writing; };
     ops.has_pending_input = [](vzipstream_t *) { return fake.pending; };
-    ops.flush_chunk = [](vzipstream_t *) { fake.calls += "flush;"; return fake.flush_ok; };
-    ops.write_file_header = [](vzipstream_t *) { fake.calls += "header;"; return fake.header_ok; };
+    ops.flush_chunk = [](vzipstream_t *)
+    {
+        fake.calls += "flush;";
+        return fake.flush_ok;
+    };
+    ops.write_file_header = [](vzipstream_t *)
+    {
+        fake.calls += "header;";
+        return fake.header_ok;
+    };
     return ops;
 }
 

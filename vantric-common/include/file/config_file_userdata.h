@@ -7,29 +7,30 @@
 #include <file/config_file.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-struct config_file_userdata
-{
-    config_file_t *conf;
-    const char *prefix[2];
-};
+    struct config_file_userdata
+    {
+        config_file_t *conf;
+        const char *prefix[2];
+    };
 
-int config_userdata_get_float(void *userdata, const char *key_str, float *value,
-                              float default_value);
-int config_userdata_get_int(void *userdata, const char *key_str, int *value, int default_value);
-int config_userdata_get_hex(void *userdata, const char *key_str, unsigned *value,
-                            unsigned default_value);
-int config_userdata_get_float_array(void *userdata, const char *key_str, float **values,
-                                    unsigned *out_num_values, const float *default_values,
-                                    unsigned num_default_values);
-int config_userdata_get_int_array(void *userdata, const char *key_str, int **values,
-                                  unsigned *out_num_values, const int *default_values,
-                                  unsigned num_default_values);
-int config_userdata_get_string(void *userdata, const char *key_str, char **output,
-                               const char *default_output);
-void config_userdata_free(void *ptr);
+    int config_userdata_get_float(void *userdata, const char *key_str, float *value,
+                                  float default_value);
+    int config_userdata_get_int(void *userdata, const char *key_str, int *value, int default_value);
+    int config_userdata_get_hex(void *userdata, const char *key_str, unsigned *value,
+                                unsigned default_value);
+    int config_userdata_get_float_array(void *userdata, const char *key_str, float **values,
+                                        unsigned *out_num_values, const float *default_values,
+                                        unsigned num_default_values);
+    int config_userdata_get_int_array(void *userdata, const char *key_str, int **values,
+                                      unsigned *out_num_values, const int *default_values,
+                                      unsigned num_default_values);
+    int config_userdata_get_string(void *userdata, const char *key_str, char **output,
+                                   const char *default_output);
+    void config_userdata_free(void *ptr);
 
 #ifdef __cplusplus
 }

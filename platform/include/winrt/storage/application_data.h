@@ -6,14 +6,15 @@
 #include <stddef.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-/* The local folder: configuration, saves, states and system files live below it. */
-const char *application_data_local_folder(void);
-/* The temporary folder: $TMPDIR (else /tmp) + "/quorvane-<uid>/", created on first use;
- * null when it cannot be created. */
-const char *application_data_temporary_folder(void);
+    /* The local folder: configuration, saves, states and system files live below it. */
+    const char *application_data_local_folder(void);
+    /* The temporary folder: $TMPDIR (else /tmp) + "/quorvane-<uid>/", created on first use;
+     * null when it cannot be created. */
+    const char *application_data_temporary_folder(void);
 
 #ifdef __cplusplus
 }
