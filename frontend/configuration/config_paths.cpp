@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 size_t config_strlcpy(char *dst, const char *src, size_t size)
 {
@@ -130,4 +131,40 @@ std::string config_path_parent_dir_name(const char *path)
     while (!dir.empty() && is_sep(dir.back()))
         dir.pop_back();
     return config_path_basename(dir.c_str());
+}
+
+std::string config_path_canonical(const char *path)
+{
+    if (!path || !*path)
+        return "";
+    std::string in = path;
+    if (!is_sep(in[0]))
+    {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof(cwd)))
+            in = std::string(cwd) + "/" + in;
+    }
+    std::string parts_out;
+    std::string part;
+    std::string result;
+    std::vector<std::string> stack;
+    for (size_t i = 0; i <= in.size(); i++)
+    {
+        if (i == in.size() || is_sep(in[i]))
+        {
+            if (part == "..")
+            {
+                if (!stack.empty())
+                    stack.pop_back();
+            }
+            else if (!part.empty() && part != ".")
+                stack.push_back(part);
+            part.clear();
+        }
+        else
+            part += in[i];
+    }
+    for (const std::string &s : stack)
+        result += "/" + s;
+    return result.empty() ? "/" : result;
 }

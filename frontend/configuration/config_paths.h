@@ -24,3 +24,5 @@ std::string config_path_parent_dir_name(const char *path);
 std::string config_data_dir(void);
 // The program's own directory.
 std::string config_program_dir(void);
+// An absolute path with "." and ".." components and repeated separators removed (lexically).
+std::string config_path_canonical(const char *path);
