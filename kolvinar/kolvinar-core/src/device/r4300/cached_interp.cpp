@@ -46,7 +46,7 @@ struct r4300_core* g_ci_r4300 = NULL;
 #define DECLARE_JUMP(name, destination, condition, link, likely, cop1)                                         \
     static inline void ci_jump_##name(struct r4300_core* r4300, int out)                                       \
     {                                                                                                          \
-        if ((cop1) && check_cop1_unusable(r4300))                                                              \
+        if ((cop1) && r4300_cop1_unusable(r4300))                                                              \
         {                                                                                                      \
             return;                                                                                            \
         }                                                                                                      \
@@ -62,7 +62,7 @@ struct r4300_core* g_ci_r4300 = NULL;
             ADD_TO_PC(1);                                                                                      \
             r4300->delay_slot = 1;                                                                             \
             PC->ops();                                                                                         \
-            cp0_update_count(r4300);                                                                           \
+            r4300_update_count(r4300);                                                                           \
             r4300->delay_slot = 0;                                                                             \
             if (take_jump && !r4300->skip_jump)                                                                \
             {                                                                                                  \
@@ -80,7 +80,7 @@ struct r4300_core* g_ci_r4300 = NULL;
         else                                                                                                   \
         {                                                                                                      \
             ADD_TO_PC(2);                                                                                      \
-            cp0_update_count(r4300);                                                                           \
+            r4300_update_count(r4300);                                                                           \
         }                                                                                                      \
         r4300->cp0.last_addr = PCADDR;                                                                         \
         if (r4300->new_dynarec_hot_state.cycle_count >= 0)                                                     \
@@ -99,14 +99,14 @@ struct r4300_core* g_ci_r4300 = NULL;
     void cached_interp_##name##_IDLE(void)                                                                     \
     {                                                                                                          \
         struct r4300_core* const r4300 = g_ci_r4300;                                                           \
-        if ((cop1) && check_cop1_unusable(r4300))                                                              \
+        if ((cop1) && r4300_cop1_unusable(r4300))                                                              \
         {                                                                                                      \
             return;                                                                                            \
         }                                                                                                      \
         if (condition)                                                                                         \
         {                                                                                                      \
             struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;                                \
-            cp0_update_count(r4300);                                                                           \
+            r4300_update_count(r4300);                                                                           \
             if (hot->cycle_count < 0)                                                                          \
             {                                                                                                  \
                 hot->cp0_regs[CP0_COUNT_REG] -= (uint32_t)hot->cycle_count;                                    \

@@ -60,18 +60,7 @@ int* r4300_cp0_cycle_count(struct cp0* cp0)
 
 void cp0_update_count(struct r4300_core* r4300)
 {
-    if (r4300->emumode == EMUMODE_DYNAREC)
-    {
-        return;
-    }
-    struct cp0* cp0 = &r4300->cp0;
-    struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;
-    const uint32_t pc = hot->pc->addr;
-    const uint32_t delta = ((pc - cp0->last_addr) >> 2) * cp0->count_per_op;
-
-    hot->cp0_regs[CP0_COUNT_REG] += delta;
-    hot->cycle_count += (int)delta;
-    cp0->last_addr = pc;
+    r4300_update_count(r4300);
 }
 
 static uint32_t current_pc(struct r4300_core* r4300)

@@ -73,20 +73,20 @@ void update_x86_rounding_mode(struct cp1* cp1)
 }
 
 /* The direction last set on the host (-1: unknown). Setting it is costly, so it is set only on change. */
-static int host_rm = -1;
+int cp1_host_rm = -1;
 
 void cp1_set_host_rounding(uint32_t fcr31)
 {
     static const int modes[4] = { FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD };
     const int rm = (int)(fcr31 & 3);
-    if (rm != host_rm)
+    if (rm != cp1_host_rm)
     {
         fesetround(modes[rm]);
-        host_rm = rm;
+        cp1_host_rm = rm;
     }
 }
 
 void cp1_forget_host_rounding(void)
 {
-    host_rm = -1;
+    cp1_host_rm = -1;
 }

@@ -54,7 +54,7 @@ static const uint32_t* peek_code(struct r4300_core* r4300, uint32_t address)
 static void idle_skip(struct r4300_core* r4300)
 {
     struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;
-    cp0_update_count(r4300);
+    r4300_update_count(r4300);
     if (hot->cycle_count < 0)
     {
         hot->cp0_regs[CP0_COUNT_REG] -= (uint32_t)hot->cycle_count;
@@ -75,7 +75,7 @@ static inline int is_idle_loop(struct r4300_core* r4300, uint32_t op, uint32_t t
 #define DECLARE_JUMP(name, destination, condition, link, likely, cop1)                                         \
     static void name(struct r4300_core* r4300, [[maybe_unused]] uint32_t op)                                   \
     {                                                                                                          \
-        if ((cop1) && check_cop1_unusable(r4300))                                                              \
+        if ((cop1) && r4300_cop1_unusable(r4300))                                                              \
         {                                                                                                      \
             return;                                                                                            \
         }                                                                                                      \
@@ -95,7 +95,7 @@ static inline int is_idle_loop(struct r4300_core* r4300, uint32_t op, uint32_t t
             ADD_TO_PC(1);                                                                                      \
             r4300->delay_slot = 1;                                                                             \
             InterpretOpcode(r4300);                                                                            \
-            cp0_update_count(r4300);                                                                           \
+            r4300_update_count(r4300);                                                                           \
             r4300->delay_slot = 0;                                                                             \
             if (take_jump && !r4300->skip_jump)                                                                \
             {                                                                                                  \
@@ -105,7 +105,7 @@ static inline int is_idle_loop(struct r4300_core* r4300, uint32_t op, uint32_t t
         else                                                                                                   \
         {                                                                                                      \
             ADD_TO_PC(2);                                                                                      \
-            cp0_update_count(r4300);                                                                           \
+            r4300_update_count(r4300);                                                                           \
         }                                                                                                      \
         r4300->cp0.last_addr = PCADDR;                                                                         \
         if (r4300->new_dynarec_hot_state.cycle_count >= 0)                                                     \
@@ -305,6 +305,28 @@ static const pure_op main_table[64] = {
     SC,      SWC1,   reserved, reserved, not_implemented, SDC1, reserved, SD,
 };
 
+/* Host words of the physical page last fetched from (only pages with storage throughout). */
+static uint32_t fetch_page = 0xFFFFFFFFu;
+static const uint32_t* fetch_words = NULL;
+
+static const uint32_t* fetch_physical(struct r4300_core* r4300, uint32_t phys)
+{
+    const uint32_t page = phys & 0x1FFFF000u;
+    if (page == fetch_page)
+    {
+        return fetch_words + ((phys & 0xFFCu) >> 2);
+    }
+    const uint32_t* first = mem_base_u32(r4300->mem->base, page);
+    const uint32_t* last = mem_base_u32(r4300->mem->base, page + 0xFFC);
+    if (first != NULL && last == first + 0x3FF)
+    {
+        fetch_page = page;
+        fetch_words = first;
+        return first + ((phys & 0xFFCu) >> 2);
+    }
+    return mem_base_u32(r4300->mem->base, phys & 0x1FFFFFFCu);
+}
+
 void InterpretOpcode(struct r4300_core* r4300)
 {
     const uint32_t pc = PCADDR;
@@ -312,7 +334,7 @@ void InterpretOpcode(struct r4300_core* r4300)
 
     if ((pc & 0xC0000000u) == 0x80000000u)
     {
-        code = mem_base_u32(r4300->mem->base, pc & 0x1FFFFFFCu);
+        code = fetch_physical(r4300, pc);
     }
     else
     {
@@ -341,6 +363,7 @@ void run_pure_interpreter(struct r4300_core* r4300)
 
     hot->stop = 0;
     hot->pc = &r4300->interp_PC;
+    fetch_page = 0xFFFFFFFFu;
     r4300->cp0.last_addr = 0xA4000040;
     r4300->interp_PC.addr = 0xA4000040;
 

@@ -110,3 +110,37 @@ void new_dynarec_init(void);
 void new_dyna_start(void);
 void new_dynarec_cleanup(void);
 void invalidate_cached_code_new_dynarec(struct r4300_core* r4300, uint32_t address, size_t size);
+
+/* Fast paths used by the interpreters' hot loops. */
+
+static inline void r4300_update_count(struct r4300_core* r4300)
+{
+    if (r4300->emumode == EMUMODE_DYNAREC)
+    {
+        return;
+    }
+    struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;
+    const uint32_t pc = hot->pc->addr;
+    const uint32_t delta = ((pc - r4300->cp0.last_addr) >> 2) * r4300->cp0.count_per_op;
+    hot->cp0_regs[CP0_COUNT_REG] += delta;
+    hot->cycle_count += (int)delta;
+    r4300->cp0.last_addr = pc;
+}
+
+static inline int r4300_cop1_unusable(struct r4300_core* r4300)
+{
+    if (r4300->new_dynarec_hot_state.cp0_regs[CP0_STATUS_REG] & CP0_STATUS_CU1)
+    {
+        return 0;
+    }
+    return check_cop1_unusable(r4300);
+}
+
+extern int cp1_host_rm;
+static inline void cp1_host_rounding(uint32_t fcr31)
+{
+    if ((int)(fcr31 & 3) != cp1_host_rm)
+    {
+        cp1_set_host_rounding(fcr31);
+    }
+}
