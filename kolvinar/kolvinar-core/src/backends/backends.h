@@ -1,0 +1,58 @@
+// Back ends through which the machine's devices reach their bytes, the wall clock, the
+// frontend's rumble motors and controller inputs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include "api/kv64p_types.h"
+
+struct storage_backend_interface
+{
+    uint8_t* (*data)(const void* storage);
+    size_t (*size)(const void* storage);
+    void (*save)(void* storage);
+};
+
+struct clock_backend_interface
+{
+    time_t (*get_time)(void* clock);
+};
+
+enum rumble_action
+{
+    RUMBLE_STOP,
+    RUMBLE_START
+};
+
+struct rumble_backend_interface
+{
+    void (*exec)(void* rumble, rumble_action action);
+};
+
+struct controller_input_backend_interface
+{
+    kv64p_error (*get_input)(void* cin, uint32_t* input);
+};
+
+struct file_storage
+{
+    uint8_t* data;
+    size_t size;
+    char* filename;
+};
+
+extern const storage_backend_interface g_ifile_storage;
+extern const storage_backend_interface g_ifile_storage_ro;
+extern const storage_backend_interface g_isubfile_storage;
+extern const storage_backend_interface g_ifile_storage_dd_sdk_dump;
+extern const clock_backend_interface g_iclock_ctime_plus_delta;
+
+// Reads the whole file into a new storage buffer; 0 on success.
+int open_rom_file_storage(file_storage* fstorage, const char* filename);
+void close_file_storage(file_storage* fstorage);
+uint8_t* file_storage_data(const void* storage);
+size_t file_storage_size(const void* storage);
+
+time_t ctime_plus_delta_get_time(void* delta);

@@ -1,0 +1,205 @@
+#include "device/rcp/vi/vi_controller.h"
+
+#include <cstring>
+
+#include "device/memory/memory.h"
+#include "device/r4300/r4300_core.h"
+#include "device/rcp/mi/mi_controller.h"
+#include "device/rcp/rdp/rdp_core.h"
+#include "main/main.h"
+#include "plugin/plugin.h"
+
+unsigned int CountPerScanlineOverride = 0;
+
+unsigned int vi_clock_from_tv_standard(int tv_standard)
+{
+    switch (tv_standard)
+    {
+    case SYSTEM_PAL:
+        return 49656530;
+    case SYSTEM_MPAL:
+        return 48628316;
+    default:
+        return 48681812;
+    }
+}
+
+unsigned int vi_expected_refresh_rate_from_tv_standard(int tv_standard)
+{
+    return tv_standard == SYSTEM_PAL ? 50 : 60;
+}
+
+static r4300_core* vi_r4300(vi_controller* vi)
+{
+    return vi->mi->r4300;
+}
+
+void init_vi(vi_controller* vi, unsigned int clock, unsigned int expected_refresh_rate, mi_controller* mi,
+             rdp_core* dp)
+{
+    vi->clock = clock;
+    vi->expected_refresh_rate = expected_refresh_rate;
+    vi->mi = mi;
+    vi->dp = dp;
+}
+
+void poweron_vi(vi_controller* vi)
+{
+    std::memset(vi->regs, 0, sizeof(vi->regs));
+    vi->field = 0;
+    vi->count_per_scanline = CountPerScanlineOverride;
+    vi->delay = CountPerScanlineOverride != 0 ? 5000 : 0;
+}
+
+void set_vi_vertical_interrupt(vi_controller* vi)
+{
+    r4300_core* r4300 = vi_r4300(vi);
+    if (get_event(&r4300->cp0.q, VI_INT) == nullptr && vi->regs[VI_V_INTR_REG] < vi->regs[VI_V_SYNC_REG])
+    {
+        cp0_update_count(r4300);
+        add_interrupt_event(&r4300->cp0, VI_INT, vi->delay);
+    }
+}
+
+// Timing from VI_V_SYNC_REG. A register value that leaves no cycle per line, or a field period
+// of 0 (an event that would re-queue itself at the same Count forever), takes the fallback.
+static void update_vi_timing(vi_controller* vi)
+{
+    uint32_t lines = vi->regs[VI_V_SYNC_REG] + 1;
+    if (CountPerScanlineOverride != 0)
+    {
+        vi->count_per_scanline = CountPerScanlineOverride;
+    }
+    else
+    {
+        unsigned int rate = vi->expected_refresh_rate != 0 ? vi->expected_refresh_rate : 60;
+        vi->count_per_scanline = lines != 0 ? vi->clock / rate / lines : 0;
+    }
+    uint64_t delay = uint64_t(lines) * vi->count_per_scanline;
+    if (vi->count_per_scanline == 0 || delay == 0 || delay > 0x7FFFFFFF)
+    {
+        vi->delay = VI_FALLBACK_DELAY;
+        if (vi->count_per_scanline == 0)
+        {
+            vi->count_per_scanline = lines != 0 && VI_FALLBACK_DELAY / lines != 0 ? VI_FALLBACK_DELAY / lines : 1;
+        }
+    }
+    else
+    {
+        vi->delay = static_cast<unsigned int>(delay);
+    }
+}
+
+void write_vi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
+{
+    vi_controller* vi = static_cast<vi_controller*>(opaque);
+    uint32_t reg = (address & 0xFFFF) >> 2;
+    if (reg >= VI_REGS_COUNT)
+    {
+        return;
+    }
+    uint32_t updated = (vi->regs[reg] & ~mask) | (value & mask);
+    switch (reg)
+    {
+    case VI_STATUS_REG:
+        if (updated != vi->regs[reg])
+        {
+            vi->regs[reg] = updated;
+            if (gfx.viStatusChanged != nullptr)
+            {
+                gfx.viStatusChanged();
+            }
+        }
+        break;
+    case VI_WIDTH_REG:
+        if (updated != vi->regs[reg])
+        {
+            vi->regs[reg] = updated;
+            if (gfx.viWidthChanged != nullptr)
+            {
+                gfx.viWidthChanged();
+            }
+        }
+        break;
+    case VI_V_INTR_REG:
+        vi->regs[reg] = updated;
+        set_vi_vertical_interrupt(vi);
+        break;
+    case VI_CURRENT_REG:
+        clear_rcp_interrupt(vi->mi, MI_INTR_VI);
+        break;
+    case VI_V_SYNC_REG:
+        if (updated != vi->regs[reg])
+        {
+            vi->regs[reg] = updated;
+            update_vi_timing(vi);
+            set_vi_vertical_interrupt(vi);
+        }
+        break;
+    default:
+        vi->regs[reg] = updated;
+        break;
+    }
+}
+
+void read_vi_regs(void* opaque, uint32_t address, uint32_t* value)
+{
+    vi_controller* vi = static_cast<vi_controller*>(opaque);
+    uint32_t reg = (address & 0xFFFF) >> 2;
+    if (reg >= VI_REGS_COUNT)
+    {
+        *value = 0;
+        return;
+    }
+    if (reg == VI_CURRENT_REG)
+    {
+        r4300_core* r4300 = vi_r4300(vi);
+        const unsigned int* due = get_event(&r4300->cp0.q, VI_INT);
+        uint32_t line = vi->regs[VI_CURRENT_REG];
+        if (due != nullptr && vi->count_per_scanline != 0)
+        {
+            cp0_update_count(r4300);
+            uint32_t count = r4300_cp0_regs(&r4300->cp0)[CP0_COUNT_REG];
+            line = (count + vi->delay - *due) / vi->count_per_scanline;
+            if (line >= vi->regs[VI_V_SYNC_REG])
+            {
+                line -= vi->regs[VI_V_SYNC_REG];
+            }
+        }
+        vi->regs[VI_CURRENT_REG] = (line & ~1u) | vi->field;
+    }
+    *value = vi->regs[reg];
+}
+
+void vi_vertical_interrupt_event(void* opaque)
+{
+    vi_controller* vi = static_cast<vi_controller*>(opaque);
+    r4300_core* r4300 = vi_r4300(vi);
+    if (vi->dp->do_on_unfreeze & DELAY_DP_INT)
+    {
+        vi->dp->do_on_unfreeze |= DELAY_UPDATESCREEN;
+    }
+    else if (gfx.updateScreen != nullptr)
+    {
+        gfx.updateScreen();
+    }
+
+    new_vi();
+
+    vi->field ^= (vi->regs[VI_STATUS_REG] >> 6) & 0x1;
+    if (CountPerScanlineOverride != 0)
+    {
+        vi->delay = vi->regs[VI_V_SYNC_REG] == 0 ? VI_FALLBACK_DELAY
+                                                 : (vi->regs[VI_V_SYNC_REG] + 1) * vi->count_per_scanline;
+    }
+    if (vi->delay == 0)
+    {
+        vi->delay = VI_FALLBACK_DELAY;
+    }
+    const unsigned int* due = get_event(&r4300->cp0.q, VI_INT);
+    uint32_t next = (due != nullptr ? *due : r4300_cp0_regs(&r4300->cp0)[CP0_COUNT_REG]) + vi->delay;
+    remove_interrupt_event(&r4300->cp0);
+    add_interrupt_event_count(&r4300->cp0, VI_INT, next);
+
+    raise_rcp_interrupt(vi->mi, MI_INTR_VI);
+}

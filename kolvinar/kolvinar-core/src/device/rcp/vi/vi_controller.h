@@ -1,0 +1,64 @@
+// Video interface: the video registers and the vertical interrupt that paces the emulation.
+#pragma once
+
+#include <cstdint>
+
+struct mi_controller;
+struct rdp_core;
+
+enum vi_registers
+{
+    VI_STATUS_REG,
+    VI_ORIGIN_REG,
+    VI_WIDTH_REG,
+    VI_V_INTR_REG,
+    VI_CURRENT_REG,
+    VI_BURST_REG,
+    VI_V_SYNC_REG,
+    VI_H_SYNC_REG,
+    VI_LEAP_REG,
+    VI_H_START_REG,
+    VI_V_START_REG,
+    VI_V_BURST_REG,
+    VI_X_SCALE_REG,
+    VI_Y_SCALE_REG,
+    VI_REGS_COUNT
+};
+
+enum system_type
+{
+    SYSTEM_NTSC = 0,
+    SYSTEM_PAL,
+    SYSTEM_MPAL
+};
+
+struct vi_controller
+{
+    uint32_t regs[VI_REGS_COUNT];
+    unsigned int field;
+    unsigned int delay;
+    unsigned int clock;
+    unsigned int expected_refresh_rate;
+    unsigned int count_per_scanline;
+    mi_controller* mi;
+    rdp_core* dp;
+};
+
+// Fixed cycles per scan line chosen by the user (0: computed from the TV standard).
+extern unsigned int CountPerScanlineOverride;
+
+// Field period used when the game's timing registers give no sound value.
+enum { VI_FALLBACK_DELAY = 500000 };
+
+unsigned int vi_clock_from_tv_standard(int tv_standard);
+unsigned int vi_expected_refresh_rate_from_tv_standard(int tv_standard);
+
+void init_vi(vi_controller* vi, unsigned int clock, unsigned int expected_refresh_rate, mi_controller* mi,
+             rdp_core* dp);
+void poweron_vi(vi_controller* vi);
+
+void read_vi_regs(void* opaque, uint32_t address, uint32_t* value);
+void write_vi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
+
+void set_vi_vertical_interrupt(vi_controller* vi);
+void vi_vertical_interrupt_event(void* opaque);
