@@ -69,7 +69,7 @@ enum ri_registers
 struct ri_controller
 {
     uint32_t regs[RI_REGS_COUNT];
-    rdram* rdram;
+    struct rdram* rdram;
 };
 
 void init_ri(ri_controller* ri, rdram* rdram);

@@ -50,7 +50,7 @@ struct pi_controller
 {
     uint32_t regs[PI_REGS_COUNT];
     pi_dma_handler_getter get_pi_dma_handler;
-    cart* cart;
+    struct cart* cart;
     dd_controller* dd;
     mi_controller* mi;
     ri_controller* ri;

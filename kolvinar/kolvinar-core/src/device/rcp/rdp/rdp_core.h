@@ -60,7 +60,7 @@ enum
 struct fb
 {
     memory* mem;
-    rdram* rdram;
+    struct rdram* rdram;
     r4300_core* r4300;
     uint8_t dirty_page[FB_DIRTY_PAGES_COUNT];
     FrameBufferInfo infos[FB_INFOS_COUNT];
@@ -72,7 +72,7 @@ struct rdp_core
     uint32_t dpc_regs[DPC_REGS_COUNT];
     uint32_t dps_regs[DPS_REGS_COUNT];
     unsigned char do_on_unfreeze;
-    fb fb;
+    struct fb fb;
     rsp_core* sp;
     mi_controller* mi;
 };

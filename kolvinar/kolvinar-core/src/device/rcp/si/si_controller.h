@@ -40,7 +40,7 @@ struct si_controller
     unsigned char dma_dir;
     unsigned int dma_duration;
     mi_controller* mi;
-    pif* pif;
+    struct pif* pif;
     ri_controller* ri;
 };
 

@@ -1,0 +1,56 @@
+// The input plug-in over the frontend's pad, and the machine-side bridge to it.
+#pragma once
+
+#include <cstdint>
+
+#include "backends/backends.h"
+#include "plugin/plugin.h"
+
+struct game_controller;
+struct transferpak;
+struct joybus_device_interface;
+
+struct controller_input_compat
+{
+    int control_id;
+    game_controller* cont;
+    transferpak* tpk;
+    uint32_t last_input;
+    int last_pak_type;
+    void (*main_switch_pak)(int control_id);
+    uint32_t pak_switch_delay;
+    uint32_t gb_switch_delay;
+    uint32_t gb_cart_switch_enabled;
+};
+
+extern const controller_input_backend_interface g_icontroller_input_backend_plugin_compat;
+extern const rumble_backend_interface g_irumble_backend_plugin_compat;
+extern const joybus_device_interface g_ijoybus_device_plugin_compat;
+
+// Option globals of the input plug-in.
+extern int astick_deadzone;
+extern int astick_sensitivity;
+extern int r_cbutton;
+extern int l_cbutton;
+extern int d_cbutton;
+extern int u_cbutton;
+extern bool alternate_mapping;
+
+// Before the controllers are bound: presence and pak type per port.
+extern int pad_present[4];
+extern int pad_pak_types[4];
+extern CONTROL* controller[4];
+
+kv64p_error inputPluginGetVersion(kv64p_plugin_type*, int*, int*, const char**, int*);
+void inputInitiateControllers(CONTROL_INFO info);
+void inputGetKeys_default(int control, BUTTONS* keys);
+void inputControllerCommand(int control, unsigned char* command);
+void inputReadController(int control, unsigned char* command);
+int inputRomOpen(void);
+void inputRomClosed(void);
+
+kv64p_error input_plugin_get_input(void* opaque, uint32_t* input);
+void input_plugin_rumble_exec(void* opaque, rumble_action action);
+
+// The left stick's position for the controller word, from the frontend's axis values.
+void compute_stick_axes(int x, int y, int deadzone, int sensitivity, int8_t* out_x, int8_t* out_y);

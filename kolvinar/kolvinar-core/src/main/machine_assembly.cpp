@@ -1,0 +1,354 @@
+#include "main/machine_assembly.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+
+#include "api/callbacks.h"
+#include "custom/input/input_plugin.h"
+#include "device/device.h"
+#include "main/main.h"
+#include "main/rom.h"
+#include "main/util.h"
+#include "vantric/vantric_glue.h"
+
+save_memory_data saved_memory;
+
+static const pak_interface* l_ipaks[5];
+static int l_pak_type_idx[7];
+static void* l_paks[4][5];
+static int l_paks_idx[4];
+static controller_input_compat l_inputs[4];
+static int control_ids[4];
+static int l_null_idx;
+
+static void build_pak_list(void)
+{
+    size_t n = 0;
+    int idx_bio = -1, idx_mem = -1, idx_rumble = -1, idx_tpk = -1;
+    if (ROM_SETTINGS.biopak)
+    {
+        idx_bio = static_cast<int>(n);
+        l_ipaks[n++] = &g_ibiopak;
+    }
+    if (ROM_SETTINGS.mempak)
+    {
+        idx_mem = static_cast<int>(n);
+        l_ipaks[n++] = &g_imempak;
+    }
+    if (ROM_SETTINGS.rumble)
+    {
+        idx_rumble = static_cast<int>(n);
+        l_ipaks[n++] = &g_irumblepak;
+    }
+    if (ROM_SETTINGS.transferpak)
+    {
+        idx_tpk = static_cast<int>(n);
+        l_ipaks[n++] = &g_itransferpak;
+    }
+    l_null_idx = static_cast<int>(n);
+    l_ipaks[n++] = nullptr;
+    for (size_t i = n; i < 5; ++i)
+    {
+        l_ipaks[i] = nullptr;
+    }
+    for (int& k : l_pak_type_idx)
+    {
+        k = l_null_idx;
+    }
+    l_pak_type_idx[2] = idx_mem >= 0 ? idx_mem : l_null_idx;
+    l_pak_type_idx[3] = idx_rumble >= 0 ? idx_rumble : l_null_idx;
+    l_pak_type_idx[5] = idx_rumble >= 0 ? idx_rumble : l_null_idx;
+    l_pak_type_idx[4] = idx_tpk >= 0 ? idx_tpk : l_null_idx;
+    l_pak_type_idx[6] = idx_bio >= 0 ? idx_bio : l_null_idx;
+}
+
+static int kind_index(int kind)
+{
+    return (kind >= 0 && kind < 7) ? l_pak_type_idx[kind] : l_null_idx;
+}
+
+static void set_storage(file_storage* fs, uint8_t* data, size_t size)
+{
+    fs->data = data;
+    fs->size = size;
+    fs->filename = nullptr;
+}
+
+void dd_ipl_rom_path(char* out, size_t size)
+{
+    out[0] = '\0';
+    const char* dir = vexa_system_directory();
+    if (dir == nullptr || dir[0] == '\0')
+    {
+        return;
+    }
+    size_t len = std::strlen(dir);
+    bool sep = dir[len - 1] == '/' || dir[len - 1] == '\\';
+    int n = std::snprintf(out, size, "%s%sKolvinar/IPL.n64", dir, sep ? "" : "/");
+    if (n < 0 || static_cast<size_t>(n) >= size)
+    {
+        out[0] = '\0';
+    }
+}
+
+static void load_dd(machine_inputs* in)
+{
+    in->dd_rom_size = 0;
+    in->dd_idisk = nullptr;
+    in->dd_iclock = nullptr;
+    std::memset(&in->dd_disk, 0, sizeof(in->dd_disk));
+    const char* disk_path = vexa_dd_disk_path();
+    if (disk_path == nullptr)
+    {
+        return;
+    }
+    char path[2048];
+    dd_ipl_rom_path(path, sizeof(path));
+    if (path[0] == '\0')
+    {
+        return;
+    }
+    file_storage rom;
+    if (open_rom_file_storage(&rom, path) != 0)
+    {
+        DebugMessage(KV64MSG_ERROR, "Failed to load DD IPL ROM: %s. Disabling 64DD", path);
+        return;
+    }
+    if (rom.size < 4 || rom.size > DD_ROM_MAX_SIZE || (rom.size & 3) != 0)
+    {
+        DebugMessage(KV64MSG_ERROR, "Invalid DD IPL ROM: Disabling 64DD.");
+        close_file_storage(&rom);
+        return;
+    }
+    DebugMessage(KV64MSG_INFO, "DD IPL ROM: %s", path);
+    uint8_t* window = reinterpret_cast<uint8_t*>(mem_base_u32(g_mem_base, 0x06000000));
+    std::memcpy(window, rom.data, rom.size);
+    size_t size = rom.size;
+    close_file_storage(&rom);
+    uint32_t first;
+    std::memcpy(&first, window, 4);
+    if (first == 0x40072780)
+    {
+        swap_buffer(window, 4, size / 4);
+    }
+    else if (first == 0x07408027)
+    {
+        uint32_t* w = reinterpret_cast<uint32_t*>(window);
+        for (size_t i = 0; i < size / 4; ++i)
+        {
+            w[i] = (w[i] << 16) | (w[i] >> 16);
+        }
+    }
+    else if (first != 0x80270740)
+    {
+        DebugMessage(KV64MSG_ERROR, "Invalid DD IPL ROM: Disabling 64DD.");
+        return;
+    }
+    in->dd_rom_size = size;
+    in->dd_iclock = &g_iclock_ctime_plus_delta;
+
+    std::printf("Load DD disk %s\n", disk_path);
+    std::fflush(stdout);
+    if (disk_path[0] == '\0')
+    {
+        return;
+    }
+    file_storage disk;
+    if (vexa_dd_open_disk(&disk, disk_path) != 0)
+    {
+        DebugMessage(KV64MSG_ERROR, "Failed to load DD Disk: %s.", disk_path);
+        return;
+    }
+    const char* format = "MAME";
+    if (disk.size == SDK_FORMAT_DUMP_SIZE)
+    {
+        uint8_t* mame = static_cast<uint8_t*>(std::malloc(MAME_FORMAT_DUMP_SIZE));
+        if (mame == nullptr)
+        {
+            DebugMessage(KV64MSG_ERROR, "Failed to allocate memory for MAME disk dump");
+            close_file_storage(&disk);
+            return;
+        }
+        dd_convert_to_mame(mame, disk.data);
+        std::free(disk.data);
+        disk.data = mame;
+        disk.size = MAME_FORMAT_DUMP_SIZE;
+        format = "SDK";
+    }
+    else if (disk.size != MAME_FORMAT_DUMP_SIZE)
+    {
+        DebugMessage(KV64MSG_ERROR, "Invalid DD Disk size %u.", static_cast<unsigned>(disk.size));
+        close_file_storage(&disk);
+        return;
+    }
+    DebugMessage(KV64MSG_INFO, "DD Disk: %s - %u - %s", disk_path, static_cast<unsigned>(MAME_FORMAT_DUMP_SIZE), format);
+    uint32_t w0;
+    std::memcpy(&w0, disk.data, 4);
+    if (w0 == 0xE848D316 || w0 == 0x2263EE56)
+    {
+        DebugMessage(KV64MSG_WARNING, "Loading a saved disk ");
+    }
+    in->dd_disk = disk;
+    in->dd_idisk = &g_idd_disk_storage;
+}
+
+void assemble_machine_inputs(machine_inputs* in)
+{
+    std::memset(in, 0, sizeof(*in));
+    build_pak_list();
+
+    set_storage(&in->eep, saved_memory.eeprom, sizeof(saved_memory.eeprom));
+    set_storage(&in->mpk, &saved_memory.mempack[0][0], sizeof(saved_memory.mempack));
+    set_storage(&in->fla, saved_memory.flashram, sizeof(saved_memory.flashram));
+    set_storage(&in->sra, saved_memory.sram, sizeof(saved_memory.sram));
+    for (int i = 0; i < 4; ++i)
+    {
+        set_storage(&in->mpk_sub[i], saved_memory.mempack[i], sizeof(saved_memory.mempack[i]));
+    }
+
+    load_dd(in);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        control_ids[i] = i;
+        CONTROL* ctl = &Controls[i];
+        if (ctl->RawData)
+        {
+            in->jbds[i] = &control_ids[i];
+            in->ijbds[i] = &g_ijoybus_device_plugin_compat;
+            continue;
+        }
+        controller_input_compat* cin = &l_inputs[i];
+        std::memset(cin, 0, sizeof(*cin));
+        cin->control_id = i;
+        cin->cont = &g_dev.controllers[i];
+        cin->tpk = &g_dev.transferpaks[i];
+        cin->last_pak_type = ctl->Plugin;
+        l_paks_idx[i] = 0;
+        in->jbds[i] = &g_dev.controllers[i];
+        in->ijbds[i] = &g_ijoybus_device_controller;
+
+        if (kind_index(ctl->Plugin) == l_null_idx)
+        {
+            ctl->Plugin = 1;
+            cin->last_pak_type = 1;
+        }
+        for (int k = 0; k <= l_null_idx; ++k)
+        {
+            const pak_interface* ipak = l_ipaks[k];
+            if (ipak == &g_ibiopak)
+            {
+                init_biopak(&g_dev.biopaks[i], 64);
+                l_paks[i][k] = &g_dev.biopaks[i];
+                if (ctl->Plugin == 6) l_paks_idx[i] = k;
+            }
+            else if (ipak == &g_imempak)
+            {
+                init_mempak(&g_dev.mempaks[i], &in->mpk_sub[i], &g_isubfile_storage);
+                l_paks[i][k] = &g_dev.mempaks[i];
+                if (ctl->Plugin == 2) l_paks_idx[i] = k;
+            }
+            else if (ipak == &g_irumblepak)
+            {
+                init_rumblepak(&g_dev.rumblepaks[i], &control_ids[i], &g_irumble_backend_plugin_compat);
+                l_paks[i][k] = &g_dev.rumblepaks[i];
+                if (ctl->Plugin == 3 || ctl->Plugin == 5) l_paks_idx[i] = k;
+            }
+            else if (ipak == &g_itransferpak)
+            {
+                std::memset(&g_dev.gb_carts[i], 0, sizeof(g_dev.gb_carts[i]));
+                init_transferpak(&g_dev.transferpaks[i], nullptr);
+                cin->gb_cart_switch_enabled = 1;
+                l_paks[i][k] = &g_dev.transferpaks[i];
+                if (ctl->Plugin == 4) l_paks_idx[i] = k;
+            }
+            else
+            {
+                l_paks[i][k] = nullptr;
+                if (ctl->Plugin == 1) l_paks_idx[i] = k;
+            }
+        }
+        int sel = l_paks_idx[i];
+        init_game_controller(&g_dev.controllers[i], &g_standard_controller_flavor, cin,
+                             &g_icontroller_input_backend_plugin_compat, l_paks[i][sel], l_ipaks[sel]);
+        if (l_ipaks[sel] != nullptr)
+        {
+            DebugMessage(KV64MSG_INFO, "Game controller %u (%s) has a %s plugged in", i,
+                         g_standard_controller_flavor.name, l_ipaks[sel]->name);
+        }
+        else
+        {
+            DebugMessage(KV64MSG_INFO, "Game controller %u (%s) has nothing plugged in", i,
+                         g_standard_controller_flavor.name);
+        }
+    }
+    in->jbds[4] = &g_dev.cart;
+    in->ijbds[4] = &g_ijoybus_device_cart;
+}
+
+void release_machine_inputs(machine_inputs* in)
+{
+    if (in->dd_idisk != nullptr)
+    {
+        close_file_storage(&in->dd_disk);
+        in->dd_idisk = nullptr;
+    }
+}
+
+static void log_pak(int i)
+{
+    const pak_interface* ipak = g_dev.controllers[i].ipak;
+    if (ipak != nullptr)
+    {
+        DebugMessage(KV64MSG_INFO, "Controller %u pak changed to %s", i, ipak->name);
+    }
+    else
+    {
+        DebugMessage(KV64MSG_INFO, "Removing pak from controller %u", i);
+    }
+}
+
+void main_switch_next_pak(int control_id)
+{
+    if (control_id < 0 || control_id > 3)
+    {
+        return;
+    }
+    int& idx = l_paks_idx[control_id];
+    idx = idx == l_null_idx ? 0 : idx + 1;
+    if (idx > 4 || idx > l_null_idx)
+    {
+        idx = 0;
+    }
+    change_pak(&g_dev.controllers[control_id], l_paks[control_id][idx], l_ipaks[idx]);
+    log_pak(control_id);
+}
+
+void main_switch_plugin_pak(int control_id)
+{
+    if (control_id < 0 || control_id > 3)
+    {
+        return;
+    }
+    CONTROL* ctl = &Controls[control_id];
+    int idx = kind_index(ctl->Plugin);
+    if (idx == l_null_idx)
+    {
+        ctl->Plugin = 1;
+    }
+    l_paks_idx[control_id] = idx;
+    change_pak(&g_dev.controllers[control_id], l_paks[control_id][idx], l_ipaks[idx]);
+    log_pak(control_id);
+}
+
+void main_change_gb_cart(int control_id)
+{
+    if (control_id < 0 || control_id > 3)
+    {
+        return;
+    }
+    // No loader supplies a Game Boy cartridge image: the transfer pak stays empty.
+    change_gb_cart(&g_dev.transferpaks[control_id], nullptr);
+    DebugMessage(KV64MSG_INFO, "Removing GB cart from transferpak %u", control_id);
+}

@@ -1,0 +1,44 @@
+// The machine's life cycle: the one machine record, its main loop and per-frame hooks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "api/kv64p_types.h"
+
+#include "device/device.h"
+
+extern device g_dev;
+extern void* g_mem_base;
+extern int g_EmulatorRunning;
+extern int g_rom_pause;
+extern unsigned int g_gs_vi_counter;
+extern int g_RomWordsLittleEndian;
+extern uint32_t rdram_size;
+extern unsigned int r4300_emumode;
+extern void (*g_FrameCallback)(unsigned int);
+
+// Core option globals the machine reads when it starts.
+extern uint32_t CountPerOp;
+extern uint32_t ForceDisableExtraMem;
+
+kv64p_error main_run(void);
+void new_vi(void);
+void new_frame(void);
+void video_plugin_render_callback(int bScreenRedrawn);
+kv64p_error main_core_state_query(kv64p_core_param param, int* rval);
+kv64p_error main_core_state_set(kv64p_core_param param, int val);
+kv64p_error main_reset(int do_hard_reset);
+void main_message(int level, unsigned int corner, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// GameShark button state (kept by the plug-in glue).
+int event_gameshark_active(void);
+void event_set_gameshark(int active);
+
+// Hands control back to the frontend at a vertical interrupt (the plug-in glue provides it).
+void vexa_return(void);
+// Called last by main_run: unless the emulation runs on a thread of its own, switches to the
+// frontend for good (the plug-in glue provides it).
+void main_run_finished(void);
+// Polls the frontend's input at a vertical interrupt (the plug-in glue provides it).
+void vexa_poll_input(void);

@@ -1,0 +1,766 @@
+#include "main/savestates.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "api/callbacks.h"
+#include "device/device.h"
+#include "main/main.h"
+#include "main/rom.h"
+#include "plugin/plugin.h"
+
+namespace
+{
+
+savestates_job job = savestates_job_nothing;
+void* fname = nullptr;
+size_t fname_size = 0;
+unsigned int slot = 0;
+int autoinc_save_slot = 0;
+std::mutex savestates_lock;
+
+// Little-endian field writer over a buffer of known size.
+struct writer
+{
+    uint8_t* p;
+    size_t size;
+    size_t pos;
+
+    void bytes(const void* src, size_t n)
+    {
+        if (pos + n <= size)
+        {
+            std::memcpy(p + pos, src, n);
+        }
+        pos += n;
+    }
+    void u8(uint8_t v) { bytes(&v, 1); }
+    void u16(uint16_t v) { bytes(&v, 2); }
+    void u32(uint32_t v) { bytes(&v, 4); }
+    void u64(uint64_t v) { bytes(&v, 8); }
+    void skip(size_t n) { pos += n; }
+};
+
+// Reader that never reads past its buffer (missing bytes read as 0).
+struct reader
+{
+    const uint8_t* p;
+    size_t size;
+    size_t pos;
+
+    void bytes(void* dst, size_t n)
+    {
+        if (pos + n <= size)
+        {
+            std::memcpy(dst, p + pos, n);
+        }
+        else
+        {
+            std::memset(dst, 0, n);
+        }
+        pos += n;
+    }
+    uint8_t u8() { uint8_t v; bytes(&v, 1); return v; }
+    uint16_t u16() { uint16_t v; bytes(&v, 2); return v; }
+    uint32_t u32() { uint32_t v; bytes(&v, 4); return v; }
+    uint64_t u64() { uint64_t v; bytes(&v, 8); return v; }
+    void skip(size_t n) { pos += n; }
+};
+
+enum
+{
+    OFFSET_EVENT_QUEUE = 16788288,
+    OFFSET_USING_TLB = 16789312,
+    OFFSET_EXTENSION = 16789316,
+    EXTENSION_SIZE = 4096,
+    EVENT_QUEUE_SIZE = 1024,
+    DD_DISK_ID_OFFSET = 0x43670,
+};
+
+uint32_t dd_disk_id(device* dev)
+{
+    if (dev->dd.rom == nullptr || dev->dd.idisk == nullptr)
+    {
+        return 0;
+    }
+    const uint8_t* image = dev->dd.idisk->data(dev->dd.disk);
+    if (image == nullptr || dev->dd.idisk->size(dev->dd.disk) < DD_DISK_ID_OFFSET + 4)
+    {
+        return 0;
+    }
+    uint32_t id;
+    std::memcpy(&id, image + DD_DISK_ID_OFFSET, 4);
+    return id;
+}
+
+void write_state(device* dev, writer& w)
+{
+    r4300_core* r4300 = &dev->r4300;
+    w.bytes("KVS+SAVE", 8);
+    uint32_t version_be = __builtin_bswap32(SAVESTATE_VERSION);
+    w.bytes(&version_be, 4);
+    w.bytes(ROM_SETTINGS.MD5, 32);
+
+    for (unsigned i = 0; i < RDRAM_REGS_COUNT; ++i)
+    {
+        w.u32(dev->rdram.regs[0][i]);
+    }
+    w.skip(4);
+    uint32_t mode = dev->mi.regs[MI_INIT_MODE_REG];
+    w.u32(mode);
+    w.u8(mode & 0x7F);
+    w.u8((mode >> 7) & 1);
+    w.u8((mode >> 8) & 1);
+    w.u8((mode >> 9) & 1);
+    w.u32(dev->mi.regs[MI_VERSION_REG]);
+    w.u32(dev->mi.regs[MI_INTR_REG]);
+    w.u32(dev->mi.regs[MI_INTR_MASK_REG]);
+    w.skip(4);
+    for (unsigned i = 0; i < 6; ++i)
+    {
+        w.u8((dev->mi.regs[MI_INTR_MASK_REG] >> i) & 1);
+    }
+    w.skip(2);
+    for (unsigned i = 0; i < PI_REGS_COUNT; ++i)
+    {
+        w.u32(dev->pi.regs[i]);
+    }
+    for (unsigned i = SP_MEM_ADDR_REG; i <= SP_WR_LEN_REG; ++i)
+    {
+        w.u32(dev->sp.regs[i]);
+    }
+    w.skip(4);
+    w.u32(dev->sp.regs[SP_STATUS_REG]);
+    for (unsigned i = 0; i < 15; ++i)
+    {
+        w.u8((dev->sp.regs[SP_STATUS_REG] >> i) & 1);
+    }
+    w.skip(1);
+    w.u32(dev->sp.regs[SP_DMA_FULL_REG]);
+    w.u32(dev->sp.regs[SP_DMA_BUSY_REG]);
+    w.u32(dev->sp.regs[SP_SEMAPHORE_REG]);
+    w.u32(dev->sp.regs2[SP_PC_REG]);
+    w.u32(dev->sp.regs2[SP_IBIST_REG]);
+    w.u32(dev->si.regs[SI_DRAM_ADDR_REG]);
+    w.u32(dev->si.regs[SI_PIF_ADDR_RD64B_REG]);
+    w.u32(dev->si.regs[SI_PIF_ADDR_WR64B_REG]);
+    w.u32(dev->si.regs[SI_STATUS_REG]);
+    for (unsigned i = 0; i < VI_REGS_COUNT; ++i)
+    {
+        w.u32(dev->vi.regs[i]);
+    }
+    w.u32(dev->vi.delay);
+    for (unsigned i = 0; i < RI_REGS_COUNT; ++i)
+    {
+        w.u32(dev->ri.regs[i]);
+    }
+    for (unsigned i = 0; i < AI_REGS_COUNT; ++i)
+    {
+        w.u32(dev->ai.regs[i]);
+    }
+    w.u32(dev->ai.fifo[1].duration);
+    w.u32(dev->ai.fifo[1].length);
+    w.u32(dev->ai.fifo[0].duration);
+    w.u32(dev->ai.fifo[0].length);
+    w.u32(dev->dp.dpc_regs[DPC_START_REG]);
+    w.u32(dev->dp.dpc_regs[DPC_END_REG]);
+    w.u32(dev->dp.dpc_regs[DPC_CURRENT_REG]);
+    w.skip(4);
+    w.u32(dev->dp.dpc_regs[DPC_STATUS_REG]);
+    for (unsigned i = 0; i < 11; ++i)
+    {
+        w.u8((dev->dp.dpc_regs[DPC_STATUS_REG] >> i) & 1);
+    }
+    w.skip(1);
+    for (unsigned i = DPC_CLOCK_REG; i <= DPC_TMEM_REG; ++i)
+    {
+        w.u32(dev->dp.dpc_regs[i]);
+    }
+    for (unsigned i = 0; i < DPS_REGS_COUNT; ++i)
+    {
+        w.u32(dev->dp.dps_regs[i]);
+    }
+    size_t rdram_at = w.pos;
+    w.bytes(dev->rdram.dram, dev->rdram.dram_size);
+    w.pos = rdram_at + RDRAM_MAX_SIZE;
+    w.bytes(dev->sp.mem, SP_MEM_SIZE);
+    w.bytes(dev->pif.ram, PIF_RAM_SIZE);
+    w.u32(static_cast<uint32_t>(dev->cart.use_flashram));
+    w.u32(dev->cart.flashram.mode);
+    w.u64((uint64_t(dev->cart.flashram.status[0]) << 32) | dev->cart.flashram.status[1]);
+    w.u32(dev->cart.flashram.erase_offset);
+    w.u32(dev->cart.flashram.write_pointer);
+    w.bytes(r4300->cp0.tlb.LUT_r, sizeof(r4300->cp0.tlb.LUT_r));
+    w.bytes(r4300->cp0.tlb.LUT_w, sizeof(r4300->cp0.tlb.LUT_w));
+    w.u32(*r4300_llbit(r4300));
+    w.bytes(r4300_regs(r4300), 32 * 8);
+    w.bytes(r4300_cp0_regs(&r4300->cp0), 32 * 4);
+    w.u64(static_cast<uint64_t>(*r4300_mult_lo(r4300)));
+    w.u64(static_cast<uint64_t>(*r4300_mult_hi(r4300)));
+    const cp1_reg* fpr = r4300_cp1_regs(&r4300->cp1);
+    for (unsigned i = 0; i < 32; ++i)
+    {
+        w.u64(fpr[i].dword);
+    }
+    w.u32(*r4300_cp1_fcr0(&r4300->cp1));
+    w.u32(*r4300_cp1_fcr31(&r4300->cp1));
+    for (const tlb_entry& e : r4300->cp0.tlb.entries)
+    {
+        w.u16(static_cast<uint16_t>(e.mask));
+        w.skip(2);
+        w.u32(e.vpn2);
+        w.u8(e.g);
+        w.u8(e.asid);
+        w.skip(2);
+        w.u32(e.pfn_even);
+        w.u8(e.c_even);
+        w.u8(e.d_even);
+        w.u8(e.v_even);
+        w.skip(1);
+        w.u32(e.pfn_odd);
+        w.u8(e.c_odd);
+        w.u8(e.d_odd);
+        w.u8(e.v_odd);
+        w.u8(e.r);
+        w.u32(e.start_even);
+        w.u32(e.end_even);
+        w.u32(e.phys_even);
+        w.u32(e.start_odd);
+        w.u32(e.end_odd);
+        w.u32(e.phys_odd);
+    }
+    w.u32(*r4300_pc(r4300));
+    w.u32(*r4300_cp0_next_interrupt(&r4300->cp0));
+    w.skip(4);
+    w.u32(dev->vi.field);
+    char queue[EVENT_QUEUE_SIZE];
+    std::memset(queue, 0, sizeof(queue));
+    save_eventqueue_infos(&r4300->cp0, queue);
+    w.bytes(queue, sizeof(queue));
+    w.u32(static_cast<uint32_t>(using_tlb));
+
+    // Extension block.
+    w.u32(dev->ai.last_read);
+    w.u32(dev->ai.delayed_carry);
+    w.u32(dev->cart.cart_rom.last_write);
+    w.skip(8);
+    w.u16(dev->cart.af_rtc.control);
+    w.skip(2);
+    w.u64(static_cast<uint64_t>(dev->cart.af_rtc.now));
+    w.u64(static_cast<uint64_t>(dev->cart.af_rtc.last_update_rtc));
+    for (const game_controller& c : dev->controllers)
+    {
+        w.u8(c.status);
+    }
+    for (const rumblepak& r : dev->rumblepaks)
+    {
+        w.u8(r.state);
+    }
+    for (const transferpak& t : dev->transferpaks)
+    {
+        w.u32(t.enabled);
+        w.u32(t.bank);
+        w.u32(t.access_mode);
+        w.u32(t.access_mode_changed);
+        // No Game Boy cartridge can be inserted: the fingerprint stays empty (short record).
+        w.skip(28);
+    }
+    for (const pif_channel& c : dev->pif.channels)
+    {
+        bool in_ram = c.tx != nullptr && c.tx >= dev->pif.ram && c.tx < dev->pif.ram + PIF_RAM_SIZE;
+        w.u8(in_ram ? static_cast<uint8_t>(c.tx - dev->pif.ram) : 0xFF);
+    }
+    w.u8(dev->si.dma_dir);
+    w.u8(dev->dp.do_on_unfreeze);
+    w.u32(dev->vi.count_per_scanline);
+    for (unsigned m = 1; m < RDRAM_MAX_MODULES_COUNT; ++m)
+    {
+        for (unsigned i = 0; i < RDRAM_REGS_COUNT; ++i)
+        {
+            w.u32(dev->rdram.regs[m][i]);
+        }
+    }
+    uint32_t disk_id = dd_disk_id(dev);
+    w.u32(disk_id);
+    if (dev->dd.rom != nullptr && dev->dd.idisk != nullptr)
+    {
+        for (unsigned i = 0; i < DD_ASIC_REGS_COUNT; ++i)
+        {
+            w.u32(dev->dd.regs[i]);
+        }
+        w.bytes(dev->dd.ds_buf, DD_DS_BUFFER_SIZE);
+        w.bytes(dev->dd.ms_ram, DD_MS_RAM_SIZE);
+        w.u64(static_cast<uint64_t>(dev->dd.rtc.now));
+        w.u64(static_cast<uint64_t>(dev->dd.rtc.last_update_rtc));
+        w.u32(dev->dd.bm_write);
+        w.u32(dev->dd.bm_reset_held);
+        w.u32(dev->dd.bm_block);
+        w.u32(dev->dd.bm_zone);
+        w.u32(dev->dd.bm_track_offset);
+    }
+    else
+    {
+        w.skip(432);
+    }
+    w.u32(0); // stop_after_jal: the recompiler's, 0 without it
+}
+
+} // namespace
+
+void savestates_init(void)
+{
+}
+
+void savestates_deinit(void)
+{
+    job = savestates_job_nothing;
+    std::lock_guard<std::mutex> lock(savestates_lock);
+    fname = nullptr;
+    fname_size = 0;
+}
+
+void savestates_set_job(savestates_job j, savestates_type, void* buffer, size_t size)
+{
+    job = j;
+    std::lock_guard<std::mutex> lock(savestates_lock);
+    fname = buffer;
+    fname_size = size;
+}
+
+savestates_job savestates_get_job(void)
+{
+    return job;
+}
+
+int savestates_save_kv64p(device* dev, void* buffer, size_t size)
+{
+    if (size < SAVESTATE_SIZE)
+    {
+        main_message(KV64MSG_STATUS, 0, "State buffer of %zu bytes is too small (%u needed).", size,
+                     static_cast<unsigned>(SAVESTATE_SIZE));
+        return 0;
+    }
+    if (autoinc_save_slot)
+    {
+        savestates_inc_slot();
+    }
+    uint8_t* data = static_cast<uint8_t*>(std::calloc(1, SAVESTATE_SIZE));
+    if (data == nullptr)
+    {
+        main_message(KV64MSG_STATUS, 0, "Insufficient memory to save state.");
+        return 0;
+    }
+    writer w{data, SAVESTATE_SIZE, 0};
+    write_state(dev, w);
+    {
+        std::lock_guard<std::mutex> lock(savestates_lock);
+        std::memcpy(buffer, data, SAVESTATE_SIZE);
+    }
+    std::free(data);
+    return 1;
+}
+
+static size_t state_size_for(uint32_t version)
+{
+    if (version < 0x00010100)
+    {
+        return OFFSET_USING_TLB;
+    }
+    if (version < 0x00010200)
+    {
+        return OFFSET_EXTENSION;
+    }
+    return SAVESTATE_SIZE;
+}
+
+int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
+{
+    r4300_core* r4300 = &dev->r4300;
+    std::vector<uint8_t> copy;
+    uint32_t version = 0;
+    {
+        std::lock_guard<std::mutex> lock(savestates_lock);
+        const uint8_t* in = static_cast<const uint8_t*>(buffer);
+        if (size < 44 || std::memcmp(in, "KVS+SAVE", 8) != 0)
+        {
+            main_message(KV64MSG_STATUS, 0, "Savestate is not a valid Kolvinar savestate.");
+            return 0;
+        }
+        std::memcpy(&version, in + 8, 4);
+        version = __builtin_bswap32(version);
+        if ((version >> 16) != 1)
+        {
+            main_message(KV64MSG_STATUS, 0, "State version (%08x) isn't compatible. Please update Kolvinar.", version);
+            return 0;
+        }
+        if (std::memcmp(in + 12, ROM_SETTINGS.MD5, 32) != 0)
+        {
+            main_message(KV64MSG_STATUS, 0, "State ROM MD5 does not match current ROM.");
+            return 0;
+        }
+        if (size < state_size_for(version))
+        {
+            main_message(KV64MSG_STATUS, 0, "Savestate is truncated (%zu bytes).", size);
+            return 0;
+        }
+        copy.assign(in, in + state_size_for(version));
+    }
+
+    reader r{copy.data(), copy.size(), 44};
+    for (unsigned i = 0; i < RDRAM_REGS_COUNT; ++i)
+    {
+        dev->rdram.regs[0][i] = r.u32();
+    }
+    r.skip(4);
+    dev->mi.regs[MI_INIT_MODE_REG] = r.u32();
+    r.skip(4);
+    dev->mi.regs[MI_VERSION_REG] = r.u32();
+    dev->mi.regs[MI_INTR_REG] = r.u32();
+    dev->mi.regs[MI_INTR_MASK_REG] = r.u32();
+    r.skip(4 + 6 + 2);
+    for (unsigned i = 0; i < PI_REGS_COUNT; ++i)
+    {
+        dev->pi.regs[i] = r.u32();
+    }
+    for (unsigned i = SP_MEM_ADDR_REG; i <= SP_WR_LEN_REG; ++i)
+    {
+        dev->sp.regs[i] = r.u32();
+    }
+    r.skip(4);
+    dev->sp.regs[SP_STATUS_REG] = r.u32();
+    r.skip(15 + 1);
+    dev->sp.regs[SP_DMA_FULL_REG] = r.u32();
+    dev->sp.regs[SP_DMA_BUSY_REG] = r.u32();
+    dev->sp.regs[SP_SEMAPHORE_REG] = r.u32();
+    dev->sp.regs2[SP_PC_REG] = r.u32();
+    dev->sp.regs2[SP_IBIST_REG] = r.u32();
+    dev->si.regs[SI_DRAM_ADDR_REG] = r.u32();
+    dev->si.regs[SI_PIF_ADDR_RD64B_REG] = r.u32();
+    dev->si.regs[SI_PIF_ADDR_WR64B_REG] = r.u32();
+    dev->si.regs[SI_STATUS_REG] = r.u32();
+    for (unsigned i = 0; i < VI_REGS_COUNT; ++i)
+    {
+        dev->vi.regs[i] = r.u32();
+    }
+    dev->vi.delay = r.u32();
+    if (gfx.viStatusChanged != nullptr)
+    {
+        gfx.viStatusChanged();
+    }
+    if (gfx.viWidthChanged != nullptr)
+    {
+        gfx.viWidthChanged();
+    }
+    for (unsigned i = 0; i < RI_REGS_COUNT; ++i)
+    {
+        dev->ri.regs[i] = r.u32();
+    }
+    for (unsigned i = 0; i < AI_REGS_COUNT; ++i)
+    {
+        dev->ai.regs[i] = r.u32();
+    }
+    dev->ai.fifo[1].duration = r.u32();
+    dev->ai.fifo[1].length = r.u32();
+    dev->ai.fifo[0].duration = r.u32();
+    dev->ai.fifo[0].length = r.u32();
+    dev->ai.samples_format_changed = 1;
+    dev->ai.fifo[0].address = dev->ai.regs[AI_DRAM_ADDR_REG];
+    dev->ai.fifo[1].address = dev->ai.regs[AI_DRAM_ADDR_REG];
+    dev->dp.dpc_regs[DPC_START_REG] = r.u32();
+    dev->dp.dpc_regs[DPC_END_REG] = r.u32();
+    dev->dp.dpc_regs[DPC_CURRENT_REG] = r.u32();
+    r.skip(4);
+    dev->dp.dpc_regs[DPC_STATUS_REG] = r.u32();
+    r.skip(11 + 1);
+    for (unsigned i = DPC_CLOCK_REG; i <= DPC_TMEM_REG; ++i)
+    {
+        dev->dp.dpc_regs[i] = r.u32();
+    }
+    for (unsigned i = 0; i < DPS_REGS_COUNT; ++i)
+    {
+        dev->dp.dps_regs[i] = r.u32();
+    }
+    size_t rdram_at = r.pos;
+    r.bytes(dev->rdram.dram, dev->rdram.dram_size);
+    r.pos = rdram_at + RDRAM_MAX_SIZE;
+    r.bytes(dev->sp.mem, SP_MEM_SIZE);
+    r.bytes(dev->pif.ram, PIF_RAM_SIZE);
+    dev->cart.use_flashram = static_cast<int>(r.u32());
+    dev->cart.flashram.mode = static_cast<flashram_mode>(r.u32());
+    uint64_t status = r.u64();
+    dev->cart.flashram.status[0] = static_cast<uint32_t>(status >> 32);
+    dev->cart.flashram.status[1] = static_cast<uint32_t>(status);
+    dev->cart.flashram.erase_offset = r.u32();
+    dev->cart.flashram.write_pointer = r.u32();
+    r.bytes(r4300->cp0.tlb.LUT_r, sizeof(r4300->cp0.tlb.LUT_r));
+    r.bytes(r4300->cp0.tlb.LUT_w, sizeof(r4300->cp0.tlb.LUT_w));
+    *r4300_llbit(r4300) = r.u32();
+    r.bytes(r4300_regs(r4300), 32 * 8);
+    uint32_t* cp0_regs = r4300_cp0_regs(&r4300->cp0);
+    r.bytes(cp0_regs, 32 * 4);
+    *r4300_mult_lo(r4300) = static_cast<int64_t>(r.u64());
+    *r4300_mult_hi(r4300) = static_cast<int64_t>(r.u64());
+    cp1_reg* fpr = r4300_cp1_regs(&r4300->cp1);
+    for (unsigned i = 0; i < 32; ++i)
+    {
+        fpr[i].dword = r.u64();
+    }
+    *r4300_cp1_fcr0(&r4300->cp1) = r.u32();
+    *r4300_cp1_fcr31(&r4300->cp1) = r.u32();
+    set_fpr_pointers(&r4300->cp1, cp0_regs[CP0_STATUS_REG]);
+    update_x86_rounding_mode(&r4300->cp1);
+    for (tlb_entry& e : r4300->cp0.tlb.entries)
+    {
+        e.mask = static_cast<int16_t>(r.u16());
+        r.skip(2);
+        e.vpn2 = r.u32();
+        e.g = r.u8();
+        e.asid = r.u8();
+        r.skip(2);
+        e.pfn_even = r.u32();
+        e.c_even = r.u8();
+        e.d_even = r.u8();
+        e.v_even = r.u8();
+        r.skip(1);
+        e.pfn_odd = r.u32();
+        e.c_odd = r.u8();
+        e.d_odd = r.u8();
+        e.v_odd = r.u8();
+        e.r = r.u8();
+        e.start_even = r.u32();
+        e.end_even = r.u32();
+        e.phys_even = r.u32();
+        e.start_odd = r.u32();
+        e.end_odd = r.u32();
+        e.phys_odd = r.u32();
+    }
+    uint32_t pc = r.u32();
+    savestates_load_set_pc(r4300, pc);
+    *r4300_cp0_next_interrupt(&r4300->cp0) = r.u32();
+    r.skip(4);
+    dev->vi.field = r.u32() & 1;
+    char queue[EVENT_QUEUE_SIZE];
+    r.bytes(queue, sizeof(queue));
+    queue[EVENT_QUEUE_SIZE - 4] = queue[EVENT_QUEUE_SIZE - 3] = queue[EVENT_QUEUE_SIZE - 2] =
+        queue[EVENT_QUEUE_SIZE - 1] = static_cast<char>(0xFF);
+    load_eventqueue_infos(&r4300->cp0, queue);
+    if (version > 0x000100FF)
+    {
+        using_tlb = static_cast<int>(r.u32());
+    }
+
+    r.pos = OFFSET_EXTENSION;
+    bool extension = version >= 0x00010300 || version == 0x00010200;
+    if (extension)
+    {
+        dev->ai.last_read = r.u32();
+        dev->ai.delayed_carry = r.u32();
+        dev->cart.cart_rom.last_write = r.u32();
+        r.skip(8);
+        dev->cart.af_rtc.control = r.u16();
+        r.skip(2);
+        dev->cart.af_rtc.now = static_cast<time_t>(r.u64());
+        dev->cart.af_rtc.last_update_rtc = static_cast<time_t>(r.u64());
+        for (game_controller& c : dev->controllers)
+        {
+            c.status = r.u8();
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            uint8_t state = r.u8();
+            if (ROM_SETTINGS.rumble && !Controls[i].RawData)
+            {
+                set_rumble_reg(&dev->rumblepaks[i], state);
+            }
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            transferpak t;
+            t.enabled = r.u32();
+            t.bank = r.u32();
+            t.access_mode = r.u32();
+            t.access_mode_changed = r.u32();
+            uint8_t fingerprint[28];
+            r.bytes(fingerprint, sizeof(fingerprint));
+            if (fingerprint[0] != 0)
+            {
+                r.skip(136 - 44);
+            }
+            if (ROM_SETTINGS.transferpak && !Controls[i].RawData)
+            {
+                dev->transferpaks[i].enabled = t.enabled;
+                dev->transferpaks[i].bank = t.bank;
+                dev->transferpaks[i].access_mode = t.access_mode;
+                dev->transferpaks[i].access_mode_changed = t.access_mode_changed;
+            }
+        }
+        for (pif_channel& c : dev->pif.channels)
+        {
+            uint8_t position = r.u8();
+            // A position outside PIF RAM (or a command running past it) disables the channel.
+            if ((position & 0x80) != 0 || position >= PIF_RAM_SIZE ||
+                setup_pif_channel(&dev->pif, &c, dev->pif.ram + position) == 0)
+            {
+                disable_pif_channel(&c);
+            }
+        }
+        if (version == 0x00010200)
+        {
+            dev->vi.count_per_scanline = r.u32();
+            dev->si.dma_dir = r.u8();
+            dev->dp.do_on_unfreeze = r.u8();
+        }
+        else
+        {
+            dev->si.dma_dir = r.u8();
+            dev->dp.do_on_unfreeze = r.u8();
+            dev->vi.count_per_scanline = r.u32();
+        }
+        for (unsigned m = 1; m < RDRAM_MAX_MODULES_COUNT; ++m)
+        {
+            for (unsigned i = 0; i < RDRAM_REGS_COUNT; ++i)
+            {
+                dev->rdram.regs[m][i] = r.u32();
+            }
+        }
+        if (version >= 0x00010400)
+        {
+            uint32_t disk_id = r.u32();
+            if (dev->dd.rom != nullptr && dev->dd.idisk != nullptr && disk_id == dd_disk_id(dev))
+            {
+                for (unsigned i = 0; i < DD_ASIC_REGS_COUNT; ++i)
+                {
+                    dev->dd.regs[i] = r.u32();
+                }
+                std::memset(dev->dd.c2s_buf, 0, DD_C2S_BUFFER_SIZE);
+                r.bytes(dev->dd.ds_buf, DD_DS_BUFFER_SIZE);
+                r.bytes(dev->dd.ms_ram, DD_MS_RAM_SIZE);
+                dev->dd.rtc.now = static_cast<time_t>(r.u64());
+                dev->dd.rtc.last_update_rtc = static_cast<time_t>(r.u64());
+                dev->dd.bm_write = static_cast<uint8_t>(r.u32());
+                dev->dd.bm_reset_held = static_cast<uint8_t>(r.u32());
+                dev->dd.bm_block = static_cast<uint8_t>(r.u32() & 1);
+                dev->dd.bm_zone = r.u32() & 15;
+                dev->dd.bm_track_offset = r.u32();
+            }
+        }
+    }
+    else
+    {
+        dev->ai.last_read = 0;
+        dev->ai.delayed_carry = 0;
+        poweron_af_rtc(&dev->cart.af_rtc);
+        dev->cart.cart_rom.last_write = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            if (Controls[i].RawData)
+            {
+                continue;
+            }
+            game_controller* c = &dev->controllers[i];
+            if (c->flavor != nullptr && c->flavor->reset != nullptr)
+            {
+                c->flavor->reset(c);
+            }
+            if (ROM_SETTINGS.rumble)
+            {
+                poweron_rumblepak(&dev->rumblepaks[i]);
+            }
+            if (ROM_SETTINGS.transferpak)
+            {
+                poweron_transferpak(&dev->transferpaks[i]);
+            }
+        }
+        setup_channels_format(&dev->pif);
+        uint32_t lines = dev->vi.regs[VI_V_SYNC_REG] + 1;
+        unsigned int rate = dev->vi.expected_refresh_rate != 0 ? dev->vi.expected_refresh_rate : 60;
+        dev->vi.count_per_scanline =
+            dev->vi.regs[VI_V_SYNC_REG] == 0 || lines == 0 ? 1500 : dev->vi.clock / rate / lines;
+        dev->si.dma_dir = 0;
+        dev->dp.do_on_unfreeze = 0;
+        for (unsigned m = 0; m < RDRAM_MAX_MODULES_COUNT; ++m)
+        {
+            std::memcpy(dev->rdram.regs[m], dev->rdram.regs[0], sizeof(dev->rdram.regs[0]));
+            dev->rdram.regs[m][RDRAM_DEVICE_ID_REG] = 8 * m;
+        }
+        if (dev->dd.rom != nullptr && dev->dd.idisk != nullptr)
+        {
+            poweron_dd(&dev->dd);
+        }
+    }
+
+    if (input.controllerCommand != nullptr)
+    {
+        input.controllerCommand(-1, nullptr);
+    }
+    poweron_fb(&dev->dp.fb);
+    dev->sp.rsp_task_locked = 0;
+    r4300->cp0.interrupt_unsafe_state = 0;
+    *r4300_cp0_last_addr(&r4300->cp0) = *r4300_pc(r4300);
+    return 1;
+}
+
+int savestates_load(void)
+{
+    void* buffer = nullptr;
+    size_t size = 0;
+    {
+        std::lock_guard<std::mutex> lock(savestates_lock);
+        buffer = fname;
+        size = fname_size;
+    }
+    int result = buffer != nullptr ? savestates_load_kv64p(&g_dev, buffer, size) : 0;
+    StateChanged(KV64CORE_STATE_LOADCOMPLETE, result);
+    job = savestates_job_nothing;
+    std::lock_guard<std::mutex> lock(savestates_lock);
+    fname = nullptr;
+    fname_size = 0;
+    return result;
+}
+
+int savestates_save(void)
+{
+    void* buffer = nullptr;
+    size_t size = 0;
+    {
+        std::lock_guard<std::mutex> lock(savestates_lock);
+        buffer = fname;
+        size = fname_size;
+    }
+    int result = buffer != nullptr ? savestates_save_kv64p(&g_dev, buffer, size) : 0;
+    StateChanged(KV64CORE_STATE_SAVECOMPLETE, result);
+    job = savestates_job_nothing;
+    std::lock_guard<std::mutex> lock(savestates_lock);
+    fname = nullptr;
+    fname_size = 0;
+    return result;
+}
+
+void savestates_select_slot(unsigned int s)
+{
+    if (s > 9 || s == slot)
+    {
+        return;
+    }
+    slot = s;
+    StateChanged(KV64CORE_SAVESTATE_SLOT, static_cast<int>(slot));
+    main_message(KV64MSG_STATUS, 0, "Selected state slot: %d", slot);
+}
+
+unsigned int savestates_get_slot(void)
+{
+    return slot;
+}
+
+void savestates_inc_slot(void)
+{
+    slot = slot >= 9 ? 0 : slot + 1;
+    StateChanged(KV64CORE_SAVESTATE_SLOT, static_cast<int>(slot));
+}
+
+void savestates_set_autoinc_slot(int b)
+{
+    autoinc_save_slot = b;
+}

@@ -1,0 +1,807 @@
+// The core's side of the plug-in interface: the vexa_* entry points.
+#include <atomic>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "api/callbacks.h"
+#include "api/frontend.h"
+#include "custom/audio/audio_backend_vantric.h"
+#include "custom/input/input_plugin.h"
+#include "custom/video/vi_framebuffer.h"
+#include "device/cart/cart.h"
+#include "device/controllers/game_controller.h"
+#include "main/cheat.h"
+#include "main/machine_assembly.h"
+#include "main/main.h"
+#include "main/rom.h"
+#include "main/savestates.h"
+#include "main/util.h"
+#include "plugin/plugin.h"
+#include "vantric/libco/co.h"
+#include "vantric/options.h"
+#include "vantric/vantric_glue.h"
+
+vexa_environment_t environ_cb = nullptr;
+vexa_video_refresh_t video_cb = nullptr;
+vexa_audio_sample_batch_t audio_batch_cb = nullptr;
+vexa_input_poll_t poll_cb = nullptr;
+vexa_input_state_t input_cb = nullptr;
+struct vexa_rumble_interface rumble = {nullptr};
+
+uint32_t vexa_screen_width = 640;
+uint32_t vexa_screen_height = 480;
+float vexa_screen_aspect = 4.0f / 3.0f;
+uint32_t EnableThreadedRenderer = 0;
+uint32_t EnableFrameDuping = 0;
+
+namespace
+{
+
+vexa_log_printf_t log_cb = nullptr;
+struct vexa_perf_callback perf_cb;
+bool perf_cb_valid = false;
+vexa_clear_thread_waits_cb_t environ_clear_thread_waits_cb = nullptr;
+
+cothread_t vexa_thread = nullptr;
+cothread_t game_thread = nullptr;
+
+// Flags shared with the emulation (a thread of its own with the threaded renderer).
+std::atomic<bool> initializing{true};
+std::atomic<bool> emu_started{false};
+std::atomic<bool> emu_finished{false};
+std::atomic<bool> vexa_savestate_complete{false};
+std::atomic<int> vexa_savestate_result{0};
+std::atomic<bool> vantric_swap_buffer{false};
+
+bool first_context_reset = false;
+bool emu_initialized = false;
+bool game_loaded = false;
+bool co_create_failed = false;
+int GamesharkActive = 0;
+
+char* vexa_dd_path_img = nullptr;
+char* vexa_dd_path_rom = nullptr;
+std::string system_directory;
+bool system_directory_known = false;
+
+kv64p_rom_header rom_header;
+
+enum { EMU_STACK_SIZE = 8 * 1024 * 1024 };
+
+const struct vexa_subsystem_memory_info disk_memory[] = {{"srm", VEXA_MEMORY_SUBSYSTEM_FIRST + 1}};
+const struct vexa_subsystem_rom_info dd_roms[] = {
+    {"Disk", "ndd", true, false, true, disk_memory, 1},
+    {"Cartridge", "n64|v64|z64|bin|u1", true, false, true, nullptr, 0},
+};
+const struct vexa_subsystem_info subsystems[] = {
+    {"N64 Disk Drive", "ndd", dd_roms, 2, 1},
+    {nullptr, nullptr, nullptr, 0, 0},
+};
+
+const struct vexa_controller_description port_types[] = {
+    {"Controller", VEXA_DEVICE_JOYPAD},
+    {"VexaPad", VEXA_DEVICE_JOYPAD},
+};
+const struct vexa_controller_info ports[] = {
+    {port_types, 2}, {port_types, 2}, {port_types, 2}, {port_types, 2}, {nullptr, 0},
+};
+
+void glue_log(enum vexa_log_level level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void glue_log(enum vexa_log_level level, const char* fmt, ...)
+{
+    if (log_cb == nullptr)
+    {
+        return;
+    }
+    char buffer[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buffer, sizeof(buffer), fmt, args);
+    va_end(args);
+    log_cb(level, "%s", buffer);
+}
+
+void n64DebugCallback(void*, int, const char* message)
+{
+    if (log_cb == nullptr)
+    {
+        return;
+    }
+    char buffer[1024];
+    std::snprintf(buffer, sizeof(buffer), "kolvinar: %s\n", message);
+    log_cb(VEXA_LOG_INFO, "%s", buffer);
+}
+
+void n64StateCallback(void*, kv64p_core_param param, int value)
+{
+    if (param == KV64CORE_STATE_LOADCOMPLETE || param == KV64CORE_STATE_SAVECOMPLETE)
+    {
+        vexa_savestate_result = value;
+        vexa_savestate_complete = true;
+    }
+}
+
+bool renderer_linked(void)
+{
+    return lum64InitiateGFX != nullptr;
+}
+
+bool hardware_renderer(void)
+{
+    return current_rdp_type == RDP_PLUGIN_LUMENAR64 && renderer_linked();
+}
+
+void EmuThreadFunction(void)
+{
+    glue_log(VEXA_LOG_DEBUG, "kolvinar: [EmuThread] KV64CMD_EXECUTE\n");
+    initializing = false;
+    emu_started = true;
+    CoreDoCommand(KV64CMD_EXECUTE, 0, nullptr);
+    // The machine has stopped (or never started): this co-thread has nothing left to run and
+    // must not return, so it keeps handing control back.
+    emu_finished = true;
+    for (;;)
+    {
+        co_switch(vexa_thread);
+    }
+}
+
+bool create_game_thread(void)
+{
+    vexa_thread = co_active();
+    if (game_thread != nullptr && !emu_started)
+    {
+        return true; // a fresh co-thread that has not run yet can be used as it is
+    }
+    if (game_thread != nullptr)
+    {
+        co_delete(game_thread); // its machine has finished and it is never resumed again
+        game_thread = nullptr;
+    }
+    initializing = true;
+    emu_started = false;
+    emu_finished = false;
+    game_thread = co_create(EMU_STACK_SIZE, EmuThreadFunction);
+    co_create_failed = game_thread == nullptr;
+    if (co_create_failed)
+    {
+        glue_log(VEXA_LOG_ERROR, "kolvinar: failed to create the emulation co-thread\n");
+    }
+    return !co_create_failed;
+}
+
+bool machine_running(void)
+{
+    return emu_started && !emu_finished;
+}
+
+// Runs the machine until it has stopped (the co-thread then hands control back for good).
+void stop_machine(void)
+{
+    if (!machine_running() || game_thread == nullptr)
+    {
+        return;
+    }
+    CoreDoCommand(KV64CMD_STOP, 0, nullptr);
+    for (int i = 0; i < 4 && !emu_finished; ++i)
+    {
+        co_switch(game_thread);
+    }
+}
+
+void context_reset(void)
+{
+    glue_log(VEXA_LOG_DEBUG, "kolvinar: context_reset()\n");
+    if (first_context_reset)
+    {
+        first_context_reset = false;
+        if (!emu_initialized)
+        {
+            emu_initialized = true;
+            plugin_connect_all();
+        }
+    }
+}
+
+void context_destroy(void)
+{
+}
+
+void present_vi_frame(void)
+{
+    static vi_frame frame;
+    if (video_cb == nullptr)
+    {
+        return;
+    }
+    if (vi_read_frame(&g_dev, &frame))
+    {
+        video_cb(frame.pixels.data(), frame.width, frame.height, size_t(frame.width) * 4);
+    }
+    else if (EnableFrameDuping)
+    {
+        video_cb(nullptr, vexa_screen_width, vexa_screen_height, 0);
+    }
+}
+
+void free_dd_paths(void)
+{
+    std::free(vexa_dd_path_img);
+    std::free(vexa_dd_path_rom);
+    vexa_dd_path_img = nullptr;
+    vexa_dd_path_rom = nullptr;
+}
+
+bool run_job(savestates_job job, void* buffer, size_t size)
+{
+    if (initializing || !machine_running() || buffer == nullptr || size < SAVESTATE_SIZE)
+    {
+        return false;
+    }
+    vexa_savestate_complete = false;
+    vexa_savestate_result = 0;
+    savestates_set_job(job, savestates_type_kv64p, buffer, size);
+    // The job runs at the machine's next interrupt check, normally within one frame; a machine
+    // that never gets there (an RSP task that stays locked) gives up after a while.
+    for (int frames = 0; frames < 600 && !vexa_savestate_complete && machine_running(); ++frames)
+    {
+        co_switch(game_thread);
+    }
+    if (!vexa_savestate_complete)
+    {
+        savestates_set_job(savestates_job_nothing, savestates_type_kv64p, nullptr, 0);
+        return false;
+    }
+    return vexa_savestate_result != 0;
+}
+
+} // namespace
+
+// ---- services to the rest of the core ----
+
+const char* vexa_system_directory(void)
+{
+    if (environ_cb == nullptr)
+    {
+        return nullptr;
+    }
+    const char* dir = nullptr;
+    if (!environ_cb(VEXA_ENVIRONMENT_SYSTEM_DIRECTORY, &dir) || dir == nullptr)
+    {
+        return nullptr;
+    }
+    system_directory = dir;
+    system_directory_known = true;
+    return system_directory.c_str();
+}
+
+const char* vexa_dd_disk_path(void)
+{
+    return vexa_dd_path_img;
+}
+
+void vexa_dd_save_path(const char* image_path, char* out, size_t size)
+{
+    std::snprintf(out, size, "%s.save", image_path);
+}
+
+int vexa_dd_open_disk(file_storage* fstorage, const char* path)
+{
+    char save[4096];
+    vexa_dd_save_path(path, save, sizeof(save));
+    struct stat st;
+    if (::stat(save, &st) == 0 && static_cast<size_t>(st.st_size) == MAME_FORMAT_DUMP_SIZE &&
+        open_rom_file_storage(fstorage, save) == 0)
+    {
+        std::free(fstorage->filename);
+        fstorage->filename = strdup(path);
+        return 0;
+    }
+    return open_rom_file_storage(fstorage, path);
+}
+
+// Writes the whole disk image to the disk's save file, through a temporary name.
+static void dd_disk_save(void* storage)
+{
+    file_storage* fs = static_cast<file_storage*>(storage);
+    if (fs->filename == nullptr || fs->data == nullptr)
+    {
+        return;
+    }
+    char save[4096];
+    vexa_dd_save_path(fs->filename, save, sizeof(save));
+    std::string tmp = std::string(save) + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    bool ok = f != nullptr && std::fwrite(fs->data, 1, fs->size, f) == fs->size;
+    if (f != nullptr && std::fclose(f) != 0)
+    {
+        ok = false;
+    }
+    if (!ok || std::rename(tmp.c_str(), save) != 0)
+    {
+        std::remove(tmp.c_str());
+        DebugMessage(KV64MSG_ERROR, "Failed to write the 64DD disk save file %s", save);
+    }
+}
+
+const storage_backend_interface g_idd_disk_storage = {file_storage_data, file_storage_size, dd_disk_save};
+
+uint32_t get_vexa_screen_width(void)
+{
+    return vexa_screen_width;
+}
+
+uint32_t get_vexa_screen_height(void)
+{
+    return vexa_screen_height;
+}
+
+int event_gameshark_active(void)
+{
+    return GamesharkActive;
+}
+
+void event_set_gameshark(int active)
+{
+    int state = active ? 1 : 0;
+    if (state == GamesharkActive)
+    {
+        return;
+    }
+    GamesharkActive = state;
+    StateChanged(KV64CORE_INPUT_GAMESHARK, state);
+}
+
+void vexa_return(void)
+{
+    if (hardware_renderer() && EnableThreadedRenderer)
+    {
+        return;
+    }
+    co_switch(vexa_thread);
+}
+
+void vexa_poll_input(void)
+{
+    if (hardware_renderer() && EnableThreadedRenderer)
+    {
+        return;
+    }
+    if (poll_cb != nullptr)
+    {
+        poll_cb();
+    }
+}
+
+void main_run_finished(void)
+{
+    emu_finished = true;
+    co_switch(vexa_thread);
+}
+
+// ---- entry points ----
+
+VEXA_API unsigned vexa_api_version(void)
+{
+    return VEXA_API_VERSION;
+}
+
+VEXA_API void vexa_set_environment(vexa_environment_t cb)
+{
+    environ_cb = cb;
+    environ_cb(VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO, const_cast<vexa_subsystem_info*>(subsystems));
+    environ_cb(VEXA_ENVIRONMENT_GET_CLEAR_ALL_THREAD_WAITS_CB, &environ_clear_thread_waits_cb);
+    unsigned version = 0;
+    if (environ_cb(VEXA_ENVIRONMENT_GET_CORE_OPTIONS_VERSION, &version) && version != 0)
+    {
+        environ_cb(VEXA_ENVIRONMENT_SET_CORE_OPTIONS, option_defs_us);
+    }
+    else
+    {
+        vexa_variable* vars = build_legacy_variables(option_defs_us);
+        if (vars != nullptr)
+        {
+            environ_cb(VEXA_ENVIRONMENT_SET_VARIABLES, vars);
+            free_legacy_variables(vars);
+        }
+    }
+    environ_cb(VEXA_ENVIRONMENT_SET_CONTROLLER_INFO, const_cast<vexa_controller_info*>(ports));
+}
+
+VEXA_API void vexa_set_video_refresh(vexa_video_refresh_t cb)
+{
+    video_cb = cb;
+}
+
+VEXA_API void vexa_set_audio_sample(vexa_audio_sample_t)
+{
+}
+
+VEXA_API void vexa_set_audio_sample_batch(vexa_audio_sample_batch_t cb)
+{
+    audio_batch_cb = cb;
+}
+
+VEXA_API void vexa_set_input_poll(vexa_input_poll_t cb)
+{
+    poll_cb = cb;
+}
+
+VEXA_API void vexa_set_input_state(vexa_input_state_t cb)
+{
+    input_cb = cb;
+}
+
+VEXA_API void vexa_init(void)
+{
+    if (environ_cb != nullptr)
+    {
+        if (const char* dir = vexa_system_directory())
+        {
+            std::string path = dir;
+            if (!path.empty() && path.back() != '/' && path.back() != '\\')
+            {
+                path += "/";
+            }
+            path += "Kolvinar/";
+            if (path.size() < 2048)
+            {
+                // Create every missing folder of the path.
+                for (size_t i = 1; i < path.size(); ++i)
+                {
+                    if (path[i] == '/' || path[i] == '\\')
+                    {
+                        std::string part = path.substr(0, i);
+                        ::mkdir(part.c_str(), 0755);
+                    }
+                }
+            }
+        }
+        struct vexa_log_callback logging = {nullptr};
+        log_cb = environ_cb(VEXA_ENVIRONMENT_GET_LOG_INTERFACE, &logging) ? logging.log : nullptr;
+        std::memset(&perf_cb, 0, sizeof(perf_cb));
+        perf_cb_valid = environ_cb(VEXA_ENVIRONMENT_GET_PERF_INTERFACE, &perf_cb);
+        enum vexa_pixel_format fmt = VEXA_PIXEL_FORMAT_XRGB8888;
+        environ_cb(VEXA_ENVIRONMENT_SET_PIXEL_FORMAT, &fmt);
+        environ_cb(VEXA_ENVIRONMENT_GET_RUMBLE_INTERFACE, &rumble);
+    }
+    if (!(hardware_renderer() && EnableThreadedRenderer))
+    {
+        create_game_thread();
+    }
+}
+
+VEXA_API void vexa_deinit(void)
+{
+    // A machine that never started is not entered: its co-thread has nothing to finish.
+    stop_machine();
+    if (game_loaded && !machine_running())
+    {
+        CoreDoCommand(KV64CMD_ROM_CLOSE, 0, nullptr);
+        game_loaded = false;
+    }
+    deinit_audio_vantric();
+    if (perf_cb_valid && perf_cb.perf_log != nullptr)
+    {
+        perf_cb.perf_log();
+    }
+}
+
+VEXA_API void vexa_get_system_info(struct vexa_system_info* info)
+{
+    info->library_name = "Kolvinar-Next";
+    info->library_version = "2.1-GLES3 88271970";
+    info->valid_extensions = "n64|v64|z64|bin|u1";
+    info->need_fullpath = false;
+    info->block_extract = false;
+}
+
+VEXA_API void vexa_get_system_av_info(struct vexa_system_av_info* info)
+{
+    info->geometry.base_width = vexa_screen_width;
+    info->geometry.base_height = vexa_screen_height;
+    info->geometry.max_width = vexa_screen_width;
+    info->geometry.max_height = vexa_screen_height;
+    info->geometry.aspect_ratio = vexa_screen_aspect;
+    info->timing.fps = ROM_PARAMS.systemtype == SYSTEM_PAL ? 50.0 : 60.0;
+    info->timing.sample_rate = 44100.0;
+}
+
+VEXA_API unsigned vexa_get_region(void)
+{
+    return ROM_PARAMS.systemtype == SYSTEM_PAL ? VEXA_REGION_PAL : VEXA_REGION_NTSC;
+}
+
+VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
+{
+    if (game == nullptr || game->data == nullptr)
+    {
+        glue_log(VEXA_LOG_ERROR, "kolvinar: failed to load ROM\n");
+        return false;
+    }
+    if (vexa_dd_path_img == nullptr && game->path != nullptr)
+    {
+        std::string dd = std::string(game->path) + ".ndd";
+        if (FILE* f = std::fopen(dd.c_str(), "rb"))
+        {
+            std::fclose(f);
+            vexa_dd_path_img = strdup(dd.c_str());
+        }
+    }
+    vexa_savestate_complete = true;
+
+    format_sram(saved_memory.sram);
+    format_eeprom(saved_memory.eeprom, sizeof(saved_memory.eeprom));
+    format_flashram(saved_memory.flashram);
+    for (auto& pak : saved_memory.mempack)
+    {
+        format_mempak(pak);
+    }
+
+    update_variables(true);
+
+    // A machine still running from an earlier game is stopped and its ROM closed first.
+    stop_machine();
+    if (game_loaded && !machine_running())
+    {
+        CoreDoCommand(KV64CMD_ROM_CLOSE, 0, nullptr);
+        game_loaded = false;
+    }
+    if (!create_game_thread())
+    {
+        return false;
+    }
+
+    init_audio_vantric(2048);
+
+    if (hardware_renderer())
+    {
+        struct vexa_hw_render_callback hw;
+        std::memset(&hw, 0, sizeof(hw));
+        hw.context_type = VEXA_HW_CONTEXT_OPENGLES3;
+        hw.context_reset = context_reset;
+        hw.context_destroy = context_destroy;
+        hw.depth = true;
+        hw.stencil = false;
+        hw.bottom_left_origin = true;
+        hw.cache_context = true;
+        if (environ_cb == nullptr || !environ_cb(VEXA_ENVIRONMENT_SET_HW_RENDER, &hw))
+        {
+            glue_log(VEXA_LOG_ERROR, "kolvinar: vantric frontend doesn't have OpenGL support\n");
+            return false;
+        }
+    }
+
+    int err = CoreStartup(0x20102, ".", nullptr, nullptr, n64DebugCallback, nullptr, n64StateCallback);
+    if (err != KV64ERR_SUCCESS && err != KV64ERR_ALREADY_INIT)
+    {
+        glue_log(VEXA_LOG_ERROR, "kolvinar: failed to initialize core (err=%i)\n", err);
+    }
+
+    glue_log(VEXA_LOG_DEBUG, "kolvinar: [EmuThread] KV64CMD_ROM_OPEN\n");
+    if (game->size > 0x7FFFFFFF ||
+        CoreDoCommand(KV64CMD_ROM_OPEN, static_cast<int>(game->size), const_cast<void*>(game->data)) !=
+            KV64ERR_SUCCESS)
+    {
+        glue_log(VEXA_LOG_ERROR, "kolvinar: failed to load ROM\n");
+        return false;
+    }
+    game_loaded = true;
+
+    glue_log(VEXA_LOG_DEBUG, "kolvinar: [EmuThread] KV64CMD_ROM_GET_HEADER\n");
+    if (CoreDoCommand(KV64CMD_ROM_GET_HEADER, sizeof(rom_header), &rom_header) != KV64ERR_SUCCESS)
+    {
+        glue_log(VEXA_LOG_ERROR, "kolvinar: failed to query ROM header information\n");
+        return false;
+    }
+
+    if (hardware_renderer())
+    {
+        first_context_reset = true;
+    }
+    else
+    {
+        first_context_reset = false;
+        if (!emu_initialized)
+        {
+            emu_initialized = true;
+            plugin_connect_all();
+        }
+    }
+    update_variables(false);
+    return true;
+}
+
+VEXA_API bool vexa_load_game_special(unsigned game_type, const struct vexa_game_info* info, size_t num_info)
+{
+    free_dd_paths();
+    if (game_type != 1 || info == nullptr)
+    {
+        return false;
+    }
+    if (num_info != 2 || info[0].path == nullptr || info[1].path == nullptr)
+    {
+        // Both the disk and the cartridge are required.
+        return false;
+    }
+    vexa_dd_path_img = strdup(info[0].path);
+    vexa_dd_path_rom = strdup(info[1].path);
+    std::printf("Loading %s...\n", vexa_dd_path_img);
+    void* data = nullptr;
+    size_t size = 0;
+    if (load_file(vexa_dd_path_rom, &data, &size) != file_ok)
+    {
+        return false;
+    }
+    struct vexa_game_info cart = {vexa_dd_path_rom, data, size, nullptr};
+    bool ok = vexa_load_game(&cart);
+    std::free(data);
+    return ok;
+}
+
+VEXA_API void vexa_run(void)
+{
+    vantric_swap_buffer = false;
+    bool updated = false;
+    if (environ_cb != nullptr && environ_cb(VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated) && updated)
+    {
+        update_variables(false);
+        update_controllers();
+    }
+    if (!game_loaded || game_thread == nullptr || emu_finished)
+    {
+        return;
+    }
+    co_switch(game_thread);
+    if (hardware_renderer())
+    {
+        if (vantric_swap_buffer && video_cb != nullptr)
+        {
+            video_cb(VEXA_HW_FRAME_BUFFER_VALID, vexa_screen_width, vexa_screen_height, 0);
+            return;
+        }
+        if (EnableFrameDuping && video_cb != nullptr)
+        {
+            video_cb(nullptr, vexa_screen_width, vexa_screen_height, 0);
+        }
+        return;
+    }
+    // No renderer is linked into this build: show the frame buffer that the VI scans out.
+    present_vi_frame();
+}
+
+VEXA_API void vexa_reset(void)
+{
+    CoreDoCommand(KV64CMD_RESET, 0, nullptr);
+}
+
+VEXA_API void vexa_unload_game(void)
+{
+    CoreDoCommand(KV64CMD_ROM_CLOSE, 0, nullptr);
+    emu_initialized = false;
+    vexa_savestate_complete = false;
+}
+
+VEXA_API size_t vexa_serialize_size(void)
+{
+    return SAVESTATE_SIZE;
+}
+
+VEXA_API bool vexa_serialize(void* data, size_t size)
+{
+    return run_job(savestates_job_save, data, size);
+}
+
+VEXA_API bool vexa_unserialize(const void* data, size_t size)
+{
+    return run_job(savestates_job_load, const_cast<void*>(data), size);
+}
+
+VEXA_API void* vexa_get_memory_data(unsigned id)
+{
+    switch (id)
+    {
+    case VEXA_MEMORY_SYSTEM_RAM:
+        return g_mem_base != nullptr ? mem_base_u32(g_mem_base, 0) : nullptr;
+    case VEXA_MEMORY_SAVE_RAM:
+    case VEXA_MEMORY_SUBSYSTEM_FIRST + 1:
+        return &saved_memory;
+    default:
+        return nullptr;
+    }
+}
+
+VEXA_API size_t vexa_get_memory_size(unsigned id)
+{
+    switch (id)
+    {
+    case VEXA_MEMORY_SYSTEM_RAM:
+        return RDRAM_MAX_SIZE;
+    case VEXA_MEMORY_SAVE_RAM:
+    case VEXA_MEMORY_SUBSYSTEM_FIRST + 1:
+        return sizeof(saved_memory);
+    default:
+        return 0;
+    }
+}
+
+VEXA_API void vexa_cheat_reset(void)
+{
+    cheat_delete_all(&g_cheat_ctx);
+}
+
+VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char* codeLine)
+{
+    if (codeLine == nullptr)
+    {
+        return;
+    }
+    char name[256];
+    std::snprintf(name, sizeof(name), "cheat_%u", index);
+    // At most 256 parts are read; hexadecimal runs after them are ignored.
+    enum { MAX_PARTS = 256 };
+    uint32_t parts[MAX_PARTS];
+    int count = 0;
+    const char* p = codeLine;
+    while (*p != '\0' && count < MAX_PARTS)
+    {
+        if (!std::isxdigit(static_cast<unsigned char>(*p)))
+        {
+            ++p;
+            continue;
+        }
+        const char* start = p;
+        while (std::isxdigit(static_cast<unsigned char>(*p)))
+        {
+            ++p;
+        }
+        size_t len = static_cast<size_t>(p - start);
+        uint32_t v = 0;
+        if (len > 8)
+        {
+            v = 0xFFFFFFFF;
+        }
+        else
+        {
+            for (const char* c = start; c < p; ++c)
+            {
+                v = (v << 4) | static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(*c))
+                                                        ? *c - '0'
+                                                        : (std::tolower(static_cast<unsigned char>(*c)) - 'a' + 10));
+            }
+        }
+        parts[count++] = v;
+    }
+    kv64p_cheat_code codes[MAX_PARTS / 2];
+    int num = count / 2;
+    for (int i = 0; i < num; ++i)
+    {
+        codes[i].address = parts[2 * i];
+        codes[i].value = static_cast<int>(parts[2 * i + 1]);
+    }
+    cheat_add_new(&g_cheat_ctx, name, codes, num);
+    cheat_set_enabled(&g_cheat_ctx, name, enabled);
+}
+
+VEXA_API void vexa_set_controller_port_device(unsigned in_port, unsigned device)
+{
+    if (in_port > 3)
+    {
+        return;
+    }
+    int present = device != VEXA_DEVICE_NONE ? 1 : 0;
+    if (controller[in_port] != nullptr)
+    {
+        controller[in_port]->Present = present;
+    }
+    else
+    {
+        pad_present[in_port] = present;
+    }
+}

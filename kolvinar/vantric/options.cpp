@@ -1,0 +1,400 @@
+#include "vantric/options.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "custom/input/input_plugin.h"
+#include "device/rcp/vi/vi_controller.h"
+#include "device/r4300/tlb.h"
+#include "main/main.h"
+#include "plugin/plugin.h"
+#include "vantric/vantric_glue.h"
+
+#include "vantric/option_defs.inc"
+
+uint32_t bilinearMode, EnableHybridFilter, EnableDitheringPattern, EnableDitheringQuantization,
+    RDRAMImageDitheringMode, EnableFXAA, MultiSampling, EnableFullspeed, EnableLODEmulation, EnableFBEmulation,
+    EnableN64DepthCompare, EnableCopyColorToRDRAM, EnableCopyDepthToRDRAM, EnableHWLighting, CorrectTexrectCoords,
+    BackgroundMode, enableNativeResTexrects, txFilterMode, txEnhancementMode, txFilterIgnoreBG, txHiresEnable,
+    EnableTxCacheCompression, txHiresFullAlphaChannel, MaxTxCacheSize, enableLegacyBlending,
+    EnableFragmentDepthWrite, EnableShadersStorage, EnableTextureCache, EnableEnhancedTextureStorage,
+    EnableEnhancedHighResStorage, EnableCopyAuxToRDRAM, AspectRatio, EnableNativeResFactor, EnableOverscan,
+    OverscanTop, OverscanLeft, OverscanRight, OverscanBottom;
+
+namespace
+{
+
+const char* get_option(const char* key)
+{
+    if (environ_cb == nullptr)
+    {
+        return nullptr;
+    }
+    vexa_variable var = {key, nullptr};
+    if (!environ_cb(VEXA_ENVIRONMENT_GET_VARIABLE, &var) || var.value == nullptr)
+    {
+        return nullptr;
+    }
+    return var.value;
+}
+
+bool is(const char* v, const char* text)
+{
+    return std::strcmp(v, text) == 0;
+}
+
+uint32_t leading_number(const char* v)
+{
+    return static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
+}
+
+// 0 for the given text, else 1.
+void zero_for(const char* key, const char* zero_text, uint32_t* global)
+{
+    if (const char* v = get_option(key))
+    {
+        *global = is(v, zero_text) ? 0 : 1;
+    }
+}
+
+void number(const char* key, uint32_t* global)
+{
+    if (const char* v = get_option(key))
+    {
+        *global = leading_number(v);
+    }
+}
+
+template <size_t N>
+void choice(const char* key, const char* const (&texts)[N], const uint32_t (&values)[N], uint32_t fallback,
+            uint32_t* global)
+{
+    if (const char* v = get_option(key))
+    {
+        for (size_t i = 0; i < N; ++i)
+        {
+            if (is(v, texts[i]))
+            {
+                *global = values[i];
+                return;
+            }
+        }
+        *global = fallback;
+    }
+}
+
+int cbutton_id(const char* v, int current)
+{
+    if (is(v, "C1")) return 8;
+    if (is(v, "C2")) return 1;
+    if (is(v, "C3")) return 0;
+    if (is(v, "C4")) return 9;
+    return current;
+}
+
+void log_info(const char* text)
+{
+    (void)text;
+}
+
+} // namespace
+
+void update_controllers(void)
+{
+    static const char* const keys[4] = {"kolvinar-pak1", "kolvinar-pak2", "kolvinar-pak3", "kolvinar-pak4"};
+    for (int i = 0; i < 4; ++i)
+    {
+        const char* v = get_option(keys[i]);
+        if (v == nullptr || v[0] == '\0')
+        {
+            continue;
+        }
+        int type = is(v, "rumble") ? 5 : (is(v, "memory") ? 2 : 1);
+        if (controller[i] != nullptr)
+        {
+            controller[i]->Plugin = type;
+        }
+        else
+        {
+            pad_pak_types[i] = type;
+        }
+    }
+}
+
+void update_variables(bool startup)
+{
+    if (startup)
+    {
+        if (current_rdp_type == RDP_PLUGIN_LUMENAR64 && EnableThreadedRenderer && environ_cb != nullptr)
+        {
+            unsigned poll_type = 1;
+            environ_cb(VEXA_ENVIRONMENT_POLL_TYPE_OVERRIDE, &poll_type);
+        }
+        const char* v = get_option("kolvinar-rdp-plugin");
+        if (v == nullptr || v[0] == '\0' || is(v, "lumenar64"))
+        {
+            plugin_connect_rdp_api(RDP_PLUGIN_LUMENAR64);
+        }
+        else if (is(v, "ferrow"))
+        {
+            plugin_connect_rdp_api(RDP_PLUGIN_FERROW);
+        }
+        else if (is(v, "tandrel"))
+        {
+            plugin_connect_rdp_api(RDP_PLUGIN_TANDREL);
+        }
+        v = get_option("kolvinar-rsp-plugin");
+        if (v != nullptr && is(v, "skarn"))
+        {
+            plugin_connect_rsp_api(RSP_PLUGIN_SKARN);
+        }
+        else if (v != nullptr && is(v, "tandrel"))
+        {
+            plugin_connect_rsp_api(RSP_PLUGIN_TANDREL);
+        }
+        else if (v == nullptr || v[0] == '\0' || is(v, "hle"))
+        {
+            if (current_rdp_type == RDP_PLUGIN_FERROW || current_rdp_type == RDP_PLUGIN_TANDREL)
+            {
+                log_info("Requested Ferrow but no LLE RSP available, falling back to Lumenar64!\n");
+                plugin_connect_rdp_api(RDP_PLUGIN_LUMENAR64);
+            }
+            plugin_connect_rsp_api(RSP_PLUGIN_HLE);
+        }
+        // Neither the other renderers nor the other RSP emulations are part of this core:
+        // fall back to the built-in ones rather than run without.
+        if (current_rdp_type != RDP_PLUGIN_LUMENAR64)
+        {
+            current_rdp_type = RDP_PLUGIN_LUMENAR64;
+        }
+        if (current_rsp_type != RSP_PLUGIN_HLE)
+        {
+            current_rsp_type = RSP_PLUGIN_HLE;
+        }
+
+        if (const char* t = get_option("kolvinar-ThreadedRenderer"))
+        {
+            EnableThreadedRenderer = is(t, "True") ? 1 : 0;
+        }
+        if (const char* t = get_option("kolvinar-BilinearMode"))
+        {
+            bilinearMode = is(t, "3point") ? 0 : 1;
+        }
+        zero_for("kolvinar-HybridFilter", "False", &EnableHybridFilter);
+        zero_for("kolvinar-DitheringPattern", "False", &EnableDitheringPattern);
+        zero_for("kolvinar-DitheringQuantization", "False", &EnableDitheringQuantization);
+        {
+            static const char* const t[] = {"Bayer", "MagicSquare", "BlueNoise"};
+            static const uint32_t n[] = {1, 2, 3};
+            choice("kolvinar-RDRAMImageDitheringMode", t, n, 0, &RDRAMImageDitheringMode);
+        }
+        number("kolvinar-FXAA", &EnableFXAA);
+        number("kolvinar-MultiSampling", &MultiSampling);
+        zero_for("kolvinar-FrameDuping", "False", &EnableFrameDuping);
+        zero_for("kolvinar-Framerate", "Original", &EnableFullspeed);
+        if (const char* t = get_option("kolvinar-virefresh"))
+        {
+            CountPerScanlineOverride = is(t, "Auto") ? 0 : leading_number(t);
+        }
+        zero_for("kolvinar-EnableLODEmulation", "False", &EnableLODEmulation);
+        zero_for("kolvinar-EnableFBEmulation", "False", &EnableFBEmulation);
+        {
+            static const char* const t[] = {"Compatible", "True"};
+            static const uint32_t n[] = {2, 1};
+            choice("kolvinar-EnableN64DepthCompare", t, n, 0, &EnableN64DepthCompare);
+        }
+        {
+            static const char* const t[] = {"TripleBuffer", "Async", "Sync"};
+            static const uint32_t n[] = {3, 2, 1};
+            choice("kolvinar-EnableCopyColorToRDRAM", t, n, 0, &EnableCopyColorToRDRAM);
+        }
+        {
+            static const char* const t[] = {"Software", "FromMem"};
+            static const uint32_t n[] = {2, 1};
+            choice("kolvinar-EnableCopyDepthToRDRAM", t, n, 0, &EnableCopyDepthToRDRAM);
+        }
+        zero_for("kolvinar-EnableHWLighting", "False", &EnableHWLighting);
+        {
+            static const char* const t[] = {"Force", "Auto"};
+            static const uint32_t n[] = {2, 1};
+            choice("kolvinar-CorrectTexrectCoords", t, n, 0, &CorrectTexrectCoords);
+        }
+        zero_for("kolvinar-BackgroundMode", "OnePiece", &BackgroundMode);
+        if (const char* t = get_option("kolvinar-EnableNativeResTexrects"))
+        {
+            if (is(t, "False") || is(t, "Disabled")) enableNativeResTexrects = 0;
+            else if (is(t, "Optimized")) enableNativeResTexrects = 1;
+            else if (is(t, "Unoptimized")) enableNativeResTexrects = 2;
+        }
+        {
+            static const char* const t[] = {"Smooth filtering 1", "Smooth filtering 2", "Smooth filtering 3",
+                                            "Smooth filtering 4", "Sharp filtering 1", "Sharp filtering 2"};
+            static const uint32_t n[] = {1, 2, 3, 4, 5, 6};
+            choice("kolvinar-txFilterMode", t, n, 0, &txFilterMode);
+        }
+        {
+            static const char* const t[] = {"As Is", "X2", "X2SAI", "HQ2X", "HQ2XS", "LQ2X", "LQ2XS",
+                                            "HQ4X", "2xBRZ", "3xBRZ", "4xBRZ", "5xBRZ", "6xBRZ"};
+            static const uint32_t n[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+            choice("kolvinar-txEnhancementMode", t, n, 0, &txEnhancementMode);
+        }
+        // "True" means background textures are left unfiltered.
+        zero_for("kolvinar-txFilterIgnoreBG", "False", &txFilterIgnoreBG);
+        zero_for("kolvinar-txHiresEnable", "False", &txHiresEnable);
+        zero_for("kolvinar-txCacheCompression", "False", &EnableTxCacheCompression);
+        zero_for("kolvinar-txHiresFullAlphaChannel", "False", &txHiresFullAlphaChannel);
+        number("kolvinar-MaxTxCacheSize", &MaxTxCacheSize);
+        zero_for("kolvinar-EnableLegacyBlending", "False", &enableLegacyBlending);
+        zero_for("kolvinar-EnableFragmentDepthWrite", "False", &EnableFragmentDepthWrite);
+        zero_for("kolvinar-EnableShadersStorage", "False", &EnableShadersStorage);
+        zero_for("kolvinar-EnableTextureCache", "False", &EnableTextureCache);
+        zero_for("kolvinar-EnableEnhancedTextureStorage", "False", &EnableEnhancedTextureStorage);
+        zero_for("kolvinar-EnableEnhancedHighResStorage", "False", &EnableEnhancedHighResStorage);
+        zero_for("kolvinar-EnableCopyAuxToRDRAM", "False", &EnableCopyAuxToRDRAM);
+        if (const char* t = get_option("kolvinar-cpucore"))
+        {
+            if (is(t, "pure_interpreter")) r4300_emumode = 0;
+            else if (is(t, "cached_interpreter")) r4300_emumode = 1;
+            else if (is(t, "dynamic_recompiler")) r4300_emumode = 2;
+        }
+        if (const char* t = get_option("kolvinar-aspect"))
+        {
+            if (is(t, "16:9 adjusted"))
+            {
+                AspectRatio = 3;
+                vexa_screen_aspect = 16.0f / 9.0f;
+            }
+            else if (is(t, "16:9"))
+            {
+                AspectRatio = 2;
+                vexa_screen_aspect = 16.0f / 9.0f;
+            }
+            else
+            {
+                AspectRatio = 1;
+                vexa_screen_aspect = 4.0f / 3.0f;
+            }
+        }
+        number("kolvinar-EnableNativeResFactor", &EnableNativeResFactor);
+        if (const char* t = get_option(AspectRatio == 1 ? "kolvinar-43screensize" : "kolvinar-169screensize"))
+        {
+            const char* x = std::strchr(t, 'x');
+            uint32_t w = leading_number(t);
+            uint32_t h = x != nullptr ? leading_number(x + 1) : 0;
+            if (w != 0 && h != 0)
+            {
+                vexa_screen_width = w;
+                vexa_screen_height = h;
+            }
+            if (((w == 320 && h == 240) || (w == 640 && h == 360)) && EnableNativeResFactor == 0)
+            {
+                EnableNativeResFactor = 1;
+            }
+        }
+        if (const char* t = get_option("kolvinar-astick-deadzone"))
+        {
+            astick_deadzone = static_cast<int>(leading_number(t) * 327.68);
+        }
+        if (const char* t = get_option("kolvinar-astick-sensitivity"))
+        {
+            astick_sensitivity = static_cast<int>(leading_number(t));
+        }
+        number("kolvinar-CountPerOp", &CountPerOp);
+        if (EnableFullspeed)
+        {
+            CountPerOp = 1;
+            if (current_rdp_type == RDP_PLUGIN_LUMENAR64 && EnableFBEmulation == 0)
+            {
+                EnableFrameDuping = 1;
+            }
+        }
+        if (const char* t = get_option("kolvinar-r-cbutton")) r_cbutton = cbutton_id(t, r_cbutton);
+        if (const char* t = get_option("kolvinar-l-cbutton")) l_cbutton = cbutton_id(t, l_cbutton);
+        if (const char* t = get_option("kolvinar-d-cbutton")) d_cbutton = cbutton_id(t, d_cbutton);
+        if (const char* t = get_option("kolvinar-u-cbutton")) u_cbutton = cbutton_id(t, u_cbutton);
+        if (const char* t = get_option("kolvinar-EnableOverscan"))
+        {
+            EnableOverscan = is(t, "Enabled") ? 1 : 0;
+        }
+        number("kolvinar-OverscanTop", &OverscanTop);
+        number("kolvinar-OverscanLeft", &OverscanLeft);
+        number("kolvinar-OverscanRight", &OverscanRight);
+        number("kolvinar-OverscanBottom", &OverscanBottom);
+        if (const char* t = get_option("kolvinar-alt-map"))
+        {
+            alternate_mapping = !is(t, "False");
+        }
+        zero_for("kolvinar-ForceDisableExtraMem", "False", &ForceDisableExtraMem);
+        if (const char* t = get_option("kolvinar-IgnoreTLBExceptions"))
+        {
+            if (is(t, "False")) IgnoreTLBExceptions = 0;
+            else if (is(t, "OnlyNotEnabled")) IgnoreTLBExceptions = 1;
+            else if (is(t, "AlwaysIgnoreTLB")) IgnoreTLBExceptions = 2;
+        }
+    }
+    update_controllers();
+}
+
+vexa_variable* build_legacy_variables(const vexa_core_option_definition* defs)
+{
+    size_t count = 0;
+    while (defs[count].key != nullptr)
+    {
+        ++count;
+    }
+    vexa_variable* vars = static_cast<vexa_variable*>(std::calloc(count + 1, sizeof(vexa_variable)));
+    if (vars == nullptr)
+    {
+        return nullptr;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const vexa_core_option_definition& d = defs[i];
+        vars[i].key = d.key;
+        if (d.desc == nullptr || d.values[0].value == nullptr)
+        {
+            continue;
+        }
+        const char* def = d.values[0].value;
+        if (d.default_value != nullptr)
+        {
+            for (size_t k = 0; k < VEXA_NUM_CORE_OPTION_VALUES_MAX && d.values[k].value != nullptr; ++k)
+            {
+                if (std::strcmp(d.values[k].value, d.default_value) == 0)
+                {
+                    def = d.values[k].value;
+                }
+            }
+        }
+        std::string text = std::string(d.desc) + "; " + def;
+        for (size_t k = 0; k < VEXA_NUM_CORE_OPTION_VALUES_MAX && d.values[k].value != nullptr; ++k)
+        {
+            if (d.values[k].value != def)
+            {
+                text += "|";
+                text += d.values[k].value;
+            }
+        }
+        char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+        if (copy != nullptr)
+        {
+            std::memcpy(copy, text.c_str(), text.size() + 1);
+        }
+        vars[i].value = copy;
+    }
+    return vars;
+}
+
+void free_legacy_variables(vexa_variable* vars)
+{
+    if (vars == nullptr)
+    {
+        return;
+    }
+    for (size_t i = 0; vars[i].key != nullptr; ++i)
+    {
+        std::free(const_cast<char*>(vars[i].value));
+    }
+    std::free(vars);
+}

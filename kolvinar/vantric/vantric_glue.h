@@ -1,0 +1,37 @@
+// The plug-in glue's services to the rest of the core.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "backends/backends.h"
+#include "vantric.h"
+
+extern vexa_environment_t environ_cb;
+extern vexa_input_state_t input_cb;
+extern vexa_input_poll_t poll_cb;
+extern vexa_audio_sample_batch_t audio_batch_cb;
+extern vexa_video_refresh_t video_cb;
+extern struct vexa_rumble_interface rumble;
+
+extern uint32_t vexa_screen_width;
+extern uint32_t vexa_screen_height;
+extern float vexa_screen_aspect;
+extern uint32_t EnableThreadedRenderer;
+extern uint32_t EnableFrameDuping;
+
+// The frontend's system directory, or null when it answers none.
+const char* vexa_system_directory(void);
+// The 64DD disk image path recorded at load, or null.
+const char* vexa_dd_disk_path(void);
+// Loads a 64DD disk image, preferring the image's save file (the image with the sectors the
+// game wrote) when one exists; 0 on success.
+int vexa_dd_open_disk(file_storage* fstorage, const char* path);
+// The save file of a 64DD disk image.
+void vexa_dd_save_path(const char* image_path, char* out, size_t size);
+
+// Disk storage whose save writes the whole image to the disk's save file.
+extern const storage_backend_interface g_idd_disk_storage;
+
+uint32_t get_vexa_screen_width(void);
+uint32_t get_vexa_screen_height(void);
