@@ -50,9 +50,20 @@ bool vi_read_frame(const device* dev, vi_frame* frame)
         return false;
     }
 
+    // The picture is the visible window of the TV field, which starts at half-line 0x23 of
+    // an NTSC field (0x2D of a PAL one); active video that starts later leaves black lines at
+    // the top of a progressive picture.
+    bool interlaced = (regs[VI_STATUS_REG] & 0x40) != 0;
+    unsigned int window_start = dev->vi.expected_refresh_rate == 50 ? 0x2D : 0x23;
+    unsigned int top = (!interlaced && v_start > window_start) ? (v_start - window_start) / 2 : 0;
+    if (top >= height)
+    {
+        top = 0;
+    }
+
     unsigned int bytes = type == 2 ? 2 : 4;
     uint32_t origin = regs[VI_ORIGIN_REG] & 0xFFFFFF;
-    uint64_t end = uint64_t(origin) + uint64_t(stride) * height * bytes;
+    uint64_t end = uint64_t(origin) + uint64_t(stride) * (height - top) * bytes;
     const rdram* r = &dev->rdram;
     if (r->dram == nullptr || end > r->dram_size)
     {
@@ -63,11 +74,11 @@ bool vi_read_frame(const device* dev, vi_frame* frame)
     frame->height = height;
     frame->bpp = bytes * 8;
     frame->pixels.assign(size_t(width) * height, 0);
-    for (unsigned int y = 0; y < height; ++y)
+    for (unsigned int y = top; y < height; ++y)
     {
         for (unsigned int x = 0; x < width; ++x)
         {
-            uint32_t a = origin + (y * stride + x) * bytes;
+            uint32_t a = origin + ((y - top) * stride + x) * bytes;
             uint32_t rgb = 0;
             if (bytes == 2)
             {

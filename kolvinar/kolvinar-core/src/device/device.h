@@ -9,6 +9,7 @@
 #include "device/dd/dd_controller.h"
 #include "device/gb/gb_cart.h"
 #include "device/memory/memory.h"
+#include "device/pif/bootrom_hle.h"
 #include "device/pif/pif.h"
 #include "device/r4300/r4300_core.h"
 #include "device/rcp/ai/ai_controller.h"

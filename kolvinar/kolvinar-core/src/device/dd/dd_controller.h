@@ -89,3 +89,4 @@ void dd_update_bm(dd_controller* dd);
 
 // Converts a development-kit dump (SDK_FORMAT_DUMP_SIZE bytes) into the MAME layout.
 void dd_convert_to_mame(uint8_t* dest, const uint8_t* src);
+void dd_convert_to_sdk(const uint8_t* src, uint8_t* dest);

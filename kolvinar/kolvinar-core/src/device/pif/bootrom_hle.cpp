@@ -10,7 +10,8 @@ void pif_bootrom_hle_execute(device* dev)
     int64_t* regs = r4300_regs(r4300);
 
     cp0_regs[CP0_STATUS_REG] = 0x34000000;
-    cp0_regs[CP0_CONFIG_REG] = 0x0006E463;
+    // Bits 28-30 (EC, read-only on the chip) report the clock ratio of the console.
+    cp0_regs[CP0_CONFIG_REG] = 0x7006E463;
 
     r4300_write_aligned_word(r4300, 0xA4040010, 0x0A, 0xFFFFFFFF);
     r4300_write_aligned_word(r4300, 0xA4600010, 0x03, 0xFFFFFFFF);

@@ -1,0 +1,129 @@
+// The CPU test ROMs, run through kolvinar-run with both interpreters, must leave exactly the
+// picture of their reference PNGs on the VI.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <png.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+struct Image
+{
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+bool read_png(const std::string& path, Image* img)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    {
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    img->width = image.width;
+    img->height = image.height;
+    img->rgb.resize(PNG_IMAGE_SIZE(image));
+    bool ok = png_image_finish_read(&image, nullptr, img->rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+fs::path testroms_dir()
+{
+    for (fs::path p : {fs::path(QV_TESTROMS_DIR), fs::path(QV_SOURCE_DIR) / ".." / ".." / "shared" / "testroms"})
+    {
+        if (fs::is_directory(p))
+        {
+            return p;
+        }
+    }
+    return {};
+}
+
+int run(const std::string& command)
+{
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const fs::path& p)
+{
+    return "'" + p.string() + "'";
+}
+
+} // namespace
+
+class TestRom : public ::testing::TestWithParam<std::tuple<const char*, const char*>>
+{
+};
+
+TEST_P(TestRom, PictureEqualsReference)
+{
+    fs::path dir = testroms_dir();
+    if (dir.empty())
+    {
+        GTEST_SKIP() << "test ROM folder not found";
+    }
+    auto [name, cpu] = GetParam();
+    fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / (std::string(name) + "_" + cpu + ".png");
+    std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " --png " + quoted(out) + " " +
+                      quoted(dir / (std::string(name) + ".N64")) + " > /dev/null";
+    ASSERT_EQ(run(cmd), 0) << cmd;
+
+    Image got, want;
+    ASSERT_TRUE(read_png(out.string(), &got));
+    ASSERT_TRUE(read_png((dir / (std::string(name) + ".png")).string(), &want));
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < want.rgb.size(); i += 3)
+    {
+        if (got.rgb[i] != want.rgb[i] || got.rgb[i + 1] != want.rgb[i + 1] || got.rgb[i + 2] != want.rgb[i + 2])
+        {
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CpuTests, TestRom,
+                         ::testing::Combine(::testing::Values("CPUADD", "CPUADDU", "CPUAND", "CPUDIV", "CPUMULT",
+                                                              "CPUSLL", "CPUSW", "CPULW", "CP1ADD", "CP1MUL", "CP1CVT",
+                                                              "HelloWorldCPU16BPP320X240",
+                                                              "FrameBufferCPU32BPP640X480"),
+                                            ::testing::Values("pure", "cached")));
+
+TEST(KolvinarRun, RefusesBadRoms)
+{
+    fs::path home = std::getenv("QV_TEST_HOME");
+    fs::path shortrom = home / "short.z64";
+    fs::path badorder = home / "badorder.z64";
+    {
+        std::vector<char> data(1000, 0);
+        data[0] = char(0x80), data[1] = 0x37, data[2] = 0x12, data[3] = 0x40;
+        FILE* f = std::fopen(shortrom.c_str(), "wb");
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+        data.assign(8192, 0x11);
+        f = std::fopen(badorder.c_str(), "wb");
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+    }
+    for (const fs::path& p : {home / "missing.z64", shortrom, badorder})
+    {
+        EXPECT_NE(run(std::string(KOLVINAR_RUN) + " --frames 1 " + quoted(p) + " 2> /dev/null"), 0) << p;
+    }
+}
