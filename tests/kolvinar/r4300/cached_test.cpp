@@ -121,6 +121,7 @@ TEST(CachedInterpreter, FetchesThatCanNeverSucceedStopTheRunOnce)
     }
 }
 
+#ifdef R4300_TEST_HAVE_RDRAM
 namespace
 {
 
@@ -159,6 +160,7 @@ std::string tlb_rewrite_program(unsigned second_pfn)
 }
 
 } // namespace
+#endif
 
 TEST_F(ProgramTest, TlbRewriteKeepsDecodedCodeOnlyForIdenticalContents)
 {
