@@ -257,3 +257,27 @@ TEST(Tlb, WiredOutsideTheEntriesKeepsRandomInRange)
     EXPECT_EQ(regs[CP0_RANDOM_REG], 31u);
     EXPECT_EQ(m.r4300->cp0.tlb.entries[31].vpn2, 0x00400000u >> 13);
 }
+
+TEST(CachedInterpreter, BorrowedHandlersLeaveTheRecompilersPcAlone)
+{
+    TestMachine m;
+    m.power_on(EMUMODE_DYNAREC);
+    r4300_core* r = m.r4300;
+    int64_t* regs = r4300_regs(r);
+    regs[8] = -3;
+    regs[9] = int64_t(0x100000000ll);
+
+    precomp_instr inst{};
+    inst.f.r.rs = &regs[8];
+    inst.f.r.rt = &regs[9];
+    r->new_dynarec_hot_state.pc = &inst;
+    g_ci_r4300 = r;
+    cached_interp_DMULT();
+    EXPECT_EQ(*r4300_mult_lo(r), int64_t(-0x300000000ll));
+    EXPECT_EQ(*r4300_mult_hi(r), -1);
+    EXPECT_EQ(r->new_dynarec_hot_state.pc, &inst);
+
+    r->emumode = EMUMODE_INTERPRETER;
+    cached_interp_DMULT();
+    EXPECT_EQ(r->new_dynarec_hot_state.pc, &inst + 1);
+}

@@ -16,6 +16,14 @@ struct r4300_core* g_ci_r4300 = NULL;
 #define PC (r4300->new_dynarec_hot_state.pc)
 #define PCADDR (PC->addr)
 #define ADD_TO_PC(x) (PC += (x))
+#define ADD_TO_PC_SHARED(x)                                                                                    \
+    do                                                                                                         \
+    {                                                                                                          \
+        if (r4300->emumode != EMUMODE_DYNAREC)                                                                 \
+        {                                                                                                      \
+            PC += (x);                                                                                         \
+        }                                                                                                      \
+    } while (0)
 
 #define rrs (*PC->f.r.rs)
 #define rrt (*PC->f.r.rt)

@@ -11,6 +11,7 @@
 
 #define PCADDR (r4300->interp_PC.addr)
 #define ADD_TO_PC(x) (r4300->interp_PC.addr += 4u * (x))
+#define ADD_TO_PC_SHARED(x) ADD_TO_PC(x)
 
 #define RS_OF(op) (((op) >> 21) & 31)
 #define RT_OF(op) (((op) >> 16) & 31)
