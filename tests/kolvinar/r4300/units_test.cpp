@@ -281,3 +281,50 @@ TEST(CachedInterpreter, BorrowedHandlersLeaveTheRecompilersPcAlone)
     cached_interp_DMULT();
     EXPECT_EQ(r->new_dynarec_hot_state.pc, &inst + 1);
 }
+
+TEST(EventQueue, CountRebaseAndInterruptLines)
+{
+    TestMachine m;
+    m.power_on(EMUMODE_PURE_INTERPRETER);
+    r4300_core* r = m.r4300;
+    cp0* c = &r->cp0;
+    uint32_t* regs = r4300_cp0_regs(c);
+
+    // Writing Count keeps every device event's distance and re-inserts the timer at Compare.
+    regs[CP0_COMPARE_REG] = 0x9000;
+    add_interrupt_event(c, PI_INT, 0x300);
+    translate_event_queue(c, 0x80000010);
+    EXPECT_EQ(regs[CP0_COUNT_REG], 0x80000010u);
+    ASSERT_NE(get_event(&c->q, PI_INT), nullptr);
+    EXPECT_EQ(*get_event(&c->q, PI_INT), 0x80000310u);
+    ASSERT_NE(get_event(&c->q, SPECIAL_INT), nullptr);
+    EXPECT_EQ(*get_event(&c->q, SPECIAL_INT), 0u);
+    ASSERT_NE(get_event(&c->q, COMPARE_INT), nullptr);
+    EXPECT_EQ(*get_event(&c->q, COMPARE_INT), 0x9000u);
+    EXPECT_EQ(get_next_event_type(&c->q), PI_INT);
+    EXPECT_EQ(*r4300_cp0_cycle_count(c), -0x300);
+
+    // An MI interrupt with interrupts enabled queues the check event at the head; with EXL set it
+    // only shows in Cause.
+    struct Case
+    {
+        uint32_t status;
+        bool queued;
+    };
+    for (const Case& k : {Case{0x0401, true}, Case{0x0403, false}, Case{0x0400, false}, Case{0x0001, false}})
+    {
+        m.power_on(EMUMODE_PURE_INTERPRETER);
+        regs[CP0_STATUS_REG] = k.status;
+        r4300_check_interrupt(r, CP0_CAUSE_IP2, 1);
+        EXPECT_NE(regs[CP0_CAUSE_REG] & CP0_CAUSE_IP2, 0u);
+        EXPECT_EQ(regs[CP0_CAUSE_REG] & 0x7C, 0u);
+        EXPECT_EQ(get_next_event_type(&c->q) == CHECK_INT, k.queued) << std::hex << k.status;
+        if (k.queued)
+        {
+            EXPECT_EQ(*r4300_cp0_cycle_count(c), 0);
+            EXPECT_EQ(*r4300_cp0_next_interrupt(c), regs[CP0_COUNT_REG]);
+        }
+        r4300_check_interrupt(r, CP0_CAUSE_IP2, 0);
+        EXPECT_EQ(regs[CP0_CAUSE_REG] & CP0_CAUSE_IP2, 0u);
+    }
+}
