@@ -13,7 +13,7 @@ void* init_mem_base(void)
         DebugMessage(KV64MSG_INFO, "Using full mem base");
         return full;
     }
-    void* compact = std::aligned_alloc(0x10000, MB_MAX_SIZE);
+    void* compact = std::aligned_alloc(0x10000, (MB_MAX_SIZE + 0xFFFF) & ~0xFFFFu);
     if (compact != nullptr)
     {
         DebugMessage(KV64MSG_INFO, "Using compressed mem base");
