@@ -1,0 +1,243 @@
+// The core driven through its entry points the way a frontend drives it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "vantric.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string cpu = "pure_interpreter";
+std::string sysdir;
+
+bool environment(unsigned cmd, void* data)
+{
+    switch (cmd)
+    {
+    case VEXA_ENVIRONMENT_GET_VARIABLE:
+    {
+        vexa_variable* var = static_cast<vexa_variable*>(data);
+        if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+        {
+            var->value = cpu.c_str();
+            return true;
+        }
+        return false;
+    }
+    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
+        *static_cast<const char**>(data) = sysdir.c_str();
+        return true;
+    default:
+        return false;
+    }
+}
+
+unsigned frames_seen = 0;
+void video(const void*, unsigned, unsigned, size_t)
+{
+    ++frames_seen;
+}
+size_t audio(const int16_t*, size_t frames)
+{
+    return frames;
+}
+void poll(void)
+{
+}
+int16_t state(unsigned, unsigned, unsigned, unsigned)
+{
+    return 0;
+}
+
+fs::path testroms()
+{
+    for (fs::path p : {fs::path(QV_TESTROMS_DIR), fs::path(QV_SOURCE_DIR) / ".." / ".." / "shared" / "testroms"})
+    {
+        if (fs::is_directory(p))
+        {
+            return p;
+        }
+    }
+    return {};
+}
+
+std::vector<uint8_t> read_rom(const char* name)
+{
+    std::ifstream f(testroms() / name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+class Core : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (testroms().empty())
+        {
+            GTEST_SKIP() << "test ROM folder not found";
+        }
+        sysdir = std::getenv("QV_TEST_HOME");
+        vexa_set_environment(environment);
+        vexa_set_video_refresh(video);
+        vexa_set_audio_sample_batch(audio);
+        vexa_set_input_poll(poll);
+        vexa_set_input_state(state);
+        vexa_init();
+    }
+
+    void TearDown() override
+    {
+        if (!testroms().empty())
+        {
+            vexa_unload_game();
+            vexa_deinit();
+        }
+    }
+
+    bool load(const std::vector<uint8_t>& rom)
+    {
+        vexa_game_info game = {nullptr, rom.data(), rom.size(), nullptr};
+        return vexa_load_game(&game);
+    }
+
+    static void run(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            vexa_run();
+        }
+    }
+
+    static std::vector<uint8_t> rdram()
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
+        return std::vector<uint8_t>(p, p + vexa_get_memory_size(VEXA_MEMORY_SYSTEM_RAM));
+    }
+};
+
+} // namespace
+
+TEST_F(Core, DeinitBeforeAnyRunThenLoadAgain)
+{
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    vexa_unload_game();
+    vexa_deinit(); // the machine never started: nothing to enter
+    vexa_init();
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    frames_seen = 0;
+    run(3);
+    EXPECT_EQ(frames_seen, 3u);
+}
+
+TEST_F(Core, SecondLoadAfterRunningWorks)
+{
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    run(5);
+    vexa_unload_game();
+    vexa_deinit();
+    vexa_init();
+    ASSERT_TRUE(load(read_rom("CPUAND.N64")));
+    frames_seen = 0;
+    run(3);
+    EXPECT_EQ(frames_seen, 3u);
+}
+
+TEST_F(Core, RefusesBadImages)
+{
+    std::vector<uint8_t> junk(8192, 0x11);
+    EXPECT_FALSE(load(junk));
+    std::vector<uint8_t> huge(0x4000000 + 4, 0);
+    huge[0] = 0x80, huge[1] = 0x37, huge[2] = 0x12, huge[3] = 0x40;
+    EXPECT_FALSE(load(huge)) << "larger than the cartridge window";
+    std::vector<uint8_t> rom = read_rom("CPUADD.N64");
+    EXPECT_TRUE(load(rom));
+}
+
+TEST_F(Core, ByteOrdersGiveTheSameMachine)
+{
+    std::vector<uint8_t> z64 = read_rom("CPUADD.N64");
+    std::vector<uint8_t> v64 = z64, n64 = z64;
+    for (size_t i = 0; i + 1 < z64.size(); i += 2)
+    {
+        std::swap(v64[i], v64[i + 1]);
+    }
+    for (size_t i = 0; i + 3 < z64.size(); i += 4)
+    {
+        std::swap(n64[i], n64[i + 3]);
+        std::swap(n64[i + 1], n64[i + 2]);
+    }
+    std::vector<uint8_t> reference;
+    for (const std::vector<uint8_t>* rom : {&z64, &v64, &n64})
+    {
+        vexa_unload_game();
+        vexa_deinit();
+        vexa_init();
+        ASSERT_TRUE(load(*rom));
+        run(8);
+        if (reference.empty())
+        {
+            reference = rdram();
+        }
+        else
+        {
+            EXPECT_TRUE(rdram() == reference);
+        }
+    }
+}
+
+TEST_F(Core, SaveStateRestoresTheMachine)
+{
+    std::vector<uint8_t> buffer(vexa_serialize_size());
+    ASSERT_TRUE(load(read_rom("Mandelbrot32BPP320X240.N64")));
+    EXPECT_FALSE(vexa_serialize(buffer.data(), buffer.size())) << "before the machine started";
+    run(10);
+    EXPECT_FALSE(vexa_serialize(buffer.data(), buffer.size() - 1)) << "buffer too small";
+    ASSERT_TRUE(vexa_serialize(buffer.data(), buffer.size()));
+    EXPECT_EQ(std::memcmp(buffer.data(), "KVS+SAVE", 8), 0);
+    run(15);
+    std::vector<uint8_t> after = rdram();
+
+    ASSERT_TRUE(vexa_unserialize(buffer.data(), buffer.size()));
+    EXPECT_FALSE(rdram() == after) << "the load did not take the machine back";
+    run(15);
+    EXPECT_TRUE(rdram() == after) << "the machine went a different way after the load";
+
+    std::vector<uint8_t> other = buffer;
+    other[12] ^= 0x01; // another ROM's MD5
+    EXPECT_FALSE(vexa_unserialize(other.data(), other.size()));
+    other = buffer;
+    other[9] = 0x02; // version 0x00020600
+    EXPECT_FALSE(vexa_unserialize(other.data(), other.size()));
+    EXPECT_FALSE(vexa_unserialize(buffer.data(), 100)) << "truncated state";
+}
+
+TEST_F(Core, CheatsWriteRdramAndStayInBounds)
+{
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    // Two codes from five numbers (the fifth is dropped); one aims past RDRAM.
+    vexa_cheat_set(0, true, "80700000 00A5 80FFFFFF 0001 1234");
+    run(70);
+    std::vector<uint8_t> ram = rdram();
+    EXPECT_EQ(ram[0x700000 ^ 3], 0xA5);
+}
+
+TEST_F(Core, MemoryAreas)
+{
+    EXPECT_EQ(vexa_get_memory_size(VEXA_MEMORY_SAVE_RAM), 296960u);
+    EXPECT_EQ(vexa_get_memory_size(VEXA_MEMORY_SUBSYSTEM_FIRST + 1), 296960u);
+    EXPECT_EQ(vexa_get_memory_size(VEXA_MEMORY_SYSTEM_RAM), 8388608u);
+    EXPECT_EQ(vexa_get_memory_size(7), 0u);
+    EXPECT_EQ(vexa_get_memory_data(7), nullptr);
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    const uint8_t* save = static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
+    EXPECT_EQ(save[0], 0xFF) << "erased EEPROM";
+    EXPECT_EQ(save[2048], 0x81) << "formatted controller pak";
+}
