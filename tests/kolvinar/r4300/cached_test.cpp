@@ -121,7 +121,6 @@ TEST(CachedInterpreter, FetchesThatCanNeverSucceedStopTheRunOnce)
     }
 }
 
-#ifdef R4300_TEST_HAVE_RDRAM
 namespace
 {
 
@@ -160,13 +159,9 @@ std::string tlb_rewrite_program(unsigned second_pfn)
 }
 
 } // namespace
-#endif
 
 TEST_F(ProgramTest, TlbRewriteKeepsDecodedCodeOnlyForIdenticalContents)
 {
-#ifndef R4300_TEST_HAVE_RDRAM
-    GTEST_SKIP() << "RDRAM record not available";
-#else
     const Runs same = run_both(tlb_rewrite_program(0x10));
     expect_same_state(same.pure_state, same.cached_state);
     EXPECT_EQ(same.pure_state.regs[16], 7);
@@ -175,5 +170,4 @@ TEST_F(ProgramTest, TlbRewriteKeepsDecodedCodeOnlyForIdenticalContents)
     const Runs other = run_both(tlb_rewrite_program(0x12));
     expect_same_state(other.pure_state, other.cached_state);
     EXPECT_NE(other.cached->r4300->cached_interp.invalid_code[0x00400], 0);
-#endif
 }

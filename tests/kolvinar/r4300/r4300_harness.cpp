@@ -191,15 +191,11 @@ void TestMachine::power_on(unsigned emumode, unsigned count_per_op)
     handlers[5] = {&r4300->cp0, special_int_handler};
 
     SetDebugCallback(log_sink, this);
-#ifdef R4300_TEST_HAVE_RDRAM
     rdram_record.dram = reinterpret_cast<uint32_t*>(block);
     rdram_record.dram_size = RDRAM_MAX_SIZE;
     rdram_record.r4300 = r4300;
     rdram_record.mem = mem;
     init_r4300(r4300, mem, &mi, &rdram_record, handlers, emumode, count_per_op, 0, 0);
-#else
-    init_r4300(r4300, mem, &mi, nullptr, handlers, emumode, count_per_op, 0, 0);
-#endif
     poweron_r4300(r4300);
 
     // Boot stub: jump to the program at 0x80001000.

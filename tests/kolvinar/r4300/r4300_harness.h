@@ -9,10 +9,7 @@
 #include "device/memory/memory.h"
 #include "device/r4300/r4300_core.h"
 #include "device/rcp/mi/mi_controller.h"
-#if __has_include("device/rdram/rdram.h")
 #include "device/rdram/rdram.h"
-#define R4300_TEST_HAVE_RDRAM 1
-#endif
 
 namespace r4300test
 {
@@ -38,9 +35,7 @@ struct TestMachine
     memory* mem = nullptr;
     uint8_t* block = nullptr; // compact memory block
     mi_controller mi{};
-#ifdef R4300_TEST_HAVE_RDRAM
     struct rdram rdram_record{};
-#endif
     bool guard_hit = false;
     std::vector<std::string> errors; // error-level log lines
 

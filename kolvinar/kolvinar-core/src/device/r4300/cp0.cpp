@@ -60,6 +60,11 @@ int* r4300_cp0_cycle_count(struct cp0* cp0)
 
 void cp0_update_count(struct r4300_core* r4300)
 {
+    /* Devices may ask before the run loop has set a current instruction (after power-on). */
+    if (r4300->new_dynarec_hot_state.pc == NULL)
+    {
+        return;
+    }
     r4300_update_count(r4300);
 }
 

@@ -338,20 +338,16 @@ void gen_interrupt(struct r4300_core* r4300)
 
     if (hot->stop == 1)
     {
-#ifdef R4300_HAVE_MAIN
         g_gs_vi_counter = 0;
-#endif
     }
 
     if (cp0->interrupt_unsafe_state == 0)
     {
-#ifdef R4300_HAVE_SAVESTATES
         if (savestates_get_job() == savestates_job_load)
         {
             savestates_load();
             return;
         }
-#endif
         if (r4300->reset_hard_job)
         {
             call_handler(cp0, 11);
@@ -409,12 +405,10 @@ void gen_interrupt(struct r4300_core* r4300)
         break;
     }
 
-#ifdef R4300_HAVE_SAVESTATES
     if (cp0->interrupt_unsafe_state == 0 && savestates_get_job() == savestates_job_save)
     {
         savestates_save();
     }
-#endif
 }
 
 /* Handlers owned by the processor. The machine record starts with the processor record. */
@@ -439,7 +433,6 @@ void special_int_handler(void* opaque)
     add_interrupt_event_count(cp0, SPECIAL_INT, (~cp0_regs_of(cp0)[CP0_COUNT_REG]) & 0x80000000u);
 }
 
-#ifdef R4300_HAVE_DEVICE
 void nmi_int_handler(void* opaque)
 {
     struct device* dev = (struct device*)opaque;
@@ -498,4 +491,3 @@ void reset_hard_handler(void* opaque)
     }
     generic_jump_to(r4300, r4300->cp0.last_addr);
 }
-#endif

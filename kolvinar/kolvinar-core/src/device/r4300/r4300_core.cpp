@@ -52,9 +52,7 @@ void run_r4300(struct r4300_core* r4300)
     const int host_rounding = fegetround();
     cp1_forget_host_rounding();
 
-#ifdef R4300_HAVE_MAIN
     g_rom_pause = 0;
-#endif
     hot->stop = 0;
 
     if (r4300->emumode == EMUMODE_PURE_INTERPRETER)

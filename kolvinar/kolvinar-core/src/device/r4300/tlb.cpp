@@ -105,17 +105,11 @@ uint32_t virtual_to_physical_address(struct r4300_core* r4300, uint32_t address,
 static uint64_t hash_rdram_page(struct r4300_core* r4300, uint32_t lut_value)
 {
     const uint32_t offset = lut_value & 0x7FF000u;
-#ifdef R4300_HAVE_RDRAM
     if (r4300->rdram == NULL || r4300->rdram->dram == NULL || (size_t)offset + 0x1000 > r4300->rdram->dram_size)
     {
         return 0;
     }
     return XXH3_64bits((const unsigned char*)r4300->rdram->dram + offset, 0x1000);
-#else
-    (void)r4300;
-    (void)offset;
-    return 0;
-#endif
 }
 
 static void save_half_hashes(struct r4300_core* r4300, uint32_t start, uint32_t end, int valid)
