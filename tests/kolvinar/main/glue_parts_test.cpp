@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "api/config.h"
+#include "api/frontend.h"
+#include "custom/audio/audio_backend_vantric.h"
+#include "custom/input/input_plugin.h"
+#include "device/rcp/vi/vi_controller.h"
+#include "main/main.h"
+#include "main/util.h"
+#include "vantric/libco/co.h"
+#include "vantric/options.h"
+#include "vantric/vantric_glue.h"
+
+namespace
+{
+
+std::map<std::string, std::string> options;
+const char* system_dir = nullptr;
+
+bool environment(unsigned cmd, void* data)
+{
+    if (cmd == VEXA_ENVIRONMENT_GET_VARIABLE)
+    {
+        vexa_variable* var = static_cast<vexa_variable*>(data);
+        auto it = options.find(var->key);
+        if (it == options.end())
+        {
+            return false;
+        }
+        var->value = it->second.c_str();
+        return true;
+    }
+    if (cmd == VEXA_ENVIRONMENT_SYSTEM_DIRECTORY)
+    {
+        *static_cast<const char**>(data) = system_dir;
+        return system_dir != nullptr;
+    }
+    return false;
+}
+
+std::vector<size_t> batches;
+size_t take_all(const int16_t*, size_t frames)
+{
+    batches.push_back(frames);
+    return frames;
+}
+size_t take_half(const int16_t*, size_t frames)
+{
+    batches.push_back(frames);
+    return (frames + 1) / 2;
+}
+size_t take_nothing(const int16_t*, size_t frames)
+{
+    batches.push_back(frames);
+    return 0;
+}
+
+} // namespace
+
+TEST(Options, LegacyListAndValues)
+{
+    vexa_variable* vars = build_legacy_variables(option_defs_us);
+    ASSERT_NE(vars, nullptr);
+    std::map<std::string, std::string> byKey;
+    size_t n = 0;
+    for (; vars[n].key != nullptr; ++n)
+    {
+        byKey[vars[n].key] = vars[n].value != nullptr ? vars[n].value : "";
+    }
+    EXPECT_EQ(n, 58u);
+    EXPECT_EQ(byKey["kolvinar-cpucore"], "CPU Core; dynamic_recompiler|pure_interpreter|cached_interpreter");
+    EXPECT_EQ(byKey["kolvinar-FXAA"], "FXAA; 0|1");
+    free_legacy_variables(vars);
+
+    environ_cb = environment;
+    options = {{"kolvinar-txFilterIgnoreBG", "True"}, {"kolvinar-astick-deadzone", "15"},
+               {"kolvinar-43screensize", "320x240"}, {"kolvinar-aspect", "4:3"},
+               {"kolvinar-Framerate", "Fullspeed"}, {"kolvinar-CountPerOp", "3"},
+               {"kolvinar-cpucore", "pure_interpreter"}, {"kolvinar-pak2", "rumble"},
+               {"kolvinar-virefresh", "2200"}};
+    update_variables(true);
+    EXPECT_EQ(txFilterIgnoreBG, 1u) << "\"True\" leaves background textures unfiltered";
+    EXPECT_EQ(astick_deadzone, 4915);
+    EXPECT_EQ(vexa_screen_width, 320u);
+    EXPECT_EQ(EnableNativeResFactor, 1u);
+    EXPECT_EQ(CountPerOp, 1u) << "full speed forces one count per instruction";
+    EXPECT_EQ(r4300_emumode, 0u);
+    EXPECT_EQ(pad_pak_types[1], 5);
+    EXPECT_EQ(CountPerScanlineOverride, 2200u);
+    options["kolvinar-txFilterIgnoreBG"] = "False";
+    update_variables(true);
+    EXPECT_EQ(txFilterIgnoreBG, 0u);
+    CountPerScanlineOverride = 0;
+    CountPerOp = 0;
+    environ_cb = nullptr;
+}
+
+TEST(AudioBackend, ChunksLeavesRdramAloneAndNeverHangs)
+{
+    init_audio_vantric(2048);
+    std::vector<uint32_t> block(4000, 0x12345678);
+    audio_batch_cb = take_all;
+    set_audio_format_via_vantric(nullptr, 33600, 16);
+    batches.clear();
+    push_audio_samples_via_vantric(nullptr, block.data(), block.size() * 4);
+    EXPECT_EQ(block[0], 0x12345678u) << "the game's samples are not rewritten";
+    size_t total = 0;
+    for (size_t b : batches)
+    {
+        total += b;
+        EXPECT_LE(b, 2048u);
+    }
+    EXPECT_NEAR(double(total), 4000.0 * 44100 / 33600, 4.0);
+
+    // A frontend that takes part of each batch is called until all is taken.
+    audio_batch_cb = take_half;
+    batches.clear();
+    push_audio_samples_via_vantric(nullptr, block.data(), 400 * 4);
+    EXPECT_GT(batches.size(), 2u);
+
+    // Rates far below what one chunk can hold, and a frontend that takes nothing, still finish.
+    for (int rate : {1, 20, 0})
+    {
+        set_audio_format_via_vantric(nullptr, static_cast<unsigned>(rate), 16);
+        audio_batch_cb = take_nothing;
+        push_audio_samples_via_vantric(nullptr, block.data(), 64 * 4);
+    }
+    audio_batch_cb = nullptr;
+    deinit_audio_vantric();
+}
+
+namespace
+{
+cothread_t main_co = nullptr;
+int co_steps = 0;
+uint32_t co_mxcsr = 0;
+void co_entry(void)
+{
+    for (;;)
+    {
+        ++co_steps;
+        __asm__ volatile("ldmxcsr %0" : : "m"(co_mxcsr)); // a rounding mode of its own
+        co_switch(main_co);
+    }
+}
+} // namespace
+
+TEST(CoThread, SwitchesBackAndForthKeepingTheHostFloatState)
+{
+    main_co = co_active();
+    EXPECT_EQ(co_active(), main_co);
+    uint32_t host = 0;
+    __asm__ volatile("stmxcsr %0" : "=m"(host));
+    co_mxcsr = (host & ~0x6000u) | 0x6000u; // round toward zero
+    cothread_t t = co_create(64 * 1024, co_entry);
+    ASSERT_NE(t, nullptr);
+    for (int i = 1; i <= 3; ++i)
+    {
+        co_switch(t);
+        EXPECT_EQ(co_steps, i);
+        uint32_t now = 0;
+        __asm__ volatile("stmxcsr %0" : "=m"(now));
+        EXPECT_EQ(now, host);
+    }
+    co_delete(t);
+}
+
+TEST(CoreApi, CommandsAndPaths)
+{
+    EXPECT_EQ(CoreDoCommand(KV64CMD_NOP, 0, nullptr), KV64ERR_NOT_INIT);
+    EXPECT_EQ(CoreStartup(0x30000, ".", nullptr, nullptr, nullptr, nullptr, nullptr), KV64ERR_INCOMPATIBLE);
+    ASSERT_EQ(CoreStartup(0x20102, ".", nullptr, nullptr, nullptr, nullptr, nullptr), KV64ERR_SUCCESS);
+    EXPECT_EQ(CoreStartup(0x20102, ".", nullptr, nullptr, nullptr, nullptr, nullptr), KV64ERR_ALREADY_INIT);
+    std::vector<uint8_t> rom(4095, 0);
+    EXPECT_EQ(CoreDoCommand(KV64CMD_ROM_OPEN, 4095, rom.data()), KV64ERR_INPUT_ASSERT);
+    EXPECT_EQ(CoreDoCommand(KV64CMD_STATE_SET_SLOT, 10, nullptr), KV64ERR_INPUT_INVALID);
+    EXPECT_EQ(CoreDoCommand(static_cast<kv64p_command>(21), 0, nullptr), KV64ERR_INPUT_INVALID);
+    EXPECT_EQ(CoreDoCommand(KV64CMD_ROM_GET_HEADER, 64, rom.data()), KV64ERR_INVALID_STATE);
+    EXPECT_EQ(CoreDoCommand(KV64CMD_STOP, 0, nullptr), KV64ERR_INVALID_STATE);
+    EXPECT_EQ(CoreShutdown(), KV64ERR_SUCCESS);
+
+    environ_cb = environment;
+    system_dir = "/games/system";
+    EXPECT_STREQ(ConfigGetSharedDataFilepath("kolvinar.ini"), "/games/system/Kolvinar/kolvinar.ini");
+    system_dir = "C:\\sys\\";
+    EXPECT_STREQ(ConfigGetSharedDataFilepath("x"), "C:\\sys\\Kolvinar/x");
+    system_dir = nullptr;
+    EXPECT_STREQ(ConfigGetSharedDataFilepath("x"), "./Kolvinar/x");
+    std::string longname(3000, 'a');
+    EXPECT_STREQ(ConfigGetSharedDataFilepath(longname.c_str()), "") << "no cut paths";
+    environ_cb = nullptr;
+}
+
+TEST(Utilities, IniLinesNumbersAndPaths)
+{
+    struct Case
+    {
+        const char* line;
+        ini_line_type type;
+        const char* name;
+        const char* value;
+    };
+    for (const Case& c : {Case{"  key = value  ", INI_PROPERTY, "key", "value"}, Case{"=", INI_PROPERTY, "", ""},
+                          Case{"[sec]", INI_SECTION, "sec", nullptr}, Case{"[x", INI_TRASH, nullptr, nullptr},
+                          Case{"[x=1", INI_PROPERTY, "[x", "1"}, Case{"; c", INI_COMMENT, nullptr, "c"},
+                          Case{"", INI_BLANK, nullptr, nullptr}})
+    {
+        std::string buf = std::string(c.line) + "\nnext";
+        char* p = buf.data();
+        ini_line l = ini_parse_line(&p);
+        EXPECT_EQ(l.type, c.type) << c.line;
+        if (c.name != nullptr)
+        {
+            EXPECT_STREQ(l.name, c.name) << c.line;
+        }
+        if (c.value != nullptr)
+        {
+            EXPECT_STREQ(l.value, c.value) << c.line;
+        }
+        EXPECT_STREQ(p, "next");
+    }
+    int v = 0;
+    EXPECT_FALSE(string_to_int(" 1", &v));
+    EXPECT_FALSE(string_to_int("", &v));
+    EXPECT_FALSE(string_to_int("1a", &v));
+    EXPECT_TRUE(string_to_int("-12", &v));
+    EXPECT_EQ(v, -12);
+    unsigned char out[16];
+    EXPECT_FALSE(parse_hex(std::string(31, 'a').c_str(), out, 16));
+    EXPECT_FALSE(parse_hex(std::string(33, 'a').c_str(), out, 16));
+    EXPECT_TRUE(parse_hex(std::string(32, 'A').c_str(), out, 16));
+    char* joined = combinepath("a//", "//b");
+    EXPECT_STREQ(joined, "a/b");
+    std::free(joined);
+    joined = combinepath("//", "/");
+    EXPECT_STREQ(joined, "/");
+    std::free(joined);
+}
