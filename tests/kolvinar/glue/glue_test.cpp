@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "custom/input/input_plugin.h"
+#include "device/device.h"
+#include "main/machine_assembly.h"
+#include "main/main.h"
 #include "vantric.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +32,11 @@ bool environment(unsigned cmd, void* data)
         if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
         {
             var->value = cpu.c_str();
+            return true;
+        }
+        if (std::strcmp(var->key, "kolvinar-pak1") == 0)
+        {
+            var->value = "memory";
             return true;
         }
         return false;
@@ -52,9 +61,10 @@ size_t audio(const int16_t*, size_t frames)
 void poll(void)
 {
 }
-int16_t state(unsigned, unsigned, unsigned, unsigned)
+uint32_t pressed = 0;
+int16_t state(unsigned port, unsigned device, unsigned, unsigned id)
 {
-    return 0;
+    return port == 0 && device == VEXA_DEVICE_JOYPAD && id < 16 && ((pressed >> id) & 1) ? 1 : 0;
 }
 
 fs::path testroms()
@@ -240,4 +250,68 @@ TEST_F(Core, MemoryAreas)
     const uint8_t* save = static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
     EXPECT_EQ(save[0], 0xFF) << "erased EEPROM";
     EXPECT_EQ(save[2048], 0x81) << "formatted controller pak";
+}
+
+TEST_F(Core, SaveRamBlockIsWhatTheMachineUses)
+{
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    uint8_t* save = static_cast<uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
+    // The frontend copies its save file over the block after the load.
+    for (int i = 0; i < 8; ++i)
+    {
+        save[3 * 8 + i] = static_cast<uint8_t>(0xA0 + i);
+    }
+    save[2048 + 0x300] = 0x5C;
+    run(2);
+
+    uint8_t tx = 2, rx = 8, cmd[2] = {0x04, 3}, answer[8] = {};
+    process_cart_command(&g_dev.cart, &tx, cmd, &rx, answer);
+    EXPECT_EQ(answer[7], 0xA7) << "EEPROM read from the save-RAM block";
+    tx = 10, rx = 1;
+    uint8_t write[10] = {0x05, 4, 1, 2, 3, 4, 5, 6, 7, 8};
+    process_cart_command(&g_dev.cart, &tx, write, &rx, answer);
+    EXPECT_EQ(save[4 * 8 + 7], 8) << "EEPROM write lands in the save-RAM block";
+
+    ASSERT_EQ(g_dev.controllers[0].ipak, &g_imempak);
+    uint8_t chunk[32];
+    g_dev.controllers[0].ipak->read(g_dev.controllers[0].pak, 0x300, chunk, 32);
+    EXPECT_EQ(chunk[0], 0x5C);
+    std::memset(chunk, 0x3C, 32);
+    g_dev.controllers[0].ipak->write(g_dev.controllers[0].pak, 0x7FE0, chunk, 32);
+    EXPECT_EQ(save[2048 + 0x7FFF], 0x3C);
+
+    // SRAM by PI DMA from RDRAM.
+    uint8_t* ram = static_cast<uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
+    ram[0x600000 ^ 3] = 0x99;
+    mem_write32(&g_dev.mem, 0x04600000, 0x600000, 0xFFFFFFFF);
+    mem_write32(&g_dev.mem, 0x04600004, 0x08000010, 0xFFFFFFFF);
+    mem_write32(&g_dev.mem, 0x04600008, 0x1, 0xFFFFFFFF);
+    EXPECT_EQ(save[133120 + (0x10 ^ 3)], 0x99);
+}
+
+TEST_F(Core, PadButtonsMapToTheController)
+{
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    run(1);
+    BUTTONS keys;
+    pressed = 1u << 0; // B
+    inputGetKeys_default(0, &keys);
+    EXPECT_TRUE(keys.A_BUTTON);
+    EXPECT_FALSE(keys.D_CBUTTON);
+    pressed = (1u << 0) | (1u << 13); // B with R2: the C button mapped to B
+    inputGetKeys_default(0, &keys);
+    EXPECT_FALSE(keys.A_BUTTON);
+    EXPECT_TRUE(keys.D_CBUTTON);
+    pressed = (1u << 3) | (1u << 12); // Start, L2
+    inputGetKeys_default(0, &keys);
+    EXPECT_TRUE(keys.START_BUTTON);
+    EXPECT_TRUE(keys.Z_TRIG);
+    pressed = 0;
+
+    vexa_set_controller_port_device(0, VEXA_DEVICE_NONE);
+    uint32_t input = 0;
+    controller_input_compat* cin = static_cast<controller_input_compat*>(g_dev.controllers[0].cin);
+    EXPECT_EQ(input_plugin_get_input(cin, &input), KV64ERR_SYSTEM_FAIL);
+    vexa_set_controller_port_device(0, VEXA_DEVICE_JOYPAD);
+    EXPECT_EQ(input_plugin_get_input(cin, &input), KV64ERR_SUCCESS);
 }

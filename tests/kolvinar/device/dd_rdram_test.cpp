@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "machine_fixture.h"
+#include "vantric/vantric_glue.h"
+
+namespace
+{
+
+struct DiskDrive
+{
+    TestMachine m;
+    dd_controller dd{};
+    file_storage disk{};
+    std::vector<uint32_t> rom = std::vector<uint32_t>(0x1000, 0);
+
+    explicit DiskDrive(const std::string& path)
+    {
+        disk.data = static_cast<uint8_t*>(std::calloc(1, MAME_FORMAT_DUMP_SIZE));
+        disk.size = MAME_FORMAT_DUMP_SIZE;
+        disk.filename = strdup(path.c_str());
+        init_dd(&dd, nullptr, &g_iclock_ctime_plus_delta, rom.data(), rom.size() * 4, &disk, &g_idd_disk_storage,
+                &m.dev->r4300);
+        poweron_dd(&dd);
+    }
+    ~DiskDrive()
+    {
+        close_file_storage(&disk);
+    }
+    uint32_t status()
+    {
+        uint32_t v = 0;
+        read_dd_regs(&dd, 0x05000508, &v);
+        return v;
+    }
+    void reg(unsigned n, uint32_t value)
+    {
+        write_dd_regs(&dd, 0x05000500 + 4 * n, value, 0xFFFFFFFF);
+    }
+};
+
+std::string temp_path(const char* name)
+{
+    return (std::filesystem::path(std::getenv("QV_TEST_HOME")) / name).string();
+}
+
+} // namespace
+
+TEST(DiskDrive, StatusCommandsAndSeek)
+{
+    DiskDrive d(temp_path("status.ndd"));
+    EXPECT_EQ(d.status(), 0x01400000u);
+    d.reg(DD_ASIC_CMD_STATUS, 0x00090000);
+    EXPECT_EQ(d.status(), 0x03000000u);
+
+    d.reg(DD_ASIC_DATA, (1u << 28) | (1061u << 16));
+    d.reg(DD_ASIC_CMD_STATUS, 0x00010000);
+    EXPECT_EQ(d.dd.bm_zone, 15u);
+    EXPECT_EQ(d.dd.bm_track_offset, 68456960u);
+
+    // A seek past the last track stays on the disk.
+    d.reg(DD_ASIC_DATA, 0x0FFFu << 16);
+    d.reg(DD_ASIC_CMD_STATUS, 0x00010000);
+    EXPECT_LT(size_t(d.dd.bm_track_offset) + 170 * 232, size_t(MAME_FORMAT_DUMP_SIZE));
+}
+
+TEST(DiskDrive, WrittenSectorsAreKeptInTheSaveFile)
+{
+    std::string path = temp_path("written.ndd");
+    char save[4096];
+    vexa_dd_save_path(path.c_str(), save, sizeof(save));
+    std::remove(save);
+    {
+        DiskDrive d(path);
+        d.reg(DD_ASIC_DATA, 20u << 16); // head 0, track 20: zone 0
+        d.reg(DD_ASIC_CMD_STATUS, 0x00020000);
+        d.reg(DD_ASIC_HOST_SECBYTE, 231u << 16);
+        d.reg(DD_ASIC_BM_STATUS_CTL, 0x80000000); // start, write mode, block 0
+        for (unsigned sector = 0; sector < 85; ++sector)
+        {
+            std::memset(d.dd.ds_buf, 0, sizeof(d.dd.ds_buf));
+            d.dd.ds_buf[0 ^ 3] = static_cast<uint8_t>(sector + 1);
+            dd_update_bm(&d.dd);
+        }
+        EXPECT_EQ(d.dd.regs[DD_ASIC_BM_STATUS_CTL] & 0x80000000u, 0u) << "the buffer manager stops after the block";
+        EXPECT_EQ(d.disk.data[20 * 170 * 232], 1);
+        EXPECT_EQ(d.disk.data[20 * 170 * 232 + 84 * 232], 85);
+    }
+    std::ifstream f(save, std::ios::binary);
+    ASSERT_TRUE(f.good()) << "no save file";
+    std::vector<char> kept((std::istreambuf_iterator<char>(f)), {});
+    ASSERT_EQ(kept.size(), size_t(MAME_FORMAT_DUMP_SIZE));
+    EXPECT_EQ(kept[20 * 170 * 232 + 84 * 232], 85);
+
+    // Loading the disk again starts from the save file.
+    file_storage again{};
+    ASSERT_EQ(vexa_dd_open_disk(&again, path.c_str()), 0);
+    EXPECT_EQ(again.data[20 * 170 * 232], 1);
+    close_file_storage(&again);
+}
+
+TEST(DiskDrive, DmaStaysInsideTheBuffers)
+{
+    DiskDrive d(temp_path("dma.ndd"));
+    std::vector<uint8_t> dram(0x10000, 0x77);
+    // Lengths far beyond the 256-byte sector buffer and the IPL ROM.
+    g_dd_dma_handler.dma_read(&d.dd, dram.data(), 0, 0x05000400, 0x1000);
+    g_dd_dma_handler.dma_write(&d.dd, dram.data(), 0, 0x05000400, 0x1000);
+    EXPECT_EQ(dram[0x100], 0x00) << "bytes past the sector buffer read as 0";
+    g_dd_dma_handler.dma_write(&d.dd, dram.data(), 0, 0x06003FF0, 0x100);
+    EXPECT_EQ(dram[0x20], 0x00);
+}
+
+TEST(DiskLayout, DevelopmentKitDumpRoundTrips)
+{
+    std::vector<uint8_t> sdk(SDK_FORMAT_DUMP_SIZE);
+    for (size_t i = 0; i < sdk.size(); ++i)
+    {
+        sdk[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+    }
+    sdk[5] = 0x00; // disk type 0
+    for (unsigned z = 0; z < 16; ++z)
+    {
+        for (unsigned k = 0; k < 12; ++k)
+        {
+            sdk[0x20 + 12 * z + k] = static_cast<uint8_t>(10 + 3 * k);
+        }
+    }
+    std::vector<uint8_t> mame(MAME_FORMAT_DUMP_SIZE);
+    dd_convert_to_mame(mame.data(), sdk.data());
+    // Defect track 10 of zone 0 is blank in the physical layout.
+    EXPECT_EQ(mame[10 * 170 * 232 + 5], 0);
+    std::vector<uint8_t> back(SDK_FORMAT_DUMP_SIZE);
+    dd_convert_to_sdk(mame.data(), back.data());
+    EXPECT_TRUE(back == sdk);
+}
+
+TEST(Rdram, ModuleRegistersAndCalibrationReads)
+{
+    TestMachine m;
+    EXPECT_EQ(m.read(0x03F0000C), 0x04000000u) << "mode reads XOR 0xC0C0C0C0";
+    EXPECT_TRUE(LogCapture::contains("Initializing 4 RDRAM modules for a total of 8 MB"));
+    m.write(0x03F80008, 0); // broadcast delay write: calibration reads
+    m.rdram_bytes_ptr()[0] = 0xAB;
+    m.write(0x03F0000C, 0x80000000 ^ 0xC0C0C0C0); // module 0: mode bit 31, current control 0
+    EXPECT_EQ(m.read(0x00000000), 0u);
+    m.dev->r4300.new_dynarec_hot_state.regs[20] = 0x00400000;
+    m.write(0x03F8000C, 0xC4C0C0C0); // broadcast mode write: plain reads, size check
+    EXPECT_EQ(m.read(0x00000000), 0xABu);
+    EXPECT_TRUE(LogCapture::contains("IPL3 detected 4 MB of RDRAM != 8 MB"));
+    m.write(0x03F7FC0C, 0x12345678); // id field 0x1FF matches no module
+    EXPECT_EQ(m.dev->rdram.regs[0][RDRAM_MODE_REG], 0xC4C0C0C0u);
+}
