@@ -3,9 +3,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "r4300_harness.h"
+#include "vantric.h"
 
 using namespace r4300test;
 
@@ -58,6 +64,138 @@ double run_once(const Loop& loop, unsigned mode)
     return instructions / std::chrono::duration<double>(t1 - t0).count();
 }
 
+// The Mandelbrot test ROM through the core's entry points: emulated seconds per host second.
+const char* rom_cpu_option = "cached_interpreter";
+
+bool rom_environment(unsigned cmd, void* data)
+{
+    switch (cmd)
+    {
+    case VEXA_ENVIRONMENT_GET_VARIABLE:
+    {
+        auto* var = static_cast<vexa_variable*>(data);
+        if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+        {
+            var->value = rom_cpu_option;
+            return true;
+        }
+        return false;
+    }
+    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
+        *static_cast<const char**>(data) = "/tmp";
+        return true;
+    case VEXA_ENVIRONMENT_SET_PIXEL_FORMAT:
+    case VEXA_ENVIRONMENT_SET_VARIABLES:
+    case VEXA_ENVIRONMENT_SET_CONTROLLER_INFO:
+    case VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO:
+    case VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void rom_video(const void*, unsigned, unsigned, size_t)
+{
+}
+
+size_t rom_audio(const int16_t*, size_t frames)
+{
+    return frames;
+}
+
+void rom_poll(void)
+{
+}
+
+int16_t rom_input(unsigned, unsigned, unsigned, unsigned)
+{
+    return 0;
+}
+
+// Runs in a child process so that each measurement starts from a fresh core.
+double rom_ratio(const char* cpu, const std::vector<unsigned char>& rom, long frames)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+    {
+        return 0;
+    }
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        rom_cpu_option = cpu;
+        vexa_set_environment(rom_environment);
+        vexa_set_video_refresh(rom_video);
+        vexa_set_audio_sample_batch(rom_audio);
+        vexa_set_input_poll(rom_poll);
+        vexa_set_input_state(rom_input);
+        vexa_init();
+        vexa_game_info game = {"Mandelbrot32BPP320X240.N64", rom.data(), rom.size(), nullptr};
+        double ratio = 0;
+        if (vexa_load_game(&game))
+        {
+            vexa_system_av_info av;
+            vexa_get_system_av_info(&av);
+            const auto t0 = std::chrono::steady_clock::now();
+            for (long i = 0; i < frames; ++i)
+            {
+                vexa_run();
+            }
+            const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            ratio = (frames / av.timing.fps) / host;
+            vexa_unload_game();
+        }
+        vexa_deinit();
+        const ssize_t w = write(fds[1], &ratio, sizeof(ratio));
+        _exit(w == sizeof(ratio) ? 0 : 1);
+    }
+    close(fds[1]);
+    double ratio = 0;
+    if (pid < 0 || read(fds[0], &ratio, sizeof(ratio)) != sizeof(ratio))
+    {
+        ratio = 0;
+    }
+    close(fds[0]);
+    if (pid > 0)
+    {
+        waitpid(pid, nullptr, 0);
+    }
+    return ratio;
+}
+
+void bench_rom()
+{
+    const char* dir = std::getenv("QV_TESTROMS_DIR");
+    const std::string path = std::string(dir != nullptr ? dir : QV_TESTROMS_DIR) + "/Mandelbrot32BPP320X240.N64";
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+    {
+        std::printf("bench_r4300 Mandelbrot: %s not found, skipped\n", path.c_str());
+        return;
+    }
+    std::vector<unsigned char> rom;
+    unsigned char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+    {
+        rom.insert(rom.end(), buf, buf + n);
+    }
+    std::fclose(f);
+    // The picture is computed within the first emulated second; 60 frames measure that work.
+    for (const char* cpu : {"pure_interpreter", "cached_interpreter"})
+    {
+        double best = 0;
+        for (int rep = 0; rep < 3; ++rep)
+        {
+            const double r = rom_ratio(cpu, rom, 60);
+            best = r > best ? r : best;
+        }
+        std::printf("bench_r4300 Mandelbrot %-18s %.2f emulated seconds per host second\n", cpu, best);
+    }
+}
+
 } // namespace
 
 int main()
@@ -77,5 +215,6 @@ int main()
                         mode == EMUMODE_PURE_INTERPRETER ? "pure" : "cached", best / 1e6, best / real_time);
         }
     }
+    bench_rom();
     return 0;
 }
