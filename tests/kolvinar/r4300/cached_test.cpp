@@ -171,3 +171,28 @@ TEST_F(ProgramTest, TlbRewriteKeepsDecodedCodeOnlyForIdenticalContents)
     expect_same_state(other.pure_state, other.cached_state);
     EXPECT_NE(other.cached->r4300->cached_interp.invalid_code[0x00400], 0);
 }
+
+TEST_F(ProgramTest, JumpInTheDelaySlotOfAnInBlockBranch)
+{
+    // The delay slot's jump leaves the block; the branch's own target (back in the first block)
+    // must still be reached through the jump operation, as the pure interpreter does.
+    const Runs r = run_both(program(R"(
+    la $t0, far
+    li $s0, 0
+    beq $zero, $zero, near
+    jr $t0
+    nop
+near:
+    addiu $s0, $s0, 1
+    b 9f
+    nop
+    .org 0x3000
+far:
+    addiu $s0, $s0, 100
+    b 9f
+    nop
+9:
+)"));
+    expect_same_state(r.pure_state, r.cached_state);
+    EXPECT_EQ(r.pure_state.regs[16], 1);
+}

@@ -74,14 +74,16 @@ struct r4300_core* g_ci_r4300 = NULL;
             r4300->delay_slot = 0;                                                                             \
             if (take_jump && !r4300->skip_jump)                                                                \
             {                                                                                                  \
-                if (out)                                                                                       \
+                const struct precomp_block* actual = r4300->cached_interp.actual;                             \
+                /* In-block only while the target is still inside the current block (a jump in the     \
+                   delay slot may have moved it). */                                                   \
+                if (!out && jump_target - actual->start < actual->end - actual->start)                     \
                 {                                                                                              \
-                    generic_jump_to(r4300, jump_target);                                                       \
+                    PC = actual->block + ((jump_target - actual->start) >> 2);                                 \
                 }                                                                                              \
                 else                                                                                           \
                 {                                                                                              \
-                    const struct precomp_block* actual = r4300->cached_interp.actual;                         \
-                    PC = actual->block + ((jump_target - actual->start) >> 2);                                 \
+                    generic_jump_to(r4300, jump_target);                                                       \
                 }                                                                                              \
             }                                                                                                  \
         }                                                                                                      \
