@@ -1,11 +1,11 @@
 // quorvane_app entry point.
-#include <cstdio>
-#include <cstring>
+#include "app_host/app_view.h"
+
+#include "quorvane/frontend_state.h"
 
 int main(int argc, char **argv)
 {
-    (void)argc;
-    (void)argv;
-    std::printf("quorvane_app %s\n", QUORVANE_VERSION);
-    return 0;
+    uwp_main(argc, argv);
+    // A start that failed ends with status 1.
+    return frontend_state_get_ptr()->error_on_init ? 1 : 0;
 }

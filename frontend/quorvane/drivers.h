@@ -1,0 +1,119 @@
+// Driver classes, the null drivers that end every class, and the driver set.
+#ifndef QUORVANE_DRIVERS_H
+#define QUORVANE_DRIVERS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include <vantric.h>
+
+enum driver_init_flags
+{
+    DRIVER_FLAG_AUDIO = 0x1,
+    DRIVER_FLAG_VIDEO = 0x2,
+    DRIVER_FLAG_INPUT = 0x4,
+    DRIVER_FLAG_CAMERA = 0x8,
+    DRIVER_FLAG_LOCATION = 0x10,
+    DRIVER_FLAG_MENU = 0x20,
+    DRIVER_FLAG_BLUETOOTH = 0x80,
+    DRIVER_FLAG_WIFI = 0x100,
+    DRIVER_FLAG_LED = 0x200,
+    DRIVER_FLAG_MIDI = 0x400,
+    DRIVERS_ALL = 0x7FF
+};
+
+struct frontend_state_t;
+typedef struct settings settings_t;
+
+struct video_driver
+{
+    void *(*init)(void);
+    bool (*frame)(void *data, const void *frame, unsigned width, unsigned height, size_t pitch);
+    void (*set_nonblock_state)(void *data, bool nonblock, bool adaptive, unsigned swap);
+    bool (*alive)(void *data);
+    bool (*focus)(void *data);
+    void (*free)(void *data);
+    const char *ident;
+};
+
+struct audio_driver
+{
+    void *(*init)(void);
+    bool (*start)(void *data, bool shutting_down);
+    bool (*stop)(void *data);
+    bool (*alive)(void *data);
+    void (*set_nonblock_state)(void *data, bool nonblock);
+    void (*free)(void *data);
+    const char *ident;
+};
+
+struct input_driver
+{
+    void *(*init)(void);
+    void (*poll)(void *data);
+    int16_t (*input_state)(void *data, unsigned port, unsigned device, unsigned index, unsigned id);
+    uint64_t (*get_capabilities)(void *data);
+    void (*free)(void *data);
+    const char *ident;
+};
+
+// Registry.
+const void *driver_find_handle(const char *class_key, int index, char *ident, size_t size);
+int driver_find_index(const char *class_key, const char *ident);
+bool driver_find_next(const char *class_key, char *ident, size_t size);
+// Selects the driver of a class by its settings value, falling back to the first driver.
+int driver_select(const char *class_key, const char *what, const char *ident, bool verbose);
+
+void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose);
+void drivers_uninit(unsigned flags);
+void driver_set_nonblock_state(void);
+// The video driver the frontend falls back to when the configured one cannot start; always a
+// driver that exists, never the one that failed.
+const char *video_driver_fallback_name(const char *failed);
+
+// Core callbacks.
+void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch);
+void audio_driver_sample(int16_t left, int16_t right);
+size_t audio_driver_sample_batch(const int16_t *data, size_t frames);
+void input_driver_poll(void);
+int16_t input_driver_state(unsigned port, unsigned device, unsigned index, unsigned id);
+
+// Counters of what the core sent (audio frames, video frames presented).
+uint64_t audio_driver_frames_received(void);
+
+// Video layer services used by the host.
+void video_driver_destroy_hw_context(void);
+uintptr_t video_driver_get_current_framebuffer(void);
+vexa_proc_address_t video_driver_get_proc_address(const char *sym);
+void video_driver_set_aspect_ratio(void);
+bool video_driver_set_rotation(unsigned rotation);
+bool video_driver_is_null(void);
+float video_driver_get_refresh_rate(void);
+bool video_driver_alive(void);
+bool video_driver_focus(void);
+void video_driver_redraw_cached_frame(void);
+
+// Audio layer services used by the host.
+void audio_driver_stop_if_alive(void);
+bool audio_driver_start_for_thread_waits(void);
+bool audio_driver_command_start(void);
+bool audio_driver_command_stop(void);
+void audio_driver_write_silence(void);
+
+// Input layer services used by the host.
+bool input_driver_get_capabilities(uint64_t *caps);
+bool input_driver_set_rumble(unsigned port, enum vexa_rumble_effect effect, uint16_t strength);
+bool input_driver_set_sensor_state(unsigned port, unsigned action, unsigned rate);
+float input_driver_get_sensor_input(unsigned port, unsigned id);
+// Command-interface presses: a bind id held for the next frame.
+void input_driver_press_bind(unsigned bind_id);
+bool input_driver_bind_pressed(unsigned bind_id);
+void input_driver_clear_pressed(void);
+
+// Auxiliary driver interfaces handed to the core.
+void location_interface_fill(vexa_location_callback *cb);
+void camera_interface_fill(vexa_camera_callback *cb);
+void led_driver_set_led(int led, int state);
+void midi_interface_fill(vexa_midi_interface *cb);
+
+#endif

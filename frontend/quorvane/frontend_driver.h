@@ -1,0 +1,24 @@
+// The platform driver: what the host platform does for the frontend.
+#ifndef QUORVANE_FRONTEND_DRIVER_H
+#define QUORVANE_FRONTEND_DRIVER_H
+
+struct frontend_driver
+{
+    // Fills the default directories and the argument vector of the first content load.
+    bool (*environment_get)(int *argc, char *argv[], void *args, void *params_data);
+    void (*init)(void);
+    void (*deinit)(void);
+    void (*exitspawn)(char *core_path, unsigned size, char *args);
+    void (*shutdown)(bool unused);
+    void (*set_screen_brightness)(unsigned value);
+    unsigned (*get_architecture)(void);
+    // 1 when a stop was asked for (signal or closed window), else 0.
+    int (*get_signal_handler_state)(void);
+    const char *ident;
+};
+typedef struct frontend_driver frontend_driver_t;
+
+// The first record of the platform driver list.
+const frontend_driver_t *frontend_driver_get(void);
+
+#endif

@@ -1,0 +1,153 @@
+// The core host's side of the settings and the configuration files.
+#include "quorvane/host_config.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "messages/messages.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_log.h"
+#include "quorvane/host_sys.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/paths.h"
+
+settings_t *host_settings(void)
+{
+    return config_get_ptr();
+}
+
+unsigned host_input_max_users(void)
+{
+    unsigned n = config_outside_get()->input_max_users;
+    return n > 16 ? 16 : n;
+}
+
+unsigned host_user_language(void)
+{
+    return *msg_language_get_ptr();
+}
+
+bool host_audio_muted(void)
+{
+    return config_outside_get()->audio_mute_enable;
+}
+
+void host_audio_mute_toggle(void)
+{
+    config_outside_t *o = config_outside_get();
+    o->audio_mute_enable = !o->audio_mute_enable;
+}
+
+void host_config_path_mirror(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    config_path_set(CONFIG_PATH_CONFIG, st->path_config);
+    config_path_set(CONFIG_PATH_CONFIG_APPEND, st->path_config_append);
+    config_path_set(CONFIG_PATH_CORE, st->path_core);
+    config_path_set(CONFIG_PATH_BASENAME, st->path_basename);
+    std::snprintf(config_frontend_get()->content_path, sizeof(config_frontend_get()->content_path), "%s",
+                  st->path_content);
+}
+
+char *host_config_dir_savefile(void)
+{
+    return config_frontend_get()->dir_savefile;
+}
+
+char *host_config_dir_savestate(void)
+{
+    return config_frontend_get()->dir_savestate;
+}
+
+static void host_config_osd(const char *msg, unsigned priority, unsigned frames, bool flush)
+{
+    osd_msg_push(msg, priority, frames, flush, nullptr, 0, 0);
+}
+
+void host_config_set_defaults(void)
+{
+    config_set_osd_handler(host_config_osd);
+    config_set_defaults(config_frontend_get());
+}
+
+void host_config_load(void)
+{
+    host_config_path_mirror();
+    config_load(config_frontend_get());
+    // The configuration file may name another configuration path; keep ours in step.
+    frontend_state_t *st = frontend_state_get_ptr();
+    const char *cfg = config_path_get(CONFIG_PATH_CONFIG);
+    if (cfg && !*st->path_config)
+        std::snprintf(st->path_config, sizeof(st->path_config), "%s", cfg);
+}
+
+bool host_config_save_main(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    const char *path = *st->path_config ? st->path_config : config_path_get(CONFIG_PATH_CONFIG);
+    if (!path || !*path)
+        return false;
+    return config_save_file(path);
+}
+
+static config_core_system_t host_core_system(void)
+{
+    config_core_system_t sys;
+    sys.library_name = core_system_get()->info.library_name;
+    return sys;
+}
+
+bool host_config_load_override(void)
+{
+    host_config_path_mirror();
+    config_core_system_t sys = host_core_system();
+    return config_load_override(&sys);
+}
+
+bool host_config_unload_override(void)
+{
+    return config_unload_override();
+}
+
+bool host_config_load_remap(void)
+{
+    config_core_system_t sys = host_core_system();
+    return config_load_remap(host_settings()->paths.input_remapping_directory, &sys);
+}
+
+void host_config_remaps_reset(void)
+{
+    input_remapping_set_defaults();
+}
+
+void host_config_default_dirs_create(void)
+{
+    config_platform_t *p = config_platform_get();
+    for (unsigned i = 0; i < CONFIG_DEFAULT_DIR_COUNT; i++)
+        if (*p->dirs[i] && !host_path_is_directory(p->dirs[i]))
+            host_path_mkdir(p->dirs[i]);
+}
+
+void host_config_platform_defaults(void)
+{
+    config_platform_t *p = config_platform_get();
+    const char *data = host_data_dir();
+    struct
+    {
+        unsigned kind;
+        const char *name;
+    } dirs[] = {
+        {CONFIG_DEFAULT_DIR_SRAM, "saves/"},           {CONFIG_DEFAULT_DIR_SAVESTATE, "states/"},
+        {CONFIG_DEFAULT_DIR_SYSTEM, "system/"},        {CONFIG_DEFAULT_DIR_SCREENSHOT, "screenshots/"},
+        {CONFIG_DEFAULT_DIR_MENU_CONFIG, "config/"},   {CONFIG_DEFAULT_DIR_INPUT_REMAPPING, "config/remaps/"},
+        {CONFIG_DEFAULT_DIR_PLAYLIST, "playlists/"},   {CONFIG_DEFAULT_DIR_CACHE, "cache/"},
+        {CONFIG_DEFAULT_DIR_CORE, "cores/"},           {CONFIG_DEFAULT_DIR_CORE_INFO, "info/"},
+        {CONFIG_DEFAULT_DIR_LOGS, "logs/"},            {CONFIG_DEFAULT_DIR_CHEATS, "cheats/"},
+        {CONFIG_DEFAULT_DIR_ASSETS, "assets/"},        {CONFIG_DEFAULT_DIR_SHADER, "shaders/"},
+        {CONFIG_DEFAULT_DIR_THUMBNAILS, "thumbnails/"}, {CONFIG_DEFAULT_DIR_DATABASE, "database/"},
+    };
+    for (auto &d : dirs)
+        std::snprintf(p->dirs[d.kind], sizeof(p->dirs[d.kind]), "%s%s", data, d.name);
+    std::snprintf(p->config_path, sizeof(p->config_path), "%squorvane.cfg", data);
+}

@@ -1,0 +1,30 @@
+// System services used by the core host: libraries, clock, files and folders.
+#ifndef QUORVANE_HOST_SYS_H
+#define QUORVANE_HOST_SYS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <vantric.h>
+
+void *host_dylib_load(const char *path);
+void *host_dylib_proc(void *lib, const char *name);
+void host_dylib_close(void *lib);
+const char *host_dylib_error(void);
+
+int64_t host_time_usec(void);
+void host_sleep_ms(unsigned ms);
+
+bool host_read_file(const char *path, std::vector<uint8_t> &out);
+// The application's data folder, with a trailing separator.
+const char *host_data_dir(void);
+// Turns a relative path into an absolute one in place (bounded by size).
+void host_path_make_absolute(char *path, size_t size);
+// Creates the folder (and its parents) when missing; new folders are private to the user.
+bool host_path_mkdir_private(const char *dir);
+
+struct vexa_vfs_interface *host_vfs_interface(void);
+void host_perf_interface_fill(vexa_perf_callback *cb);
+
+#endif

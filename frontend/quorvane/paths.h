@@ -1,0 +1,82 @@
+// Paths of the running frontend: core, content, configuration, derived save names, run-time dirs.
+#ifndef QUORVANE_PATHS_H
+#define QUORVANE_PATHS_H
+
+#include <cstddef>
+
+struct frontend_state_t;
+struct frontend_globals_t;
+struct string_list;
+
+enum path_kind
+{
+    PATH_NONE = 0,
+    PATH_CORE,
+    PATH_NAMES,
+    PATH_CONFIG,
+    PATH_CONTENT,
+    PATH_CONFIG_APPEND,
+    PATH_CORE_OPTIONS,
+    PATH_SPARE,
+    PATH_BASENAME,
+    PATH_SUBSYSTEM
+};
+
+enum runtime_dir_kind
+{
+    RUNTIME_DIR_NONE = 0,
+    RUNTIME_DIR_SAVEFILE,
+    RUNTIME_DIR_SAVESTATE,
+    RUNTIME_DIR_CURRENT_SAVEFILE,
+    RUNTIME_DIR_CURRENT_SAVESTATE,
+    RUNTIME_DIR_SYSTEM
+};
+
+enum media_type
+{
+    MEDIA_TYPE_NONE = 0,
+    MEDIA_TYPE_STREAM = 1,
+    MEDIA_TYPE_IMAGE = 3
+};
+
+char *path_get(enum path_kind kind);
+bool path_set(enum path_kind kind, const char *text);
+char *path_get_core_buffer(void);
+size_t path_get_core_size(void);
+// Copies the core path to the configuration layer after it was changed in place.
+void path_core_changed(void);
+
+void path_set_content_names(const char *path);
+void path_fill_save_names(frontend_globals_t *globals);
+void save_paths_resolve(frontend_state_t *st);
+void path_set_subsystem_names(char *const *paths, size_t count);
+struct string_list *path_subsystem_fullpaths(void);
+void path_subsystem_fullpaths_free(void);
+
+// The save-RAM files of the running content: path and core memory type.
+struct savefile_entry
+{
+    char path[8192];
+    unsigned type;
+};
+void save_file_list_fill(frontend_state_t *st);
+void save_file_list_free(void);
+size_t save_file_list_size(void);
+const struct savefile_entry *save_file_list_get(size_t i);
+
+enum media_type path_get_media_type(const char *path);
+
+size_t runtime_dir_get_size(enum runtime_dir_kind kind);
+char *runtime_dir_get_buffer(enum runtime_dir_kind kind);
+
+bool fill_pathname_app_config_dir(char *out, size_t size);
+void fill_pathname_app_special(char *out, size_t size, unsigned kind);
+void default_dirs_create(const char *marker);
+
+// Small path helpers of the host (plain text operations).
+const char *host_path_basename(const char *path);
+bool host_path_is_directory(const char *path);
+bool host_path_exists(const char *path);
+bool host_path_mkdir(const char *dir);
+
+#endif

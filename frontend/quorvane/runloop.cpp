@@ -1,0 +1,167 @@
+// One iteration of the run loop, the play-time tick and the frame limiter.
+#include "quorvane/runloop.h"
+
+#include <cmath>
+
+#include "quorvane/command.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/host_sys.h"
+#include "quorvane/runahead.h"
+
+void runloop_runtime_tick(frontend_state_t *st, float slowmotion_ratio, int64_t now)
+{
+    double fps = st->av_info.timing.fps;
+    // A core that reports no frame rate accounts no play time rather than dividing by zero.
+    if (!(fps > 0.0))
+        return;
+    int64_t ft = (int64_t)((1.0 / fps) * 1000000.0);
+    int64_t tick = ft;
+    if (st->slowmotion)
+        tick = (int64_t)((double)ft * (double)slowmotion_ratio);
+    else if (st->fastmotion)
+    {
+        int64_t d = now - st->core_runtime_last;
+        st->core_runtime_last = now;
+        tick = d < ft ? d : ft;
+    }
+    st->core_runtime_usec += tick;
+}
+
+int frame_limiter_step(frontend_state_t *st, int64_t clock_now, unsigned *slept_ms)
+{
+    if (slept_ms)
+        *slept_ms = 0;
+    if (st->frame_limit_min_time == 0)
+        return 0;
+    int64_t target = st->frame_limit_last_time + st->frame_limit_min_time;
+    int64_t ms = (target - clock_now) / 1000;
+    if (ms > 0)
+    {
+        st->frame_limit_last_time = target;
+        if (slept_ms)
+            *slept_ms = (unsigned)ms;
+        return 1;
+    }
+    st->frame_limit_last_time = clock_now;
+    return 0;
+}
+
+bool menu_run_core_frame(float slowmotion_ratio, bool running, int64_t now)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (running)
+    {
+        st->block_core_input = true;
+        core_run();
+        runloop_runtime_tick(st, slowmotion_ratio, now);
+        st->block_core_input = false;
+        return false;
+    }
+    return !st->idle;
+}
+
+static void runloop_vrr_frame_limit(frontend_state_t *st, settings_t *settings)
+{
+    double fps = st->av_info.timing.fps;
+    if (!(fps > 0.0))
+    {
+        st->frame_limit_min_time = 0;
+        return;
+    }
+    if (st->fastmotion)
+    {
+        float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f) ? st->ff_override.ratio
+                                                                                      : settings->floats.fastforward_ratio;
+        st->frame_limit_min_time = ratio < 1.0f ? 0 : (int64_t)std::lroundf((float)(1000000.0 / (ratio * fps)));
+    }
+    else
+        st->frame_limit_min_time = (int64_t)std::lroundf((float)(1000000.0 / fps));
+}
+
+int frontend_iterate(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    unsigned frame_delay = settings->uints.video_frame_delay;
+    bool vrr = settings->bools.vrr_runloop_enable;
+    float slowmotion_ratio = settings->floats.slowmotion_ratio;
+    int64_t now = host_time_usec();
+    bool core_paused = st->paused || (settings->bools.menu_pause_vantric && st->menu_alive);
+
+    if (st->frame_time_cb)
+    {
+        bool locked = st->paused || st->input_nonblock || st->recording_data;
+        int64_t delta;
+        if (st->frame_time_last == 0 || locked)
+            delta = st->frame_time_reference;
+        else
+            delta = now - st->frame_time_last;
+        if (locked)
+            st->frame_time_last = 0;
+        else
+        {
+            st->frame_time_last = now;
+            if (st->slowmotion && slowmotion_ratio != 0.0f)
+                delta = (int64_t)((float)delta / slowmotion_ratio);
+        }
+        if (!core_paused)
+            st->frame_time_cb(delta);
+    }
+
+    if (st->audio_buffer_status_cb && !core_paused)
+        st->audio_buffer_status_cb(false, 0, false);
+
+    switch (run_loop_check_state(st, settings, now))
+    {
+    case RUN_LOOP_QUIT:
+        st->frame_limit_last_time = 0;
+        st->core_running = false;
+        command_dispatch(COMMAND_QUIT, nullptr);
+        return -1;
+    case RUN_LOOP_POLLED_AND_SLEEP:
+        host_sleep_ms(10);
+        return 1;
+    case RUN_LOOP_MENU_ITERATE:
+        return 0;
+    case RUN_LOOP_END:
+        break;
+    case RUN_LOOP_ITERATE:
+    default:
+        st->core_running = true;
+        if (frame_delay > 0 && !st->input_nonblock)
+            host_sleep_ms(frame_delay);
+        if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 && !st->netplay_enabled)
+            runahead_frame(settings->uints.run_ahead_frames, settings->bools.run_ahead_hide_warnings,
+                           settings->bools.run_ahead_secondary_instance);
+        else
+            core_run();
+        runloop_runtime_tick(st, slowmotion_ratio, now);
+        break;
+    }
+
+    if (vrr)
+    {
+        if (st->fastforward_after_frames && settings->bools.audio_sync)
+        {
+            if (st->fastforward_after_frames == 1)
+                st->audio_chunk_size = st->audio_chunk_nonblock_size;
+            st->fastforward_after_frames++;
+            if (st->fastforward_after_frames == 6)
+            {
+                st->audio_chunk_size = st->audio_chunk_block_size;
+                st->fastforward_after_frames = 0;
+            }
+        }
+        runloop_vrr_frame_limit(st, settings);
+    }
+
+    unsigned slept = 0;
+    if (frame_limiter_step(st, host_time_usec(), &slept))
+    {
+        host_sleep_ms(slept);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,22 @@
+// State slot commands, automatic states and loading content with its save RAM.
+#ifndef QUORVANE_SAVESTATE_CMD_H
+#define QUORVANE_SAVESTATE_CMD_H
+
+#include <cstddef>
+
+struct frontend_state_t;
+struct frontend_globals_t;
+typedef struct settings settings_t;
+
+bool command_state_slot(unsigned cmd);
+void command_undo_load_state(char *msg, size_t size);
+void command_undo_save_state(char *msg, size_t size);
+bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, unsigned core_type);
+void savestate_auto_load(const char *stem);
+void savestate_find_last_slot(settings_t *settings, frontend_globals_t *globals);
+void savestate_prune_oldest(frontend_globals_t *globals, unsigned max_keep, bool show_hidden);
+bool core_load_content(settings_t *settings, frontend_state_t *st);
+// The file of the current slot.
+void savestate_slot_path(char *out, size_t size, int slot);
+
+#endif

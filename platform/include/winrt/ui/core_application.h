@@ -1,0 +1,152 @@
+// The application view life cycle and the core window, over SDL2 or headless.
+#ifndef PLATFORM_WINRT_CORE_APPLICATION_H
+#define PLATFORM_WINRT_CORE_APPLICATION_H
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace winrt_ui
+{
+
+// Result codes of the view operations (0 = success).
+typedef int32_t HRESULT;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_FAIL = (HRESULT)0x80004005;
+
+// A platform error carried to the boundary of a view operation.
+struct platform_error
+{
+    HRESULT code;
+};
+
+enum class CoreProcessEventsOption
+{
+    ProcessOneAndAllPending = 0,
+    ProcessOneIfPresent = 1,
+    ProcessUntilQuit = 2,
+    ProcessAllIfPresent = 3
+};
+
+struct KeyEventArgs
+{
+    bool down;
+    uint32_t virtual_key;
+    uint32_t character;
+    uint16_t modifiers;
+};
+
+struct PointerEventArgs
+{
+    int32_t x;
+    int32_t y;
+    int32_t wheel_h;
+    int32_t wheel_v;
+    uint32_t buttons;
+};
+
+class CoreWindow;
+
+class CoreDispatcher
+{
+  public:
+    explicit CoreDispatcher(CoreWindow *window) : window_(window)
+    {
+    }
+    // Runs the handlers of every event queued for the window.
+    void ProcessEvents(CoreProcessEventsOption option);
+
+  private:
+    CoreWindow *window_;
+};
+
+class CoreWindow
+{
+  public:
+    CoreWindow();
+    ~CoreWindow();
+    CoreWindow(const CoreWindow &) = delete;
+    CoreWindow &operator=(const CoreWindow &) = delete;
+
+    CoreDispatcher *Dispatcher()
+    {
+        return &dispatcher_;
+    }
+    static CoreWindow *GetForCurrentThread();
+    bool IsHeadless() const
+    {
+        return sdl_window_ == nullptr;
+    }
+    void *NativeWindow() const
+    {
+        return sdl_window_;
+    }
+    int Width() const
+    {
+        return width_;
+    }
+    int Height() const
+    {
+        return height_;
+    }
+
+    std::vector<std::function<void(int, int)>> SizeChanged;
+    std::vector<std::function<void(bool)>> VisibilityChanged;
+    std::vector<std::function<void(bool)>> Activated;
+    std::vector<std::function<void()>> Closed;
+    std::vector<std::function<void(const KeyEventArgs &)>> KeyDown;
+    std::vector<std::function<void(const KeyEventArgs &)>> KeyUp;
+    std::vector<std::function<void(const PointerEventArgs &)>> PointerPressed;
+    std::vector<std::function<void(const PointerEventArgs &)>> PointerReleased;
+    std::vector<std::function<void(const PointerEventArgs &)>> PointerMoved;
+    std::vector<std::function<void(const PointerEventArgs &)>> PointerWheelChanged;
+
+  private:
+    friend class CoreDispatcher;
+    void pump();
+    CoreDispatcher dispatcher_;
+    void *sdl_window_;
+    bool sdl_inited_;
+    int width_;
+    int height_;
+};
+
+class CoreApplicationView
+{
+  public:
+    std::vector<std::function<void()>> Activated;
+};
+
+class IFrameworkView
+{
+  public:
+    virtual ~IFrameworkView() = default;
+    virtual HRESULT Initialize(CoreApplicationView *view) = 0;
+    virtual HRESULT SetWindow(CoreWindow *window) = 0;
+    virtual HRESULT Load(const char *entry_point) = 0;
+    virtual HRESULT Run() = 0;
+    virtual HRESULT Uninitialize() = 0;
+};
+
+class IFrameworkViewSource
+{
+  public:
+    virtual ~IFrameworkViewSource() = default;
+    virtual IFrameworkView *CreateView() = 0;
+};
+
+// Creates the view and drives it: Initialize, SetWindow, Load, Run, Uninitialize, in order, on
+// the calling thread. Returns the first failing result, or S_OK.
+HRESULT CoreApplication_Run(IFrameworkViewSource *source);
+// Asks the application to end; the view still gets Run and Uninitialize.
+void CoreApplication_Exit(void);
+bool CoreApplication_ExitRequested(void);
+std::vector<std::function<void()>> &CoreApplication_Suspending(void);
+std::vector<std::function<void()>> &CoreApplication_Resuming(void);
+
+// Whether a display can be used (DISPLAY or WAYLAND_DISPLAY is set).
+bool display_available(void);
+
+} // namespace winrt_ui
+
+#endif
