@@ -321,7 +321,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         if (st->pending_windowed_scale == 0)
             return false;
         settings->modified = true;
-        settings->uints.video_scale = st->pending_windowed_scale;
+        settings->floats.video_scale = (float)st->pending_windowed_scale;
         if (!settings->bools.video_fullscreen)
             command_dispatch(COMMAND_REINIT, nullptr);
         st->pending_windowed_scale = 0;

@@ -10,7 +10,7 @@
 #include "quorvane/core_types.h"
 
 struct frontend_state_t;
-typedef struct settings settings_t;
+struct settings_t;
 
 struct core_memory_map_copy
 {

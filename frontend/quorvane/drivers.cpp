@@ -398,7 +398,7 @@ bool input_driver_set_rumble(unsigned, enum vexa_rumble_effect, uint16_t)
     return false;
 }
 
-bool input_driver_set_sensor_state(unsigned, unsigned, unsigned)
+bool input_driver_set_sensor_state(unsigned, enum vexa_sensor_action, unsigned)
 {
     return false;
 }

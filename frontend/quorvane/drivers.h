@@ -23,7 +23,7 @@ enum driver_init_flags
 };
 
 struct frontend_state_t;
-typedef struct settings settings_t;
+struct settings_t;
 
 struct video_driver
 {
@@ -103,7 +103,7 @@ void audio_driver_write_silence(void);
 // Input layer services used by the host.
 bool input_driver_get_capabilities(uint64_t *caps);
 bool input_driver_set_rumble(unsigned port, enum vexa_rumble_effect effect, uint16_t strength);
-bool input_driver_set_sensor_state(unsigned port, unsigned action, unsigned rate);
+bool input_driver_set_sensor_state(unsigned port, enum vexa_sensor_action action, unsigned rate);
 float input_driver_get_sensor_input(unsigned port, unsigned id);
 // Command-interface presses: a bind id held for the next frame.
 void input_driver_press_bind(unsigned bind_id);

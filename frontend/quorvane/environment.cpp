@@ -42,7 +42,7 @@ void core_log_printf(enum vexa_log_level level, const char *fmt, ...)
     va_end(ap);
 }
 
-bool clear_thread_waits_cb(bool starting)
+bool clear_thread_waits_cb(bool starting, void *)
 {
     if (starting)
     {
@@ -680,7 +680,7 @@ static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
         return true;
     case VEXA_ENVIRONMENT_GET_CLEAR_ALL_THREAD_WAITS_CB:
         if (data)
-            *(bool (**)(bool))data = clear_thread_waits_cb;
+            *(vexa_clear_thread_waits_cb_t *)data = clear_thread_waits_cb;
         return true;
     case VEXA_ENVIRONMENT_GET_GAME_INFO_EXT:
         log_info("[Environ]: VEXA_ENVIRONMENT_GET_GAME_INFO_EXT.\n");

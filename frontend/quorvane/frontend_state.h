@@ -12,7 +12,7 @@
 #define QV_PATH_MAX 4096
 #define QV_NAME_MAX 8192
 
-typedef struct settings settings_t;
+struct settings_t;
 struct frontend_driver;
 struct core_option_manager;
 struct video_driver;

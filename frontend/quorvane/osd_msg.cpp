@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <queues/message_queue.h>
+#include <queues/task_queue.h>
 
 #include "quorvane/frontend_state.h"
 
@@ -146,7 +147,7 @@ void osd_msg_push(const char *msg, unsigned prio, unsigned duration, bool flush,
 void osd_task_msg_push(const void *task, const char *msg, unsigned prio, unsigned duration, bool flush)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (st->widgets_active && osd_widgets_push && task && task_has_title_unmuted(task))
+    if (st->widgets_active && osd_widgets_push && task && ((const queued_task *)task)->title && !((const queued_task *)task)->mute)
     {
         osd_msg_lock();
         osd_widgets_push(task, msg, duration, st->menu_alive);

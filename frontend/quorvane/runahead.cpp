@@ -24,6 +24,7 @@
 #include "quorvane/host_msg.h"
 #include "quorvane/host_sys.h"
 #include "quorvane/osd_msg.h"
+#include "quorvane/paths.h"
 
 struct runahead_state_t
 {

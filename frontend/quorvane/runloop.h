@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct frontend_state_t;
-typedef struct settings settings_t;
+struct settings_t;
 
 enum run_loop_state
 {

@@ -6,7 +6,7 @@
 
 struct frontend_state_t;
 struct frontend_globals_t;
-typedef struct settings settings_t;
+struct settings_t;
 
 bool command_state_slot(unsigned cmd);
 void command_undo_load_state(char *msg, size_t size);
