@@ -21,6 +21,7 @@ static int launch_argc;
 static char **launch_argv;
 static App *current_app;
 static std::atomic<bool> stop_requested;
+static bool load_failed;
 
 void uwp_set_launch_arguments(int argc, char **argv)
 {
@@ -121,6 +122,7 @@ HRESULT App::Load(const char *)
     if (frontend_entry() != 0)
     {
         log_error("Init failed\n");
+        load_failed = true;
         CoreApplication_Exit();
         return S_OK;
     }
@@ -176,5 +178,5 @@ int uwp_main(int argc, char **argv)
     log_info("Install dir: %s\n", uwp_dir_install);
     Direct3DApplicationSource source;
     CoreApplication_Run(&source);
-    return 0;
+    return load_failed ? 1 : 0;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <compat/getopt.h>
 
@@ -416,8 +418,49 @@ static void cli_handle_core_path(frontend_state_t *st, settings_t *settings, con
         log_warn("--vantric argument \"%s\" is neither a file nor directory. Ignoring.\n", path ? path : "");
 }
 
+// "--name=value" for a long option that takes an argument becomes "--name" "value", the form
+// the option parser reads. The split texts live until the next start.
+static std::vector<std::string> cli_split_storage;
+static std::vector<char *> cli_split_argv;
+
+static char **cli_split_long_values(int *argc, char *argv[])
+{
+    cli_split_storage.clear();
+    cli_split_argv.clear();
+    bool any = false;
+    for (int i = 0; i < *argc && argv[i]; i++)
+    {
+        const char *arg = argv[i];
+        const char *eq = std::strncmp(arg, "--", 2) == 0 ? std::strchr(arg, '=') : nullptr;
+        bool split = false;
+        if (eq)
+        {
+            std::string name(arg + 2, (size_t)(eq - arg - 2));
+            for (const struct option *o = cli_options; o->name; o++)
+                if (o->has_arg && name == o->name)
+                    split = true;
+        }
+        if (split)
+        {
+            cli_split_storage.emplace_back(arg, (size_t)(eq - arg));
+            cli_split_storage.emplace_back(eq + 1);
+            any = true;
+        }
+        else
+            cli_split_storage.emplace_back(arg);
+    }
+    if (!any)
+        return argv;
+    for (std::string &s : cli_split_storage)
+        cli_split_argv.push_back(s.data());
+    cli_split_argv.push_back(nullptr);
+    *argc = (int)cli_split_argv.size() - 1;
+    return cli_split_argv.data();
+}
+
 bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int argc, char *argv[])
 {
+    argv = cli_split_long_values(&argc, argv);
     settings_t *settings = host_settings();
     bool first_call = cli_first_call;
     bool explicit_menu = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <file/config_file.h>
+#include <lists/string_list.h>
 
 #include "quorvane/core_impl.h"
 #include "quorvane/core_option_manager.h"

@@ -175,9 +175,9 @@ static void frontend_print_banner(void)
                   (cpu_features_get() & CPU_FEATURE_SSE2) ? "SSE2 " : "",
                   (cpu_features_get() & CPU_FEATURE_AVX) ? "AVX " : "");
     log_output("%s", line);
-    log_output("[INFO] Built: %s\n", __DATE__);
-    log_output("[INFO] Version: %s\n", QUORVANE_VERSION);
-    log_output("[INFO] =================================================\n");
+    log_output("Built: %s\n", __DATE__);
+    log_output("Version: %s\n", QUORVANE_VERSION);
+    log_output("=================================================\n");
 }
 
 bool frontend_init(int argc, char *argv[])

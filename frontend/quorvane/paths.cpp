@@ -214,7 +214,7 @@ void path_set_content_names(const char *path)
         if (sep)
             sep[1] = '\0';
         else
-            copy_bounded(base, ".\\", sizeof(st->path_basename));
+            copy_bounded(base, "./", sizeof(st->path_basename));
     }
     if (*base)
     {
@@ -274,7 +274,7 @@ static void keep_directory(char *dir, size_t size)
     if (sep)
         sep[1] = '\0';
     else
-        copy_bounded(dir, ".\\", size);
+        copy_bounded(dir, "./", size);
 }
 
 void save_paths_resolve(frontend_state_t *st)

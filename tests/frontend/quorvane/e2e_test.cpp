@@ -1,0 +1,301 @@
+// quorvane_app run on the test core: exit status, log, save RAM, options file, automatic states
+// and run-ahead.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+namespace
+{
+
+std::string test_home()
+{
+    const char *h = std::getenv("QV_TEST_HOME");
+    return h ? h : "/tmp";
+}
+
+std::string read_text(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void write_text(const std::string &path, const std::string &text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+struct AppRun
+{
+    int status = -1;
+    std::string log;
+    std::string trace;
+};
+
+// A fresh folder for one test: content, log, trace and configuration go there.
+class E2E : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = test_home() + "/e2e_" + info->name();
+        std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "/data'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        content.resize(1000);
+        for (size_t i = 0; i < content.size(); i++)
+            content[i] = (char)(i * 7 + 3);
+        write_text(dir + "/content.bin", content);
+        config = dir + "/test.cfg";
+        write_text(config, "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n");
+    }
+
+    AppRun run(const std::string &args, const std::string &env = "")
+    {
+        AppRun r;
+        std::string log = dir + "/log.txt";
+        std::string trace = dir + "/trace.txt";
+        std::remove(log.c_str());
+        std::remove(trace.c_str());
+        std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' TESTCORE_TRACE='" + trace +
+                          "' " + env + " '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c '" + config + "' " + args +
+                          " -v --log-file='" + log + "' > '" + dir + "/stdout.txt' 2>&1";
+        int rc = std::system(cmd.c_str());
+        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        r.log = read_text(log);
+        r.trace = read_text(trace);
+        return r;
+    }
+
+    std::string dir;
+    std::string content;
+    std::string config;
+};
+
+// Lines of the trace by instance id, with the event text.
+std::map<std::string, std::vector<std::string>> trace_by_instance(const std::string &trace)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    std::istringstream in(trace);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        size_t sp = line.find(' ');
+        if (sp != std::string::npos)
+            out[line.substr(0, sp)].push_back(line.substr(sp + 1));
+    }
+    return out;
+}
+
+size_t count_prefix(const std::vector<std::string> &lines, const std::string &prefix)
+{
+    size_t n = 0;
+    for (const std::string &l : lines)
+        if (l.compare(0, prefix.size(), prefix) == 0)
+            n++;
+    return n;
+}
+
+std::string find_file(const std::string &root, const std::string &name)
+{
+    DIR *d = opendir(root.c_str());
+    if (!d)
+        return "";
+    std::string found;
+    while (struct dirent *e = readdir(d))
+    {
+        std::string n = e->d_name;
+        if (n == "." || n == "..")
+            continue;
+        std::string full = root + "/" + n;
+        struct stat sb;
+        if (stat(full.c_str(), &sb) != 0)
+            continue;
+        if (S_ISDIR(sb.st_mode))
+            found = find_file(full, name);
+        else if (n == name)
+            found = full;
+        if (!found.empty())
+            break;
+    }
+    closedir(d);
+    return found;
+}
+
+TEST_F(E2E, RunsTheCoreAndAnswersItsRequests)
+{
+    AppRun r = run("content.bin --max-frames=120");
+    ASSERT_EQ(r.status, 0) << read_text(dir + "/stdout.txt");
+    for (const char *line : {"[Environ]: GET_LOG_INTERFACE.", "[Environ]: SET_CORE_OPTIONS.",
+                             "[Environ]: SET_CONTROLLER_INFO.", "[Environ]: SET_PIXEL_FORMAT: XRGB8888.",
+                             "[Environ]: SET_MEMORY_MAPS.", "testcore: loaded content.bin (1000 bytes)",
+                             "Version of vantric API: 1", "testcore: deinit after 120 runs"})
+        EXPECT_NE(r.log.find(line), std::string::npos) << line;
+    // The core's log lines come through the log interface with their tag.
+    EXPECT_NE(r.log.find("[vantric INFO] testcore: init"), std::string::npos);
+}
+
+TEST_F(E2E, SaveRamFileHoldsExactlyTheCoreSaveRam)
+{
+    AppRun r = run("content.bin --max-frames=120");
+    ASSERT_EQ(r.status, 0);
+    std::string srm = read_text(dir + "/content.srm");
+    ASSERT_EQ(srm.size(), 2048u);
+    for (size_t i = 0; i < 2044; i++)
+        ASSERT_EQ((uint8_t)srm[i], (uint8_t)(content[i % content.size()] ^ (i & 0xFF))) << i;
+    uint32_t frame = (uint8_t)srm[2044] | ((uint8_t)srm[2045] << 8) | ((uint8_t)srm[2046] << 16) |
+                     ((uint32_t)(uint8_t)srm[2047] << 24);
+    EXPECT_EQ(frame, 120u);
+
+    // A second start loads it back before the first frame.
+    AppRun again = run("content.bin --max-frames=10");
+    ASSERT_EQ(again.status, 0);
+    EXPECT_NE(again.log.find("[SRAM]: Loaded save RAM from"), std::string::npos);
+}
+
+TEST_F(E2E, SaveRamModeNoSaveLeavesNoFile)
+{
+    AppRun r = run("content.bin --max-frames=5 --sram-mode load-nosave");
+    ASSERT_EQ(r.status, 0);
+    struct stat sb;
+    EXPECT_NE(stat((dir + "/content.srm").c_str(), &sb), 0);
+    EXPECT_NE(r.log.find("SRAM will not be saved."), std::string::npos);
+}
+
+TEST_F(E2E, SaveRamIsKeptForCoreThatAlsoRunsWithoutContent)
+{
+    AppRun r = run("content.bin --max-frames=5", "TESTCORE_SUPPORT_NO_GAME=1");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(read_text(dir + "/content.srm").size(), 2048u);
+}
+
+TEST_F(E2E, OptionsFileHoldsTheOptionValuesAndIsReadBack)
+{
+    AppRun r = run("content.bin --max-frames=3");
+    ASSERT_EQ(r.status, 0);
+    std::string opt = find_file(dir + "/data", "Test Core.opt");
+    ASSERT_FALSE(opt.empty());
+    std::string text = read_text(opt);
+    EXPECT_NE(text.find("testcore_fps = \"60\""), std::string::npos) << text;
+    EXPECT_NE(text.find("testcore_shutdown_after = \"0\""), std::string::npos) << text;
+
+    std::string changed = text;
+    size_t at = changed.find("testcore_fps = \"60\"");
+    changed.replace(at, std::strlen("testcore_fps = \"60\""), "testcore_fps = \"50\"");
+    write_text(opt, changed);
+    AppRun again = run("content.bin --max-frames=3");
+    ASSERT_EQ(again.status, 0);
+    EXPECT_NE(again.log.find("fps=50"), std::string::npos);
+    EXPECT_NE(read_text(opt).find("testcore_fps = \"50\""), std::string::npos);
+}
+
+TEST_F(E2E, AutomaticStateIsWrittenAtQuitAndLoadedAtStart)
+{
+    write_text(config, read_text(config) + "savestate_auto_save = \"true\"\nsavestate_auto_load = \"true\"\n");
+    AppRun first = run("content.bin --max-frames=40");
+    ASSERT_EQ(first.status, 0);
+    EXPECT_NE(first.log.find("succeeded"), std::string::npos);
+    AppRun second = run("content.bin --max-frames=5");
+    ASSERT_EQ(second.status, 0);
+    auto lines = trace_by_instance(second.trace);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(count_prefix(lines.begin()->second, "unserialize frame=40"), 1u);
+    // Frames go on from the loaded counter.
+    EXPECT_EQ(count_prefix(lines.begin()->second, "run frame=41"), 1u);
+}
+
+TEST_F(E2E, CoreWithZeroFramesPerSecondRuns)
+{
+    AppRun r = run("content.bin --max-frames=20", "TESTCORE_FPS=0");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.log.find("testcore: deinit after 20 runs"), std::string::npos);
+}
+
+TEST_F(E2E, RefusedCoreVersionFailsTheStart)
+{
+    AppRun r = run("content.bin --max-frames=5", "TESTCORE_API_VERSION=2");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.log.find("is compiled against a different version of vantric"), std::string::npos);
+}
+
+TEST_F(E2E, HardwareRenderOlderRecordIsNotReadPastItsEnd)
+{
+    // The older record is 33 bytes on the heap; ASan would report a read beyond it.
+    AppRun r = run("content.bin --max-frames=3", "TESTCORE_HW_RENDER=old");
+    EXPECT_EQ(r.status, 0) << read_text(dir + "/stdout.txt");
+    EXPECT_NE(r.log.find("SET_HW_RENDER"), std::string::npos);
+}
+
+TEST_F(E2E, RunAheadSingleInstanceRunsTwicePerFrame)
+{
+    write_text(config, read_text(config) + "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
+                                           "run_ahead_secondary_instance = \"false\"\n");
+    AppRun r = run("content.bin --max-frames=30");
+    ASSERT_EQ(r.status, 0);
+    auto lines = trace_by_instance(r.trace);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(count_prefix(lines.begin()->second, "run "), 60u);
+}
+
+TEST_F(E2E, RunAheadSecondInstanceRunsAheadAndLeavesNoCopyBehind)
+{
+    std::string rundir = dir + "/run";
+    ASSERT_EQ(mkdir(rundir.c_str(), 0700), 0);
+    write_text(config, read_text(config) + "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"2\"\n"
+                                           "run_ahead_secondary_instance = \"true\"\n");
+    AppRun r = run("content.bin --max-frames=30", "XDG_RUNTIME_DIR='" + rundir + "'");
+    ASSERT_EQ(r.status, 0) << read_text(dir + "/stdout.txt");
+    auto lines = trace_by_instance(r.trace);
+    ASSERT_EQ(lines.size(), 2u);
+    std::vector<size_t> runs;
+    for (auto &kv : lines)
+        runs.push_back(count_prefix(kv.second, "run "));
+    // The first instance runs once per frame; the second catches up once (frames - 1 more)
+    // and then runs once per frame, input being unchanged.
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs[0], 30u);
+    EXPECT_EQ(runs[1], 31u);
+    EXPECT_EQ(find_file(rundir, "testcore.so"), "");
+    DIR *d = opendir(rundir.c_str());
+    ASSERT_NE(d, nullptr);
+    int entries = 0;
+    while (struct dirent *e = readdir(d))
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+            entries++;
+    closedir(d);
+    EXPECT_EQ(entries, 0);
+}
+
+TEST_F(E2E, RunAheadWithoutStatesFallsBackToPlainFrames)
+{
+    write_text(config, read_text(config) + "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
+                                           "run_ahead_secondary_instance = \"false\"\n");
+    AppRun r = run("content.bin --max-frames=10", "TESTCORE_FAIL_SERIALIZE=enabled");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.log.find("testcore: deinit"), std::string::npos);
+}
+
+TEST_F(E2E, BadOptionsFailTheStart)
+{
+    for (const char *args : {"content.bin --sram-mode wrong", "content.bin -A 17", "-d 2 content.bin",
+                             "--menu content.bin", "-F x content.bin"})
+    {
+        AppRun r = run(args);
+        EXPECT_EQ(r.status, 1) << args;
+    }
+}
+
+} // namespace

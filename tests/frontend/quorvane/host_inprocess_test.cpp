@@ -1,0 +1,246 @@
+// The frontend started in this process on the test core: state commands, rewind, the state
+// container, run-ahead's second instance and the environment it gets.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "app_host/app_view.h"
+#include "configuration/configuration.h"
+#include "quorvane/command.h"
+#include "quorvane/content.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/drivers.h"
+#include "quorvane/environment.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/lifecycle.h"
+#include "quorvane/runloop.h"
+#include "quorvane/runloop_binds.h"
+#include "quorvane/savestate_cmd.h"
+
+namespace
+{
+
+std::string home()
+{
+    const char *h = std::getenv("QV_TEST_HOME");
+    return h ? h : "/tmp";
+}
+
+uint32_t sysram_u32(unsigned offset)
+{
+    core_memory_request mem{nullptr, 0, VEXA_MEMORY_SYSTEM_RAM};
+    if (!core_get_memory(&mem) || !mem.data || mem.size < offset + 4)
+        return 0xFFFFFFFFu;
+    uint32_t v;
+    std::memcpy(&v, (const uint8_t *)mem.data + offset, 4);
+    return v;
+}
+
+uint32_t frame_counter()
+{
+    return sysram_u32(0x08);
+}
+
+class InProcess : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = home() + "/inproc";
+        std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+        std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                                            "rewind_enable = \"true\"\nrewind_granularity = \"1\"\n"
+                                            "rewind_buffer_size = \"4000000\"\nvrr_runloop_enable = \"false\"\n";
+        cfg = dir + "/test.cfg";
+        content = dir + "/game.bin";
+    }
+
+    void start(std::vector<std::string> extra = {})
+    {
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", cfg, "-s", dir, "-S", dir};
+        for (auto &e : extra)
+            args.push_back(e);
+        args.push_back(content);
+        argv.clear();
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        uwp_set_launch_arguments((int)argv.size() - 1, argv.data());
+        ASSERT_EQ(frontend_entry(), 0);
+        // No frame limit in tests.
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+    }
+
+    void frames(unsigned n, int press = -1)
+    {
+        for (unsigned i = 0; i < n; i++)
+        {
+            if (press >= 0)
+                input_driver_press_bind((unsigned)press);
+            frontend_state_get_ptr()->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+        }
+    }
+
+    void TearDown() override
+    {
+        frontend_exit();
+    }
+
+    std::string dir, cfg, content;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+};
+
+TEST_F(InProcess, SavedStateLoadsBackToTheSameCounter)
+{
+    start();
+    frames(10);
+    ASSERT_EQ(frame_counter(), 10u);
+    EXPECT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    frames(7);
+    ASSERT_EQ(frame_counter(), 17u);
+    EXPECT_TRUE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
+    EXPECT_EQ(frame_counter(), 10u);
+    // Undo of the load goes back to where the load found the core.
+    EXPECT_TRUE(command_dispatch(COMMAND_UNDO_LOAD_STATE, nullptr));
+    EXPECT_EQ(frame_counter(), 17u);
+}
+
+TEST_F(InProcess, StateHotkeysSaveAndLoad)
+{
+    start();
+    frames(5);
+    frames(1, BIND_SAVE_STATE);
+    frames(4);
+    frames(1, BIND_LOAD_STATE);
+    // The load happens in the check before the frame runs; that frame then adds one.
+    EXPECT_EQ(frame_counter(), 6u);
+}
+
+TEST_F(InProcess, SaveStateReportsAFailedSerialisationAndKeepsOlderSlots)
+{
+    setenv("TESTCORE_FAIL_SERIALIZE", "enabled", 1);
+    start();
+    unsetenv("TESTCORE_FAIL_SERIALIZE");
+    frames(3);
+    EXPECT_FALSE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    char path[4096];
+    savestate_slot_path(path, sizeof(path), config_get_ptr()->ints.state_slot);
+    struct stat sb;
+    EXPECT_NE(stat(path, &sb), 0);
+}
+
+TEST_F(InProcess, PruningHappensOnlyAfterTheNewStateIsWritten)
+{
+    std::ofstream(cfg, std::ios::app) << "savestate_auto_index = \"true\"\nsavestate_max_keep = \"2\"\n";
+    start();
+    frames(2);
+    ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    char p1[4096], p2[4096], p3[4096];
+    savestate_slot_path(p1, sizeof(p1), 1);
+    savestate_slot_path(p2, sizeof(p2), 2);
+    savestate_slot_path(p3, sizeof(p3), 3);
+    struct stat sb;
+    ASSERT_EQ(stat(p1, &sb), 0);
+    ASSERT_EQ(stat(p2, &sb), 0);
+    // The next state cannot be written: the older slots must all stay.
+    ASSERT_EQ(mkdir(p3, 0700), 0);
+    EXPECT_FALSE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    EXPECT_EQ(stat(p1, &sb), 0);
+    EXPECT_EQ(stat(p2, &sb), 0);
+    rmdir(p3);
+    // A good write prunes the lowest slot.
+    EXPECT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    EXPECT_NE(stat(p1, &sb), 0);
+}
+
+TEST_F(InProcess, RewindingKFramesLowersTheCounterByK)
+{
+    start();
+    frames(30);
+    ASSERT_EQ(frame_counter(), 30u);
+    // The first rewound frame loads the newest state and runs it again; from then on every
+    // rewound frame takes the counter one frame back.
+    frames(1, BIND_REWIND);
+    uint32_t c = frame_counter();
+    EXPECT_EQ(c, 30u);
+    frames(5, BIND_REWIND);
+    EXPECT_EQ(frame_counter(), c - 5u);
+    // Released, the game runs forward again.
+    frames(3);
+    EXPECT_EQ(frame_counter(), c - 5u + 3u);
+}
+
+TEST_F(InProcess, StateContainerRefusesBlocksThatRunPastTheBuffer)
+{
+    start();
+    frames(2);
+    size_t size = 0;
+    void *data = content_serialize_state_alloc(&size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::memcmp(data, "QVSTATE", 7), 0);
+    EXPECT_TRUE(content_deserialize_state(data, size));
+    // A "MEM " length that points beyond the buffer is refused, not read.
+    std::vector<uint8_t> bad((uint8_t *)data, (uint8_t *)data + size);
+    uint32_t huge = 0x7FFFFFFF;
+    std::memcpy(bad.data() + 12, &huge, 4);
+    EXPECT_FALSE(content_deserialize_state(bad.data(), bad.size()));
+    bad[7] = 2;
+    EXPECT_FALSE(content_deserialize_state(bad.data(), bad.size()));
+    std::free(data);
+}
+
+TEST_F(InProcess, SecondInstanceCallbackAnswersQueriesOnly)
+{
+    start();
+    frames(1);
+    core_system_t *sys = core_system_get();
+    ASSERT_NE(sys->memory_map.descriptors, nullptr);
+    vexa_memory_descriptor *before = sys->memory_map.descriptors;
+    vexa_memory_descriptor desc{};
+    desc.start = 0;
+    desc.len = 0x10;
+    vexa_memory_map map{&desc, 1};
+    EXPECT_TRUE(core_environment_query_callback(VEXA_ENVIRONMENT_SET_MEMORY_MAPS, &map));
+    EXPECT_EQ(sys->memory_map.descriptors, before);
+    EXPECT_EQ(sys->memory_map.num_descriptors, 2u);
+
+    vexa_frame_time_callback ft{nullptr, 1000};
+    EXPECT_FALSE(core_environment_query_callback(VEXA_ENVIRONMENT_SET_FRAME_TIME_CALLBACK, &ft));
+    vexa_hw_render_callback hw{};
+    EXPECT_FALSE(core_environment_query_callback(VEXA_ENVIRONMENT_SET_HW_RENDER, &hw));
+    EXPECT_FALSE(core_environment_query_callback(VEXA_ENVIRONMENT_SHUTDOWN, nullptr));
+    EXPECT_FALSE(frontend_state_get_ptr()->shutdown_requested);
+
+    // Option values are answered from the first instance's options.
+    vexa_variable var{"testcore_fps", nullptr};
+    EXPECT_TRUE(core_environment_query_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &var));
+    ASSERT_NE(var.value, nullptr);
+    EXPECT_STREQ(var.value, "60");
+}
+
+TEST_F(InProcess, SecondInstanceThatCannotBeBoundTurnsItselfOff)
+{
+    // A runtime folder that cannot hold the copy and a data folder that cannot either.
+    std::string bad = dir + "/not-a-dir";
+    std::ofstream(bad) << "x";
+    setenv("XDG_RUNTIME_DIR", bad.c_str(), 1);
+    std::ofstream(cfg, std::ios::app) << "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
+                                         "run_ahead_secondary_instance = \"true\"\n";
+    start();
+    frames(5);
+    // The game goes on with one instance: two runs per frame from the first failure on.
+    EXPECT_GE(frame_counter(), 5u);
+    EXPECT_FALSE(frontend_state_get_ptr()->shutdown_requested);
+}
+
+} // namespace

@@ -1,0 +1,392 @@
+// Units of the core host: control switch, on-screen messages, paths, frame limiting, memory
+// maps, core options, rewind patches, command line helpers and the environment's records.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <lists/string_list.h>
+#include <queues/message_queue.h>
+
+#include "configuration/configuration.h"
+#include "quorvane/cli.h"
+#include "quorvane/command.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/core_option_manager.h"
+#include "quorvane/drivers.h"
+#include "quorvane/environment.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/paths.h"
+#include "quorvane/rewind.h"
+#include "quorvane/runloop.h"
+
+namespace
+{
+
+TEST(StateCtl, SettersWithoutArgumentFailAndChangeNothing)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    st->paused = false;
+    st->idle = false;
+    st->pending_windowed_scale = 7;
+    EXPECT_FALSE(frontend_state_ctl(STATE_CTL_SET_PAUSED, nullptr));
+    EXPECT_FALSE(frontend_state_ctl(STATE_CTL_SET_IDLE, nullptr));
+    EXPECT_FALSE(frontend_state_ctl(STATE_CTL_SET_WINDOWED_SCALE, nullptr));
+    EXPECT_FALSE(frontend_state_ctl(STATE_CTL_GET_PERFCNT_PTR, nullptr));
+    EXPECT_FALSE(st->paused);
+    EXPECT_EQ(st->pending_windowed_scale, 7u);
+    bool yes = true;
+    EXPECT_TRUE(frontend_state_ctl(STATE_CTL_SET_PAUSED, &yes));
+    EXPECT_TRUE(frontend_state_ctl(STATE_CTL_IS_PAUSED, nullptr));
+    EXPECT_FALSE(frontend_state_ctl((frontend_state_ctl_id)45, nullptr));
+    EXPECT_FALSE(frontend_state_ctl(STATE_CTL_NONE, nullptr));
+    st->paused = false;
+}
+
+TEST(StateCtl, CoreLoadedComparesBaseNames)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::snprintf(st->path_core, sizeof(st->path_core), "/cores/test.so");
+    EXPECT_TRUE(frontend_state_ctl(STATE_CTL_IS_CORE_LOADED, (void *)"/elsewhere/test.so"));
+    EXPECT_FALSE(frontend_state_ctl(STATE_CTL_IS_CORE_LOADED, (void *)"/elsewhere/Test.so"));
+    st->path_core[0] = '\0';
+    EXPECT_FALSE(frontend_state_ctl(STATE_CTL_IS_CORE_LOADED, (void *)""));
+}
+
+TEST(StateCtl, CoreOptionCyclingWraps)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    const vexa_variable vars[] = {{"res", "Resolution; 320x240|640x480|1280x960"}, {nullptr, nullptr}};
+    core_option_manager_t *opts = core_option_manager_new_vars("", "", vars);
+    ASSERT_NE(opts, nullptr);
+    st->core_options = opts;
+    size_t idx = 0;
+    EXPECT_TRUE(frontend_state_ctl(STATE_CTL_CORE_OPTION_PREV, &idx));
+    EXPECT_EQ(opts->options[0].index, 2u);
+    EXPECT_TRUE(opts->updated);
+    EXPECT_TRUE(frontend_state_ctl(STATE_CTL_CORE_OPTION_NEXT, &idx));
+    EXPECT_EQ(opts->options[0].index, 0u);
+    idx = 5;
+    EXPECT_TRUE(frontend_state_ctl(STATE_CTL_CORE_OPTION_NEXT, &idx));
+    EXPECT_EQ(opts->options[0].index, 0u);
+    unsigned count = 0;
+    EXPECT_TRUE(frontend_state_ctl(STATE_CTL_CORE_OPTIONS_COUNT, &count));
+    EXPECT_EQ(count, 1u);
+    core_option_manager_free(opts);
+    st->core_options = nullptr;
+    EXPECT_FALSE(frontend_state_ctl(STATE_CTL_CORE_OPTION_NEXT, &idx));
+}
+
+class Osd : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        osd_msg_queue_init();
+    }
+    void TearDown() override
+    {
+        osd_msg_set_widgets_push(nullptr);
+        frontend_state_get_ptr()->widgets_active = false;
+        osd_msg_queue_deinit();
+    }
+};
+
+TEST_F(Osd, NinthMessageIsDroppedAndHighestPriorityLeads)
+{
+    for (unsigned i = 0; i < 9; i++)
+        osd_msg_push("m", 1 + (i % 3), 60, false, nullptr, 0, 0);
+    EXPECT_EQ(osd_msg_waiting_count(), 8u);
+    EXPECT_EQ(osd_msg_queue_get()->elems[1]->prio, 3u);
+    osd_msg_push("flushed", 1, 60, true, nullptr, 0, 0);
+    EXPECT_EQ(osd_msg_waiting_count(), 1u);
+    EXPECT_STREQ(osd_msg_queue_get()->elems[1]->msg, "flushed");
+    osd_msg_push(nullptr, 1, 60, true, nullptr, 0, 0);
+    EXPECT_EQ(osd_msg_queue_get()->elems[1]->msg, nullptr);
+}
+
+unsigned widget_ms;
+void widget_push(const void *, const char *, unsigned ms, bool)
+{
+    widget_ms = ms;
+}
+
+TEST_F(Osd, WidgetsGetMillisecondsAndTheQueueStaysEmpty)
+{
+    osd_msg_set_widgets_push(widget_push);
+    frontend_state_get_ptr()->widgets_active = true;
+    osd_msg_push("x", 1, 180, false, nullptr, 0, 0);
+    EXPECT_EQ(widget_ms, 3000u);
+    EXPECT_EQ(osd_msg_waiting_count(), 0u);
+}
+
+TEST(Paths, ContentBaseNames)
+{
+    struct
+    {
+        const char *content;
+        const char *base;
+    } cases[] = {
+        {"/roms/game.bin", "/roms/game"},
+        {"/roms/pack.zip#game.bin", "/roms/game"},
+        // No extension in a dotted folder: the folder name stays whole.
+        {"/roms/v1.2/game", "/roms/v1.2/game"},
+        {"/roms/v1.2/game.tar.gz", "/roms/v1.2/game.tar"},
+        {"game", "./game"},
+    };
+    for (auto &c : cases)
+    {
+        path_set_content_names(c.content);
+        EXPECT_STREQ(path_get(PATH_BASENAME), c.base) << c.content;
+    }
+}
+
+TEST(Paths, GetAndSet)
+{
+    std::string longtext(5000, 'a');
+    EXPECT_TRUE(path_set(PATH_CONTENT, longtext.c_str()));
+    EXPECT_EQ(std::strlen(path_get(PATH_CONTENT)), 4095u);
+    EXPECT_FALSE(path_set(PATH_CONTENT, nullptr));
+    path_set(PATH_CONFIG, "");
+    EXPECT_EQ(path_get(PATH_CONFIG), nullptr);
+    EXPECT_EQ(path_get(PATH_NAMES), nullptr);
+    path_set(PATH_CONTENT, "");
+}
+
+TEST(Paths, MediaTypes)
+{
+    EXPECT_EQ(path_get_media_type("photo.PNG"), MEDIA_TYPE_IMAGE);
+    EXPECT_EQ(path_get_media_type("rtmp://host/x"), MEDIA_TYPE_STREAM);
+    EXPECT_EQ(path_get_media_type("movie.mkv"), MEDIA_TYPE_NONE);
+    EXPECT_EQ(path_get_media_type(nullptr), MEDIA_TYPE_NONE);
+}
+
+TEST(FrameLimit, FromRatioAndFramesPerSecond)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    st->av_info.timing.fps = 60.0;
+    core_set_frame_limit(st, 1.0f);
+    EXPECT_EQ(st->frame_limit_min_time, 16667);
+    core_set_frame_limit(st, 2.0f);
+    EXPECT_EQ(st->frame_limit_min_time, 8333);
+    core_set_frame_limit(st, 0.5f);
+    EXPECT_EQ(st->frame_limit_min_time, 0);
+    // A core reporting no frame rate gets no limit instead of a division by zero.
+    st->av_info.timing.fps = 0.0;
+    core_set_frame_limit(st, 1.0f);
+    EXPECT_EQ(st->frame_limit_min_time, 0);
+    st->core_runtime_usec = 5;
+    runloop_runtime_tick(st, 1.0f, 0);
+    EXPECT_EQ(st->core_runtime_usec, 5);
+}
+
+TEST(FrameLimit, LimiterSleepsWholeMillisecondsAndDoesNotCatchUp)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    unsigned ms = 0;
+    st->frame_limit_min_time = 16667;
+    st->frame_limit_last_time = 1000000;
+    EXPECT_EQ(frame_limiter_step(st, 1005000, &ms), 1);
+    EXPECT_EQ(ms, 11u);
+    EXPECT_EQ(st->frame_limit_last_time, 1016667);
+    st->frame_limit_last_time = 1000000;
+    EXPECT_EQ(frame_limiter_step(st, 1016000, &ms), 0);
+    EXPECT_EQ(st->frame_limit_last_time, 1016000);
+    st->frame_limit_last_time = 1000000;
+    EXPECT_EQ(frame_limiter_step(st, 1020000, &ms), 0);
+    EXPECT_EQ(st->frame_limit_last_time, 1020000);
+    st->frame_limit_min_time = 0;
+}
+
+TEST(MemoryMaps, Normalisation)
+{
+    vexa_memory_descriptor one{};
+    one.start = 0x8000;
+    one.len = 0x8000;
+    EXPECT_TRUE(mmap_preprocess_descriptors(&one, 1));
+    EXPECT_EQ(one.select, 0x8000u);
+
+    vexa_memory_descriptor bad{};
+    bad.len = 0x3000;
+    EXPECT_FALSE(mmap_preprocess_descriptors(&bad, 1));
+    EXPECT_EQ(bad.select, 0u);
+}
+
+TEST(CoreOptions, VariablesDefinitionsAndLabels)
+{
+    const vexa_variable vars[] = {{"res", "Resolution; 320x240|640x480"}, {nullptr, nullptr}};
+    core_option_manager_t *opts = core_option_manager_new_vars("", "", vars);
+    ASSERT_NE(opts, nullptr);
+    EXPECT_STREQ(core_options_get_label(opts, 0), "Resolution");
+    EXPECT_STREQ(core_options_get_value_text(opts, 0), "320x240");
+    EXPECT_EQ(core_options_get_value_text(opts, 1), nullptr);
+    core_option_manager_free(opts);
+
+    const vexa_variable broken[] = {{"a", "no separator"}, {nullptr, nullptr}};
+    EXPECT_EQ(core_option_manager_new_vars("", "", broken), nullptr);
+
+    EXPECT_STREQ(core_option_get_value_label("enabled", nullptr), "ON");
+    EXPECT_STREQ(core_option_get_value_label("False", nullptr), "OFF");
+    EXPECT_STREQ(core_option_get_value_label("-1", nullptr), "-1");
+    EXPECT_STREQ(core_option_get_value_label("fast", "Quick"), "Quick");
+}
+
+TEST(CoreOptions, StoredValueAndIntlMerge)
+{
+    std::string path = std::string(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME") : "/tmp") + "/opts.opt";
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("speed = \"fast\"\nmode = \"FAST\"\n", f);
+    std::fclose(f);
+
+    vexa_core_option_definition us[3] = {};
+    us[0].key = "speed";
+    us[0].desc = "Speed";
+    us[0].values[0] = {"slow", nullptr};
+    us[0].values[1] = {"fast", nullptr};
+    us[0].default_value = "slow";
+    us[1].key = "mode";
+    us[1].desc = "Mode";
+    us[1].values[0] = {"fast", nullptr};
+    us[1].values[1] = {"exact", nullptr};
+    us[1].default_value = "exact";
+    vexa_core_option_definition local[2] = {};
+    local[0].key = "speed";
+    local[0].desc = "Vitesse";
+    local[0].values[0] = {"slow", nullptr};
+    local[0].values[1] = {"fast", "Rapide"};
+    vexa_core_options_intl intl{us, local};
+    vexa_core_option_definition *merged = core_option_definitions_merge_intl(&intl);
+    ASSERT_NE(merged, nullptr);
+    core_option_manager_t *opts = core_option_manager_new(path.c_str(), "", merged);
+    std::free(merged);
+    ASSERT_NE(opts, nullptr);
+    EXPECT_STREQ(core_options_get_label(opts, 0), "Vitesse");
+    EXPECT_STREQ(core_options_get_value_text(opts, 0), "fast");
+    // A stored value that differs only in case does not match.
+    EXPECT_STREQ(core_options_get_value_text(opts, 1), "exact");
+    EXPECT_STREQ(opts->options[0].value_labels->elems[1].data, "Rapide");
+    core_option_manager_free(opts);
+}
+
+TEST(Rewind, PatchFormat)
+{
+    std::vector<uint8_t> a(64 + 24, 0), b(64 + 24, 0);
+    a[64 + 6] = 0;
+    b[64 + 6] = 1;
+    std::vector<uint8_t> out(256);
+    EXPECT_EQ(state_manager_raw_compress(a.data(), b.data(), 64, out.data()), 6u);
+    b[6] = 0x12;
+    size_t n = state_manager_raw_compress(a.data(), b.data(), 64, out.data());
+    EXPECT_EQ(n, 12u);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[2], 3);
+
+    state_manager_t *m = state_manager_new(5, 1000);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->blocksize, 6u);
+    EXPECT_EQ(m->maxcompsize, 32u);
+    state_manager_destroy(m);
+}
+
+TEST(Rewind, PushAndPopGiveStatesBackInReverse)
+{
+    state_manager_t *m = state_manager_new(100, 100000);
+    ASSERT_NE(m, nullptr);
+    for (int i = 0; i < 5; i++)
+    {
+        uint8_t *block = state_manager_push_where(m);
+        std::memset(block, i, 100);
+        state_manager_push_do(m);
+    }
+    for (int i = 4; i >= 0; i--)
+    {
+        const uint8_t *out = nullptr;
+        ASSERT_TRUE(state_manager_pop(m, &out));
+        EXPECT_EQ(out[0], i);
+        EXPECT_EQ(out[99], i);
+    }
+    const uint8_t *out = nullptr;
+    EXPECT_FALSE(state_manager_pop(m, &out));
+    state_manager_destroy(m);
+}
+
+TEST(Environment, HardwareContextRequests)
+{
+    EXPECT_TRUE(hw_render_context_log_request(VEXA_HW_CONTEXT_OPENGLES3, 3));
+    EXPECT_FALSE(hw_render_context_log_request(VEXA_HW_CONTEXT_OPENGL, 3));
+    EXPECT_FALSE(hw_render_context_log_request(VEXA_HW_CONTEXT_DIRECT3D, 12));
+    EXPECT_FALSE(hw_render_context_matches_driver("d3d11", false, VEXA_HW_CONTEXT_OPENGLES3, 3));
+    EXPECT_TRUE(hw_render_context_matches_driver("d3d11", true, VEXA_HW_CONTEXT_OPENGLES3, 3));
+    EXPECT_TRUE(hw_render_context_matches_driver("d3d11", false, VEXA_HW_CONTEXT_DIRECT3D, 11));
+}
+
+TEST(Environment, IgnoreFlagAnswersEverythingFalse)
+{
+    core_env_get()->ignore_environment = true;
+    vexa_log_callback cb{};
+    EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_LOG_INTERFACE, &cb));
+    EXPECT_EQ(cb.log, nullptr);
+    core_env_get()->ignore_environment = false;
+}
+
+TEST(Environment, PixelFormatAndVfsVersions)
+{
+    unsigned fmt = 3;
+    core_env_get()->pixel_format = VEXA_PIXEL_FORMAT_RGB565;
+    EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_SET_PIXEL_FORMAT, &fmt));
+    EXPECT_EQ(core_env_get()->pixel_format, (unsigned)VEXA_PIXEL_FORMAT_RGB565);
+    vexa_vfs_interface_info vfs{4, nullptr};
+    EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_VFS_INTERFACE, &vfs));
+    vfs.required_interface_version = 1;
+    EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_GET_VFS_INTERFACE, &vfs));
+    EXPECT_EQ(vfs.required_interface_version, 3u);
+    EXPECT_NE(vfs.iface, nullptr);
+}
+
+TEST(Drivers, RegistryAndFallbackNameOnlyExistingDrivers)
+{
+    EXPECT_EQ(driver_find_index("video_driver", "NULL"), 0);
+    EXPECT_EQ(driver_find_index("video_driver", "nosuch"), -1);
+    EXPECT_EQ(driver_find_index("no_such_class", "null"), -1);
+    EXPECT_EQ(driver_find_handle("midi_driver", 1, nullptr, 0), nullptr);
+    char ident[32] = "null";
+    EXPECT_FALSE(driver_find_next("menu_driver", ident, sizeof(ident)));
+    const char *fallback = video_driver_fallback_name("gl");
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_GE(driver_find_index("video_driver", fallback), 0);
+    // The only built driver failing leaves no other to fall back to.
+    EXPECT_EQ(video_driver_fallback_name("null"), nullptr);
+}
+
+TEST(Commands, SlotsAndUnknownNumbers)
+{
+    settings_t *s = config_get_ptr();
+    s->ints.state_slot = 0;
+    EXPECT_TRUE(command_dispatch(COMMAND_STATE_SLOT_MINUS, nullptr));
+    EXPECT_EQ(s->ints.state_slot, -1);
+    EXPECT_TRUE(command_dispatch(COMMAND_STATE_SLOT_MINUS, nullptr));
+    EXPECT_EQ(s->ints.state_slot, -1);
+    EXPECT_FALSE(command_dispatch(COMMAND_NONE, nullptr));
+    EXPECT_TRUE(command_dispatch((command_id)200, nullptr));
+    s->ints.state_slot = 0;
+}
+
+TEST(CommandLine, OverrideFlags)
+{
+    cli_setting_override_set(CLI_OVERRIDE_SAVE_PATH, nullptr);
+    EXPECT_TRUE(cli_setting_override_is_set(CLI_OVERRIDE_SAVE_PATH));
+    unsigned port = 3;
+    cli_setting_override_set(CLI_OVERRIDE_DEVICE, &port);
+    EXPECT_FALSE(cli_setting_override_is_set(CLI_OVERRIDE_DEVICE));
+    EXPECT_TRUE(cli_device_override_is_set(3));
+    cli_setting_override_unset_all();
+    EXPECT_FALSE(cli_setting_override_is_set(CLI_OVERRIDE_SAVE_PATH));
+    EXPECT_FALSE(cli_device_override_is_set(3));
+    EXPECT_FALSE(cli_setting_override_is_set(0));
+}
+
+} // namespace
