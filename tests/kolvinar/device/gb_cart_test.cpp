@@ -214,3 +214,89 @@ TEST(TransferPak, AccessModeAndWindow)
     g_itransferpak.read(&tpk, 0xC000, chunk, 32); // bank 1 window: GB 0x4000, ROM bank 1
     EXPECT_EQ(chunk[0], 1);
 }
+
+TEST(PocketCamera, SensorModelExposureAndModes)
+{
+    static uint8_t img[128 * 128];
+    uint8_t regs[M64282FP_REGS_COUNT] = {};
+    regs[M64282FP_C_HI] = 3;
+    regs[M64282FP_N_VH_G] = 0x40; // no filter
+    img[0] = 0;
+    img[1] = 255;
+    process_m64282fp_image(img, regs);
+    EXPECT_EQ(img[0], 112);
+    EXPECT_EQ(img[1], 143);
+
+    regs[M64282FP_C_HI] = 0xFF;
+    regs[M64282FP_C_LO] = 0xFF;
+    img[0] = 255;
+    process_m64282fp_image(img, regs);
+    EXPECT_EQ(img[0], 255);
+
+    regs[M64282FP_N_VH_G] = 0;
+    regs[M64282FP_E_I_V] = 0x80; // sensor mode 1: flat picture
+    std::memset(img, 200, sizeof(img));
+    img[77] = 3;
+    process_m64282fp_image(img, regs);
+    EXPECT_EQ(img[0], 128);
+    EXPECT_EQ(img[77], 128);
+}
+
+namespace
+{
+kv64p_error grab_gray(void*, void* buffer)
+{
+    // (v + 5v + 2v) >> 3 = v: a flat picture of 0x7F except one pixel per tile row.
+    uint8_t* p = static_cast<uint8_t*>(buffer);
+    std::memset(p, 0x7F, 128 * 128 * 3);
+    return KV64ERR_SUCCESS;
+}
+const video_capture_backend_interface gray_capture = {"gray", nullptr, nullptr, nullptr, nullptr, grab_gray};
+} // namespace
+
+TEST(PocketCamera, RegistersCaptureAndDithering)
+{
+    Image cam = make(0x8000, 0xFC, 4);
+    gb_cart cart;
+    init_gb_cart(&cart, &cam, init_rom, release, &cam, init_ram, release, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 &gray_capture);
+    poweron_gb_cart(&cart);
+    ASSERT_EQ(cam.ram.size(), 0x20000u);
+    poke(&cart, 0x4000, 0x10); // register mode
+    uint8_t regs[32] = {};
+    // Registers 0-5: output mode 1 (pass-through), exposure 0x0300, no filter (N_VH_G 0x40).
+    regs[1] = 0x40;
+    regs[2] = 0x03;
+    for (int cell = 0; cell < 16; ++cell)
+    {
+        if (6 + 3 * cell + 2 < 32)
+        {
+            regs[6 + 3 * cell] = 0x80;
+            regs[6 + 3 * cell + 1] = 0xC0;
+            regs[6 + 3 * cell + 2] = 0xFF;
+        }
+    }
+    write_gb_cart(&cart, 0xA000, regs, 32);
+    uint8_t rest[32] = {};
+    for (int i = 0; i < 32; ++i)
+    {
+        int r = 32 + i;
+        int k = r - 6;
+        rest[i] = r < 54 ? (k % 3 == 0 ? 0x80 : (k % 3 == 1 ? 0xC0 : 0xFF)) : 0;
+    }
+    write_gb_cart(&cart, 0xA020, rest, 32);
+    uint8_t control[1] = {0x03};
+    write_gb_cart(&cart, 0xA000, control, 1);
+    uint8_t back[2] = {0xAA, 0xAA};
+    read_gb_cart(&cart, 0xA000, back, 2);
+    EXPECT_EQ(back[0], 0x02) << "capture bit cleared at once";
+    EXPECT_EQ(back[1], 0x00);
+    // 0x7F -> exposure 128 + (127 - 128) / 8 = 128 -> colour 2 (below 0xC0): bit 1 set, bit 0 clear.
+    EXPECT_EQ(cam.ram[0], 0x00);
+    EXPECT_EQ(cam.ram[1], 0xFF);
+
+    // Without a capture back end the result is blank.
+    cart.cam.ivcap = nullptr;
+    write_gb_cart(&cart, 0xA000, control, 1);
+    EXPECT_EQ(cam.ram[0], 0xFF);
+}

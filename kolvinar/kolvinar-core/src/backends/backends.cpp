@@ -55,3 +55,70 @@ time_t ctime_plus_delta_get_time(void* delta)
 }
 
 const clock_backend_interface g_iclock_ctime_plus_delta = {ctime_plus_delta_get_time};
+
+// ---- capture ----
+
+namespace
+{
+
+struct dummy_capture
+{
+    size_t size;
+};
+
+kv64p_error dummy_init(void** data, const char*)
+{
+    dummy_capture* d = static_cast<dummy_capture*>(std::calloc(1, sizeof(dummy_capture)));
+    if (d == nullptr)
+    {
+        return KV64ERR_NO_MEMORY;
+    }
+    *data = d;
+    return KV64ERR_SUCCESS;
+}
+
+void dummy_release(void* data)
+{
+    std::free(data);
+}
+
+kv64p_error dummy_open(void* data, unsigned int width, unsigned int height)
+{
+    static_cast<dummy_capture*>(data)->size = size_t(width) * height * 3;
+    return KV64ERR_SUCCESS;
+}
+
+void dummy_close(void* data)
+{
+    static_cast<dummy_capture*>(data)->size = 0;
+}
+
+kv64p_error dummy_grab_image(void* data, void* buffer)
+{
+    std::memset(buffer, 0, static_cast<dummy_capture*>(data)->size);
+    return KV64ERR_SUCCESS;
+}
+
+const video_capture_backend_interface g_idummy_video_capture_backend = {"dummy", dummy_init, dummy_release,
+                                                                        dummy_open, dummy_close, dummy_grab_image};
+
+} // namespace
+
+const video_capture_backend_interface* const g_video_capture_backend_interfaces[] = {&g_idummy_video_capture_backend,
+                                                                                      nullptr};
+
+const video_capture_backend_interface* get_video_capture_backend(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+    {
+        return g_video_capture_backend_interfaces[0];
+    }
+    for (size_t i = 0; g_video_capture_backend_interfaces[i] != nullptr; ++i)
+    {
+        if (std::strcmp(g_video_capture_backend_interfaces[i]->name, name) == 0)
+        {
+            return g_video_capture_backend_interfaces[i];
+        }
+    }
+    return nullptr;
+}

@@ -36,6 +36,20 @@ struct controller_input_backend_interface
     kv64p_error (*get_input)(void* cin, uint32_t* input);
 };
 
+struct video_capture_backend_interface
+{
+    const char* name;
+    kv64p_error (*init)(void** data, const char* device);
+    void (*release)(void* data);
+    kv64p_error (*open)(void* data, unsigned int width, unsigned int height);
+    void (*close)(void* data);
+    kv64p_error (*grab_image)(void* data, void* buffer);
+};
+
+// The capture back ends of this system ("dummy", which grabs black pictures), null-ended.
+extern const video_capture_backend_interface* const g_video_capture_backend_interfaces[];
+const video_capture_backend_interface* get_video_capture_backend(const char* name);
+
 struct file_storage
 {
     uint8_t* data;

@@ -463,7 +463,8 @@ const parsed_cart_type* parse_cart_type(uint8_t type)
                                                           GED_RAM | GED_BATTERY | GED_RUMBLE};
     static const parsed_cart_type mbc6 = {"mbc6", read_none, write_none, GED_RAM | GED_BATTERY};
     static const parsed_cart_type mbc7 = {"mbc7", read_none, write_none, GED_RAM | GED_BATTERY | GED_ACCELEROMETER};
-    static const parsed_cart_type pocket_cam = {"pocket_cam", read_none, write_none, GED_RAM | GED_CAMERA};
+    static const parsed_cart_type pocket_cam = {"pocket_cam", read_gb_cart_pocket_cam, write_gb_cart_pocket_cam,
+                                                GED_RAM | GED_CAMERA};
     static const parsed_cart_type bandai_tama5 = {"bandai_tama5", read_none, write_none, GED_NONE};
     static const parsed_cart_type huc3 = {"huc3", read_none, write_none, GED_NONE};
     static const parsed_cart_type huc1 = {"huc1", read_none, write_none, GED_RAM | GED_BATTERY};
@@ -581,7 +582,8 @@ void latch_mbc3_rtc_regs(mbc3_rtc* rtc, uint8_t value)
 
 void init_gb_cart(gb_cart* cart, void* rom_opaque, gb_init_rom_fn init_rom, gb_release_fn release_rom,
                   void* ram_opaque, gb_init_ram_fn init_ram, gb_release_fn release_ram, void* clock,
-                  const clock_backend_interface* iclock, void* rumble, const rumble_backend_interface* irumble)
+                  const clock_backend_interface* iclock, void* rumble, const rumble_backend_interface* irumble,
+                  void* vcap, const video_capture_backend_interface* ivcap)
 {
     std::memset(cart, 0, sizeof(*cart));
     void* rom_storage = nullptr;
@@ -657,6 +659,13 @@ void init_gb_cart(gb_cart* cart, void* rom_opaque, gb_init_rom_fn init_rom, gb_r
     {
         init_mbc3_rtc(&cart->rtc, clock, iclock);
     }
+    if (ed & GED_CAMERA)
+    {
+        cart->cam.vcap = vcap;
+        cart->cam.ivcap = ivcap;
+        cart->cam.ram = iram != nullptr ? iram->data(ram_storage) : nullptr;
+        cart->cam.ram_size = iram != nullptr ? iram->size(ram_storage) : 0;
+    }
     cart->rom_storage = rom_storage;
     cart->irom_storage = irom;
     cart->ram_storage = ram_storage;
@@ -680,7 +689,7 @@ void poweron_gb_cart(gb_cart* cart)
     }
     if (cart->extra_devices & GED_CAMERA)
     {
-        std::memset(cart->cam_regs, 0, sizeof(cart->cam_regs));
+        std::memset(cart->cam.regs, 0, sizeof(cart->cam.regs));
     }
     if ((cart->extra_devices & GED_RUMBLE) && cart->irumble != nullptr)
     {
@@ -696,4 +705,251 @@ int read_gb_cart(gb_cart* cart, uint16_t address, uint8_t* data, size_t size)
 int write_gb_cart(gb_cart* cart, uint16_t address, const uint8_t* data, size_t size)
 {
     return cart->write_gb_cart != nullptr ? cart->write_gb_cart(cart, address, data, size) : 0;
+}
+
+// ---- pocket camera ----
+
+namespace
+{
+
+const uint8_t pm_table[4][2] = {{0, 1}, {1, 0}, {1, 2}, {1, 2}};
+const int alpha_lut[8] = {2, 3, 4, 5, 8, 12, 16, 20};
+const int kernels[6][6] = {
+    {1, 2, 0, -1, -1, 0}, {0, 2, 0, -1, -1, 0}, {1, 2, -1, 0, 0, -1},
+    {0, 2, -1, 0, 0, -1}, {1, 4, -1, -1, -1, -1}, {0, 4, -1, -1, -1, -1},
+};
+
+enum { W = M64282FP_SENSOR_W, H = M64282FP_SENSOR_H };
+
+int clamp(int v, int low, int high)
+{
+    return v < low ? low : (v > high ? high : v);
+}
+
+void do_kernel_filtering(int* work, int alpha, const int* k)
+{
+    static int src[W * H];
+    std::memcpy(src, work, sizeof(src));
+    for (int y = 0; y < H; ++y)
+    {
+        for (int x = 0; x < W; ++x)
+        {
+            int c = src[y * W + x];
+            int up = y > 0 ? src[(y - 1) * W + x] : c;
+            int down = y < H - 1 ? src[(y + 1) * W + x] : c;
+            int left = x > 0 ? src[y * W + x - 1] : c;
+            int right = x < W - 1 ? src[y * W + x + 1] : c;
+            work[y * W + x] = k[0] * c + (alpha * (k[1] * c + k[2] * up + k[3] * left + k[4] * right + k[5] * down)) / 4;
+        }
+    }
+}
+
+void do_1d_filtering(int* work, int p, int m)
+{
+    static int src[W * H];
+    std::memcpy(src, work, sizeof(src));
+    for (int r = 0; r < H; ++r)
+    {
+        for (int x = 0; x < W; ++x)
+        {
+            int out = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                int row = r + k > H - 1 ? H - 1 : r + k;
+                if (p & (1 << k))
+                {
+                    out += src[row * W + x];
+                }
+                if (m & (1 << k))
+                {
+                    out -= src[row * W + x];
+                }
+            }
+            work[r * W + x] = out;
+        }
+    }
+}
+
+bool cam_register_mode(const gb_cart* c)
+{
+    return (c->ram_bank & 0x10) != 0;
+}
+
+} // namespace
+
+void process_m64282fp_image(uint8_t* img, const uint8_t* regs)
+{
+    static int work[W * H];
+    int e = (regs[M64282FP_C_HI] << 8) | regs[M64282FP_C_LO];
+    bool invert = (regs[M64282FP_E_I_V] & 0x08) != 0;
+    for (int i = 0; i < W * H; ++i)
+    {
+        int a = (img[i] * e) / 768;
+        int w = 128 + (a - 128) / 8;
+        int v = w > 255 ? 255 : w;
+        if (invert)
+        {
+            v = 255 - v;
+        }
+        work[i] = v - 128;
+    }
+    int mode = ((regs[M64282FP_N_VH_G] >> 5) << 1) | (regs[M64282FP_E_I_V] >> 7);
+    int alpha = alpha_lut[(regs[M64282FP_E_I_V] >> 4) & 7];
+    int p = regs[M64282FP_P], m = regs[M64282FP_M];
+    switch (mode)
+    {
+    case 0: do_1d_filtering(work, p, m); break;
+    case 1: std::memset(work, 0, sizeof(work)); break;
+    case 2: do_kernel_filtering(work, alpha, kernels[0]); do_1d_filtering(work, p, m); break;
+    case 3: do_kernel_filtering(work, alpha, kernels[1]); do_1d_filtering(work, p, m); break;
+    case 12: do_kernel_filtering(work, alpha, kernels[2]); break;
+    case 13: do_kernel_filtering(work, alpha, kernels[3]); break;
+    case 14: do_kernel_filtering(work, alpha, kernels[4]); break;
+    case 15: do_kernel_filtering(work, alpha, kernels[5]); break;
+    default: break;
+    }
+    for (int i = 0; i < W * H; ++i)
+    {
+        img[i] = static_cast<uint8_t>(clamp(work[i] + 128, 0, 255));
+    }
+}
+
+void grab_pocket_cam_image(pocket_cam* cam)
+{
+    if (cam->ram == nullptr || cam->ram_size < 0x1000)
+    {
+        return;
+    }
+    uint8_t regs[M64282FP_REGS_COUNT];
+    regs[M64282FP_Z_O] = cam->regs[5];
+    regs[M64282FP_N_VH_G] = cam->regs[1];
+    regs[M64282FP_C_LO] = cam->regs[3];
+    regs[M64282FP_C_HI] = cam->regs[2];
+    const uint8_t* pm = pm_table[(cam->regs[0] >> 1) & 3];
+    regs[M64282FP_P] = pm[0];
+    regs[M64282FP_M] = pm[1];
+    regs[M64282FP_X] = 1;
+    regs[M64282FP_E_I_V] = cam->regs[4];
+
+    static uint8_t rgb[W * H * 3];
+    if (cam->ivcap == nullptr || cam->ivcap->grab_image == nullptr ||
+        cam->ivcap->grab_image(cam->vcap, rgb) != KV64ERR_SUCCESS)
+    {
+        std::memset(cam->ram, 0xFF, 0x1000);
+        return;
+    }
+    static uint8_t img[W * H];
+    for (int i = 0; i < W * H; ++i)
+    {
+        img[i] = static_cast<uint8_t>((rgb[3 * i] + 5 * rgb[3 * i + 1] + 2 * rgb[3 * i + 2]) >> 3);
+    }
+    process_m64282fp_image(img, regs);
+    std::memset(cam->ram, 0, 0x1000);
+    for (int y = 0; y < H; ++y)
+    {
+        for (int x = 0; x < W; ++x)
+        {
+            const uint8_t* t = cam->regs + 6 + 3 * ((y % 4) * 4 + (x % 4));
+            uint8_t v = img[y * W + x];
+            int colour = v < t[0] ? 3 : (v < t[1] ? 2 : (v < t[2] ? 1 : 0));
+            size_t at = size_t((y / 8) * 16 + (x / 8)) * 16 + (y % 8) * 2;
+            uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+            if (colour & 1)
+            {
+                cam->ram[at] |= bit;
+            }
+            if (colour & 2)
+            {
+                cam->ram[at + 1] |= bit;
+            }
+        }
+    }
+}
+
+int read_gb_cart_pocket_cam(gb_cart* c, uint16_t address, uint8_t* data, size_t size)
+{
+    if (address < 0x8000)
+    {
+        read_rom(c, banked_rom_offset(c, address), data, size);
+    }
+    else if (address >= 0xA000 && address < 0xC000)
+    {
+        if (cam_register_mode(c))
+        {
+            for (size_t i = 0; i < size; ++i)
+            {
+                data[i] = ((address + i) & 0x7F) == 0 ? c->cam.regs[0] : 0;
+            }
+        }
+        else
+        {
+            read_ram(c, true, banked_ram_offset(c, address), data, size, 0xFF);
+        }
+    }
+    else
+    {
+        DebugMessage(KV64MSG_WARNING, "Invalid cart read (cam): %04x", address);
+    }
+    return 0;
+}
+
+int write_gb_cart_pocket_cam(gb_cart* c, uint16_t address, const uint8_t* data, size_t size)
+{
+    uint8_t value = value_of(data, size);
+    if (address < 0x2000)
+    {
+        set_ram_enable(c, value);
+    }
+    else if (address < 0x4000)
+    {
+        c->rom_bank = value & 0x3F;
+        DebugMessage(KV64MSG_VERBOSE, "CAM set rom bank %04x", c->rom_bank);
+    }
+    else if (address < 0x6000)
+    {
+        if (value & 0x10)
+        {
+            c->ram_bank = value;
+            DebugMessage(KV64MSG_VERBOSE, "CAM set register bank %02x", c->ram_bank);
+        }
+        else
+        {
+            c->ram_bank = value & 0x0F;
+            DebugMessage(KV64MSG_VERBOSE, "CAM set ram bank %02x", c->ram_bank);
+        }
+    }
+    else if (address >= 0xA000 && address < 0xC000)
+    {
+        if (!cam_register_mode(c))
+        {
+            write_ram(c, c->ram_enable, banked_ram_offset(c, address), data, size, 0xFF);
+            return 0;
+        }
+        for (size_t i = 0; i < size; ++i)
+        {
+            unsigned int r = (address + i) & 0x7F;
+            if (r >= POCKET_CAM_REGS_COUNT)
+            {
+                continue;
+            }
+            if (r == 0)
+            {
+                c->cam.regs[0] = data[i] & 7;
+                if (c->cam.regs[0] & 1)
+                {
+                    grab_pocket_cam_image(&c->cam);
+                    c->cam.regs[0] &= ~1u;
+                }
+            }
+            else
+            {
+                c->cam.regs[r] = data[i];
+            }
+        }
+    }
+    else
+    {
+        DebugMessage(KV64MSG_WARNING, "Invalid cart write (cam): %04x", address);
+    }
+    return 0;
 }

@@ -40,6 +40,30 @@ struct mbc3_rtc
     const clock_backend_interface* iclock;
 };
 
+enum { POCKET_CAM_REGS_COUNT = 54, M64282FP_SENSOR_W = 128, M64282FP_SENSOR_H = 128 };
+
+enum m64282fp_registers
+{
+    M64282FP_Z_O,
+    M64282FP_N_VH_G,
+    M64282FP_C_LO,
+    M64282FP_C_HI,
+    M64282FP_P,
+    M64282FP_M,
+    M64282FP_X,
+    M64282FP_E_I_V,
+    M64282FP_REGS_COUNT
+};
+
+struct pocket_cam
+{
+    uint8_t regs[POCKET_CAM_REGS_COUNT];
+    void* vcap;
+    const video_capture_backend_interface* ivcap;
+    uint8_t* ram;
+    size_t ram_size;
+};
+
 struct gb_cart
 {
     void* rom_storage;
@@ -52,7 +76,7 @@ struct gb_cart
     unsigned int mbc1_mode;
     unsigned int extra_devices;
     struct mbc3_rtc rtc;
-    uint8_t cam_regs[54];
+    struct pocket_cam cam;
     void* rumble;
     const rumble_backend_interface* irumble;
     int (*read_gb_cart)(gb_cart* cart, uint16_t address, uint8_t* data, size_t size);
@@ -66,7 +90,8 @@ typedef void (*gb_release_fn)(void* opaque);
 
 void init_gb_cart(gb_cart* cart, void* rom_opaque, gb_init_rom_fn init_rom, gb_release_fn release_rom,
                   void* ram_opaque, gb_init_ram_fn init_ram, gb_release_fn release_ram, void* clock,
-                  const clock_backend_interface* iclock, void* rumble, const rumble_backend_interface* irumble);
+                  const clock_backend_interface* iclock, void* rumble, const rumble_backend_interface* irumble,
+                  void* vcap = nullptr, const video_capture_backend_interface* ivcap = nullptr);
 void poweron_gb_cart(gb_cart* cart);
 int read_gb_cart(gb_cart* cart, uint16_t address, uint8_t* data, size_t size);
 int write_gb_cart(gb_cart* cart, uint16_t address, const uint8_t* data, size_t size);
@@ -76,3 +101,9 @@ void poweron_mbc3_rtc(mbc3_rtc* rtc);
 uint8_t read_mbc3_rtc_regs(mbc3_rtc* rtc, unsigned int reg);
 void write_mbc3_rtc_regs(mbc3_rtc* rtc, unsigned int reg, uint8_t value);
 void latch_mbc3_rtc_regs(mbc3_rtc* rtc, uint8_t value);
+
+// The pocket camera (cartridge type 0xFC).
+int read_gb_cart_pocket_cam(gb_cart* cart, uint16_t address, uint8_t* data, size_t size);
+int write_gb_cart_pocket_cam(gb_cart* cart, uint16_t address, const uint8_t* data, size_t size);
+void grab_pocket_cam_image(pocket_cam* cam);
+void process_m64282fp_image(uint8_t* img, const uint8_t* regs);
