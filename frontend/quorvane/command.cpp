@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quorvane/config_commands.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/core_options_file.h"
@@ -112,6 +113,7 @@ static void pause_state_apply(void)
 
 static bool command_core_deinit(void)
 {
+    runtime_log_flush_current();
     content_reset_savestate_backups();
     core_unload();
     content_deinit();
@@ -126,6 +128,7 @@ static bool command_close_content(void)
     settings_t *settings = host_settings();
     bool content_was_loaded = content_is_inited();
     st->core_running = false;
+    runtime_log_flush_current();
     savestate_auto_save_on_close(settings->bools.savestate_auto_save, &st->globals, st->core_type);
     if (st->overrides_active)
     {
@@ -299,8 +302,19 @@ bool command_dispatch(enum command_id cmd, void *data)
         host_config_set_defaults();
         return true;
     case COMMAND_SAVE_CONFIG:
-        host_config_save_main();
+        command_config_save(0);
         return true;
+    case COMMAND_SAVE_CORE_OVERRIDES:
+        command_config_save(1);
+        return true;
+    case COMMAND_SAVE_CONTENT_DIR_OVERRIDES:
+        command_config_save(2);
+        return true;
+    case COMMAND_SAVE_GAME_OVERRIDES:
+        command_config_save(3);
+        return true;
+    case COMMAND_SAVE_NEW_CONFIG:
+        return config_save_new(settings->paths.bitgui_config_directory, st->path_config);
     case COMMAND_MENU_PAUSE_CORE_APPLY:
         if (st->menu_alive)
             command_dispatch(settings->bools.menu_pause_vantric ? COMMAND_AUDIO_STOP : COMMAND_AUDIO_START, nullptr);

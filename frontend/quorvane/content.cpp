@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "configuration/configuration.h"
 #include "quorvane/command.h"
+#include "quorvane/config_commands.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_log.h"
@@ -72,7 +74,12 @@ size_t content_game_info_count(const core_load_game_info *info)
     return info && info->special ? info->special->num_roms : 1;
 }
 
-void runtime_log_flush_current(void) {}
+void runtime_log_flush_current(void)
+{
+    settings_t *s = config_get_ptr();
+    runtime_log_flush(s->bools.content_runtime_log, s->bools.content_runtime_log_aggregate,
+                      s->paths.runtime_log_directory, s->paths.playlist_directory);
+}
 
 void content_deinit(void)
 {

@@ -199,6 +199,12 @@ void content_runtime_start(frontend_state_t *st)
     std::snprintf(runtime_core_path, sizeof(runtime_core_path), "%s", st->path_core);
 }
 
+void content_runtime_clear(void)
+{
+    std::memset(runtime_content_path, 0, sizeof(runtime_content_path));
+    std::memset(runtime_core_path, 0, sizeof(runtime_core_path));
+}
+
 unsigned core_poll_type_in_effect(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();

@@ -94,6 +94,7 @@ bool core_verify_api_version(frontend_state_t *st);
 void core_set_frame_limit(frontend_state_t *st, float ratio);
 float core_get_fastforward_ratio(settings_t *settings, const vexa_fastforwarding_override *ff);
 void content_runtime_start(frontend_state_t *st);
+void content_runtime_clear(void);
 unsigned core_poll_type_in_effect(void);
 const vexa_subsystem_info *core_subsystem_find(const vexa_subsystem_info *subsystems, unsigned count,
                                                const char *name);

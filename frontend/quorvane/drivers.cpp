@@ -3,9 +3,11 @@
 
 #include <bitset>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include "quorvane/command.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_driver.h"
 #include "quorvane/frontend_state.h"
@@ -201,6 +203,27 @@ const char *video_driver_fallback_name(const char *failed)
             return ((const video_driver *)driver_find_handle("video_driver", i, nullptr, 0))->ident;
     }
     return nullptr;
+}
+
+const char *video_driver_fallback_choose(const char *requested, const char *failed)
+{
+    if (requested && driver_find_index("video_driver", requested) >= 0 &&
+        !(failed && strcasecmp(requested, failed) == 0))
+        return requested;
+    return video_driver_fallback_name(failed);
+}
+
+void video_driver_fallback_and_exit(const char *ident)
+{
+    settings_t *settings = host_settings();
+    const char *name = video_driver_fallback_choose(ident, settings->arrays.video_driver);
+    if (name)
+    {
+        settings->modified = true;
+        std::snprintf(settings->arrays.video_driver, sizeof(settings->arrays.video_driver), "%.31s", name);
+        command_dispatch(COMMAND_SAVE_CONFIG, nullptr);
+    }
+    std::exit(1);
 }
 
 // Presses from the command interface, counted as held for one frame.

@@ -70,6 +70,10 @@ void driver_set_nonblock_state(void);
 // The video driver the frontend falls back to when the configured one cannot start; always a
 // driver that exists, never the one that failed.
 const char *video_driver_fallback_name(const char *failed);
+// A graphics back end that cannot start saves a driver to use next time and ends the process.
+// The requested name is saved only when such a driver exists; otherwise another existing one.
+const char *video_driver_fallback_choose(const char *requested, const char *failed);
+[[noreturn]] void video_driver_fallback_and_exit(const char *ident);
 
 // Core callbacks.
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch);

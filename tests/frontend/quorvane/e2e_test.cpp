@@ -202,6 +202,31 @@ TEST_F(E2E, OptionsFileHoldsTheOptionValuesAndIsReadBack)
     EXPECT_NE(read_text(opt).find("testcore_fps = \"50\""), std::string::npos);
 }
 
+TEST_F(E2E, GameSpecificOptionsFileWinsAndKeepsItsValues)
+{
+    ASSERT_EQ(run("content.bin --max-frames=2").status, 0);
+    std::string per_core = find_file(dir + "/data", "Test Core.opt");
+    ASSERT_FALSE(per_core.empty());
+    std::string game = per_core.substr(0, per_core.rfind('/')) + "/content.opt";
+    write_text(game, "testcore_fps = \"30\"\n");
+    AppRun r = run("content.bin --max-frames=2");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.log.find("Game-specific core options found at"), std::string::npos);
+    EXPECT_NE(r.log.find("fps=30"), std::string::npos);
+    EXPECT_NE(read_text(game).find("testcore_fps = \"30\""), std::string::npos);
+    EXPECT_NE(read_text(game).find("testcore_shutdown_after"), std::string::npos);
+    // The per-core file keeps its own value.
+    EXPECT_NE(read_text(per_core).find("testcore_fps = \"60\""), std::string::npos);
+}
+
+TEST_F(E2E, ContentWithoutExtensionInDottedFolderKeepsItsName)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/v1.2' && cp '" + dir + "/content.bin' '" + dir + "/v1.2/game'").c_str()), 0);
+    AppRun r = run("v1.2/game --max-frames=3");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(read_text(dir + "/v1.2/game.srm").size(), 2048u);
+}
+
 TEST_F(E2E, AutomaticStateIsWrittenAtQuitAndLoadedAtStart)
 {
     write_text(config, read_text(config) + "savestate_auto_save = \"true\"\nsavestate_auto_load = \"true\"\n");

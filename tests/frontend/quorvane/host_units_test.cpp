@@ -12,6 +12,7 @@
 
 #include "configuration/configuration.h"
 #include "quorvane/cli.h"
+#include "quorvane/config_commands.h"
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/core_option_manager.h"
@@ -360,6 +361,10 @@ TEST(Drivers, RegistryAndFallbackNameOnlyExistingDrivers)
     EXPECT_GE(driver_find_index("video_driver", fallback), 0);
     // The only built driver failing leaves no other to fall back to.
     EXPECT_EQ(video_driver_fallback_name("null"), nullptr);
+    // A back end asking to fall back to a driver that is not built saves one that is.
+    EXPECT_STREQ(video_driver_fallback_choose("gdi", "gl"), "null");
+    EXPECT_STREQ(video_driver_fallback_choose("null", "gl"), "null");
+    EXPECT_EQ(video_driver_fallback_choose("gdi", "null"), nullptr);
 }
 
 TEST(Commands, SlotsAndUnknownNumbers)
@@ -373,6 +378,17 @@ TEST(Commands, SlotsAndUnknownNumbers)
     EXPECT_FALSE(command_dispatch(COMMAND_NONE, nullptr));
     EXPECT_TRUE(command_dispatch((command_id)200, nullptr));
     s->ints.state_slot = 0;
+}
+
+TEST(PlayTime, SplitsIntoHoursMinutesSeconds)
+{
+    unsigned h, m, s;
+    runtime_split(3725ull * 1000000ull, &h, &m, &s);
+    EXPECT_EQ(h, 1u);
+    EXPECT_EQ(m, 2u);
+    EXPECT_EQ(s, 5u);
+    runtime_split(30ull * 3600 * 1000000ull, &h, &m, &s);
+    EXPECT_EQ(h, 30u);
 }
 
 TEST(CommandLine, OverrideFlags)
