@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "api/config.h"
+#include "api/debugger.h"
 #include "api/frontend.h"
+#include "backends/backends.h"
+#include <ctime>
 #include "custom/audio/audio_backend_vantric.h"
 #include "custom/input/input_plugin.h"
 #include "device/rcp/vi/vi_controller.h"
@@ -240,4 +243,31 @@ TEST(Utilities, IniLinesNumbersAndPaths)
     joined = combinepath("//", "/");
     EXPECT_STREQ(joined, "/");
     std::free(joined);
+}
+
+TEST(CoreApi, BackEndsAndFixedAnswers)
+{
+    time_t now = std::time(nullptr);
+    int64_t delta = -3600;
+    EXPECT_NEAR(double(ctime_plus_delta_get_time(&delta)), double(now - 3600), 2.0);
+    EXPECT_NEAR(double(ctime_plus_delta_get_time(nullptr)), double(now), 2.0);
+
+    const video_capture_backend_interface* dummy = get_video_capture_backend(nullptr);
+    ASSERT_NE(dummy, nullptr);
+    EXPECT_EQ(get_video_capture_backend("nonesuch"), nullptr);
+    void* data = nullptr;
+    ASSERT_EQ(dummy->init(&data, nullptr), KV64ERR_SUCCESS);
+    dummy->open(data, 128, 112);
+    std::vector<uint8_t> picture(43008 + 1, 0x5A);
+    EXPECT_EQ(dummy->grab_image(data, picture.data()), KV64ERR_SUCCESS);
+    EXPECT_EQ(picture[43007], 0);
+    EXPECT_EQ(picture[43008], 0x5A);
+    dummy->release(data);
+
+    EXPECT_EQ(DebugMemGetPointer(7), nullptr);
+    kv64p_video_extension_functions table{};
+    table.Functions = 10;
+    EXPECT_EQ(OverrideVideoFunctions(&table), KV64ERR_INPUT_INVALID);
+    EXPECT_EQ(OverrideVideoFunctions(nullptr), KV64ERR_INPUT_ASSERT);
+    EXPECT_EQ(DebugSetRunState(0), KV64ERR_UNSUPPORTED);
 }
