@@ -315,3 +315,40 @@ TEST_F(Core, PadButtonsMapToTheController)
     vexa_set_controller_port_device(0, VEXA_DEVICE_JOYPAD);
     EXPECT_EQ(input_plugin_get_input(cin, &input), KV64ERR_SUCCESS);
 }
+
+TEST_F(Core, OlderStateVersionsTakeDefaults)
+{
+    std::vector<uint8_t> buffer(vexa_serialize_size());
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    run(3);
+    ASSERT_TRUE(vexa_serialize(buffer.data(), buffer.size()));
+    buffer[10] = 0x01; // version 0x00010100: no extension block
+    buffer[11] = 0x00;
+    g_dev.cart.af_rtc.control = 0x1234;
+    ASSERT_TRUE(vexa_unserialize(buffer.data(), buffer.size()));
+    EXPECT_EQ(g_dev.cart.af_rtc.control, 0x0200);
+    for (unsigned m = 1; m < 8; ++m)
+    {
+        EXPECT_EQ(g_dev.rdram.regs[m][1], 8 * m) << m;
+    }
+}
+
+TEST_F(Core, RegionFromTheHeader)
+{
+    std::vector<uint8_t> rom = read_rom("CPUADD.N64");
+    rom[62] = 'P';
+    ASSERT_TRUE(load(rom));
+    vexa_system_av_info av;
+    vexa_get_system_av_info(&av);
+    EXPECT_EQ(vexa_get_region(), unsigned(VEXA_REGION_PAL));
+    EXPECT_EQ(av.timing.fps, 50.0);
+    EXPECT_EQ(av.timing.sample_rate, 44100.0);
+    rom[62] = 'E';
+    vexa_unload_game();
+    vexa_deinit();
+    vexa_init();
+    ASSERT_TRUE(load(rom));
+    vexa_get_system_av_info(&av);
+    EXPECT_EQ(vexa_get_region(), unsigned(VEXA_REGION_NTSC));
+    EXPECT_EQ(av.timing.fps, 60.0);
+}

@@ -22,6 +22,55 @@ static controller_input_compat l_inputs[4];
 static int control_ids[4];
 static int l_null_idx;
 
+// Where the Game Boy cartridge of a port gets its ROM and RAM. Nothing names a cartridge file
+// yet, so the loaders give no ROM and every transfer pak runs without a cartridge.
+struct gb_cart_data
+{
+    int control_id;
+    file_storage rom_fstorage;
+    file_storage ram_fstorage;
+};
+static gb_cart_data l_gb_carts_data[4];
+
+static void init_gb_rom(void* opaque, void** storage, const storage_backend_interface** istorage)
+{
+    (void)opaque;
+    *storage = nullptr;
+    *istorage = nullptr;
+}
+
+static void init_gb_ram(void* opaque, size_t, void** storage, const storage_backend_interface** istorage)
+{
+    (void)opaque;
+    *storage = nullptr;
+    *istorage = nullptr;
+}
+
+static void release_gb_storage(file_storage* fs)
+{
+    close_file_storage(fs);
+}
+
+static void release_gb_rom(void* opaque)
+{
+    release_gb_storage(&static_cast<gb_cart_data*>(opaque)->rom_fstorage);
+}
+
+static void release_gb_ram(void* opaque)
+{
+    release_gb_storage(&static_cast<gb_cart_data*>(opaque)->ram_fstorage);
+}
+
+static gb_cart* load_gb_cart(int i)
+{
+    gb_cart_data* data = &l_gb_carts_data[i];
+    std::memset(data, 0, sizeof(*data));
+    data->control_id = i;
+    init_gb_cart(&g_dev.gb_carts[i], data, init_gb_rom, release_gb_rom, data, init_gb_ram, release_gb_ram, nullptr,
+                 &g_iclock_ctime_plus_delta, &control_ids[i], &g_irumble_backend_plugin_compat);
+    return g_dev.gb_carts[i].read_gb_cart != nullptr ? &g_dev.gb_carts[i] : nullptr;
+}
+
 static void build_pak_list(void)
 {
     size_t n = 0;
@@ -257,8 +306,7 @@ void assemble_machine_inputs(machine_inputs* in)
             }
             else if (ipak == &g_itransferpak)
             {
-                std::memset(&g_dev.gb_carts[i], 0, sizeof(g_dev.gb_carts[i]));
-                init_transferpak(&g_dev.transferpaks[i], nullptr);
+                init_transferpak(&g_dev.transferpaks[i], load_gb_cart(i));
                 cin->gb_cart_switch_enabled = 1;
                 l_paks[i][k] = &g_dev.transferpaks[i];
                 if (ctl->Plugin == 4) l_paks_idx[i] = k;
@@ -293,6 +341,14 @@ void release_machine_inputs(machine_inputs* in)
     {
         close_file_storage(&in->dd_disk);
         in->dd_idisk = nullptr;
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!Controls[i].RawData && g_dev.gb_carts[i].read_gb_cart != nullptr)
+        {
+            release_gb_rom(&l_gb_carts_data[i]);
+            release_gb_ram(&l_gb_carts_data[i]);
+        }
     }
 }
 
@@ -348,7 +404,17 @@ void main_change_gb_cart(int control_id)
     {
         return;
     }
-    // No loader supplies a Game Boy cartridge image: the transfer pak stays empty.
-    change_gb_cart(&g_dev.transferpaks[control_id], nullptr);
-    DebugMessage(KV64MSG_INFO, "Removing GB cart from transferpak %u", control_id);
+    gb_cart* cart = load_gb_cart(control_id);
+    change_gb_cart(&g_dev.transferpaks[control_id], cart);
+    if (cart != nullptr)
+    {
+        char title[17] = {};
+        const uint8_t* rom = cart->irom_storage->data(cart->rom_storage);
+        std::memcpy(title, rom + 0x134, 16);
+        DebugMessage(KV64MSG_INFO, "Inserting GB cart %s into transferpak %u", title, control_id);
+    }
+    else
+    {
+        DebugMessage(KV64MSG_INFO, "Removing GB cart from transferpak %u", control_id);
+    }
 }
