@@ -804,9 +804,9 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
     cli_first_call = false;
 
     if (cli_setting_override_is_set(CLI_OVERRIDE_SAVE_PATH) && host_path_is_directory(globals->name_savefile))
-        std::snprintf(runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE), QV_PATH_MAX, "%s", globals->name_savefile);
+        std::snprintf(runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE), QV_PATH_MAX, "%.4095s", globals->name_savefile);
     if (cli_setting_override_is_set(CLI_OVERRIDE_STATE_PATH) && host_path_is_directory(globals->name_savestate))
-        std::snprintf(runtime_dir_get_buffer(RUNTIME_DIR_SAVESTATE), QV_PATH_MAX, "%s", globals->name_savestate);
+        std::snprintf(runtime_dir_get_buffer(RUNTIME_DIR_SAVESTATE), QV_PATH_MAX, "%.4095s", globals->name_savestate);
 
     return verbosity_is_enabled();
 }

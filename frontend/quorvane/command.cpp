@@ -18,6 +18,7 @@
 #include "quorvane/menu_state.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/paths.h"
+#include "quorvane/platform_info.h"
 #include "quorvane/rewind.h"
 #include "quorvane/runahead.h"
 #include "quorvane/savestate_cmd.h"
@@ -245,7 +246,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         [[fallthrough]];
     case COMMAND_REINIT:
     {
-        unsigned flags = data ? *(const unsigned *)data : DRIVERS_ALL;
+        unsigned flags = data ? *(const unsigned *)data : (unsigned)DRIVERS_ALL;
         drivers_uninit(flags);
         drivers_init(st, settings, flags, host_log_verbose());
         return true;
@@ -443,7 +444,7 @@ bool command_dispatch(enum command_id cmd, void *data)
     case COMMAND_ADD_TO_FAVORITES:
         return false;
     case COMMAND_RESTART:
-        return false;
+        return frontend_driver_restart();
     default:
         break;
     }

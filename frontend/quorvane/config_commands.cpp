@@ -34,7 +34,7 @@ bool command_config_save(unsigned type)
             return false;
         }
         bool ok = config_save_file(st->path_config);
-        std::snprintf(msg, sizeof(msg), "%s \"%s\".",
+        std::snprintf(msg, sizeof(msg), "%s \"%.100s\".",
                       host_msg(HOST_MSG_NO_ID, ok ? "Saved new config to" : "Failed saving config to"),
                       st->path_config);
         if (ok)

@@ -22,6 +22,7 @@
 #include "quorvane/menu_state.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/paths.h"
+#include "quorvane/platform_info.h"
 #include "quorvane/runahead.h"
 #include "quorvane/savestate_cmd.h"
 
@@ -170,10 +171,9 @@ static void frontend_print_banner(void)
 {
     char line[256];
     log_output("=== Build =======================================\n");
-    std::snprintf(line, sizeof(line), "%s: %s%s%s\n", host_msg(HOST_MSG_NO_ID, "Capabilities"),
-                  (cpu_features_get() & CPU_FEATURE_SSE) ? "SSE " : "",
-                  (cpu_features_get() & CPU_FEATURE_SSE2) ? "SSE2 " : "",
-                  (cpu_features_get() & CPU_FEATURE_AVX) ? "AVX " : "");
+    char features[128] = "";
+    frontend_get_build_info(1, features, sizeof(features));
+    std::snprintf(line, sizeof(line), "%s: %s\n", host_msg(HOST_MSG_NO_ID, "Capabilities"), features);
     log_output("%s", line);
     log_output("Built: %s\n", __DATE__);
     log_output("Version: %s\n", QUORVANE_VERSION);

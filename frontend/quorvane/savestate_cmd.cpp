@@ -228,7 +228,7 @@ bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, u
     if (!auto_save || !globals || core_type == CORE_TYPE_DUMMY || !*host_path_basename(st->path_basename))
         return false;
     char path[4096];
-    std::snprintf(path, sizeof(path), "%s.auto", globals->name_savestate);
+    std::snprintf(path, sizeof(path), "%.4090s.auto", globals->name_savestate);
     size_t size = 0;
     bool ok = false;
     if (st->core.vexa_serialize_size && st->core.vexa_serialize_size() != 0)
@@ -255,7 +255,7 @@ void savestate_auto_load(const char *stem)
     if (st->netplay_enabled)
         return;
     char path[4096];
-    std::snprintf(path, sizeof(path), "%s.auto", stem);
+    std::snprintf(path, sizeof(path), "%.4090s.auto", stem);
     if (!host_path_exists(path))
         return;
     bool ok = content_load_state(path, true);

@@ -21,6 +21,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/paths.h"
+#include "quorvane/platform_info.h"
 #include "quorvane/rewind.h"
 #include "quorvane/runloop.h"
 
@@ -389,6 +390,43 @@ TEST(PlayTime, SplitsIntoHoursMinutesSeconds)
     EXPECT_EQ(s, 5u);
     runtime_split(30ull * 3600 * 1000000ull, &h, &m, &s);
     EXPECT_EQ(h, 30u);
+}
+
+TEST(PlatformInfo, LanguageFromLocale)
+{
+    struct
+    {
+        const char *code;
+        unsigned lang;
+    } cases[] = {{"pt_BR", 7}, {"PT_pt", 8}, {"pt", 8},  {"zh_TW", 11}, {"zh_HK", 11}, {"zh", 12},
+                 {"zh_SG", 12}, {"de_CH", 4}, {"", 0},   {"xx", 0},     {"ar_ES", 3}};
+    for (auto &c : cases)
+        EXPECT_EQ(language_from_locale(c.code), c.lang) << c.code;
+    EXPECT_EQ(language_from_locale(nullptr), 0u);
+}
+
+TEST(PlatformInfo, BuildInfoAndArchitecture)
+{
+    char buf[128] = "";
+    frontend_get_build_info_features((1ull << 0) | (1ull << 1), buf, sizeof(buf));
+    EXPECT_STREQ(buf, " SSE SSE2");
+    char untouched[8] = "keep";
+    EXPECT_EQ(frontend_get_build_info(3, untouched, sizeof(untouched)), 0);
+    EXPECT_STREQ(untouched, "keep");
+    EXPECT_STREQ(frontend_driver_arch_name(2), "x64");
+    EXPECT_STREQ(frontend_driver_arch_name(0), "N/A");
+    EXPECT_STREQ(frontend_driver_arch_name(9), "N/A");
+}
+
+TEST(CoreBinding, SecondInstanceMissingSymbolsFailWithoutEndingTheProgram)
+{
+    core_entry_points core{};
+    void *handle = nullptr;
+    // A library that is not a core: binding fails and comes back instead of aborting.
+    EXPECT_FALSE(init_vantric_symbols(frontend_state_get_ptr(), CORE_TYPE_LIBRARY, &core, "libm.so.6", &handle));
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(core.vexa_init, nullptr);
+    EXPECT_FALSE(init_vantric_symbols(frontend_state_get_ptr(), CORE_TYPE_LIBRARY, &core, "/no/such/core.so", &handle));
 }
 
 TEST(CommandLine, OverrideFlags)
