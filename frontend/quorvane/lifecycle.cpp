@@ -191,6 +191,9 @@ bool frontend_init(int argc, char *argv[])
     try
     {
         st->error_on_init = true;
+        // Until a log file is opened, log lines go to the standard error stream.
+        if (!settings->bools.log_to_file)
+            log_file_deinit();
         bool verbose = quorvane_parse_input(st, &st->globals, argc, argv);
         if (verbose)
             frontend_print_banner();

@@ -5,6 +5,7 @@
 
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
+#include "quorvane/drivers.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_sys.h"
@@ -155,6 +156,23 @@ int frontend_iterate(void)
             }
         }
         runloop_vrr_frame_limit(st, settings);
+    }
+
+    // The null video driver has no vertical sync to wait on: without a limit of its own the
+    // core is paced at its own frame rate (fast-forward still runs unthrottled).
+    if (st->frame_limit_min_time == 0 && !st->fastmotion && video_driver_is_null() && st->av_info.timing.fps > 0.0)
+    {
+        int64_t saved = st->frame_limit_min_time;
+        st->frame_limit_min_time = (int64_t)std::lroundf((float)(1000000.0 / st->av_info.timing.fps));
+        unsigned paced = 0;
+        int r = frame_limiter_step(st, host_time_usec(), &paced);
+        st->frame_limit_min_time = saved;
+        if (r)
+        {
+            host_sleep_ms(paced);
+            return 1;
+        }
+        return 0;
     }
 
     unsigned slept = 0;
