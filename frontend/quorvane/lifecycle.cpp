@@ -273,6 +273,9 @@ int frontend_entry(void)
     frontend_state_t *st = frontend_state_get_ptr();
     runahead_init_flags();
     vtime_init();
+    // A start of the frontend begins without a pending quit.
+    st->shutdown_requested = false;
+    st->core_shutdown_requested = false;
     st->settings = host_settings();
     frontend_state_reset(&st->core_cb);
     frontend_runtime_flags_reset();

@@ -180,6 +180,24 @@ TEST_F(InProcess, RewindingKFramesLowersTheCounterByK)
     EXPECT_EQ(frame_counter(), c - 5u + 3u);
 }
 
+TEST_F(InProcess, TeardownAndQuitRunOnce)
+{
+    std::ofstream(cfg, std::ios::app) << "savestate_auto_save = \"true\"\n";
+    start();
+    frames(3);
+    char autopath[4096];
+    savestate_slot_path(autopath, sizeof(autopath), -1);
+    EXPECT_TRUE(frontend_quit());
+    struct stat sb;
+    ASSERT_EQ(stat(autopath, &sb), 0);
+    std::remove(autopath);
+    // The second quit makes no second automatic state.
+    EXPECT_TRUE(frontend_quit());
+    EXPECT_NE(stat(autopath, &sb), 0);
+    EXPECT_TRUE(frontend_state_ctl(STATE_CTL_MAIN_DEINIT, nullptr));
+    EXPECT_FALSE(frontend_state_ctl(STATE_CTL_MAIN_DEINIT, nullptr));
+}
+
 TEST_F(InProcess, StateContainerRefusesBlocksThatRunPastTheBuffer)
 {
     start();

@@ -349,6 +349,81 @@ TEST(Environment, PixelFormatAndVfsVersions)
     EXPECT_NE(vfs.iface, nullptr);
 }
 
+TEST(Environment, InputDescriptorsKeepOnlyKnownPortsAndIds)
+{
+    const vexa_input_descriptor desc[] = {
+        {0, VEXA_DEVICE_JOYPAD, 0, 8, "Jump"},
+        {16, VEXA_DEVICE_JOYPAD, 0, 0, "Port out of range"},
+        {0, VEXA_DEVICE_JOYPAD, 0, 16, "Id out of range"},
+        {1, VEXA_DEVICE_ANALOG, 1, 1, "Look Y"},
+        {1, VEXA_DEVICE_ANALOG, 0, 2, "Not an axis"},
+        {0, 0, 0, 0, nullptr},
+    };
+    EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS, (void *)desc));
+    core_system_t *sys = core_system_get();
+    EXPECT_STREQ(sys->input_desc_text[0][8], "Jump");
+    EXPECT_STREQ(sys->input_desc_text[1][22], "Look Y");
+    EXPECT_STREQ(sys->input_desc_text[1][23], "Look Y");
+    EXPECT_EQ(sys->input_desc_text[0][0], nullptr);
+    EXPECT_EQ(sys->input_desc_text[1][16], nullptr);
+    EXPECT_TRUE(frontend_state_get_ptr()->core.has_input_descriptors);
+}
+
+TEST(Environment, VariableQueriesWithoutAndWithOptions)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    vexa_variable var{"unknown", "stale"};
+    EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &var));
+    EXPECT_EQ(var.value, nullptr);
+    const vexa_variable vars[] = {{"res", "Resolution; 320x240|640x480"}, {nullptr, nullptr}};
+    st->core_options = core_option_manager_new_vars("", "", vars);
+    ASSERT_NE(st->core_options, nullptr);
+    st->core_options->updated = true;
+    bool updated = false;
+    EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE, &updated));
+    EXPECT_TRUE(updated);
+    vexa_variable res{"res", nullptr};
+    EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &res));
+    EXPECT_STREQ(res.value, "320x240");
+    EXPECT_FALSE(st->core_options->updated);
+    vexa_variable none{"nope", "x"};
+    EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &none));
+    EXPECT_EQ(none.value, nullptr);
+    core_option_manager_free(st->core_options);
+    st->core_options = nullptr;
+}
+
+TEST(Environment, StatusMessagesKeepTheHigherPriority)
+{
+    core_env_state *env = core_env_get();
+    env->status_set = false;
+    vexa_message_ext high{"high", 1000, 5, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_STATUS, -1};
+    vexa_message_ext low{"low", 1000, 1, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_STATUS, -1};
+    vexa_message_ext clear{"", 0, 5, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_STATUS, -1};
+    EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE_EXT, &high));
+    EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE_EXT, &low));
+    EXPECT_STREQ(env->status_msg, "high");
+    EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE_EXT, &clear));
+    EXPECT_FALSE(env->status_set);
+}
+
+TEST(Environment, NotificationDurationFollowsTheCoreFrameRate)
+{
+    osd_msg_queue_init();
+    vexa_system_av_info av{};
+    av.timing.fps = 50.0;
+    vexa_message_ext msg{"note", 3000, 1, VEXA_LOG_ERROR, VEXA_MESSAGE_TARGET_ALL, VEXA_MESSAGE_TYPE_NOTIFICATION, -1};
+    core_message_ext_to_queue(&av, &msg);
+    ASSERT_EQ(osd_msg_waiting_count(), 1u);
+    EXPECT_EQ(osd_msg_queue_get()->elems[1]->duration, 150u);
+    EXPECT_EQ(osd_msg_queue_get()->elems[1]->category, 1u);
+    // No frame rate counts as 60.
+    av.timing.fps = 0.0;
+    core_message_ext_to_queue(&av, &msg);
+    EXPECT_EQ(osd_msg_queue_get()->elems[2]->duration, 180u);
+    osd_msg_queue_deinit();
+}
+
 TEST(Drivers, RegistryAndFallbackNameOnlyExistingDrivers)
 {
     EXPECT_EQ(driver_find_index("video_driver", "NULL"), 0);
