@@ -242,6 +242,22 @@ TEST_F(E2E, AutomaticStateIsWrittenAtQuitAndLoadedAtStart)
     EXPECT_EQ(count_prefix(lines.begin()->second, "run frame=41"), 1u);
 }
 
+TEST_F(E2E, CoreShutdownEndsTheRun)
+{
+    AppRun r = run("content.bin --max-frames=100", "TESTCORE_SHUTDOWN_AFTER=10");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.log.find("[Environ]: SHUTDOWN."), std::string::npos);
+    EXPECT_NE(r.log.find("testcore: deinit after 10 runs"), std::string::npos);
+}
+
+TEST_F(E2E, CoreReadsItsContentThroughTheFrontendFileSystem)
+{
+    AppRun r = run("content.bin --max-frames=2", "TESTCORE_NEED_FULLPATH=1");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.trace.find("content via vfs"), std::string::npos);
+    EXPECT_NE(r.log.find("Core requested VFS version >= v3, providing v3"), std::string::npos);
+}
+
 TEST_F(E2E, CoreWithZeroFramesPerSecondRuns)
 {
     AppRun r = run("content.bin --max-frames=20", "TESTCORE_FPS=0");
