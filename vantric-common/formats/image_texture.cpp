@@ -1,0 +1,151 @@
+// Image loading by file type: the readers step an image into ARGB8888 words, which are then
+// put into the channel order the caller asked for.
+#include <formats/image.h>
+#include <formats/vbmp.h>
+#include <formats/vpng.h>
+#include <formats/vtga.h>
+
+#include <streams/file_stream.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+enum image_type image_texture_get_type(const char *path)
+{
+    if (!path || !*path)
+        return IMAGE_TYPE_NONE;
+    const char *dot = strrchr(path, '.');
+    if (!dot || !dot[1])
+        return IMAGE_TYPE_NONE;
+    char ext[6] = {};
+    for (int i = 0; i < 5 && dot[1 + i]; i++)
+        ext[i] = (char)tolower((unsigned char)dot[1 + i]);
+    if (strlen(dot + 1) > 5)
+        return IMAGE_TYPE_NONE;
+    if (!strcmp(ext, "png"))
+        return IMAGE_TYPE_PNG;
+    if (!strcmp(ext, "jpg") || !strcmp(ext, "jpeg"))
+        return IMAGE_TYPE_JPEG;
+    if (!strcmp(ext, "bmp"))
+        return IMAGE_TYPE_BMP;
+    if (!strcmp(ext, "tga"))
+        return IMAGE_TYPE_TGA;
+    return IMAGE_TYPE_NONE;
+}
+
+bool image_texture_color_convert(unsigned r_shift, unsigned g_shift, unsigned b_shift,
+                                 unsigned a_shift, struct texture_image *image)
+{
+    if (r_shift == 16 && g_shift == 8 && b_shift == 0 && a_shift == 24)
+        return false;
+    size_t n = (size_t)image->width * image->height;
+    for (size_t i = 0; i < n; i++)
+    {
+        uint32_t c = image->pixels[i];
+        uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        image->pixels[i] = (r << r_shift) | (g << g_shift) | (b << b_shift) | (a << a_shift);
+    }
+    return true;
+}
+
+bool image_texture_load_buffer(enum image_type type, const void *data, size_t len,
+                               struct texture_image *image, unsigned a_shift, unsigned r_shift,
+                               unsigned g_shift, unsigned b_shift)
+{
+    void *pixels = nullptr;
+    unsigned width = 0, height = 0;
+    int r = IMAGE_STEP_ERROR;
+    const uint8_t *bytes = (const uint8_t *)data;
+    switch (type)
+    {
+        case IMAGE_TYPE_PNG:
+        {
+            vpng_decoder_t *png = vpng_new();
+            if (!png)
+                return false;
+            if (!vpng_set_buffer(png, bytes, len) || !vpng_skip_signature(png))
+            {
+                vpng_free(png);
+                return false;
+            }
+            while (vpng_iterate_image(png))
+            {
+            }
+            if (!vpng_chunks_complete(png))
+            {
+                vpng_free(png);
+                return false;
+            }
+            while ((r = vpng_process_image(png, &pixels, len, &width, &height)) == IMAGE_STEP_NEXT)
+            {
+            }
+            vpng_free(png);
+            break;
+        }
+        case IMAGE_TYPE_BMP:
+        {
+            vbmp_t *bmp = vbmp_new();
+            if (!bmp)
+                return false;
+            vbmp_set_buffer(bmp, bytes);
+            while ((r = vbmp_process_image(bmp, &pixels, len, &width, &height)) ==
+                   IMAGE_STEP_NEXT)
+            {
+            }
+            vbmp_free(bmp);
+            break;
+        }
+        case IMAGE_TYPE_TGA:
+        {
+            vtga_t *tga = vtga_new();
+            if (!tga)
+                return false;
+            vtga_set_buffer(tga, bytes);
+            while ((r = vtga_process_image(tga, &pixels, len, &width, &height)) ==
+                   IMAGE_STEP_NEXT)
+            {
+            }
+            vtga_free(tga);
+            break;
+        }
+        default:
+            return false;
+    }
+    if (r != IMAGE_STEP_END || !pixels)
+    {
+        free(pixels);
+        image->pixels = nullptr;
+        return false;
+    }
+    image->pixels = (uint32_t *)pixels;
+    image->width = width;
+    image->height = height;
+    image_texture_color_convert(r_shift, g_shift, b_shift, a_shift, image);
+    return true;
+}
+
+bool image_texture_load(struct texture_image *image, const char *path)
+{
+    enum image_type type = image_texture_get_type(path);
+    bool ok = false;
+    if (type != IMAGE_TYPE_NONE)
+    {
+        unsigned r_shift = image->supports_rgba ? 0 : 16;
+        unsigned b_shift = image->supports_rgba ? 16 : 0;
+        void *buf = nullptr;
+        int64_t len = 0;
+        if (filestream_read_file(path, &buf, &len) && len >= 0)
+            ok = image_texture_load_buffer(type, buf, (size_t)len, image, 24, r_shift, 8,
+                                           b_shift);
+        free(buf);
+    }
+    if (!ok)
+    {
+        image->pixels = nullptr;
+        image->width = 0;
+        image->height = 0;
+        image->supports_rgba = false;
+    }
+    return ok;
+}
