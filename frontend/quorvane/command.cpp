@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "quorvane/config_commands.h"
+#include "content_aids/cheat_manager.h"
+#include "content_aids/disk_control.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/core_options_file.h"
@@ -114,6 +116,7 @@ static void pause_state_apply(void)
 
 static bool command_core_deinit(void)
 {
+    disk_control_save_image_index(disk_control_get());
     runtime_log_flush_current();
     content_reset_savestate_backups();
     core_unload();
@@ -281,6 +284,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         return command_core_deinit();
     case COMMAND_CORE_INIT:
         content_reset_savestate_backups();
+        disk_control_set_callback(disk_control_get(), nullptr);
         if (!data)
             return false;
         return core_init(settings, (enum core_type)(*(const unsigned *)data));
@@ -342,14 +346,51 @@ bool command_dispatch(enum command_id cmd, void *data)
         st->pending_windowed_scale = 0;
         return true;
     case COMMAND_DISK_INDEX:
-        return data != nullptr;
+        if (!data)
+            return false;
+        if (disk_control_enabled(disk_control_get()))
+            disk_control_set_index(disk_control_get(), *(const unsigned *)data, true);
+        else
+            push(host_msg(282, ""), 120);
+        return true;
     case COMMAND_DISK_EJECT_TOGGLE:
     case COMMAND_DISK_NEXT:
     case COMMAND_DISK_PREV:
-        push(host_msg(282, ""), 120);
+    {
+        disk_control_interface_t *dc = disk_control_get();
+        bool verbose = data ? *(const bool *)data : true;
+        if (!disk_control_enabled(dc))
+        {
+            push(host_msg(282, ""), 120);
+            return true;
+        }
+        if (cmd == COMMAND_DISK_EJECT_TOGGLE)
+            disk_control_set_eject_state(dc, !disk_control_get_eject_state(dc), verbose);
+        else if (cmd == COMMAND_DISK_NEXT)
+            disk_control_set_index_next(dc, verbose);
+        else
+            disk_control_set_index_prev(dc, verbose);
         return true;
+    }
     case COMMAND_DISK_APPEND_IMAGE:
-        return false;
+        if (!data || !disk_control_enabled(disk_control_get()))
+            return false;
+        return disk_control_append_image(disk_control_get(), (const char *)data);
+    case COMMAND_CHEATS_APPLY:
+        cheat_manager_apply_cheats();
+        return true;
+    case COMMAND_CHEAT_INDEX_PLUS:
+        if (cheat_manager_get_size())
+            cheat_manager_index_next();
+        return true;
+    case COMMAND_CHEAT_INDEX_MINUS:
+        if (cheat_manager_get_size())
+            cheat_manager_index_prev();
+        return true;
+    case COMMAND_CHEAT_TOGGLE:
+        if (cheat_manager_get_size())
+            cheat_manager_toggle();
+        return true;
     case COMMAND_GRAB_MOUSE_TOGGLE:
         st->mouse_grabbed = !st->mouse_grabbed;
         return true;

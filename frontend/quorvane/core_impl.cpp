@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "content_aids/disk_control.h"
 #include "quorvane/command.h"
 #include "quorvane/content.h"
 #include "quorvane/core_options_file.h"
@@ -310,8 +311,10 @@ bool core_init(settings_t *settings, enum core_type type)
     st->core.vexa_init();
     st->core.inited = true;
 
+    disk_control_set_initial(disk_control_get(), st->path_content, st->dir_current_savefile);
     if (!core_load_content(settings, st))
         return false;
+    disk_control_verify_initial_index(disk_control_get(), settings->bools.notification_show_set_initial_disk);
 
     st->core.poll_type = poll_behavior;
     if (!core_verify_api_version(st))

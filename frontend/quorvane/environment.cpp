@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "content_aids/disk_control.h"
 #include "quorvane/command.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
@@ -1055,12 +1056,14 @@ bool core_environment_callback(unsigned cmd, void *data)
         std::memset(&sys->disk_control, 0, sizeof(sys->disk_control));
         if (data)
             std::memcpy(&sys->disk_control, data, sizeof(vexa_disk_control_callback));
+        disk_control_set_basic_callback(disk_control_get(), (const vexa_disk_control_callback *)data);
         return true;
     case VEXA_ENVIRONMENT_SET_DISK_CONTROL_EXT_INTERFACE:
         log_info("[Environ]: SET_DISK_CONTROL_EXT_INTERFACE.\n");
         std::memset(&sys->disk_control, 0, sizeof(sys->disk_control));
         if (data)
             std::memcpy(&sys->disk_control, data, sizeof(sys->disk_control));
+        disk_control_set_callback(disk_control_get(), (const vexa_disk_control_ext_callback *)data);
         return true;
     case VEXA_ENVIRONMENT_SET_MEMORY_MAPS:
         return env_set_memory_maps((const vexa_memory_map *)data);

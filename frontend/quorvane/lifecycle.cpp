@@ -11,6 +11,7 @@
 
 #include "quorvane/command.h"
 #include "quorvane/content.h"
+#include "quorvane/content_aids_glue.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/drivers.h"
 #include "quorvane/frontend_driver.h"
@@ -159,6 +160,7 @@ bool frontend_main_deinit(void)
     command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
     command_dispatch(COMMAND_SAVE_FILES, nullptr);
     command_dispatch(COMMAND_REWIND_DEINIT, nullptr);
+    host_cheats_deinit();
     command_dispatch(COMMAND_CORE_DEINIT, nullptr);
     content_deinit();
     path_subsystem_fullpaths_free();
@@ -241,6 +243,7 @@ bool frontend_init(int argc, char *argv[])
                 goto fail;
         }
 
+        host_cheats_init();
         drivers_init(st, settings, DRIVERS_ALL, verbose);
         input_mapper_reset(&st->input_mapper);
         command_dispatch(COMMAND_REWIND_INIT, nullptr);

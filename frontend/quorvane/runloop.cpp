@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "quorvane/command.h"
+#include "quorvane/content_aids_glue.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/drivers.h"
 #include "quorvane/frontend_state.h"
@@ -139,6 +140,7 @@ int frontend_iterate(void)
         else
             core_run();
         runloop_runtime_tick(st, slowmotion_ratio, now);
+        host_cheats_frame();
         break;
     }
 

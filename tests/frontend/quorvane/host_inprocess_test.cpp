@@ -11,6 +11,7 @@
 
 #include "app_host/app_view.h"
 #include "configuration/configuration.h"
+#include "content_aids/cheat_manager.h"
 #include "quorvane/command.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
@@ -178,6 +179,30 @@ TEST_F(InProcess, RewindingKFramesLowersTheCounterByK)
     // Released, the game runs forward again.
     frames(3);
     EXPECT_EQ(frame_counter(), c - 5u + 3u);
+}
+
+TEST_F(InProcess, CheatsReachTheCoreAndToggleOff)
+{
+    start();
+    std::string text = "cheats = \"1\"\ncheat0_desc = \"poke\"\ncheat0_code = \"0800:5A\"\ncheat0_enable = \"true\"\n";
+    ASSERT_TRUE(cheat_manager_load_text(text.c_str(), text.size(), false));
+    EXPECT_TRUE(command_dispatch(COMMAND_CHEATS_APPLY, nullptr));
+    frames(2);
+    core_memory_request mem{nullptr, 0, VEXA_MEMORY_SYSTEM_RAM};
+    ASSERT_TRUE(core_get_memory(&mem));
+    EXPECT_EQ(((const uint8_t *)mem.data)[0x800], 0x5A);
+    EXPECT_TRUE(command_dispatch(COMMAND_CHEAT_TOGGLE, nullptr));
+    ((uint8_t *)mem.data)[0x800] = 0;
+    frames(2);
+    EXPECT_EQ(((const uint8_t *)mem.data)[0x800], 0);
+}
+
+TEST_F(InProcess, DiskCommandsWithoutDiskControlAreHarmless)
+{
+    start();
+    EXPECT_TRUE(command_dispatch(COMMAND_DISK_NEXT, nullptr));
+    EXPECT_FALSE(command_dispatch(COMMAND_DISK_INDEX, nullptr));
+    EXPECT_FALSE(command_dispatch(COMMAND_DISK_APPEND_IMAGE, (void *)"/x.bin"));
 }
 
 TEST_F(InProcess, TeardownAndQuitRunOnce)
