@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <sys/stat.h>
+#include <streams/file_stream.h>
 #include <vector>
 
 size_t config_strlcpy(char *dst, const char *src, size_t size)
@@ -167,4 +169,45 @@ std::string config_path_canonical(const char *path)
     for (const std::string &s : stack)
         result += "/" + s;
     return result.empty() ? "/" : result;
+}
+
+const char *config_get_value(const config_file_t *conf, const char *key)
+{
+    if (!conf || !key)
+        return nullptr;
+    const config_entry_list *e = config_get_entry(conf, key);
+    return e ? e->value : nullptr;
+}
+
+bool config_read_file(const char *path, std::string *out)
+{
+    if (!path || !*path || !out)
+        return false;
+    void *buf = nullptr;
+    int64_t len = 0;
+    if (!filestream_read_file(path, &buf, &len) || !buf || len < 0)
+    {
+        std::free(buf);
+        return false;
+    }
+    out->assign(static_cast<const char *>(buf), static_cast<size_t>(len));
+    std::free(buf);
+    return true;
+}
+
+bool config_write_file(const char *path, const void *data, size_t len)
+{
+    return path && *path && filestream_write_file(path, data, static_cast<int64_t>(len));
+}
+
+bool config_file_stat(const char *path, long long *size, long long *mtime)
+{
+    struct stat st;
+    if (!path || !*path || ::stat(path, &st) != 0)
+        return false;
+    if (size)
+        *size = static_cast<long long>(st.st_size);
+    if (mtime)
+        *mtime = static_cast<long long>(st.st_mtime);
+    return true;
 }

@@ -26,3 +26,14 @@ std::string config_data_dir(void);
 std::string config_program_dir(void);
 // An absolute path with "." and ".." components and repeated separators removed (lexically).
 std::string config_path_canonical(const char *path);
+
+#include <file/config_file.h>
+
+// The value text of a key, or null when the key is absent.
+const char *config_get_value(const config_file_t *conf, const char *key);
+// Reads a whole file; false when it cannot be opened or read.
+bool config_read_file(const char *path, std::string *out);
+// Writes a whole file through a temporary file renamed into place; false on any failure.
+bool config_write_file(const char *path, const void *data, size_t len);
+// Size and modification time (seconds); false when nothing exists at the path.
+bool config_file_stat(const char *path, long long *size, long long *mtime);

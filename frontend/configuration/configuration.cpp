@@ -1,9 +1,11 @@
 #include "configuration/configuration.h"
 
-#include "configuration/config_log.h"
+#include <log/log.h>
 #include "configuration/config_paths.h"
 #include "configuration/config_tables.h"
-#include "configuration/file_io.h"
+#include "configuration/config_paths.h"
+#include <file/file_path.h>
+#include <streams/file_stream.h>
 #include "configuration/input_binds.h"
 #include "configuration/secret_store.h"
 #include "messages/messages.h"
@@ -22,8 +24,6 @@ static settings_t g_settings;
 static config_platform_t g_platform;
 static char g_paths[CONFIG_PATH_COUNT][CONFIG_PATH_MAX];
 static bool g_cli_overrides[CONFIG_CLI_MAX];
-static bool g_log_verbose;
-static unsigned g_log_level = 1;
 static bool g_first_defaults = true;
 static bool (*g_restart)(void);
 static void (*g_osd_push)(const char *, unsigned, unsigned, bool);
@@ -92,17 +92,20 @@ void config_cli_override_clear_all(void)
 
 bool config_log_verbose(void)
 {
-    return g_log_verbose;
+    return verbosity_is_enabled();
 }
 
 void config_log_set_verbose(bool on)
 {
-    g_log_verbose = on;
+    if (on)
+        verbosity_enable();
+    else
+        verbosity_disable();
 }
 
 unsigned config_log_level(void)
 {
-    return g_log_level;
+    return log_get_level();
 }
 
 void config_set_restart_handler(bool (*restart)(void))
@@ -460,8 +463,8 @@ static void snapshot_take(config_outside_snapshot *snap)
     snap->outside = config_outside;
     snap->front = config_frontend_state;
     snap->language = *msg_language_get_ptr();
-    snap->verbose = g_log_verbose;
-    snap->level = g_log_level;
+    snap->verbose = verbosity_is_enabled();
+    snap->level = log_get_level();
     std::memcpy(snap->saved_device, g_saved_device, sizeof(g_saved_device));
     std::memcpy(snap->saved_analog_dpad, g_saved_analog_dpad, sizeof(g_saved_analog_dpad));
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
@@ -473,25 +476,25 @@ static void snapshot_restore(const config_outside_snapshot *snap)
     config_outside = snap->outside;
     config_frontend_state = snap->front;
     *msg_language_get_ptr() = snap->language;
-    g_log_verbose = snap->verbose;
-    g_log_level = snap->level;
+    config_log_set_verbose(snap->verbose);
+    log_set_level(snap->level);
     std::memcpy(g_saved_device, snap->saved_device, sizeof(g_saved_device));
     std::memcpy(g_saved_analog_dpad, snap->saved_analog_dpad, sizeof(g_saved_analog_dpad));
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
         std::memcpy(input_binds_get(u), snap->binds[u], sizeof(snap->binds[u]));
 }
 
-static void read_dir_setting(const kvfile_t *conf, const char *key, char *host_dir, char *name_out, size_t name_size,
+static void read_dir_setting(const config_file_t *conf, const char *key, char *host_dir, char *name_out, size_t name_size,
                              const char *platform_default, const char *ext, config_frontend_t *front)
 {
-    const char *v = kvfile_get(conf, key);
+    const char *v = config_get_value(conf, key);
     if (!v)
         return;
     char expanded[CONFIG_PATH_MAX];
     config_expand_special(expanded, v, sizeof(expanded));
     if (!std::strcmp(expanded, "default"))
         config_strlcpy(host_dir, platform_default, CONFIG_PATH_MAX);
-    else if (file_io_is_directory(expanded))
+    else if (path_is_directory(expanded))
     {
         config_strlcpy(host_dir, expanded, CONFIG_PATH_MAX);
         if (front)
@@ -505,7 +508,7 @@ static void read_dir_setting(const kvfile_t *conf, const char *key, char *host_d
         }
     }
     else
-        CFG_LOG_WARN("[Config]: '%s' is not a directory, ignoring ...\n", key);
+        log_warn("[Config]: '%s' is not a directory, ignoring ...\n", key);
 }
 
 static bool load_into(config_frontend_t *front, const char *path, settings_t *s, bool scratch)
@@ -513,9 +516,9 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
     config_tables_t t;
     config_tables_build(s, &t);
 
-    std::unique_ptr<kvfile_t, void (*)(kvfile_t *)> conf(nullptr, kvfile_free);
+    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(nullptr, config_file_free);
     if (path && *path)
-        conf.reset(kvfile_new_from_path(path));
+        conf.reset(config_file_new_from_path_to_string(path));
     else
         conf.reset(config_create_default_file());
     if (!conf)
@@ -529,13 +532,13 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         char *save = nullptr;
         for (char *piece = strtok_r(copy, "|", &save); piece; piece = strtok_r(nullptr, "|", &save))
         {
-            bool ok = kvfile_append_file(conf.get(), piece);
-            CFG_LOG_INFO("[Config]: Appending config \"%s\".\n", piece);
+            bool ok = config_append_file(conf.get(), piece);
+            log_info("[Config]: Appending config \"%s\".\n", piece);
             if (!ok)
-                CFG_LOG_ERROR("[Config]: Failed to append config \"%s\".\n", piece);
+                log_error("[Config]: Failed to append config \"%s\".\n", piece);
         }
     }
-    const kvfile_t *c = conf.get();
+    const config_file_t *c = conf.get();
 
     std::string nickname;
     bool keep_nickname = config_cli_override_is_set(CONFIG_CLI_NETPLAY_NICKNAME);
@@ -543,12 +546,12 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         nickname = s->paths.netplay_nickname;
 
     for (const auto &r : t.bools)
-        kvfile_get_bool(c, r.key, r.ptr);
+        config_get_bool(c, r.key, r.ptr);
 
     bool verbose = false;
-    if (kvfile_get_bool(c, "log_verbosity", &verbose))
+    if (config_get_bool(c, "log_verbosity", &verbose))
     {
-        g_log_verbose = verbose;
+        config_log_set_verbose(verbose);
         if (!scratch && !s->bools.log_to_file)
         {
             if (verbose && g_platform.attach_console)
@@ -558,39 +561,39 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         }
     }
     uint32_t level;
-    if (kvfile_get_uint(c, "frontend_log_level", &level))
-        g_log_level = level;
+    if (config_get_uint(c, "frontend_log_level", &level))
+        log_set_level(level);
 
     for (const auto &r : t.ints)
-        kvfile_get_int(c, r.key, r.ptr);
+        config_get_int(c, r.key, r.ptr);
     for (const auto &r : t.uints)
-        kvfile_get_uint(c, r.key, r.ptr);
+        config_get_uint(c, r.key, r.ptr);
 
     uint64_t size;
-    if (kvfile_get_uint64(c, t.size.key, &size))
+    if (config_get_uint64(c, t.size.key, &size))
         *t.size.ptr = size < 10000 ? size * 1048576ull : size;
 
     char key[128];
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
     {
         std::snprintf(key, sizeof(key), "input_player%u_joypad_index", u + 1);
-        kvfile_get_uint(c, key, &s->uints.input_joypad_index[u]);
+        config_get_uint(c, key, &s->uints.input_joypad_index[u]);
         std::snprintf(key, sizeof(key), "input_player%u_analog_dpad_mode", u + 1);
-        kvfile_get_uint(c, key, &s->uints.input_analog_dpad_mode[u]);
+        config_get_uint(c, key, &s->uints.input_analog_dpad_mode[u]);
         std::snprintf(key, sizeof(key), "input_player%u_mouse_index", u + 1);
-        kvfile_get_uint(c, key, &s->uints.input_mouse_index[u]);
+        config_get_uint(c, key, &s->uints.input_mouse_index[u]);
         std::snprintf(key, sizeof(key), "input_vantric_device_p%u", u + 1);
-        kvfile_get_uint(c, key, &s->uints.input_vantric_device[u]);
+        config_get_uint(c, key, &s->uints.input_vantric_device[u]);
     }
     for (unsigned i = 0; i < CONFIG_LED_MAX; i++)
     {
         s->uints.led_map[i] = -1;
         std::snprintf(key, sizeof(key), "led%u_map", i + 1);
-        kvfile_get_int(c, key, &s->uints.led_map[i]);
+        config_get_int(c, key, &s->uints.led_map[i]);
     }
 
     uint32_t color;
-    if (kvfile_get_hex(c, "video_message_color", &color))
+    if (config_get_hex(c, "video_message_color", &color))
     {
         s->floats.video_msg_color_r = ((color >> 16) & 0xFF) / 255.0f;
         s->floats.video_msg_color_g = ((color >> 8) & 0xFF) / 255.0f;
@@ -598,19 +601,19 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
     }
 
     for (const auto &r : t.floats)
-        kvfile_get_float(c, r.key, r.ptr);
+        config_get_float(c, r.key, r.ptr);
 
     std::string clear;
     for (const auto &r : t.arrays)
     {
-        const char *v = kvfile_get(c, r.key);
+        const char *v = config_get_value(c, r.key);
         if (!v || !r.read)
             continue;
         if (r.secret)
         {
             if (!secret_store_unprotect(v, &clear))
             {
-                CFG_LOG_WARN("[Config]: Stored value of \"%s\" cannot be read back; it is left empty.\n", r.key);
+                log_warn("[Config]: Stored value of \"%s\" cannot be read back; it is left empty.\n", r.key);
                 clear.clear();
             }
             config_strlcpy(r.ptr, clear.c_str(), r.width);
@@ -621,14 +624,14 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
     }
     for (const auto &r : t.paths)
     {
-        const char *v = kvfile_get(c, r.key);
+        const char *v = config_get_value(c, r.key);
         if (!v || !r.read)
             continue;
         if (r.secret)
         {
             if (!secret_store_unprotect(v, &clear))
             {
-                CFG_LOG_WARN("[Config]: Stored value of \"%s\" cannot be read back; it is left empty.\n", r.key);
+                log_warn("[Config]: Stored value of \"%s\" cannot be read back; it is left empty.\n", r.key);
                 clear.clear();
             }
             config_strlcpy(r.ptr, clear.c_str(), r.width);
@@ -641,7 +644,7 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
             config_strlcpy(r.ptr, expanded, r.width);
         }
     }
-    if (const char *v = kvfile_get(c, "vantric_directory"))
+    if (const char *v = config_get_value(c, "vantric_directory"))
         config_expand_special(s->paths.vantric_directory, v, sizeof(s->paths.vantric_directory));
 
     if (keep_nickname)
@@ -688,9 +691,9 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
 
     if (!std::strcmp(s->paths.screenshot_directory, "default"))
         s->paths.screenshot_directory[0] = '\0';
-    else if (*s->paths.screenshot_directory && !file_io_is_directory(s->paths.screenshot_directory))
+    else if (*s->paths.screenshot_directory && !path_is_directory(s->paths.screenshot_directory))
     {
-        CFG_LOG_WARN("[Config]: 'screenshot_directory' is not an existing directory, ignoring ...\n");
+        log_warn("[Config]: 'screenshot_directory' is not an existing directory, ignoring ...\n");
         s->paths.screenshot_directory[0] = '\0';
     }
 
@@ -730,10 +733,10 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
     if (!scratch && g_platform.set_sustained_performance)
         g_platform.set_sustained_performance(s->bools.sustained_performance_mode);
 
-    if (!kvfile_exists(c, "user_language"))
+    if (!config_entry_exists(c, "user_language"))
         *msg_language_get_ptr() = g_platform.get_user_language ? g_platform.get_user_language() : 0;
 
-    if (kvfile_exists(c, "content_history_size") && !kvfile_exists(c, "content_favorites_size"))
+    if (config_entry_exists(c, "content_history_size") && !config_entry_exists(c, "content_favorites_size"))
         s->ints.content_favorites_size =
             s->uints.content_history_size > 999 ? -1 : static_cast<int32_t>(s->uints.content_history_size);
 
@@ -759,79 +762,79 @@ void config_load(config_frontend_t *front)
 {
     const char *path = config_path_get(CONFIG_PATH_CONFIG);
     if (!*path)
-        CFG_LOG_INFO("[Config]: Loading default config.\n");
-    CFG_LOG_INFO("[Config]: Loading config from: \"%s\".\n", path);
+        log_info("[Config]: Loading default config.\n");
+    log_info("[Config]: Loading config from: \"%s\".\n", path);
     if (!config_load_file(front, *path ? path : nullptr, &g_settings))
-        CFG_LOG_ERROR("[Config]: Couldn't find config at path: \"%s\".\n", path);
+        log_error("[Config]: Couldn't find config at path: \"%s\".\n", path);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Saving
 // ---------------------------------------------------------------------------------------------
 
-static void set_float(kvfile_t *conf, const char *key, float v)
+static void set_float(config_file_t *conf, const char *key, float v)
 {
     char buf[64];
     std::snprintf(buf, sizeof(buf), "%f", static_cast<double>(v));
-    kvfile_set_string(conf, key, buf);
+    config_set_string(conf, key, buf);
 }
 
-static void set_uint_as_int(kvfile_t *conf, const char *key, uint32_t v)
+static void set_uint_as_int(config_file_t *conf, const char *key, uint32_t v)
 {
     char buf[32];
     std::snprintf(buf, sizeof(buf), "%d", static_cast<int>(v));
-    kvfile_set_string(conf, key, buf);
+    config_set_string(conf, key, buf);
 }
 
-static void set_path(kvfile_t *conf, const char *key, const char *value)
+static void set_path(config_file_t *conf, const char *key, const char *value)
 {
     char abbrev[CONFIG_PATH_MAX];
     config_abbreviate_special(abbrev, value, sizeof(abbrev));
-    kvfile_set_string(conf, key, abbrev);
+    config_set_string(conf, key, abbrev);
 }
 
 // A secret's stored form; false when it cannot be protected (the key is then left alone).
-static bool set_secret(kvfile_t *conf, const char *key, const char *clear)
+static bool set_secret(config_file_t *conf, const char *key, const char *clear)
 {
     std::string stored;
     if (!secret_store_protect(clear, &stored))
     {
-        CFG_LOG_ERROR("[Config]: Cannot protect \"%s\" for storage; it is not saved.\n", key);
+        log_error("[Config]: Cannot protect \"%s\" for storage; it is not saved.\n", key);
         return false;
     }
     // Protection is randomised: keep the stored text when it already holds the same secret.
-    const char *old = kvfile_get(conf, key);
+    const char *old = config_get_value(conf, key);
     std::string old_clear;
     if (old && secret_store_is_protected(old) && secret_store_unprotect(old, &old_clear) && old_clear == clear)
         return true;
-    kvfile_set_string(conf, key, stored.c_str());
+    config_set_string(conf, key, stored.c_str());
     return true;
 }
 
-void config_save_console_keys(const config_frontend_t *front, kvfile_t *conf)
+void config_save_console_keys(const config_frontend_t *front, config_file_t *conf)
 {
     if (!front || !conf)
         return;
-    kvfile_set_int(conf, "gamma_correction", front->console_gamma_correction);
-    kvfile_set_bool(conf, "flicker_filter_enable", front->console_flicker_filter_enable);
-    kvfile_set_bool(conf, "soft_filter_enable", front->console_soft_filter_enable);
-    kvfile_set_int(conf, "soft_filter_index", front->console_soft_filter_index);
-    kvfile_set_int(conf, "current_resolution_id", front->console_current_resolution_id);
-    kvfile_set_int(conf, "flicker_filter_index", front->console_flicker_filter_index);
+    config_set_int(conf, "gamma_correction", front->console_gamma_correction);
+    config_set_bool(conf, "flicker_filter_enable", front->console_flicker_filter_enable);
+    config_set_bool(conf, "soft_filter_enable", front->console_soft_filter_enable);
+    config_set_int(conf, "soft_filter_index", front->console_soft_filter_index);
+    config_set_int(conf, "current_resolution_id", front->console_current_resolution_id);
+    config_set_int(conf, "flicker_filter_index", front->console_flicker_filter_index);
 }
 
 bool config_save_file(const char *path)
 {
     if (!path || !*path)
         return false;
-    std::unique_ptr<kvfile_t, void (*)(kvfile_t *)> conf(kvfile_new_from_path(path), kvfile_free);
+    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_from_path_to_string(path), config_file_free);
     if (!conf)
-        conf.reset(kvfile_new(path));
+        conf.reset(config_file_new_alloc());
     if (config_frontend_state.overrides_active)
         return false;
 
     settings_t *s = &g_settings;
-    kvfile_t *c = conf.get();
+    config_file_t *c = conf.get();
     config_tables_t t;
     config_tables_build(s, &t);
 
@@ -843,7 +846,7 @@ bool config_save_file(const char *path)
             continue;
         }
         if (!*r.ptr && r.write_default)
-            kvfile_set_string(c, r.key, "default");
+            config_set_string(c, r.key, "default");
         else
             set_path(c, r.key, r.ptr);
     }
@@ -856,18 +859,18 @@ bool config_save_file(const char *path)
         if (r.secret)
             set_secret(c, r.key, r.ptr);
         else
-            kvfile_set_string(c, r.key, r.ptr);
+            config_set_string(c, r.key, r.ptr);
     }
     for (const auto &r : t.floats)
         if (!(r.override_id && config_cli_override_is_set(r.override_id)))
             set_float(c, r.key, *r.ptr);
     for (const auto &r : t.ints)
         if (!(r.override_id && config_cli_override_is_set(r.override_id)))
-            kvfile_set_int(c, r.key, *r.ptr);
+            config_set_int(c, r.key, *r.ptr);
     for (const auto &r : t.uints)
         if (!(r.override_id && config_cli_override_is_set(r.override_id)))
             set_uint_as_int(c, r.key, *r.ptr);
-    kvfile_set_string(c, t.size.key, std::to_string(*t.size.ptr).c_str());
+    config_set_string(c, t.size.key, std::to_string(*t.size.ptr).c_str());
 
     char key[128];
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
@@ -886,52 +889,52 @@ bool config_save_file(const char *path)
 
     for (const auto &r : t.bools)
         if (!(r.override_id && config_cli_override_is_set(r.override_id)))
-            kvfile_set_bool(c, r.key, *r.ptr);
+            config_set_bool(c, r.key, *r.ptr);
 
     if (!config_cli_override_is_set(CONFIG_CLI_VERBOSITY))
-        kvfile_set_bool(c, "log_verbosity", g_log_verbose);
-    kvfile_set_bool(c, "perfcnt_enable", config_frontend_state.perfcnt_enable);
+        config_set_bool(c, "log_verbosity", verbosity_is_enabled());
+    config_set_bool(c, "perfcnt_enable", config_frontend_state.perfcnt_enable);
 
     auto byte = [](float f) -> unsigned { return static_cast<unsigned>(static_cast<int>(f * 255.0f)) & 0xFFu; };
     char color[16];
     std::snprintf(color, sizeof(color), "%x",
                   (byte(s->floats.video_msg_color_r) << 16) | (byte(s->floats.video_msg_color_g) << 8) |
                       byte(s->floats.video_msg_color_b));
-    kvfile_set_string(c, "video_message_color", color);
+    config_set_string(c, "video_message_color", color);
 
     config_save_console_keys(&config_frontend_state, c);
 
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
         input_config_save_user_binds(c, u);
 
-    bool ok = kvfile_write(c, path, true);
+    bool ok = config_file_write(c, path, true);
     if (ok)
         s->modified = false;
     return ok;
 }
 
-kvfile_t *config_create_default_file(void)
+config_file_t *config_create_default_file(void)
 {
     std::string candidate = config_path_join(config_data_dir().c_str(), "quorvane.cfg");
-    if (file_io_exists(candidate.c_str()))
+    if (path_is_valid(candidate.c_str()))
     {
-        kvfile_t *conf = kvfile_new_from_path(candidate.c_str());
+        config_file_t *conf = config_file_new_from_path_to_string(candidate.c_str());
         if (conf)
         {
             config_path_set(CONFIG_PATH_CONFIG, candidate.c_str());
             return conf;
         }
     }
-    file_io_mkdir(config_data_dir().c_str());
-    kvfile_t *conf = kvfile_new(candidate.c_str());
-    kvfile_set_bool(conf, "config_save_on_exit", true);
-    if (!kvfile_write(conf, candidate.c_str(), true))
+    path_mkdir(config_data_dir().c_str());
+    config_file_t *conf = config_file_new_alloc();
+    config_set_bool(conf, "config_save_on_exit", true);
+    if (!config_file_write(conf, candidate.c_str(), true))
     {
-        CFG_LOG_ERROR("[Config]: Failed to create new config file in: \"%s\".\n", candidate.c_str());
-        kvfile_free(conf);
+        log_error("[Config]: Failed to create new config file in: \"%s\".\n", candidate.c_str());
+        config_file_free(conf);
         return nullptr;
     }
-    CFG_LOG_WARN("[Config]: Created new config file in: \"%s\".\n", candidate.c_str());
+    log_warn("[Config]: Created new config file in: \"%s\".\n", candidate.c_str());
     config_path_set(CONFIG_PATH_CONFIG, candidate.c_str());
     return conf;
 }
@@ -983,10 +986,10 @@ static bool build_override_paths(const config_core_system_t *sys, override_paths
 
 static bool override_found(const std::string &path)
 {
-    kvfile_t *conf = kvfile_new_from_path(path.c_str());
+    config_file_t *conf = config_file_new_from_path_to_string(path.c_str());
     if (!conf)
         return false;
-    kvfile_free(conf);
+    config_file_free(conf);
     return true;
 }
 
@@ -1018,10 +1021,10 @@ bool config_load_override(const config_core_system_t *sys)
     {
         if (override_found(*l.path))
         {
-            config_log(CONFIG_LOG_INFO, l.found_fmt, l.path->c_str());
+            log_info(l.found_fmt, l.path->c_str());
             if (found && l.stack_fmt)
             {
-                CFG_LOG_INFO("%s", l.stack_fmt);
+                log_info("%s", l.stack_fmt);
                 append += "|" + *l.path;
             }
             else
@@ -1029,7 +1032,7 @@ bool config_load_override(const config_core_system_t *sys)
             found = true;
         }
         else
-            config_log(CONFIG_LOG_INFO, l.missing_fmt, l.path->c_str());
+            log_info(l.missing_fmt, l.path->c_str());
     }
     if (!found)
         return false;
@@ -1059,7 +1062,7 @@ bool config_unload_override(void)
     const char *main_path = config_path_get(CONFIG_PATH_CONFIG);
     bool ok = config_load_file(&config_frontend_state, *main_path ? main_path : nullptr, &g_settings);
     if (ok)
-        CFG_LOG_INFO("[Overrides]: Configuration overrides unloaded, original configuration restored.\n");
+        log_info("[Overrides]: Configuration overrides unloaded, original configuration restored.\n");
     config_cli_override_set(CONFIG_CLI_SAVE_PATH, true);
     config_cli_override_set(CONFIG_CLI_STATE_PATH, true);
     config_frontend_state.overrides_active = false;
@@ -1076,7 +1079,7 @@ bool config_save_overrides(config_override_type type, const config_core_system_t
     override_paths p;
     if (!build_override_paths(sys, &p))
         return false;
-    if (!file_io_is_directory(p.dir.c_str()) && !file_io_mkdir(p.dir.c_str()))
+    if (!path_is_directory(p.dir.c_str()) && !path_mkdir(p.dir.c_str()))
         return false;
 
     // What the main file gives over the defaults, worked out on a scratch record so that the
@@ -1095,21 +1098,21 @@ bool config_save_overrides(config_override_type type, const config_core_system_t
     config_tables_t live, base;
     config_tables_build(&g_settings, &live);
     config_tables_build(scratch.get(), &base);
-    CFG_LOG_INFO("[Overrides]: Looking for changed settings... \n");
+    log_info("[Overrides]: Looking for changed settings... \n");
 
-    std::unique_ptr<kvfile_t, void (*)(kvfile_t *)> conf(kvfile_new(nullptr), kvfile_free);
-    kvfile_t *c = conf.get();
+    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_alloc(), config_file_free);
+    config_file_t *c = conf.get();
     for (size_t i = 0; i < live.bools.size(); i++)
         if (*live.bools[i].ptr != *base.bools[i].ptr)
-            kvfile_set_bool(c, live.bools[i].key, *live.bools[i].ptr);
+            config_set_bool(c, live.bools[i].key, *live.bools[i].ptr);
     for (size_t i = 0; i < live.ints.size(); i++)
         if (*live.ints[i].ptr != *base.ints[i].ptr)
-            kvfile_set_int(c, live.ints[i].key, *live.ints[i].ptr);
+            config_set_int(c, live.ints[i].key, *live.ints[i].ptr);
     for (size_t i = 0; i < live.uints.size(); i++)
         if (*live.uints[i].ptr != *base.uints[i].ptr)
             set_uint_as_int(c, live.uints[i].key, *live.uints[i].ptr);
     if (*live.size.ptr != *base.size.ptr)
-        kvfile_set_string(c, live.size.key, std::to_string(*live.size.ptr).c_str());
+        config_set_string(c, live.size.key, std::to_string(*live.size.ptr).c_str());
     for (size_t i = 0; i < live.floats.size(); i++)
         if (floats_differ(*live.floats[i].ptr, *base.floats[i].ptr))
             set_float(c, live.floats[i].key, *live.floats[i].ptr);
@@ -1119,7 +1122,7 @@ bool config_save_overrides(config_override_type type, const config_core_system_t
             if (live.arrays[i].secret)
                 set_secret(c, live.arrays[i].key, live.arrays[i].ptr);
             else
-                kvfile_set_string(c, live.arrays[i].key, live.arrays[i].ptr);
+                config_set_string(c, live.arrays[i].key, live.arrays[i].ptr);
         }
     for (size_t i = 0; i < live.paths.size(); i++)
         if (std::strcmp(live.paths[i].ptr, base.paths[i].ptr) != 0)
@@ -1159,8 +1162,8 @@ bool config_save_overrides(config_override_type type, const config_core_system_t
     default:
         return false;
     }
-    CFG_LOG_INFO("[Overrides]: Path \"%s\".\n", target->c_str());
-    return kvfile_write(c, target->c_str(), true);
+    log_info("[Overrides]: Path \"%s\".\n", target->c_str());
+    return config_file_write(c, target->c_str(), true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1171,7 +1174,7 @@ static const char *const remap_names[24] = {"b",    "y",    "select", "start", "
                                             "a",    "x",    "l",      "r",     "l2",   "r2",   "l3",   "r3",
                                             "l_x+", "l_x-", "l_y+",   "l_y-",  "r_x+", "r_x-", "r_y+", "r_y-"};
 
-bool input_remapping_load_file(const kvfile_t *conf, const char *path)
+bool input_remapping_load_file(const config_file_t *conf, const char *path)
 {
     if (!conf || !path || !*path)
         return false;
@@ -1195,17 +1198,17 @@ bool input_remapping_load_file(const kvfile_t *conf, const char *path)
         {
             std::snprintf(key, sizeof(key), "input_player%u_%s_%s", u + 1, i < 16 ? "btn" : "stk", remap_names[i]);
             int32_t v;
-            if (kvfile_get_int(conf, key, &v))
+            if (config_get_int(conf, key, &v))
                 s->uints.input_remap_ids[u][i] = v == -1 ? CONFIG_REMAP_NONE : static_cast<uint32_t>(v);
             std::snprintf(key, sizeof(key), "input_player%u_key_%s", u + 1, remap_names[i]);
-            if (!kvfile_get_int(conf, key, &v))
+            if (!config_get_int(conf, key, &v))
                 v = 0;
             s->uints.input_keymapper_ids[u][i] = v;
         }
         std::snprintf(key, sizeof(key), "input_player%u_analog_dpad_mode", u + 1);
-        kvfile_get_uint(conf, key, &s->uints.input_analog_dpad_mode[u]);
+        config_get_uint(conf, key, &s->uints.input_analog_dpad_mode[u]);
         std::snprintf(key, sizeof(key), "input_vantric_device_p%u", u + 1);
-        kvfile_get_uint(conf, key, &s->uints.input_vantric_device[u]);
+        config_get_uint(conf, key, &s->uints.input_vantric_device[u]);
     }
     return true;
 }
@@ -1216,10 +1219,10 @@ bool input_remapping_save_file(const char *name)
     if (!name || !*name || !*s->paths.input_remapping_directory)
         return false;
     std::string path = config_path_join(s->paths.input_remapping_directory, name) + ".rmp";
-    std::unique_ptr<kvfile_t, void (*)(kvfile_t *)> conf(kvfile_new_from_path(path.c_str()), kvfile_free);
+    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_from_path_to_string(path.c_str()), config_file_free);
     if (!conf)
-        conf.reset(kvfile_new(path.c_str()));
-    kvfile_t *c = conf.get();
+        conf.reset(config_file_new_alloc());
+    config_file_t *c = conf.get();
 
     unsigned users = config_outside.input_max_users;
     if (users > CONFIG_MAX_USERS)
@@ -1232,29 +1235,29 @@ bool input_remapping_save_file(const char *name)
             std::snprintf(key, sizeof(key), "input_player%u_%s_%s", u + 1, i < 16 ? "btn" : "stk", remap_names[i]);
             uint32_t id = s->uints.input_remap_ids[u][i];
             if (id != i)
-                kvfile_set_int(c, key, id == CONFIG_REMAP_NONE ? -1 : static_cast<int>(id));
+                config_set_int(c, key, id == CONFIG_REMAP_NONE ? -1 : static_cast<int>(id));
             else
-                kvfile_remove(c, key);
+                config_unset(c, key);
             std::snprintf(key, sizeof(key), "input_player%u_key_%s", u + 1, remap_names[i]);
             // A cleared keyboard mapping leaves no key, which reads back as cleared.
             if (s->uints.input_keymapper_ids[u][i] != 0)
-                kvfile_set_int(c, key, s->uints.input_keymapper_ids[u][i]);
+                config_set_int(c, key, s->uints.input_keymapper_ids[u][i]);
             else
-                kvfile_remove(c, key);
+                config_unset(c, key);
         }
         std::snprintf(key, sizeof(key), "input_vantric_device_p%u", u + 1);
         set_uint_as_int(c, key, s->uints.input_vantric_device[u]);
         std::snprintf(key, sizeof(key), "input_player%u_analog_dpad_mode", u + 1);
         set_uint_as_int(c, key, s->uints.input_analog_dpad_mode[u]);
     }
-    return kvfile_write(c, path.c_str(), true);
+    return config_file_write(c, path.c_str(), true);
 }
 
 bool config_load_remap(const char *remap_dir, const config_core_system_t *sys)
 {
     if (!sys || !sys->library_name || !*sys->library_name || !remap_dir || !*remap_dir)
         return false;
-    CFG_LOG_INFO("[Remaps]: Remap directory: \"%s\".\n", remap_dir);
+    log_info("[Remaps]: Remap directory: \"%s\".\n", remap_dir);
     std::string dir = config_path_join(remap_dir, sys->library_name);
     const char *base = config_path_get(CONFIG_PATH_BASENAME);
     std::string core = config_path_join(dir.c_str(), sys->library_name) + ".rmp";
@@ -1283,14 +1286,14 @@ bool config_load_remap(const char *remap_dir, const config_core_system_t *sys)
         if (cand.needs_content && !*base)
             continue;
         std::string text;
-        if (!file_io_read(cand.path->c_str(), &text))
+        if (!config_read_file(cand.path->c_str(), &text))
             continue;
-        kvfile_t *conf = kvfile_new_from_string(text.data(), text.size(), cand.path->c_str());
+        config_file_t *conf = config_file_new_from_string(text.c_str(), cand.path->c_str());
         if (!conf)
             continue;
         bool ok = input_remapping_load_file(conf, cand.path->c_str());
-        kvfile_free(conf);
-        config_log(CONFIG_LOG_INFO, cand.fmt, cand.path->c_str());
+        config_file_free(conf);
+        log_info(cand.fmt, cand.path->c_str());
         if (!ok)
             continue;
         *cand.flag = true;
@@ -1321,21 +1324,21 @@ bool config_save_autoconfig_profile(const char *device_name, unsigned user)
             ch = '_';
 
     std::string dir = config_path_join(s->paths.joypad_autoconfig_dir, driver);
-    if (!file_io_is_directory(dir.c_str()))
+    if (!path_is_directory(dir.c_str()))
         dir = s->paths.joypad_autoconfig_dir;
     std::string path = config_path_join(dir.c_str(), file.c_str()) + ".cfg";
 
-    std::unique_ptr<kvfile_t, void (*)(kvfile_t *)> conf(kvfile_new_from_path(path.c_str()), kvfile_free);
+    std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_from_path_to_string(path.c_str()), config_file_free);
     if (!conf)
-        conf.reset(kvfile_new(path.c_str()));
-    kvfile_t *c = conf.get();
-    kvfile_set_string(c, "input_driver", driver);
+        conf.reset(config_file_new_alloc());
+    config_file_t *c = conf.get();
+    config_set_string(c, "input_driver", driver);
     if (info->name[0])
-        kvfile_set_string(c, "input_device", info->name);
+        config_set_string(c, "input_device", info->name);
     if (info->vid && info->pid)
     {
-        kvfile_set_int(c, "input_vendor_id", info->vid);
-        kvfile_set_int(c, "input_product_id", info->pid);
+        config_set_int(c, "input_vendor_id", info->vid);
+        config_set_int(c, "input_product_id", info->pid);
     }
     const input_bind_t *binds = input_binds_get(user);
     for (unsigned i = 0; i < CONFIG_BINDS_PER_USER; i++)
@@ -1346,5 +1349,5 @@ bool config_save_autoconfig_profile(const char *device_name, unsigned user)
         input_config_save_bind_axis(c, "input", input_bind_names[i], &binds[i]);
         input_config_save_bind_mbtn(c, "input", input_bind_names[i], &binds[i]);
     }
-    return kvfile_write(c, path.c_str(), false);
+    return config_file_write(c, path.c_str(), false);
 }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "configuration/kvfile.h"
+#include <file/config_file.h>
 
 #define CONFIG_MAX_USERS 16
 #define CONFIG_BINDS_PER_USER 36
@@ -283,8 +283,8 @@ bool config_load_file(config_frontend_t *front, const char *path, settings_t *se
 bool config_check_menu_driver_compat(const settings_t *settings);
 
 bool config_save_file(const char *path);
-kvfile_t *config_create_default_file(void);
-void config_save_console_keys(const config_frontend_t *front, kvfile_t *conf);
+config_file_t *config_create_default_file(void);
+void config_save_console_keys(const config_frontend_t *front, config_file_t *conf);
 bool config_replace(bool save_first, const char *path);
 // The frontend restart that config_replace asks for; set by the core host.
 void config_set_restart_handler(bool (*restart)(void));
@@ -295,7 +295,7 @@ bool config_save_overrides(config_override_type type, const config_core_system_t
 bool config_unload_override(void);
 
 bool config_load_remap(const char *remap_dir, const config_core_system_t *sys);
-bool input_remapping_load_file(const kvfile_t *conf, const char *path);
+bool input_remapping_load_file(const config_file_t *conf, const char *path);
 bool input_remapping_save_file(const char *name);
 void input_remapping_set_defaults(void);
 

@@ -1,5 +1,7 @@
 #include "configuration/input_binds.h"
 
+#include "configuration/config_paths.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,7 +89,7 @@ static bool parse_axis(const char *v, uint32_t *out)
     return true;
 }
 
-void input_config_load_binds(const kvfile_t *conf)
+void input_config_load_binds(const config_file_t *conf)
 {
     char prefix[32], key[128];
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
@@ -98,19 +100,19 @@ void input_config_load_binds(const kvfile_t *conf)
             input_bind_t *b = &g_binds[u][i];
             const char *v;
             std::snprintf(key, sizeof(key), "%s_%s_btn", prefix, input_bind_names[i]);
-            if ((v = kvfile_get(conf, key)))
+            if ((v = config_get_value(conf, key)))
                 parse_button(v, &b->joykey);
             std::snprintf(key, sizeof(key), "%s_%s_axis", prefix, input_bind_names[i]);
-            if ((v = kvfile_get(conf, key)))
+            if ((v = config_get_value(conf, key)))
                 parse_axis(v, &b->joyaxis);
             std::snprintf(key, sizeof(key), "%s_%s_mbtn", prefix, input_bind_names[i]);
-            if ((v = kvfile_get(conf, key)))
+            if ((v = config_get_value(conf, key)))
                 parse_button(v, &b->mbutton);
         }
     }
 }
 
-void input_config_save_bind_button(kvfile_t *conf, const char *prefix, const char *base, const input_bind_t *bind)
+void input_config_save_bind_button(config_file_t *conf, const char *prefix, const char *base, const input_bind_t *bind)
 {
     char key[128], val[32];
     std::snprintf(key, sizeof(key), "%s_%s_btn", prefix, base);
@@ -126,10 +128,10 @@ void input_config_save_bind_button(kvfile_t *conf, const char *prefix, const cha
     }
     else
         std::snprintf(val, sizeof(val), "%u", bind->joykey);
-    kvfile_set_string(conf, key, val);
+    config_set_string(conf, key, val);
 }
 
-void input_config_save_bind_axis(kvfile_t *conf, const char *prefix, const char *base, const input_bind_t *bind)
+void input_config_save_bind_axis(config_file_t *conf, const char *prefix, const char *base, const input_bind_t *bind)
 {
     char key[128], val[32];
     std::snprintf(key, sizeof(key), "%s_%s_axis", prefix, base);
@@ -137,10 +139,10 @@ void input_config_save_bind_axis(kvfile_t *conf, const char *prefix, const char 
         std::snprintf(val, sizeof(val), "nul");
     else
         std::snprintf(val, sizeof(val), "%c%u", (bind->joyaxis & 0x10000u) ? '-' : '+', bind->joyaxis & 0xFFFFu);
-    kvfile_set_string(conf, key, val);
+    config_set_string(conf, key, val);
 }
 
-void input_config_save_bind_mbtn(kvfile_t *conf, const char *prefix, const char *base, const input_bind_t *bind)
+void input_config_save_bind_mbtn(config_file_t *conf, const char *prefix, const char *base, const input_bind_t *bind)
 {
     char key[128], val[32];
     std::snprintf(key, sizeof(key), "%s_%s_mbtn", prefix, base);
@@ -148,10 +150,10 @@ void input_config_save_bind_mbtn(kvfile_t *conf, const char *prefix, const char 
         std::snprintf(val, sizeof(val), "nul");
     else
         std::snprintf(val, sizeof(val), "%u", bind->mbutton);
-    kvfile_set_string(conf, key, val);
+    config_set_string(conf, key, val);
 }
 
-void input_config_save_user_binds(kvfile_t *conf, unsigned user)
+void input_config_save_user_binds(config_file_t *conf, unsigned user)
 {
     if (user >= CONFIG_MAX_USERS)
         return;

@@ -32,8 +32,8 @@ input_bind_t *input_binds_get(unsigned user);
 input_device_info_t *input_device_info_get(unsigned user);
 
 void input_config_reset_binds(void);
-void input_config_load_binds(const kvfile_t *conf);
-void input_config_save_user_binds(kvfile_t *conf, unsigned user);
-void input_config_save_bind_button(kvfile_t *conf, const char *prefix, const char *base, const input_bind_t *bind);
-void input_config_save_bind_axis(kvfile_t *conf, const char *prefix, const char *base, const input_bind_t *bind);
-void input_config_save_bind_mbtn(kvfile_t *conf, const char *prefix, const char *base, const input_bind_t *bind);
+void input_config_load_binds(const config_file_t *conf);
+void input_config_save_user_binds(config_file_t *conf, unsigned user);
+void input_config_save_bind_button(config_file_t *conf, const char *prefix, const char *base, const input_bind_t *bind);
+void input_config_save_bind_axis(config_file_t *conf, const char *prefix, const char *base, const input_bind_t *bind);
+void input_config_save_bind_mbtn(config_file_t *conf, const char *prefix, const char *base, const input_bind_t *bind);

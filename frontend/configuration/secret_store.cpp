@@ -1,6 +1,8 @@
 #include "configuration/secret_store.h"
 
-#include "configuration/file_io.h"
+#include "configuration/config_paths.h"
+#include <file/file_path.h>
+#include <streams/file_stream.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +62,7 @@ bool load_key(unsigned char key[KEY_LEN], bool create)
         return false;
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos)
-        file_io_mkdir(path.substr(0, slash).c_str());
+        path_mkdir(path.substr(0, slash).c_str());
     if (RAND_bytes(key, KEY_LEN) != 1)
         return false;
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -1,10 +1,12 @@
 #include "content_aids/cheat_manager.h"
 
-#include "configuration/config_log.h"
+#include <log/log.h>
 #include "configuration/config_paths.h"
 #include "configuration/configuration.h"
-#include "configuration/file_io.h"
-#include "configuration/kvfile.h"
+#include "configuration/config_paths.h"
+#include <file/file_path.h>
+#include <streams/file_stream.h>
+#include <file/config_file.h>
 #include "messages/messages.h"
 
 #include <cerrno>
@@ -234,15 +236,15 @@ static void set_field(cheat_t *c, const char *field, const char *value)
             }
 }
 
-static bool load_conf(const kvfile_t *conf, bool append)
+static bool load_conf(const config_file_t *conf, bool append)
 {
     unsigned count = 0;
-    const char *v = kvfile_get(conf, "cheats");
+    const char *v = config_get_value(conf, "cheats");
     if (!v || !parse_unsigned(v, &count) || count == 0)
         return false;
     if (count > CHEAT_MAX_COUNT)
     {
-        CFG_LOG_WARN("[Cheats]: %u cheats in the file; only the first %u are loaded.\n", count, CHEAT_MAX_COUNT);
+        log_warn("[Cheats]: %u cheats in the file; only the first %u are loaded.\n", count, CHEAT_MAX_COUNT);
         count = CHEAT_MAX_COUNT;
     }
     cheat_manager_alloc_if_empty();
@@ -264,12 +266,11 @@ static bool load_conf(const kvfile_t *conf, bool append)
     for (unsigned i = offset; i < offset + count; i++)
         cheat_defaults(&g_cheats.cheats[i], i, CHEAT_HANDLER_TYPE_EMU);
 
-    kvfile_entry_t e;
-    for (size_t k = 0; kvfile_entry_at(conf, k, &e); k++)
+    for (const config_entry_list *e = conf->entries; e; e = e->next)
     {
-        if (std::strncmp(e.key, "cheat", 5) != 0)
+        if (std::strncmp(e->key, "cheat", 5) != 0)
             continue;
-        const char *p = e.key + 5;
+        const char *p = e->key + 5;
         if (*p < '0' || *p > '9')
             continue;
         unsigned long n = 0;
@@ -277,26 +278,27 @@ static bool load_conf(const kvfile_t *conf, bool append)
             n = n * 10 + static_cast<unsigned long>(*p++ - '0');
         if (*p == '\0' || n >= count)
             continue;
-        set_field(&g_cheats.cheats[offset + n], p + 1, e.value);
+        set_field(&g_cheats.cheats[offset + n], p + 1, e->value);
     }
     return true;
 }
 
 bool cheat_manager_load_text(const char *text, size_t len, bool append)
 {
-    kvfile_t *conf = kvfile_new_from_string(text, len, nullptr);
+    std::string copy(text ? text : "", text ? len : 0);
+    config_file_t *conf = config_file_new_from_string(copy.c_str(), nullptr);
     bool ok = conf && load_conf(conf, append);
-    kvfile_free(conf);
+    config_file_free(conf);
     return ok;
 }
 
 bool cheat_manager_load(const char *path, bool append)
 {
-    kvfile_t *conf = kvfile_new_from_path(path);
+    config_file_t *conf = config_file_new_from_path_to_string(path);
     if (!conf)
         return false;
     bool ok = load_conf(conf, append);
-    kvfile_free(conf);
+    config_file_free(conf);
     return ok;
 }
 
@@ -306,25 +308,25 @@ bool cheat_manager_save(const char *path, const char *cheat_database, bool overw
         return false;
     std::string file = cheat_database && *cheat_database ? config_path_join(cheat_database, path) + ".cht"
                                                          : std::string(path);
-    kvfile_t *conf = overwrite ? nullptr : kvfile_new_from_path(file.c_str());
+    config_file_t *conf = overwrite ? nullptr : config_file_new_from_path_to_string(file.c_str());
     if (!conf)
-        conf = kvfile_new(file.c_str());
+        conf = config_file_new_alloc();
     char key[128], val[32];
-    kvfile_set_int(conf, "cheats", static_cast<int>(g_cheats.size));
+    config_set_int(conf, "cheats", static_cast<int>(g_cheats.size));
     for (unsigned i = 0; i < g_cheats.size; i++)
     {
         const cheat_t *c = &g_cheats.cheats[i];
         std::snprintf(key, sizeof(key), "cheat%u_desc", i);
-        kvfile_set_string(conf, key, c->desc && *c->desc ? c->desc : (c->code ? c->code : ""));
+        config_set_string(conf, key, c->desc && *c->desc ? c->desc : (c->code ? c->code : ""));
         if (c->code)
         {
             std::snprintf(key, sizeof(key), "cheat%u_code", i);
-            kvfile_set_string(conf, key, c->code);
+            config_set_string(conf, key, c->code);
         }
         std::snprintf(key, sizeof(key), "cheat%u_enable", i);
-        kvfile_set_bool(conf, key, c->state);
+        config_set_bool(conf, key, c->state);
         std::snprintf(key, sizeof(key), "cheat%u_big_endian", i);
-        kvfile_set_bool(conf, key, c->big_endian);
+        config_set_bool(conf, key, c->big_endian);
         const struct
         {
             const char *name;
@@ -349,11 +351,11 @@ bool cheat_manager_save(const char *path, const char *cheat_database, bool overw
         {
             std::snprintf(key, sizeof(key), "cheat%u_%s", i, n.name);
             std::snprintf(val, sizeof(val), "%u", n.value);
-            kvfile_set_string(conf, key, val);
+            config_set_string(conf, key, val);
         }
     }
-    bool ok = kvfile_write(conf, file.c_str(), true);
-    kvfile_free(conf);
+    bool ok = config_file_write(conf, file.c_str(), true);
+    config_file_free(conf);
     return ok;
 }
 
@@ -363,8 +365,8 @@ bool cheat_manager_get_game_specific_filename(char *path, size_t len, const char
         !g_core.content_name || !*g_core.content_name)
         return false;
     std::string dir = config_path_join(cheat_dir, g_core.library_name);
-    if (create_dir && !file_io_is_directory(dir.c_str()))
-        file_io_mkdir(dir.c_str());
+    if (create_dir && !path_is_directory(dir.c_str()))
+        path_mkdir(dir.c_str());
     std::string file = config_path_join(dir.c_str(), config_path_basename(g_core.content_name)) + ".cht";
     config_strlcpy(path, file.c_str(), len);
     return true;
@@ -379,7 +381,7 @@ void cheat_manager_load_game_specific_cheats(const char *cheat_dir)
         return;
     if (cheat_manager_load(path, true))
     {
-        CFG_LOG_INFO("[Cheats]: Load game-specific cheatfile: %s\n", path);
+        log_info("[Cheats]: Load game-specific cheatfile: %s\n", path);
         if (config_get_ptr()->bools.apply_cheats_after_load)
             cheat_manager_apply_cheats();
     }
@@ -390,7 +392,7 @@ void cheat_manager_save_game_specific_cheats(const char *cheat_dir)
     char path[4096];
     if (cheat_manager_get_game_specific_filename(path, sizeof(path), cheat_dir, true) &&
         cheat_manager_save(path, nullptr, true))
-        CFG_LOG_INFO("[Cheats]: Save game-specific cheatfile: %s\n", path);
+        log_info("[Cheats]: Save game-specific cheatfile: %s\n", path);
 }
 
 static void hardcore_check(void)
@@ -401,7 +403,7 @@ static void hardcore_check(void)
             g_core.pause_hardcore();
         const char *msg = msg_text_get(MSG_ID_CHEEVOS_HARDCORE_MODE_DISABLED_CHEAT);
         show(msg, 0, 180, true);
-        CFG_LOG_INFO("%s\n", msg);
+        log_info("%s\n", msg);
     }
 }
 
@@ -425,7 +427,7 @@ void cheat_manager_apply_cheats(void)
     {
         const char *msg = msg_text_get(MSG_ID_APPLYING_CHEAT);
         show(msg, 1, 180, true);
-        CFG_LOG_INFO("%s\n", msg);
+        log_info("%s\n", msg);
     }
     if (idx > 0)
         hardcore_check();
@@ -441,7 +443,7 @@ void cheat_manager_update(unsigned i)
                   msg_text_get(c->state ? MSG_ID_TEXT_ON : MSG_ID_TEXT_OFF),
                   c->desc ? c->desc : (c->code ? c->code : ""));
     show(msg, 1, 180, true);
-    CFG_LOG_INFO("%s\n", msg);
+    log_info("%s\n", msg);
 }
 
 // The current index can be left beyond the end when the list shrank: bring it back in range.

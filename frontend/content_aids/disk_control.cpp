@@ -1,6 +1,6 @@
 #include "content_aids/disk_control.h"
 
-#include "configuration/config_log.h"
+#include <log/log.h>
 #include "configuration/config_paths.h"
 #include "configuration/configuration.h"
 #include "messages/messages.h"
@@ -113,7 +113,7 @@ bool disk_control_set_eject_state(disk_control_interface_t *dc, bool eject, bool
     {
         std::snprintf(msg, sizeof(msg), "%s %s", msg_text_get(eject ? MSG_ID_DISK_EJECTED : MSG_ID_DISK_CLOSED),
                       msg_text_get(MSG_ID_VIRTUAL_DISK_TRAY));
-        CFG_LOG_INFO("%s\n", msg);
+        log_info("%s\n", msg);
         if (verbose)
             config_osd_push(msg, 1, 60, true);
     }
@@ -122,7 +122,7 @@ bool disk_control_set_eject_state(disk_control_interface_t *dc, bool eject, bool
         std::snprintf(msg, sizeof(msg), "%s %s %s", msg_text_get(MSG_ID_FAILED_TO),
                       msg_text_get(eject ? MSG_ID_VIRTUAL_DISK_TRAY_EJECT : MSG_ID_VIRTUAL_DISK_TRAY_CLOSE),
                       msg_text_get(MSG_ID_VIRTUAL_DISK_TRAY));
-        CFG_LOG_ERROR("%s\n", msg);
+        log_error("%s\n", msg);
         config_osd_push(msg, 1, 180, true);
     }
     return ok;
@@ -140,9 +140,9 @@ bool disk_control_set_index(disk_control_interface_t *dc, unsigned index, bool v
     unsigned duration = 0;
     disk_control_get_index_label(dc, num, index, ok, &duration, msg, sizeof(msg));
     if (ok)
-        CFG_LOG_INFO("%s\n", msg);
+        log_info("%s\n", msg);
     else
-        CFG_LOG_ERROR("%s\n", msg);
+        log_error("%s\n", msg);
     if (verbose || !ok)
         config_osd_push(msg, 1, duration, true);
 
@@ -168,7 +168,7 @@ bool disk_control_set_index_next(disk_control_interface_t *dc, bool verbose)
     unsigned num = dc->cb.get_num_images();
     if (num == 0 || num == 0xFFFFFFFFu)
     {
-        CFG_LOG_ERROR("%s.\n", msg_text_get(MSG_ID_GOT_INVALID_DISK_INDEX));
+        log_error("%s.\n", msg_text_get(MSG_ID_GOT_INVALID_DISK_INDEX));
         return false;
     }
     unsigned index = dc->cb.get_image_index();
@@ -186,7 +186,7 @@ bool disk_control_set_index_prev(disk_control_interface_t *dc, bool verbose)
     unsigned num = dc->cb.get_num_images();
     if (num == 0)
     {
-        CFG_LOG_ERROR("%s.\n", msg_text_get(MSG_ID_GOT_INVALID_DISK_INDEX));
+        log_error("%s.\n", msg_text_get(MSG_ID_GOT_INVALID_DISK_INDEX));
         return false;
     }
     unsigned index = dc->cb.get_image_index();
@@ -226,7 +226,7 @@ bool disk_control_append_image(disk_control_interface_t *dc, const char *path)
     if (ok)
     {
         std::snprintf(msg, sizeof(msg), "%s: %s", msg_text_get(MSG_ID_APPENDED_DISK), base);
-        CFG_LOG_INFO("%s\n", msg);
+        log_info("%s\n", msg);
         config_osd_push(msg, 0, 120, true);
         return true;
     }
@@ -236,7 +236,7 @@ bool disk_control_append_image(disk_control_interface_t *dc, const char *path)
     if (!was_open)
         disk_control_set_eject_state(dc, false, false);
     std::snprintf(msg, sizeof(msg), "%s: %s", msg_text_get(MSG_ID_FAILED_TO_APPEND_DISK), base);
-    CFG_LOG_ERROR("%s\n", msg);
+    log_error("%s\n", msg);
     config_osd_push(msg, 0, 180, true);
     return false;
 }
@@ -255,7 +255,7 @@ bool disk_control_set_initial(disk_control_interface_t *dc, const char *content_
     const disk_index_file_t *rec = &dc->index_record;
     if (rec->image_index != 0 && !dc->cb.set_initial_image(rec->image_index, rec->image_path))
     {
-        CFG_LOG_ERROR("Failed to set initial disk index: [%u] %s\n", rec->image_index, rec->image_path);
+        log_error("Failed to set initial disk index: [%u] %s\n", rec->image_index, rec->image_path);
         return false;
     }
     return true;
@@ -282,7 +282,7 @@ bool disk_control_verify_initial_index(disk_control_interface_t *dc, bool verbos
     }
     else
     {
-        CFG_LOG_ERROR("Failed to set initial disk index:\n> Expected [%u] %s\n> Detected [%u] %s\n",
+        log_error("Failed to set initial disk index:\n> Expected [%u] %s\n> Detected [%u] %s\n",
                       rec->image_index + 1, rec->image_path, current + 1, path);
         config_osd_push(msg_text_get(MSG_ID_FAILED_TO_SET_INITIAL_DISK), 0, 60, true);
         disk_index_file_set(rec, 0, "");
@@ -293,7 +293,7 @@ bool disk_control_verify_initial_index(disk_control_interface_t *dc, bool verbos
         char msg[4096];
         unsigned duration = 0;
         disk_control_get_index_label(dc, dc->initial_num_images, current, true, &duration, msg, sizeof(msg));
-        CFG_LOG_INFO("%s\n", msg);
+        log_info("%s\n", msg);
         if (verbose)
             config_osd_push(msg, 0, duration, false);
     }

@@ -1,8 +1,10 @@
 #include "content_aids/disk_index_file.h"
 
-#include "configuration/config_log.h"
+#include <log/log.h>
 #include "configuration/config_paths.h"
-#include "configuration/file_io.h"
+#include "configuration/config_paths.h"
+#include <file/file_path.h>
+#include <streams/file_stream.h>
 #include "core_info/json_lite.h"
 
 #include <cstring>
@@ -32,9 +34,9 @@ bool disk_index_file_init(disk_index_file_t *rec, const char *content_path, cons
     std::string directory = dir && *dir ? std::string(dir) : config_path_dirname(content_path);
     if (directory.empty())
         directory = "./";
-    if (!file_io_is_directory(directory.c_str()) && !file_io_mkdir(directory.c_str()))
+    if (!path_is_directory(directory.c_str()) && !path_mkdir(directory.c_str()))
     {
-        CFG_LOG_ERROR("[disk index file] failed to create directory for disk index file: %s\n", directory.c_str());
+        log_error("[disk index file] failed to create directory for disk index file: %s\n", directory.c_str());
         return false;
     }
     std::string path = config_path_join(directory.c_str(), name.c_str()) + ".vdci";
@@ -48,20 +50,20 @@ bool disk_index_file_init(disk_index_file_t *rec, const char *content_path, cons
 
 bool disk_index_file_load(disk_index_file_t *rec)
 {
-    if (!rec || !rec->file_path[0] || !file_io_exists(rec->file_path))
+    if (!rec || !rec->file_path[0] || !path_is_valid(rec->file_path))
         return false;
     std::string text;
-    if (!file_io_read(rec->file_path, &text))
+    if (!config_read_file(rec->file_path, &text))
     {
-        CFG_LOG_ERROR("[disk index file] Failed to open disk index record file: %s\n", rec->file_path);
+        log_error("[disk index file] Failed to open disk index record file: %s\n", rec->file_path);
         return false;
     }
     json_value root;
     json_error err;
     if (!json_parse(text.data(), text.size(), &root, &err))
     {
-        CFG_LOG_WARN("[disk index file] Error parsing disk index file: %s\n", rec->file_path);
-        CFG_LOG_ERROR("[disk index file] Error: Invalid JSON at line %d, column %d - %s.\n", err.line, err.column,
+        log_warn("[disk index file] Error parsing disk index file: %s\n", rec->file_path);
+        log_error("[disk index file] Error: Invalid JSON at line %d, column %d - %s.\n", err.line, err.column,
                       err.message.empty() ? "format error" : err.message.c_str());
     }
     uint32_t index = 0;
@@ -94,7 +96,7 @@ bool disk_index_file_save(disk_index_file_t *rec)
         return true;
     if (!rec->file_path[0])
         return false;
-    CFG_LOG_INFO("[disk index file] Saving disk index file: %s\n", rec->file_path);
+    log_info("[disk index file] Saving disk index file: %s\n", rec->file_path);
     json_writer_lite w;
     w.begin_object();
     w.key("version");
@@ -104,9 +106,9 @@ bool disk_index_file_save(disk_index_file_t *rec)
     w.key("image_path");
     w.value_string(rec->image_path);
     w.end_object();
-    if (!file_io_write_atomic(rec->file_path, w.out.data(), w.out.size()))
+    if (!config_write_file(rec->file_path, w.out.data(), w.out.size()))
     {
-        CFG_LOG_ERROR("[disk index file] Error writing disk index file: %s\n", rec->file_path);
+        log_error("[disk index file] Error writing disk index file: %s\n", rec->file_path);
         return false;
     }
     rec->modified = false;

@@ -1,7 +1,9 @@
 #include "content_aids/m3u_file.h"
 
 #include "configuration/config_paths.h"
-#include "configuration/file_io.h"
+#include "configuration/config_paths.h"
+#include <file/file_path.h>
+#include <streams/file_stream.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +68,7 @@ bool m3u_file_load(m3u_file_t *m3u)
     if (!m3u || !m3u->path || !*m3u->path || !has_m3u_extension(m3u->path))
         return false;
     std::string text;
-    if (!file_io_read(m3u->path, &text))
+    if (!config_read_file(m3u->path, &text))
         return true; // missing or unreadable: no entries
     std::string label;
     size_t pos = 0;
@@ -173,5 +175,5 @@ bool m3u_file_is_m3u(const char *path)
     if (!path || !*path || !has_m3u_extension(path))
         return false;
     long long size = 0;
-    return file_io_stat(path, &size, nullptr) && size > 0;
+    return config_file_stat(path, &size, nullptr) && size > 0;
 }

@@ -1,9 +1,11 @@
 #include "content_aids/patch.h"
 
-#include "configuration/config_log.h"
+#include <log/log.h>
 #include "configuration/config_paths.h"
 #include "configuration/configuration.h"
-#include "configuration/file_io.h"
+#include "configuration/config_paths.h"
+#include <file/file_path.h>
+#include <streams/file_stream.h>
 #include "messages/messages.h"
 
 #include <cstdio>
@@ -346,7 +348,7 @@ bool patch_apply_file(uint8_t **buf, int64_t *size, const char *kind, const char
                       const uint8_t *patch_data, int64_t patch_size)
 {
     bool notify = config_get_ptr()->bools.notification_show_patch_applied;
-    CFG_LOG_INFO("Found %s file in \"%s\", attempting to patch ...\n", kind, patch_path);
+    log_info("Found %s file in \"%s\", attempting to patch ...\n", kind, patch_path);
     if (!buf || !*buf || !size || *size < 0 || !patch_data || patch_size < 0)
         return false;
     uint8_t *target = nullptr;
@@ -356,7 +358,7 @@ bool patch_apply_file(uint8_t **buf, int64_t *size, const char *kind, const char
     if (err != PATCH_SUCCESS)
     {
         std::free(target);
-        CFG_LOG_ERROR("%s %s: %s #%u\n", msg_text_get(MSG_ID_FAILED_TO_PATCH), kind, msg_text_get(MSG_ID_ERROR),
+        log_error("%s %s: %s #%u\n", msg_text_get(MSG_ID_FAILED_TO_PATCH), kind, msg_text_get(MSG_ID_ERROR),
                       static_cast<unsigned>(err));
         return false;
     }
@@ -382,10 +384,10 @@ enum patch_attempt
 static patch_attempt try_patch(bool allowed, const char *kind, const std::string &path, patch_func_t func,
                                uint8_t **buf, int64_t *size)
 {
-    if (!allowed || path.empty() || !file_io_exists(path.c_str()))
+    if (!allowed || path.empty() || !path_is_valid(path.c_str()))
         return PATCH_NOT_FOUND;
     std::string data;
-    if (!file_io_read(path.c_str(), &data))
+    if (!config_read_file(path.c_str(), &data))
         return PATCH_NOT_FOUND;
     bool ok = patch_apply_file(buf, size, kind, path.c_str(), func, reinterpret_cast<const uint8_t *>(data.data()),
                                static_cast<int64_t>(data.size()));
@@ -414,7 +416,7 @@ bool patch_content_apply(bool ips_pref, bool bps_pref, bool ups_pref, const char
 {
     if (static_cast<int>(ips_pref) + static_cast<int>(bps_pref) + static_cast<int>(ups_pref) > 1)
     {
-        CFG_LOG_WARN("%s\n", msg_text_get(MSG_ID_SEVERAL_PATCHES_ARE_EXPLICITLY_DEFINED));
+        log_warn("%s\n", msg_text_get(MSG_ID_SEVERAL_PATCHES_ARE_EXPLICITLY_DEFINED));
         return false;
     }
     const bool allowed[3] = {!bps_pref && !ups_pref, !ips_pref && !ups_pref, !ips_pref && !bps_pref};
@@ -424,7 +426,7 @@ bool patch_content_apply(bool ips_pref, bool bps_pref, bool ups_pref, const char
     bool applied = patch_step(allowed, base, buf, size, &found);
     if (!found)
     {
-        CFG_LOG_INFO("%s\n", msg_text_get(MSG_ID_DID_NOT_FIND_A_VALID_CONTENT_PATCH));
+        log_info("%s\n", msg_text_get(MSG_ID_DID_NOT_FIND_A_VALID_CONTENT_PATCH));
         return false;
     }
     for (char digit = '1'; digit <= '9'; digit++)

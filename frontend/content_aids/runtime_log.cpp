@@ -1,8 +1,10 @@
 #include "content_aids/runtime_log.h"
 
-#include "configuration/config_log.h"
+#include <log/log.h>
 #include "configuration/config_paths.h"
-#include "configuration/file_io.h"
+#include "configuration/config_paths.h"
+#include <file/file_path.h>
+#include <streams/file_stream.h>
 #include "core_info/core_info.h"
 #include "core_info/json_lite.h"
 #include "messages/messages.h"
@@ -29,7 +31,7 @@ runtime_log_t *runtime_log_init(const char *content_path, const char *core_path,
     bool no_log_dir = !dir_runtime_log || !*dir_runtime_log;
     if (no_log_dir && (!dir_playlist || !*dir_playlist))
     {
-        CFG_LOG_ERROR("%s\n", msg_text_get(MSG_ID_RUNTIME_LOG_DIRECTORY_UNDEFINED));
+        log_error("%s\n", msg_text_get(MSG_ID_RUNTIME_LOG_DIRECTORY_UNDEFINED));
         return nullptr;
     }
     if (!core_path || !*core_path || !std::strcmp(core_path, "builtin") || !std::strcmp(core_path, "DETECT"))
@@ -47,9 +49,9 @@ runtime_log_t *runtime_log_init(const char *content_path, const char *core_path,
     std::string dir = no_log_dir ? config_path_join(dir_playlist, "logs") : std::string(dir_runtime_log);
     if (log_per_core)
         dir = config_path_join(dir.c_str(), info->core_name);
-    if (!file_io_is_directory(dir.c_str()) && !file_io_mkdir(dir.c_str()))
+    if (!path_is_directory(dir.c_str()) && !path_mkdir(dir.c_str()))
     {
-        CFG_LOG_ERROR("[runtime] failed to create directory for runtime log: %s.\n", dir.c_str());
+        log_error("[runtime] failed to create directory for runtime log: %s.\n", dir.c_str());
         return nullptr;
     }
 
@@ -81,7 +83,7 @@ runtime_log_t *runtime_log_init(const char *content_path, const char *core_path,
     if (!log)
         return nullptr;
     config_strlcpy(log->path, path.c_str(), sizeof(log->path));
-    if (file_io_exists(log->path))
+    if (path_is_valid(log->path))
         runtime_log_read_file(log);
     return log;
 }
@@ -91,9 +93,9 @@ void runtime_log_read_file(runtime_log_t *log)
     if (!log)
         return;
     std::string text;
-    if (!file_io_read(log->path, &text))
+    if (!config_read_file(log->path, &text))
     {
-        CFG_LOG_ERROR("Failed to open runtime log file: %s\n", log->path);
+        log_error("Failed to open runtime log file: %s\n", log->path);
         log->unreadable = true;
         return;
     }
@@ -101,8 +103,8 @@ void runtime_log_read_file(runtime_log_t *log)
     json_error err;
     if (!json_parse(text.data(), text.size(), &root, &err))
     {
-        CFG_LOG_WARN("Error parsing runtime log file: %s\n", log->path);
-        CFG_LOG_ERROR("Error: Invalid JSON at line %d, column %d - %s.\n", err.line, err.column,
+        log_warn("Error parsing runtime log file: %s\n", log->path);
+        log_error("Error: Invalid JSON at line %d, column %d - %s.\n", err.line, err.column,
                       err.message.empty() ? "format error" : err.message.c_str());
         log->unreadable = true;
         return;
@@ -120,14 +122,14 @@ void runtime_log_read_file(runtime_log_t *log)
     unsigned h = 0, m = 0, s = 0, y = 0, mo = 0, d = 0, hh = 0, mm = 0, ss = 0;
     if (!runtime.empty() && std::sscanf(runtime.c_str(), "%u:%02u:%02u", &h, &m, &s) != 3)
     {
-        CFG_LOG_ERROR("Runtime log file - invalid 'runtime' entry detected: %s\n", log->path);
+        log_error("Runtime log file - invalid 'runtime' entry detected: %s\n", log->path);
         log->unreadable = true;
         return;
     }
     if (!last_played.empty() &&
         std::sscanf(last_played.c_str(), "%04u-%02u-%02u %02u:%02u:%02u", &y, &mo, &d, &hh, &mm, &ss) != 6)
     {
-        CFG_LOG_ERROR("Runtime log file - invalid 'last played' entry detected: %s\n", log->path);
+        log_error("Runtime log file - invalid 'last played' entry detected: %s\n", log->path);
         log->unreadable = true;
         return;
     }
@@ -183,10 +185,10 @@ bool runtime_log_save(runtime_log_t *log)
         return false;
     if (log->unreadable)
     {
-        CFG_LOG_ERROR("Runtime log file %s could not be read; it is kept and not overwritten.\n", log->path);
+        log_error("Runtime log file %s could not be read; it is kept and not overwritten.\n", log->path);
         return false;
     }
-    CFG_LOG_INFO("Saving runtime log file: %s\n", log->path);
+    log_info("Saving runtime log file: %s\n", log->path);
     char runtime[64], last[64];
     std::snprintf(runtime, sizeof(runtime), "%u:%02u:%02u", log->hours, log->minutes, log->seconds);
     std::snprintf(last, sizeof(last), "%04u-%02u-%02u %02u:%02u:%02u", log->year, log->month, log->day, log->hour,
@@ -200,9 +202,9 @@ bool runtime_log_save(runtime_log_t *log)
     w.key("last_played");
     w.value_string(last);
     w.end_object();
-    if (!file_io_write_atomic(log->path, w.out.data(), w.out.size()))
+    if (!config_write_file(log->path, w.out.data(), w.out.size()))
     {
-        CFG_LOG_ERROR("Error writing runtime log file: %s\n", log->path);
+        log_error("Error writing runtime log file: %s\n", log->path);
         return false;
     }
     return true;

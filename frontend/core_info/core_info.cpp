@@ -1,8 +1,10 @@
 #include "core_info/core_info.h"
 
-#include "configuration/config_log.h"
+#include <log/log.h>
 #include "configuration/config_paths.h"
-#include "configuration/file_io.h"
+#include "configuration/config_paths.h"
+#include <file/file_path.h>
+#include <streams/file_stream.h>
 #include "core_info/json_lite.h"
 
 #include <algorithm>
@@ -65,21 +67,21 @@ bool core_info_get_file_id(const char *core_path, char *id, size_t len)
 // Records and information files
 // ---------------------------------------------------------------------------------------------
 
-kvfile_t *core_info_open_info_file(const char *core_id, const char *info_dir)
+config_file_t *core_info_open_info_file(const char *core_id, const char *info_dir)
 {
     if (!core_id || !*core_id)
         return nullptr;
     std::string path = info_dir && *info_dir ? config_path_join(info_dir, core_id) : std::string(core_id);
     if (path.size() + 5 < 4096)
         path += ".info";
-    if (!file_io_exists(path.c_str()))
+    if (!path_is_valid(path.c_str()))
         return nullptr;
-    return kvfile_new_from_path(path.c_str());
+    return config_file_new_from_path_to_string(path.c_str());
 }
 
-static void take_text(const kvfile_t *conf, const char *key, char **dst)
+static void take_text(const config_file_t *conf, const char *key, char **dst)
 {
-    const char *v = kvfile_get(conf, key);
+    const char *v = config_get_value(conf, key);
     if (v && *v)
     {
         std::free(*dst);
@@ -87,9 +89,9 @@ static void take_text(const kvfile_t *conf, const char *key, char **dst)
     }
 }
 
-static void take_list(const kvfile_t *conf, const char *key, char **dst, string_list **list)
+static void take_list(const config_file_t *conf, const char *key, char **dst, string_list **list)
 {
-    const char *v = kvfile_get(conf, key);
+    const char *v = config_get_value(conf, key);
     if (v && *v)
     {
         std::free(*dst);
@@ -99,15 +101,15 @@ static void take_list(const kvfile_t *conf, const char *key, char **dst, string_
     }
 }
 
-static void take_flag(const kvfile_t *conf, const char *key, bool *dst)
+static void take_flag(const config_file_t *conf, const char *key, bool *dst)
 {
-    kvfile_get_bool(conf, key, dst);
+    config_get_bool(conf, key, dst);
 }
 
-void core_info_read_firmware(core_info_t *info, const kvfile_t *conf)
+void core_info_read_firmware(core_info_t *info, const config_file_t *conf)
 {
     uint32_t count = 0;
-    const char *v = kvfile_get(conf, "firmware_count");
+    const char *v = config_get_value(conf, "firmware_count");
     if (!v)
         return;
     char *end = nullptr;
@@ -119,7 +121,7 @@ void core_info_read_firmware(core_info_t *info, const kvfile_t *conf)
     // A count from a file is bounded: a large value must not allocate or loop without end.
     if (count > CORE_INFO_MAX_FIRMWARE)
     {
-        CFG_LOG_WARN("[Core Info] firmware_count %u is above %u; only the first %u entries are read.\n", count,
+        log_warn("[Core Info] firmware_count %u is above %u; only the first %u entries are read.\n", count,
                      CORE_INFO_MAX_FIRMWARE, CORE_INFO_MAX_FIRMWARE);
         count = CORE_INFO_MAX_FIRMWARE;
     }
@@ -136,13 +138,13 @@ void core_info_read_firmware(core_info_t *info, const kvfile_t *conf)
         std::snprintf(key, sizeof(key), "firmware%u_desc", i);
         take_text(conf, key, &fw[i].desc);
         std::snprintf(key, sizeof(key), "firmware%u_opt", i);
-        kvfile_get_bool(conf, key, &fw[i].optional);
+        config_get_bool(conf, key, &fw[i].optional);
     }
     info->firmware = fw;
     info->firmware_count = count;
 }
 
-void core_info_read_info_file(core_info_list_t *list, core_info_t *info, const kvfile_t *conf)
+void core_info_read_info_file(core_info_list_t *list, core_info_t *info, const config_file_t *conf)
 {
     take_text(conf, "display_name", &info->display_name);
     take_text(conf, "display_version", &info->display_version);
@@ -334,11 +336,11 @@ static void cache_flag(const json_value *item, const char *key, bool *dst)
 
 core_info_cache_list_t *core_info_cache_read(const char *info_dir)
 {
-    if (file_io_exists(info_file_path(info_dir, "core_info.refresh").c_str()))
+    if (path_is_valid(info_file_path(info_dir, "core_info.refresh").c_str()))
         return core_info_cache_list_new();
     std::string path = info_file_path(info_dir, "core_info.cache");
     std::string text;
-    if (!file_io_read(path.c_str(), &text))
+    if (!config_read_file(path.c_str(), &text))
         return core_info_cache_list_new();
     json_value root;
     json_error err;
@@ -346,9 +348,9 @@ core_info_cache_list_t *core_info_cache_read(const char *info_dir)
     {
         size_t from = err.offset > 256 ? err.offset - 256 : 0;
         size_t to = std::min(text.size(), err.offset + 256);
-        CFG_LOG_WARN("[Core Info] Error parsing chunk:\n---snip---\n%.*s\n---snip---\n", static_cast<int>(to - from),
+        log_warn("[Core Info] Error parsing chunk:\n---snip---\n%.*s\n---snip---\n", static_cast<int>(to - from),
                      text.data() + from);
-        CFG_LOG_WARN("[Core Info] Error: Invalid JSON at line %d, column %d - %s.\n", err.line, err.column,
+        log_warn("[Core Info] Error: Invalid JSON at line %d, column %d - %s.\n", err.line, err.column,
                      err.message.empty() ? "format error" : err.message.c_str());
         return core_info_cache_list_new();
     }
@@ -501,14 +503,14 @@ bool core_info_cache_write(core_info_cache_list_t *cache, const char *info_dir)
     }
     w.end_array();
     w.end_object();
-    if (!file_io_write_atomic(path.c_str(), w.out.data(), w.out.size()))
+    if (!config_write_file(path.c_str(), w.out.data(), w.out.size()))
     {
-        CFG_LOG_ERROR("[Core Info] Failed to write to core info cache file: %s\n", path.c_str());
+        log_error("[Core Info] Failed to write to core info cache file: %s\n", path.c_str());
         return false;
     }
-    CFG_LOG_INFO("[Core Info] Wrote to cache file: %s\n", path.c_str());
+    log_info("[Core Info] Wrote to cache file: %s\n", path.c_str());
     std::string marker = info_file_path(info_dir, "core_info.refresh");
-    if (file_io_exists(marker.c_str()))
+    if (path_is_valid(marker.c_str()))
         ::unlink(marker.c_str());
     cache->refresh = false;
     return true;
@@ -527,7 +529,7 @@ static bool write_marker(const std::string &path)
 bool core_info_cache_force_refresh(const char *info_dir)
 {
     std::string marker = info_file_path(info_dir, "core_info.refresh");
-    if (file_io_exists(marker.c_str()))
+    if (path_is_valid(marker.c_str()))
         return true;
     return write_marker(marker);
 }
@@ -624,7 +626,7 @@ core_info_list_t *core_info_list_new(const char *cores_dir, const char *info_dir
         uint32_t hash = core_info_hash_string(id);
         bool locked = std::find(locks.begin(), locks.end(), name + ".lck") != locks.end();
         long long size = 0, mtime = 0;
-        file_io_stat(path.c_str(), &size, &mtime);
+        config_file_stat(path.c_str(), &size, &mtime);
 
         core_info_t *cached = nullptr;
         for (size_t c = 0; cache && c < cache->length; c++)
@@ -658,11 +660,11 @@ core_info_list_t *core_info_list_new(const char *cores_dir, const char *info_dir
         slot->core_file_id.hash = hash;
         slot->library_size = size;
         slot->library_mtime = mtime;
-        kvfile_t *conf = core_info_open_info_file(id, info_dir && *info_dir ? info_dir : cores_dir);
+        config_file_t *conf = core_info_open_info_file(id, info_dir && *info_dir ? info_dir : cores_dir);
         if (conf)
         {
             core_info_read_info_file(list, slot, conf);
-            kvfile_free(conf);
+            config_file_free(conf);
         }
         if (!slot->display_name)
             slot->display_name = strdup(name.c_str());
@@ -842,7 +844,7 @@ bool core_info_list_update_missing_firmware(core_info_list_t *list, const char *
         if (!f->path || !*f->path)
             continue;
         std::string p = system_dir && *system_dir ? config_path_join(system_dir, f->path) : std::string(f->path);
-        f->missing = !file_io_exists(p.c_str());
+        f->missing = !path_is_valid(p.c_str());
         if (f->missing && !f->optional && set_missing)
             *set_missing = true;
     }
@@ -914,10 +916,10 @@ bool core_info_set_core_lock(const char *core_path, bool lock)
         return false;
     if (lock)
     {
-        if (!file_io_exists(lck.c_str()) && !write_marker(lck))
+        if (!path_is_valid(lck.c_str()) && !write_marker(lck))
             return false;
     }
-    else if (file_io_exists(lck.c_str()) && ::unlink(lck.c_str()) != 0)
+    else if (path_is_valid(lck.c_str()) && ::unlink(lck.c_str()) != 0)
         return false;
     r->is_locked = lock;
     return true;
@@ -934,9 +936,9 @@ bool core_info_get_core_lock(const char *core_path, bool validate)
             return false;
         path = r->path;
     }
-    if (!path || !*path || !file_io_exists(path))
+    if (!path || !*path || !path_is_valid(path))
         return false;
-    bool locked = file_io_exists((std::string(path) + ".lck").c_str());
+    bool locked = path_is_valid((std::string(path) + ".lck").c_str());
     if (r)
         r->is_locked = locked;
     return locked;

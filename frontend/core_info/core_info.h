@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <lists/string_list.h>
 
-#include "configuration/kvfile.h"
+#include <file/config_file.h>
 
 #define CORE_INFO_LIBRARY_EXT "so"
 #define CORE_INFO_MAX_FIRMWARE 1024
@@ -86,9 +86,9 @@ struct core_info_cache_list_t
 bool core_info_get_file_id(const char *core_path, char *id, size_t len);
 uint32_t core_info_hash_string(const char *str);
 
-kvfile_t *core_info_open_info_file(const char *core_id, const char *info_dir);
-void core_info_read_info_file(core_info_list_t *list, core_info_t *info, const kvfile_t *conf);
-void core_info_read_firmware(core_info_t *info, const kvfile_t *conf);
+config_file_t *core_info_open_info_file(const char *core_id, const char *info_dir);
+void core_info_read_info_file(core_info_list_t *list, core_info_t *info, const config_file_t *conf);
+void core_info_read_firmware(core_info_t *info, const config_file_t *conf);
 void core_info_copy(const core_info_t *src, core_info_t *dst);
 void core_info_move(core_info_t *src, core_info_t *dst);
 void core_info_free_fields(core_info_t *info);

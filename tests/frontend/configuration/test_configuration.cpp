@@ -278,7 +278,9 @@ TEST(ConfigSecrets, StoredProtectedReadBackAndBadValuesReadEmpty)
     ASSERT_NE(at, std::string::npos);
     size_t pos = at + std::strlen("netplay_password = \"" SECRET_STORE_PREFIX) + 4;
     broken[pos] = broken[pos] == 'A' ? 'B' : 'A';
-    broken += "kiosk_mode_password = \"plain\"\n";
+    size_t kiosk = broken.find("kiosk_mode_password = \"\"");
+    ASSERT_NE(kiosk, std::string::npos);
+    broken.replace(kiosk, std::strlen("kiosk_mode_password = \"\""), "kiosk_mode_password = \"plain\"");
     write_file(path, broken);
     fresh_start();
     ASSERT_TRUE(config_load_file(nullptr, path.c_str(), config_get_ptr()));

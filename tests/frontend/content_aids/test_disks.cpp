@@ -201,7 +201,8 @@ TEST(DiskIndexFile, FailedWriteIsReportedAndKeepsTheRecordModified)
     std::string dir = fresh_dir("vdci_fail");
     disk_index_file_t rec;
     ASSERT_TRUE(disk_index_file_init(&rec, "/roms/game.chd", dir.c_str()));
-    std::filesystem::create_directories(std::string(rec.file_path) + ".tmp/blocker");
+    // A folder in the file's place cannot be replaced by the new file.
+    std::filesystem::create_directories(std::string(rec.file_path) + "/blocker");
     EXPECT_FALSE(disk_index_file_save(&rec));
     EXPECT_TRUE(rec.modified);
 }

@@ -76,11 +76,11 @@ TEST(CoreInfoFile, ReadsKeysListsFlagsAndBoundedFirmware)
     const char text[] = "display_name = \"Alpha\"\nsupported_extensions = \"aaa|bbb||ccc\"\n"
                         "supports_no_game = \"TRUE\"\nis_experimental = \"1\"\ndescription = \"\"\n"
                         "firmware_count = \"0x2\"\nfirmware0_path = \"bios/a.bin\"\nfirmware0_opt = \"true\"\n";
-    kvfile_t *conf = kvfile_new_from_string(text, sizeof(text) - 1, nullptr);
+    config_file_t *conf = config_file_new_from_string(text, nullptr);
     core_info_list_t list{};
     core_info_t rec{};
     core_info_read_info_file(&list, &rec, conf);
-    kvfile_free(conf);
+    config_file_free(conf);
     EXPECT_STREQ(rec.display_name, "Alpha");
     ASSERT_NE(rec.supported_extensions_list, nullptr);
     EXPECT_EQ(rec.supported_extensions_list->size, 3u);
@@ -95,11 +95,11 @@ TEST(CoreInfoFile, ReadsKeysListsFlagsAndBoundedFirmware)
     core_info_free_fields(&rec);
 
     const char huge[] = "firmware_count = \"4000000000\"\n";
-    conf = kvfile_new_from_string(huge, sizeof(huge) - 1, nullptr);
+    conf = config_file_new_from_string(huge, nullptr);
     core_info_read_firmware(&rec, conf);
     EXPECT_EQ(rec.firmware_count, (size_t)CORE_INFO_MAX_FIRMWARE);
     core_info_free_fields(&rec);
-    kvfile_free(conf);
+    config_file_free(conf);
 }
 
 TEST(CoreInfoList, BuildLocksQueriesAndCacheRoundTrip)
