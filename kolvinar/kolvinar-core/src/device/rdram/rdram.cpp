@@ -9,7 +9,7 @@
 static size_t module_count(const rdram* r)
 {
     size_t n = r->dram_size >> 21;
-    return n > RDRAM_MAX_MODULES_COUNT ? RDRAM_MAX_MODULES_COUNT : n;
+    return n > size_t(RDRAM_MAX_MODULES_COUNT) ? size_t(RDRAM_MAX_MODULES_COUNT) : n;
 }
 
 static uint16_t module_id(uint32_t d)

@@ -189,7 +189,7 @@ void vi_vertical_interrupt_event(void* opaque)
     vi->field ^= (vi->regs[VI_STATUS_REG] >> 6) & 0x1;
     if (CountPerScanlineOverride != 0)
     {
-        vi->delay = vi->regs[VI_V_SYNC_REG] == 0 ? VI_FALLBACK_DELAY
+        vi->delay = vi->regs[VI_V_SYNC_REG] == 0 ? unsigned(VI_FALLBACK_DELAY)
                                                  : (vi->regs[VI_V_SYNC_REG] + 1) * vi->count_per_scanline;
     }
     if (vi->delay == 0)
