@@ -236,13 +236,20 @@ int main(int argc, char** argv)
     vexa_get_system_av_info(&av);
 
     auto start = std::chrono::steady_clock::now();
+    uint64_t first_vi = main_vi_count();
     for (long i = 0; i < frames; ++i)
     {
         vexa_run();
     }
     double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    long ran = static_cast<long>(main_vi_count() - first_vi);
 
     int status = 0;
+    if (ran < frames)
+    {
+        std::fprintf(stderr, "kolvinar-run: the machine stopped after %ld of %ld frames\n", ran, frames);
+        status = 1;
+    }
     if (png_path != nullptr)
     {
         vi_frame frame;
@@ -267,8 +274,8 @@ int main(int argc, char** argv)
     vexa_unload_game();
     vexa_deinit();
 
-    double emulated = frames / av.timing.fps;
-    std::printf("frames %ld emulated %.3f s host %.3f s ratio %.2f\n", frames, emulated, host,
+    double emulated = ran / av.timing.fps;
+    std::printf("frames %ld emulated %.3f s host %.3f s ratio %.2f\n", ran, emulated, host,
                 host > 0 ? emulated / host : 0.0);
     return status;
 }

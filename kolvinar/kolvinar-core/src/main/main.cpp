@@ -28,6 +28,12 @@ uint32_t CountPerOp = 0;
 uint32_t ForceDisableExtraMem = 0;
 
 static unsigned int l_CurrentFrame = 0;
+static uint64_t l_vi_count = 0;
+
+uint64_t main_vi_count(void)
+{
+    return l_vi_count;
+}
 static int l_SpeedFactor = 100;
 static int l_MainSpeedLimit = 1;
 
@@ -55,6 +61,7 @@ void new_frame(void)
 
 void new_vi(void)
 {
+    ++l_vi_count;
     if (g_gs_vi_counter > 59)
     {
         cheat_apply_cheats(&g_cheat_ctx, &g_dev.r4300, 1);

@@ -25,6 +25,8 @@ extern uint32_t ForceDisableExtraMem;
 kv64p_error main_run(void);
 void new_vi(void);
 void new_frame(void);
+// Vertical interrupts since the library was loaded.
+uint64_t main_vi_count(void);
 void video_plugin_render_callback(int bScreenRedrawn);
 kv64p_error main_core_state_query(kv64p_core_param param, int* rval);
 kv64p_error main_core_state_set(kv64p_core_param param, int val);
