@@ -106,6 +106,28 @@ INSTANTIATE_TEST_SUITE_P(CpuTests, TestRom,
                                                               "FrameBufferCPU32BPP640X480"),
                                             ::testing::Values("pure", "cached")));
 
+// The rest of the collection boots and runs with both interpreters (the RDP pictures need the
+// renderer; the CP0 picture shows power-on leftovers of the real console, the Mandelbrot one a
+// scaled picture).
+TEST(KolvinarRun, EveryTestRomBootsAndRuns)
+{
+    fs::path dir = testroms_dir();
+    if (dir.empty())
+    {
+        GTEST_SKIP() << "test ROM folder not found";
+    }
+    for (const char* name : {"COP0Register", "Mandelbrot32BPP320X240", "FillRectangle16BPP320X240",
+                             "Cycle1TextureRectangle16BPPRGBA16B320X240"})
+    {
+        for (const char* cpu : {"pure", "cached"})
+        {
+            std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " " +
+                              quoted(dir / (std::string(name) + ".N64")) + " > /dev/null";
+            EXPECT_EQ(run(cmd), 0) << cmd;
+        }
+    }
+}
+
 TEST(KolvinarRun, RefusesBadRoms)
 {
     fs::path home = std::getenv("QV_TEST_HOME");
