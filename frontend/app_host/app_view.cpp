@@ -13,6 +13,7 @@
 #include "quorvane/frontend_driver.h"
 #include "quorvane/host_config.h"
 #include "quorvane/lifecycle.h"
+#include "quorvane/paths.h"
 #include "quorvane/runloop.h"
 
 using namespace winrt_ui;
@@ -43,6 +44,10 @@ static void uwp_on_signal(int)
 static bool uwp_environment_get(int *argc, char *argv[], void *, void *)
 {
     host_config_platform_defaults();
+    // The default folders are made once; the data folder's configuration file marks that.
+    char marker[4096];
+    std::snprintf(marker, sizeof(marker), "%s", config_platform_get()->config_path);
+    default_dirs_create(marker);
     int max = *argc;
     int n = launch_argc < max ? launch_argc : max;
     for (int i = 0; i < n; i++)

@@ -152,7 +152,7 @@ TEST_F(E2E, SaveRamFileHoldsExactlyTheCoreSaveRam)
 {
     AppRun r = run("content.bin --max-frames=120");
     ASSERT_EQ(r.status, 0);
-    std::string srm = read_text(dir + "/content.srm");
+    std::string srm = read_text(dir + "/data/quorvane/saves/content.srm");
     ASSERT_EQ(srm.size(), 2048u);
     for (size_t i = 0; i < 2044; i++)
         ASSERT_EQ((uint8_t)srm[i], (uint8_t)(content[i % content.size()] ^ (i & 0xFF))) << i;
@@ -171,7 +171,7 @@ TEST_F(E2E, SaveRamModeNoSaveLeavesNoFile)
     AppRun r = run("content.bin --max-frames=5 --sram-mode load-nosave");
     ASSERT_EQ(r.status, 0);
     struct stat sb;
-    EXPECT_NE(stat((dir + "/content.srm").c_str(), &sb), 0);
+    EXPECT_NE(stat((dir + "/data/quorvane/saves/content.srm").c_str(), &sb), 0);
     EXPECT_NE(r.log.find("SRAM will not be saved."), std::string::npos);
 }
 
@@ -179,7 +179,7 @@ TEST_F(E2E, SaveRamIsKeptForCoreThatAlsoRunsWithoutContent)
 {
     AppRun r = run("content.bin --max-frames=5", "TESTCORE_SUPPORT_NO_GAME=1");
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(read_text(dir + "/content.srm").size(), 2048u);
+    EXPECT_EQ(read_text(dir + "/data/quorvane/saves/content.srm").size(), 2048u);
 }
 
 TEST_F(E2E, OptionsFileHoldsTheOptionValuesAndIsReadBack)
@@ -224,7 +224,8 @@ TEST_F(E2E, ContentWithoutExtensionInDottedFolderKeepsItsName)
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "/v1.2' && cp '" + dir + "/content.bin' '" + dir + "/v1.2/game'").c_str()), 0);
     AppRun r = run("v1.2/game --max-frames=3");
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(read_text(dir + "/v1.2/game.srm").size(), 2048u);
+    // The save RAM is named after the whole file name, not after the dotted folder.
+    EXPECT_EQ(read_text(dir + "/data/quorvane/saves/game.srm").size(), 2048u);
 }
 
 TEST_F(E2E, AutomaticStateIsWrittenAtQuitAndLoadedAtStart)
