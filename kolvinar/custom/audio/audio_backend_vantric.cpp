@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/audio_conversion.h"
+#include "audio/audio_resampler.h"
 #include "vantric/vantric_glue.h"
 
 int GameFreq = 33600;
@@ -12,85 +14,37 @@ namespace
 {
 
 uint32_t MAX_AUDIO_FRAMES = 2048;
+const vexa_resampler_t* resampler = nullptr;
+void* resampler_audio_data = nullptr;
+std::vector<int16_t> audio_in_buffer_s16;
 std::vector<float> audio_in_buffer_float;
 std::vector<float> audio_out_buffer_float;
 std::vector<int16_t> audio_out_buffer_s16;
-bool initialised = false;
-
-// Fractional position between input frames carried from one chunk to the next, and the last
-// frame of the previous chunk, so that chunk boundaries do not click.
-double resample_phase = 0.0;
-float last_frame[2] = {0.0f, 0.0f};
-
-// Linear-interpolating stereo resampler; returns the output frames written (at most max_out).
-size_t resample(const float* in, size_t frames, float* out, size_t max_out, double ratio)
-{
-    size_t produced = 0;
-    double step = 1.0 / ratio;
-    double pos = resample_phase;
-    while (produced < max_out)
-    {
-        double src = pos - 1.0;
-        if (src >= double(frames) - 1.0)
-        {
-            break;
-        }
-        float l0, r0, l1, r1;
-        if (src < 0.0)
-        {
-            l0 = last_frame[0];
-            r0 = last_frame[1];
-            l1 = in[0];
-            r1 = in[1];
-            src += 1.0;
-        }
-        else
-        {
-            size_t i = static_cast<size_t>(src);
-            l0 = in[2 * i];
-            r0 = in[2 * i + 1];
-            l1 = in[2 * i + 2];
-            r1 = in[2 * i + 3];
-            src -= double(i);
-        }
-        float t = static_cast<float>(src);
-        out[2 * produced] = l0 + (l1 - l0) * t;
-        out[2 * produced + 1] = r0 + (r1 - r0) * t;
-        ++produced;
-        pos += step;
-    }
-    resample_phase = pos - double(frames);
-    if (resample_phase < 0.0)
-    {
-        resample_phase = 0.0; // output was cut to the buffer: drop the rest of this chunk
-    }
-    if (frames > 0)
-    {
-        last_frame[0] = in[2 * (frames - 1)];
-        last_frame[1] = in[2 * (frames - 1) + 1];
-    }
-    return produced;
-}
 
 } // namespace
 
 void init_audio_vantric(uint32_t max_audio_frames)
 {
+    vexa_resampler_realloc(&resampler_audio_data, &resampler, "sinc", RESAMPLER_QUALITY_DONTCARE, 1.0);
     MAX_AUDIO_FRAMES = max_audio_frames;
+    audio_in_buffer_s16.assign(size_t(MAX_AUDIO_FRAMES) * 2, 0);
     audio_in_buffer_float.assign(size_t(MAX_AUDIO_FRAMES) * 2, 0.0f);
     audio_out_buffer_float.assign(size_t(MAX_AUDIO_FRAMES) * 2, 0.0f);
     audio_out_buffer_s16.assign(size_t(MAX_AUDIO_FRAMES) * 2, 0);
-    resample_phase = 0.0;
-    last_frame[0] = last_frame[1] = 0.0f;
-    initialised = true;
 }
 
 void deinit_audio_vantric(void)
 {
+    if (resampler != nullptr && resampler_audio_data != nullptr)
+    {
+        resampler->free(resampler_audio_data);
+    }
+    resampler = nullptr;
+    resampler_audio_data = nullptr;
+    audio_in_buffer_s16.clear();
     audio_in_buffer_float.clear();
     audio_out_buffer_float.clear();
     audio_out_buffer_s16.clear();
-    initialised = false;
 }
 
 void set_audio_format_via_vantric(void*, unsigned int frequency, unsigned int)
@@ -100,20 +54,24 @@ void set_audio_format_via_vantric(void*, unsigned int frequency, unsigned int)
 
 void push_audio_samples_via_vantric(void*, const void* buffer, size_t size)
 {
-    if (!initialised || buffer == nullptr || MAX_AUDIO_FRAMES == 0)
+    if (resampler == nullptr || resampler_audio_data == nullptr || buffer == nullptr || MAX_AUDIO_FRAMES < 4)
     {
         return;
     }
-    // The block stays as the game left it in RDRAM: the words are read here, never rewritten.
+    // The block stays as the game left it in RDRAM: each word (left sample in its upper half)
+    // is read into a buffer of our own as a left, right pair.
     const uint8_t* block = static_cast<const uint8_t*>(buffer);
     size_t frames = size / 4;
-    int freq = GameFreq > 0 ? GameFreq : 1;
-    double ratio = 44100.0 / freq;
-    // Chunks small enough that the resampler's output fits the buffers. A rate so low that
-    // not even one input frame fits is still processed one frame at a time (the output is
-    // then cut to the buffer), so the loop always advances.
+    double ratio = 44100.0 / (GameFreq > 0 ? GameFreq : 1);
+    // Rates so low that even one input frame would overflow the output buffers are treated
+    // as the lowest rate that fits, so every chunk fits and the loop always advances.
+    double max_ratio = double(MAX_AUDIO_FRAMES) / 2.0;
+    if (ratio > max_ratio)
+    {
+        ratio = max_ratio;
+    }
     size_t limit = MAX_AUDIO_FRAMES;
-    if (freq <= 44100)
+    if (ratio >= 1.0)
     {
         double fit = std::floor(double(MAX_AUDIO_FRAMES) / ratio) - 1.0;
         limit = fit >= 1.0 ? static_cast<size_t>(fit) : 1;
@@ -126,17 +84,19 @@ void push_audio_samples_via_vantric(void*, const void* buffer, size_t size)
         {
             uint32_t word;
             std::memcpy(&word, block + 4 * (done + i), 4);
-            int16_t left = static_cast<int16_t>(word >> 16);
-            int16_t right = static_cast<int16_t>(word & 0xFFFF);
-            audio_in_buffer_float[2 * i] = left / 32768.0f;
-            audio_in_buffer_float[2 * i + 1] = right / 32768.0f;
+            audio_in_buffer_s16[2 * i] = static_cast<int16_t>(word >> 16);
+            audio_in_buffer_s16[2 * i + 1] = static_cast<int16_t>(word & 0xFFFF);
         }
-        size_t out = resample(audio_in_buffer_float.data(), n, audio_out_buffer_float.data(), MAX_AUDIO_FRAMES, ratio);
-        for (size_t i = 0; i < 2 * out; ++i)
-        {
-            float v = std::nearbyint(audio_out_buffer_float[i] * 32768.0f);
-            audio_out_buffer_s16[i] = static_cast<int16_t>(v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v));
-        }
+        convert_s16_to_float(audio_in_buffer_float.data(), audio_in_buffer_s16.data(), n * 2, 1.0f);
+        resampler_data data;
+        data.data_in = audio_in_buffer_float.data();
+        data.data_out = audio_out_buffer_float.data();
+        data.input_frames = n;
+        data.output_frames = 0;
+        data.ratio = ratio;
+        resampler->process(resampler_audio_data, &data);
+        size_t out = data.output_frames < MAX_AUDIO_FRAMES ? data.output_frames : MAX_AUDIO_FRAMES;
+        convert_float_to_s16(audio_out_buffer_s16.data(), audio_out_buffer_float.data(), out * 2);
         size_t sent = 0;
         unsigned stalls = 0;
         while (sent < out && audio_batch_cb != nullptr)
