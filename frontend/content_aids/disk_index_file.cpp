@@ -68,10 +68,10 @@ bool disk_index_file_load(disk_index_file_t *rec)
     }
     uint32_t index = 0;
     std::string path;
-    if (root.kind == JSON_OBJECT)
+    if (root.kind == JV_OBJECT)
     {
         const json_value *v = root.get("image_index");
-        if (v && v->kind == JSON_NUMBER)
+        if (v && v->kind == JV_NUMBER)
         {
             bool digits = !v->text.empty() && v->text.size() <= 10;
             for (char c : v->text)
@@ -80,7 +80,7 @@ bool disk_index_file_load(disk_index_file_t *rec)
             index = n <= UINT32_MAX ? static_cast<uint32_t>(n) : 0;
         }
         const json_value *p = root.get("image_path");
-        if (p && p->kind == JSON_STRING && !p->text.empty())
+        if (p && p->kind == JV_STRING && !p->text.empty())
             path = p->text;
     }
     rec->image_index = index;

@@ -110,13 +110,13 @@ void runtime_log_read_file(runtime_log_t *log)
         return;
     }
     std::string runtime, last_played;
-    if (root.kind == JSON_OBJECT)
+    if (root.kind == JV_OBJECT)
     {
         const json_value *r = root.get("runtime");
-        if (r && r->kind == JSON_STRING)
+        if (r && r->kind == JV_STRING)
             runtime = r->text;
         const json_value *l = root.get("last_played");
-        if (l && l->kind == JSON_STRING)
+        if (l && l->kind == JV_STRING)
             last_played = l->text;
     }
     unsigned h = 0, m = 0, s = 0, y = 0, mo = 0, d = 0, hh = 0, mm = 0, ss = 0;

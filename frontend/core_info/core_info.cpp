@@ -312,7 +312,7 @@ static bool digits_only(const std::string &s)
 
 static unsigned long long number_of(const json_value *v)
 {
-    if (!v || v->kind != JSON_NUMBER || !digits_only(v->text))
+    if (!v || v->kind != JV_NUMBER || !digits_only(v->text))
         return 0;
     return std::strtoull(v->text.c_str(), nullptr, 10);
 }
@@ -320,7 +320,7 @@ static unsigned long long number_of(const json_value *v)
 static void cache_text(const json_value *item, const char *key, char **dst, string_list **list = nullptr)
 {
     const json_value *v = item->get(key);
-    if (!v || v->kind != JSON_STRING || v->text.empty())
+    if (!v || v->kind != JV_STRING || v->text.empty())
         return;
     *dst = strdup(v->text.c_str());
     if (list)
@@ -330,7 +330,7 @@ static void cache_text(const json_value *item, const char *key, char **dst, stri
 static void cache_flag(const json_value *item, const char *key, bool *dst)
 {
     const json_value *v = item->get(key);
-    if (v && v->kind == JSON_BOOL)
+    if (v && v->kind == JV_BOOL)
         *dst = v->boolean;
 }
 
@@ -344,7 +344,7 @@ core_info_cache_list_t *core_info_cache_read(const char *info_dir)
         return core_info_cache_list_new();
     json_value root;
     json_error err;
-    if (!json_parse(text.data(), text.size(), &root, &err) || root.kind != JSON_OBJECT)
+    if (!json_parse(text.data(), text.size(), &root, &err) || root.kind != JV_OBJECT)
     {
         size_t from = err.offset > 256 ? err.offset - 256 : 0;
         size_t to = std::min(text.size(), err.offset + 256);
@@ -358,19 +358,19 @@ core_info_cache_list_t *core_info_cache_read(const char *info_dir)
     if (!cache)
         return nullptr;
     const json_value *items = root.get("items");
-    if (!items || items->kind != JSON_ARRAY)
+    if (!items || items->kind != JV_ARRAY)
         return cache;
     for (const json_value &item : items->items)
     {
-        if (item.kind != JSON_OBJECT)
+        if (item.kind != JV_OBJECT)
             continue;
         const json_value *id = item.get("core_file_id");
-        if (!id || id->kind != JSON_OBJECT)
+        if (!id || id->kind != JV_OBJECT)
             continue;
         const json_value *str = id->get("str");
         const json_value *hash = id->get("hash");
         unsigned long long h = number_of(hash);
-        if (!str || str->kind != JSON_STRING || str->text.empty() || h == 0 || h > UINT32_MAX)
+        if (!str || str->kind != JV_STRING || str->text.empty() || h == 0 || h > UINT32_MAX)
             continue;
         core_info_t rec{};
         cache_text(&item, "path", &rec.path);
@@ -390,7 +390,7 @@ core_info_cache_list_t *core_info_cache_read(const char *info_dir)
         cache_text(&item, "required_hw_api", &rec.required_hw_api, &rec.required_hw_api_list);
         cache_text(&item, "description", &rec.description);
         const json_value *fw = item.get("firmware");
-        if (fw && fw->kind == JSON_ARRAY && !fw->items.empty())
+        if (fw && fw->kind == JV_ARRAY && !fw->items.empty())
         {
             size_t n = std::min<size_t>(fw->items.size(), CORE_INFO_MAX_FIRMWARE);
             rec.firmware = static_cast<core_info_firmware_t *>(std::calloc(n, sizeof(core_info_firmware_t)));
@@ -398,7 +398,7 @@ core_info_cache_list_t *core_info_cache_read(const char *info_dir)
             for (size_t i = 0; i < rec.firmware_count; i++)
             {
                 const json_value &e = fw->items[i];
-                if (e.kind != JSON_OBJECT)
+                if (e.kind != JV_OBJECT)
                     continue;
                 cache_text(&e, "path", &rec.firmware[i].path);
                 cache_text(&e, "desc", &rec.firmware[i].desc);

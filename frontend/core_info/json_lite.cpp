@@ -1,271 +1,119 @@
 #include "core_info/json_lite.h"
 
+#include <formats/json_reader.h>
+
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-constexpr int JSON_MAX_DEPTH = 64;
+constexpr size_t JSON_MAX_DEPTH = 64;
 
-struct parser
+// Builds the tree from the common library's pull reader.
+struct tree_builder
 {
-    const char *p;
-    const char *end;
-    const char *begin;
+    std::vector<json_value *> stack;
+    json_value *root;
+    std::string pending_key;
+    bool have_key = false;
+    bool root_done = false;
     json_error *err;
 
-    bool fail(const char *msg)
+    json_value *place()
     {
-        if (err)
+        if (stack.empty())
         {
-            err->offset = static_cast<size_t>(p - begin);
-            err->line = 1;
-            const char *line_start = begin;
-            for (const char *q = begin; q < p; q++)
-                if (*q == '\n')
-                {
-                    err->line++;
-                    line_start = q + 1;
-                }
-            err->column = static_cast<int>(p - line_start) + 1;
-            err->message = msg;
+            if (root_done)
+                return nullptr;
+            root_done = true;
+            return root;
         }
-        return false;
+        json_value *top = stack.back();
+        if (top->kind == JV_ARRAY)
+        {
+            top->items.emplace_back();
+            return &top->items.back();
+        }
+        if (!have_key)
+            return nullptr;
+        have_key = false;
+        top->members.emplace_back(std::move(pending_key), json_value());
+        pending_key.clear();
+        return &top->members.back().second;
     }
 
-    void skip_ws()
+    bool open(json_kind kind)
     {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
-            p++;
-    }
-
-    static void put_utf8(std::string *s, unsigned cp)
-    {
-        if (cp < 0x80)
-            s->push_back(static_cast<char>(cp));
-        else if (cp < 0x800)
-        {
-            s->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            s->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-        else if (cp < 0x10000)
-        {
-            s->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            s->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            s->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-        else
-        {
-            s->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            s->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            s->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            s->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
-    bool hex4(unsigned *out)
-    {
-        if (end - p < 4)
-            return fail("truncated escape");
-        unsigned v = 0;
-        for (int i = 0; i < 4; i++)
-        {
-            char c = *p++;
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                v |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                v |= static_cast<unsigned>(c - 'A' + 10);
-            else
-                return fail("bad escape");
-        }
-        *out = v;
-        return true;
-    }
-
-    bool string(std::string *s)
-    {
-        p++; // opening quote
-        while (p < end)
-        {
-            char c = *p++;
-            if (c == '"')
-                return true;
-            if (static_cast<unsigned char>(c) < 0x20)
-                return fail("control character in string");
-            if (c != '\\')
-            {
-                s->push_back(c);
-                continue;
-            }
-            if (p >= end)
-                break;
-            char e = *p++;
-            switch (e)
-            {
-            case '"':
-            case '\\':
-            case '/':
-                s->push_back(e);
-                break;
-            case 'b':
-                s->push_back('\b');
-                break;
-            case 'f':
-                s->push_back('\f');
-                break;
-            case 'n':
-                s->push_back('\n');
-                break;
-            case 'r':
-                s->push_back('\r');
-                break;
-            case 't':
-                s->push_back('\t');
-                break;
-            case 'u':
-            {
-                unsigned cp;
-                if (!hex4(&cp))
-                    return false;
-                if (cp >= 0xD800 && cp < 0xDC00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u')
-                {
-                    p += 2;
-                    unsigned lo;
-                    if (!hex4(&lo))
-                        return false;
-                    if (lo >= 0xDC00 && lo < 0xE000)
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                    else
-                        cp = '?';
-                }
-                else if (cp >= 0xD800 && cp < 0xE000)
-                    cp = '?';
-                put_utf8(s, cp);
-                break;
-            }
-            default:
-                return fail("bad escape");
-            }
-        }
-        return fail("unterminated string");
-    }
-
-    bool number(json_value *v)
-    {
-        const char *s = p;
-        if (p < end && *p == '-')
-            p++;
-        if (p >= end || *p < '0' || *p > '9')
-            return fail("bad number");
-        while (p < end && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' || *p == '+' || *p == '-'))
-            p++;
-        v->kind = JSON_NUMBER;
-        v->text.assign(s, static_cast<size_t>(p - s));
-        return true;
-    }
-
-    bool literal(const char *word, json_value *v, json_kind kind, bool b)
-    {
-        size_t n = std::strlen(word);
-        if (static_cast<size_t>(end - p) < n || std::memcmp(p, word, n) != 0)
-            return fail("unexpected token");
-        p += n;
+        if (stack.size() >= JSON_MAX_DEPTH)
+            return false;
+        json_value *v = place();
+        if (!v)
+            return false;
         v->kind = kind;
+        stack.push_back(v);
+        return true;
+    }
+
+    bool scalar(json_kind kind, const char *text, size_t len, bool b)
+    {
+        json_value *v = place();
+        if (!v)
+            return false;
+        v->kind = kind;
+        if (text)
+            v->text.assign(text, len);
         v->boolean = b;
         return true;
     }
 
-    bool value(json_value *v, int depth)
+    static tree_builder *self(void *c)
     {
-        if (depth > JSON_MAX_DEPTH)
-            return fail("nesting too deep");
-        skip_ws();
-        if (p >= end)
-            return fail("unexpected end of input");
-        switch (*p)
+        return static_cast<tree_builder *>(c);
+    }
+    static bool on_member(void *c, const char *t, size_t n)
+    {
+        self(c)->pending_key.assign(t, n);
+        self(c)->have_key = true;
+        return true;
+    }
+    static bool on_string(void *c, const char *t, size_t n)
+    {
+        return self(c)->scalar(JV_STRING, t, n, false);
+    }
+    static bool on_number(void *c, const char *t, size_t n)
+    {
+        return self(c)->scalar(JV_NUMBER, t, n, false);
+    }
+    static bool on_object_start(void *c)
+    {
+        return self(c)->open(JV_OBJECT);
+    }
+    static bool on_array_start(void *c)
+    {
+        return self(c)->open(JV_ARRAY);
+    }
+    static bool on_end(void *c)
+    {
+        if (self(c)->stack.empty())
+            return false;
+        self(c)->stack.pop_back();
+        return true;
+    }
+    static bool on_bool(void *c, bool b)
+    {
+        return self(c)->scalar(JV_BOOL, nullptr, 0, b);
+    }
+    static bool on_null(void *c)
+    {
+        return self(c)->scalar(JV_NULL, nullptr, 0, false);
+    }
+    static void on_error(void *c, int line, int column, const char *message)
+    {
+        if (self(c)->err)
         {
-        case '{':
-        {
-            v->kind = JSON_OBJECT;
-            p++;
-            skip_ws();
-            if (p < end && *p == '}')
-            {
-                p++;
-                return true;
-            }
-            for (;;)
-            {
-                skip_ws();
-                if (p >= end || *p != '"')
-                    return fail("expected member name");
-                std::string key;
-                if (!string(&key))
-                    return false;
-                skip_ws();
-                if (p >= end || *p != ':')
-                    return fail("expected ':'");
-                p++;
-                v->members.emplace_back(std::move(key), json_value());
-                if (!value(&v->members.back().second, depth + 1))
-                    return false;
-                skip_ws();
-                if (p < end && *p == ',')
-                {
-                    p++;
-                    continue;
-                }
-                if (p < end && *p == '}')
-                {
-                    p++;
-                    return true;
-                }
-                return fail("expected ',' or '}'");
-            }
-        }
-        case '[':
-        {
-            v->kind = JSON_ARRAY;
-            p++;
-            skip_ws();
-            if (p < end && *p == ']')
-            {
-                p++;
-                return true;
-            }
-            for (;;)
-            {
-                v->items.emplace_back();
-                if (!value(&v->items.back(), depth + 1))
-                    return false;
-                skip_ws();
-                if (p < end && *p == ',')
-                {
-                    p++;
-                    continue;
-                }
-                if (p < end && *p == ']')
-                {
-                    p++;
-                    return true;
-                }
-                return fail("expected ',' or ']'");
-            }
-        }
-        case '"':
-            v->kind = JSON_STRING;
-            return string(&v->text);
-        case 't':
-            return literal("true", v, JSON_BOOL, true);
-        case 'f':
-            return literal("false", v, JSON_BOOL, false);
-        case 'n':
-            return literal("null", v, JSON_NULL, false);
-        default:
-            return number(v);
+            self(c)->err->line = line;
+            self(c)->err->column = column;
+            self(c)->err->message = message ? message : "";
         }
     }
 };
@@ -282,17 +130,29 @@ const json_value *json_value::get(const char *key) const
 
 bool json_parse(const char *text, size_t len, json_value *out, json_error *err)
 {
-    parser ps{text, text + len, text, err};
-    if (len >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
-        static_cast<unsigned char>(text[2]) == 0xBF)
-        ps.p += 3;
     *out = json_value();
-    if (!ps.value(out, 0))
-        return false;
-    ps.skip_ws();
-    if (ps.p != ps.end)
-        return ps.fail("trailing characters");
-    return true;
+    std::string copy(text ? text : "", text ? len : 0);
+    tree_builder b;
+    b.root = out;
+    b.err = err;
+    if (err)
+        *err = json_error();
+    bool ok = json_parse_string(copy.c_str(), &b,
+                                JSON_READER_SKIP_BOM | JSON_READER_COMMENTS | JSON_READER_RAW_CONTROLS |
+                                    JSON_READER_REPLACE_BAD_ENCODING,
+                                tree_builder::on_member, tree_builder::on_string, tree_builder::on_number,
+                                tree_builder::on_object_start, tree_builder::on_end, tree_builder::on_array_start,
+                                tree_builder::on_end, tree_builder::on_bool, tree_builder::on_null,
+                                tree_builder::on_error);
+    if (ok && !b.root_done)
+    {
+        ok = false;
+        if (err && err->message.empty())
+            err->message = "no data";
+    }
+    if (!ok && err && err->message.empty())
+        err->message = "format error";
+    return ok;
 }
 
 void json_escape_append(std::string *out, const char *s)

@@ -1,5 +1,6 @@
-// A small JSON reader (whole text to a tree) and writer (indented, two spaces per level) for
-// the frontend's own small files: the core information cache, runtime logs, disk index files.
+// JSON of the frontend's own small files (the core information cache, runtime logs, disk index
+// files): a tree read through the common JSON reader, and an indented writer (two spaces per
+// level) into a text that is then written to its file in one piece.
 #pragma once
 
 #include <cstddef>
@@ -9,17 +10,17 @@
 
 enum json_kind
 {
-    JSON_NULL = 0,
-    JSON_BOOL,
-    JSON_NUMBER,
-    JSON_STRING,
-    JSON_ARRAY,
-    JSON_OBJECT
+    JV_NULL = 0,
+    JV_BOOL,
+    JV_NUMBER,
+    JV_STRING,
+    JV_ARRAY,
+    JV_OBJECT
 };
 
 struct json_value
 {
-    json_kind kind = JSON_NULL;
+    json_kind kind = JV_NULL;
     bool boolean = false;
     std::string text; // string contents, or the number exactly as written
     std::vector<json_value> items;                          // array elements
