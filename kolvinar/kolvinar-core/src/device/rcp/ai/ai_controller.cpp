@@ -98,6 +98,10 @@ static void do_dma(ai_controller* ai, ai_dma* d)
     }
     ai->delayed_carry = ((d->address + d->length) & 0x1FFF) == 0 ? 1 : 0;
 
+    if (d->duration == 0)
+    {
+        d->duration = 1; // a restored buffer without duration still ends after the present Count
+    }
     r4300_core* r4300 = ai_r4300(ai);
     cp0_update_count(r4300);
     add_interrupt_event(&r4300->cp0, AI_INT, d->duration);
