@@ -24,6 +24,7 @@
 #include "quorvane/platform_info.h"
 #include "quorvane/rewind.h"
 #include "quorvane/runloop.h"
+#include "quorvane/runloop_binds.h"
 
 namespace
 {
@@ -454,6 +455,88 @@ TEST(Commands, SlotsAndUnknownNumbers)
     EXPECT_FALSE(command_dispatch(COMMAND_NONE, nullptr));
     EXPECT_TRUE(command_dispatch((command_id)200, nullptr));
     s->ints.state_slot = 0;
+}
+
+class CheckState : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        st = frontend_state_get_ptr();
+        settings = config_get_ptr();
+        st->shutdown_requested = false;
+        st->max_frames = 0;
+        st->paused = false;
+        st->menu_alive = false;
+        st->idle = false;
+        osd_msg_queue_init();
+    }
+    void TearDown() override
+    {
+        osd_msg_queue_deinit();
+        st->shutdown_requested = false;
+        st->paused = false;
+        st->flush_input_frames = 0;
+    }
+    frontend_state_t *st;
+    settings_t *settings;
+};
+
+TEST_F(CheckState, QuitPressedTwiceWithinThreeSeconds)
+{
+    settings->bools.quit_press_twice = true;
+    settings->floats.video_refresh_rate = 60.0f;
+    input_driver_press_bind(BIND_QUIT);
+    EXPECT_EQ(run_loop_check_state(st, settings, 10000000), RUN_LOOP_ITERATE);
+    ASSERT_EQ(osd_msg_waiting_count(), 1u);
+    EXPECT_EQ(osd_msg_queue_get()->elems[1]->duration, 180u);
+    run_loop_check_state(st, settings, 10100000);
+    // 3.5 s later: only the message again.
+    input_driver_press_bind(BIND_QUIT);
+    EXPECT_EQ(run_loop_check_state(st, settings, 13600000), RUN_LOOP_ITERATE);
+    run_loop_check_state(st, settings, 13700000);
+    // 2.9 s after that press: quit.
+    input_driver_press_bind(BIND_QUIT);
+    EXPECT_EQ(run_loop_check_state(st, settings, 16500000), RUN_LOOP_QUIT);
+    EXPECT_TRUE(st->shutdown_requested);
+}
+
+TEST_F(CheckState, MaxFramesEndsTheRun)
+{
+    st->max_frames = 5;
+    st->video_frame_count = 4;
+    EXPECT_EQ(run_loop_check_state(st, settings, 0), RUN_LOOP_ITERATE);
+    st->video_frame_count = 5;
+    EXPECT_EQ(run_loop_check_state(st, settings, 0), RUN_LOOP_QUIT);
+    st->video_frame_count = 0;
+}
+
+TEST_F(CheckState, InputFlushKeepsPauseWhilePaused)
+{
+    run_loop_check_state(st, settings, 0);
+    input_driver_press_bind(BIND_PAUSE_TOGGLE);
+    run_loop_check_state(st, settings, 0);
+    ASSERT_TRUE(st->paused);
+    // The pause key held through a flush does not toggle pause again.
+    st->flush_input_frames = 1;
+    input_driver_press_bind(BIND_PAUSE_TOGGLE);
+    run_loop_check_state(st, settings, 0);
+    EXPECT_EQ(st->flush_input_frames, 1u);
+    EXPECT_TRUE(st->paused);
+    run_loop_check_state(st, settings, 0);
+    EXPECT_EQ(st->flush_input_frames, 0u);
+    EXPECT_TRUE(st->paused);
+}
+
+TEST_F(CheckState, SlotMinusAtZeroStaysAndShowsTheSlot)
+{
+    settings->ints.state_slot = 0;
+    input_driver_press_bind(BIND_STATE_SLOT_MINUS);
+    run_loop_check_state(st, settings, 0);
+    EXPECT_EQ(settings->ints.state_slot, 0);
+    ASSERT_GE(osd_msg_waiting_count(), 1u);
+    EXPECT_STREQ(osd_msg_queue_get()->elems[1]->msg, "State slot: 0");
+    EXPECT_EQ(osd_msg_queue_get()->elems[1]->duration, 180u);
 }
 
 TEST(PlayTime, SplitsIntoHoursMinutesSeconds)
