@@ -6,7 +6,6 @@
 #include <cstdint>
 
 struct message_queue;
-struct retro_task;
 
 void osd_msg_queue_init(void);
 void osd_msg_queue_deinit(void);

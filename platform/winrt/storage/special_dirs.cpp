@@ -84,7 +84,7 @@ static void special_dirs_fill(void)
     char data[UWP_SPECIAL_DIR_SIZE];
     const char *xdg = getenv("XDG_DATA_HOME");
     int len;
-    /* The base directory specification ignores a relative XDG_DATA_HOME. */
+    /* A relative XDG_DATA_HOME is ignored, as the XDG base directory rules say. */
     if (xdg && xdg[0] == '/')
         len = snprintf(data, sizeof(data), "%s/quorvane", xdg);
     else if (uwp_dir_home[0])

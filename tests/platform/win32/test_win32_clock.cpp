@@ -69,9 +69,13 @@ TEST(Win32Clock, SystemTimeIsUtcNow)
 {
     SYSTEMTIME st;
     FILETIME ft;
-    time_t before = time(nullptr);
+    // time() may read a coarser clock than the system time; compare against the same clock.
+    struct timespec ts_before, ts_after;
+    clock_gettime(CLOCK_REALTIME, &ts_before);
     GetSystemTime(&st);
-    time_t after = time(nullptr);
+    clock_gettime(CLOCK_REALTIME, &ts_after);
+    time_t before = ts_before.tv_sec;
+    time_t after = ts_after.tv_sec;
     ASSERT_TRUE(SystemTimeToFileTime(&st, &ft));
     int64_t unix_secs = (int64_t)(filetime_ticks(ft) / 10000000ULL) - 11644473600LL;
     EXPECT_GE(unix_secs, (int64_t)before);
