@@ -19,6 +19,26 @@ enum run_loop_state
 int frontend_iterate(void);
 bool menu_run_core_frame(float slowmotion_ratio, bool running, int64_t now);
 enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *settings, int64_t now);
+enum input_toggle_combo
+{
+    INPUT_COMBO_NONE = 0,
+    INPUT_COMBO_DOWN_Y_L_R,
+    INPUT_COMBO_L3_R3,
+    INPUT_COMBO_L1_R1_START_SELECT,
+    INPUT_COMBO_START_SELECT,
+    INPUT_COMBO_L3_R,
+    INPUT_COMBO_L_R,
+    INPUT_COMBO_HOLD_START,
+    INPUT_COMBO_HOLD_SELECT,
+    INPUT_COMBO_DOWN_SELECT,
+    INPUT_COMBO_L2_R2
+};
+
+// Whether the combo is held in the last pressed set; the two hold combos fire once every 2 s.
+bool input_combo_pressed(unsigned combo, int64_t now);
+// The joypad bits (0-15) of the last pressed set, for the combos.
+void input_combo_set_last_pressed(uint32_t joypad_bits);
+
 // The frame limiter step: returns 1 when it slept, 0 otherwise.
 int frame_limiter_step(frontend_state_t *st, int64_t clock_now, unsigned *slept_ms);
 // The play-time tick of one core frame.

@@ -2,6 +2,7 @@
 #include <bitset>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "quorvane/command.h"
 #include "quorvane/content.h"
@@ -25,6 +26,88 @@ static bool prev_focused = true;
 static int64_t quit_prev_press_time;
 static bool quit_has_pressed;
 
+struct hold_timer
+{
+    bool started;
+    bool finished;
+    int64_t end;
+};
+
+static uint32_t last_joypad_bits;
+static hold_timer hold_start_timer;
+static hold_timer hold_select_timer;
+
+void input_combo_set_last_pressed(uint32_t joypad_bits)
+{
+    last_joypad_bits = joypad_bits;
+}
+
+static bool combo_hold(hold_timer *t, unsigned button, int64_t now)
+{
+    if (!(last_joypad_bits & (1u << button)))
+    {
+        t->started = false;
+        t->finished = false;
+        t->end = 0;
+        return false;
+    }
+    if (!t->started)
+    {
+        t->started = true;
+        t->finished = false;
+        t->end = now + 2000000;
+    }
+    if (!t->finished && t->end - now <= 0)
+    {
+        // Stopped: a button still held starts the timer again on the next frame.
+        t->started = false;
+        t->finished = false;
+        t->end = 0;
+        return true;
+    }
+    return false;
+}
+
+bool input_combo_pressed(unsigned combo, int64_t now)
+{
+    auto held = [](std::initializer_list<unsigned> buttons) {
+        for (unsigned b : buttons)
+            if (!(last_joypad_bits & (1u << b)))
+                return false;
+        return true;
+    };
+    enum
+    {
+        B = 0, Y = 1, SELECT = 2, START = 3, DOWN = 5, L = 10, R = 11, L2 = 12, R2 = 13, L3 = 14, R3 = 15
+    };
+    switch (combo)
+    {
+    case INPUT_COMBO_DOWN_Y_L_R:
+        return held({DOWN, Y, L, R});
+    case INPUT_COMBO_L3_R3:
+        return held({L3, R3});
+    case INPUT_COMBO_L1_R1_START_SELECT:
+        return held({L, R, START, SELECT});
+    case INPUT_COMBO_START_SELECT:
+        return held({START, SELECT});
+    case INPUT_COMBO_L3_R:
+        return held({L3, R});
+    case INPUT_COMBO_L_R:
+        return held({L, R});
+    case INPUT_COMBO_HOLD_START:
+        return combo_hold(&hold_start_timer, START, now);
+    case INPUT_COMBO_HOLD_SELECT:
+        return combo_hold(&hold_select_timer, SELECT, now);
+    case INPUT_COMBO_DOWN_SELECT:
+        return held({DOWN, SELECT});
+    case INPUT_COMBO_L2_R2:
+        return held({L2, R2});
+    default:
+        break;
+    }
+    return false;
+}
+
 static bool pressed_now(const input_bits &bits, unsigned id)
 {
     return bits.test(id) && !prev_bits.test(id);
@@ -39,6 +122,15 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         if (input_driver_bind_pressed(id))
             bits.set(id);
     input_driver_clear_pressed();
+
+    uint32_t joypad = 0;
+    for (unsigned b = 0; b < 16; b++)
+        if (bits.test(b))
+            joypad |= 1u << b;
+    input_combo_set_last_pressed(joypad);
+    if (settings->uints.input_menu_toggle_gamepad_combo != 0 &&
+        input_combo_pressed(settings->uints.input_menu_toggle_gamepad_combo, now))
+        bits.set(BIND_MENU_TOGGLE);
 
     if (st->flush_input_frames > 0)
     {

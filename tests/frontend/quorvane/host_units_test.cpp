@@ -539,6 +539,28 @@ TEST_F(CheckState, SlotMinusAtZeroStaysAndShowsTheSlot)
     EXPECT_EQ(osd_msg_queue_get()->elems[1]->duration, 180u);
 }
 
+TEST(Combos, ButtonsAndHoldTimers)
+{
+    input_combo_set_last_pressed((1u << 3) | (1u << 2));
+    EXPECT_TRUE(input_combo_pressed(INPUT_COMBO_START_SELECT, 0));
+    EXPECT_FALSE(input_combo_pressed(INPUT_COMBO_L_R, 0));
+    EXPECT_FALSE(input_combo_pressed(INPUT_COMBO_NONE, 0));
+    EXPECT_FALSE(input_combo_pressed(99, 0));
+
+    // Hold START: released at 1.9 s gives nothing; held 2 s fires once; held on fires again.
+    input_combo_set_last_pressed(1u << 3);
+    EXPECT_FALSE(input_combo_pressed(INPUT_COMBO_HOLD_START, 1000000));
+    EXPECT_FALSE(input_combo_pressed(INPUT_COMBO_HOLD_START, 2900000));
+    input_combo_set_last_pressed(0);
+    EXPECT_FALSE(input_combo_pressed(INPUT_COMBO_HOLD_START, 2950000));
+    input_combo_set_last_pressed(1u << 3);
+    EXPECT_FALSE(input_combo_pressed(INPUT_COMBO_HOLD_START, 10000000));
+    EXPECT_TRUE(input_combo_pressed(INPUT_COMBO_HOLD_START, 12000000));
+    EXPECT_FALSE(input_combo_pressed(INPUT_COMBO_HOLD_START, 12016000));
+    EXPECT_TRUE(input_combo_pressed(INPUT_COMBO_HOLD_START, 14016000));
+    input_combo_set_last_pressed(0);
+}
+
 TEST(PlayTime, SplitsIntoHoursMinutesSeconds)
 {
     unsigned h, m, s;
