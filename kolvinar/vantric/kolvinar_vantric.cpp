@@ -486,6 +486,20 @@ VEXA_API void vexa_deinit(void)
         CoreDoCommand(KV64CMD_ROM_CLOSE, 0, nullptr);
         game_loaded = false;
     }
+    // Nothing runs on the emulation co-thread any more: its stack, the memory block and the
+    // catalogue are released, so that unloading the library leaves nothing behind.
+    if (!machine_running())
+    {
+        if (game_thread != nullptr)
+        {
+            co_delete(game_thread);
+            game_thread = nullptr;
+        }
+        emu_started = false;
+        emu_finished = false;
+        initializing = true;
+        CoreShutdown();
+    }
     deinit_audio_vantric();
     if (perf_cb_valid && perf_cb.perf_log != nullptr)
     {

@@ -27,6 +27,9 @@ void (*g_FrameCallback)(unsigned int) = nullptr;
 uint32_t CountPerOp = 0;
 uint32_t ForceDisableExtraMem = 0;
 
+// Defined (as 1) by the dynamic recompiler when it is part of the build.
+extern "C" int kolvinar_dynarec_available __attribute__((weak));
+
 static unsigned int l_CurrentFrame = 0;
 static uint64_t l_vi_count = 0;
 
@@ -319,7 +322,13 @@ kv64p_error main_run(void)
     unsigned int vi_clock = vi_clock_from_tv_standard(ROM_PARAMS.systemtype);
     unsigned int expected_refresh_rate = vi_expected_refresh_rate_from_tv_standard(ROM_PARAMS.systemtype);
 
-    init_device(&g_dev, g_mem_base, r4300_emumode, count_per_op, 0, 0, &g_dev.ai, &g_iaudio_out_backend_vantric,
+    unsigned int emumode = r4300_emumode;
+    if (emumode == 2 && &kolvinar_dynarec_available == nullptr)
+    {
+        DebugMessage(KV64MSG_WARNING, "The dynamic recompiler is not part of this build: using the cached interpreter");
+        emumode = 1;
+    }
+    init_device(&g_dev, g_mem_base, emumode, count_per_op, 0, 0, &g_dev.ai, &g_iaudio_out_backend_vantric,
                 si_dma_duration, rdram_size, in.jbds, in.ijbds, vi_clock, expected_refresh_rate, nullptr,
                 &g_iclock_ctime_plus_delta, static_cast<size_t>(g_rom_size), eeprom_type, &in.eep, &g_ifile_storage,
                 MX29L1100_ID, &in.fla, &g_ifile_storage, &in.sra, &g_ifile_storage, nullptr, in.dd_iclock,

@@ -31,7 +31,6 @@ struct romdatabase
 };
 
 romdatabase g_romdatabase;
-bool g_romdatabase_closed = false;
 
 enum
 {
@@ -390,14 +389,13 @@ void parse_catalogue(char* text)
 void romdatabase_open_text(const char* text)
 {
     romdatabase_close();
-    g_romdatabase_closed = false;
     std::string copy(text);
     parse_catalogue(copy.data());
 }
 
 void romdatabase_open(void)
 {
-    if (g_romdatabase.have_database || g_romdatabase_closed)
+    if (g_romdatabase.have_database)
     {
         return;
     }
@@ -422,7 +420,6 @@ void romdatabase_close(void)
         s = next;
     }
     std::memset(&g_romdatabase, 0, sizeof(g_romdatabase));
-    g_romdatabase_closed = true;
 }
 
 romdatabase_entry* ini_search_by_md5(const uint8_t* md5)
