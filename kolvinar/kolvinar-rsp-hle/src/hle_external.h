@@ -1,0 +1,13 @@
+// Hooks through which tasks leave the RSP emulation; the plug-in glue defines them.
+#pragma once
+
+void HleCheckInterrupts(void* user_defined);
+void HleProcessDlistList(void* user_defined);
+void HleProcessAlistList(void* user_defined);
+void HleProcessRdpList(void* user_defined);
+void HleShowCFB(void* user_defined);
+int HleForwardTask(void* user_defined);
+
+void HleVerboseMessage(void* user_defined, const char* format, ...);
+void HleErrorMessage(void* user_defined, const char* format, ...);
+void HleWarnMessage(void* user_defined, const char* format, ...);
