@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "rsp_fixture.h"
 #include "ucodes.h"
@@ -178,27 +179,70 @@ TEST(Mp3Task, SynthesisWindowIsTheStandardWindowLaidOutInPairs)
     EXPECT_LT((hi - lo) / hi, 0.001);
 }
 
-TEST(Mp3Task, RewritesThePcmInPlaceAndKeepsTheTail)
+// One call of 18 groups against the filter bank written out in floating point: V = the
+// matrixing of the 32 sub-band values, each output j = sum over the 16 last V vectors of the
+// window taps (V[j] for even ages, V[j + 32] for odd ones). The window is read from the table
+// by its layout, so this checks the fixed-point butterflies, the history areas and the layout.
+TEST(Mp3Task, SynthesisMatchesTheFilterBank)
 {
     RspMachine m;
+    std::memset(m.hle->mp3_buffer, 0, sizeof m.hle->mp3_buffer);
     const uint32_t A = 0x10000;
-    m.w32(A, 0x7FFF0000);
-    m.w32(A + 4, 0x80010000);
-    for (uint32_t i = 0; i < 3 * 384; i += 2)
+    m.w32(A, 0x00010000);     // mult6: gain 1
+    m.w32(A + 4, 0xFFFF0000); // mult4 = -mult6
+    std::vector<std::vector<double>> groups(18, std::vector<double>(32));
+    uint32_t seed = 12345;
+    for (int g = 0; g < 18; ++g)
     {
-        m.w16(A + 8 + i, static_cast<uint16_t>((i * 37) & 0x3FFF));
+        for (int k = 0; k < 32; ++k)
+        {
+            seed = seed * 1103515245u + 12345u;
+            const int16_t v = static_cast<int16_t>(static_cast<int>((seed >> 16) % 601) - 300);
+            groups[g][k] = v;
+            m.w16(A + 8 + 64 * g + 2 * k, static_cast<uint16_t>(v));
+        }
     }
-    const uint32_t tail0 = m.r32(A + 1152);
-    const uint32_t tail1 = m.r32(A + 1156);
+    const uint32_t tail = m.r32(A + 1152);
     mp3_task(m.hle, 0, A);
-    EXPECT_EQ(m.r32(A + 1152), tail0);
-    EXPECT_EQ(m.r32(A + 1156), tail1);
-    bool changed = false;
-    for (uint32_t i = 0; i < 1152; i += 4)
+    EXPECT_EQ(m.r32(A + 1152), tail);
+
+    auto coef = [](int n, int a) -> double
     {
-        changed = changed || m.r32(A + i) != (i == 0 ? 0x7FFF0000u : (i == 4 ? 0x80010000u : 0u));
+        if (n <= 16)
+        {
+            return DeWindowLUT[32 * n + 16 + a];
+        }
+        return -DeWindowLUT[32 * n + 15 + a];
+    };
+    std::vector<std::vector<double>> history; // newest first
+    double worst = 0;
+    double peak = 0;
+    for (int g = 0; g < 18; ++g)
+    {
+        std::vector<double> V(64);
+        for (int i = 0; i < 64; ++i)
+        {
+            for (int k = 0; k < 32; ++k)
+            {
+                V[i] += std::cos((16 + i) * (2 * k + 1) * M_PI / 64) * groups[g][k];
+            }
+        }
+        history.insert(history.begin(), V);
+        for (int j = 0; j < 32; ++j)
+        {
+            double want = 0;
+            for (int a = 0; a < 16 && a < static_cast<int>(history.size()); ++a)
+            {
+                want += coef(j, a) * history[a][a % 2 == 0 ? j : j + 32];
+            }
+            want /= 32768;
+            const double got = static_cast<int16_t>(m.r16(A + 64 * g + 2 * j));
+            worst = std::max(worst, std::fabs(got - want));
+            peak = std::max(peak, std::fabs(want));
+        }
     }
-    EXPECT_TRUE(changed);
+    EXPECT_GT(peak, 500);
+    EXPECT_LT(worst, 24) << "peak " << peak;
 }
 
 TEST(MusyxTask, SkippedVoicesLeaveTheDecayedBaseVolumes)
