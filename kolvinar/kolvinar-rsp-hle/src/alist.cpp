@@ -623,12 +623,12 @@ void alist_filter(hle_t* hle, uint16_t dmem, uint16_t count, uint32_t address, c
     int16_t output[FILTER_MAX_SAMPLES];
     for (uint32_t n = 0; n < samples; ++n)
     {
-        int32_t accu = 0;
+        uint32_t accu = 0;
         for (int k = 0; k < 8; ++k)
         {
-            accu += static_cast<int32_t>(lutt6[k]) * input[8 + n - k];
+            accu += static_cast<uint32_t>(static_cast<int32_t>(lutt6[k]) * input[8 + n - k]);
         }
-        output[n] = static_cast<int16_t>((accu + 0x4000) >> 15);
+        output[n] = static_cast<int16_t>(static_cast<int32_t>(accu + 0x4000) >> 15);
     }
 
     if (samples != 0)
@@ -675,10 +675,10 @@ void alist_polef(hle_t* hle, bool init, uint16_t dmemo, uint16_t dmemi, uint16_t
         int16_t out[8];
         for (int i = 0; i < 8; ++i)
         {
-            int32_t accu = frame[i] * static_cast<int32_t>(gain);
-            accu += h1[i] * l1 + h2_before[i] * l2;
-            accu += rdot(static_cast<size_t>(i), h2, frame);
-            out[i] = clamp_s16(accu >> 14);
+            uint32_t accu = static_cast<uint32_t>(frame[i] * static_cast<int32_t>(gain));
+            accu += static_cast<uint32_t>(h1[i] * l1) + static_cast<uint32_t>(h2_before[i] * l2);
+            accu += static_cast<uint32_t>(rdot(static_cast<size_t>(i), h2, frame));
+            out[i] = clamp_s16(static_cast<int32_t>(accu) >> 14);
         }
         for (int i = 0; i < 8; ++i)
         {

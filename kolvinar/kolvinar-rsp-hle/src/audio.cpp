@@ -48,14 +48,14 @@ const int16_t RESAMPLE_LUT[64 * 4] = {
 
 int32_t rdot(size_t n, const int16_t* x, const int16_t* y)
 {
-    int32_t accu = 0;
+    uint32_t accu = 0;
     y += n;
     while (n != 0)
     {
-        accu += static_cast<int32_t>(*x++) * static_cast<int32_t>(*--y);
+        accu += static_cast<uint32_t>(static_cast<int32_t>(*x++) * static_cast<int32_t>(*--y));
         --n;
     }
-    return accu;
+    return static_cast<int32_t>(accu);
 }
 
 void adpcm_compute_residuals(int16_t* dst, const int16_t* src, const int16_t* cb_entry, const int16_t* last_samples,
@@ -67,8 +67,10 @@ void adpcm_compute_residuals(int16_t* dst, const int16_t* src, const int16_t* cb
     const int16_t l2 = last_samples[1];
     for (size_t i = 0; i < count; ++i)
     {
-        int32_t accu = static_cast<int32_t>(src[i]) << 11;
-        accu += book1[i] * l1 + book2[i] * l2 + rdot(i, book2, src);
-        dst[i] = clamp_s16(accu >> 11);
+        // Sums wrap in 32 bits, as the microcode's do.
+        uint32_t accu = static_cast<uint32_t>(static_cast<int32_t>(src[i]) * 2048);
+        accu += static_cast<uint32_t>(book1[i] * l1) + static_cast<uint32_t>(book2[i] * l2) +
+                static_cast<uint32_t>(rdot(i, book2, src));
+        dst[i] = clamp_s16(static_cast<int32_t>(accu) >> 11);
     }
 }

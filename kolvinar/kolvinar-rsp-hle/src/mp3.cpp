@@ -1,5 +1,6 @@
 // Polyphase synthesis step of the MP3 audio microcode, in its fixed-point arithmetic. The
 // working memory (mp3_buffer) keeps the synthesis history between calls.
+#include <algorithm>
 #include <cstring>
 
 #include "hle.h"
@@ -239,11 +240,11 @@ static void InnerLoop(hle_t* hle, uint32_t inPtr, uint32_t outPtr, uint32_t t4, 
     const int32_t hi1 = static_cast<int32_t>(second_gain) >> 16;
     for (int i = 0; i < 16; ++i)
     {
-        out[i] = clamp_s16(out[i] * hi0);
+        out[i] = clamp_s16(static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(out[i]) * hi0, -32768, 32767)));
     }
     for (int i = 17; i < 33; ++i)
     {
-        out[i] = clamp_s16(out[i] * hi1);
+        out[i] = clamp_s16(static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(out[i]) * hi1, -32768, 32767)));
     }
 
     // Value n of a group lies at group + (2n ^ 2); out[32] is the next group's first value,

@@ -149,7 +149,8 @@ static void update_base_vol(hle_t* hle, int32_t* base_vol, uint32_t voice_mask, 
             }
             for (int k = 0; k < 4; ++k)
             {
-                base_vol[k] += s16_at(hle, last_sample_ptr + 8 * i + 2 * k);
+                base_vol[k] = static_cast<int32_t>(static_cast<uint32_t>(base_vol[k]) +
+                                                   static_cast<uint32_t>(s16_at(hle, last_sample_ptr + 8 * i + 2 * k)));
             }
         }
     }
@@ -163,7 +164,8 @@ static void update_base_vol(hle_t* hle, int32_t* base_vol, uint32_t voice_mask, 
             }
             for (int k = 0; k < 4; ++k)
             {
-                base_vol[k] += s16_at(hle, ptr_24 + 8 * i + 2 * k);
+                base_vol[k] = static_cast<int32_t>(static_cast<uint32_t>(base_vol[k]) +
+                                                   static_cast<uint32_t>(s16_at(hle, ptr_24 + 8 * i + 2 * k)));
             }
         }
     }
@@ -475,7 +477,9 @@ static void mix_fir4(int16_t* y, const int16_t* x, int16_t hgain, const int16_t*
     }
     for (int i = 0; i < SUBFRAME_SIZE; ++i)
     {
-        const int32_t v = (h[0] * x[i - 3] + h[1] * x[i - 2] + h[2] * x[i - 1] + h[3] * x[i]) >> 15;
+        const uint32_t sum = static_cast<uint32_t>(h[0] * x[i - 3]) + static_cast<uint32_t>(h[1] * x[i - 2]) +
+                             static_cast<uint32_t>(h[2] * x[i - 1]) + static_cast<uint32_t>(h[3] * x[i]);
+        const int32_t v = static_cast<int32_t>(sum) >> 15;
         y[i] = clamp_s16(y[i] + v);
     }
 }

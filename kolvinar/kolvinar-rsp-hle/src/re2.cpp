@@ -30,7 +30,7 @@ void resize_bilinear_task(hle_t* hle)
     const int32_t y_ratio = param(hle, record, 20);
     const int32_t src_offset = param(hle, record, 36);
 
-    const uint32_t base = static_cast<uint32_t>(src_addr + (src_offset >> 16) * 960);
+    const uint32_t base = static_cast<uint32_t>(src_addr) + static_cast<uint32_t>((src_offset >> 16) * 960);
 
     if (dst_width > 0 && dst_height > 0)
     {
