@@ -5,7 +5,7 @@
 #include <formats/vpng.h>
 #include <formats/vtga.h>
 
-#include <streams/file_stream.h>
+#include <file/nbio.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -133,12 +133,19 @@ bool image_texture_load(struct texture_image *image, const char *path)
     {
         unsigned r_shift = image->supports_rgba ? 0 : 16;
         unsigned b_shift = image->supports_rgba ? 16 : 0;
-        void *buf = nullptr;
-        int64_t len = 0;
-        if (filestream_read_file(path, &buf, &len) && len >= 0)
-            ok = image_texture_load_buffer(type, buf, (size_t)len, image, 24, r_shift, 8,
-                                           b_shift);
-        free(buf);
+        void *handle = nbio_intf->open(path, NBIO_MODE_READ);
+        if (handle)
+        {
+            nbio_intf->start_read(handle);
+            while (!nbio_intf->poll(handle))
+            {
+            }
+            size_t len = 0;
+            void *data = nbio_intf->get_data(handle, &len);
+            if (data)
+                ok = image_texture_load_buffer(type, data, len, image, 24, r_shift, 8, b_shift);
+            nbio_intf->close(handle);
+        }
     }
     if (!ok)
     {
