@@ -106,9 +106,19 @@ INSTANTIATE_TEST_SUITE_P(CpuTests, TestRom,
                                                               "FrameBufferCPU32BPP640X480"),
                                             ::testing::Values("pure", "cached")));
 
-// The rest of the collection boots and runs with both interpreters (the RDP pictures need the
-// renderer; the CP0 picture shows power-on leftovers of the real console, the Mandelbrot one a
-// scaled picture).
+// The rest of the collection boots and runs with both interpreters. It stays out of the picture
+// comparison for these reasons:
+// - FillRectangle, Cycle1TextureRectangle: the pictures are drawn by the RDP (the renderer's).
+// - COP0Register: the picture prints power-on leftovers of a real console (Index 0x3F, EntryLo0/1,
+//   Context, Count some seconds after power-on) that a simulated boot does not reproduce.
+// - Mandelbrot32BPP320X240: its reference shows the 237 active lines (V_START 0x0025..0x01FF,
+//   Y_SCALE 1.0) stretched onto 240 rows, while HelloWorldCPU16BPP320X240, whose VI registers are
+//   the same but for the pixel size, shows them one for one below a black line (and COP0Register
+//   one for one from the top), and FrameBufferCPU32BPP640X480's shows all 480 buffer rows although
+//   its active region ends after 474: no single model of the VI's vertical geometry gives all of
+//   them, so the reader keeps the one the other pictures agree on. Rows aside, about 200 points on
+//   the set's boundary carry another iteration count than the single-precision loop computes, and
+//   the set is complete only after some 100 frames.
 TEST(KolvinarRun, EveryTestRomBootsAndRuns)
 {
     fs::path dir = testroms_dir();
