@@ -1,0 +1,305 @@
+#include <net/net_http.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace
+{
+
+/* The scripted peer as a child process, listening on a loopback port. */
+class Peer
+{
+  public:
+    explicit Peer(std::vector<std::string> extra = {})
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+        {
+            return;
+        }
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+        posix_spawn_file_actions_addclose(&fa, fds[0]);
+        std::vector<std::string> args = {"python3", QV_HTTP_PEER};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char *> argv;
+        for (auto &a : args)
+        {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "python3", &fa, nullptr, argv.data(), environ) != 0)
+        {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&fa);
+        close(fds[1]);
+        char buf[32] = {0};
+        size_t got = 0;
+        while (got < sizeof(buf) - 1)
+        {
+            ssize_t n = read(fds[0], buf + got, 1);
+            if (n <= 0 || buf[got] == '\n')
+            {
+                break;
+            }
+            got++;
+        }
+        close(fds[0]);
+        port_ = atoi(buf);
+    }
+    ~Peer()
+    {
+        if (pid_ > 0)
+        {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int port() const
+    {
+        return port_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+struct Result
+{
+    bool created = false;
+    int status = -1;
+    bool error = false;
+    int phase = -1;
+    std::string body;
+    size_t updates = 0;
+};
+
+Result fetch(const std::string &url, size_t max_body = 0, const char *method = nullptr,
+             const char *data = nullptr)
+{
+    Result r;
+    http_connection_t *conn = http_connection_new(url.c_str(), method, data);
+    if (!conn)
+    {
+        return r;
+    }
+    http_connection_scan_host(conn);
+    if (!http_connection_parse(conn))
+    {
+        http_connection_free(conn);
+        return r;
+    }
+    http_transfer_t *t = http_transfer_new(conn);
+    http_connection_free(conn);
+    if (!t)
+    {
+        return r;
+    }
+    r.created = true;
+    if (max_body)
+    {
+        http_transfer_set_max_body(t, max_body);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!http_transfer_update(t, nullptr, nullptr))
+    {
+        r.updates++;
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    r.status = t->status;
+    r.error = t->error;
+    r.phase = t->phase;
+    size_t len = 0;
+    char *body = http_transfer_take_data(t, &len);
+    if (body)
+    {
+        r.body.assign(body, len);
+        free(body);
+    }
+    EXPECT_TRUE(http_transfer_update(t, nullptr, nullptr)) << "a finished transfer stays finished";
+    http_transfer_delete(t);
+    return r;
+}
+
+TEST(HttpClient, ResponsesFromLocalPeer)
+{
+    Peer peer;
+    ASSERT_GT(peer.port(), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
+    struct
+    {
+        const char *path;
+        int phase;
+        int status;
+        const char *body;
+        size_t max_body;
+    } cases[] = {
+        {"/length", HTTP_PHASE_DONE, 200, "hello", 0},
+        {"/lower", HTTP_PHASE_DONE, 200, "hello", 0},
+        {"/chunked", HTTP_PHASE_DONE, 200, "abcdefg", 0},
+        {"/slow", HTTP_PHASE_DONE, 200, "abcdefg", 0},
+        {"/close", HTTP_PHASE_DONE, 200, "close-delimited body", 0},
+        {"/404", HTTP_PHASE_DONE, 404, "Not Found", 0},
+        {"/zero", HTTP_PHASE_DONE, 204, "", 0},
+        {"/bigbody", HTTP_PHASE_DONE, 200, nullptr, 0},
+        {"/http2", HTTP_PHASE_FAILED, -1, nullptr, 0},
+        {"/overrun", HTTP_PHASE_FAILED, -1, nullptr, 0},
+        {"/short", HTTP_PHASE_FAILED, -1, nullptr, 0},
+        {"/hugeheader", HTTP_PHASE_FAILED, -1, nullptr, 0},
+        {"/badchunk", HTTP_PHASE_FAILED, -1, nullptr, 0},
+        {"/bigbody", HTTP_PHASE_FAILED, -1, nullptr, 1000},
+        {"/bigchunk", HTTP_PHASE_FAILED, -1, nullptr, 1000},
+        {"/close", HTTP_PHASE_FAILED, -1, nullptr, 8},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + " cap " + std::to_string(c.max_body));
+        Result r = fetch(base + c.path, c.max_body);
+        ASSERT_TRUE(r.created);
+        EXPECT_EQ(r.phase, c.phase);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.error, c.phase == HTTP_PHASE_FAILED);
+        if (c.body)
+        {
+            EXPECT_EQ(r.body, c.body);
+        }
+        else if (c.phase == HTTP_PHASE_DONE)
+        {
+            EXPECT_EQ(r.body, std::string(5000, 'z'));
+        }
+    }
+    /* The slow peer needed many steps; the client never blocked on it. */
+    Result slow = fetch(base + "/slow");
+    EXPECT_GT(slow.updates, 5u);
+}
+
+TEST(HttpClient, RequestText)
+{
+    Peer peer;
+    ASSERT_GT(peer.port(), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
+    Result get = fetch(base + "/echo?x=1");
+    EXPECT_EQ(get.body, "GET /echo?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: vantric\r\n"
+                        "Connection: close\r\n\r\n");
+    Result post = fetch(base + "/echo", 0, "POST", "a=b");
+    EXPECT_EQ(post.body.substr(0, post.body.find("User-Agent")),
+              "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+              "application/x-www-form-urlencoded\r\nContent-Length: 3\r\n");
+    /* POST without a body is refused before anything is sent. */
+    EXPECT_FALSE(fetch(base + "/echo", 0, "POST", nullptr).created);
+}
+
+TEST(HttpClient, UrlParsing)
+{
+    struct
+    {
+        const char *url;
+        bool created;
+        bool parsed;
+        const char *host;
+        unsigned port;
+        const char *location;
+    } cases[] = {
+        {"http://example", true, true, "example", 80, ""},
+        {"http://example/a/b?x", true, true, "example", 80, "a/b?x"},
+        {"http://example?x", true, true, "example", 80, "?x"},
+        {"http://example:8080", true, true, "example", 8080, ""},
+        {"http://example:8080?q", true, true, "example", 8080, "?q"},
+        {"https://example/x", true, true, "example", 443, "x"},
+        {"http://example:/x", true, false, nullptr, 0, nullptr},
+        {"http://example:x/", true, false, nullptr, 0, nullptr},
+        {"ftp://example/x", false, false, nullptr, 0, nullptr},
+        {"http://", false, false, nullptr, 0, nullptr},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        http_connection_t *conn = http_connection_new(c.url, nullptr, nullptr);
+        ASSERT_EQ(conn != nullptr, c.created);
+        if (!conn)
+        {
+            continue;
+        }
+        http_connection_scan_host(conn);
+        EXPECT_EQ(http_connection_parse(conn), c.parsed);
+        if (c.parsed)
+        {
+            EXPECT_STREQ(conn->host, c.host);
+            EXPECT_EQ(conn->port, c.port);
+            EXPECT_STREQ(conn->location, c.location);
+        }
+        http_connection_free(conn);
+    }
+    EXPECT_EQ(http_connection_new(nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(HttpClient, UrlEncoding)
+{
+    char *enc = nullptr;
+    http_urlencode_alloc(&enc, "a b/c~\xC3\xA9");
+    ASSERT_NE(enc, nullptr);
+    EXPECT_STREQ(enc, "a%20b/c%7E%C3%A9");
+    free(enc);
+
+    char out[128];
+    http_url_encode_path(out, "http://example/dir/a b.png?q=1&r", sizeof out);
+    EXPECT_STREQ(out, "http://example/dir/a%20b.png%3Fq%3D1%26r");
+    http_url_encode_path(out, "http://example", sizeof out);
+    EXPECT_STREQ(out, "http://example/");
+    char tiny[12];
+    http_url_encode_path(tiny, "http://example/a b", sizeof tiny);
+    EXPECT_EQ(strlen(tiny), sizeof tiny - 1);
+}
+
+/* A TLS peer whose certificate is for "localhost" only, trusted through SSL_CERT_FILE. */
+TEST(HttpClient, TlsVerifiesCertificateAndHostName)
+{
+    const char *tmp = getenv("HOME");
+    ASSERT_NE(tmp, nullptr);
+    std::string dir = std::string(tmp) + "/tls";
+    std::string cmd = "mkdir -p '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 "
+                      "-subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout '" + dir +
+                      "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
+    if (system(cmd.c_str()) != 0)
+    {
+        GTEST_SKIP() << "openssl could not make a test certificate";
+    }
+    Peer peer({"--tls", dir + "/cert.pem", dir + "/key.pem"});
+    ASSERT_GT(peer.port(), 0);
+    const std::string port = std::to_string(peer.port());
+
+    /* Not trusted: the handshake fails and no transfer exists. */
+    setenv("SSL_CERT_FILE", "/nonexistent", 1);
+    EXPECT_FALSE(fetch("https://localhost:" + port + "/length").created);
+
+    setenv("SSL_CERT_FILE", (dir + "/cert.pem").c_str(), 1);
+    Result ok = fetch("https://localhost:" + port + "/echo");
+    EXPECT_EQ(ok.phase, HTTP_PHASE_DONE);
+    EXPECT_NE(ok.body.find("Host: localhost\r\n"), std::string::npos);
+    /* Trusted certificate, wrong name. */
+    EXPECT_FALSE(fetch("https://127.0.0.1:" + port + "/length").created);
+    unsetenv("SSL_CERT_FILE");
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+/* Sockets: start of the socket layer, a one-shot UDP text sender, send-all for non-blocking
+ * stream sockets, and the list of the machine's network interfaces. */
+#ifndef QV_NET_SOCKET_H
+#define QV_NET_SOCKET_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C"
+{
+#endif
+
+    struct net_ifinfo_entry
+    {
+        char *name;
+        char *host;
+    };
+
+    typedef struct net_interface_list
+    {
+        struct net_ifinfo_entry *entries;
+        unsigned count;
+    } net_interface_list;
+
+    /* Starts the socket layer once; true on every call after the first success. */
+    bool network_init(void);
+    /* Sends the message's bytes in one datagram to every address of host:port. */
+    bool udp_send_packet(const char *host, uint16_t port, const char *msg);
+    /* Sends until all bytes are out; stops early (with the count so far) when the socket would
+     * block or a send moves nothing; -1 on another failure. Never raises SIGPIPE. */
+    int64_t socket_send_all(int fd, const void *data, size_t len);
+    /* Receive without raising signals: >0 bytes, 0 peer closed, -1 would block, -2 failure. */
+    int64_t socket_receive(int fd, void *data, size_t len);
+    bool socket_set_nonblock(int fd, bool nonblock);
+
+    bool net_interfaces_get(net_interface_list *list);
+    void net_interfaces_free(net_interface_list *list);
+    bool net_interfaces_check_port(uint16_t port);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
