@@ -192,3 +192,179 @@ TEST(Messages, FileTypeCodesFromWordHashes)
         EXPECT_EQ(file_type_from_hash(msg_hash_djb2(c.word)), c.code) << c.word;
     EXPECT_EQ(msg_hash_djb2(""), 5381u);
 }
+
+namespace
+{
+struct entry_row
+{
+    uint32_t id;
+    const char *key;
+};
+
+constexpr entry_row g_entries[] = {
+#define MSG_TEXT(id, name, text)
+#define MSG_LABEL(id, name, key)
+#define MSG_ENTRY(id, name, key, sublabel, text) {id, key},
+#include "messages/msg_table.def"
+#undef MSG_TEXT
+#undef MSG_LABEL
+#undef MSG_ENTRY
+};
+
+// A printf conversion or a positional "%1"/"%2" mark.
+bool has_conversion_mark(const char *t)
+{
+    for (const char *p = std::strchr(t, '%'); p; p = std::strchr(p + 1, '%'))
+    {
+        const char *q = p + 1;
+        while (*q && std::strchr("-+ #0123456789.*lhz", *q))
+            q++;
+        if (*q && std::strchr("diouxXscpfeEgG", *q))
+            return true;
+        if (p[1] == '1' || p[1] == '2')
+            return true;
+    }
+    return false;
+}
+
+bool is_entry_key(uint32_t id)
+{
+    for (const entry_row &e : g_entries)
+        if (e.id == id)
+            return true;
+    return false;
+}
+} // namespace
+
+// Only the templates that callers format hold conversion marks; a stray mark in any other
+// text would make a caller read arguments that it never passed.
+TEST(Messages, ConversionMarksOnlyInTemplates)
+{
+    static const struct
+    {
+        uint32_t id;
+        const char *text;
+    } templates[] = {
+        {16, "You have joined as player %u"},
+        {17, "You have joined with input devices %.*s"},
+        {18, "Player %.*s has left the game"},
+        {19, "%.*s has joined as player %u"},
+        {20, "%.*s has joined with input devices %.*s"},
+        {30, "\"%s\" has disconnected"},
+        {37, "Netplay peer \"%s\" paused"},
+        {38, "Your nickname changed to \"%s\""},
+        {83, "Got connection from: \"%s\""},
+        {84, "Got connection from: \"%s (%s)\""},
+        {167, "Applying patch: %s"},
+        {185, "Cheat: #%u [%s]: %s"},
+        {260, "Loaded state from slot #%d."},
+        {269, "Saved state to slot #%d."},
+        {305, "Run-Ahead enabled. Latency frames removed: %u."},
+        {306, "Run-Ahead enabled with Secondary Instance. Latency frames removed: %u."},
+        {862, "(Key: %s)"},
+        {997, "Port %u Controls"},
+        {2279, "Nickname: %s"},
+        {2282, "Nickname (LAN): %s"},
+        {2749, "Add the %u Matches to Your List"},
+        {2776, "Match Address: %08X Mask: %02X"},
+        {2779, "Browse Address: %08X"},
+        {2866, "Request Device %u"},
+        {3229, "%u Items"},
+        {3248, "Entry: %lu/%lu"},
+        {3439, "User %d Network VexaPad"},
+        {4000, "View the List of %u Matches"},
+        {4631, "Are you sure you want to delete the playlist \"%1\"?"},
+        {4632, "Are you sure you want to delete the item \"%1\"?"},
+        {4685, "Succeeded: %1 Failed: %2"},
+        {4687, "%1 items"},
+        {4789, "Equal to %u (%X)"},
+        {4796, "Equal to Before +%u (%X)"},
+        {4797, "Equal to Before -%u (%X)"},
+        {4801, "New match count = %u"},
+        {4802, "Added %u matches"},
+        {4882, "Your graphics driver is not compatible with the current video driver in Quorvane, falling back to the "
+               "%s driver. Please restart Quorvane for the changes to take effect."},
+        {4931, "Sent debug info to server successfully. Your ID number is %u."},
+        {4944, "Drive %d"},
+    };
+    for (const auto &t : templates)
+        EXPECT_STREQ(msg_text_get(t.id), t.text) << t.id;
+    EXPECT_STREQ(msg_text_get(4698), "Set output volume (%).");
+
+    for (uint32_t id = 0; id < MSG_ID_LAST; id++)
+    {
+        const char *text = msg_text_get(id);
+        if (!has_conversion_mark(text) || is_entry_key(id))
+            continue;
+        bool known = false;
+        for (const auto &t : templates)
+            known = known || t.id == id;
+        EXPECT_TRUE(known) << id << ": " << text;
+    }
+
+    char buf[8192];
+    for (uint32_t id = 0; id < MSG_ID_LAST; id++)
+    {
+        buf[0] = '\0';
+        msg_help_get(id, buf, sizeof(buf));
+        EXPECT_FALSE(has_conversion_mark(buf)) << id << ": " << buf;
+    }
+}
+
+// Every setting entry that has an info screen explains itself, and its sub-label, where it has
+// one, is a sentence of its own rather than a copy of its label key.
+TEST(Messages, SettingEntriesHaveHelpAndSubLabels)
+{
+    static const uint32_t with_help[] = {
+        805,  808,  811,  992,  998,  1001, 1013, 1016, 1019, 1031, 1034, 1037, 1043, 1049, 1052, 1088, 1091, 1097,
+        1100, 1118, 1121, 1139, 1142, 1145, 1148, 1151, 1184, 1187, 1190, 1193, 1196, 1199, 1205, 1208, 1211, 1232,
+        1235, 1241, 1247, 1250, 1253, 1259, 1277, 1280, 1286, 1289, 1292, 1295, 1301, 1304, 1307, 1310, 1313, 1316,
+        1319, 1389, 1392, 1395, 1398, 1413, 1416, 1467, 1596, 1599, 1605, 1791, 1797, 1824, 1825, 1826, 1827, 1828,
+        1829, 1835, 1838, 1839, 1840, 1841, 1842, 1845, 1848, 1875, 1990, 2004, 2017, 2020, 2064, 2265, 2332, 2341,
+        2347, 2374, 2377, 2383, 2386, 2400, 2430, 2448, 2454, 2457, 2460, 2466, 2472, 2481, 2484, 2490, 2493, 2508,
+        2511, 2514, 2517, 2538, 2544, 2567, 2570, 2600, 2603, 2612, 2621, 2624, 2627, 2639, 2666, 2669, 2672, 2675,
+        2714, 2717, 2720, 2723, 2726, 2735, 2738, 2741, 2744, 2747, 2750, 2753, 2756, 2759, 2762, 2765, 2768, 2771,
+        2789, 2795, 2798, 2810, 2815, 2831, 2834, 2837, 2840, 2843, 2846, 2849, 2852, 2855, 2858, 2861, 2897, 2900,
+        2903, 2906, 2921, 2924, 2927, 2930, 2933, 2936, 2975, 2978, 2990, 2993, 2996, 2999, 3002, 3019, 3022, 3025,
+        3034, 3046, 3067, 3070, 3073, 3088, 3091, 3094, 3097, 3100, 3121, 3127, 3268, 3269, 3270, 3408, 3440, 3443,
+        3467, 3479, 3482, 3488, 3516, 3555, 3657, 3660, 3696, 3698, 3733, 3745, 3748, 3751, 3754, 3757, 3760, 3763,
+        3766, 3775, 3796, 3799, 3805, 3808, 3811, 3814, 3817, 3868, 3962, 3965, 3998, 4031, 4037, 4049, 4089, 4092,
+        4542, 4545, 4691, 4694, 4697,
+        // hotkeys
+        435, 436, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454, 455,
+        456, 457, 458, 459, 460, 461, 462, 463, 464, 465, 466, 467, 468, 469, 470, 471, 473, 476};
+    const std::string fallback = msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE);
+    char buf[8192];
+    for (uint32_t id : with_help)
+    {
+        buf[0] = '\0';
+        EXPECT_EQ(msg_help_get(id, buf, sizeof(buf)), 0) << id;
+        EXPECT_NE(buf, fallback) << id;
+        EXPECT_GT(std::strlen(buf), 1u) << id;
+    }
+
+    for (const entry_row &e : g_entries)
+    {
+        const std::string sub = msg_text_get(e.id + 1);
+        EXPECT_NE(sub, e.key) << e.id;
+        const std::string text = msg_text_get(e.id + 2);
+        EXPECT_FALSE(text.empty()) << e.id;
+        EXPECT_NE(text, "null") << e.id;
+    }
+    // Sub-labels of the entries users meet most.
+    static const char *const keys[] = {"video_vsync", "audio_latency", "input_poll_type_behavior",
+                                       "savestate_auto_save", "rewind_enable", "run_ahead_enabled",
+                                       "fastforward_ratio", "video_frame_delay", "savefile_directory",
+                                       "game_specific_options", "netplay_nat_traversal", "cheevos_hardcore_mode_enable"};
+    for (const char *key : keys)
+    {
+        bool found = false;
+        for (const entry_row &e : g_entries)
+            if (!std::strcmp(e.key, key))
+            {
+                found = true;
+                EXPECT_STRNE(msg_text_get(e.id + 1), "null") << key;
+            }
+        EXPECT_TRUE(found) << key;
+    }
+}
