@@ -1,4 +1,5 @@
 // The command line.
+#include "quorvane/command_interface.h"
 #include "quorvane/cli.h"
 
 #include <cctype>
@@ -705,7 +706,8 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 config_cli_override_set(CONFIG_CLI_NETPLAY_NICKNAME, true);
                 break;
             case RA_OPT_COMMAND:
-                log_error("Sending commands to a running instance is not available in this build.\n");
+                if (network_cmd_send(optarg))
+                    std::exit(0);
                 frontend_fatal("network_cmd_send()");
             case 'U':
                 cli_copy(globals->name_ups, sizeof(globals->name_ups), optarg);

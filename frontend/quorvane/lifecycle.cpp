@@ -1,4 +1,5 @@
 // Start-up, (re)initialisation for a content, orderly quit and teardown.
+#include "quorvane/command_interface.h"
 #include "quorvane/lifecycle.h"
 
 #include <cstdio>
@@ -156,6 +157,7 @@ bool frontend_main_deinit(void)
     if (!st->is_inited)
         return false;
     command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+    cmd_iface_deinit(st->command_handles);
     input_mapper_reset(&st->input_mapper);
     command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
     command_dispatch(COMMAND_SAVE_FILES, nullptr);
@@ -245,6 +247,7 @@ bool frontend_init(int argc, char *argv[])
 
         host_cheats_init();
         drivers_init(st, settings, DRIVERS_ALL, verbose);
+        cmd_iface_frontend_init();
         input_mapper_reset(&st->input_mapper);
         command_dispatch(COMMAND_REWIND_INIT, nullptr);
         command_dispatch(COMMAND_CONTROLLERS_INIT, nullptr);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "quorvane/command_interface.h"
 #include "quorvane/command.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
@@ -117,6 +118,8 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
 {
     input_bits bits;
     st->block_core_input = false;
+
+    cmd_iface_poll_all(st->command_handles, input_driver_press_bind);
 
     for (unsigned id = 0; id < 256; id++)
         if (input_driver_bind_pressed(id))

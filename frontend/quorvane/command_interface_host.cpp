@@ -1,0 +1,117 @@
+// The command interface's view of the running frontend, and its start and stop.
+#include "quorvane/command_interface.h"
+
+#include "configuration/configuration.h"
+#include "core_info/core_info.h"
+#include "quorvane/content.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/paths.h"
+
+#include <log/log.h>
+#include <streams/file_stream.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+// The content's CRC, computed once per content path.
+std::string crc_path;
+uint32_t crc_value;
+
+const char *host_version(void)
+{
+    return QUORVANE_VERSION;
+}
+
+bool host_content_loaded(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    return content_is_inited() && st->core_type != CORE_TYPE_DUMMY && *st->path_content;
+}
+
+bool host_paused(void)
+{
+    return frontend_state_get_ptr()->paused;
+}
+
+uint32_t host_content_crc(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (crc_path != st->path_content)
+    {
+        crc_path = st->path_content;
+        crc_value = file_crc32(st->path_content);
+        log_info("[CONTENT LOAD]: CRC32: 0x%x .\n", crc_value);
+    }
+    return crc_value;
+}
+
+const char *host_system_id(void)
+{
+    core_info_t *info = core_info_get_current_core();
+    if (info && info->system_id && *info->system_id)
+        return info->system_id;
+    const char *name = core_system_get()->info.library_name;
+    return name ? name : "";
+}
+
+const char *host_content_basename(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    return host_path_basename(*st->path_basename ? st->path_basename : st->path_content);
+}
+
+const char *host_config_param(const char *name)
+{
+    settings_t *s = config_get_ptr();
+    if (std::strcmp(name, "video_fullscreen") == 0)
+        return s->bools.video_fullscreen ? "true" : "false";
+    if (std::strcmp(name, "savefile_directory") == 0)
+        return runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE);
+    if (std::strcmp(name, "savestate_directory") == 0)
+        return runtime_dir_get_buffer(RUNTIME_DIR_SAVESTATE);
+    if (std::strcmp(name, "runtime_log_directory") == 0)
+        return s->paths.runtime_log_directory;
+    if (std::strcmp(name, "log_dir") == 0)
+        return s->paths.log_dir;
+    if (std::strcmp(name, "cache_directory") == 0)
+        return s->paths.cache_directory;
+    if (std::strcmp(name, "system_directory") == 0)
+        return s->paths.system_directory;
+    if (std::strcmp(name, "netplay_nickname") == 0)
+        return s->paths.netplay_nickname;
+    return nullptr;
+}
+
+void host_show_msg(const char *msg)
+{
+    osd_msg_push(msg, 1, 180, false, nullptr, 0, 0);
+}
+
+const vexa_memory_descriptor *host_memory_map(unsigned *count)
+{
+    core_system_t *sys = core_system_get();
+    *count = sys->memory_map.num_descriptors;
+    return sys->memory_map.descriptors;
+}
+
+const cmd_iface_host frontend_hooks = {
+    host_version,    host_content_loaded,   host_paused,       host_content_crc, host_system_id,
+    host_content_basename, host_config_param, host_show_msg, host_memory_map,
+};
+
+} // namespace
+
+void cmd_iface_frontend_init(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *s = config_get_ptr();
+    cmd_iface_set_host(&frontend_hooks);
+    crc_path.clear();
+    cmd_iface_init(st->command_handles, s->bools.stdin_cmd_enable, s->bools.network_cmd_enable,
+                   (uint16_t)s->uints.network_cmd_port);
+}

@@ -1,0 +1,283 @@
+// quorvane_app with the network command interface on, driven over UDP on loopback.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace
+{
+
+std::string home()
+{
+    const char *h = std::getenv("QV_TEST_HOME");
+    return h ? h : "/tmp";
+}
+
+void write_file(const std::string &path, const std::string &text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+// One quorvane_app process with the command interface on a port of its own.
+class App
+{
+  public:
+    App(const std::string &dir, int port, bool with_content)
+    {
+        std::string cfg = dir + "/cmd.cfg";
+        write_file(cfg, "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
+                            "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n");
+        std::vector<std::string> args = {QUORVANE_APP, "-c", cfg, "--max-frames=20000",
+                                         "--log-file=" + dir + "/log.txt", "-v"};
+        if (with_content)
+        {
+            args.insert(args.begin() + 1, {"-L", TESTCORE_PATH});
+            args.push_back(dir + "/content.bin");
+        }
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, (dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+        if (posix_spawn(&pid_, QUORVANE_APP, &fa, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~App()
+    {
+        if (pid_ > 0)
+        {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+class Client
+{
+  public:
+    explicit Client(int port) : port_(port)
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    }
+    ~Client()
+    {
+        close(fd_);
+    }
+    void send(const std::string &cmd)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons((uint16_t)port_);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(fd_, cmd.data(), cmd.size(), 0, (sockaddr *)&a, sizeof a);
+    }
+    // The next reply, or "" after the timeout.
+    std::string recv(int timeout_ms = 3000)
+    {
+        pollfd p = {fd_, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0)
+            return "";
+        char buf[65536];
+        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        return n > 0 ? std::string(buf, (size_t)n) : "";
+    }
+    std::string ask(const std::string &cmd, int timeout_ms = 3000)
+    {
+        send(cmd);
+        return recv(timeout_ms);
+    }
+    bool wait_ready()
+    {
+        for (int i = 0; i < 100; i++)
+            if (!ask("VERSION", 100).empty())
+                return true;
+        return false;
+    }
+    // The frame counter of the test core (system RAM offset 8, little-endian).
+    long frame_counter()
+    {
+        std::string r = ask("READ_CORE_MEMORY 8 4");
+        unsigned b[4];
+        if (std::sscanf(r.c_str(), "READ_CORE_MEMORY 8 %x %x %x %x", &b[0], &b[1], &b[2], &b[3]) != 4)
+            return -1;
+        return (long)(b[0] | b[1] << 8 | b[2] << 16 | (unsigned long)b[3] << 24);
+    }
+
+  private:
+    int fd_;
+    int port_;
+};
+
+int free_udp_port()
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, (sockaddr *)&a, sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, (sockaddr *)&a, &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+std::string python_crc32(const std::string &path)
+{
+    std::string cmd = "python3 -c \"import zlib,sys; print('%x' % zlib.crc32(open(sys.argv[1],'rb').read()))\" '" +
+                      path + "'";
+    FILE *p = popen(cmd.c_str(), "r");
+    char buf[64] = {0};
+    if (p)
+    {
+        if (!std::fgets(buf, sizeof buf, p))
+            buf[0] = 0;
+        pclose(p);
+    }
+    std::string s = buf;
+    while (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    return s;
+}
+
+// The socket of the port is bound to the loopback address only (/proc/net/udp lists it).
+bool bound_to_loopback_only(int port)
+{
+    std::ifstream f("/proc/net/udp");
+    std::string line;
+    char want[32];
+    std::snprintf(want, sizeof want, "0100007F:%04X", port);
+    bool loopback = false;
+    char any[32];
+    std::snprintf(any, sizeof any, "00000000:%04X", port);
+    while (std::getline(f, line))
+    {
+        if (line.find(any) != std::string::npos)
+            return false;
+        loopback |= line.find(want) != std::string::npos;
+    }
+    return loopback;
+}
+
+class CommandInterface : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = home() + "/cmd_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::string content(1000, '\0');
+        for (size_t i = 0; i < content.size(); i++)
+            content[i] = (char)(i * 13 + 5);
+        write_file(dir + "/content.bin", content);
+        port = free_udp_port();
+    }
+    std::string dir;
+    int port = 0;
+};
+
+TEST_F(CommandInterface, StatusMemoryAndFrameAdvanceOnTheTestCore)
+{
+    App app(dir, port, true);
+    Client c(port);
+    ASSERT_TRUE(c.wait_ready());
+    EXPECT_TRUE(bound_to_loopback_only(port));
+
+    std::string crc = python_crc32(dir + "/content.bin");
+    ASSERT_FALSE(crc.empty());
+    EXPECT_EQ(c.ask("GET_STATUS"), "GET_STATUS PLAYING Test Core,content,crc32=" + crc + "\n");
+    EXPECT_EQ(c.ask("GET_CONFIG_PARAM video_fullscreen"), "GET_CONFIG_PARAM video_fullscreen false\n");
+    EXPECT_EQ(c.ask("GET_CONFIG_PARAM nonsense"), "GET_CONFIG_PARAM nonsense unsupported\n");
+
+    // Memory round trips, bounded by the descriptor that holds the address.
+    EXPECT_EQ(c.ask("READ_CORE_MEMORY 0 8"), "READ_CORE_MEMORY 0 54 53 54 43 4F 52 45 31\n");
+    EXPECT_EQ(c.ask("WRITE_CORE_MEMORY 10010 de ad BE"), "WRITE_CORE_MEMORY 10010 3\n");
+    EXPECT_EQ(c.ask("READ_CORE_MEMORY 10010 3"), "READ_CORE_MEMORY 10010 DE AD BE\n");
+    EXPECT_EQ(c.ask("WRITE_CORE_MEMORY 107fe 1 2 3 4"), "WRITE_CORE_MEMORY 107fe 2\n");
+    EXPECT_EQ(c.ask("READ_CORE_MEMORY 107fe 100"), "READ_CORE_MEMORY 107fe 01 02\n");
+    EXPECT_EQ(c.ask("READ_CORE_MEMORY 80000000 4"), "READ_CORE_MEMORY 80000000 -1 no descriptor for address\n");
+    std::string huge = c.ask("READ_CORE_MEMORY 0 4000000000");
+    EXPECT_EQ(huge.size(), std::string("READ_CORE_MEMORY 0").size() + 3 * 4096 + 1);
+    EXPECT_EQ(c.ask("READ_CORE_RAM 10010 2"), "READ_CORE_RAM 10010 DE AD\n");
+    EXPECT_EQ(c.ask("READ_CORE_RAM fff 5"), "READ_CORE_RAM fff " + c.ask("READ_CORE_MEMORY fff 1").substr(21));
+    EXPECT_EQ(c.ask("READ_CORE_RAM 90000 2"), "READ_CORE_RAM 90000 -1\n");
+
+    // Unknown commands, a hotkey name with a trailing space, and a failed action get no reply.
+    EXPECT_EQ(c.ask("VERSIONX", 300), "");
+    EXPECT_EQ(c.ask("QUIT ", 300), "");
+    EXPECT_EQ(c.ask("READ_CORE_MEMORY 0", 300), "");
+
+    // Pause, then each FRAMEADVANCE runs exactly one frame.
+    c.send("PAUSE_TOGGLE");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(c.ask("GET_STATUS").substr(0, 17), "GET_STATUS PAUSED");
+    long before = c.frame_counter();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(c.frame_counter(), before);
+    for (int i = 1; i <= 2; i++)
+    {
+        c.send("FRAMEADVANCE");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(c.frame_counter(), before + i);
+    }
+    // Two commands in one datagram run in order.
+    c.send("VERSION\nGET_CONFIG_PARAM video_fullscreen\n");
+    EXPECT_FALSE(c.recv().empty());
+    EXPECT_EQ(c.recv(), "GET_CONFIG_PARAM video_fullscreen false\n");
+}
+
+TEST_F(CommandInterface, NoContentRunsTheDummyCore)
+{
+    App app(dir, port, false);
+    Client c(port);
+    ASSERT_TRUE(c.wait_ready());
+    EXPECT_EQ(c.ask("GET_STATUS"), "GET_STATUS CONTENTLESS");
+    EXPECT_EQ(c.ask("READ_CORE_MEMORY 80000000 4"), "READ_CORE_MEMORY 80000000 -1 no memory map defined\n");
+}
+
+TEST_F(CommandInterface, CommandSender)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, (sockaddr *)&a, sizeof a), 0);
+    std::string base = std::string("'") + QUORVANE_APP + "' --command ";
+    EXPECT_EQ(std::system((base + "'PAUSE_TOGGLE;127.0.0.1;" + std::to_string(port) + "' >/dev/null 2>&1").c_str()), 0);
+    char buf[64] = {0};
+    pollfd p = {fd, POLLIN, 0};
+    ASSERT_GT(poll(&p, 1, 3000), 0);
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    EXPECT_EQ(std::string(buf, (size_t)std::max<ssize_t>(n, 0)), "PAUSE_TOGGLE");
+    EXPECT_NE(std::system((base + "'NOT_A_COMMAND;127.0.0.1;" + std::to_string(port) + "' >/dev/null 2>&1").c_str()), 0);
+    close(fd);
+}
+
+} // namespace
