@@ -219,8 +219,11 @@ TEST_F(CommandInterface, StatusMemoryAndFrameAdvanceOnTheTestCore)
     EXPECT_EQ(c.ask("READ_CORE_MEMORY 0 8"), "READ_CORE_MEMORY 0 54 53 54 43 4F 52 45 31\n");
     EXPECT_EQ(c.ask("WRITE_CORE_MEMORY 10010 de ad BE"), "WRITE_CORE_MEMORY 10010 3\n");
     EXPECT_EQ(c.ask("READ_CORE_MEMORY 10010 3"), "READ_CORE_MEMORY 10010 DE AD BE\n");
-    EXPECT_EQ(c.ask("WRITE_CORE_MEMORY 107fe 1 2 3 4"), "WRITE_CORE_MEMORY 107fe 2\n");
-    EXPECT_EQ(c.ask("READ_CORE_MEMORY 107fe 100"), "READ_CORE_MEMORY 107fe 01 02\n");
+    // Six bytes remain in save RAM from 0x107fa (its last four hold the core's frame counter).
+    EXPECT_EQ(c.ask("WRITE_CORE_MEMORY 107fa 1 2 3 4 5 6 7 8"), "WRITE_CORE_MEMORY 107fa 6\n");
+    std::string tail = c.ask("READ_CORE_MEMORY 107fa 100");
+    EXPECT_EQ(tail.substr(0, 29), "READ_CORE_MEMORY 107fa 01 02 ");
+    EXPECT_EQ(tail.size(), std::string("READ_CORE_MEMORY 107fa").size() + 3 * 6 + 1);
     EXPECT_EQ(c.ask("READ_CORE_MEMORY 80000000 4"), "READ_CORE_MEMORY 80000000 -1 no descriptor for address\n");
     std::string huge = c.ask("READ_CORE_MEMORY 0 4000000000");
     EXPECT_EQ(huge.size(), std::string("READ_CORE_MEMORY 0").size() + 3 * 4096 + 1);
