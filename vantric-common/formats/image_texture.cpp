@@ -2,6 +2,7 @@
 // put into the channel order the caller asked for.
 #include <formats/image.h>
 #include <formats/vbmp.h>
+#include <formats/vjpeg.h>
 #include <formats/vpng.h>
 #include <formats/vtga.h>
 
@@ -81,6 +82,19 @@ bool image_texture_load_buffer(enum image_type type, const void *data, size_t le
             {
             }
             vpng_free(png);
+            break;
+        }
+        case IMAGE_TYPE_JPEG:
+        {
+            vjpeg_t *jpeg = vjpeg_new();
+            if (!jpeg)
+                return false;
+            vjpeg_set_buffer(jpeg, bytes);
+            while ((r = vjpeg_process_image(jpeg, &pixels, len, &width, &height)) ==
+                   IMAGE_STEP_NEXT)
+            {
+            }
+            vjpeg_free(jpeg);
             break;
         }
         case IMAGE_TYPE_BMP:

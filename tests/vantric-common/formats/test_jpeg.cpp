@@ -1,0 +1,160 @@
+// JPEG reader against libjpeg: baseline, progressive, subsampled, grey and restart-interval
+// files written by libjpeg must decode within 1 of what libjpeg decodes from them.
+#include <formats/image.h>
+#include <formats/vjpeg.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <vector>
+
+namespace
+{
+struct Settings
+{
+    int components;
+    int h0, v0; // luma sampling factors (chroma 1x1)
+    bool progressive;
+    int restart_rows;
+    int quality;
+};
+
+std::vector<uint8_t> libjpeg_write(unsigned w, unsigned h, const Settings &s)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char *out = nullptr;
+    unsigned long out_len = 0;
+    jpeg_mem_dest(&c, &out, &out_len);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = s.components;
+    c.in_color_space = s.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, s.quality, TRUE);
+    if (s.components == 3)
+    {
+        c.comp_info[0].h_samp_factor = s.h0;
+        c.comp_info[0].v_samp_factor = s.v0;
+    }
+    if (s.progressive)
+        jpeg_simple_progression(&c);
+    c.restart_in_rows = s.restart_rows;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(w * s.components);
+    while (c.next_scanline < h)
+    {
+        unsigned y = c.next_scanline;
+        for (unsigned x = 0; x < w; x++)
+            for (int k = 0; k < s.components; k++)
+                row[x * s.components + k] =
+                    (uint8_t)((x * 7 + y * 3) * (k + 1) + ((x ^ y) & 16) * 4 + k * 50);
+        JSAMPROW rp = row.data();
+        jpeg_write_scanlines(&c, &rp, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> file(out, out + out_len);
+    free(out);
+    return file;
+}
+
+std::vector<uint32_t> libjpeg_read(const std::vector<uint8_t> &file, unsigned *w, unsigned *h)
+{
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, file.data(), file.size());
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d);
+    *w = d.output_width;
+    *h = d.output_height;
+    std::vector<uint8_t> row(*w * 3);
+    std::vector<uint32_t> px;
+    while (d.output_scanline < d.output_height)
+    {
+        JSAMPROW rp = row.data();
+        jpeg_read_scanlines(&d, &rp, 1);
+        for (unsigned x = 0; x < *w; x++)
+            px.push_back(0xFF000000u | ((uint32_t)row[x * 3] << 16) |
+                         ((uint32_t)row[x * 3 + 1] << 8) | row[x * 3 + 2]);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return px;
+}
+
+int max_channel_diff(uint32_t a, uint32_t b)
+{
+    int m = 0;
+    for (int s = 0; s < 32; s += 8)
+    {
+        int d = abs((int)((a >> s) & 0xFF) - (int)((b >> s) & 0xFF));
+        m = d > m ? d : m;
+    }
+    return m;
+}
+} // namespace
+
+TEST(JpegReader, WithinOneOfLibjpeg)
+{
+    const Settings cases[] = {
+        {3, 1, 1, false, 0, 90}, {3, 2, 2, false, 0, 75}, {3, 2, 1, false, 0, 85},
+        {1, 1, 1, false, 0, 80}, {3, 2, 2, true, 0, 75},  {3, 1, 1, true, 0, 95},
+        {1, 1, 1, true, 0, 70},  {3, 2, 2, false, 1, 80}, {3, 2, 2, true, 2, 60},
+    };
+    const unsigned sizes[][2] = {{1, 1}, {17, 9}, {64, 48}, {33, 70}};
+    for (const Settings &s : cases)
+        for (auto &sz : sizes)
+        {
+            SCOPED_TRACE(testing::Message() << "comps " << s.components << " " << s.h0 << "x"
+                                            << s.v0 << " prog " << s.progressive << " rst "
+                                            << s.restart_rows << " " << sz[0] << "x" << sz[1]);
+            auto file = libjpeg_write(sz[0], sz[1], s);
+            unsigned w, h;
+            auto want = libjpeg_read(file, &w, &h);
+            texture_image img = {};
+            ASSERT_TRUE(image_texture_load_buffer(IMAGE_TYPE_JPEG, file.data(), file.size(), &img,
+                                                  24, 16, 8, 0));
+            ASSERT_EQ(img.width, w);
+            ASSERT_EQ(img.height, h);
+            int worst = 0;
+            for (size_t i = 0; i < want.size(); i++)
+            {
+                int d = max_channel_diff(img.pixels[i], want[i]);
+                worst = d > worst ? d : worst;
+            }
+            EXPECT_LE(worst, 1);
+            free(img.pixels);
+        }
+}
+
+TEST(JpegReader, RefusesTruncatedAndForeignData)
+{
+    auto file = libjpeg_write(16, 16, {3, 2, 2, false, 0, 80});
+    texture_image img = {};
+    // Cut inside the headers.
+    EXPECT_FALSE(image_texture_load_buffer(IMAGE_TYPE_JPEG, file.data(), 100, &img, 24, 16, 8, 0));
+    EXPECT_EQ(img.pixels, nullptr);
+    // Not a JPEG at all.
+    const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    EXPECT_FALSE(image_texture_load_buffer(IMAGE_TYPE_JPEG, png, 8, &img, 24, 16, 8, 0));
+    // A frame header claiming a 2 GiB image.
+    for (size_t i = 0; i + 9 < file.size(); i++)
+        if (file[i] == 0xFF && file[i + 1] == 0xC0)
+        {
+            file[i + 5] = 0xFF;
+            file[i + 6] = 0xFF;
+            file[i + 7] = 0xFF;
+            file[i + 8] = 0xFF;
+            break;
+        }
+    EXPECT_FALSE(image_texture_load_buffer(IMAGE_TYPE_JPEG, file.data(), file.size(), &img, 24,
+                                           16, 8, 0));
+}
