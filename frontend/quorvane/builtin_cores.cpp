@@ -130,6 +130,8 @@ static size_t dummy_get_memory_size(unsigned)
 
 bool builtin_core_bind(enum core_type type, core_entry_points *core)
 {
+    if (type == CORE_TYPE_IMAGE_VIEWER)
+        return builtin_image_viewer_bind(core);
     if (type != CORE_TYPE_DUMMY)
         return false;
     core->vexa_init = dummy_init;

@@ -5,5 +5,8 @@
 #include "quorvane/core_types.h"
 
 bool builtin_core_bind(enum core_type type, core_entry_points *core);
+bool builtin_image_viewer_bind(core_entry_points *core);
+// The image viewer's next index for newly pressed buttons (joypad bit ids), or -1 for no move.
+int image_viewer_move(int index, int count, uint16_t pressed, bool slideshow_step);
 
 #endif
