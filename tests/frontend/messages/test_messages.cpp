@@ -368,3 +368,25 @@ TEST(Messages, SettingEntriesHaveHelpAndSubLabels)
         EXPECT_TRUE(found) << key;
     }
 }
+
+// A hotkey and the menu entry of the same action explain it with one text.
+TEST(Messages, HotkeysAndTheirEntriesShareHelp)
+{
+    static const uint32_t pairs[][2] = {{367, 473},  {438, 2396}, {449, 2535}, {450, 2395}, {452, 2532},
+                                        {457, 2472}, {462, 2520}, {464, 2813}, {465, 2814}, {2559, 2566}};
+    char a[1024];
+    char b[1024];
+    for (const auto &p : pairs)
+    {
+        a[0] = b[0] = '\0';
+        EXPECT_EQ(msg_help_get(p[0], a, sizeof(a)), 0) << p[0];
+        EXPECT_EQ(msg_help_get(p[1], b, sizeof(b)), 0) << p[1];
+        EXPECT_STREQ(a, b) << p[0] << " and " << p[1];
+    }
+    a[0] = '\0';
+    msg_help_get(2395, a, sizeof(a));
+    EXPECT_STREQ(a, "Reset the content.");
+    a[0] = '\0';
+    msg_help_get(2523, a, sizeof(a));
+    EXPECT_STREQ(a, "Decrease cheat index.");
+}
