@@ -1,4 +1,5 @@
 // Core binding, core calls and unloading.
+#include "quorvane/perf_counters.h"
 #include "quorvane/core_impl.h"
 
 #include <climits>
@@ -403,6 +404,7 @@ void core_unload_library(core_entry_points *core)
     {
         host_dylib_close(core_lib_handle);
         core_lib_handle = nullptr;
+        perf_counters_core_clear();
     }
     std::memset(core, 0, sizeof(*core));
     core_env_st.hw_shared_context = false;

@@ -17,6 +17,7 @@
 #include <winrt/storage/vfs_uwp.h>
 
 #include "quorvane/host_log.h"
+#include "quorvane/perf_counters.h"
 
 void *host_dylib_load(const char *path)
 {
@@ -123,36 +124,13 @@ vexa_vfs_interface *host_vfs_interface(void)
     return &host_vfs;
 }
 
-static void perf_register(vexa_perf_counter *counter)
-{
-    if (counter)
-        counter->registered = true;
-}
-
-static void perf_start(vexa_perf_counter *counter)
-{
-    if (counter)
-    {
-        counter->call_cnt++;
-        counter->start = cpu_features_get_perf_counter();
-    }
-}
-
-static void perf_stop(vexa_perf_counter *counter)
-{
-    if (counter)
-        counter->total += cpu_features_get_perf_counter() - counter->start;
-}
-
-static void perf_log(void) {}
-
 void host_perf_interface_fill(vexa_perf_callback *cb)
 {
     cb->get_time_usec = cpu_features_get_time_usec;
     cb->get_cpu_features = cpu_features_get;
     cb->get_perf_counter = cpu_features_get_perf_counter;
-    cb->perf_register = perf_register;
-    cb->perf_start = perf_start;
-    cb->perf_stop = perf_stop;
-    cb->perf_log = perf_log;
+    cb->perf_register = core_perf_register;
+    cb->perf_start = core_perf_start;
+    cb->perf_stop = core_perf_stop;
+    cb->perf_log = core_perf_log;
 }
