@@ -206,6 +206,7 @@ TEST(TgaReader, TypesRowOrderRunsAndColourMaps)
     EXPECT_EQ(tga(tga_header(0, 8, 0, 0, 1, 1, 24, 0)).result, IMAGE_STEP_ERROR);
     EXPECT_EQ(tga(tga_header(0, 2, 0, 0, 0, 1, 24, 0)).result, IMAGE_STEP_ERROR);
     EXPECT_EQ(tga(tga_header(0, 2, 0, 0, 1, 1, 15, 0)).result, IMAGE_STEP_ERROR);
+    EXPECT_EQ(tga(tga_header(0, 2, 0, 0, 0xFFFF, 0xFFFF, 32, 0)).result, IMAGE_STEP_ERROR);
     Bytes wide = tga_header(1, 1, 1, 64, 1, 1, 8, 0);
     wide.insert(wide.end(), 9, 0x55);
     EXPECT_EQ(tga(wide).result, IMAGE_STEP_ERROR);

@@ -71,7 +71,7 @@ static uint8_t *vtga_decode(const uint8_t *data, size_t len, unsigned *w_out, un
     unsigned h = in.u16();
     unsigned depth = in.u8();
     bool top_down = (in.u8() & 0x20) != 0;
-    if (len < 18 || !w || !h)
+    if (len < 18 || !w || !h || (uint64_t)w * h * 4 >= IMAGE_MAX_BYTES)
         return nullptr;
     bool rle = type >= 8;
     unsigned base = rle ? type - 8 : type;
