@@ -372,8 +372,9 @@ TEST(Messages, SettingEntriesHaveHelpAndSubLabels)
 // A hotkey and the menu entry of the same action explain it with one text.
 TEST(Messages, HotkeysAndTheirEntriesShareHelp)
 {
-    static const uint32_t pairs[][2] = {{367, 473},  {438, 2396}, {449, 2535}, {450, 2395}, {452, 2532},
-                                        {457, 2472}, {462, 2520}, {464, 2813}, {465, 2814}, {2559, 2566}};
+    static const uint32_t pairs[][2] = {{367, 473},  {438, 2396}, {446, 2618}, {449, 2535}, {450, 2395},
+                                        {452, 2532}, {457, 2472}, {462, 2520}, {464, 2813}, {465, 2814},
+                                        {468, 3007}, {471, 3009}, {2559, 2566}};
     char a[1024];
     char b[1024];
     for (const auto &p : pairs)
