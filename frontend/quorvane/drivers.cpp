@@ -1,4 +1,5 @@
 // Driver registry, null drivers and the driver set.
+#include "quorvane/midi_driver.h"
 #include "quorvane/drivers.h"
 
 #include <bitset>
@@ -464,30 +465,13 @@ void camera_interface_fill(vexa_camera_callback *cb)
 
 void led_driver_set_led(int, int) {}
 
-static bool midi_null_enabled(void)
-{
-    return false;
-}
-static bool midi_null_read(uint8_t *)
-{
-    return false;
-}
-static bool midi_null_write(uint8_t, uint32_t)
-{
-    return true;
-}
-static bool midi_null_flush(void)
-{
-    return true;
-}
-
 void midi_interface_fill(vexa_midi_interface *cb)
 {
-    cb->input_enabled = midi_null_enabled;
-    cb->output_enabled = midi_null_enabled;
-    cb->read = midi_null_read;
-    cb->write = midi_null_write;
-    cb->flush = midi_null_flush;
+    cb->input_enabled = midi_driver_input_enabled;
+    cb->output_enabled = midi_driver_output_enabled;
+    cb->read = midi_driver_read;
+    cb->write = midi_driver_write;
+    cb->flush = midi_driver_flush;
 }
 
 void driver_set_nonblock_state(void)
@@ -508,6 +492,8 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
 {
     st->widgets_persisting = true;
     st->menu_data_own = true;
+    if (flags & DRIVER_FLAG_MIDI)
+        midi_driver_init(settings);
     if (flags & DRIVER_FLAG_VIDEO)
     {
         st->frame_time_count = 0;
@@ -537,6 +523,8 @@ void drivers_uninit(unsigned flags)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     st->widgets_active = false;
+    if (flags & DRIVER_FLAG_MIDI)
+        midi_driver_free();
     if (flags & (DRIVER_FLAG_VIDEO | DRIVER_FLAG_INPUT))
     {
         if (st->current_video && st->video_data && st->current_video->free)
