@@ -1,4 +1,5 @@
 // The command dispatcher.
+#include "quorvane/recording.h"
 #include "quorvane/command.h"
 
 #include <cmath>
@@ -434,8 +435,14 @@ bool command_dispatch(enum command_id cmd, void *data)
         return true;
     case COMMAND_RECORD_INIT:
         st->recording_enabled = true;
+        if (!recording_init(host_settings()))
+        {
+            command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+            return false;
+        }
         return true;
     case COMMAND_RECORD_DEINIT:
+        recording_deinit();
         st->recording_enabled = false;
         st->streaming_enabled = false;
         return true;
