@@ -1,6 +1,8 @@
 // The dummy core: keeps the run loop going with a plain frame when no core or content is loaded.
 #include "quorvane/builtin_cores.h"
 
+#include "configuration/configuration.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +17,12 @@ static void dummy_init(void)
 {
     dummy_width = 320;
     dummy_height = 240;
+    const settings_t *settings = config_get_ptr();
+    if (settings && std::strcmp(settings->arrays.menu_driver, "bitgui") == 0)
+    {
+        unsigned ratio = settings->uints.bitgui_aspect_ratio;
+        dummy_width = (ratio == 1 || ratio == 2) ? 426 : ((ratio == 3 || ratio == 4) ? 384 : 320);
+    }
     std::free(dummy_frame);
     dummy_frame = (uint16_t *)std::malloc(sizeof(uint16_t) * dummy_width * dummy_height);
     if (dummy_frame)

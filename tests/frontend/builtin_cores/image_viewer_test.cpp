@@ -1,7 +1,10 @@
 // The image viewer core bound as the host binds it, driven through its entry points.
+#include "configuration/configuration.h"
 #include "quorvane/builtin_cores.h"
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +65,39 @@ void write_bmp(const std::string &path, unsigned width)
     std::ofstream(path, std::ios::binary).write((const char *)b.data(), (std::streamsize)b.size());
 }
 
+// A width x 1 RGB PNG, every pixel pure green.
+void write_png(const std::string &path, unsigned width)
+{
+    std::vector<uint8_t> raw(1 + width * 3, 0);
+    for (unsigned x = 0; x < width; x++)
+        raw[1 + x * 3 + 1] = 0xFF;
+    uLongf zlen = compressBound((uLong)raw.size());
+    std::vector<uint8_t> z(zlen);
+    compress2(z.data(), &zlen, raw.data(), (uLong)raw.size(), 6);
+    z.resize(zlen);
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char *type, const std::vector<uint8_t> &data) {
+        uint32_t n = (uint32_t)data.size();
+        for (int i = 3; i >= 0; i--)
+            out.push_back((uint8_t)(n >> (8 * i)));
+        std::vector<uint8_t> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        uint32_t crc = (uint32_t)crc32(0, body.data(), (uInt)body.size());
+        for (int i = 3; i >= 0; i--)
+            out.push_back((uint8_t)(crc >> (8 * i)));
+    };
+    std::vector<uint8_t> ihdr = {0, 0, 0, 0, 0, 0, 0, 1, 8, 2, 0, 0, 0};
+    ihdr[2] = (uint8_t)(width >> 8);
+    ihdr[3] = (uint8_t)width;
+    chunk("IHDR", ihdr);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    std::ofstream(path, std::ios::binary).write((const char *)out.data(), (std::streamsize)out.size());
+}
+
 unsigned last_width;
+uint32_t last_pixel;
 uint16_t held;
 int shutdowns;
 
@@ -77,6 +112,8 @@ bool env(unsigned cmd, void *)
 void video(const void *data, unsigned width, unsigned, size_t)
 {
     last_width = data ? width : 0;
+    if (data)
+        std::memcpy(&last_pixel, data, 4);
 }
 
 void poll_cb() {}
@@ -100,11 +137,11 @@ TEST(ImageViewer, EachLoadStartsAtTheOpenedImage)
     const char *home = std::getenv("QV_TEST_HOME");
     std::string dir = std::string(home ? home : "/tmp") + "/viewer";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/big' '" + dir + "/one'").c_str()), 0);
-    // Sorted without regard to case: a(2) B(3) c(4) d(5).
+    // Sorted without regard to case: a(2) B(3) c(4) d(5, a PNG).
     write_bmp(dir + "/big/a.bmp", 2);
     write_bmp(dir + "/big/B.bmp", 3);
     write_bmp(dir + "/big/c.bmp", 4);
-    write_bmp(dir + "/big/d.bmp", 5);
+    write_png(dir + "/big/d.png", 5);
     write_bmp(dir + "/one/only.bmp", 7);
 
     core_entry_points core{};
@@ -129,6 +166,7 @@ TEST(ImageViewer, EachLoadStartsAtTheOpenedImage)
     EXPECT_EQ(last_width, 3u) << "one back from the opened image";
     tap(core, VEXA_DEVICE_ID_JOYPAD_UP);
     EXPECT_EQ(last_width, 5u) << "five forward clamps to the last";
+    EXPECT_EQ(last_pixel & 0x00FFFFFFu, 0x0000FF00u) << "the PNG's green pixels as XRGB8888";
     core.vexa_unload_game();
 
     // A folder with a single image after the index stood at 3: nothing past the list is read.
@@ -161,6 +199,48 @@ TEST(ImageViewer, EachLoadStartsAtTheOpenedImage)
     game.path = missing.c_str();
     EXPECT_FALSE(core.vexa_load_game(&game));
     core.vexa_unload_game();
+}
+
+} // namespace
+
+namespace
+{
+
+unsigned dummy_frame_width;
+void dummy_video(const void *, unsigned width, unsigned, size_t)
+{
+    dummy_frame_width = width;
+}
+
+bool dummy_env(unsigned, void *)
+{
+    return false;
+}
+
+TEST(DummyCore, FrameWidthFollowsTheBitguiRatio)
+{
+    settings_t *s = config_get_ptr();
+    struct
+    {
+        const char *menu;
+        unsigned ratio;
+        unsigned width;
+    } cases[] = {{"bitgui", 1, 426}, {"bitgui", 4, 384}, {"bitgui", 0, 320}, {"vev", 1, 320}};
+    for (const auto &c : cases)
+    {
+        std::snprintf(s->arrays.menu_driver, sizeof s->arrays.menu_driver, "%s", c.menu);
+        s->uints.bitgui_aspect_ratio = c.ratio;
+        core_entry_points core{};
+        ASSERT_TRUE(builtin_core_bind(CORE_TYPE_DUMMY, &core));
+        core.vexa_set_environment(dummy_env);
+        core.vexa_set_video_refresh(dummy_video);
+        core.vexa_init();
+        core.vexa_run();
+        EXPECT_EQ(dummy_frame_width, c.width) << c.menu << " " << c.ratio;
+        EXPECT_FALSE(core.vexa_load_game(nullptr));
+        EXPECT_EQ(core.vexa_serialize_size(), 0u);
+        core.vexa_deinit();
+    }
 }
 
 } // namespace
