@@ -387,3 +387,15 @@ TEST(PngWriter, FilterChoiceAndFailedWrites)
     intf_stream_close(s);
     free(s);
 }
+
+TEST(PngReader, RefusesImageDataTooShortForTheHeader)
+{
+    // An interlaced 3 x 167772196 image with a dozen bytes of IDAT: refused without taking
+    // gigabytes for the inflate buffer.
+    std::vector<uint8_t> raw(40, 0);
+    auto tall = chunked({{"IHDR", ihdr(3, 0x0A000024, 8, 2, 1)}, {"IDAT", zlib_of(raw)},
+                         {"IEND", {}}});
+    texture_image img;
+    EXPECT_FALSE(ours(tall, &img));
+    EXPECT_EQ(img.pixels, nullptr);
+}

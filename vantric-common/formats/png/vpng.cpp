@@ -455,6 +455,10 @@ int vpng_process_image(vpng_decoder_t *png, void **pixels, size_t size, unsigned
         uint32_t bpp;
         vpng_sizes(h, h->width, &pitch, &bpp);
         p->inflate_buffer_size = (pitch + 1) * h->height;
+        /* Deflate expands at most about 1032:1: IDAT data too short to hold the image is
+         * refused before a buffer of the header's size is taken. */
+        if (p->inflate_buffer_size > png->idat_size * 1032 + 1024)
+            return vpng_fail_process(png);
         if (h->interlace == 1)
             p->inflate_buffer_size *= 2;
         if (p->inflate_buffer_size > UINT32_MAX || png->idat_size > UINT32_MAX)

@@ -138,6 +138,15 @@ static uint8_t *vtga_decode(const uint8_t *data, size_t len, unsigned *w_out, un
         };
         for (size_t i = 0; i < pixel_count; i++)
         {
+            if (in.left() == 0 && (!rle || run == 0 || !repeat))
+            {
+                /* The data is used up: every further pixel is the one read from zero bytes,
+                 * so fill the rest at once. */
+                read_pixel();
+                for (size_t k = i; k < pixel_count; k++)
+                    memcpy(img + k * comp, held, comp);
+                break;
+            }
             if (rle)
             {
                 if (run == 0)
