@@ -1,4 +1,5 @@
 // Driver registry, null drivers and the driver set.
+#include "quorvane/aux_drivers.h"
 #include "quorvane/midi_driver.h"
 #include "quorvane/drivers.h"
 
@@ -432,35 +433,18 @@ float input_driver_get_sensor_input(unsigned, unsigned)
     return 0.0f;
 }
 
-static bool location_null_start(void)
-{
-    return false;
-}
-static void location_null_stop(void) {}
-static bool location_null_get_position(double *, double *, double *, double *)
-{
-    return false;
-}
-static void location_null_set_interval(unsigned, unsigned) {}
-
 void location_interface_fill(vexa_location_callback *cb)
 {
-    cb->start = location_null_start;
-    cb->stop = location_null_stop;
-    cb->get_position = location_null_get_position;
-    cb->set_interval = location_null_set_interval;
+    cb->start = location_driver_start;
+    cb->stop = location_driver_stop;
+    cb->get_position = location_driver_get_position;
+    cb->set_interval = location_driver_set_interval;
 }
-
-static bool camera_null_start(void)
-{
-    return false;
-}
-static void camera_null_stop(void) {}
 
 void camera_interface_fill(vexa_camera_callback *cb)
 {
-    cb->start = camera_null_start;
-    cb->stop = camera_null_stop;
+    cb->start = camera_driver_start;
+    cb->stop = camera_driver_stop;
 }
 
 void led_driver_set_led(int, int) {}
@@ -494,6 +478,7 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
     st->menu_data_own = true;
     if (flags & DRIVER_FLAG_MIDI)
         midi_driver_init(settings);
+    aux_drivers_init(settings, flags);
     if (flags & DRIVER_FLAG_VIDEO)
     {
         st->frame_time_count = 0;
@@ -525,6 +510,7 @@ void drivers_uninit(unsigned flags)
     st->widgets_active = false;
     if (flags & DRIVER_FLAG_MIDI)
         midi_driver_free();
+    aux_drivers_uninit(flags);
     if (flags & (DRIVER_FLAG_VIDEO | DRIVER_FLAG_INPUT))
     {
         if (st->current_video && st->video_data && st->current_video->free)
