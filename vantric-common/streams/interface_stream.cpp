@@ -1,5 +1,6 @@
 // One stream interface over files, memory buffers and chunked compressed files.
 #include <streams/interface_stream.h>
+#include <streams/chunked_stream.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,8 @@ bool intf_stream_open(intf_stream_t *stream, const char *path, unsigned mode)
             stream->memstream = memstream_open(stream->writable);
             return stream->memstream != nullptr;
         case INTF_STREAM_VZIP:
+            if (!intf_vzip_ops)
+                vzipstream_register_intf();
             if (!intf_vzip_ops)
                 return false;
             stream->vzipstream = intf_vzip_ops->open(path, mode);

@@ -1,5 +1,6 @@
 #include <streams/chunked_stream.h>
 #include <streams/file_stream.h>
+#include <streams/interface_stream.h>
 
 #include <gtest/gtest.h>
 
@@ -174,4 +175,26 @@ TEST(ChunkedStream, RefusesEmptyForgedAndCorruptFiles)
     uint8_t out[6000];
     EXPECT_EQ(vzipstream_read(s, out, sizeof(out)), -1);
     vzipstream_close(s);
+}
+
+TEST(ChunkedStream, ServesTheInterfaceStreamsCompressedKind)
+{
+    std::string path = at("intf.vz");
+    intf_stream_t *w = intf_stream_open_vzip(path.c_str(), FILESTREAM_ACCESS_WRITE);
+    ASSERT_NE(w, nullptr);
+    auto data = pattern(140000);
+    EXPECT_EQ(intf_stream_write(w, data.data(), (int64_t)data.size()), (int64_t)data.size());
+    EXPECT_EQ(intf_stream_close(w), 0);
+    free(w);
+    void *buf = nullptr;
+    int64_t len = 0;
+    ASSERT_TRUE(vzipstream_read_file(path.c_str(), &buf, &len));
+    ASSERT_EQ(len, (int64_t)data.size());
+    EXPECT_EQ(0, memcmp(buf, data.data(), data.size()));
+    free(buf);
+    intf_stream_t *r = intf_stream_open_vzip(path.c_str(), FILESTREAM_ACCESS_READ);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(intf_stream_get_size(r), (int64_t)data.size());
+    intf_stream_close(r);
+    free(r);
 }
