@@ -1,0 +1,119 @@
+// The command parser and the memory-map lookup with a host of the test's own.
+#include "quorvane/command_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<std::string> replies;
+void capture_reply(cmd_iface_t *, const char *data, size_t len)
+{
+    replies.emplace_back(data, len);
+}
+
+uint8_t ram[16];
+uint8_t rom[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+vexa_memory_descriptor descs[3];
+unsigned desc_count;
+
+const vexa_memory_descriptor *map(unsigned *count)
+{
+    *count = desc_count;
+    return descs;
+}
+
+class Parser : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::memset(&iface, 0, sizeof iface);
+        iface.reply = capture_reply;
+        replies.clear();
+        std::memset(ram, 0, sizeof ram);
+        std::memset(descs, 0, sizeof descs);
+        descs[0].ptr = ram;
+        descs[0].start = 0x100;
+        descs[0].len = sizeof ram;
+        // A descriptor matched through its select mask.
+        descs[1].ptr = rom;
+        descs[1].start = 0x2000;
+        descs[1].select = 0xFFFF7FF8;
+        descs[1].len = sizeof rom;
+        descs[1].flags = VEXA_MEMDESC_CONST;
+        descs[2].start = 0x3000;
+        descs[2].len = 4;
+        desc_count = 3;
+        cmd_iface_host host{};
+        host.memory_map = map;
+        cmd_iface_set_host(&host);
+    }
+    cmd_iface_t iface;
+};
+
+TEST_F(Parser, HotkeysAndLines)
+{
+    cmd_iface_parse_text(&iface, "QUIT\n\nPAUSE_TOGGLE\nQUIT \nFRAMEADVANCE\r\n");
+    EXPECT_EQ(iface.state[44], 1);
+    EXPECT_EQ(iface.state[49], 1);
+    EXPECT_EQ(iface.state[50], 0) << "a carriage return stays part of the line";
+    EXPECT_TRUE(replies.empty());
+    cmd_iface_parse_line(&iface, "MENU_B");
+    EXPECT_EQ(iface.state[0], 1);
+    EXPECT_TRUE(cmd_iface_command_is_valid("VERSION"));
+    EXPECT_TRUE(cmd_iface_command_is_valid("READ_CORE_RAM 0 1"));
+    EXPECT_FALSE(cmd_iface_command_is_valid("VERSIONX"));
+    EXPECT_FALSE(cmd_iface_command_is_valid("QUIT "));
+}
+
+TEST_F(Parser, MemoryCommandsStayInsideTheirRegion)
+{
+    struct
+    {
+        const char *line;
+        const char *reply;
+    } cases[] = {
+        {"WRITE_CORE_MEMORY 10e 1 2 3 4 5", "WRITE_CORE_MEMORY 10e 2\n"},
+        {"READ_CORE_MEMORY 10e 100", "READ_CORE_MEMORY 10e 01 02\n"},
+        {"READ_CORE_MEMORY 2002 3", "READ_CORE_MEMORY 2002 03 04 05\n"},
+        {"READ_CORE_MEMORY 2006 9", "READ_CORE_MEMORY 2006 07 08\n"},
+        {"WRITE_CORE_MEMORY 2000 9", "WRITE_CORE_MEMORY 2000 -1 descriptor data is readonly\n"},
+        {"READ_CORE_MEMORY 3000 1", "READ_CORE_MEMORY 3000 -1 no data for descriptor\n"},
+        {"READ_CORE_MEMORY 80000000 4", "READ_CORE_MEMORY 80000000 -1 no descriptor for address\n"},
+        {"READ_CORE_RAM 10f 5", "READ_CORE_RAM 10f 02\n"},
+        {"READ_CORE_RAM 0 1", "READ_CORE_RAM 0 -1\n"},
+        {"WRITE_CORE_MEMORY 100 aa zz bb", "WRITE_CORE_MEMORY 100 1\n"},
+    };
+    for (const auto &c : cases)
+    {
+        replies.clear();
+        cmd_iface_parse_line(&iface, c.line);
+        ASSERT_EQ(replies.size(), 1u) << c.line;
+        EXPECT_EQ(replies[0], c.reply) << c.line;
+    }
+    EXPECT_EQ(ram[0], 0xAA);
+    EXPECT_EQ(ram[1], 0x00) << "parsing stops at the first token that is not a number";
+
+    replies.clear();
+    cmd_iface_parse_line(&iface, "WRITE_CORE_RAM 100 11 22 ");
+    EXPECT_TRUE(replies.empty());
+    EXPECT_EQ(ram[0], 0x11);
+    EXPECT_EQ(ram[1], 0x22);
+    EXPECT_EQ(ram[2], 0x00);
+    cmd_iface_parse_line(&iface, "WRITE_CORE_RAM 2000 1");
+    EXPECT_EQ(rom[0], 1) << "constant memory is not written";
+
+    desc_count = 0;
+    replies.clear();
+    cmd_iface_parse_line(&iface, "READ_CORE_MEMORY 80000000 4");
+    EXPECT_EQ(replies.at(0), "READ_CORE_MEMORY 80000000 -1 no memory map defined\n");
+    cmd_iface_parse_line(&iface, "READ_CORE_RAM 100");
+    EXPECT_EQ(replies.size(), 1u) << "only an address: no reply";
+}
+
+} // namespace
