@@ -135,7 +135,7 @@ void CoreWindow::pump()
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
         {
-            PointerEventArgs args{ev.button.x, ev.button.y, 0, 0, SDL_BUTTON(ev.button.button)};
+            PointerEventArgs args{ev.button.x, ev.button.y, 0, 0, (uint32_t)SDL_BUTTON(ev.button.button)};
             if (ev.type == SDL_MOUSEBUTTONDOWN)
                 raise(PointerPressed, args);
             else
