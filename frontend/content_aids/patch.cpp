@@ -35,16 +35,19 @@ uint32_t read_le32(const uint8_t *p)
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// The largest patched content held in memory; a patch that declares more is refused.
+constexpr uint64_t PATCH_TARGET_MAX = uint64_t(1) << 30;
+
 // Makes sure *target holds `size` bytes; a new zeroed buffer replaces it when it is too small.
 bool ensure_target(uint8_t **target, uint64_t *capacity, uint64_t size)
 {
+    if (size > PATCH_TARGET_MAX)
+        return false;
     if (*target && *capacity >= size)
     {
         std::memset(*target, 0, static_cast<size_t>(size));
         return true;
     }
-    if (size > SIZE_MAX - 1)
-        return false;
     uint8_t *buf = static_cast<uint8_t *>(std::calloc(1, static_cast<size_t>(size ? size : 1)));
     if (!buf)
         return false;

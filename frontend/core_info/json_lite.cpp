@@ -37,9 +37,9 @@ struct tree_builder
         if (!have_key)
             return nullptr;
         have_key = false;
-        top->members.emplace_back(std::move(pending_key), json_value());
+        top->members.push_back(json_member{std::move(pending_key), json_value()});
         pending_key.clear();
-        return &top->members.back().second;
+        return &top->members.back().value;
     }
 
     bool open(json_kind kind)
@@ -123,8 +123,8 @@ const json_value *json_value::get(const char *key) const
 {
     const json_value *found = nullptr;
     for (const auto &m : members)
-        if (m.first == key)
-            found = &m.second;
+        if (m.key == key)
+            found = &m.value;
     return found;
 }
 

@@ -18,16 +18,24 @@ enum json_kind
     JV_OBJECT
 };
 
+struct json_member;
+
 struct json_value
 {
     json_kind kind = JV_NULL;
     bool boolean = false;
     std::string text; // string contents, or the number exactly as written
     std::vector<json_value> items;                          // array elements
-    std::vector<std::pair<std::string, json_value>> members; // object members in file order
+    std::vector<json_member> members; // object members in file order
 
     // The last member with that key, or null.
     const json_value *get(const char *key) const;
+};
+
+struct json_member
+{
+    std::string key;
+    json_value value;
 };
 
 struct json_error

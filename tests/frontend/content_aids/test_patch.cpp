@@ -141,6 +141,16 @@ TEST(PatchBps, AppliesAndChecksEveryChecksum)
     le32(&evil, 0);
     le32(&evil, 0);
     EXPECT_EQ(run(patch_apply_bps, evil, src).err, PATCH_PATCH_INVALID);
+
+    // A declared target far larger than any content is refused before anything is allocated.
+    bytes huge = {'B', 'P', 'S', '1'};
+    varint(&huge, src.size());
+    varint(&huge, uint64_t(1) << 62);
+    varint(&huge, 0);
+    le32(&huge, 0);
+    le32(&huge, 0);
+    le32(&huge, 0);
+    EXPECT_EQ(run(patch_apply_bps, huge, src).err, PATCH_TARGET_ALLOC_FAILED);
 }
 
 TEST(PatchUps, ForwardReverseAndMismatches)
