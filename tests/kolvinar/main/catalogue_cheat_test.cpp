@@ -74,6 +74,20 @@ TEST(Catalogue, ParsesSectionsReferencesAndRefusals)
                           "[00000000000000000000000000000006]\nRefMD5=00000000000000000000000000000005\n");
     EXPECT_TRUE(LogCapture::contains("Unable to resolve rom database entries (loop)"));
     romdatabase_close();
+
+    // A section that repeats its CRC line keeps the last one, and the bucket walk ends, whether
+    // the two checksums share a bucket or not.
+    romdatabase_open_text("[00000000000000000000000000000007]\nCRC=AA000001 00000002\nCRC=AA000003 00000004\n"
+                          "[00000000000000000000000000000008]\nCRC=BB000001 00000005\nCRC=CC000001 00000006\n");
+    romdatabase_entry* same = ini_search_by_crc(0xAA000003, 0);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->crc2, 0x00000004u);
+    EXPECT_EQ(ini_search_by_crc(0xAA000001, 0), nullptr);
+    EXPECT_EQ(ini_search_by_crc(0xBB000001, 0), nullptr);
+    romdatabase_entry* moved = ini_search_by_crc(0xCC000001, 0);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->crc2, 0x00000006u);
+    romdatabase_close();
     SetDebugCallback(nullptr, nullptr);
 }
 

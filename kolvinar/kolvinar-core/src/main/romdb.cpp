@@ -99,6 +99,21 @@ void parse_property(romdatabase_search* node, const char* name, const char* valu
         char extra = 0;
         if (std::sscanf(value, "%X %X%c", &c1, &c2, &extra) == 2)
         {
+            // A second CRC line in one section replaces the first: take the node out of the
+            // bucket it is in, so that it never sits in a bucket twice (which would loop).
+            if ((e->set_flags & FLAG_CRC) != 0)
+            {
+                romdatabase_search** link = &g_romdatabase.crc_lists[(e->crc1 >> 24) & 0xFF];
+                while (*link != nullptr && *link != node)
+                {
+                    link = &(*link)->next_crc;
+                }
+                if (*link == node)
+                {
+                    *link = node->next_crc;
+                }
+                node->next_crc = nullptr;
+            }
             e->crc1 = c1;
             e->crc2 = c2;
             e->set_flags |= FLAG_CRC;
