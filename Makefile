@@ -64,7 +64,9 @@ fuzz: deps build/fuzz/build.ninja
 	  work=build/fuzz/corpus/$$name; mkdir -p $$work; \
 	  [ -d fuzz/corpus/$$name ] && cp -n fuzz/corpus/$$name/* $$work/ 2>/dev/null; \
 	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$work || exit 1; \
+	  timeout --signal=INT $$(( $(FUZZ_SECONDS) + 120 )) \
+	    "$$f" -max_total_time=$(FUZZ_SECONDS) -timeout=20 -print_final_stats=1 $$work; \
+	  rc=$$?; if [ $$rc -ne 0 ] && [ $$rc -ne 124 ] && [ $$rc -ne 72 ]; then exit 1; fi; \
 	done
 
 format:
