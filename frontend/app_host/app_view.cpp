@@ -8,7 +8,7 @@
 
 #include <log/log.h>
 #include <queues/task_queue.h>
-#include <winrt/storage/special_dirs.h>
+#include <winrt/storage/app_dirs.h>
 
 #include "quorvane/frontend_driver.h"
 #include "quorvane/host_config.h"
@@ -178,7 +178,7 @@ class Direct3DApplicationSource : public IFrameworkViewSource
 int uwp_main(int argc, char **argv)
 {
     uwp_set_launch_arguments(argc, argv);
-    uwp_special_dirs_init();
+    uwp_app_dirs_init();
     log_info("Data dir: %s\n", uwp_dir_data);
     log_info("Install dir: %s\n", uwp_dir_install);
     Direct3DApplicationSource source;

@@ -13,7 +13,7 @@
 
 #include <dynamic/dylib.h>
 #include <features/features_cpu.h>
-#include <winrt/storage/special_dirs.h>
+#include <winrt/storage/app_dirs.h>
 #include <winrt/storage/vfs_uwp.h>
 
 #include "quorvane/host_log.h"
@@ -75,7 +75,7 @@ bool host_read_file(const char *path, std::vector<uint8_t> &out)
 
 const char *host_data_dir(void)
 {
-    uwp_special_dirs_init();
+    uwp_app_dirs_init();
     return uwp_dir_data;
 }
 

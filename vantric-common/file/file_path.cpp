@@ -4,7 +4,7 @@
 #include <compat/strl.h>
 #include <string/stdstring.h>
 #include <time/vtime.h>
-#include <winrt/storage/special_dirs.h>
+#include <winrt/storage/app_dirs.h>
 
 #include <cctype>
 #include <cstring>
@@ -70,13 +70,13 @@ const struct tm *local_now()
 
 const char *home_dir()
 {
-    uwp_special_dirs_init();
+    uwp_app_dirs_init();
     return uwp_dir_home;
 }
 
 const char *install_dir()
 {
-    uwp_special_dirs_init();
+    uwp_app_dirs_init();
     return uwp_dir_install;
 }
 

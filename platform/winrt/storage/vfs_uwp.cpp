@@ -1,5 +1,5 @@
 // The virtual file system over POSIX files and directories.
-#include <winrt/storage/special_dirs.h>
+#include <winrt/storage/app_dirs.h>
 #include <winrt/storage/vfs_uwp.h>
 
 #include <cerrno>
@@ -62,7 +62,7 @@ static bool vfs_uwp_drop_read_ahead(struct vexa_vfs_file_handle *stream)
 struct vexa_vfs_file_handle *vfs_uwp_file_open(const char *path, unsigned mode, unsigned hints)
 {
     (void)hints;
-    uwp_special_dirs_init();
+    uwp_app_dirs_init();
     if (!(mode & (VFS_UWP_ACCESS_READ | VFS_UWP_ACCESS_WRITE)))
         return nullptr;
     char *native = vfs_uwp_native_path(path);

@@ -1,7 +1,7 @@
 #include <file/file_path.h>
 
 #include <compat/strl.h>
-#include <winrt/storage/special_dirs.h>
+#include <winrt/storage/app_dirs.h>
 
 #include <gtest/gtest.h>
 
@@ -276,7 +276,7 @@ class SpecialDirs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        uwp_special_dirs_init();
+        uwp_app_dirs_init();
         saved_home = uwp_dir_home;
         saved_install = uwp_dir_install;
         strlcpy_vexa__(uwp_dir_home, "/home/user/", sizeof(uwp_dir_home));

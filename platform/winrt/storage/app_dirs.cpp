@@ -1,6 +1,6 @@
 // The special directories and the application data folders on Linux.
 #include <winrt/storage/application_data.h>
-#include <winrt/storage/special_dirs.h>
+#include <winrt/storage/app_dirs.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,8 +15,8 @@ char uwp_dir_install[UWP_SPECIAL_DIR_SIZE];
 char uwp_dir_home[UWP_SPECIAL_DIR_SIZE];
 char uwp_dir_data[UWP_SPECIAL_DIR_SIZE];
 
-static std::once_flag special_dirs_once;
-static std::mutex special_dirs_lock;
+static std::once_flag app_dirs_once;
+static std::mutex app_dirs_lock;
 
 /* Copies dir into out with exactly one trailing '/'; empty when it does not fit. */
 static void special_dir_store(char *out, const char *dir)
@@ -54,9 +54,9 @@ static void special_dir_create(const char *dir)
     }
 }
 
-static void special_dirs_fill(void)
+static void app_dirs_fill(void)
 {
-    std::lock_guard<std::mutex> guard(special_dirs_lock);
+    std::lock_guard<std::mutex> guard(app_dirs_lock);
 
     char exe[UWP_SPECIAL_DIR_SIZE];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
@@ -100,20 +100,20 @@ static void special_dirs_fill(void)
         uwp_dir_data[0] = '\0';
 }
 
-void uwp_special_dirs_init(void)
+void uwp_app_dirs_init(void)
 {
-    std::call_once(special_dirs_once, special_dirs_fill);
+    std::call_once(app_dirs_once, app_dirs_fill);
 }
 
-void uwp_special_dirs_reload(void)
+void uwp_app_dirs_reload(void)
 {
-    std::call_once(special_dirs_once, [] {});
-    special_dirs_fill();
+    std::call_once(app_dirs_once, [] {});
+    app_dirs_fill();
 }
 
 const char *application_data_local_folder(void)
 {
-    uwp_special_dirs_init();
+    uwp_app_dirs_init();
     return uwp_dir_data;
 }
 

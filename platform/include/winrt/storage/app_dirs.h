@@ -19,10 +19,10 @@ extern "C"
 
     /* Fills the three texts once per process (later calls do nothing) and creates the data folder
      * when it is missing. Every VFS function calls it; readers of the texts call it first. */
-    void uwp_special_dirs_init(void);
+    void uwp_app_dirs_init(void);
 
     /* Fills them again from the environment (tests that change HOME or XDG_DATA_HOME). */
-    void uwp_special_dirs_reload(void);
+    void uwp_app_dirs_reload(void);
 
 #ifdef __cplusplus
 }

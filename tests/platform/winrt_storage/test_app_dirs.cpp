@@ -1,5 +1,5 @@
 #include <winrt/storage/application_data.h>
-#include <winrt/storage/special_dirs.h>
+#include <winrt/storage/app_dirs.h>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ bool is_dir(const std::string &path)
 
 TEST(SpecialDirs, InstallHomeAndDataFolders)
 {
-    uwp_special_dirs_init();
+    uwp_app_dirs_init();
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
     ASSERT_GT(n, 0);
@@ -43,16 +43,16 @@ TEST(SpecialDirs, InstallHomeAndDataFolders)
             setenv("XDG_DATA_HOME", value, 1);
         else
             unsetenv("XDG_DATA_HOME");
-        uwp_special_dirs_reload();
+        uwp_app_dirs_reload();
         EXPECT_EQ(uwp_dir_data, home + "/.local/share/quorvane/");
     }
     // A home folder given with a trailing separator still yields a single one.
     setenv("HOME", (home + "//").c_str(), 1);
-    uwp_special_dirs_reload();
+    uwp_app_dirs_reload();
     EXPECT_EQ(uwp_dir_home, home + "/");
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    uwp_special_dirs_reload();
+    uwp_app_dirs_reload();
     EXPECT_EQ(uwp_dir_data, saved + "/quorvane/");
 }
 
