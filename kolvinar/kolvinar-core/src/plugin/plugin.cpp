@@ -154,6 +154,11 @@ kv64p_error plugin_start_rsp(void)
     rsp_info.ShowCFB = gfx.showCFB;
     if (rsp.initiateRSP != nullptr)
     {
+        // The RSP emulation bounds every task address by the memory actually installed.
+        if (current_rsp_type == RSP_PLUGIN_HLE && hleSetRdramSize != nullptr)
+        {
+            hleSetRdramSize(static_cast<uint32_t>(g_dev.rdram.dram_size));
+        }
         rsp.initiateRSP(&rsp_info, nullptr);
     }
     return KV64ERR_SUCCESS;

@@ -239,6 +239,7 @@ extern "C"
 
     kv64p_error hlePluginGetVersion(kv64p_plugin_type*, int*, int*, const char**, int*) __attribute__((weak));
     unsigned int hleDoRspCycles(unsigned int) __attribute__((weak));
+    void hleSetRdramSize(uint32_t size) __attribute__((weak));
     void hleInitiateRSP(const RSP_INFO* info, unsigned int* cycle_count) __attribute__((weak));
     void hleRomClosed(void) __attribute__((weak));
 }
