@@ -223,6 +223,7 @@ static void apply_record_defaults(settings_t *s)
     config_strlcpy(s->arrays.input_driver, config_get_default_input(), sizeof(s->arrays.input_driver));
     config_strlcpy(s->arrays.input_joypad_driver, config_get_default_joypad(), sizeof(s->arrays.input_joypad_driver));
     config_strlcpy(s->arrays.record_driver, "null", sizeof(s->arrays.record_driver));
+    config_strlcpy(s->arrays.network_cmd_address, "127.0.0.1", sizeof(s->arrays.network_cmd_address));
     config_strlcpy(s->arrays.midi_driver, "null", sizeof(s->arrays.midi_driver));
     config_strlcpy(s->arrays.netplay_mitm_server, "nyc", sizeof(s->arrays.netplay_mitm_server));
     config_strlcpy(s->arrays.menu_driver, config_get_default_menu(), sizeof(s->arrays.menu_driver));

@@ -511,7 +511,8 @@ cmd_iface_t *cmd_iface_stdin_new(void)
     return iface;
 }
 
-void cmd_iface_init(void **handles, bool stdin_enable, bool network_enable, uint16_t port)
+void cmd_iface_init(void **handles, bool stdin_enable, bool network_enable, uint16_t port,
+                    const char *bind_address)
 {
     cmd_iface_deinit(handles);
     if (stdin_enable)
@@ -522,7 +523,7 @@ void cmd_iface_init(void **handles, bool stdin_enable, bool network_enable, uint
     }
     if (network_enable)
     {
-        handles[1] = cmd_iface_udp_new(port, CMD_IFACE_DEFAULT_ADDRESS);
+        handles[1] = cmd_iface_udp_new(port, bind_address);
         if (!handles[1])
             log_error("Failed to initialize the network command interface.\n");
     }

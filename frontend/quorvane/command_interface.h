@@ -54,7 +54,9 @@ uint8_t *cmd_iface_memdesc_lookup(uint32_t address, uint32_t *avail, bool for_wr
 bool network_cmd_send(const char *cmd_text);
 
 // The frontend's interfaces (slot 0 stdin, slot 1 network).
-void cmd_iface_init(void **handles, bool stdin_enable, bool network_enable, uint16_t port);
+// The network interface binds to bind_address (the loopback address when null or empty).
+void cmd_iface_init(void **handles, bool stdin_enable, bool network_enable, uint16_t port,
+                    const char *bind_address);
 void cmd_iface_deinit(void **handles);
 // Clears the state bytes, polls every interface, and presses the binds that arrived.
 void cmd_iface_poll_all(void **handles, void (*press)(unsigned bind_id));

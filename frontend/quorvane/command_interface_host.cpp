@@ -113,5 +113,5 @@ void cmd_iface_frontend_init(void)
     cmd_iface_set_host(&frontend_hooks);
     crc_path.clear();
     cmd_iface_init(st->command_handles, s->bools.stdin_cmd_enable, s->bools.network_cmd_enable,
-                   (uint16_t)s->uints.network_cmd_port);
+                   (uint16_t)s->uints.network_cmd_port, s->arrays.network_cmd_address);
 }

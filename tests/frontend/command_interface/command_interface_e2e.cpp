@@ -42,11 +42,12 @@ void write_file(const std::string &path, const std::string &text)
 class App
 {
   public:
-    App(const std::string &dir, int port, bool with_content)
+    App(const std::string &dir, int port, bool with_content, const std::string &extra_config = "")
     {
         std::string cfg = dir + "/cmd.cfg";
         write_file(cfg, "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
-                            "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n");
+                            "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n" +
+                            extra_config);
         std::vector<std::string> args = {QUORVANE_APP, "-c", cfg, "--max-frames=20000",
                                          "--log-file=" + dir + "/log.txt", "-v"};
         if (with_content)
@@ -253,6 +254,29 @@ TEST_F(CommandInterface, StatusMemoryAndFrameAdvanceOnTheTestCore)
     c.send("VERSION\nGET_CONFIG_PARAM video_fullscreen\n");
     EXPECT_FALSE(c.recv().empty());
     EXPECT_EQ(c.recv(), "GET_CONFIG_PARAM video_fullscreen false\n");
+}
+
+// A setting can name another address to bind to; the socket is then bound there and nowhere else.
+TEST_F(CommandInterface, BindAddressComesFromTheSetting)
+{
+    App app(dir, port, false, "network_cmd_address = \"127.0.0.2\"\n");
+    char want[32], loopback[32];
+    std::snprintf(want, sizeof want, "0200007F:%04X", port);
+    std::snprintf(loopback, sizeof loopback, "0100007F:%04X", port);
+    bool bound = false, on_loopback = false;
+    for (int i = 0; i < 100 && !bound; i++)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream f("/proc/net/udp");
+        std::string line;
+        while (std::getline(f, line))
+        {
+            bound |= line.find(want) != std::string::npos;
+            on_loopback |= line.find(loopback) != std::string::npos;
+        }
+    }
+    EXPECT_TRUE(bound);
+    EXPECT_FALSE(on_loopback);
 }
 
 TEST_F(CommandInterface, NoContentRunsTheDummyCore)
