@@ -2,11 +2,13 @@
 // files written by libjpeg must decode within 1 of what libjpeg decodes from them.
 #include <formats/image.h>
 #include <formats/vjpeg.h>
+#include <formats/vjpeg_kernels.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <jpeglib.h>
 #include <vector>
 
@@ -157,4 +159,130 @@ TEST(JpegReader, RefusesTruncatedAndForeignData)
         }
     EXPECT_FALSE(image_texture_load_buffer(IMAGE_TYPE_JPEG, file.data(), file.size(), &img, 24,
                                            16, 8, 0));
+}
+
+namespace
+{
+std::vector<uint32_t> decode_with(const std::vector<uint8_t> &file, bool vector_forms,
+                                  unsigned *w, unsigned *h)
+{
+    vjpeg_t *dec = vjpeg_new();
+    vjpeg_set_vector_forms(dec, vector_forms);
+    vjpeg_set_buffer(dec, file.data());
+    void *px = nullptr;
+    std::vector<uint32_t> out;
+    if (vjpeg_process_image(dec, &px, file.size(), w, h) == IMAGE_STEP_END)
+    {
+        out.assign((uint32_t *)px, (uint32_t *)px + (size_t)*w * *h);
+        free(px);
+    }
+    vjpeg_free(dec);
+    return out;
+}
+} // namespace
+
+TEST(JpegReader, VectorFormsDecodeTheSameBytesAsScalar)
+{
+    if (!vjpeg_kernels::have_sse2_forms())
+        GTEST_SKIP() << "no SSE2 forms in this build";
+    const Settings cases[] = {
+        {3, 2, 2, false, 0, 75}, {3, 2, 1, false, 0, 85}, {3, 1, 1, false, 0, 100},
+        {1, 1, 1, false, 0, 80}, {3, 2, 2, true, 0, 75},  {3, 1, 1, true, 2, 95},
+    };
+    const unsigned sizes[][2] = {{1, 1}, {33, 70}, {61, 17}};
+    for (const Settings &s : cases)
+        for (auto &sz : sizes)
+        {
+            SCOPED_TRACE(testing::Message() << "comps " << s.components << " " << s.h0 << "x"
+                                            << s.v0 << " prog " << s.progressive << " q "
+                                            << s.quality << " " << sz[0] << "x" << sz[1]);
+            auto file = libjpeg_write(sz[0], sz[1], s);
+            unsigned w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+            auto vec = decode_with(file, true, &w1, &h1);
+            auto sca = decode_with(file, false, &w2, &h2);
+            ASSERT_EQ(vec.size(), (size_t)sz[0] * sz[1]);
+            ASSERT_EQ(w1, w2);
+            ASSERT_EQ(h1, h2);
+            EXPECT_TRUE(vec == sca);
+        }
+}
+
+TEST(JpegKernels, EachVectorFormMatchesScalarOnRandomInput)
+{
+    using namespace vjpeg_kernels;
+    if (!have_sse2_forms())
+        GTEST_SKIP() << "no SSE2 forms in this build";
+    uint32_t seed = 12345;
+    auto rnd = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    // Inverse DCT: blocks from DC-only to dense, small and huge coefficients (the vector form
+    // must hand those it cannot do exactly in 32 bits to the scalar form), any quantiser.
+    for (int iter = 0; iter < 4000; iter++)
+    {
+        alignas(16) int16_t coef[64];
+        alignas(16) uint16_t q[64];
+        static const int ranges[] = {4, 64, 1024, 32768}, qmaxes[] = {1, 16, 255, 65535};
+        int range = ranges[iter % 4];
+        int qmax = qmaxes[(iter / 4) % 4];
+        int density = iter % 3; /* 0: DC only, 1: sparse, 2: dense */
+        for (int i = 0; i < 64; i++)
+        {
+            bool on = i == 0 || density == 2 || (density == 1 && rnd() % 8 == 0);
+            coef[i] = on ? (int16_t)((int)(rnd() % (2 * range)) - range) : 0;
+            q[i] = (uint16_t)(1 + rnd() % qmax);
+        }
+        uint8_t a[8 * 11], b[8 * 11];
+        memset(a, 0xAA, sizeof a);
+        memset(b, 0xAA, sizeof b);
+        idct_scalar(coef, q, a, 11);
+        idct_sse2(coef, q, b, 11);
+        ASSERT_EQ(0, memcmp(a, b, sizeof a)) << "idct block " << iter;
+    }
+    // 2x2 upsampling rows of every short width and some long ones, both output widths.
+    for (int w = 1; w < 80; w++)
+        for (int odd = 0; odd < 2; odd++)
+        {
+            std::vector<uint8_t> nr(w), fr(w);
+            for (int i = 0; i < w; i++)
+            {
+                nr[i] = (uint8_t)(w % 5 == 0 ? (i & 1) * 255 : rnd());
+                fr[i] = (uint8_t)(w % 5 == 0 ? 255 - (i & 1) * 255 : rnd());
+            }
+            int out_w = 2 * w - odd;
+            std::vector<uint8_t> a(out_w + 16, 0x55), b(out_w + 16, 0x55);
+            up2x2_scalar(nr.data(), fr.data(), w, a.data(), out_w);
+            up2x2_sse2(nr.data(), fr.data(), w, b.data(), out_w);
+            ASSERT_TRUE(a == b) << "upsample width " << w << " out " << out_w;
+        }
+    // Colour conversion: every Y/Cb/Cr corner and random rows of lengths around the group size.
+    for (int n = 0; n < 40; n++)
+    {
+        std::vector<uint8_t> y(n), cb(n), cr(n);
+        for (int i = 0; i < n; i++)
+        {
+            unsigned r = rnd();
+            y[i] = (uint8_t)(n % 4 == 0 ? ((r & 1) ? 255 : 0) : r);
+            cb[i] = (uint8_t)(n % 4 == 0 ? ((r & 2) ? 255 : 0) : r >> 8);
+            cr[i] = (uint8_t)(n % 4 == 0 ? ((r & 4) ? 255 : 0) : r >> 16);
+        }
+        std::vector<uint32_t> a(n + 1, 7), b(n + 1, 7);
+        ycc_scalar(y.data(), cb.data(), cr.data(), a.data(), n);
+        ycc_sse2(y.data(), cb.data(), cr.data(), b.data(), n);
+        ASSERT_TRUE(a == b) << "colour row of " << n;
+    }
+    for (int v = 0; v < 1 << 24; v += 61)
+    {
+        uint8_t y[8], cb[8], cr[8];
+        for (int i = 0; i < 8; i++)
+        {
+            int c = v + i * 7;
+            y[i] = (uint8_t)c, cb[i] = (uint8_t)(c >> 8), cr[i] = (uint8_t)(c >> 16);
+        }
+        uint32_t a[8], b[8];
+        ycc_scalar(y, cb, cr, a, 8);
+        ycc_sse2(y, cb, cr, b, 8);
+        ASSERT_EQ(0, memcmp(a, b, sizeof a)) << "colour triple " << v;
+    }
 }

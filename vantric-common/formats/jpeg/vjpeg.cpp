@@ -1,6 +1,7 @@
 // JPEG reader: marker segments, Huffman decoding of sequential and progressive scans into
 // coefficient planes, then the integer inverse DCT, smooth chroma upsampling and YCbCr to RGB.
 #include <formats/vjpeg.h>
+#include <formats/vjpeg_kernels.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 struct vjpeg
 {
     const uint8_t *data;
+    bool scalar_only; /* the vector forms are not used even when the processor has them */
 };
 
 namespace
@@ -54,6 +56,7 @@ struct decoder
     int nbits = 0;
     bool marker_hit = false;
     int eobrun = 0;
+    vjpeg_kernels::routines fn;
 
     int byte()
     {
@@ -469,96 +472,6 @@ bool read_sos(decoder &d, int len)
     return true;
 }
 
-/* Integer inverse DCT with 13-bit constants and two extra bits between the passes. */
-void idct_block(const int16_t *in, const uint16_t *q, uint8_t *out, int stride)
-{
-    const int CB = 13, PB = 2;
-    const long F0298 = 2446, F0390 = 3196, F0541 = 4433, F0765 = 6270, F0899 = 7373,
-               F1175 = 9633, F1501 = 12299, F1847 = 15137, F1961 = 16069, F2053 = 16819,
-               F2562 = 20995, F3072 = 25172;
-    long ws[64];
-    auto descale = [](long x, int n) { return (x + (1L << (n - 1))) >> n; };
-    for (int col = 0; col < 8; col++)
-    {
-        long v[8];
-        bool ac_zero = true;
-        for (int r = 0; r < 8; r++)
-        {
-            v[r] = (long)in[r * 8 + col] * q[r * 8 + col];
-            if (r && v[r])
-                ac_zero = false;
-        }
-        if (ac_zero)
-        {
-            for (int r = 0; r < 8; r++)
-                ws[r * 8 + col] = v[0] * (1 << PB);
-            continue;
-        }
-        long z1 = (v[2] + v[6]) * F0541;
-        long tmp2 = z1 + v[6] * -F1847, tmp3 = z1 + v[2] * F0765;
-        long tmp0 = (v[0] + v[4]) * (1L << CB), tmp1 = (v[0] - v[4]) * (1L << CB);
-        long t10 = tmp0 + tmp3, t13 = tmp0 - tmp3, t11 = tmp1 + tmp2, t12 = tmp1 - tmp2;
-        long o0 = v[7], o1 = v[5], o2 = v[3], o3 = v[1];
-        long y1 = o0 + o3, y2 = o1 + o2, y3 = o0 + o2, y4 = o1 + o3;
-        long z5 = (y3 + y4) * F1175;
-        o0 *= F0298;
-        o1 *= F2053;
-        o2 *= F3072;
-        o3 *= F1501;
-        y1 *= -F0899;
-        y2 *= -F2562;
-        y3 = y3 * -F1961 + z5;
-        y4 = y4 * -F0390 + z5;
-        o0 += y1 + y3;
-        o1 += y2 + y4;
-        o2 += y2 + y3;
-        o3 += y1 + y4;
-        int n = CB - PB;
-        ws[0 * 8 + col] = descale(t10 + o3, n);
-        ws[7 * 8 + col] = descale(t10 - o3, n);
-        ws[1 * 8 + col] = descale(t11 + o2, n);
-        ws[6 * 8 + col] = descale(t11 - o2, n);
-        ws[2 * 8 + col] = descale(t12 + o1, n);
-        ws[5 * 8 + col] = descale(t12 - o1, n);
-        ws[3 * 8 + col] = descale(t13 + o0, n);
-        ws[4 * 8 + col] = descale(t13 - o0, n);
-    }
-    auto clamp = [](long x) { return (uint8_t)(x < 0 ? 0 : x > 255 ? 255 : x); };
-    for (int row = 0; row < 8; row++)
-    {
-        long *v = &ws[row * 8];
-        uint8_t *o = out + row * stride;
-        int n = CB + PB + 3;
-        long z1 = (v[2] + v[6]) * F0541;
-        long tmp2 = z1 + v[6] * -F1847, tmp3 = z1 + v[2] * F0765;
-        long tmp0 = (v[0] + v[4]) * (1L << CB), tmp1 = (v[0] - v[4]) * (1L << CB);
-        long t10 = tmp0 + tmp3, t13 = tmp0 - tmp3, t11 = tmp1 + tmp2, t12 = tmp1 - tmp2;
-        long o0 = v[7], o1 = v[5], o2 = v[3], o3 = v[1];
-        long y1 = o0 + o3, y2 = o1 + o2, y3 = o0 + o2, y4 = o1 + o3;
-        long z5 = (y3 + y4) * F1175;
-        o0 *= F0298;
-        o1 *= F2053;
-        o2 *= F3072;
-        o3 *= F1501;
-        y1 *= -F0899;
-        y2 *= -F2562;
-        y3 = y3 * -F1961 + z5;
-        y4 = y4 * -F0390 + z5;
-        o0 += y1 + y3;
-        o1 += y2 + y4;
-        o2 += y2 + y3;
-        o3 += y1 + y4;
-        o[0] = clamp(descale(t10 + o3, n) + 128);
-        o[7] = clamp(descale(t10 - o3, n) + 128);
-        o[1] = clamp(descale(t11 + o2, n) + 128);
-        o[6] = clamp(descale(t11 - o2, n) + 128);
-        o[2] = clamp(descale(t12 + o1, n) + 128);
-        o[5] = clamp(descale(t12 - o1, n) + 128);
-        o[3] = clamp(descale(t13 + o0, n) + 128);
-        o[4] = clamp(descale(t13 - o0, n) + 128);
-    }
-}
-
 /* One full-size channel from a component plane: smooth (triangle) interpolation for 2:1
  * factors, replication for the others. */
 void upsample(const decoder &d, const component &c, std::vector<uint8_t> &out)
@@ -579,6 +492,19 @@ void upsample(const decoder &d, const component &c, std::vector<uint8_t> &out)
             y = c.height - 1;
         return (int)c.plane[(size_t)y * pw + x];
     };
+    if (exact && fx == 2 && fy == 2)
+    {
+        auto row = [&](int y) {
+            y = y < 0 ? 0 : y >= c.height ? c.height - 1 : y;
+            return &c.plane[(size_t)y * pw];
+        };
+        for (int y = 0; y < H; y++)
+        {
+            int sy = y >> 1, ny = (y & 1) ? sy + 1 : sy - 1;
+            d.fn.up2x2(row(sy), row(ny), c.width, &out[(size_t)y * W], W);
+        }
+        return;
+    }
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++)
         {
@@ -596,19 +522,6 @@ void upsample(const decoder &d, const component &c, std::vector<uint8_t> &out)
                 else
                     v = sx == 0 ? at(0, y) : (s + at(sx - 1, y) + 1) >> 2;
             }
-            else if (exact && fx == 2 && fy == 2)
-            {
-                int sx = x >> 1, sy = y >> 1;
-                int ny = (y & 1) ? sy + 1 : sy - 1;
-                auto colsum = [&](int cx) { return at(cx, sy) * 3 + at(cx, ny); };
-                int th = colsum(sx);
-                if (c.width == 1)
-                    v = (th * 4 + 8) >> 4;
-                else if (x & 1)
-                    v = sx == c.width - 1 ? (th * 4 + 7) >> 4 : (th * 3 + colsum(sx + 1) + 7) >> 4;
-                else
-                    v = sx == 0 ? (th * 4 + 8) >> 4 : (th * 3 + colsum(sx - 1) + 8) >> 4;
-            }
             else
                 v = at(x * c.h / d.hmax, y * c.v / d.vmax);
             out[(size_t)y * W + x] = (uint8_t)v;
@@ -624,7 +537,7 @@ uint32_t *reconstruct(decoder &d)
         c.plane.assign((size_t)c.bw * 8 * c.bh * 8, 0);
         for (int by = 0; by < c.bh; by++)
             for (int bx = 0; bx < c.bw; bx++)
-                idct_block(&c.coef[((size_t)by * c.bw + bx) * 64], d.quant[c.tq],
+                d.fn.idct(&c.coef[((size_t)by * c.bw + bx) * 64], d.quant[c.tq],
                            &c.plane[(size_t)by * 8 * c.bw * 8 + bx * 8], c.bw * 8);
     }
     size_t n = (size_t)d.width * d.height;
@@ -640,16 +553,7 @@ uint32_t *reconstruct(decoder &d)
             px[i] = 0xFF000000u | ch[0][i] * 0x010101u;
         return px;
     }
-    const int ONE_HALF = 1 << 15;
-    auto clamp = [](int x) { return (uint32_t)(x < 0 ? 0 : x > 255 ? 255 : x); };
-    for (size_t i = 0; i < n; i++)
-    {
-        int y = ch[0][i], cb = ch[1][i] - 128, cr = ch[2][i] - 128;
-        int r = y + ((91881 * cr + ONE_HALF) >> 16);
-        int g = y + ((-22554 * cb - 46802 * cr + ONE_HALF) >> 16);
-        int b = y + ((116130 * cb + ONE_HALF) >> 16);
-        px[i] = 0xFF000000u | (clamp(r) << 16) | (clamp(g) << 8) | clamp(b);
-    }
+    d.fn.ycc(ch[0].data(), ch[1].data(), ch[2].data(), px, n);
     return px;
 }
 
@@ -752,6 +656,7 @@ int vjpeg_process_image(vjpeg_t *dec, void **pixels, size_t len, unsigned *width
         return IMAGE_STEP_ERROR;
     d->p = dec->data;
     d->end = dec->data + len;
+    d->fn = vjpeg_kernels::choose(!dec->scalar_only);
     uint32_t *px = decode_all(*d);
     int r = IMAGE_STEP_ERROR;
     if (px)
@@ -763,4 +668,10 @@ int vjpeg_process_image(vjpeg_t *dec, void **pixels, size_t len, unsigned *width
     }
     delete d;
     return r;
+}
+
+void vjpeg_set_vector_forms(vjpeg_t *dec, bool allowed)
+{
+    if (dec)
+        dec->scalar_only = !allowed;
 }

@@ -17,6 +17,9 @@ bool vjpeg_set_buffer(vjpeg_t *dec, const void *data);
 /* Decodes len bytes whole; *pixels receives a new heap block (caller frees) on IMAGE_STEP_END. */
 int vjpeg_process_image(vjpeg_t *dec, void **pixels, size_t len, unsigned *width,
                         unsigned *height);
+/* Whether this decoder may use the SSE2 forms of its inner routines when the processor has
+ * them (the default); the output is the same either way. */
+void vjpeg_set_vector_forms(vjpeg_t *dec, bool allowed);
 
 #ifdef __cplusplus
 }
