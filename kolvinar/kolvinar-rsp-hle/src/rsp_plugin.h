@@ -5,39 +5,7 @@
 
 #include "api/kv64p_types.h"
 
-#if __has_include("plugin/plugin.h")
 #include "plugin/plugin.h"
-#else
-struct RSP_INFO
-{
-    unsigned char* RDRAM;
-    unsigned char* DMEM;
-    unsigned char* IMEM;
-    uint32_t* MI_INTR_REG;
-    uint32_t* SP_MEM_ADDR_REG;
-    uint32_t* SP_DRAM_ADDR_REG;
-    uint32_t* SP_RD_LEN_REG;
-    uint32_t* SP_WR_LEN_REG;
-    uint32_t* SP_STATUS_REG;
-    uint32_t* SP_DMA_FULL_REG;
-    uint32_t* SP_DMA_BUSY_REG;
-    uint32_t* SP_PC_REG;
-    uint32_t* SP_SEMAPHORE_REG;
-    uint32_t* DPC_START_REG;
-    uint32_t* DPC_END_REG;
-    uint32_t* DPC_CURRENT_REG;
-    uint32_t* DPC_STATUS_REG;
-    uint32_t* DPC_CLOCK_REG;
-    uint32_t* DPC_BUFBUSY_REG;
-    uint32_t* DPC_PIPEBUSY_REG;
-    uint32_t* DPC_TMEM_REG;
-    void (*CheckInterrupts)(void);
-    void (*ProcessDlistList)(void);
-    void (*ProcessAlistList)(void);
-    void (*ProcessRdpList)(void);
-    void (*ShowCFB)(void);
-};
-#endif
 
 struct hle_t;
 
