@@ -78,8 +78,39 @@ static int uwp_signal_state(void)
     return stop_requested.load() ? 1 : 0;
 }
 
-static const frontend_driver_t frontend_uwp = {uwp_environment_get,  uwp_init, uwp_deinit, nullptr, nullptr, nullptr,
-                                               uwp_get_architecture, uwp_signal_state, "uwp"};
+// The "model name" line of the processor information.
+static void uwp_get_cpu_model_name(char *name, size_t size)
+{
+    if (!name || !size)
+        return;
+    name[0] = '\0';
+    FILE *f = std::fopen("/proc/cpuinfo", "r");
+    if (!f)
+        return;
+    char line[512];
+    while (std::fgets(line, sizeof(line), f))
+    {
+        if (std::strncmp(line, "model name", 10) != 0)
+            continue;
+        const char *colon = std::strchr(line, ':');
+        if (!colon)
+            continue;
+        colon++;
+        while (*colon == ' ' || *colon == '\t')
+            colon++;
+        std::snprintf(name, size, "%s", colon);
+        size_t len = std::strlen(name);
+        while (len && (name[len - 1] == '\n' || name[len - 1] == '\r'))
+            name[--len] = '\0';
+        break;
+    }
+    std::fclose(f);
+}
+
+static const frontend_driver_t frontend_uwp = {uwp_environment_get,  uwp_init,         uwp_deinit,
+                                               nullptr,              nullptr,          nullptr,
+                                               uwp_get_architecture, uwp_signal_state, uwp_get_cpu_model_name,
+                                               "uwp"};
 
 const frontend_driver_t *frontend_driver_get(void)
 {

@@ -20,6 +20,7 @@
 #include "quorvane/host_msg.h"
 #include "quorvane/lifecycle.h"
 #include "quorvane/paths.h"
+#include "quorvane/platform_info.h"
 
 enum
 {
@@ -146,9 +147,10 @@ void cli_print_version(void)
     std::fprintf(stderr, "%s: %s -- v%s", host_msg(122, "Quorvane"), host_msg(53, "Frontend for vantric"),
                  QUORVANE_VERSION);
     std::fprintf(stdout, "\n");
+    char compiler[200] = "";
+    frontend_get_build_info(2, compiler, sizeof(compiler));
     char line[255];
-    std::snprintf(line, sizeof(line), "GCC (%d.%d.%d) 64-bit Built: %s", __GNUC__, __GNUC_MINOR__,
-                  __GNUC_PATCHLEVEL__, __DATE__);
+    std::snprintf(line, sizeof(line), "%s Built: %s", compiler, __DATE__);
     std::fprintf(stdout, "%s\n", line);
 }
 

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
+
+#include <file/file_path.h>
 
 #include "content_aids/runtime_log.h"
 #include "quorvane/core_impl.h"
@@ -82,12 +83,33 @@ bool config_save_new(const char *dir, const char *current_path)
     }
     if (base.back() != '/' && base.back() != '\\')
         base += '/';
-    char name[64];
-    std::time_t now = std::time(nullptr);
-    std::tm tm_now;
-    localtime_r(&now, &tm_now);
-    std::strftime(name, sizeof(name), "quorvane-%y%m%d-%H%M%S.cfg", &tm_now);
-    std::string path = base + name;
+
+    // Named after the core when its file exists: "<core>.cfg", then "<core>-1.cfg" .. "<core>-15.cfg".
+    std::string path;
+    if (host_path_exists(st->path_core) && !host_path_is_directory(st->path_core))
+    {
+        log_info("%s\n", host_msg(HOST_MSG_NO_ID, "Using core name for new config."));
+        std::string name = host_path_basename(st->path_core);
+        size_t dot = name.find_last_of('.');
+        if (dot != std::string::npos)
+            name.erase(dot);
+        for (unsigned i = 0; i < 16 && !name.empty(); i++)
+        {
+            std::string candidate = base + name + (i ? "-" + std::to_string(i) : std::string()) + ".cfg";
+            if (!host_path_exists(candidate.c_str()))
+            {
+                path = candidate;
+                break;
+            }
+        }
+    }
+    if (path.empty())
+    {
+        log_warn("[Config]: %s\n", host_msg(HOST_MSG_NO_ID, "Cannot infer new config path. Use current time."));
+        char name[64];
+        fill_dated_filename(name, ".cfg", sizeof(name));
+        path = base + name;
+    }
     bool was_active = st->overrides_active;
     st->overrides_active = false;
     bool ok = config_save_file(path.c_str());

@@ -500,6 +500,16 @@ static bool env_set_hw_render(unsigned cmd, vexa_hw_render_callback *cb)
     return true;
 }
 
+// Drivers were set up again: a running recording starts anew with them.
+static void env_restart_recording(void)
+{
+    if (!frontend_state_get_ptr()->recording_data)
+        return;
+    osd_msg_push(host_msg(239, "Restarting recording due to driver reinit."), 2, 180, false, nullptr, 0, 0);
+    command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+    command_dispatch(COMMAND_RECORD_INIT, nullptr);
+}
+
 static bool env_set_minimum_audio_latency(const unsigned *data)
 {
     settings_t *settings = host_settings();
@@ -528,6 +538,7 @@ static bool env_set_minimum_audio_latency(const unsigned *data)
     unsigned flags = 0x7D9;
     command_dispatch(COMMAND_REINIT, &flags);
     video_driver_set_aspect_ratio();
+    env_restart_recording();
     return true;
 }
 
@@ -536,7 +547,8 @@ static bool env_set_system_av_info(const vexa_system_av_info *info)
     frontend_state_t *st = frontend_state_get_ptr();
     if (!info)
         return false;
-    bool no_video_reinit = info->geometry.max_width == st->av_info.geometry.max_width &&
+    bool no_video_reinit = host_settings()->uints.crt_switch_resolution == 0 &&
+                           info->geometry.max_width == st->av_info.geometry.max_width &&
                            info->geometry.max_height == st->av_info.geometry.max_height;
     log_info("[Environ]: SET_SYSTEM_AV_INFO.\n");
     st->av_info = *info;
@@ -544,12 +556,7 @@ static bool env_set_system_av_info(const vexa_system_av_info *info)
     command_dispatch(COMMAND_REINIT, &flags);
     if (no_video_reinit)
         video_driver_set_aspect_ratio();
-    if (st->recording_data)
-    {
-        osd_msg_push(host_msg(239, "Restarting recording due to driver reinit."), 2, 180, false, nullptr, 0, 0);
-        command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
-        command_dispatch(COMMAND_RECORD_INIT, nullptr);
-    }
+    env_restart_recording();
     // A core's new frame rate also changes the frame limit.
     command_dispatch(COMMAND_SET_FRAME_LIMIT, nullptr);
     return true;
@@ -616,6 +623,8 @@ static int env_av_enable_bits(void)
         bits |= VEXA_AV_ENABLE_FAST_SAVESTATES;
     if (runahead_secondary_audio_off())
         bits |= VEXA_AV_ENABLE_HARD_DISABLE_AUDIO;
+    if (st->netplay_enabled)
+        bits |= VEXA_AV_ENABLE_FAST_SAVESTATES;
     return bits;
 }
 

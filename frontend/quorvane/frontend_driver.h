@@ -2,6 +2,8 @@
 #ifndef QUORVANE_FRONTEND_DRIVER_H
 #define QUORVANE_FRONTEND_DRIVER_H
 
+#include <cstddef>
+
 struct frontend_driver
 {
     // Fills the default directories and the argument vector of the first content load.
@@ -14,6 +16,8 @@ struct frontend_driver
     unsigned (*get_architecture)(void);
     // 1 when a stop was asked for (signal or closed window), else 0.
     int (*get_signal_handler_state)(void);
+    // Writes the processor's model name (empty when unknown).
+    void (*get_cpu_model_name)(char *name, size_t size);
     const char *ident;
 };
 typedef struct frontend_driver frontend_driver_t;

@@ -173,14 +173,24 @@ bool frontend_main_deinit(void)
 
 static void frontend_print_banner(void)
 {
+    frontend_state_t *st = frontend_state_get_ptr();
     char line[256];
     log_output("=== Build =======================================\n");
+    if (st->frontend_driver && st->frontend_driver->get_cpu_model_name)
+    {
+        char model[128] = "";
+        st->frontend_driver->get_cpu_model_name(model, sizeof(model));
+        if (*model)
+            log_output("CPU Model Name: %s\n", model);
+    }
     char features[128] = "";
     frontend_get_build_info(1, features, sizeof(features));
     std::snprintf(line, sizeof(line), "%s: %s\n", host_msg(HOST_MSG_NO_ID, "Capabilities"), features);
     log_output("%s", line);
-    log_output("Built: %s\n", __DATE__);
-    log_output("Version: %s\n", QUORVANE_VERSION);
+    std::snprintf(line, sizeof(line), "Built: %s\n", __DATE__);
+    log_output("%s", line);
+    std::snprintf(line, sizeof(line), "Version: %s\n", QUORVANE_VERSION);
+    log_output("%s", line);
     log_output("=================================================\n");
 }
 

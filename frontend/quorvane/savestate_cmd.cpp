@@ -297,5 +297,7 @@ bool core_load_content(settings_t *settings, frontend_state_t *st)
     if (!(settings->bools.cheevos_enable && settings->bools.cheevos_hardcore_mode_enable) &&
         settings->bools.savestate_auto_load)
         savestate_auto_load(st->globals.name_savestate);
+    // Netplay starts here when it was enabled.
+    command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
     return true;
 }

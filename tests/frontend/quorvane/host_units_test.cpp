@@ -2,7 +2,10 @@
 // maps, core options, rewind patches, command line helpers and the environment's records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -570,6 +573,43 @@ TEST(PlayTime, SplitsIntoHoursMinutesSeconds)
     EXPECT_EQ(s, 5u);
     runtime_split(30ull * 3600 * 1000000ull, &h, &m, &s);
     EXPECT_EQ(h, 30u);
+}
+
+// A new configuration file is named after the core file, then numbered, then dated.
+TEST(ConfigCommands, NewConfigIsNamedAfterTheCore)
+{
+    char tmpl[] = "/tmp/qv_newcfg_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::string core = dir + "/kolvinar_core.so";
+    std::fclose(std::fopen(core.c_str(), "wb"));
+    std::snprintf(st->path_core, sizeof(st->path_core), "%s", core.c_str());
+    auto exists = [](const std::string &p) { return access(p.c_str(), F_OK) == 0; };
+
+    std::fclose(std::fopen((dir + "/kolvinar_core.cfg").c_str(), "wb"));
+    ASSERT_TRUE(config_save_new(dir.c_str(), nullptr));
+    EXPECT_TRUE(exists(dir + "/kolvinar_core-1.cfg"));
+    EXPECT_FALSE(exists(dir + "/kolvinar_core-2.cfg"));
+
+    for (int i = 2; i < 16; i++)
+        std::fclose(std::fopen((dir + "/kolvinar_core-" + std::to_string(i) + ".cfg").c_str(), "wb"));
+    ASSERT_TRUE(config_save_new(dir.c_str(), nullptr));
+    std::vector<std::string> dated;
+    if (DIR *d = opendir(dir.c_str()))
+    {
+        while (dirent *e = readdir(d))
+            if (!std::strncmp(e->d_name, "Quorvane-", 9))
+                dated.push_back(e->d_name);
+        closedir(d);
+    }
+    ASSERT_EQ(dated.size(), 1u);
+    EXPECT_EQ(dated[0].size(), std::strlen("Quorvane-1215-061500.cfg"));
+
+    // Without a directory and without a current configuration path nothing is written.
+    EXPECT_FALSE(config_save_new("", nullptr));
+    st->path_core[0] = '\0';
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(PlatformInfo, LanguageFromLocale)
