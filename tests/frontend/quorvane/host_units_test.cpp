@@ -22,6 +22,8 @@
 #include "quorvane/drivers.h"
 #include "quorvane/environment.h"
 #include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/lifecycle.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/paths.h"
 #include "quorvane/platform_info.h"
@@ -661,6 +663,123 @@ TEST(CommandLine, OverrideFlags)
     EXPECT_FALSE(cli_setting_override_is_set(CLI_OVERRIDE_SAVE_PATH));
     EXPECT_FALSE(cli_device_override_is_set(3));
     EXPECT_FALSE(cli_setting_override_is_set(0));
+}
+
+// Runs the parser as a start would; false when it raised the fatal start-up error.
+static bool parse_args(std::vector<std::string> args)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    st->block_config_read = true;
+    st->error_on_init = true;
+    args.insert(args.begin(), "quorvane_app");
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    bool ok = true;
+    try
+    {
+        quorvane_parse_input(st, &st->globals, (int)args.size(), argv.data());
+    }
+    catch (const frontend_fatal_error &)
+    {
+        ok = false;
+    }
+    st->error_on_init = false;
+    return ok;
+}
+
+TEST(CommandLine, OptionsAndTheirErrors)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    char tmpl[] = "/tmp/qv_cli_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    std::string core = dir + "/core.so";
+    std::fclose(std::fopen(core.c_str(), "wb"));
+
+    struct
+    {
+        std::vector<std::string> args;
+        bool ok;
+    } failing[] = {
+        {{"-d", "5"}, false},          {{"-d", "17:1"}, false},          {{"-A", "17"}, false},
+        {{"-A", "0"}, false},          {{"-N", "x"}, false},             {{"--size", "640"}, false},
+        {{"--size", "640x"}, false},   {{"--sram-mode", "bad"}, false},  {{"--menu", "c.bin"}, false},
+        {{"-F", "x"}, false},          {{"--unknown"}, false},           {{"--max-frames", "ten"}, false},
+        {{"-d", "2:517"}, true},       {{"--size=640x480"}, true},       {{"--menu"}, true},
+    };
+    for (auto &c : failing)
+    {
+        std::string joined;
+        for (auto &a : c.args)
+            joined += a + " ";
+        EXPECT_EQ(parse_args(c.args), c.ok) << joined;
+    }
+
+    ASSERT_TRUE(parse_args({"-d", "2:517", "-A", "0x10", "-N", "3"}));
+    EXPECT_EQ(settings->uints.input_vantric_device[1], 517u);
+    EXPECT_EQ(settings->uints.input_vantric_device[15], (unsigned)VEXA_DEVICE_ANALOG);
+    EXPECT_EQ(settings->uints.input_vantric_device[2], (unsigned)VEXA_DEVICE_NONE);
+    EXPECT_TRUE(cli_device_override_is_set(1));
+    EXPECT_FALSE(cli_device_override_is_set(0));
+
+    ASSERT_TRUE(parse_args({"--size=640x480", "--sram-mode", "noload-save", "--max-frames=120"}));
+    EXPECT_EQ(st->record_width, 640u);
+    EXPECT_EQ(st->record_height, 480u);
+    EXPECT_TRUE(st->sram_load_disabled);
+    EXPECT_FALSE(st->sram_save_disabled);
+    EXPECT_EQ(st->max_frames, 120u);
+    st->sram_load_disabled = false;
+
+    // Content before the core: the vector is permuted, the content is the positional element.
+    st->has_set_core = false;
+    ASSERT_TRUE(parse_args({dir + "/game.bin", "-L", core}));
+    EXPECT_EQ(st->core_type, (unsigned)CORE_TYPE_LIBRARY);
+    EXPECT_STREQ(st->path_core, core.c_str());
+    EXPECT_STREQ(st->path_content, (dir + "/game.bin").c_str());
+    EXPECT_TRUE(cli_setting_override_is_set(CLI_OVERRIDE_CORE));
+
+    // A built-in name is ignored; a folder becomes the cores' folder and leaves the core path empty.
+    ASSERT_TRUE(parse_args({"-L", "/cores/builtin"}));
+    EXPECT_STREQ(st->path_core, core.c_str());
+    EXPECT_EQ(st->core_type, (unsigned)CORE_TYPE_DUMMY);
+    ASSERT_TRUE(parse_args({"-L", dir}));
+    EXPECT_STREQ(st->path_core, "");
+    EXPECT_STREQ(settings->paths.vantric_directory, dir.c_str());
+    EXPECT_TRUE(cli_setting_override_is_set(CLI_OVERRIDE_CORE_DIRECTORY));
+
+    // Shaders: empty turns automatic presets off, a relative path goes under the shader folder.
+    std::snprintf(settings->paths.video_shader_dir, sizeof(settings->paths.video_shader_dir), "/shaders");
+    st->cli_shader_disable = false;
+    ASSERT_TRUE(parse_args({"--set-shader", ""}));
+    EXPECT_TRUE(st->cli_shader_disable);
+    ASSERT_TRUE(parse_args({"--set-shader", "crt/a.slangp"}));
+    EXPECT_STREQ(st->cli_shader_path, "/shaders/crt/a.slangp");
+    ASSERT_TRUE(parse_args({"--set-shader", "/abs/b.slangp"}));
+    EXPECT_STREQ(st->cli_shader_path, "/abs/b.slangp");
+
+    // A save folder also becomes the run-time save directory; a file name stays only the name.
+    runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE)[0] = '\0';
+    ASSERT_TRUE(parse_args({"-s", dir + "/file.srm"}));
+    EXPECT_STREQ(runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE), "");
+    EXPECT_STREQ(st->globals.name_savefile, (dir + "/file.srm").c_str());
+    ASSERT_TRUE(parse_args({"-s", dir}));
+    EXPECT_STREQ(runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE), dir.c_str());
+
+    runtime_dir_get_buffer(RUNTIME_DIR_SAVEFILE)[0] = '\0';
+    settings->paths.video_shader_dir[0] = '\0';
+    settings->paths.vantric_directory[0] = '\0';
+    st->path_core[0] = st->path_content[0] = '\0';
+    st->cli_shader_disable = false;
+    st->cli_shader_path[0] = '\0';
+    st->max_frames = 0;
+    st->record_width = st->record_height = 0;
+    for (unsigned &d : settings->uints.input_vantric_device)
+        d = VEXA_DEVICE_JOYPAD;
+    cli_setting_override_unset_all();
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 } // namespace
