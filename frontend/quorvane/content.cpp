@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,10 @@ bool content_write_file_atomic(const char *path, const void *data, size_t size)
 {
     if (!path || !*path)
         return false;
+    // The autosave workers and the main thread may write the same file: one writer at a time
+    // keeps their temporary names apart.
+    static std::mutex write_lock;
+    std::lock_guard<std::mutex> hold(write_lock);
     std::string tmp = std::string(path) + ".tmp";
     FILE *f = std::fopen(tmp.c_str(), "wb");
     if (!f)

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "content_aids/disk_control.h"
+#include "quorvane/autosave.h"
 #include "quorvane/command.h"
 #include "quorvane/content.h"
 #include "quorvane/core_options_file.h"
@@ -435,6 +436,9 @@ void core_unload_library(core_entry_points *core)
 void core_unload(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
+    // The autosave workers read the core's memory: they end before the core does.
+    autosave_deinit();
+    st->autosave_active = false;
     if (st->core.symbols_inited)
         core_unload_game();
     st->frame_cache_data = nullptr;

@@ -10,6 +10,7 @@
 #include <queues/task_queue.h>
 #include <time/vtime.h>
 
+#include "quorvane/autosave.h"
 #include "quorvane/command.h"
 #include "quorvane/content.h"
 #include "quorvane/content_aids_glue.h"
@@ -159,6 +160,8 @@ bool frontend_main_deinit(void)
     command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
     cmd_iface_deinit(st->command_handles);
     input_mapper_reset(&st->input_mapper);
+    autosave_deinit();
+    st->autosave_active = false;
     command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
     command_dispatch(COMMAND_SAVE_FILES, nullptr);
     command_dispatch(COMMAND_REWIND_DEINIT, nullptr);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "quorvane/autosave.h"
 #include "quorvane/command.h"
 #include "quorvane/content_aids_glue.h"
 #include "quorvane/core_impl.h"
@@ -131,7 +132,12 @@ int frontend_iterate(void)
         break;
     case RUN_LOOP_ITERATE:
     default:
+    {
         st->core_running = true;
+        // The autosave workers copy the save RAM only between frames.
+        bool autosave = st->autosave_active;
+        if (autosave)
+            autosave_lock();
         if (frame_delay > 0 && !st->input_nonblock)
             host_sleep_ms(frame_delay);
         if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 && !st->netplay_enabled)
@@ -141,7 +147,10 @@ int frontend_iterate(void)
             core_run();
         runloop_runtime_tick(st, slowmotion_ratio, now);
         host_cheats_frame();
+        if (autosave)
+            autosave_unlock();
         break;
+    }
     }
 
     if (vrr)

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "app_host/app_view.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
+#include "quorvane/autosave.h"
 #include "quorvane/command.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
@@ -124,6 +127,47 @@ TEST_F(InProcess, StateHotkeysSaveAndLoad)
     frames(1, BIND_LOAD_STATE);
     // The load happens in the check before the frame runs; that frame then adds one.
     EXPECT_EQ(frame_counter(), 6u);
+}
+
+std::vector<uint8_t> save_ram()
+{
+    core_memory_request mem{nullptr, 0, VEXA_MEMORY_SAVE_RAM};
+    if (!core_get_memory(&mem) || !mem.data)
+        return {};
+    return std::vector<uint8_t>((const uint8_t *)mem.data, (const uint8_t *)mem.data + mem.size);
+}
+
+std::vector<uint8_t> file_bytes(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The save RAM changes every frame (it ends in the frame counter): the worker writes it while
+// the game runs, and writes nothing more once it stops changing.
+TEST_F(InProcess, AutosaveWritesChangedSaveRamWhileRunning)
+{
+    start();
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::string srm = st->globals.name_savefile;
+    std::remove(srm.c_str());
+    ASSERT_TRUE(autosave_init_interval(5));
+    st->autosave_active = true;
+    frames(5);
+    std::vector<uint8_t> expected = save_ram();
+    ASSERT_FALSE(expected.empty());
+    bool written = false;
+    for (int i = 0; i < 400 && !written; i++)
+    {
+        usleep(5000);
+        written = file_bytes(srm) == expected;
+    }
+    EXPECT_TRUE(written);
+    unsigned long count = autosave_write_count();
+    usleep(50000);
+    EXPECT_EQ(autosave_write_count(), count);
+    autosave_deinit();
+    st->autosave_active = false;
 }
 
 TEST_F(InProcess, SaveStateReportsAFailedSerialisationAndKeepsOlderSlots)
