@@ -25,6 +25,10 @@ static bool content_inited;
 static std::vector<uint8_t> content_data;
 static std::string content_path_kept;
 static vexa_game_info content_game_info;
+// The files of a multi-content load, one per subsystem slot.
+static std::vector<std::vector<uint8_t>> subsystem_data;
+static std::vector<std::string> subsystem_paths;
+static std::vector<vexa_game_info> subsystem_game_info;
 
 struct state_buffer
 {
@@ -91,8 +95,79 @@ void content_deinit(void)
     content_inited = false;
     content_data.clear();
     content_data.shrink_to_fit();
+    subsystem_data.clear();
+    subsystem_paths.clear();
+    subsystem_game_info.clear();
     content_path_kept.clear();
     std::memset(&content_game_info, 0, sizeof(content_game_info));
+}
+
+// A multi-content load: every slot of the selected subsystem gets its file, read into memory
+// unless the slot wants only its path; an empty path leaves an optional slot empty.
+static bool content_init_subsystem(frontend_state_t *st, core_system_t *sys)
+{
+    const vexa_subsystem_info *special = core_subsystem_find(sys->subsystems, sys->num_subsystems, st->path_subsystem);
+    if (!special)
+    {
+        log_error("[CONTENT LOAD]: The core has no subsystem \"%s\".\n", st->path_subsystem);
+        return false;
+    }
+    if (path_subsystem_count() != special->num_roms)
+    {
+        log_error("[CONTENT LOAD]: Subsystem \"%s\" takes %u content files, %u were given.\n", st->path_subsystem,
+                  special->num_roms, (unsigned)path_subsystem_count());
+        return false;
+    }
+    size_t n = special->num_roms;
+    subsystem_data.assign(n, std::vector<uint8_t>());
+    subsystem_paths.assign(n, std::string());
+    subsystem_game_info.assign(n ? n : 1, vexa_game_info());
+    for (size_t i = 0; i < n; i++)
+    {
+        const vexa_subsystem_rom_info *rom = &special->roms[i];
+        const char *path = path_subsystem_fullpath(i);
+        vexa_game_info *gi = &subsystem_game_info[i];
+        std::memset(gi, 0, sizeof(*gi));
+        if (!path || !*path)
+        {
+            if (rom->required)
+            {
+                log_error("[CONTENT LOAD]: Content slot %u of subsystem \"%s\" is required.\n", (unsigned)i + 1,
+                          st->path_subsystem);
+                return false;
+            }
+            continue;
+        }
+        subsystem_paths[i] = path;
+        gi->path = subsystem_paths[i].c_str();
+        if (rom->need_fullpath)
+        {
+            if (!host_path_exists(path))
+            {
+                log_error("[CONTENT LOAD]: Content file \"%s\" does not exist.\n", path);
+                return false;
+            }
+            continue;
+        }
+        if (!host_read_file(path, subsystem_data[i]))
+        {
+            log_error("[CONTENT LOAD]: Could not read content file \"%s\".\n", path);
+            return false;
+        }
+        gi->data = subsystem_data[i].empty() ? nullptr : subsystem_data[i].data();
+        gi->size = subsystem_data[i].size();
+    }
+    core_load_game_info load;
+    std::memset(&load, 0, sizeof(load));
+    load.info = subsystem_game_info.data();
+    load.special = special;
+    if (!core_load_game(&load))
+    {
+        log_error("[CONTENT LOAD]: The core failed to load the content.\n");
+        return false;
+    }
+    content_inited = true;
+    return true;
 }
 
 bool content_init(void)
@@ -100,6 +175,8 @@ bool content_init(void)
     frontend_state_t *st = frontend_state_get_ptr();
     core_system_t *sys = core_system_get();
     content_deinit();
+    if (*st->path_subsystem)
+        return content_init_subsystem(st, sys);
 
     core_load_game_info load;
     std::memset(&load, 0, sizeof(load));

@@ -446,6 +446,16 @@ void path_set_subsystem_names(char *const *paths, size_t count)
     log_info("%s \"%s\".\n", "Redirecting save state to", g->name_savestate);
 }
 
+size_t path_subsystem_count(void)
+{
+    return subsystem_fullpaths.size();
+}
+
+const char *path_subsystem_fullpath(size_t index)
+{
+    return index < subsystem_fullpaths.size() ? subsystem_fullpaths[index].c_str() : nullptr;
+}
+
 void path_subsystem_fullpaths_free(void)
 {
     subsystem_fullpaths.clear();

@@ -50,7 +50,9 @@ void path_set_content_names(const char *path);
 void path_fill_save_names(frontend_globals_t *globals);
 void save_paths_resolve(frontend_state_t *st);
 void path_set_subsystem_names(char *const *paths, size_t count);
-struct string_list *path_subsystem_fullpaths(void);
+// The full paths of a multi-content load, in slot order.
+size_t path_subsystem_count(void);
+const char *path_subsystem_fullpath(size_t index);
 void path_subsystem_fullpaths_free(void);
 
 // The save-RAM files of the running content: path and core memory type.

@@ -16,6 +16,7 @@
 #include "configuration/configuration.h"
 #include "quorvane/cli.h"
 #include "quorvane/config_commands.h"
+#include "quorvane/content.h"
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/core_option_manager.h"
@@ -162,6 +163,84 @@ TEST(Paths, GetAndSet)
     EXPECT_EQ(path_get(PATH_CONFIG), nullptr);
     EXPECT_EQ(path_get(PATH_NAMES), nullptr);
     path_set(PATH_CONTENT, "");
+}
+
+// A fake core's subsystem load: what it was handed.
+static unsigned fake_special_type;
+static size_t fake_special_count;
+static std::vector<std::string> fake_special_seen;
+static bool fake_load_game_special(unsigned type, const vexa_game_info *info, size_t num)
+{
+    fake_special_type = type;
+    fake_special_count = num;
+    fake_special_seen.clear();
+    for (size_t i = 0; i < num; i++)
+        fake_special_seen.push_back(std::string(info[i].path ? info[i].path : "-") + ":" +
+                                    std::to_string(info[i].size) + ":" + (info[i].data ? "data" : "nodata"));
+    return true;
+}
+
+// Multi-content: the state name joins the file names, each slot's memory gets its own save
+// file, and the core gets one game record per slot (read unless the slot wants only a path).
+TEST(Paths, SubsystemContentLoadsEverySlot)
+{
+    char tmpl[] = "/tmp/qv_subsys_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    std::string a = dir + "/a.sfc", b = dir + "/b.gb";
+    std::fclose(std::fopen(a.c_str(), "wb"));
+    FILE *f = std::fopen(b.c_str(), "wb");
+    std::fputs("12345", f);
+    std::fclose(f);
+
+    static const vexa_subsystem_memory_info mem_a[] = {{"sav", 0x101}};
+    static const vexa_subsystem_rom_info roms[] = {{"Base", "sfc", true, false, true, mem_a, 1},
+                                                   {"Slot", "gb", false, false, false, nullptr, 0}};
+    static vexa_subsystem_info subsystems[] = {{"Two Games", "two", roms, 2, 7}};
+    frontend_state_t *st = frontend_state_get_ptr();
+    core_system_t *sys = core_system_get();
+    sys->subsystems = subsystems;
+    sys->num_subsystems = 1;
+    st->core.vexa_load_game_special = fake_load_game_special;
+    std::snprintf(st->path_subsystem, sizeof(st->path_subsystem), "two");
+    std::snprintf(st->dir_current_savestate, sizeof(st->dir_current_savestate), "%s", dir.c_str());
+    std::snprintf(st->dir_current_savefile, sizeof(st->dir_current_savefile), "%s", dir.c_str());
+
+    char *paths[] = {a.data(), b.data()};
+    path_set_subsystem_names(paths, 2);
+    EXPECT_EQ(std::string(st->globals.name_savestate), dir + "/a + b.state");
+    save_file_list_fill(st);
+    ASSERT_GE(save_file_list_size(), 1u);
+    EXPECT_EQ(std::string(save_file_list_get(0)->path), dir + "/a.sav");
+    EXPECT_EQ(save_file_list_get(0)->type, 0x101u);
+
+    ASSERT_TRUE(content_init());
+    EXPECT_EQ(fake_special_type, 7u);
+    ASSERT_EQ(fake_special_count, 2u);
+    EXPECT_EQ(fake_special_seen[0], a + ":0:nodata");
+    EXPECT_EQ(fake_special_seen[1], b + ":5:data");
+
+    // A required slot left blank, a count that does not match and an unknown ident fail the load.
+    std::string blank;
+    char *skip_required[] = {blank.data(), b.data()};
+    path_set_subsystem_names(skip_required, 2);
+    EXPECT_FALSE(content_init());
+    char *one[] = {a.data()};
+    path_set_subsystem_names(one, 1);
+    EXPECT_FALSE(content_init());
+    std::snprintf(st->path_subsystem, sizeof(st->path_subsystem), "three");
+    path_set_subsystem_names(paths, 2);
+    EXPECT_FALSE(content_init());
+
+    content_deinit();
+    save_file_list_free();
+    path_subsystem_fullpaths_free();
+    sys->subsystems = nullptr;
+    sys->num_subsystems = 0;
+    st->core.vexa_load_game_special = nullptr;
+    st->path_subsystem[0] = st->dir_current_savestate[0] = st->dir_current_savefile[0] = '\0';
+    st->path_content[0] = st->path_basename[0] = '\0';
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(Paths, MediaTypes)
