@@ -1,0 +1,168 @@
+// The favorites and history playlists that the frontend keeps open.
+#include "content/content_playlists.h"
+
+#include <cstring>
+
+#include <lists/string_list.h>
+#include <log/log.h>
+
+#include "content/playlist.h"
+#include "quorvane/host_config.h"
+#include "quorvane/host_msg.h"
+#include "quorvane/osd_msg.h"
+
+namespace
+{
+
+playlist_t *favorites;
+playlist_t *content_history;
+playlist_t *music_history;
+playlist_t *image_history;
+
+void close_playlist(playlist_t **pl)
+{
+    if (!*pl)
+        return;
+    playlist_write_file(*pl);
+    playlist_free(*pl);
+    *pl = nullptr;
+}
+
+void config_from_settings(playlist_config_t *config, const settings_t *settings, uint64_t capacity)
+{
+    std::memset(config, 0, sizeof(*config));
+    config->capacity = capacity;
+    config->old_format = settings->bools.playlist_use_old_format;
+    config->compress = settings->bools.playlist_compression;
+    config->fuzzy_archive_match = settings->bools.playlist_fuzzy_archive_match;
+    playlist_config_set_base_content_directory(config, nullptr);
+}
+
+void sort_as_configured(playlist_t *pl, const settings_t *settings)
+{
+    int mode = playlist_get_sort_mode(pl);
+    if (mode == PLAYLIST_SORT_MODE_ALPHABETICAL ||
+        (mode == PLAYLIST_SORT_MODE_DEFAULT && settings->bools.playlist_sort_alphabetical))
+        playlist_qsort(pl);
+}
+
+} // namespace
+
+playlist_t *playlist_get_favorites(void)
+{
+    return favorites;
+}
+
+playlist_t *playlist_get_content_history(void)
+{
+    return content_history;
+}
+
+playlist_t *playlist_get_music_history(void)
+{
+    return music_history;
+}
+
+playlist_t *playlist_get_image_history(void)
+{
+    return image_history;
+}
+
+void content_history_deinit(void)
+{
+    close_playlist(&content_history);
+    close_playlist(&music_history);
+    close_playlist(&image_history);
+}
+
+bool content_history_init(void)
+{
+    settings_t *settings = host_settings();
+    content_history_deinit();
+    if (!settings || !settings->bools.history_list_enable)
+        return false;
+    playlist_config_t config;
+    config_from_settings(&config, settings, settings->uints.content_history_size);
+    struct
+    {
+        const char *path;
+        playlist_t **slot;
+    } lists[] = {{settings->paths.content_history_path, &content_history},
+                 {settings->paths.content_music_history_path, &music_history},
+                 {settings->paths.content_image_history_path, &image_history}};
+    for (auto &l : lists)
+    {
+        log_info("[Playlist]: %s: [%s].\n", "Loading history file", l.path);
+        playlist_config_set_path(&config, l.path);
+        *l.slot = playlist_init(&config);
+        playlist_set_sort_mode(*l.slot, PLAYLIST_SORT_MODE_OFF);
+    }
+    return true;
+}
+
+void favorites_playlist_deinit(void)
+{
+    close_playlist(&favorites);
+}
+
+void favorites_playlist_init(void)
+{
+    settings_t *settings = host_settings();
+    if (!settings)
+        return;
+    int size = settings->ints.content_favorites_size;
+    playlist_config_t config;
+    config_from_settings(&config, settings, size >= 0 ? (uint64_t)size : PLAYLIST_CAPACITY_UNLIMITED);
+    playlist_config_set_path(&config, settings->paths.content_favorites_path);
+    favorites_playlist_deinit();
+    log_info("[Playlist]: %s: [%s].\n", "Loading favorites file", config.path);
+    favorites = playlist_init(&config);
+    if (favorites)
+        sort_as_configured(favorites, settings);
+}
+
+bool favorites_add(const struct string_list *fields)
+{
+    uint64_t capacity = playlist_capacity(favorites);
+    if (playlist_size(favorites) >= capacity)
+    {
+        osd_msg_push(host_msg(HOST_MSG_NO_ID, "Failed to add favorite: playlist full"), 1, 180, true, nullptr, 0, 0);
+        return false;
+    }
+    if (!fields || fields->size < 6)
+        return true;
+    playlist_entry entry;
+    std::memset(&entry, 0, sizeof(entry));
+    entry.path = fields->elems[0].data;
+    entry.label = fields->elems[1].data;
+    entry.core_path = fields->elems[2].data;
+    entry.core_name = fields->elems[3].data;
+    entry.crc32 = fields->elems[4].data;
+    entry.db_name = fields->elems[5].data;
+    if (playlist_push(favorites, &entry))
+    {
+        settings_t *settings = host_settings();
+        if (settings)
+            sort_as_configured(favorites, settings);
+        playlist_write_file(favorites);
+        osd_msg_push(host_msg(HOST_MSG_NO_ID, "Added to favorites"), 1, 180, true, nullptr, 0, 0);
+    }
+    return true;
+}
+
+bool playlist_reset_core_association(size_t idx)
+{
+    playlist_t *current = playlist_current_get();
+    if (!current || idx >= playlist_size(current))
+        return false;
+    playlist_entry entry;
+    std::memset(&entry, 0, sizeof(entry));
+    char detect[] = "DETECT";
+    char detect_name[] = "DETECT";
+    entry.core_path = detect;
+    entry.core_name = detect_name;
+    playlist_update_and_write(current, idx, &entry);
+    osd_msg_push(host_msg(HOST_MSG_NO_ID, "Playlist entry core association has been reset."), 1, 180, true, nullptr,
+                 0, 0);
+    return true;
+}
