@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cheevos/cheevos.h"
 #include "quorvane/config_commands.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
@@ -220,6 +221,9 @@ bool command_dispatch(enum command_id cmd, void *data)
         }
         return true;
     case COMMAND_LOAD_STATE:
+        if (cheevos_hardcore_active())
+            return false;
+        return command_state_slot(cmd);
     case COMMAND_UNDO_LOAD_STATE:
     case COMMAND_UNDO_SAVE_STATE:
         return command_state_slot(cmd);
@@ -259,6 +263,8 @@ bool command_dispatch(enum command_id cmd, void *data)
         rewind_deinit(st);
         return true;
     case COMMAND_REWIND_INIT:
+        if (cheevos_hardcore_active())
+            return false;
         if (settings->bools.rewind_enable && !st->netplay_enabled)
             rewind_init(st, settings->sizes.rewind_buffer_size);
         return true;

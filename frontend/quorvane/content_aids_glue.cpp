@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "cheevos/cheevos.h"
 #include "content_aids/cheat_manager.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/drivers.h"
@@ -44,7 +45,14 @@ static bool glue_rumble(unsigned port, unsigned effect, uint16_t strength)
 
 static bool glue_hardcore_active(void)
 {
-    return false;
+    return cheevos_hardcore_active();
+}
+
+static void glue_pause_hardcore(void)
+{
+    cheevos_state_t *cs = cheevos_state_get();
+    if (!cs->hardcore_paused)
+        cheevos_toggle_hardcore(cs);
 }
 
 static vexa_memory_map glue_map;
@@ -64,6 +72,7 @@ void host_cheats_init(void)
     core->get_memory_data = glue_memory_data;
     core->set_rumble = glue_rumble;
     core->hardcore_active = glue_hardcore_active;
+    core->pause_hardcore = glue_pause_hardcore;
     core->time_usec = host_time_usec;
     core->library_name = sys->info.library_name;
     core->content_name = host_path_basename(st->path_basename);

@@ -1,6 +1,8 @@
 // Rewind: a ring buffer of patches that turn each stored state into the one before it.
 #include "quorvane/rewind.h"
 
+#include "cheevos/cheevos.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -287,6 +289,9 @@ void rewind_deinit(frontend_state_t *st)
 bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned granularity, bool paused,
                                 char *msg, size_t msg_size, unsigned *duration)
 {
+    // Achievements hardcore mode allows no rewinding.
+    if (cheevos_hardcore_active())
+        return false;
     bool was_reversed = false;
     bool result = false;
     if (rewind_frame_reversed)

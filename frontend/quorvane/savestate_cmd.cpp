@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cheevos/cheevos.h"
+#include "netplay/netplay.h"
 #include "quorvane/command.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
@@ -119,6 +121,16 @@ void savestate_prune_oldest(frontend_globals_t *globals, unsigned max_keep, bool
         std::remove(lowest.c_str());
 }
 
+// Tells a running netplay session that a state was loaded, holding the re-entry guard.
+static void savestate_tell_netplay(void)
+{
+    if (netplay_is_reentered() || !netplay_get())
+        return;
+    netplay_guard_enter();
+    netplay_load_savestate(netplay_get(), nullptr, true);
+    netplay_guard_leave();
+}
+
 bool command_state_slot(unsigned cmd)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -137,6 +149,7 @@ bool command_state_slot(unsigned cmd)
     case COMMAND_LOAD_STATE:
         if (!content_load_state(path, false))
             return false;
+        savestate_tell_netplay();
         if (settings->bools.frame_time_counter_reset_after_load_state)
             st->frame_time_count = 0;
         return true;
@@ -217,7 +230,10 @@ void command_undo_load_state(char *msg, size_t size)
         return;
     }
     if (content_undo_load_state())
+    {
+        savestate_tell_netplay();
         std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "Undid load state."));
+    }
     else
         std::snprintf(msg, size, "%s \"%s\".", host_msg(HOST_MSG_NO_ID, "Failed to undo load state."), "RAM");
 }
@@ -225,7 +241,8 @@ void command_undo_load_state(char *msg, size_t size)
 bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, unsigned core_type)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (!auto_save || !globals || core_type == CORE_TYPE_DUMMY || !*host_path_basename(st->path_basename))
+    if (!auto_save || !globals || core_type == CORE_TYPE_DUMMY || !*host_path_basename(st->path_basename) ||
+        cheevos_hardcore_active())
         return false;
     char path[4096];
     std::snprintf(path, sizeof(path), "%.4090s.auto", globals->name_savestate);
@@ -252,7 +269,7 @@ bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, u
 void savestate_auto_load(const char *stem)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (st->netplay_enabled)
+    if (cheevos_hardcore_active() || netplay_is_reentered() || netplay_get() || st->netplay_enabled)
         return;
     char path[4096];
     std::snprintf(path, sizeof(path), "%.4090s.auto", stem);

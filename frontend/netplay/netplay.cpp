@@ -1,0 +1,276 @@
+// Netplay control: the armed mode, the recorded connect address, the re-entry guard, and the
+// hooks that stand in front of the frontend's core callbacks.
+#include "netplay/netplay.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "configuration/configuration.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_log.h"
+#include "quorvane/host_msg.h"
+#include "quorvane/osd_msg.h"
+
+namespace
+{
+
+netplay_t *netplay_handle;
+bool netplay_client;
+bool netplay_relayed;
+char connect_host[NETPLAY_HOST_MAX + 1];
+unsigned connect_port;
+bool use_connect_address;
+
+bool &netplay_enabled_flag(void)
+{
+    return frontend_state_get_ptr()->netplay_enabled;
+}
+
+bool &netplay_guard(void)
+{
+    return frontend_state_get_ptr()->in_netplay;
+}
+
+bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
+{
+    switch (req)
+    {
+    case NETPLAY_CTL_TOGGLE_PLAY_SPECTATE:
+    case NETPLAY_CTL_POST_FRAME:
+    case NETPLAY_CTL_PRE_FRAME:
+    case NETPLAY_CTL_ENABLE_SERVER:
+    case NETPLAY_CTL_ENABLE_CLIENT:
+    case NETPLAY_CTL_IS_ENABLED:
+    case NETPLAY_CTL_IS_DATA_INITED:
+    case NETPLAY_CTL_FINISHED_NAT_TRAVERSAL:
+        return true;
+    case NETPLAY_CTL_DISABLE:
+        return false;
+    case NETPLAY_CTL_IS_REPLAYING:
+        return np->replaying;
+    case NETPLAY_CTL_IS_SERVER:
+        return netplay_enabled_flag() && !netplay_client;
+    case NETPLAY_CTL_IS_CONNECTED:
+        return np->connected;
+    case NETPLAY_CTL_PAUSE:
+        if (!np->paused_here)
+            netplay_send_pause_state(np, true);
+        return true;
+    case NETPLAY_CTL_UNPAUSE:
+        if (np->paused_here)
+            netplay_send_pause_state(np, false);
+        return true;
+    case NETPLAY_CTL_LOAD_SAVESTATE:
+        netplay_load_savestate(np, (const netplay_savestate_info *)data, true);
+        return true;
+    case NETPLAY_CTL_RESET:
+        netplay_core_reset(np);
+        return true;
+    case NETPLAY_CTL_DISCONNECT:
+        // No connection slots exist without a session protocol: hanging up is ending netplay.
+        netplay_deinit(frontend_state_get_ptr());
+        return true;
+    case NETPLAY_CTL_DESYNC_PUSH:
+        np->desync_depth++;
+        return true;
+    case NETPLAY_CTL_DESYNC_POP:
+        if (np->desync_depth > 0)
+        {
+            np->desync_depth--;
+            if (np->desync_depth == 0)
+                netplay_load_savestate(np, nullptr, true);
+        }
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool ctl_without_instance(enum netplay_ctl_req req)
+{
+    switch (req)
+    {
+    case NETPLAY_CTL_ENABLE_SERVER:
+        netplay_enabled_flag() = true;
+        netplay_client = false;
+        return true;
+    case NETPLAY_CTL_ENABLE_CLIENT:
+        netplay_enabled_flag() = true;
+        netplay_client = true;
+        return true;
+    case NETPLAY_CTL_DISABLE:
+        netplay_enabled_flag() = false;
+        return true;
+    case NETPLAY_CTL_IS_ENABLED:
+        return netplay_enabled_flag();
+    case NETPLAY_CTL_IS_SERVER:
+        return netplay_enabled_flag() && !netplay_client;
+    case NETPLAY_CTL_IS_REPLAYING:
+    case NETPLAY_CTL_IS_CONNECTED:
+    case NETPLAY_CTL_IS_DATA_INITED:
+        return false;
+    default:
+        break;
+    }
+    return true;
+}
+
+// Whether the hooks drop what the core produces: while a connected session replays frames.
+bool hooks_drop_output(const netplay_t *np)
+{
+    return np && np->replaying && np->local_mode >= NETPLAY_CONN_CONNECTED;
+}
+
+const core_callbacks *frontend_callbacks(void)
+{
+    return netplay_handle ? &netplay_handle->frontend_callbacks : &frontend_state_get_ptr()->core_cb;
+}
+
+} // namespace
+
+bool netplay_ctl(enum netplay_ctl_req req, void *data)
+{
+    bool &guard = netplay_guard();
+    if (guard)
+        return true;
+    guard = true;
+    bool ret = netplay_handle ? ctl_with_instance(netplay_handle, req, data) : ctl_without_instance(req);
+    guard = false;
+    return ret;
+}
+
+bool netplay_is_reentered(void)
+{
+    return netplay_guard();
+}
+
+bool netplay_guard_enter(void)
+{
+    bool &guard = netplay_guard();
+    if (guard)
+        return false;
+    guard = true;
+    return true;
+}
+
+void netplay_guard_leave(void)
+{
+    netplay_guard() = false;
+}
+
+netplay_t *netplay_get(void)
+{
+    return netplay_handle;
+}
+
+bool netplay_init(settings_t *settings, const char *server, unsigned port)
+{
+    (void)settings;
+    (void)server;
+    (void)port;
+    if (!netplay_enabled_flag())
+        return false;
+    log_error("[Netplay]: %s\n", "Netplay sessions are not available in this build.");
+    const char *msg = host_msg(HOST_MSG_NO_ID, "Failed to initialize netplay.");
+    log_warn("%s\n", msg);
+    osd_msg_push(msg, 0, 180, false, nullptr, 0, 0);
+    return false;
+}
+
+void netplay_deinit(frontend_state_t *st)
+{
+    if (netplay_handle)
+    {
+        netplay_t *np = netplay_handle;
+        netplay_handle = nullptr;
+        // The core gets the frontend's own callbacks back.
+        if (st->core.vexa_set_video_refresh)
+            st->core.vexa_set_video_refresh(np->frontend_callbacks.frame);
+        if (st->core.vexa_set_audio_sample)
+            st->core.vexa_set_audio_sample(np->frontend_callbacks.sample);
+        if (st->core.vexa_set_audio_sample_batch)
+            st->core.vexa_set_audio_sample_batch(np->frontend_callbacks.sample_batch);
+        if (st->core.vexa_set_input_state)
+            st->core.vexa_set_input_state(np->frontend_callbacks.state);
+        delete np;
+    }
+    st->netplay_enabled = false;
+    netplay_client = false;
+    netplay_relayed = false;
+}
+
+bool netplay_set_connect_address(const char *host, unsigned port)
+{
+    if (!host || !*host || port == 0)
+    {
+        use_connect_address = false;
+        return false;
+    }
+    std::snprintf(connect_host, sizeof(connect_host), "%s", host);
+    connect_port = port;
+    use_connect_address = true;
+    return true;
+}
+
+const char *netplay_connect_address(unsigned *port)
+{
+    if (!use_connect_address)
+        return nullptr;
+    if (port)
+        *port = connect_port;
+    return connect_host;
+}
+
+// An instance has no connection slots in this build, so there is no peer to tell of a reset or to
+// send a state to.
+void netplay_core_reset(netplay_t *netplay)
+{
+    (void)netplay;
+}
+
+void netplay_load_savestate(netplay_t *netplay, const netplay_savestate_info *state, bool send)
+{
+    (void)netplay;
+    (void)state;
+    (void)send;
+}
+
+void netplay_send_pause_state(netplay_t *netplay, bool paused)
+{
+    if (netplay)
+        netplay->paused_here = paused;
+}
+
+void netplay_video_refresh_hook(const void *data, unsigned width, unsigned height, size_t pitch)
+{
+    if (hooks_drop_output(netplay_handle))
+        return;
+    const core_callbacks *cb = frontend_callbacks();
+    if (cb->frame)
+        cb->frame(data, width, height, pitch);
+}
+
+void netplay_audio_sample_hook(int16_t left, int16_t right)
+{
+    if (hooks_drop_output(netplay_handle) || (netplay_handle && netplay_handle->stall != 0))
+        return;
+    const core_callbacks *cb = frontend_callbacks();
+    if (cb->sample)
+        cb->sample(left, right);
+}
+
+size_t netplay_audio_sample_batch_hook(const int16_t *data, size_t frames)
+{
+    if (hooks_drop_output(netplay_handle) || (netplay_handle && netplay_handle->stall != 0))
+        return frames;
+    const core_callbacks *cb = frontend_callbacks();
+    return cb->sample_batch ? cb->sample_batch(data, frames) : frames;
+}
+
+int16_t netplay_input_state_hook(unsigned port, unsigned device, unsigned index, unsigned id)
+{
+    // Without a frame ring every answer is the frontend's own.
+    const core_callbacks *cb = frontend_callbacks();
+    return cb->state ? cb->state(port, device, index, id) : 0;
+}
