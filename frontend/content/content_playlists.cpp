@@ -1,15 +1,25 @@
 // The favorites and history playlists that the frontend keeps open.
 #include "content/content_playlists.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
+#include <compat/strl.h>
+#include <file/file_path.h>
 #include <lists/string_list.h>
+#include <string/stdstring.h>
 #include <log/log.h>
 
 #include "content/playlist.h"
+#include "core_info/core_info.h"
+#include "quorvane/content.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_msg.h"
 #include "quorvane/osd_msg.h"
+#include "quorvane/paths.h"
 
 namespace
 {
@@ -165,4 +175,109 @@ bool playlist_reset_core_association(size_t idx)
     osd_msg_push(host_msg(HOST_MSG_NO_ID, "Playlist entry core association has been reset."), 1, 180, true, nullptr,
                  0, 0);
     return true;
+}
+
+namespace
+{
+
+bool ends_with(const char *s, const char *suffix)
+{
+    size_t n = std::strlen(s), m = std::strlen(suffix);
+    return n >= m && std::strcmp(s + n - m, suffix) == 0;
+}
+
+} // namespace
+
+bool content_history_push(const char *pending_label, size_t selected_entry)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!content_is_inited() && !core_env_get()->supports_no_game)
+        return false;
+    char content[QV_PATH_MAX];
+    strlcpy_vexa__(content, st->path_content, sizeof(content));
+    if (!content[0])
+        return false;
+
+    playlist_t *target = content_history;
+    const char *core_path = nullptr;
+    std::string core_name;
+    const char *crc32 = nullptr;
+    std::string db_name;
+    switch (path_get_media_type(content))
+    {
+    case MEDIA_TYPE_STREAM:
+        break;
+    case MEDIA_TYPE_IMAGE:
+        target = image_history;
+        core_path = "builtin";
+        core_name = "imageviewer";
+        break;
+    default:
+    {
+        core_path = st->path_core;
+        const core_info_t *info = core_info_get_current_core();
+        if (info && !string_is_empty(info->display_name))
+            core_name = info->display_name;
+        else if (core_system_get()->info.library_name)
+            core_name = core_system_get()->info.library_name;
+        playlist_t *current = playlist_current_get();
+        const playlist_entry *e = playlist_get_index(current, selected_entry);
+        if (e && e->path && std::strcmp(e->path, content) == 0 && !string_is_empty(e->core_path) &&
+            std::strcmp(path_basename_noarchive(e->core_path), path_basename_noarchive(st->path_core)) == 0)
+        {
+            crc32 = e->crc32;
+            if (!string_is_empty(e->db_name))
+                db_name = e->db_name;
+            else
+            {
+                const char *file = path_basename_noarchive(playlist_get_config(current)->path);
+                if (!ends_with(file, "_history.vpl") && std::strcmp(file, "content_favorites.vpl") != 0)
+                    db_name = file;
+            }
+        }
+        break;
+    }
+    }
+
+    settings_t *settings = host_settings();
+    if (!settings || !settings->bools.history_list_enable || !target)
+        return false;
+
+    string_list *roms = nullptr;
+    if (path_subsystem_count())
+    {
+        roms = string_list_new();
+        union string_list_elem_attr attr;
+        attr.i = 0;
+        for (size_t i = 0; roms && i < path_subsystem_count(); i++)
+        {
+            const char *p = path_subsystem_fullpath(i);
+            string_list_append(roms, p ? p : "", attr);
+        }
+    }
+    std::string subsystem_name;
+    const core_system_t *sys = core_system_get();
+    for (unsigned i = 0; st->path_subsystem[0] && sys->subsystems && i < sys->num_subsystems; i++)
+        if (sys->subsystems[i].ident && std::strcmp(sys->subsystems[i].ident, st->path_subsystem) == 0)
+        {
+            subsystem_name = sys->subsystems[i].desc ? sys->subsystems[i].desc : "";
+            break;
+        }
+
+    playlist_entry entry;
+    std::memset(&entry, 0, sizeof(entry));
+    entry.path = content;
+    entry.label = string_is_empty(pending_label) ? nullptr : (char *)pending_label;
+    entry.core_path = (char *)core_path;
+    entry.core_name = (char *)core_name.c_str();
+    entry.db_name = (char *)db_name.c_str();
+    entry.crc32 = (char *)crc32;
+    entry.subsystem_ident = st->path_subsystem;
+    entry.subsystem_name = (char *)subsystem_name.c_str();
+    entry.subsystem_roms = roms;
+    bool pushed = playlist_push(target, &entry);
+    if (pushed)
+        playlist_write_file(target);
+    string_list_free(roms);
+    return pushed;
 }

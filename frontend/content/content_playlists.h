@@ -20,6 +20,13 @@ bool content_history_init(void);
 // Writes and frees the three histories.
 void content_history_deinit(void);
 
+// Records the content just loaded (PATH_CONTENT with PATH_CORE) in the content history, or in
+// the image history for an image, and writes the file. pending_label: the label of the playlist
+// entry it was loaded from, or null. selected_entry: that entry's index in the current playlist
+// (SIZE_MAX when the load did not come from it); its CRC text and database name are inherited
+// when its path and core file match. True when an entry was added or moved to the top.
+bool content_history_push(const char *pending_label, size_t selected_entry);
+
 // (Re)opens the favorites from the settings, sorted as the settings ask.
 void favorites_playlist_init(void);
 // Writes and frees the favorites.
