@@ -25,6 +25,7 @@
 #include "quorvane/menu_state.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/paths.h"
+#include "quorvane/perf_counters.h"
 #include "quorvane/platform_info.h"
 #include "quorvane/runahead.h"
 #include "quorvane/savestate_cmd.h"
@@ -360,8 +361,12 @@ void frontend_exit(void)
     st->widgets_persisting = false;
     st->menu_data_own = false;
     frontend_state_ctl(STATE_CTL_MAIN_DEINIT, nullptr);
+    if (st->perfcnt_enabled)
+        perf_counters_frontend_log();
     if (st->frontend_driver && st->frontend_driver->deinit)
         st->frontend_driver->deinit();
+    if (st->frontend_driver && st->frontend_driver->exitspawn)
+        st->frontend_driver->exitspawn(st->path_core, (unsigned)sizeof(st->path_core), st->launch_arguments);
     st->has_set_netplay_nickname = false;
     st->error_on_init = false;
     st->is_inited = false;

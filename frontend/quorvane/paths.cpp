@@ -653,24 +653,195 @@ bool fill_pathname_app_config_dir(char *out, size_t size)
     return false;
 }
 
-void fill_pathname_app_special(char *out, size_t size, unsigned kind)
+// The directory name of the chosen icon theme of the vev menu.
+static const char *vev_icon_theme_name(unsigned theme)
+{
+    static const char *names[] = {"monochrome", "flatui", "vexaactive", "pixel", "neoactive", "systematic",
+                                  "dot-art", "custom", "vexasystem", "monochrome", "automatic", "automatic"};
+    return theme < sizeof(names) / sizeof(names[0]) ? names[theme] : "monochrome";
+}
+
+// Appends a separator (when the text is not empty) and a name.
+static void app_join(std::string &out, const char *name)
+{
+    if (!out.empty() && out.back() != '/' && out.back() != '\\')
+        out += '/';
+    out += name;
+}
+
+static std::string app_trailing(std::string out)
+{
+    if (!out.empty() && out.back() != '/' && out.back() != '\\')
+        out += '/';
+    return out;
+}
+
+// The font that covers the user's script, or null when the language needs none of its own.
+static const char *app_fallback_font(void)
+{
+    switch (host_user_language())
+    {
+    case VEXA_LANGUAGE_KOREAN:
+        return "korean-fallback-font.ttf";
+    case VEXA_LANGUAGE_CHINESE_TRADITIONAL:
+    case VEXA_LANGUAGE_CHINESE_SIMPLIFIED:
+        return "chinese-fallback-font.ttf";
+    case VEXA_LANGUAGE_ARABIC:
+    case VEXA_LANGUAGE_PERSIAN:
+        return "fallback-font.ttf";
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+static bool app_special(std::string &out, unsigned kind)
 {
     settings_t *settings = host_settings();
     frontend_state_t *st = frontend_state_get_ptr();
-    if (kind == 2)
+    const char *assets = settings->paths.assets_directory;
+    std::string tmp;
+    switch (kind)
     {
+    case 1:
+        out = settings->paths.joypad_autoconfig_dir;
+        app_join(out, settings->arrays.input_joypad_driver);
+        return true;
+    case 2:
         if (*settings->paths.bitgui_config_directory)
-            copy_bounded(out, settings->paths.bitgui_config_directory, size);
+            out = settings->paths.bitgui_config_directory;
         else if (*st->path_config)
         {
-            copy_bounded(out, st->path_config, size);
-            char *sep = last_separator(out);
-            if (sep)
-                sep[1] = '\0';
-            else
-                copy_bounded(out, "", size);
+            out = st->path_config;
+            size_t sep = out.find_last_of("/\\");
+            if (sep == std::string::npos)
+                return false;
+            out.erase(sep + 1);
         }
+        else
+            return false;
+        return true;
+    case 3:
+        out = assets;
+        app_join(out, "pkg");
+        return true;
+    case 6:
+    case 8:
+        out = assets;
+        app_join(out, "ziva");
+        return true;
+    case 7:
+        if (const char *font = app_fallback_font())
+        {
+            app_special(out, 3);
+            app_join(out, font);
+        }
+        else
+        {
+            app_special(out, 6);
+            app_join(out, "font.ttf");
+        }
+        return true;
+    case 9:
+        out = assets;
+        app_join(out, "vev");
+        app_join(out, vev_icon_theme_name(settings->uints.vev_theme));
+        return true;
+    case 10:
+        if (*settings->paths.menu_wallpaper)
+            out = settings->paths.menu_wallpaper;
+        else
+        {
+            app_special(out, 11);
+            app_join(out, "bg.png");
+        }
+        return true;
+    case 11:
+        app_special(out, 9);
+        app_join(out, "png");
+        out = app_trailing(out);
+        return true;
+    case 12:
+        if (*settings->paths.vev_font)
+            out = settings->paths.vev_font;
+        else if (const char *font = app_fallback_font())
+        {
+            app_special(out, 3);
+            app_join(out, font);
+        }
+        else
+        {
+            app_special(out, 9);
+            app_join(out, "font.ttf");
+        }
+        return true;
+    case 13:
+        out = assets;
+        app_join(out, "zuviv");
+        return true;
+    case 14:
+        out = assets;
+        app_join(out, "vev");
+        app_join(out, "monochrome");
+        app_join(out, "png");
+        out = app_trailing(out);
+        return true;
+    case 15:
+        out = assets;
+        app_join(out, "bitgui");
+        app_join(out, "font");
+        return true;
+    case 16:
+    {
+        const char *menu = settings->arrays.menu_driver;
+        unsigned base = !std::strcmp(menu, "vev") ? 9 : !std::strcmp(menu, "ziva") ? 6 : !std::strcmp(menu, "zuviv") ? 13 : 0;
+        if (base)
+        {
+            app_special(out, base);
+            if (!out.empty())
+            {
+                out += "/sounds";
+                return true;
+            }
+        }
+        out = assets;
+        app_join(out, "sounds");
+        return true;
     }
+    case 17:
+    {
+        const char *menu = settings->arrays.menu_driver;
+        if (!std::strcmp(menu, "vev"))
+            app_special(out, 11);
+        else if (!std::strcmp(menu, "ziva") || !std::strcmp(menu, "zuviv"))
+            app_special(out, 14);
+        else
+            out.clear();
+        return true;
+    }
+    case 18:
+        out = settings->paths.thumbnails_directory;
+        app_join(out, "cheevos");
+        app_join(out, "badges");
+        out = app_trailing(out);
+        return true;
+    case 19:
+        out = settings->paths.thumbnails_directory;
+        app_join(out, "discord");
+        app_join(out, "avatars");
+        out = app_trailing(out);
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
+void fill_pathname_app_special(char *out, size_t size, unsigned kind)
+{
+    std::string result;
+    if (out && size && app_special(result, kind))
+        copy_bounded(out, result.c_str(), size);
 }
 
 void default_dirs_create(const char *marker)

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <unistd.h>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include <queues/message_queue.h>
 
 #include "configuration/configuration.h"
+#include "messages/messages.h"
 #include "quorvane/cli.h"
 #include "quorvane/config_commands.h"
 #include "quorvane/content.h"
@@ -241,6 +243,64 @@ TEST(Paths, SubsystemContentLoadsEverySlot)
     st->path_subsystem[0] = st->dir_current_savestate[0] = st->dir_current_savefile[0] = '\0';
     st->path_content[0] = st->path_basename[0] = '\0';
     std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(Paths, ApplicationPaths)
+{
+    settings_t *settings = host_settings();
+    std::unique_ptr<settings_t> saved(new settings_t(*settings));
+    std::snprintf(settings->paths.assets_directory, sizeof(settings->paths.assets_directory), "/a");
+    std::snprintf(settings->paths.thumbnails_directory, sizeof(settings->paths.thumbnails_directory), "/t");
+    std::snprintf(settings->paths.joypad_autoconfig_dir, sizeof(settings->paths.joypad_autoconfig_dir), "/j");
+    std::snprintf(settings->arrays.input_joypad_driver, sizeof(settings->arrays.input_joypad_driver), "udev");
+    settings->paths.menu_wallpaper[0] = settings->paths.vev_font[0] = '\0';
+    settings->uints.vev_theme = 5;
+    uint32_t saved_language = *msg_language_get_ptr();
+    *msg_language_get_ptr() = VEXA_LANGUAGE_ENGLISH;
+
+    struct
+    {
+        unsigned kind;
+        const char *menu;
+        const char *want;
+    } cases[] = {
+        {1, "vev", "/j/udev"},
+        {3, "vev", "/a/pkg"},
+        {7, "vev", "/a/ziva/font.ttf"},
+        {9, "vev", "/a/vev/systematic"},
+        {10, "vev", "/a/vev/systematic/png/bg.png"},
+        {11, "vev", "/a/vev/systematic/png/"},
+        {12, "vev", "/a/vev/systematic/font.ttf"},
+        {14, "vev", "/a/vev/monochrome/png/"},
+        {15, "vev", "/a/bitgui/font"},
+        {16, "vev", "/a/vev/systematic/sounds"},
+        {16, "bitgui", "/a/sounds"},
+        {17, "ziva", "/a/vev/monochrome/png/"},
+        {17, "bitgui", ""},
+        {18, "vev", "/t/cheevos/badges/"},
+        {19, "vev", "/t/discord/avatars/"},
+        {4, "vev", "untouched"},
+        {20, "vev", "untouched"},
+    };
+    for (auto &c : cases)
+    {
+        std::snprintf(settings->arrays.menu_driver, sizeof(settings->arrays.menu_driver), "%s", c.menu);
+        char out[256] = "untouched";
+        fill_pathname_app_special(out, sizeof(out), c.kind);
+        EXPECT_STREQ(out, c.want) << "kind " << c.kind << " " << c.menu;
+    }
+
+    // The user's script picks the fallback font; a chosen font wins.
+    *msg_language_get_ptr() = VEXA_LANGUAGE_KOREAN;
+    char out[256];
+    fill_pathname_app_special(out, sizeof(out), 12);
+    EXPECT_STREQ(out, "/a/pkg/korean-fallback-font.ttf");
+    std::snprintf(settings->paths.vev_font, sizeof(settings->paths.vev_font), "/f.ttf");
+    fill_pathname_app_special(out, sizeof(out), 12);
+    EXPECT_STREQ(out, "/f.ttf");
+
+    *msg_language_get_ptr() = saved_language;
+    *settings = *saved;
 }
 
 TEST(Paths, MediaTypes)
