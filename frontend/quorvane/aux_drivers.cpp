@@ -139,6 +139,13 @@ bool camera_driver_start(void)
     return true;
 }
 
+bool camera_driver_poll(void *frame_raw_cb, void *frame_gl_cb)
+{
+    if (!aux.camera || !aux.camera->poll || !aux.camera_data)
+        return false;
+    return aux.camera->poll(aux.camera_data, frame_raw_cb, frame_gl_cb);
+}
+
 void camera_driver_stop(void)
 {
     if (aux.camera && aux.camera->stop && aux.camera_data)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "quorvane/autosave.h"
+#include "quorvane/aux_drivers.h"
 #include "quorvane/command.h"
 #include "quorvane/content_aids_glue.h"
 #include "quorvane/core_impl.h"
@@ -138,6 +139,9 @@ int frontend_iterate(void)
         bool autosave = st->autosave_active;
         if (autosave)
             autosave_lock();
+        core_env_state *env = core_env_get();
+        if (env->camera_wanted)
+            camera_driver_poll((void *)env->camera.frame_raw_framebuffer, (void *)env->camera.frame_opengl_texture);
         if (frame_delay > 0 && !st->input_nonblock)
             host_sleep_ms(frame_delay);
         if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 && !st->netplay_enabled)
