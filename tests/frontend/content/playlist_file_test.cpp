@@ -482,3 +482,74 @@ TEST_F(PlaylistFile, FailedWriteReportsFailureAndKeepsTheChanges)
 }
 
 } // namespace
+
+namespace
+{
+
+// Whatever a damaged file yields can be written and read back unchanged, within the capacity.
+TEST_F(PlaylistFile, DamagedFilesReadWithinBoundsAndRoundTrip)
+{
+    const std::string seeds[] = {
+        "{\"version\": \"1.4\", \"default_core_path\": \"/c/x.so\", \"default_core_name\": \"X\", "
+        "\"label_display_mode\": 2, \"right_thumbnail_mode\": 3, \"left_thumbnail_mode\": 1, \"sort_mode\": 1, "
+        "\"items\": [{\"path\": \"/r/a.sfc\", \"label\": \"A \\\"q\\\" \\u00e9\", \"core_path\": \"/c/x.so\", "
+        "\"core_name\": \"X\", \"crc32\": \"00000001|crc\", \"db_name\": \"S.vpl\"}, {\"path\": \"/r/b.gb\", "
+        "\"core_path\": \"DETECT\", \"core_name\": \"DETECT\", \"subsystem_ident\": \"link\", \"subsystem_name\": "
+        "\"Link\", \"subsystem_roms\": [\"/r/b.gb\", \"/r/c.gb\"]}, {\"path\": \"/r/d\", \"core_path\": \"/c/y.so\"}]}",
+        legacy_seven,
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::string copy_path = dir + "/copy.vpl";
+    for (const std::string &original : seeds)
+        for (int round = 0; round < 300; round++)
+        {
+            std::string text = original;
+            for (uint32_t k = 0, edits = 1 + next(4); k < edits && !text.empty(); k++)
+            {
+                size_t at = next((uint32_t)text.size());
+                switch (next(4))
+                {
+                case 0:
+                    text[at] = (char)next(256);
+                    break;
+                case 1:
+                    text.erase(at, 1 + next(8));
+                    break;
+                case 2:
+                    text.insert(at, 1, "{}[]\",:\\\n"[next(9)]);
+                    break;
+                default:
+                    text.resize(at);
+                    break;
+                }
+            }
+            SCOPED_TRACE(text);
+            spit(path, text);
+            config.capacity = 5;
+            playlist_t *pl = open();
+            ASSERT_NE(pl, nullptr);
+            ASSERT_LE(playlist_size(pl), 5u);
+
+            playlist_config_t copy_config = config;
+            playlist_config_set_path(&copy_config, copy_path.c_str());
+            copy_config.old_format = pl->old_format;
+            playlist_config_copy(&copy_config, &pl->config);
+            pl->modified = true;
+            ASSERT_TRUE(playlist_write_file(pl));
+            playlist_t *back = playlist_init(&copy_config);
+            ASSERT_NE(back, nullptr);
+            expect_same_entries(pl, back);
+            EXPECT_EQ(playlist_get_sort_mode(back), playlist_get_sort_mode(pl));
+            EXPECT_EQ(playlist_get_label_display_mode(back), playlist_get_label_display_mode(pl));
+            playlist_free(back);
+            playlist_free(pl);
+            if (HasFailure())
+                return;
+        }
+}
+
+} // namespace
