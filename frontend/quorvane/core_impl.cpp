@@ -498,7 +498,11 @@ bool core_get_system_info_from_path(const char *path, vexa_system_info *info, bo
     {
         *supports_no_game = false;
         set_env_t set_env = (set_env_t)host_dylib_proc(lib, "vexa_set_environment");
-        if (set_env)
+        // The running core's own library is not probed again: handing it the probe callbacks would
+        // take its environment (log interface and every other answer) away from it.
+        if (set_env && set_env == frontend_state_get_ptr()->core.vexa_set_environment)
+            *supports_no_game = core_system_get()->supports_no_game;
+        else if (set_env)
         {
             core_info_no_game = supports_no_game;
             set_env(core_info_environment_callback);

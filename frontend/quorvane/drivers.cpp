@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -16,13 +17,29 @@
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
 #include "quorvane/host_msg.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/runloop_binds.h"
+#include "quorvane/lifecycle.h"
+#include "quorvane/recording.h"
 #include "quorvane/runahead.h"
+
+#include <audio/audio_resampler.h>
+#include <compat/strl.h>
+#include <lists/dir_list.h>
+#include <lists/string_list.h>
+
+#include "core_info/core_info.h"
+#include "menu/menu_driver.h"
 
 // The instance pointer of every null driver: never dereferenced.
 static void *const null_instance = (void *)~(uintptr_t)0;
 
-static void *video_null_init(void)
+static void *video_null_init(const input_driver **input, void **input_data)
 {
+    if (input)
+        *input = nullptr;
+    if (input_data)
+        *input_data = nullptr;
     return null_instance;
 }
 static bool video_null_frame(void *, const void *, unsigned, unsigned, size_t)
@@ -39,10 +56,30 @@ static bool video_null_focus(void *)
 {
     return true;
 }
+static bool video_null_suppress_screensaver(void *, bool)
+{
+    return false;
+}
+static bool video_null_has_windowed(void *)
+{
+    return true;
+}
+static bool video_null_set_shader(void *, unsigned, const char *)
+{
+    return false;
+}
 static void video_null_free(void *) {}
 
-static const video_driver video_null = {video_null_init, video_null_frame, video_null_set_nonblock,
-                                        video_null_alive,  video_null_focus, video_null_free, "null"};
+static const video_driver video_null = {video_null_init,
+                                        video_null_frame,
+                                        video_null_set_nonblock,
+                                        video_null_alive,
+                                        video_null_focus,
+                                        video_null_suppress_screensaver,
+                                        video_null_has_windowed,
+                                        video_null_set_shader,
+                                        video_null_free,
+                                        "null"};
 
 static void *audio_null_init(void)
 {
@@ -80,9 +117,30 @@ static uint64_t input_null_caps(void *)
     return 0;
 }
 static void input_null_free(void *) {}
+static bool input_null_set_sensor_state(void *, unsigned, unsigned, unsigned)
+{
+    return false;
+}
+static float input_null_get_sensor_input(void *, unsigned, unsigned)
+{
+    return 0.0f;
+}
+static void input_null_grab_mouse(void *, bool) {}
+static bool input_null_grab_stdin(void *)
+{
+    return false;
+}
 
-static const input_driver input_null = {input_null_init, input_null_poll, input_null_state, input_null_caps,
-                                        input_null_free, "null"};
+static const input_driver input_null = {input_null_init,
+                                        input_null_poll,
+                                        input_null_state,
+                                        input_null_caps,
+                                        input_null_free,
+                                        input_null_set_sensor_state,
+                                        input_null_get_sensor_input,
+                                        input_null_grab_mouse,
+                                        input_null_grab_stdin,
+                                        "null"};
 
 // Only the drivers that are built into this frontend are listed, so every name a lookup answers
 // exists.
@@ -91,39 +149,67 @@ static const audio_driver *const audio_drivers[] = {&audio_null, nullptr};
 static const input_driver *const input_drivers[] = {&input_null, nullptr};
 static const char *const single_null_idents[] = {"null", nullptr};
 
+// One class of the registry: its records and their idents, by index (null past the end).
 struct driver_class
 {
     const char *key;
-    const void *const *records;
-    const char *const *idents;
+    const void *(*record)(int index, const char **ident);
+    int kind; // driver_list_kind of the option lists
+    bool list_null;
 };
 
-static const char *class_ident(const driver_class *cls, int index)
+template <typename T, const T *const *List> static const void *list_record(int index, const char **ident)
 {
-    if (cls->idents)
-        return cls->idents[index];
-    const void *rec = cls->records[index];
-    if (!rec)
+    const T *rec = List[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+static const void *joypad_record(int index, const char **ident)
+{
+    *ident = single_null_idents[index];
+    return *ident;
+}
+
+static const void *resampler_record(int index, const char **ident)
+{
+    const vexa_resampler_t *rec = resampler_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+static const void *record_record(int index, const char **ident)
+{
+    const record_driver_t *rec = record_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+static const void *midi_record(int index, const char **ident)
+{
+    // The MIDI class has exactly one entry.
+    if (index != 0)
         return nullptr;
-    if (cls->records == (const void *const *)video_drivers)
-        return ((const video_driver *)rec)->ident;
-    if (cls->records == (const void *const *)audio_drivers)
-        return ((const audio_driver *)rec)->ident;
-    return ((const input_driver *)rec)->ident;
+    *ident = midi_null.ident;
+    return &midi_null;
 }
 
 static const driver_class driver_classes[] = {
-    {"video_driver", (const void *const *)video_drivers, nullptr},
-    {"audio_driver", (const void *const *)audio_drivers, nullptr},
-    {"input_driver", (const void *const *)input_drivers, nullptr},
-    {"input_joypad_driver", nullptr, single_null_idents},
-    {"menu_driver", nullptr, single_null_idents},
-    {"camera_driver", nullptr, single_null_idents},
-    {"location_driver", nullptr, single_null_idents},
-    {"bluetooth_driver", nullptr, single_null_idents},
-    {"wifi_driver", nullptr, single_null_idents},
-    {"record_driver", nullptr, single_null_idents},
-    {"midi_driver", nullptr, single_null_idents},
+    {"video_driver", list_record<video_driver, video_drivers>, DRIVER_LIST_VIDEO, false},
+    {"audio_driver", list_record<audio_driver, audio_drivers>, DRIVER_LIST_AUDIO, true},
+    {"audio_resampler_driver", resampler_record, DRIVER_LIST_AUDIO_RESAMPLER, true},
+    {"input_driver", list_record<input_driver, input_drivers>, DRIVER_LIST_INPUT, false},
+    {"input_joypad_driver", joypad_record, DRIVER_LIST_JOYPAD, false},
+    {"menu_driver", list_record<menu_driver_t, menu_drivers>, DRIVER_LIST_MENU, false},
+    {"camera_driver", joypad_record, DRIVER_LIST_CAMERA, true},
+    {"location_driver", joypad_record, DRIVER_LIST_LOCATION, true},
+    {"bluetooth_driver", joypad_record, DRIVER_LIST_BLUETOOTH, true},
+    {"wifi_driver", joypad_record, DRIVER_LIST_WIFI, true},
+    {"record_driver", record_record, DRIVER_LIST_RECORD, true},
+    {"midi_driver", midi_record, DRIVER_LIST_MIDI, true},
 };
 
 static const driver_class *driver_class_find(const char *key)
@@ -141,15 +227,19 @@ const void *driver_find_handle(const char *class_key, int index, char *ident, si
     const driver_class *cls = driver_class_find(class_key);
     if (!cls || index < 0)
         return nullptr;
-    int count = 0;
-    while (class_ident(cls, count))
-        count++;
-    if (index >= count)
-        return nullptr;
-    const char *id = class_ident(cls, index);
+    // Walk up to the index so that nothing past the terminator is read.
+    const char *id = nullptr;
+    const void *rec = nullptr;
+    for (int i = 0; i <= index; i++)
+    {
+        id = nullptr;
+        rec = cls->record(i, &id);
+        if (!rec)
+            return nullptr;
+    }
     if (ident && size)
-        std::snprintf(ident, size, "%s", id);
-    return cls->records ? cls->records[index] : (const void *)cls->idents[index];
+        strlcpy_vexa__(ident, id ? id : "", size);
+    return rec;
 }
 
 int driver_find_index(const char *class_key, const char *ident)
@@ -165,6 +255,14 @@ int driver_find_index(const char *class_key, const char *ident)
     }
 }
 
+const void *driver_find_last(const char *class_key, char *ident, size_t size)
+{
+    int count = 0;
+    while (driver_find_handle(class_key, count, nullptr, 0))
+        count++;
+    return driver_find_handle(class_key, count > 0 ? count - 1 : 0, ident, size);
+}
+
 bool driver_find_next(const char *class_key, char *ident, size_t size)
 {
     int i = ident ? driver_find_index(class_key, ident) : -1;
@@ -172,11 +270,149 @@ bool driver_find_next(const char *class_key, char *ident, size_t size)
     {
         char buf[256];
         if (driver_find_handle(class_key, i + 1, buf, sizeof(buf)))
-            std::snprintf(ident, size, "%s", buf);
+            strlcpy_vexa__(ident, buf, size);
         return true;
     }
     log_warn("%s (current one: \"%s\").\n", host_msg(HOST_MSG_NO_ID, "Could not find any next driver"), ident ? ident : "");
     return false;
+}
+
+struct string_list *driver_options_list(int kind, size_t *total_len)
+{
+    if (!total_len || kind < DRIVER_LIST_MENU || kind > DRIVER_LIST_MIDI)
+        return nullptr;
+    struct string_list *list = string_list_new();
+    if (!list)
+        return nullptr;
+    *total_len = 0;
+    if (kind == DRIVER_LIST_NONE)
+        return list;
+    const driver_class *cls = nullptr;
+    for (const driver_class &c : driver_classes)
+        if (c.kind == kind)
+            cls = &c;
+    if (!cls)
+        return list;
+    union string_list_elem_attr attr;
+    attr.i = 0;
+    const char *id = nullptr;
+    for (int i = 0; cls->record(i, &id); i++)
+    {
+        if (!id)
+            continue;
+        *total_len += std::strlen(id) + 1;
+        if (!cls->list_null && std::strcmp(id, "null") == 0)
+            continue;
+        if (!string_list_append(list, id, attr))
+        {
+            string_list_free(list);
+            return nullptr;
+        }
+        id = nullptr;
+    }
+    return list;
+}
+
+char *driver_options_join(int kind)
+{
+    size_t len = 0;
+    struct string_list *list = driver_options_list(kind, &len);
+    if (!list)
+        return nullptr;
+    char *buf = nullptr;
+    if (len)
+        buf = (char *)std::calloc(len, 1);
+    if (buf)
+        string_list_join_concat(buf, len, list, "|");
+    string_list_free(list);
+    return buf;
+}
+
+// Shader types a video context can compile, as its capability bits.
+#define VIDEO_CAP_SHADER_GLSL 8
+#define VIDEO_CAP_SHADER_CG 9
+#define VIDEO_CAP_SHADER_SLANG 11
+
+struct string_list *dir_list_new_special(const char *dir, enum dir_list_type type, const char *filter,
+                                         bool include_hidden)
+{
+    char ext_shaders[255] = "";
+    char ext_cores[8192] = "";
+    const char *exts = nullptr;
+    bool recursive = false;
+    switch (type)
+    {
+    case DIR_LIST_CORES:
+        exts = "dll";
+        break;
+    case DIR_LIST_RECURSIVE:
+        recursive = true;
+        [[fallthrough]];
+    case DIR_LIST_CORE_INFO:
+    {
+        core_info_list_t *list = nullptr;
+        if (core_info_get_list(&list) && list && list->all_ext)
+        {
+            strlcpy_vexa__(ext_cores, list->all_ext, sizeof(ext_cores));
+            exts = ext_cores;
+        }
+        break;
+    }
+    case DIR_LIST_DATABASES:
+        exts = "vdb";
+        break;
+    case DIR_LIST_COLLECTIONS:
+        exts = "vpl";
+        break;
+    case DIR_LIST_PLAIN:
+    case DIR_LIST_AUTOCONFIG:
+        exts = filter;
+        break;
+    case DIR_LIST_SHADERS:
+    {
+        struct string_list *str = string_list_new();
+        if (!str)
+            return nullptr;
+        union string_list_elem_attr attr;
+        attr.i = 0;
+        if (video_driver_test_flag(VIDEO_CAP_SHADER_CG))
+        {
+            string_list_append(str, "cgp", attr);
+            string_list_append(str, "cg", attr);
+        }
+        if (video_driver_test_flag(VIDEO_CAP_SHADER_GLSL))
+        {
+            string_list_append(str, "glslp", attr);
+            string_list_append(str, "glsl", attr);
+        }
+        if (video_driver_test_flag(VIDEO_CAP_SHADER_SLANG))
+        {
+            string_list_append(str, "slangp", attr);
+            string_list_append(str, "slang", attr);
+        }
+        string_list_join_concat(ext_shaders, sizeof(ext_shaders), str, "|");
+        string_list_free(str);
+        exts = ext_shaders;
+        break;
+    }
+    case DIR_LIST_NONE:
+    default:
+        return nullptr;
+    }
+    return dir_list_new(dir, exts, false, include_hidden, false, recursive);
+}
+
+// Capability bits the running video context reports (the null context reports none).
+static uint32_t video_context_flags;
+
+bool video_driver_test_flag(unsigned flag)
+{
+    return flag < 32 && (video_context_flags >> flag) & 1u;
+}
+
+void video_driver_set_context_flags(uint32_t flags)
+{
+    video_context_flags = flags;
 }
 
 int driver_select(const char *class_key, const char *what, const char *ident, bool verbose)
@@ -244,6 +480,22 @@ bool input_driver_bind_pressed(unsigned bind_id)
 
 void input_driver_clear_pressed(void)
 {
+    pressed_binds.reset();
+}
+
+void input_driver_get_pressed_hotkeys(bool, unsigned, input_bits_t *bits)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    input_bits_clear(bits);
+    // Port 0's joypad buttons as the input driver reports them.
+    if (st->current_input && st->current_input->input_state)
+        for (unsigned id = 0; id < 16; id++)
+            if (st->current_input->input_state(st->input_data, 0, VEXA_DEVICE_JOYPAD, 0, id))
+                input_bits_set(bits, id);
+    // Binds pressed through the command interface count for this frame.
+    for (unsigned id = 0; id < 256; id++)
+        if (pressed_binds.test(id))
+            input_bits_set(bits, id);
     pressed_binds.reset();
 }
 
@@ -447,7 +699,6 @@ void camera_interface_fill(vexa_camera_callback *cb)
     cb->stop = camera_driver_stop;
 }
 
-void led_driver_set_led(int, int) {}
 
 void midi_interface_fill(vexa_midi_interface *cb)
 {
@@ -458,59 +709,218 @@ void midi_interface_fill(vexa_midi_interface *cb)
     cb->flush = midi_driver_flush;
 }
 
+// Presentation cannot follow vsync when the game runs faster than the display.
+static bool runloop_force_nonblock;
+static double audio_input_rate;
+static float video_core_hz;
+
+bool driver_forced_nonblock(void)
+{
+    return runloop_force_nonblock;
+}
+
+double audio_driver_get_input_rate(void)
+{
+    return audio_input_rate;
+}
+
+float video_driver_get_core_hz(void)
+{
+    return video_core_hz;
+}
+
 void driver_set_nonblock_state(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     bool enable = st->input_nonblock;
     if (st->video_active && st->video_data && st->current_video && st->current_video->set_nonblock_state)
-        st->current_video->set_nonblock_state(st->video_data, enable || !settings->bools.video_vsync,
-                                              settings->bools.video_adaptive_vsync,
-                                              settings->uints.video_swap_interval);
+        st->current_video->set_nonblock_state(
+            st->video_data, enable || !settings->bools.video_vsync || runloop_force_nonblock,
+            video_driver_test_flag(7) && settings->bools.video_adaptive_vsync, settings->uints.video_swap_interval);
     if (st->audio_active && st->audio_context_data && st->current_audio && st->current_audio->set_nonblock_state)
         st->current_audio->set_nonblock_state(st->audio_context_data, settings->bools.audio_sync ? enable : true);
     st->audio_chunk_size = enable ? st->audio_chunk_nonblock_size : st->audio_chunk_block_size;
 }
 
+void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_rate, float max_skew, bool adaptive,
+                                unsigned swap)
+{
+    double fps = st->av_info.timing.fps;
+    double sample_rate = st->av_info.timing.sample_rate;
+    if (sample_rate > 0.0)
+    {
+        float rate = (float)sample_rate;
+        if (!vrr && swap > 0)
+        {
+            float target = display_rate / (float)swap;
+            float skew = (float)std::fabs(1.0 - fps / target);
+            if (skew <= max_skew && fps > 0.0)
+                rate = (float)((double)(target * (float)sample_rate) / fps);
+        }
+        audio_input_rate = rate;
+        log_info("[Audio]: Set audio input rate to: %.2f Hz.\n", (double)rate);
+    }
+    runloop_force_nonblock = false;
+    if (fps > 0.0)
+    {
+        video_core_hz = (float)fps;
+        double reference = display_rate;
+        bool deviates = vrr;
+        if (!vrr)
+        {
+            float skew = (float)std::fabs(1.0 - fps / reference);
+            if (skew > max_skew)
+            {
+                log_info("[Video]: Timings deviate too much. Will not adjust. (Display = %.2f Hz, Game = %.2f Hz)\n",
+                         (double)display_rate, fps);
+                deviates = true;
+            }
+        }
+        if (deviates)
+        {
+            if (fps > reference)
+            {
+                runloop_force_nonblock = true;
+                log_info("[Video]: Game FPS > Monitor FPS. Cannot rely on VSync.\n");
+                if (st->video_data && st->current_video && st->current_video->set_nonblock_state)
+                    st->current_video->set_nonblock_state(st->video_data, true, video_driver_test_flag(7) && adaptive,
+                                                          swap);
+            }
+            return;
+        }
+    }
+    if (st->video_data)
+        driver_set_nonblock_state();
+}
+
+// LED drivers: the "overlay" one lights overlay buttons, which are not drawn yet, so both
+// choices have nothing to light.
+struct led_driver_t
+{
+    void (*init)(void);
+    void (*free)(void);
+    void (*set)(int led, int state);
+    const char *ident;
+};
+
+static void led_null_init(void) {}
+static void led_null_free(void) {}
+static void led_null_set(int, int) {}
+static const led_driver_t led_null = {led_null_init, led_null_free, led_null_set, "null"};
+static const led_driver_t led_overlay = {led_null_init, led_null_free, led_null_set, "Overlay"};
+static const led_driver_t *current_led = &led_null;
+
+void led_driver_set_led(int led, int state)
+{
+    if (current_led && current_led->set)
+        current_led->set(led, state);
+}
+
+static void init_video(frontend_state_t *st, settings_t *settings, bool verbose)
+{
+    int vi = driver_select("video_driver", "video driver", settings->arrays.video_driver, verbose);
+    st->current_video = video_drivers[vi];
+    const input_driver *input = nullptr;
+    void *input_data = nullptr;
+    st->video_data = st->current_video->init(&input, &input_data);
+    if (!st->video_data)
+    {
+        log_error("[Video]: Cannot open video driver ... Exiting ...\n");
+        frontend_fatal("init_video()");
+    }
+    if (!input)
+    {
+        // The video driver does not own an input driver: the configured one is started.
+        int ii = driver_select("input_driver", "input driver", settings->arrays.input_driver, verbose);
+        input = input_drivers[ii];
+        input_data = input->init ? input->init() : nullptr;
+    }
+    st->current_input = input;
+    st->input_data = input_data;
+}
+
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose)
 {
+    bool threaded = st->video_threaded && st->hw_render_context_type == 0;
+    bool font_enable = settings->bools.video_font_enable;
+    bool widgets_enable = settings->bools.menu_enable_widgets;
     st->widgets_persisting = true;
     st->menu_data_own = true;
-    if (flags & DRIVER_FLAG_MIDI)
-        midi_driver_init(settings);
-    aux_drivers_init(settings, flags);
+
+    if (flags & (DRIVER_FLAG_AUDIO | DRIVER_FLAG_VIDEO))
+        driver_adjust_system_rates(st, settings->bools.vrr_runloop_enable, settings->floats.video_refresh_rate,
+                                   settings->floats.audio_max_timing_skew, settings->bools.video_adaptive_vsync,
+                                   settings->uints.video_swap_interval);
+
     if (flags & DRIVER_FLAG_VIDEO)
     {
         st->frame_time_count = 0;
         st->frame_cache_data = nullptr;
-        int vi = driver_select("video_driver", "video driver", settings->arrays.video_driver, verbose);
-        st->current_video = video_drivers[vi];
-        st->video_data = st->current_video->init();
-        int ii = driver_select("input_driver", "input driver", settings->arrays.input_driver, verbose);
-        st->current_input = input_drivers[ii];
-        st->input_data = st->current_input->init();
+        init_video(st, settings, verbose);
         core_env_state *env = core_env_get();
         if (env->hw_render.context_reset)
             env->hw_render.context_reset();
         st->frame_time_last = 0;
     }
+
     if (flags & DRIVER_FLAG_AUDIO)
     {
         int ai = driver_select("audio_driver", "audio driver", settings->arrays.audio_driver, verbose);
         st->current_audio = audio_drivers[ai];
         st->audio_context_data = st->current_audio->init();
     }
+
+    // Camera, bluetooth, wifi and location, each only when no instance exists.
+    aux_drivers_init(settings, flags);
+
+    core_info_init_current_core();
+
+    (void)font_enable;
+    (void)widgets_enable;
+    // No video driver built so far can draw widgets: the menu drawing driver of the video
+    // driver is chosen instead.
+    display_driver_find(st->current_video ? st->current_video->ident : nullptr);
+
+    if ((flags & DRIVER_FLAG_VIDEO) && (flags & DRIVER_FLAG_MENU))
+    {
+        if (!menu_context_reset(threaded))
+            log_error("Unable to init menu driver.\n");
+    }
+    else
+    {
+        command_dispatch(COMMAND_CORE_INFO_INIT, nullptr);
+        command_dispatch(COMMAND_LOAD_CORE_INFO, nullptr);
+    }
+
     if ((flags & (DRIVER_FLAG_AUDIO | DRIVER_FLAG_VIDEO)) && st->input_nonblock)
         driver_set_nonblock_state();
+
+    if (flags & DRIVER_FLAG_LED)
+    {
+        current_led = std::strcmp(settings->arrays.led_driver, "overlay") == 0 ? &led_overlay : &led_null;
+        current_led->init();
+    }
+
+    if (flags & DRIVER_FLAG_MIDI)
+        midi_driver_init(settings);
 }
 
 void drivers_uninit(unsigned flags)
 {
     frontend_state_t *st = frontend_state_get_ptr();
+    core_info_deinit_list();
+    core_info_free_current_core();
     st->widgets_active = false;
-    if (flags & DRIVER_FLAG_MIDI)
-        midi_driver_free();
+
+    if (flags & DRIVER_FLAG_MENU)
+        menu_driver_request(MENU_REQ_DEINIT, nullptr);
+
     aux_drivers_uninit(flags);
+
+    if ((flags & DRIVER_FLAG_LED) && current_led && current_led->free)
+        current_led->free();
+
     if (flags & (DRIVER_FLAG_VIDEO | DRIVER_FLAG_INPUT))
     {
         if (st->current_video && st->video_data && st->current_video->free)
@@ -531,4 +941,139 @@ void drivers_uninit(unsigned flags)
         st->input_data = nullptr;
     if (flags & DRIVER_FLAG_AUDIO)
         st->audio_context_data = nullptr;
+
+    if (flags & DRIVER_FLAG_MIDI)
+        midi_driver_free();
+}
+
+// ---- Shader presets ---------------------------------------------------------------------------
+
+static char runtime_shader_preset[QV_PATH_MAX];
+static bool shader_delay_timer_done;
+static bool shader_presets_need_reload = true;
+
+void video_shader_delay_timer_set_done(bool done)
+{
+    shader_delay_timer_done = done;
+}
+
+unsigned video_shader_parse_type(const char *ext)
+{
+    if (!ext || !*ext)
+        return SHADER_TYPE_NONE;
+    if (ext[0] == '.' && ext[1])
+        ext++;
+    if (!strcasecmp(ext, "cgp") || !strcasecmp(ext, "cg"))
+        return SHADER_TYPE_CG;
+    if (!strcasecmp(ext, "glslp") || !strcasecmp(ext, "glsl"))
+        return SHADER_TYPE_GLSL;
+    if (!strcasecmp(ext, "slangp") || !strcasecmp(ext, "slang"))
+        return SHADER_TYPE_SLANG;
+    return SHADER_TYPE_NONE;
+}
+
+bool video_shader_is_supported(unsigned type)
+{
+    switch (type)
+    {
+    case SHADER_TYPE_CG:
+        return video_driver_test_flag(VIDEO_CAP_SHADER_CG);
+    case SHADER_TYPE_GLSL:
+        return video_driver_test_flag(VIDEO_CAP_SHADER_GLSL);
+    case SHADER_TYPE_SLANG:
+        return video_driver_test_flag(VIDEO_CAP_SHADER_SLANG);
+    default:
+        return false;
+    }
+}
+
+// The text after the last '.' of a path's file name ("" without one).
+static const char *shader_path_extension(const char *path)
+{
+    if (!path)
+        return "";
+    const char *base = path;
+    for (const char *p = path; *p; p++)
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    const char *dot = std::strrchr(base, '.');
+    return dot ? dot + 1 : "";
+}
+
+static bool core_is_loaded(void)
+{
+    const char *name = core_system_get()->info.library_name;
+    return name && *name;
+}
+
+const char *video_shader_get_preset_path(void)
+{
+    settings_t *settings = host_settings();
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!settings->bools.video_shader_enable)
+        return nullptr;
+    if (settings->uints.video_shader_delay != 0 && !shader_delay_timer_done)
+        return nullptr;
+    if (!core_is_loaded())
+        return nullptr;
+    if (*runtime_shader_preset)
+        return runtime_shader_preset;
+    if (shader_presets_need_reload && !st->cli_shader_disable)
+    {
+        shader_presets_need_reload = false;
+        if (video_shader_is_supported(video_shader_parse_type(shader_path_extension(st->cli_shader_path))))
+            strlcpy_vexa__(runtime_shader_preset, st->cli_shader_path, sizeof(runtime_shader_preset));
+        // No preset directories are searched: no video driver built so far compiles shaders.
+        return runtime_shader_preset;
+    }
+    return nullptr;
+}
+
+bool video_shader_apply_preset(unsigned type, const char *path, bool message)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    if (!core_is_loaded())
+        return false;
+    const char *file = nullptr;
+    if (path && *path)
+    {
+        file = path;
+        for (const char *p = path; *p; p++)
+            if (*p == '/' || *p == '\\')
+                file = p + 1;
+    }
+    if (st->current_video && st->current_video->set_shader &&
+        st->current_video->set_shader(st->video_data, type, path))
+    {
+        settings->bools.video_shader_enable = true;
+        settings->modified = true;
+        if (path && *path)
+            strlcpy_vexa__(runtime_shader_preset, path, sizeof(runtime_shader_preset));
+        else
+            runtime_shader_preset[0] = '\0';
+        if (message)
+        {
+            char msg[256];
+            if (file)
+                std::snprintf(msg, sizeof(msg), "%s: \"%s\"", host_msg(HOST_MSG_NO_ID, "Shader"), file);
+            else
+                std::snprintf(msg, sizeof(msg), "%s: %s", host_msg(HOST_MSG_NO_ID, "Shader"),
+                              host_msg(HOST_MSG_NO_ID, "None"));
+            osd_msg_push(msg, 1, 120, true, nullptr, 0, 0);
+        }
+        log_info("%s \"%s\".\n", host_msg(HOST_MSG_NO_ID, "Applying shader"), path ? path : "null");
+        return true;
+    }
+    char msg[256];
+    std::snprintf(msg, sizeof(msg), "%s %s", host_msg(HOST_MSG_NO_ID, "Failed to apply shader preset:"),
+                  file ? file : "null");
+    osd_msg_push(msg, 1, 180, true, nullptr, 0, 1);
+    return false;
+}
+
+// Changes of the watched shader files; no shader file is watched while no preset is loaded.
+bool video_shader_watch_poll(void)
+{
+    return false;
 }

@@ -22,16 +22,53 @@ enum driver_init_flags
     DRIVERS_ALL = 0x7FF
 };
 
+// Kinds of the driver option lists.
+enum driver_list_kind
+{
+    DRIVER_LIST_MENU = 1,
+    DRIVER_LIST_CAMERA,
+    DRIVER_LIST_BLUETOOTH,
+    DRIVER_LIST_WIFI,
+    DRIVER_LIST_LOCATION,
+    DRIVER_LIST_AUDIO,
+    DRIVER_LIST_AUDIO_RESAMPLER,
+    DRIVER_LIST_VIDEO,
+    DRIVER_LIST_INPUT,
+    DRIVER_LIST_JOYPAD,
+    DRIVER_LIST_NONE,
+    DRIVER_LIST_RECORD,
+    DRIVER_LIST_MIDI
+};
+
+enum dir_list_type
+{
+    DIR_LIST_NONE = 0,
+    DIR_LIST_CORES,
+    DIR_LIST_CORE_INFO,
+    DIR_LIST_DATABASES,
+    DIR_LIST_COLLECTIONS,
+    DIR_LIST_PLAIN,
+    DIR_LIST_SHADERS,
+    DIR_LIST_AUTOCONFIG,
+    DIR_LIST_RECURSIVE
+};
+
 struct frontend_state_t;
 struct settings_t;
+struct string_list;
+struct input_driver;
 
 struct video_driver
 {
-    void *(*init)(void);
+    // Creates the instance; a driver that owns the input sets the two out-values.
+    void *(*init)(const input_driver **input, void **input_data);
     bool (*frame)(void *data, const void *frame, unsigned width, unsigned height, size_t pitch);
     void (*set_nonblock_state)(void *data, bool nonblock, bool adaptive, unsigned swap);
     bool (*alive)(void *data);
     bool (*focus)(void *data);
+    bool (*suppress_screensaver)(void *data, bool enable);
+    bool (*has_windowed)(void *data);
+    bool (*set_shader)(void *data, unsigned type, const char *path);
     void (*free)(void *data);
     const char *ident;
 };
@@ -54,6 +91,10 @@ struct input_driver
     int16_t (*input_state)(void *data, unsigned port, unsigned device, unsigned index, unsigned id);
     uint64_t (*get_capabilities)(void *data);
     void (*free)(void *data);
+    bool (*set_sensor_state)(void *data, unsigned port, unsigned action, unsigned rate);
+    float (*get_sensor_input)(void *data, unsigned port, unsigned id);
+    void (*grab_mouse)(void *data, bool state);
+    bool (*grab_stdin)(void *data);
     const char *ident;
 };
 
@@ -61,12 +102,26 @@ struct input_driver
 const void *driver_find_handle(const char *class_key, int index, char *ident, size_t size);
 int driver_find_index(const char *class_key, const char *ident);
 bool driver_find_next(const char *class_key, char *ident, size_t size);
+// The last record of a class (the first for an empty class); its ident goes into the buffer.
+const void *driver_find_last(const char *class_key, char *ident, size_t size);
+// The idents of a class for its setting; the total length counts every ident plus one.
+struct string_list *driver_options_list(int kind, size_t *total_len);
+// The same joined by "|"; null when there is nothing to join. The caller frees it.
+char *driver_options_join(int kind);
+struct string_list *dir_list_new_special(const char *dir, enum dir_list_type type, const char *filter,
+                                         bool include_hidden);
 // Selects the driver of a class by its settings value, falling back to the first driver.
 int driver_select(const char *class_key, const char *what, const char *ident, bool verbose);
 
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose);
 void drivers_uninit(unsigned flags);
 void driver_set_nonblock_state(void);
+void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_rate, float max_skew, bool adaptive,
+                                unsigned swap);
+// Rates the last adjustment chose, and whether it forced non-blocking presentation.
+double audio_driver_get_input_rate(void);
+float video_driver_get_core_hz(void);
+bool driver_forced_nonblock(void);
 // The video driver the frontend falls back to when the configured one cannot start; always a
 // driver that exists, never the one that failed.
 const char *video_driver_fallback_name(const char *failed);
@@ -74,6 +129,25 @@ const char *video_driver_fallback_name(const char *failed);
 // The requested name is saved only when such a driver exists; otherwise another existing one.
 const char *video_driver_fallback_choose(const char *requested, const char *failed);
 [[noreturn]] void video_driver_fallback_and_exit(const char *ident);
+
+// Shader presets.
+enum shader_type_t
+{
+    SHADER_TYPE_NONE = 0,
+    SHADER_TYPE_CG,
+    SHADER_TYPE_HLSL,
+    SHADER_TYPE_GLSL,
+    SHADER_TYPE_SLANG,
+    SHADER_TYPE_METAL
+};
+unsigned video_shader_parse_type(const char *ext);
+bool video_shader_is_supported(unsigned type);
+// The preset to apply at video start, or null.
+const char *video_shader_get_preset_path(void);
+bool video_shader_apply_preset(unsigned type, const char *path, bool message);
+void video_shader_delay_timer_set_done(bool done);
+// True when a watched shader file changed since the last poll.
+bool video_shader_watch_poll(void);
 
 // Core callbacks.
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch);
@@ -92,6 +166,9 @@ vexa_proc_address_t video_driver_get_proc_address(const char *sym);
 void video_driver_set_aspect_ratio(void);
 bool video_driver_set_rotation(unsigned rotation);
 bool video_driver_is_null(void);
+// A capability bit of the video context (7 adaptive vsync, 8 GLSL, 9 Cg, 11 slang).
+bool video_driver_test_flag(unsigned flag);
+void video_driver_set_context_flags(uint32_t flags);
 float video_driver_get_refresh_rate(void);
 bool video_driver_alive(void);
 bool video_driver_focus(void);
@@ -113,6 +190,9 @@ float input_driver_get_sensor_input(unsigned port, unsigned id);
 void input_driver_press_bind(unsigned bind_id);
 bool input_driver_bind_pressed(unsigned bind_id);
 void input_driver_clear_pressed(void);
+struct input_bits_t;
+// Fills the frame's pressed set: port 0's buttons and the hotkeys, command-interface presses included.
+void input_driver_get_pressed_hotkeys(bool menu_input_mode, unsigned block_delay, input_bits_t *bits);
 
 // Auxiliary driver interfaces handed to the core.
 void location_interface_fill(vexa_location_callback *cb);

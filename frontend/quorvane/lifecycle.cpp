@@ -241,6 +241,10 @@ bool frontend_init(int argc, char *argv[])
         if (st->frontend_driver && st->frontend_driver->set_screen_brightness)
             st->frontend_driver->set_screen_brightness(settings->uints.screen_brightness);
 
+        st->menu_driver_ctx = menu_driver_find_driver(settings, verbose);
+        if (!st->menu_driver_ctx)
+            frontend_fatal("menu_driver_find_driver()");
+
         unsigned type = st->core_type;
         if (st->has_set_core)
         {

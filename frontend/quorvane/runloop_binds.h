@@ -2,6 +2,30 @@
 #ifndef QUORVANE_RUNLOOP_BINDS_H
 #define QUORVANE_RUNLOOP_BINDS_H
 
+#include <cstdint>
+#include <cstring>
+
+// Joypad bind ids.
+enum
+{
+    BIND_B = 0,
+    BIND_Y,
+    BIND_SELECT,
+    BIND_START,
+    BIND_UP,
+    BIND_DOWN,
+    BIND_LEFT,
+    BIND_RIGHT,
+    BIND_A,
+    BIND_X,
+    BIND_L,
+    BIND_R,
+    BIND_L2,
+    BIND_R2,
+    BIND_L3,
+    BIND_R3
+};
+
 enum runloop_bind_id
 {
     BIND_FAST_FORWARD = 36,
@@ -48,5 +72,34 @@ enum runloop_bind_id
     BIND_RUNAHEAD_TOGGLE,
     BIND_AI_SERVICE
 };
+
+
+// The frame's pressed-input set: one bit per bind id, with the analog values beside them.
+struct input_bits_t
+{
+    uint32_t data[8];
+    int16_t analogs[8];
+};
+
+static inline void input_bits_clear(input_bits_t *b)
+{
+    std::memset(b, 0, sizeof(*b));
+}
+static inline void input_bits_set(input_bits_t *b, unsigned id)
+{
+    if (id < 256)
+        b->data[id >> 5] |= 1u << (id & 31);
+}
+static inline bool input_bits_test(const input_bits_t *b, unsigned id)
+{
+    return id < 256 && (b->data[id >> 5] >> (id & 31)) & 1u;
+}
+static inline bool input_bits_any(const input_bits_t *b)
+{
+    for (uint32_t w : b->data)
+        if (w)
+            return true;
+    return false;
+}
 
 #endif

@@ -1,0 +1,242 @@
+// The menu core: the menu stack and its entries, one menu frame, menu input, the request switch
+// through which the rest of the frontend talks to the active menu driver, and the driver records.
+#ifndef MENU_MENU_DRIVER_H
+#define MENU_MENU_DRIVER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include <lists/file_list.h>
+
+#include "quorvane/runloop_binds.h"
+
+struct settings_t;
+struct frontend_state_t;
+
+enum menu_action_t
+{
+    MENU_ACTION_NONE = 0,
+    MENU_ACTION_UP,
+    MENU_ACTION_DOWN,
+    MENU_ACTION_LEFT,
+    MENU_ACTION_RIGHT,
+    MENU_ACTION_OK,
+    MENU_ACTION_SEARCH,
+    MENU_ACTION_SCAN,
+    MENU_ACTION_CANCEL,
+    MENU_ACTION_INFO,
+    MENU_ACTION_SELECT,
+    MENU_ACTION_START,
+    MENU_ACTION_SCROLL_DOWN,
+    MENU_ACTION_SCROLL_UP,
+    MENU_ACTION_TOGGLE
+};
+
+enum menu_environment_t
+{
+    MENU_ENV_NONE = 0,
+    MENU_ENV_RESET_HORIZONTAL_LIST = 1,
+    MENU_ENV_MOUSE_CURSOR_SHOW = 2,
+    MENU_ENV_MOUSE_CURSOR_HIDE = 3,
+    MENU_ENV_SCREENSAVER_ON = 4,
+    MENU_ENV_SCREENSAVER_OFF = 5
+};
+
+enum menu_driver_request_id_t
+{
+    MENU_REQ_PENDING_QUICK_MENU = 1,
+    MENU_REQ_DEINIT = 2,
+    MENU_REQ_SET_PREVENT_POPULATE = 3,
+    MENU_REQ_UNSET_PREVENT_POPULATE = 4,
+    MENU_REQ_IS_PREVENT_POPULATE = 5,
+    MENU_REQ_ENVIRONMENT = 6,
+    MENU_REQ_NAVIGATION_CLEAR = 16,
+    MENU_REQ_NAVIGATION_SET_LAST = 17,
+    MENU_REQ_GET_SCROLL_ACCELERATION = 18
+};
+
+enum menu_entries_request_id_t
+{
+    MENU_ENTRIES_SET_REFRESH = 2,
+    MENU_ENTRIES_UNSET_REFRESH = 3,
+    MENU_ENTRIES_NEEDS_REFRESH = 4,
+    MENU_ENTRIES_SET_START = 5,
+    MENU_ENTRIES_GET_START = 6,
+    MENU_ENTRIES_LIST_DEINIT = 8,
+    MENU_ENTRIES_STACK_IS_DEEP = 9
+};
+
+// Bits of the menu handle's state.
+enum
+{
+    MENU_STATE_RENDER = 0x01,
+    MENU_STATE_MESSAGE = 0x02,
+    MENU_STATE_BLIT = 0x04,
+    MENU_STATE_POP_STACK = 0x08,
+    MENU_STATE_POST_ITERATE = 0x10
+};
+
+struct menu_env_request_t
+{
+    void *data;
+    unsigned type;
+};
+
+struct menu_entry_t
+{
+    size_t entry_idx;
+    unsigned idx;
+    unsigned type;
+    unsigned spacing;
+    unsigned enum_idx;
+    char path[255];
+    char label[255];
+    bool path_enabled;
+    bool label_enabled;
+};
+
+struct menu_search_terms_t
+{
+    size_t size;
+    char terms[8][64];
+};
+
+struct menu_entry_callbacks_t
+{
+    const void *setting;
+    int (*action_deferred_push)(void *info);
+    int (*action_select)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
+    int (*action_get_title)(const char *path, const char *label, unsigned type, char *s, size_t len);
+    int (*action_ok)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
+    int (*action_cancel)(const char *path, const char *label, unsigned type, size_t idx);
+    int (*action_scan)(const char *path, const char *label, unsigned type, size_t idx);
+    int (*action_start)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
+    int (*action_info)(unsigned type, const char *label);
+    int (*action_left)(unsigned type, const char *label, bool wraparound);
+    int (*action_right)(unsigned type, const char *label, bool wraparound);
+    menu_search_terms_t search;
+    unsigned enum_idx;
+    char title_cache[512];
+    bool checked;
+};
+
+struct menu_list_t
+{
+    file_list **menu_stack;
+    size_t menu_stack_size;
+    file_list **selection_buf;
+    size_t selection_buf_size;
+};
+
+struct menu_driver;
+typedef struct menu_driver menu_driver_t;
+
+// The menu's handle, made by the driver's init.
+struct menu_handle_t
+{
+    void *userdata;
+    const menu_driver_t *driver_ctx;
+    unsigned state;
+    char msg[8192];
+};
+
+// A menu driver record; every operation may be absent.
+struct menu_driver
+{
+    void (*set_texture)(void *data);
+    void (*render_messagebox)(void *data, const char *msg);
+    void (*render)(void *data, unsigned width, unsigned height, bool is_idle);
+    void *(*init)(void **userdata, bool video_is_threaded);
+    void (*free)(void *data);
+    void (*context_reset)(void *data, bool video_is_threaded);
+    void (*context_destroy)(void *data);
+    void (*toggle)(void *userdata, bool on);
+    void (*navigation_clear)(void *data, bool pending_push);
+    void (*navigation_decrement)(void *data);
+    void (*navigation_increment)(void *data);
+    void (*navigation_set)(void *data, bool scroll);
+    void (*navigation_set_last)(void *data);
+    void (*list_insert)(void *data, file_list *list, const char *path, const char *fullpath, const char *label,
+                        size_t idx, unsigned type);
+    void (*list_free)(file_list *list, size_t idx, size_t list_size);
+    void (*list_clear)(file_list *list);
+    void (*list_cache)(void *data, unsigned type, unsigned action);
+    void (*list_set_selection)(void *data, file_list *list);
+    bool (*lists_init)(void *data);
+    int (*environ)(unsigned type, void *data, void *userdata);
+    int (*bind_init)(menu_entry_callbacks_t *cbs, const char *path, const char *label, unsigned type, size_t idx);
+    int (*entry_action)(void *userdata, menu_entry_t *entry, size_t i, unsigned action);
+    const char *ident;
+};
+
+// The one menu state of the process.
+struct menu_state_t
+{
+    int64_t current_time;
+    int64_t input_last_time;
+    menu_list_t *menu_list;
+    size_t begin;
+    size_t selection_ptr;
+    unsigned scroll_acceleration;
+    bool pending_quick_menu;
+    bool prevent_populate;
+    bool entries_need_refresh;
+    bool entries_nonblocking_refresh;
+    bool pending_close_content;
+    bool screensaver_supported;
+    bool screensaver_active;
+    bool msg_force;
+    bool framebuffer_dirty;
+};
+
+// The menu drivers in priority order, ending with "null" and a terminator.
+extern const menu_driver_t *const menu_drivers[];
+extern const menu_driver_t menu_driver_null;
+
+menu_state_t *menu_state_get_ptr(void);
+menu_handle_t *menu_handle_get(void);
+
+bool menu_driver_request(unsigned request, void *data);
+bool menu_entries_request(unsigned request, void *data);
+bool menu_context_reset(bool video_is_threaded);
+bool menu_driver_setup(settings_t *settings, bool video_is_threaded);
+
+// Menu stack.
+menu_list_t *menu_list_new(const menu_driver_t *driver);
+void menu_list_free(const menu_driver_t *driver, menu_list_t *list);
+bool menu_entries_append(file_list *list, const char *path, const char *label, unsigned enum_idx, unsigned type,
+                         size_t directory_ptr, size_t entry_idx);
+bool menu_list_pop_stack(const menu_driver_t *driver, void *userdata, menu_list_t *list, size_t level,
+                         size_t *selection);
+void menu_list_flush_stack(const menu_driver_t *driver, void *userdata, menu_state_t *state, menu_list_t *list,
+                           const char *label, unsigned type);
+void menu_entries_pop_stack(size_t *selection, bool animate);
+file_list *menu_entries_get_menu_stack_ptr(void);
+file_list *menu_entries_get_selection_buf_ptr(void);
+size_t menu_entries_get_stack_size(void);
+size_t menu_entries_get_size(void);
+const char *menu_entries_get_label(void);
+void menu_entry_get(menu_entry_t *entry, size_t i, file_list *list);
+
+// One menu frame and one action on an entry.
+unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits_t *current, input_bits_t *trigger,
+                          bool keyboard_shown);
+int menu_iterate(settings_t *settings, menu_handle_t *menu, unsigned action, int64_t now);
+int menu_entry_action(menu_entry_t *entry, size_t i, unsigned action);
+
+// Generic list push of the OK actions; 157 opens the quick menu.
+int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type, size_t idx,
+                       size_t entry_idx, unsigned action);
+enum
+{
+    ACTION_OK_DL_CONTENT_SETTINGS = 157
+};
+
+// Animation clock and the menu drawing driver.
+void anim_update(int64_t now, bool timedate_enable, float ticker_speed, unsigned width, unsigned height);
+int64_t anim_current_time(void);
+float anim_frame_delta_ms(void);
+bool menu_main_list_push(void);
+const char *display_driver_find(const char *video_ident);
+
+#endif

@@ -1,0 +1,582 @@
+// The per-frame check driven with pressed buttons and the clock, menu switching and its keyboard
+// hook, the menu core's stack and input, and the driver registry.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+#include <lists/string_list.h>
+
+#include "configuration/configuration.h"
+#include "menu/menu_driver.h"
+#include "quorvane/command.h"
+#include "quorvane/drivers.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/menu_state.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/runloop.h"
+#include "quorvane/runloop_binds.h"
+
+namespace
+{
+
+// A pad whose buttons and keys the test holds down.
+uint32_t held_buttons;
+bool held_keys[324];
+
+int16_t pad_state(void *, unsigned port, unsigned device, unsigned, unsigned id)
+{
+    if (port != 0)
+        return 0;
+    if (device == VEXA_DEVICE_JOYPAD && id < 16)
+        return (held_buttons >> id) & 1u;
+    if (device == VEXA_DEVICE_KEYBOARD && id < 324)
+        return held_keys[id];
+    return 0;
+}
+
+const input_driver test_pad = {nullptr, nullptr, pad_state, nullptr, nullptr,
+                               nullptr, nullptr,   nullptr,   nullptr, "testpad"};
+
+// Audio and video drivers that record what they were asked.
+int audio_starts, audio_stops;
+bool video_last_nonblock;
+int video_nonblock_calls;
+
+bool audio_start(void *, bool)
+{
+    audio_starts++;
+    return true;
+}
+bool audio_stop(void *)
+{
+    audio_stops++;
+    return true;
+}
+bool audio_alive(void *)
+{
+    return true;
+}
+const audio_driver test_audio = {nullptr, audio_start, audio_stop, audio_alive, nullptr, nullptr, "testaudio"};
+
+void video_nonblock(void *, bool nonblock, bool, unsigned)
+{
+    video_last_nonblock = nonblock;
+    video_nonblock_calls++;
+}
+const video_driver test_video = {nullptr, nullptr, video_nonblock, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr,        nullptr, "testvideo"};
+
+class RunLoop : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        st = frontend_state_get_ptr();
+        settings = host_settings();
+        host_config_set_defaults();
+        std::snprintf(settings->arrays.menu_driver, sizeof(settings->arrays.menu_driver), "zuviv");
+        held_buttons = 0;
+        std::memset(held_keys, 0, sizeof(held_keys));
+        std::memset(st->menu_key_state, 0, sizeof(st->menu_key_state));
+        audio_starts = audio_stops = 0;
+        st->current_input = &test_pad;
+        st->input_data = nullptr;
+        st->current_audio = &test_audio;
+        st->audio_context_data = this;
+        st->current_video = nullptr;
+        st->video_data = nullptr;
+        st->shutdown_requested = false;
+        st->max_frames = 0;
+        st->paused = false;
+        st->idle = false;
+        st->menu_alive = false;
+        st->flush_input_frames = 0;
+        st->is_inited = true;
+        st->core_type = CORE_TYPE_LIBRARY;
+        st->game_focus_enabled = false;
+        st->game_focus_core_requested = false;
+        st->menu_driver_ctx = menu_driver_find_driver(settings, false);
+        st->menu_data_own = false;
+        ASSERT_TRUE(menu_driver_setup(settings, false));
+        osd_msg_queue_init();
+    }
+    void TearDown() override
+    {
+        if (st->menu_alive)
+            menu_state_leave(true);
+        st->menu_data_own = false;
+        menu_driver_request(MENU_REQ_DEINIT, nullptr);
+        osd_msg_queue_deinit();
+        st->current_input = nullptr;
+        st->current_audio = nullptr;
+        st->audio_context_data = nullptr;
+        st->current_video = nullptr;
+        st->core_type = CORE_TYPE_LIBRARY;
+        st->is_inited = false;
+        st->paused = false;
+        st->flush_input_frames = 0;
+    }
+    // One check with the given hotkey held for this frame (besides the held pad).
+    run_loop_state frame(int64_t now, int hotkey = -1)
+    {
+        if (hotkey >= 0)
+            input_driver_press_bind((unsigned)hotkey);
+        return run_loop_check_state(st, settings, now);
+    }
+    frontend_state_t *st;
+    settings_t *settings;
+};
+
+TEST_F(RunLoop, MenuThrottlingFollowsTheSettingAndTheRatio)
+{
+    struct
+    {
+        bool throttle;
+        float ratio;
+        run_loop_state expected;
+    } cases[] = {
+        {false, 0.0f, RUN_LOOP_MENU_ITERATE},
+        {false, 1.0f, RUN_LOOP_END},
+        {true, 0.0f, RUN_LOOP_END},
+    };
+    menu_state_enter();
+    ASSERT_TRUE(st->menu_alive);
+    int64_t now = 1000000;
+    for (const auto &c : cases)
+    {
+        settings->bools.menu_throttle_framerate = c.throttle;
+        settings->floats.fastforward_ratio = c.ratio;
+        EXPECT_EQ(frame(now += 16000), c.expected) << c.throttle << " " << c.ratio;
+        EXPECT_TRUE(st->menu_alive);
+    }
+}
+
+TEST_F(RunLoop, HoldStartTogglesTheMenuOnceEveryTwoSeconds)
+{
+    settings->uints.input_menu_toggle_gamepad_combo = INPUT_COMBO_HOLD_START;
+    int64_t t0 = 50000000;
+    held_buttons = 1u << BIND_START;
+    frame(t0);
+    frame(t0 + 1900000);
+    held_buttons = 0;
+    frame(t0 + 1950000);
+    EXPECT_FALSE(st->menu_alive) << "released at 1.9 s";
+
+    held_buttons = 1u << BIND_START;
+    frame(t0 + 3000000);
+    frame(t0 + 4500000);
+    EXPECT_FALSE(st->menu_alive);
+    frame(t0 + 5000000);
+    EXPECT_TRUE(st->menu_alive) << "held for 2 s";
+    // Held on, the combo fires again at 4 s, but the input flush of entering the menu swallows
+    // it until START is released.
+    frame(t0 + 5016000);
+    frame(t0 + 7016000);
+    EXPECT_TRUE(st->menu_alive);
+    EXPECT_EQ(st->flush_input_frames, 1u);
+}
+
+TEST_F(RunLoop, DummyCoreMenuOpensByItselfAndCannotBeClosed)
+{
+    st->core_type = CORE_TYPE_DUMMY;
+    frame(1000000);
+    EXPECT_TRUE(st->menu_alive);
+    frame(1016000);
+    frame(1032000, BIND_MENU_TOGGLE);
+    frame(1048000);
+    EXPECT_TRUE(st->menu_alive);
+    // Cancel at the first level asks to close; the dummy core reopens it at once.
+    held_buttons = 1u << BIND_B;
+    frame(1064000);
+    EXPECT_TRUE(st->menu_alive);
+}
+
+TEST_F(RunLoop, MenuToggleAndF1CloseTheMenuOverContent)
+{
+    int64_t now = 1000000;
+    frame(now += 16000, BIND_MENU_TOGGLE);
+    ASSERT_TRUE(st->menu_alive);
+    // The flush of the menu's entry swallows the held key until it is released.
+    frame(now += 16000);
+    frame(now += 16000);
+    ASSERT_TRUE(st->menu_alive);
+    ASSERT_NE(st->key_event_cb, nullptr);
+
+    // F1 reaches the menu's keyboard hook: the next check leaves the menu.
+    st->key_event_cb(true, VEXAK_F1, 0, 0);
+    frame(now += 16000);
+    EXPECT_FALSE(st->menu_alive);
+    EXPECT_EQ(st->menu_key_state[VEXAK_F1], 2);
+
+    frame(now += 16000);
+    frame(now += 16000, BIND_MENU_TOGGLE);
+    EXPECT_TRUE(st->menu_alive);
+    frame(now += 16000);
+    frame(now += 16000);
+    frame(now += 16000, BIND_MENU_TOGGLE);
+    EXPECT_FALSE(st->menu_alive);
+}
+
+TEST_F(RunLoop, HotkeyHeldThroughAnEarlyReturnFiresWhenItsCheckIsReached)
+{
+    bool fps = settings->bools.fps_show;
+    st->idle = true;
+    frame(1000000, BIND_FPS_TOGGLE);
+    EXPECT_EQ(settings->bools.fps_show, fps);
+    st->idle = false;
+    frame(1016000, BIND_FPS_TOGGLE);
+    EXPECT_NE(settings->bools.fps_show, fps) << "the press was never seen by its step";
+    frame(1032000, BIND_FPS_TOGGLE);
+    EXPECT_NE(settings->bools.fps_show, fps) << "held: no second toggle";
+    frame(1048000);
+    frame(1064000, BIND_FPS_TOGGLE);
+    EXPECT_EQ(settings->bools.fps_show, fps);
+}
+
+TEST_F(RunLoop, MenuKeyboardTableAndSwappedOkCancel)
+{
+    // Enter selects the quick menu at the first level (content is running); backspace goes back.
+    settings->bools.menu_swap_ok_cancel_buttons = false;
+    menu_state_enter();
+    int64_t now = 1000000;
+    frame(now += 16000);
+    ASSERT_EQ(menu_entries_get_stack_size(), 1u);
+    held_keys[VEXAK_RETURN] = true;
+    frame(now += 16000);
+    held_keys[VEXAK_RETURN] = false;
+    frame(now += 16000);
+    EXPECT_EQ(menu_entries_get_stack_size(), 2u);
+    EXPECT_STREQ(menu_entries_get_label(), "quick_menu");
+
+    // Swapped buttons: backspace still goes back (it sets A, the cancel button then).
+    settings->bools.menu_swap_ok_cancel_buttons = true;
+    held_keys[VEXAK_BACKSPACE] = true;
+    frame(now += 16000);
+    held_keys[VEXAK_BACKSPACE] = false;
+    frame(now += 16000);
+    EXPECT_EQ(menu_entries_get_stack_size(), 1u);
+    EXPECT_TRUE(st->menu_alive);
+}
+
+TEST_F(RunLoop, EnteringAndLeavingTheMenuStopsAndStartsAudio)
+{
+    struct
+    {
+        bool pause_core;
+        bool audio_in_menu;
+        int stops, starts;
+    } cases[] = {{true, false, 1, 1}, {true, true, 0, 0}, {false, false, 0, 0}};
+    for (const auto &c : cases)
+    {
+        settings->bools.menu_pause_vantric = c.pause_core;
+        settings->bools.audio_enable_menu = c.audio_in_menu;
+        audio_starts = audio_stops = 0;
+        menu_state_enter();
+        EXPECT_EQ(audio_stops, c.stops);
+        menu_state_leave(false);
+        EXPECT_EQ(audio_starts, c.starts);
+        EXPECT_EQ(st->flush_input_frames, 1u);
+    }
+}
+
+TEST_F(RunLoop, LeavingTheMenuTurnsGameFocusOnByTheAutoSetting)
+{
+    struct
+    {
+        unsigned auto_focus;
+        bool core_asked;
+        core_type type;
+        bool quiet;
+        bool focus;
+    } cases[] = {
+        {1, false, CORE_TYPE_LIBRARY, false, true},  {2, false, CORE_TYPE_LIBRARY, false, false},
+        {2, true, CORE_TYPE_LIBRARY, false, true},   {2, true, CORE_TYPE_DUMMY, false, false},
+        {1, false, CORE_TYPE_LIBRARY, true, false},
+    };
+    for (const auto &c : cases)
+    {
+        settings->uints.input_auto_game_focus = c.auto_focus;
+        st->game_focus_core_requested = c.core_asked;
+        st->core_type = c.type;
+        menu_state_enter();
+        EXPECT_FALSE(st->game_focus_enabled);
+        menu_state_leave(c.quiet);
+        EXPECT_EQ(st->game_focus_enabled, c.focus) << c.auto_focus << c.core_asked << c.type << c.quiet;
+        int off = 0;
+        command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &off);
+    }
+}
+
+TEST(MenuState, KeyboardHookKeepsDownAndWasDownBits)
+{
+    uint8_t *keys = frontend_state_get_ptr()->menu_key_state;
+    std::memset(keys, 0, 324);
+    menu_input_key_event(true, VEXAK_F1, 0, 0);
+    EXPECT_EQ(keys[VEXAK_F1], 1);
+    menu_input_key_event(false, VEXAK_F1, 0, 0);
+    EXPECT_EQ(keys[VEXAK_F1], 2);
+    keys[10] = 3;
+    keys[11] = 1;
+    keys[12] = 2;
+    menu_input_key_event(false, 0, 0, 0);
+    EXPECT_EQ(keys[10], 2);
+    EXPECT_EQ(keys[11], 2);
+    EXPECT_EQ(keys[12], 0);
+    // A key code outside the table is ignored.
+    menu_input_key_event(true, 324, 0, 0);
+    std::memset(keys, 0, 324);
+}
+
+TEST(MenuState, UnknownMenuDriverFallsBackToTheFirst)
+{
+    settings_t *s = host_settings();
+    std::snprintf(s->arrays.menu_driver, sizeof(s->arrays.menu_driver), "nosuch");
+    const menu_driver_t *d = menu_driver_find_driver(s, true);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->ident, "ziva");
+    std::snprintf(s->arrays.menu_driver, sizeof(s->arrays.menu_driver), "VEV");
+    EXPECT_STREQ(menu_driver_find_driver(s, false)->ident, "vev");
+}
+
+// ---- Menu core ------------------------------------------------------------------------------------
+
+class MenuCore : public RunLoop
+{
+};
+
+TEST_F(MenuCore, CancelAtTheFirstLevelAsksToCloseAndDeeperLevelsPop)
+{
+    menu_handle_t *menu = menu_handle_get();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu_iterate(settings, menu, MENU_ACTION_CANCEL, 0), -1);
+    ASSERT_EQ(entry_ok_push_list(nullptr, nullptr, "", 0, 0, 0, ACTION_OK_DL_CONTENT_SETTINGS), 0);
+    EXPECT_EQ(menu_entries_get_stack_size(), 2u);
+    EXPECT_EQ(menu_entries_get_size(), 3u);
+    EXPECT_EQ(menu_iterate(settings, menu, MENU_ACTION_CANCEL, 0), 0);
+    EXPECT_EQ(menu_entries_get_stack_size(), 1u);
+    EXPECT_STREQ(menu_entries_get_label(), "main_menu");
+    EXPECT_TRUE(menu->state & MENU_STATE_BLIT);
+    // The null menu driver has no entry action: every frame asks to close.
+    menu->driver_ctx = &menu_driver_null;
+    EXPECT_EQ(menu_iterate(settings, menu, MENU_ACTION_NONE, 0), -1);
+}
+
+TEST_F(MenuCore, FlushToAnUnknownLabelStopsAtTheFirstLevel)
+{
+    menu_state_t *ms = menu_state_get_ptr();
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    ASSERT_TRUE(menu_entries_append(stack, nullptr, "a", 0, 0, 0, 0));
+    ASSERT_TRUE(menu_entries_append(stack, nullptr, "b", 0, 0, 0, 0));
+    ASSERT_EQ(stack->size, 3u);
+    menu_list_flush_stack(st->menu_driver_ctx, nullptr, ms, ms->menu_list, "a", 0);
+    EXPECT_STREQ(menu_entries_get_label(), "a");
+    menu_list_flush_stack(st->menu_driver_ctx, nullptr, ms, ms->menu_list, "nowhere", 0);
+    EXPECT_EQ(stack->size, 1u);
+    EXPECT_STREQ(menu_entries_get_label(), "main_menu");
+    EXPECT_TRUE(menu_entries_request(MENU_ENTRIES_NEEDS_REFRESH, nullptr));
+}
+
+TEST_F(MenuCore, DownWrapsOrStopsAtTheEnd)
+{
+    entry_ok_push_list(nullptr, nullptr, "", 0, 0, 0, ACTION_OK_DL_CONTENT_SETTINGS);
+    menu_state_t *ms = menu_state_get_ptr();
+    menu_entry_t e;
+    std::memset(&e, 0, sizeof(e));
+    ms->selection_ptr = 2;
+    settings->bools.menu_navigation_wraparound_enable = false;
+    menu_entry_action(&e, 2, MENU_ACTION_DOWN);
+    EXPECT_EQ(ms->selection_ptr, 2u);
+    settings->bools.menu_navigation_wraparound_enable = true;
+    menu_entry_action(&e, 2, MENU_ACTION_DOWN);
+    EXPECT_EQ(ms->selection_ptr, 0u);
+    menu_entry_action(&e, 0, MENU_ACTION_UP);
+    EXPECT_EQ(ms->selection_ptr, 2u);
+}
+
+TEST_F(MenuCore, InputFrameMapsTriggersToOneAction)
+{
+    struct
+    {
+        uint32_t current, trigger;
+        bool swap;
+        unsigned action;
+    } cases[] = {
+        {1u << BIND_A, 1u << BIND_A, false, MENU_ACTION_OK},
+        {1u << BIND_B, 1u << BIND_B, false, MENU_ACTION_CANCEL},
+        {1u << BIND_B, 1u << BIND_B, true, MENU_ACTION_OK},
+        {1u << BIND_A, 1u << BIND_A, true, MENU_ACTION_CANCEL},
+        {1u << BIND_DOWN, 1u << BIND_DOWN, false, MENU_ACTION_DOWN},
+        {1u << BIND_L, 1u << BIND_L, false, MENU_ACTION_SCROLL_UP},
+        {1u << BIND_START, 1u << BIND_START, false, MENU_ACTION_START},
+        {1u << BIND_SELECT, 1u << BIND_SELECT, false, MENU_ACTION_INFO},
+        {0, 0, false, MENU_ACTION_NONE},
+    };
+    input_bits_t released;
+    input_bits_clear(&released);
+    menu_input_frame(st, settings, &released, &released, false);
+    for (const auto &c : cases)
+    {
+        input_bits_t cur, trig, none;
+        input_bits_clear(&cur);
+        input_bits_clear(&trig);
+        input_bits_clear(&none);
+        cur.data[0] = c.current;
+        trig.data[0] = c.trigger;
+        settings->bools.menu_swap_ok_cancel_buttons = c.swap;
+        EXPECT_EQ(menu_input_frame(st, settings, &cur, &trig, false), c.action) << c.current << " " << c.swap;
+        menu_input_frame(st, settings, &none, &none, false);
+    }
+    // Holding the OK button gives one OK only.
+    input_bits_t ok;
+    input_bits_clear(&ok);
+    input_bits_set(&ok, BIND_A);
+    settings->bools.menu_swap_ok_cancel_buttons = false;
+    EXPECT_EQ(menu_input_frame(st, settings, &ok, &ok, false), MENU_ACTION_OK);
+    EXPECT_EQ(menu_input_frame(st, settings, &ok, &ok, false), MENU_ACTION_NONE);
+}
+
+TEST_F(MenuCore, ScreensaverEndsOnTheFirstPressOnly)
+{
+    menu_state_t *ms = menu_state_get_ptr();
+    ms->screensaver_active = true;
+    input_bits_t down;
+    input_bits_clear(&down);
+    input_bits_set(&down, BIND_DOWN);
+    EXPECT_EQ(menu_input_frame(st, settings, &down, &down, false), MENU_ACTION_NONE);
+    EXPECT_FALSE(ms->screensaver_active);
+}
+
+// ---- Driver registry ------------------------------------------------------------------------------
+
+TEST(Registry, LookupsByIdentAndIndex)
+{
+    EXPECT_EQ(driver_find_index("menu_driver", "BITGUI"), 2);
+    EXPECT_EQ(driver_find_index("menu_driver", "nosuch"), -1);
+    EXPECT_EQ(driver_find_index("no_such_class", "null"), -1);
+    EXPECT_EQ(driver_find_index(nullptr, "null"), -1);
+    EXPECT_EQ(driver_find_index("audio_resampler_driver", "cc"), 1);
+
+    char ident[32] = "vev";
+    EXPECT_TRUE(driver_find_next("menu_driver", ident, sizeof(ident)));
+    EXPECT_STREQ(ident, "null");
+    EXPECT_FALSE(driver_find_next("menu_driver", ident, sizeof(ident)));
+    EXPECT_FALSE(driver_find_next("menu_driver", nullptr, 0));
+
+    char last[32] = "";
+    EXPECT_NE(driver_find_last("menu_driver", last, sizeof(last)), nullptr);
+    EXPECT_STREQ(last, "null");
+    EXPECT_EQ(driver_find_handle("midi_driver", 1, nullptr, 0), nullptr);
+    char untouched[8] = "keep";
+    EXPECT_EQ(driver_find_handle("menu_driver", 5, untouched, sizeof(untouched)), nullptr);
+    EXPECT_STREQ(untouched, "keep");
+    // A short buffer gets a terminated prefix.
+    char small[4];
+    driver_find_handle("menu_driver", 2, small, sizeof(small));
+    EXPECT_STREQ(small, "bit");
+}
+
+TEST(Registry, OptionListsAndJoins)
+{
+    size_t len = 0;
+    string_list *menu = driver_options_list(DRIVER_LIST_MENU, &len);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->size, 4u);
+    EXPECT_EQ(len, 27u) << "the left-out null still counts";
+    string_list_free(menu);
+
+    struct
+    {
+        int kind;
+        const char *joined;
+    } cases[] = {
+        {DRIVER_LIST_MENU, "ziva|zuviv|bitgui|vev"},
+        {DRIVER_LIST_AUDIO_RESAMPLER, "sinc|CC|null"},
+        {DRIVER_LIST_WIFI, "null"},
+        {DRIVER_LIST_MIDI, "null"},
+        {DRIVER_LIST_NONE, nullptr},
+        {0, nullptr},
+        {14, nullptr},
+    };
+    for (const auto &c : cases)
+    {
+        char *s = driver_options_join(c.kind);
+        if (c.joined)
+        {
+            ASSERT_NE(s, nullptr) << c.kind;
+            EXPECT_STREQ(s, c.joined);
+        }
+        else
+            EXPECT_EQ(s, nullptr) << c.kind;
+        std::free(s);
+    }
+    EXPECT_EQ(driver_options_list(DRIVER_LIST_MENU, nullptr), nullptr);
+}
+
+TEST(Registry, ShaderListingFiltersByTheContextsShaderTypes)
+{
+    std::string dir = std::string(std::getenv("HOME")) + "/shaders";
+    mkdir(dir.c_str(), 0755);
+    for (const char *n : {"a.glsl", "b.slangp", "c.cg", "d.txt"})
+        std::ofstream(dir + "/" + n) << "x";
+    video_driver_set_context_flags((1u << 8) | (1u << 11));
+    string_list *l = dir_list_new_special(dir.c_str(), DIR_LIST_SHADERS, nullptr, false);
+    ASSERT_NE(l, nullptr);
+    std::string names;
+    for (size_t i = 0; i < l->size; i++)
+        names += std::string(l->elems[i].data).substr(dir.size() + 1) + ";";
+    string_list_free(l);
+    EXPECT_NE(names.find("a.glsl;"), std::string::npos) << names;
+    EXPECT_NE(names.find("b.slangp;"), std::string::npos) << names;
+    EXPECT_EQ(names.find("c.cg"), std::string::npos) << names;
+    EXPECT_EQ(names.find("d.txt"), std::string::npos) << names;
+    video_driver_set_context_flags(0);
+    EXPECT_EQ(dir_list_new_special(dir.c_str(), DIR_LIST_NONE, nullptr, false), nullptr);
+    EXPECT_EQ(dir_list_new_special(dir.c_str(), (dir_list_type)9, nullptr, false), nullptr);
+}
+
+TEST(Registry, NonblockStateAndSystemRates)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *s = host_settings();
+    host_config_set_defaults();
+    st->current_video = &test_video;
+    st->video_data = &video_nonblock_calls;
+    st->video_active = true;
+    st->input_nonblock = false;
+    s->bools.video_vsync = false;
+    driver_set_nonblock_state();
+    EXPECT_TRUE(video_last_nonblock) << "vsync off presents without blocking";
+    s->bools.video_vsync = true;
+    driver_set_nonblock_state();
+    EXPECT_FALSE(video_last_nonblock);
+
+    st->av_info.timing.fps = 60.0;
+    st->av_info.timing.sample_rate = 44100.0;
+    driver_adjust_system_rates(st, false, 59.94f, 0.05f, false, 1);
+    EXPECT_NEAR(audio_driver_get_input_rate(), 44100.0 * 59.94 / 60.0, 0.01);
+    EXPECT_FALSE(driver_forced_nonblock());
+    driver_adjust_system_rates(st, false, 120.0f, 0.05f, false, 1);
+    EXPECT_DOUBLE_EQ(audio_driver_get_input_rate(), 44100.0);
+    EXPECT_FALSE(driver_forced_nonblock());
+    // A game faster than the display cannot rely on vsync.
+    video_nonblock_calls = 0;
+    driver_adjust_system_rates(st, false, 30.0f, 0.05f, false, 1);
+    EXPECT_TRUE(driver_forced_nonblock());
+    EXPECT_EQ(video_nonblock_calls, 1);
+    EXPECT_TRUE(video_last_nonblock);
+    driver_set_nonblock_state();
+    EXPECT_TRUE(video_last_nonblock);
+
+    driver_adjust_system_rates(st, false, 60.0f, 0.05f, false, 1);
+    st->current_video = nullptr;
+    st->video_data = nullptr;
+    st->av_info.timing.fps = 0.0;
+    st->av_info.timing.sample_rate = 0.0;
+}
+
+} // namespace
