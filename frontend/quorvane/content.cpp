@@ -2,6 +2,7 @@
 #include "quorvane/content.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "configuration/configuration.h"
+#include "content/content_playlists.h"
 #include "quorvane/command.h"
 #include "quorvane/config_commands.h"
 #include "quorvane/core_impl.h"
@@ -236,6 +238,12 @@ bool content_load_with_current_core(content_load_info *info, void *unused, bool 
     frontend_state_ctl(STATE_CTL_RESET_RUNTIME_FLAGS, nullptr);
     if (!frontend_init(argc, argv))
         return false;
+    // The history records what was loaded; the favorites are opened again for the new start.
+    if (!playlist_get_content_history())
+        content_history_init();
+    if (*st->path_content && st->core_type == CORE_TYPE_LIBRARY)
+        content_history_push(nullptr, SIZE_MAX);
+    favorites_playlist_init();
     command_dispatch(COMMAND_RESUME, nullptr);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <queues/task_queue.h>
 #include <time/vtime.h>
 
+#include "content/content_playlists.h"
 #include "quorvane/autosave.h"
 #include "quorvane/command.h"
 #include "quorvane/content.h"
@@ -300,6 +301,8 @@ int frontend_entry(void)
     // A start of the frontend begins without a pending quit.
     st->shutdown_requested = false;
     st->core_shutdown_requested = false;
+    content_history_deinit();
+    favorites_playlist_deinit();
     st->settings = host_settings();
     frontend_state_reset(&st->core_cb);
     frontend_runtime_flags_reset();
@@ -375,6 +378,8 @@ void frontend_exit(void)
     st->error_on_init = false;
     st->is_inited = false;
     st->block_config_read = false;
+    content_history_deinit();
+    favorites_playlist_deinit();
     osd_msg_queue_deinit();
     drivers_uninit(DRIVERS_ALL);
     frontend_runtime_flags_reset();

@@ -148,6 +148,19 @@ TEST_F(E2E, RunsTheCoreAndAnswersItsRequests)
     EXPECT_NE(r.log.find("[vantric INFO] testcore: init"), std::string::npos);
 }
 
+// A start with content records it in the content history once; a second run moves it to the top
+// instead of adding it again.
+TEST_F(E2E, ContentStartIsRecordedInTheHistory)
+{
+    for (int i = 0; i < 2; i++)
+        ASSERT_EQ(run("content.bin --max-frames=5").status, 0);
+    std::string history = read_text(find_file(dir, "content_history.vpl"));
+    size_t first = history.find("\"path\": \"" + dir + "/content.bin\"");
+    ASSERT_NE(first, std::string::npos) << history;
+    EXPECT_EQ(history.find("\"path\": \"" + dir + "/content.bin\"", first + 1), std::string::npos);
+    EXPECT_NE(history.find("\"core_name\": \"Test Core\""), std::string::npos);
+}
+
 TEST_F(E2E, SaveRamFileHoldsExactlyTheCoreSaveRam)
 {
     AppRun r = run("content.bin --max-frames=120");
