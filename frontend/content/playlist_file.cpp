@@ -2,7 +2,7 @@
 // each plain or through the chunked compressed stream. Files are replaced atomically.
 #include "content/playlist.h"
 
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -809,7 +809,8 @@ bool playlist_write_file(playlist_t *pl)
     }
 
     // Written beside the file and renamed over it, so that a failed write leaves the old file.
-    std::string tmp = std::string(path) + ".tmp" + std::to_string((long)getpid());
+    static std::atomic<unsigned> writes;
+    std::string tmp = std::string(path) + ".tmp" + std::to_string((long)getpid()) + "." + std::to_string(writes++);
     intf_stream_t *stream = pl->config.compress ? intf_stream_open_vzip(tmp.c_str(), VZIPSTREAM_MODE_WRITE)
                                                 : intf_stream_open_file(tmp.c_str(), FILESTREAM_ACCESS_WRITE);
     if (!stream)
