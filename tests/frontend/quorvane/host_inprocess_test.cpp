@@ -18,10 +18,13 @@
 #include "quorvane/command.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
+#include "quorvane/core_option_manager.h"
+#include "quorvane/core_options_file.h"
 #include "quorvane/drivers.h"
 #include "quorvane/environment.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/lifecycle.h"
+#include "quorvane/paths.h"
 #include "quorvane/runloop.h"
 #include "quorvane/runloop_binds.h"
 #include "quorvane/savestate_cmd.h"
@@ -223,6 +226,64 @@ TEST_F(InProcess, RewindingKFramesLowersTheCounterByK)
     // Released, the game runs forward again.
     frames(3);
     EXPECT_EQ(frame_counter(), c - 5u + 3u);
+}
+
+std::string file_text(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::string option_value(const char *key)
+{
+    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    for (size_t i = 0; opts && i < opts->count; i++)
+        if (opts->options[i].key && !std::strcmp(opts->options[i].key, key))
+            return core_options_get_value_text(opts, i);
+    return "";
+}
+
+// The menu's three options-file actions on the running core: a game file is made from the values
+// in force, a folder file cannot be made over it, removing the game file falls back to the folder
+// file's values, and resetting goes back to the core's defaults.
+TEST_F(InProcess, OptionsFilesAreCreatedRemovedAndReset)
+{
+    start();
+    frontend_state_t *st = frontend_state_get_ptr();
+    ASSERT_NE(st->core_options, nullptr);
+    char config_dir[4096] = "";
+    fill_pathname_app_special(config_dir, sizeof(config_dir), 2);
+    std::string core_dir = std::string(config_dir);
+    if (!core_dir.empty() && core_dir.back() != '/')
+        core_dir += '/';
+    core_dir += "Test Core";
+    ASSERT_EQ(option_value("testcore_fps"), "60");
+
+    ASSERT_TRUE(core_options_create_override_file(true));
+    EXPECT_TRUE(st->game_options_active);
+    EXPECT_EQ(std::string(st->path_core_options), core_dir + "/game.opt");
+    EXPECT_NE(file_text(core_dir + "/game.opt").find("testcore_fps = \"60\""), std::string::npos);
+    EXPECT_FALSE(core_options_create_override_file(false));
+
+    std::ofstream(core_dir + "/inproc.opt") << "testcore_fps = \"50\"\n";
+    EXPECT_FALSE(core_options_remove_override_file(false));
+    ASSERT_TRUE(core_options_remove_override_file(true));
+    EXPECT_FALSE(std::ifstream(core_dir + "/game.opt").good());
+    EXPECT_TRUE(st->folder_options_active);
+    EXPECT_FALSE(st->game_options_active);
+    EXPECT_EQ(std::string(st->path_core_options), core_dir + "/inproc.opt");
+    EXPECT_EQ(option_value("testcore_fps"), "50");
+    EXPECT_TRUE(st->core_options->updated);
+
+    ASSERT_TRUE(core_options_remove_override_file(false));
+    EXPECT_FALSE(st->folder_options_active);
+    EXPECT_STREQ(st->path_core_options, "");
+    EXPECT_EQ(std::string(st->core_options->config_path), core_dir + "/Test Core.opt");
+    // Nothing in use: nothing to remove.
+    EXPECT_TRUE(core_options_remove_override_file(false));
+
+    core_options_reset_to_defaults();
+    EXPECT_EQ(option_value("testcore_fps"), "60");
 }
 
 TEST_F(InProcess, CheatsReachTheCoreAndToggleOff)
