@@ -29,6 +29,8 @@
 #include <lists/string_list.h>
 
 #include "core_info/core_info.h"
+#include "gfx/widgets/gfx_widgets.h"
+#include "input/input_overlay.h"
 #include "menu/menu_driver.h"
 
 // The instance pointer of every null driver: never dereferenced.
@@ -729,6 +731,13 @@ float video_driver_get_core_hz(void)
     return video_core_hz;
 }
 
+void audio_driver_set_nonblock(bool nonblock)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->audio_active && st->audio_context_data && st->current_audio && st->current_audio->set_nonblock_state)
+        st->current_audio->set_nonblock_state(st->audio_context_data, nonblock);
+}
+
 void driver_set_nonblock_state(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -911,6 +920,12 @@ void drivers_uninit(unsigned flags)
     frontend_state_t *st = frontend_state_get_ptr();
     core_info_deinit_list();
     core_info_free_current_core();
+    if (st->widgets_active)
+    {
+        widgets_context_destroy(widgets_state_get());
+        if (!st->widgets_persisting)
+            widgets_deinit(widgets_state_get());
+    }
     st->widgets_active = false;
 
     if (flags & DRIVER_FLAG_MENU)
@@ -923,6 +938,8 @@ void drivers_uninit(unsigned flags)
 
     if (flags & (DRIVER_FLAG_VIDEO | DRIVER_FLAG_INPUT))
     {
+        // The overlay belongs to the input driver that the video driver owns.
+        input_overlay_free(input_overlay_get_ptr());
         if (st->current_video && st->video_data && st->current_video->free)
             st->current_video->free(st->video_data);
         if (st->current_input && st->input_data && st->current_input->free)

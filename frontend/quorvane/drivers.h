@@ -116,6 +116,8 @@ int driver_select(const char *class_key, const char *what, const char *ident, bo
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose);
 void drivers_uninit(unsigned flags);
 void driver_set_nonblock_state(void);
+// The audio driver's blocking state alone (only while audio is active and has an instance).
+void audio_driver_set_nonblock(bool nonblock);
 void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_rate, float max_skew, bool adaptive,
                                 unsigned swap);
 // Rates the last adjustment chose, and whether it forced non-blocking presentation.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "input/input_overlay.h"
 #include "menu/menu_driver.h"
 #include "quorvane/command.h"
 #include "quorvane/drivers.h"
@@ -11,12 +12,6 @@
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
 #include "quorvane/host_sys.h"
-
-// No input overlay is drawn yet, so none is ever up.
-static bool input_overlay_is_up(void)
-{
-    return false;
-}
 
 // Video context capability: adaptive vsync.
 #define VIDEO_CAP_ADAPTIVE_VSYNC 7
@@ -71,7 +66,7 @@ void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on
 
     if (on)
     {
-        if (overlay_hide && overlay_enable && input_overlay_is_up())
+        if (overlay_hide && overlay_enable && input_overlay_get_ptr())
         {
             st->select_inhibit = true;
             st->cancel_inhibit = true;
@@ -169,5 +164,5 @@ void menu_state_leave(bool quiet)
     menu_screensaver_off();
     // The video drivers built so far have no poke interface whose menu texture would be hidden.
     if (!quiet && settings->bools.input_overlay_hide_in_menu)
-        command_dispatch(COMMAND_OVERLAY_INIT, nullptr);
+        input_overlay_init(st);
 }

@@ -4,7 +4,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "cheevos/cheevos.h"
 #include "configuration/input_binds.h"
+#include "content/screenshot.h"
+#include "gfx/widgets/gfx_widgets.h"
+#include "input/input_overlay.h"
 #include "menu/menu_driver.h"
 #include "quorvane/command.h"
 #include "quorvane/command_interface.h"
@@ -105,12 +109,6 @@ bool input_combo_pressed(unsigned combo, int64_t now)
     default:
         break;
     }
-    return false;
-}
-
-// Achievements hardcore mode: no achievements client is built yet, so it is never active.
-static bool cheevos_hardcore_active(void)
-{
     return false;
 }
 
@@ -487,7 +485,12 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
             const input_device_info_t *dev = input_device_info_get(0);
             bool connected = dev && dev->name[0];
             if (connected != overlay_gamepad_connected)
-                command_dispatch(connected ? COMMAND_OVERLAY_DEINIT : COMMAND_OVERLAY_INIT, nullptr);
+            {
+                if (connected)
+                    input_overlay_free(input_overlay_get_ptr());
+                else
+                    input_overlay_init(st);
+            }
             overlay_gamepad_connected = connected;
         }
         if (pressed_once(&bits, BIND_OVERLAY_NEXT, SLOT_OVERLAY_NEXT))
@@ -500,12 +503,14 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         else if (overlay_restore_pending)
         {
             if (!settings->bools.input_overlay_hide_in_menu)
-                command_dispatch(COMMAND_OVERLAY_INIT, nullptr);
+                input_overlay_init(st);
             overlay_restore_pending = false;
         }
         if (st->video_width != overlay_prev_width || st->video_height != overlay_prev_height)
         {
             command_dispatch(COMMAND_OVERLAY_SET_LAYOUT, nullptr);
+            if (settings->bools.input_overlay_auto_rotate)
+                input_overlay_auto_rotate(settings->bools.input_overlay_enable, input_overlay_get_ptr());
             overlay_prev_width = st->video_width;
             overlay_prev_height = st->video_height;
         }
@@ -532,6 +537,15 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     bool max_frames_reached = st->max_frames != 0 && frame_count >= st->max_frames;
     if (st->shutdown_requested || quit_counted || !alive || max_frames_reached)
     {
+        if (max_frames_reached && st->max_frames_screenshot)
+        {
+            log_info("Taking a screenshot before exiting...\n");
+            bool full_path = st->max_frames_screenshot_path[0] != '\0';
+            if (!screenshot_take(settings->paths.screenshot_directory,
+                                 full_path ? st->max_frames_screenshot_path : st->path_basename, false,
+                                 st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, full_path, false))
+                log_error("Could not take a screenshot before exiting.\n");
+        }
         bool restarted = false;
         if (st->core_shutdown_requested && settings->bools.load_dummy_on_core_shutdown)
         {
@@ -560,6 +574,15 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     // Animations.
     anim_update(now, settings->bools.menu_timedate_enable, settings->floats.menu_ticker_speed, st->video_width,
                 st->video_height);
+    bool threaded = st->video_threaded && st->hw_render_context_type == 0;
+    if (st->widgets_active)
+    {
+        osd_msg_lock();
+        widgets_iterate(widgets_state_get(), nullptr, settings, st->video_width, st->video_height,
+                        settings->bools.video_fullscreen || st->fullscreen_forced, settings->paths.assets_directory,
+                        settings->paths.video_font_path, threaded);
+        osd_msg_unlock();
+    }
 
     // The menu frame.
     if (st->menu_alive)
@@ -688,6 +711,8 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         command_dispatch(COMMAND_PAUSE, nullptr);
     prev_focused = focused;
     prev_pause_pressed = pause_pressed;
+    if (st->widgets_active)
+        widgets_state_get()->paused = st->paused;
     if (st->paused)
     {
         if (pressed_once(&bits, BIND_FULLSCREEN_TOGGLE, SLOT_PAUSED_FULLSCREEN))
@@ -729,8 +754,11 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
                 st->frame_time_count = 0;
         }
     }
-    if (!(st->ff_override.fastforward && !st->ff_override.notification) && !st->widgets_active &&
-        st->fastmotion && settings->bools.notification_show_fast_forward)
+    if (st->ff_override.fastforward && !st->ff_override.notification)
+        widgets_state_get()->fast_forward = false;
+    else if (st->widgets_active)
+        widgets_state_get()->fast_forward = settings->bools.notification_show_fast_forward && st->fastmotion;
+    else if (st->fastmotion && settings->bools.notification_show_fast_forward)
         osd_msg_push(host_msg(HOST_MSG_NO_ID, "Fast-Forward."), 1, 1, false, nullptr, 0, 0);
 
     // State slots, save and load.
@@ -766,9 +794,12 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     {
         char msg[128] = "";
         unsigned duration = 0;
-        if (state_manager_check_rewind(st, input_bits_test(&bits, BIND_REWIND), settings->uints.rewind_granularity,
-                                       st->paused, msg, sizeof(msg), &duration) &&
-            !st->widgets_active)
+        bool rewinding = state_manager_check_rewind(st, input_bits_test(&bits, BIND_REWIND),
+                                                    settings->uints.rewind_granularity, st->paused, msg, sizeof(msg),
+                                                    &duration);
+        if (st->widgets_active)
+            widgets_state_get()->rewinding = rewinding;
+        else if (rewinding)
             osd_msg_push(msg, 0, duration, true, nullptr, 0, 0);
 
         bool slow_press = pressed_once(&bits, BIND_SLOWMOTION, SLOT_SLOWMOTION);
@@ -777,6 +808,8 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
             st->slowmotion = !st->slowmotion;
         else if (slow_hold_changed)
             st->slowmotion = input_bits_test(&bits, BIND_SLOWMOTION_HOLD);
+        if (st->widgets_active)
+            widgets_state_get()->slow_motion = st->slowmotion;
         if (st->slowmotion)
         {
             if (settings->uints.video_black_frame_insertion != 0 && !st->idle)

@@ -580,3 +580,63 @@ TEST(Registry, NonblockStateAndSystemRates)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(RunLoop, HardcoreModeDelaysPauseAndHasNoFrameAdvance)
+{
+    settings->bools.cheevos_enable = true;
+    settings->bools.cheevos_hardcore_mode_enable = true;
+    int64_t now = 1000000;
+    // An unpause restarts the count of unpaused frames.
+    st->paused = true;
+    frame(now += 16000);
+    st->paused = false;
+    for (int f = 1; f <= 4; f++)
+        frame(now += 16000);
+    frame(now += 16000, BIND_PAUSE_TOGGLE);
+    EXPECT_FALSE(st->paused) << "5th unpaused frame";
+    for (int f = 6; f <= 20; f++)
+        frame(now += 16000);
+    frame(now += 16000, BIND_PAUSE_TOGGLE);
+    EXPECT_TRUE(st->paused) << "21st unpaused frame";
+
+    // Paused, frame advance does nothing in hardcore mode and runs one frame otherwise.
+    struct
+    {
+        bool hardcore;
+        run_loop_state expected;
+    } cases[] = {{true, RUN_LOOP_POLLED_AND_SLEEP}, {false, RUN_LOOP_ITERATE}};
+    for (const auto &c : cases)
+    {
+        settings->bools.cheevos_hardcore_mode_enable = c.hardcore;
+        frame(now += 16000);
+        EXPECT_EQ(frame(now += 16000, BIND_FRAMEADVANCE), c.expected) << c.hardcore;
+        EXPECT_TRUE(st->paused);
+    }
+    settings->bools.cheevos_enable = false;
+    settings->bools.cheevos_hardcore_mode_enable = false;
+}
+
+TEST(MaxFrames, ScreenshotIsTakenBeforeExiting)
+{
+    std::string dir = std::string(std::getenv("HOME")) + "/maxframes";
+    mkdir(dir.c_str(), 0755);
+    {
+        std::ofstream content(dir + "/content.bin", std::ios::binary);
+        content << std::string(1000, 'x');
+    }
+    std::string shot = dir + "/shot.png";
+    std::string cmd = "cd '" + dir + "' && DISPLAY= WAYLAND_DISPLAY= '" QUORVANE_APP "' -L '" TESTCORE_PATH
+                      "' content.bin --max-frames=3 --max-frames-ss --max-frames-ss-path='" +
+                      shot + "' >out.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream png(shot, std::ios::binary);
+    ASSERT_TRUE(png.good()) << "no screenshot at " << shot;
+    char sig[8] = {};
+    png.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+} // namespace
