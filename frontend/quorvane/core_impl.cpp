@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "content_aids/disk_control.h"
 #include "quorvane/autosave.h"
@@ -524,6 +526,98 @@ bool core_get_system_info_from_path(const char *path, vexa_system_info *info, bo
     return true;
 }
 
+// Deep copies of a queried core's subsystems: its own tables go with its library.
+enum
+{
+    CORE_INFO_SUBSYSTEM_MAX = 20,
+    CORE_INFO_SUBSYSTEM_ROMS_MAX = 10
+};
+struct core_info_subsystem_copy
+{
+    std::string desc, ident;
+    std::vector<std::string> rom_desc, rom_ext;
+    std::vector<vexa_subsystem_rom_info> roms;
+};
+static std::vector<core_info_subsystem_copy> core_info_subsystem_copies;
+static std::vector<vexa_subsystem_info> core_info_subsystem_table;
+
+const vexa_subsystem_info *core_info_subsystems(unsigned *count)
+{
+    if (count)
+        *count = (unsigned)core_info_subsystem_table.size();
+    return core_info_subsystem_table.empty() ? nullptr : core_info_subsystem_table.data();
+}
+
+static void core_info_keep_subsystems(const vexa_subsystem_info *info)
+{
+    settings_t *settings = host_settings();
+    bool detail = settings->uints.vantric_log_level == 0;
+    core_info_subsystem_copies.clear();
+    core_info_subsystem_table.clear();
+    unsigned count = 0;
+    while (info && info[count].ident)
+        count++;
+    for (unsigned i = 0; i < count; i++)
+    {
+        if (detail)
+        {
+            log_info("Subsystem ID: %d\nSpecial game type: %s\n  Ident: %s\n  ID: %u\n  Content:\n", (int)i,
+                     info[i].desc ? info[i].desc : "", info[i].ident, info[i].id);
+            for (unsigned j = 0; j < info[i].num_roms && info[i].roms; j++)
+                log_info("    %s (%s)\n", info[i].roms[j].desc ? info[i].roms[j].desc : "",
+                         info[i].roms[j].required ? "required" : "optional");
+        }
+    }
+    if (detail)
+        log_info("Subsystems: %d\n", (int)count);
+    if (count > CORE_INFO_SUBSYSTEM_MAX)
+    {
+        log_warn("Subsystems exceed subsystem max, clamping to %d\n", (int)CORE_INFO_SUBSYSTEM_MAX);
+        count = CORE_INFO_SUBSYSTEM_MAX;
+    }
+    core_info_subsystem_copies.resize(count);
+    for (unsigned i = 0; i < count; i++)
+    {
+        core_info_subsystem_copy &c = core_info_subsystem_copies[i];
+        c.desc = info[i].desc ? info[i].desc : "";
+        c.ident = info[i].ident;
+        unsigned roms = info[i].roms ? info[i].num_roms : 0;
+        if (roms > CORE_INFO_SUBSYSTEM_ROMS_MAX)
+        {
+            log_warn("Subsystems exceed subsystem max roms, clamping to %d\n", (int)CORE_INFO_SUBSYSTEM_ROMS_MAX);
+            roms = CORE_INFO_SUBSYSTEM_ROMS_MAX;
+        }
+        for (unsigned j = 0; j < roms; j++)
+        {
+            c.rom_desc.push_back(info[i].roms[j].desc ? info[i].roms[j].desc : "");
+            c.rom_ext.push_back(info[i].roms[j].valid_extensions ? info[i].roms[j].valid_extensions : "");
+        }
+        c.roms.resize(roms);
+        for (unsigned j = 0; j < roms; j++)
+        {
+            vexa_subsystem_rom_info &r = c.roms[j];
+            std::memset(&r, 0, sizeof(r));
+            r.desc = c.rom_desc[j].c_str();
+            r.valid_extensions = c.rom_ext[j].c_str();
+            r.need_fullpath = info[i].roms[j].need_fullpath;
+            r.block_extract = info[i].roms[j].block_extract;
+            r.required = info[i].roms[j].required;
+        }
+    }
+    for (unsigned i = 0; i < count; i++)
+    {
+        core_info_subsystem_copy &c = core_info_subsystem_copies[i];
+        vexa_subsystem_info e;
+        std::memset(&e, 0, sizeof(e));
+        e.desc = c.desc.c_str();
+        e.ident = c.ident.c_str();
+        e.roms = c.roms.empty() ? nullptr : c.roms.data();
+        e.num_roms = (unsigned)c.roms.size();
+        e.id = info[i].id;
+        core_info_subsystem_table.push_back(e);
+    }
+}
+
 static bool core_info_environment_callback(unsigned cmd, void *data)
 {
     if (cmd == VEXA_ENVIRONMENT_SET_SUPPORT_NO_GAME)
@@ -535,6 +629,7 @@ static bool core_info_environment_callback(unsigned cmd, void *data)
     if (cmd == VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO)
     {
         log_info("[Environ]: SET_SUBSYSTEM_INFO.\n");
+        core_info_keep_subsystems((const vexa_subsystem_info *)data);
         return true;
     }
     return false;

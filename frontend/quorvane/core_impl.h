@@ -75,6 +75,9 @@ bool core_init(settings_t *settings, enum core_type type);
 void core_unload(void);
 void core_unload_library(core_entry_points *core);
 bool core_get_system_info_from_path(const char *path, vexa_system_info *info, bool *supports_no_game);
+// The subsystems the last system-info query's core declared: the frontend's own copies (at most 20,
+// each with at most 10 content slots; memory lists are not kept), valid after the library is gone.
+const vexa_subsystem_info *core_info_subsystems(unsigned *count);
 bool core_set_default_callbacks(frontend_state_t *st, core_callbacks *cbs);
 bool core_callbacks_init(core_callbacks *cbs);
 void core_input_poll_cb(void);
