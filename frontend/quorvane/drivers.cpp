@@ -81,6 +81,7 @@ static const video_driver video_null = {video_null_init,
                                         video_null_has_windowed,
                                         video_null_set_shader,
                                         video_null_free,
+                                        nullptr,
                                         "null"};
 
 static void *audio_null_init(void)
@@ -885,11 +886,14 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
 
     core_info_init_current_core();
 
-    (void)font_enable;
-    (void)widgets_enable;
-    // No video driver built so far can draw widgets: the menu drawing driver of the video
-    // driver is chosen instead.
-    display_driver_find(st->current_video ? st->current_video->ident : nullptr);
+    if (font_enable && widgets_enable && st->current_video && st->current_video->widgets_enabled &&
+        st->current_video->widgets_enabled(st->video_data))
+        // The widgets draw through the menu display state, which no display driver provides yet.
+        st->widgets_active = widgets_init(widgets_state_get(), nullptr, settings, threaded, st->video_width,
+                                          st->video_height, settings->bools.video_fullscreen || st->fullscreen_forced,
+                                          settings->paths.assets_directory, settings->paths.video_font_path);
+    else
+        display_driver_find(st->current_video ? st->current_video->ident : nullptr);
 
     if ((flags & DRIVER_FLAG_VIDEO) && (flags & DRIVER_FLAG_MENU))
     {

@@ -70,6 +70,8 @@ struct video_driver
     bool (*has_windowed)(void *data);
     bool (*set_shader)(void *data, unsigned type, const char *path);
     void (*free)(void *data);
+    // Whether the driver can draw the on-screen widgets.
+    bool (*widgets_enabled)(void *data);
     const char *ident;
 };
 

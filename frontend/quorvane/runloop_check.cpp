@@ -340,7 +340,10 @@ static bool menu_frame(frontend_state_t *st, settings_t *settings, input_bits_t 
             if ((menu->state & MENU_STATE_MESSAGE) && menu->msg[0] && driver && driver->render_messagebox)
                 driver->render_messagebox(menu->userdata, menu->msg);
             if ((menu->state & MENU_STATE_BLIT) && driver && driver->render)
+            {
                 driver->render(menu->userdata, st->video_width, st->video_height, st->idle);
+                ms->framebuffer_dirty = false;
+            }
             if (st->menu_alive && !st->idle && menu_run_core_frame(settings->floats.slowmotion_ratio, running, now))
                 replay_cached_frame(st);
             if (driver && driver->set_texture)

@@ -68,7 +68,7 @@ void video_nonblock(void *, bool nonblock, bool, unsigned)
     video_last_nonblock = nonblock;
     video_nonblock_calls++;
 }
-const video_driver test_video = {nullptr, nullptr, video_nonblock, nullptr, nullptr,
+const video_driver test_video = {nullptr, nullptr, video_nonblock, nullptr, nullptr, nullptr,
                                  nullptr, nullptr, nullptr,        nullptr, "testvideo"};
 
 class RunLoop : public ::testing::Test
