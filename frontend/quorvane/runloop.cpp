@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "configuration/input_binds.h"
 #include "quorvane/autosave.h"
 #include "quorvane/aux_drivers.h"
 #include "quorvane/command.h"
@@ -64,6 +65,47 @@ bool menu_run_core_frame(float slowmotion_ratio, bool running, int64_t now)
         return false;
     }
     return !st->idle;
+}
+
+// Bind ids: D-pad up, down, left, right; the left stick's X+, X-, Y+, Y- (the right one's follow).
+enum
+{
+    BIND_DPAD_UP = 4,
+    BIND_ANALOG_LEFT_FIRST = 16,
+    BIND_ANALOG_RIGHT_FIRST = 20
+};
+
+void runloop_analog_dpad_apply(settings_t *settings, unsigned users, analog_dpad_saved *saved)
+{
+    for (unsigned port = 0; port < users && port < CONFIG_MAX_USERS && port < 16; port++)
+    {
+        input_bind_t *binds = input_binds_get(port);
+        for (unsigned d = 0; d < 4; d++)
+            saved->axis[port][d] = binds[BIND_DPAD_UP + d].joyaxis;
+        unsigned mode = settings->uints.input_analog_dpad_mode[port];
+        if (mode == 0)
+            continue;
+        unsigned first = mode == 1 ? BIND_ANALOG_LEFT_FIRST : BIND_ANALOG_RIGHT_FIRST;
+        const input_bind_t *xp = &binds[first], *xm = &binds[first + 1];
+        const input_bind_t *yp = &binds[first + 2], *ym = &binds[first + 3];
+        if (xp->joyaxis == xm->joyaxis || yp->joyaxis == ym->joyaxis)
+            continue;
+        binds[BIND_DPAD_UP].joyaxis = ym->joyaxis;
+        binds[BIND_DPAD_UP + 1].joyaxis = yp->joyaxis;
+        binds[BIND_DPAD_UP + 2].joyaxis = xm->joyaxis;
+        binds[BIND_DPAD_UP + 3].joyaxis = xp->joyaxis;
+    }
+}
+
+void runloop_analog_dpad_restore(settings_t *settings, unsigned users, const analog_dpad_saved *saved)
+{
+    (void)settings;
+    for (unsigned port = 0; port < users && port < CONFIG_MAX_USERS && port < 16; port++)
+    {
+        input_bind_t *binds = input_binds_get(port);
+        for (unsigned d = 0; d < 4; d++)
+            binds[BIND_DPAD_UP + d].joyaxis = saved->axis[port][d];
+    }
 }
 
 static void runloop_vrr_frame_limit(frontend_state_t *st, settings_t *settings)
@@ -142,6 +184,9 @@ int frontend_iterate(void)
         core_env_state *env = core_env_get();
         if (env->camera_wanted)
             camera_driver_poll((void *)env->camera.frame_raw_framebuffer, (void *)env->camera.frame_opengl_texture);
+        unsigned users = host_input_max_users();
+        analog_dpad_saved dpad;
+        runloop_analog_dpad_apply(settings, users, &dpad);
         if (frame_delay > 0 && !st->input_nonblock)
             host_sleep_ms(frame_delay);
         if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 && !st->netplay_enabled)
@@ -151,6 +196,7 @@ int frontend_iterate(void)
             core_run();
         runloop_runtime_tick(st, slowmotion_ratio, now);
         host_cheats_frame();
+        runloop_analog_dpad_restore(settings, users, &dpad);
         if (autosave)
             autosave_unlock();
         break;

@@ -41,6 +41,15 @@ void input_combo_set_last_pressed(uint32_t joypad_bits);
 
 // The frame limiter step: returns 1 when it slept, 0 otherwise.
 int frame_limiter_step(frontend_state_t *st, int64_t clock_now, unsigned *slept_ms);
+// The D-pad binds of each port with an analog-to-D-pad mode take the axes of the chosen stick
+// (mode 1 the left one, any other nonzero mode the right one) for one core frame; restore puts
+// the saved axes back.
+struct analog_dpad_saved
+{
+    uint32_t axis[16][4];
+};
+void runloop_analog_dpad_apply(settings_t *settings, unsigned users, analog_dpad_saved *saved);
+void runloop_analog_dpad_restore(settings_t *settings, unsigned users, const analog_dpad_saved *saved);
 // The play-time tick of one core frame.
 void runloop_runtime_tick(frontend_state_t *st, float slowmotion_ratio, int64_t now);
 

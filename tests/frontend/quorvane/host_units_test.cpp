@@ -15,6 +15,7 @@
 #include <queues/message_queue.h>
 
 #include "configuration/configuration.h"
+#include "configuration/input_binds.h"
 #include "messages/messages.h"
 #include "quorvane/cli.h"
 #include "quorvane/config_commands.h"
@@ -346,6 +347,48 @@ TEST(FrameLimit, LimiterSleepsWholeMillisecondsAndDoesNotCatchUp)
     EXPECT_EQ(frame_limiter_step(st, 1020000, &ms), 0);
     EXPECT_EQ(st->frame_limit_last_time, 1020000);
     st->frame_limit_min_time = 0;
+}
+
+// Analog-to-D-pad: the D-pad binds take the chosen stick's axes for one frame, then get theirs back.
+TEST(FrameLimit, AnalogSticksDriveTheDpadForOneFrame)
+{
+    settings_t *settings = host_settings();
+    const uint32_t neg = 0x10000;
+    auto set_stick = [](unsigned port, unsigned first, uint32_t x, uint32_t y) {
+        input_bind_t *b = input_binds_get(port);
+        b[first].joyaxis = x;
+        b[first + 1].joyaxis = x | 0x10000;
+        b[first + 2].joyaxis = y;
+        b[first + 3].joyaxis = y | 0x10000;
+    };
+    for (unsigned port = 0; port < 3; port++)
+        for (unsigned d = 4; d < 8; d++)
+            input_binds_get(port)[d].joyaxis = 100 + d;
+    set_stick(0, 16, 0, 1);
+    set_stick(1, 20, 2, 3);
+    input_binds_get(1)[21].joyaxis = 2; // right stick X+ and X- on the same axis: no substitution
+    set_stick(2, 16, 4, 5);
+    settings->uints.input_analog_dpad_mode[0] = 1;
+    settings->uints.input_analog_dpad_mode[1] = 2;
+    settings->uints.input_analog_dpad_mode[2] = 0;
+
+    analog_dpad_saved saved;
+    runloop_analog_dpad_apply(settings, 3, &saved);
+    input_bind_t *p0 = input_binds_get(0);
+    EXPECT_EQ(p0[4].joyaxis, 1 | neg); // up: Y-
+    EXPECT_EQ(p0[5].joyaxis, 1u);       // down: Y+
+    EXPECT_EQ(p0[6].joyaxis, 0 | neg); // left: X-
+    EXPECT_EQ(p0[7].joyaxis, 0u);       // right: X+
+    for (unsigned port = 1; port < 3; port++)
+        for (unsigned d = 4; d < 8; d++)
+            EXPECT_EQ(input_binds_get(port)[d].joyaxis, 100 + d) << port;
+
+    runloop_analog_dpad_restore(settings, 3, &saved);
+    for (unsigned d = 4; d < 8; d++)
+        EXPECT_EQ(p0[d].joyaxis, 100 + d);
+    for (unsigned port = 0; port < 3; port++)
+        settings->uints.input_analog_dpad_mode[port] = 0;
+    input_config_reset_binds();
 }
 
 TEST(MemoryMaps, Normalisation)
