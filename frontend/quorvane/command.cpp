@@ -1,18 +1,28 @@
-// The command dispatcher.
-#include "quorvane/recording.h"
+// The command dispatcher and the handlers of its larger commands.
 #include "quorvane/command.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include <lists/string_list.h>
+
 #include "cheevos/cheevos.h"
-#include "quorvane/config_commands.h"
+#include "content/content_playlists.h"
+#include "content/playlist.h"
+#include "content/screenshot.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
+#include "core_info/core_info.h"
+#include "gfx/widgets/gfx_widgets.h"
+#include "input/input_overlay.h"
+#include "messages/messages.h"
+#include "netplay/netplay.h"
+#include "quorvane/autosave.h"
+#include "quorvane/config_commands.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
-#include "quorvane/core_options_file.h"
 #include "quorvane/drivers.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
@@ -20,12 +30,16 @@
 #include "quorvane/host_msg.h"
 #include "quorvane/lifecycle.h"
 #include "quorvane/menu_state.h"
+#include "quorvane/midi_driver.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/paths.h"
 #include "quorvane/platform_info.h"
+#include "quorvane/recording.h"
 #include "quorvane/rewind.h"
 #include "quorvane/runahead.h"
 #include "quorvane/savestate_cmd.h"
+
+#define MSG_ID_DISK_CONTROL_UNSUPPORTED 282
 
 static float audio_gain = 1.0f;
 static float mixer_gain = 1.0f;
@@ -45,10 +59,65 @@ bool widgets_is_active(void)
     return frontend_state_get_ptr()->widgets_active;
 }
 
+static const char *text(const char *english)
+{
+    return host_msg(HOST_MSG_NO_ID, english);
+}
+
 static void push(const char *msg, unsigned frames)
 {
     osd_msg_push(msg, 1, frames, true, nullptr, 0, 0);
 }
+
+// Netplay is off: not re-entered, no instance, not armed.
+static bool netplay_off(void)
+{
+    return !netplay_is_reentered() && !netplay_get() && !frontend_state_get_ptr()->netplay_enabled;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Video and input layer steps of the commands. The driver records of this build (the null
+// drivers) have neither a windowed mode, a poke interface (cursor) nor a mouse grab, so these
+// steps answer as a driver without those operations does.
+// ---------------------------------------------------------------------------------------------
+
+static bool command_video_has_windowed(void)
+{
+    return false;
+}
+
+static void command_video_show_mouse(bool show)
+{
+    (void)show;
+}
+
+bool input_mouse_grab(frontend_state_t *st)
+{
+    (void)st;
+    return false;
+}
+
+bool input_mouse_release(void)
+{
+    return false;
+}
+
+static bool command_video_has_adaptive_vsync(void)
+{
+    return false;
+}
+
+static void video_set_blocking(frontend_state_t *st, settings_t *settings)
+{
+    if (st->current_video && st->current_video->set_nonblock_state)
+        st->current_video->set_nonblock_state(st->video_data, false,
+                                              settings->bools.video_adaptive_vsync && command_video_has_adaptive_vsync(),
+                                              settings->uints.video_swap_interval);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small functions of the dispatcher
+// ---------------------------------------------------------------------------------------------
 
 void fastforward_override_reset(vexa_fastforwarding_override *ff)
 {
@@ -65,55 +134,230 @@ void fastforward_override_reset(vexa_fastforwarding_override *ff)
         core_set_frame_limit(st, settings->floats.fastforward_ratio);
 }
 
-float command_audio_volume_step(float step)
+static float volume_step(float *setting, float step, char *out, size_t out_size)
 {
-    settings_t *settings = host_settings();
-    settings->modified = true;
-    float v = settings->floats.audio_volume + step;
+    host_settings()->modified = true;
+    float v = *setting + step;
     if (v < -80.0f)
         v = -80.0f;
     if (v > 12.0f)
         v = 12.0f;
-    settings->floats.audio_volume = v;
-    char text[128];
-    std::snprintf(text, sizeof(text), "%s: %.1f dB", host_msg(HOST_MSG_NO_ID, "Audio volume"), v);
-    push(text, 180);
-    log_info("[Audio]: %s\n", text);
-    audio_gain = std::pow(10.0f, v / 20.0f);
+    *setting = v;
+    std::snprintf(out, out_size, "%s: %.1f dB", text("Audio volume"), v);
+    return v;
+}
+
+float command_audio_volume_step(settings_t *settings, float step, bool widgets_active, bool mute)
+{
+    char msg[128];
+    float v = volume_step(&settings->floats.audio_volume, step, msg, sizeof(msg));
+    if (widgets_active)
+        widgets_volume_update(v, mute);
+    else
+        push(msg, 180);
+    log_info("[Audio]: %s\n", msg);
+    audio_gain = powf(10.0f, v / 20.0f);
     return audio_gain;
 }
 
-float command_mixer_volume_step(float step)
+float command_mixer_volume_step(settings_t *settings, float step)
 {
-    settings_t *settings = host_settings();
-    settings->modified = true;
-    float v = settings->floats.audio_mixer_volume + step;
-    if (v < -80.0f)
-        v = -80.0f;
-    if (v > 12.0f)
-        v = 12.0f;
-    settings->floats.audio_mixer_volume = v;
-    char text[128];
-    std::snprintf(text, sizeof(text), "%s: %.1f dB", host_msg(HOST_MSG_NO_ID, "Audio volume"), v);
-    push(text, 180);
-    log_info("[Audio]: %s\n", text);
-    mixer_gain = std::pow(10.0f, v / 20.0f);
+    char msg[128];
+    float v = volume_step(&settings->floats.audio_mixer_volume, step, msg, sizeof(msg));
+    push(msg, 180);
+    log_info("[Audio]: %s\n", msg);
+    mixer_gain = powf(10.0f, v / 20.0f);
     return mixer_gain;
 }
 
-static void pause_state_apply(void)
+void command_controllers_init(core_system_t *sys, unsigned users)
 {
     frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    unsigned *devices = core_port_devices();
+    for (unsigned i = 0; i < sys->num_controller_info && sys->controller_info; i++)
+    {
+        unsigned device = VEXA_DEVICE_NONE;
+        if (i < users && i < 16)
+            device = settings->uints.input_vantric_device[i];
+        const vexa_controller_info *info = &sys->controller_info[i];
+        for (unsigned t = 0; t < info->num_types && info->types; t++)
+        {
+            if (info->types[t].id != device)
+                continue;
+            if (!info->types[t].desc && device >= 2)
+            {
+                log_warn("[Input]: Input device ID %u is unknown to this vantric implementation. Using "
+                         "VEXA_DEVICE_JOYPAD.\n",
+                         device);
+                device = VEXA_DEVICE_JOYPAD;
+            }
+            break;
+        }
+        if (i < 16)
+            devices[i] = device;
+        // A running second instance of run-ahead takes the devices when it next starts.
+        if (st->core.vexa_set_controller_port_device)
+            st->core.vexa_set_controller_port_device(i, device);
+    }
+}
+
+static void pending_subsystem_clear(frontend_state_t *st)
+{
+    st->pending_subsystem_id = 0;
+    st->pending_subsystem_init = false;
+    st->pending_subsystem_rom_num = 0;
+    for (char *&rom : st->pending_subsystem_roms)
+    {
+        std::free(rom);
+        rom = nullptr;
+    }
+}
+
+bool command_disk_append_image(core_system_t *sys, const char *path)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    (void)sys;
+    if (!disk_control_append_image(disk_control_get(), path))
+        return false;
+    if (st->use_sram)
+        autosave_deinit();
+    if (!*st->path_subsystem)
+    {
+        if (path)
+        {
+            path_set_content_names(path);
+            path_fill_save_names(&st->globals);
+            save_paths_resolve(st);
+        }
+        save_file_list_fill(st);
+    }
+    command_dispatch(COMMAND_AUTOSAVE_INIT, nullptr);
+    return true;
+}
+
+void command_reinit(unsigned flags)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    // The video layer keeps a hardware context across the re-initialisation only when the core
+    // asked for it to be cached; there is no hardware context in this build's video layer.
+    drivers_uninit(flags);
+    drivers_init(st, settings, flags, host_log_verbose());
+    if (st->current_input && st->current_input->poll)
+        st->current_input->poll(st->input_data);
+    unsigned mode = 3;
+    command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
+    if (settings->bools.video_fullscreen)
+        command_video_show_mouse(false);
+    if (st->menu_alive)
+        video_set_blocking(st, settings);
+}
+
+void pause_state_apply(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->widgets_active)
+        widgets_state_get()->paused = st->paused;
     if (st->paused)
     {
-        log_info("[Core]: Paused.\n");
-        command_dispatch(COMMAND_AUDIO_STOP, nullptr);
+        log_info("[Core]: %s\n", text("Paused."));
+        if (!st->widgets_active)
+            push(text("Paused."), 1);
+        if (!st->idle && st->core.game_loaded && st->core_cb.frame)
+        {
+            // The repeated frame is shown, not recorded.
+            void *rec = st->recording_data;
+            st->recording_data = nullptr;
+            st->core_cb.frame(st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
+                              st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
+            st->recording_data = rec;
+        }
     }
     else
+        log_info("[Core]: %s\n", text("Unpaused."));
+}
+
+void core_system_reset(void)
+{
+    core_system_clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers of the larger commands
+// ---------------------------------------------------------------------------------------------
+
+static bool command_load_core_info(frontend_state_t *st)
+{
+    core_system_t *sys = core_system_get();
+    if (!*st->path_core || !core_get_system_info_from_path(st->path_core, &sys->info, &sys->supports_no_game))
+        return false;
+    if (!core_info_get_current_core())
+        core_info_init_current_core();
+    core_info_list_t *list = nullptr;
+    if (!core_info_get_list(&list) || !list)
+        return false;
+    core_info_t *current = core_info_get_current_core();
+    return current && core_info_list_get_info(list, current, st->path_core);
+}
+
+static bool command_close_content(frontend_state_t *st, settings_t *settings)
+{
+    bool content_was_loaded = content_is_inited();
+    st->core_running = false;
+
+    disk_control_interface_t *dc = disk_control_get();
+    unsigned images = disk_control_get_num_images(dc);
+    if (dc->record_enabled && images >= 2 && dc->index_record.image_index < images)
+        disk_index_file_save(&dc->index_record);
+
+    runtime_log_flush(settings->bools.content_runtime_log, settings->bools.content_runtime_log_aggregate,
+                      settings->paths.runtime_log_directory, settings->paths.playlist_directory);
+    savestate_auto_save_on_close(settings->bools.savestate_auto_save, &st->globals, st->core_type);
+
+    if (st->overrides_active)
     {
-        log_info("[Core]: Unpaused.\n");
-        command_dispatch(COMMAND_AUDIO_START, nullptr);
+        st->path_config_append[0] = '\0';
+        host_config_path_mirror();
+        // Reloads the main configuration with the command line's save folders kept.
+        host_config_unload_override();
+        st->overrides_active = false;
+        if (!settings->bools.video_fullscreen)
+        {
+            command_video_show_mouse(true);
+            input_mouse_release();
+            st->mouse_grabbed = false;
+        }
     }
+
+    if (st->remaps_core_active || st->remaps_game_active || st->remaps_content_dir_active)
+    {
+        if (st->globals.remapfile)
+        {
+            std::free(st->globals.remapfile);
+            st->globals.remapfile = nullptr;
+        }
+        st->remaps_core_active = st->remaps_game_active = st->remaps_content_dir_active = false;
+        host_config_remaps_reset();
+    }
+
+    if (content_was_loaded)
+    {
+        unsigned quit = settings->uints.quit_on_close_content;
+        if (quit == 1 || (quit == 2 && st->globals.launched_from_cli))
+            command_dispatch(COMMAND_QUIT, nullptr);
+        content_load_info empty;
+        std::memset(&empty, 0, sizeof(empty));
+        if (!content_restart_without_content(&empty))
+            return false;
+    }
+
+    st->path_core[0] = '\0';
+    path_core_changed();
+    core_system_reset();
+    if (content_was_loaded)
+        pending_subsystem_clear(st);
+    return true;
 }
 
 static bool command_core_deinit(void)
@@ -121,6 +365,7 @@ static bool command_core_deinit(void)
     disk_control_save_image_index(disk_control_get());
     runtime_log_flush_current();
     content_reset_savestate_backups();
+    cheevos_unload();
     core_unload();
     content_deinit();
     runahead_flags_reset();
@@ -128,61 +373,279 @@ static bool command_core_deinit(void)
     return true;
 }
 
-static bool command_close_content(void)
+// Starts a netplay session; the armed mode survives the end of a running session that comes first.
+static bool command_netplay_start(frontend_state_t *st, settings_t *settings, const char *server,
+                                  unsigned port, bool deferred)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    settings_t *settings = host_settings();
-    bool content_was_loaded = content_is_inited();
-    st->core_running = false;
-    runtime_log_flush_current();
-    savestate_auto_save_on_close(settings->bools.savestate_auto_save, &st->globals, st->core_type);
-    if (st->overrides_active)
+    bool armed = st->netplay_enabled;
+    bool server_mode = netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr);
+    command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+    if (armed)
+        netplay_ctl(server_mode ? NETPLAY_CTL_ENABLE_SERVER : NETPLAY_CTL_ENABLE_CLIENT, nullptr);
+    bool ok = deferred ? netplay_set_connect_address(server, port) : netplay_init(settings, server, port);
+    if (!ok)
     {
-        if (host_config_unload_override())
-            log_info("[Overrides]: Configuration overrides unloaded, original configuration restored.\n");
-        st->overrides_active = false;
+        command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+        return false;
     }
-    if (content_was_loaded)
+    if (!deferred)
     {
-        unsigned q = settings->uints.quit_on_close_content;
-        if (q == 1 || (q == 2 && st->globals.launched_from_cli))
-            command_dispatch(COMMAND_QUIT, nullptr);
-        content_load_info empty;
-        std::memset(&empty, 0, sizeof(empty));
-        if (!content_restart_without_content(&empty))
-            return false;
+        rewind_deinit(st);
+        autosave_deinit();
     }
-    st->path_core[0] = '\0';
-    path_core_changed();
     return true;
 }
 
-static void command_controllers_init(void)
+static bool command_netplay_direct(frontend_state_t *st, settings_t *settings, const char *arg, bool deferred)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    settings_t *settings = host_settings();
-    core_system_t *sys = core_system_get();
-    unsigned users = host_input_max_users();
-    unsigned *devices = core_port_devices();
-    for (unsigned port = 0; port < users && port < 16; port++)
-    {
-        unsigned device = settings->uints.input_vantric_device[port];
-        if (port < sys->num_controller_info && sys->controller_info)
-        {
-            const vexa_controller_info *info = &sys->controller_info[port];
-            bool found = device == VEXA_DEVICE_NONE;
-            for (unsigned t = 0; t < info->num_types && !found; t++)
-                found = info->types[t].id == device;
-            if (!found)
-                continue;
-        }
-        if (st->core.vexa_set_controller_port_device)
-        {
-            st->core.vexa_set_controller_port_device(port, device);
-            devices[port] = device;
-        }
-    }
+    struct string_list *fields = string_split(arg ? arg : "", "|");
+    const char *host = fields && fields->size > 0 ? fields->elems[0].data : "";
+    unsigned port = settings->uints.netplay_ip_port;
+    if (fields && fields->size > 1 && fields->elems[1].data && *fields->elems[1].data)
+        port = (unsigned)std::atoi(fields->elems[1].data);
+    log_info(deferred ? "[Netplay]: Connecting to %s:%d (deferred)\n" : "[Netplay]: Connecting to %s:%d (direct)\n",
+             host, (int)port);
+    bool ok = command_netplay_start(st, settings, host, port, deferred);
+    string_list_free(fields);
+    return ok;
 }
+
+static bool command_netplay_enable_host(frontend_state_t *st)
+{
+    bool content_loaded = content_is_inited();
+    if (netplay_ctl(NETPLAY_CTL_IS_DATA_INITED, nullptr))
+        command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+    netplay_ctl(NETPLAY_CTL_ENABLE_SERVER, nullptr);
+    (void)st;
+    if (content_loaded)
+        return command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
+    push(text("Netplay will start when content is loaded."), 480);
+    return false;
+}
+
+static bool command_overlay_next(settings_t *settings, const bool *check_rotation)
+{
+    input_overlay_t *ol = input_overlay_get_ptr();
+    if (!ol || !ol->overlays || ol->size == 0)
+        return false;
+    size_t next = ol->next_index < ol->size ? ol->next_index : 0;
+    ol->index = next;
+    ol->active = &ol->overlays[next];
+    input_overlay_load_active(settings->floats.input_overlay_opacity, ol);
+    ol->blocked = true;
+    ol->next_index = (next + 1) % ol->size;
+    if (settings->bools.input_overlay_auto_rotate && check_rotation && *check_rotation)
+        input_overlay_auto_rotate(settings->bools.input_overlay_enable, ol);
+    return true;
+}
+
+static void overlay_layout_from_settings(settings_t *s, overlay_layout_desc_t *l)
+{
+    l->scale_landscape = s->floats.input_overlay_scale_landscape;
+    l->aspect_adjust_landscape = s->floats.input_overlay_aspect_adjust_landscape;
+    l->x_separation_landscape = s->floats.input_overlay_x_separation_landscape;
+    l->y_separation_landscape = s->floats.input_overlay_y_separation_landscape;
+    l->x_offset_landscape = s->floats.input_overlay_x_offset_landscape;
+    l->y_offset_landscape = s->floats.input_overlay_y_offset_landscape;
+    l->scale_portrait = s->floats.input_overlay_scale_portrait;
+    l->aspect_adjust_portrait = s->floats.input_overlay_aspect_adjust_portrait;
+    l->x_separation_portrait = s->floats.input_overlay_x_separation_portrait;
+    l->y_separation_portrait = s->floats.input_overlay_y_separation_portrait;
+    l->x_offset_portrait = s->floats.input_overlay_x_offset_portrait;
+    l->y_offset_portrait = s->floats.input_overlay_y_offset_portrait;
+    l->touch_scale = (float)s->uints.input_touch_scale;
+    l->auto_scale = s->bools.input_overlay_auto_scale;
+}
+
+// The menu rebuilds its lists after a disk change; there is no menu list in this build to refresh.
+static void disk_menu_refresh(void)
+{
+}
+
+static bool command_disk(frontend_state_t *st, enum command_id cmd, void *data)
+{
+    (void)st;
+    disk_control_interface_t *dc = disk_control_get();
+    if (cmd == COMMAND_DISK_INDEX && !data)
+        return false;
+    if (cmd == COMMAND_DISK_APPEND_IMAGE && (!data || !*(const char *)data))
+        return false;
+    if (!disk_control_enabled(dc))
+    {
+        push(msg_text_get(MSG_ID_DISK_CONTROL_UNSUPPORTED), 120);
+        return true;
+    }
+    bool verbose = data ? *(const bool *)data : true;
+    switch (cmd)
+    {
+    case COMMAND_DISK_EJECT_TOGGLE:
+        disk_control_set_eject_state(dc, !disk_control_get_eject_state(dc), verbose);
+        disk_menu_refresh();
+        return true;
+    case COMMAND_DISK_NEXT:
+        disk_control_set_index_next(dc, verbose);
+        return true;
+    case COMMAND_DISK_PREV:
+        disk_control_set_index_prev(dc, verbose);
+        return true;
+    case COMMAND_DISK_INDEX:
+        disk_control_set_index(dc, *(const unsigned *)data, false);
+        return true;
+    case COMMAND_DISK_APPEND_IMAGE:
+    {
+        bool tray = disk_control_get_eject_state(dc);
+        bool ok = command_disk_append_image(core_system_get(), (const char *)data);
+        if (tray != disk_control_get_eject_state(dc))
+            disk_menu_refresh();
+        return ok;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+static bool command_grab_mouse_toggle(frontend_state_t *st)
+{
+    bool ok = st->mouse_grabbed ? input_mouse_release() : input_mouse_grab(st);
+    if (!ok)
+        return false;
+    log_info("[Input]: %s => %s\n", "Grab mouse state", st->mouse_grabbed ? "ON" : "OFF");
+    command_video_show_mouse(!st->mouse_grabbed);
+    return true;
+}
+
+static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings, const unsigned *arg)
+{
+    unsigned mode = arg ? *arg : 2;
+    bool fullscreen = settings->bools.video_fullscreen || st->fullscreen_forced;
+    bool old = st->game_focus_enabled;
+    bool now = old;
+    bool changed = false;
+    switch (mode)
+    {
+    case 0:
+    case 1:
+    case 2:
+        now = mode == 0 ? false : mode == 1 ? true : (!old && !st->menu_alive);
+        if (now == old)
+            return true;
+        st->game_focus_enabled = now;
+        changed = true;
+        break;
+    case 3:
+        break;
+    default:
+        return true;
+    }
+    if (now)
+    {
+        input_mouse_grab(st);
+        command_video_show_mouse(false);
+    }
+    else if (!fullscreen)
+    {
+        input_mouse_release();
+        command_video_show_mouse(true);
+    }
+    // The input layer's keyboard mapping follows block_hotkey (it has no flag of its own).
+    st->block_hotkey = now;
+    if (changed)
+        push(text(now ? "Game Focus on" : "Game Focus off"), 60);
+    log_info("[Input]: %s => %s\n", "Game Focus", now ? "ON" : "OFF");
+    return true;
+}
+
+static bool command_fullscreen_toggle(frontend_state_t *st, settings_t *settings, const bool *redraw)
+{
+    bool now = !(settings->bools.video_fullscreen || st->fullscreen_forced);
+    if (!command_video_has_windowed())
+        return false;
+    settings->modified = true;
+    settings->bools.video_fullscreen = now;
+    st->fullscreen_forced = false;
+    command_dispatch(COMMAND_REINIT, nullptr);
+    command_video_show_mouse(!now);
+    if (!settings->bools.video_windowed_fullscreen)
+    {
+        if (now)
+            input_mouse_grab(st);
+        else
+            input_mouse_release();
+    }
+    if (redraw && *redraw)
+        video_driver_redraw_cached_frame();
+    return true;
+}
+
+static void command_runahead_toggle(settings_t *settings)
+{
+    bool old = settings->bools.run_ahead_enabled;
+    settings->bools.run_ahead_enabled = !old;
+    char msg[256];
+    if (old)
+        std::snprintf(msg, sizeof(msg), "%s", text("Run-Ahead disabled."));
+    else if (settings->bools.run_ahead_secondary_instance)
+        std::snprintf(msg, sizeof(msg), text("Run-Ahead enabled with Secondary Instance. Latency frames removed: %u."),
+                      settings->uints.run_ahead_frames);
+    else
+        std::snprintf(msg, sizeof(msg), text("Run-Ahead enabled. Latency frames removed: %u."),
+                      settings->uints.run_ahead_frames);
+    osd_msg_push(msg, 1, 100, false, nullptr, 0, 0);
+}
+
+static void command_cheat(enum command_id cmd)
+{
+    cheat_manager_t *cm = cheat_manager_get();
+    if (!cm->cheats || cm->size == 0)
+        return;
+    if (cm->ptr >= cm->size)
+        cm->ptr = 0;
+    switch (cmd)
+    {
+    case COMMAND_CHEAT_INDEX_PLUS:
+        cm->ptr = (cm->ptr + 1) % cm->size;
+        break;
+    case COMMAND_CHEAT_INDEX_MINUS:
+        cm->ptr = cm->ptr == 0 ? cm->size - 1 : cm->ptr - 1;
+        break;
+    default:
+        cm->cheats[cm->ptr].state = !cm->cheats[cm->ptr].state;
+        cheat_manager_apply_cheats();
+        break;
+    }
+    cheat_manager_update(cm->ptr);
+}
+
+static bool command_reset(frontend_state_t *st)
+{
+    log_info("[Core]: %s.\n", text("Reset"));
+    push(text("Reset"), 120);
+    st->frame_cache_data = nullptr;
+    if (st->core.vexa_reset)
+        st->core.vexa_reset();
+    cheevos_reset_game(st->widgets_active);
+    if (!netplay_is_reentered() && netplay_get())
+    {
+        netplay_guard_enter();
+        netplay_core_reset(netplay_get());
+        netplay_guard_leave();
+    }
+    return false;
+}
+
+static bool command_core_init(const void *data)
+{
+    content_reset_savestate_backups();
+    disk_control_set_callback(disk_control_get(), nullptr);
+    if (!data)
+        return false;
+    return core_init(host_settings(), (enum core_type)(*(const unsigned *)data));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dispatcher
+// ---------------------------------------------------------------------------------------------
 
 bool command_dispatch(enum command_id cmd, void *data)
 {
@@ -194,25 +657,17 @@ bool command_dispatch(enum command_id cmd, void *data)
     case COMMAND_NONE:
         return false;
     case COMMAND_RESET:
-        log_info("[Core]: %s.\n", host_msg(HOST_MSG_NO_ID, "Reset"));
-        push(host_msg(HOST_MSG_NO_ID, "Reset"), 120);
-        st->frame_cache_data = nullptr;
-        if (st->core.vexa_reset)
-            st->core.vexa_reset();
-        return false;
+        return command_reset(st);
     case COMMAND_SET_FRAME_LIMIT:
         core_set_frame_limit(st, core_get_fastforward_ratio(settings, &st->ff_override));
         return true;
     case COMMAND_LOAD_CORE:
+        pending_subsystem_clear(st);
+        return command_dispatch(COMMAND_LOAD_CORE_INFO, nullptr);
     case COMMAND_LOAD_CORE_INFO:
-    {
-        if (!*st->path_core)
-            return false;
-        core_system_t *sys = core_system_get();
-        return core_get_system_info_from_path(st->path_core, &sys->info, &sys->supports_no_game);
-    }
+        return command_load_core_info(st);
     case COMMAND_CLOSE_CONTENT:
-        return command_close_content();
+        return command_close_content(st, settings);
     case COMMAND_CLOSE_CONTENT_REQUEST:
         if (!st->menu_alive)
         {
@@ -246,57 +701,131 @@ bool command_dispatch(enum command_id cmd, void *data)
         settings->ints.state_slot++;
         return true;
     case COMMAND_TAKE_SCREENSHOT:
-        return false;
+        return screenshot_take(settings->paths.screenshot_directory, st->path_basename, false,
+                               st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true);
     case COMMAND_QUIT:
         return frontend_quit();
     case COMMAND_REINIT_UNFORCED:
-        st->fullscreen_forced = false;
-        [[fallthrough]];
     case COMMAND_REINIT:
-    {
-        unsigned flags = data ? *(const unsigned *)data : (unsigned)DRIVERS_ALL;
-        drivers_uninit(flags);
-        drivers_init(st, settings, flags, host_log_verbose());
+        if (cmd == COMMAND_REINIT_UNFORCED)
+            st->fullscreen_forced = false;
+        command_reinit(data ? *(const unsigned *)data : (unsigned)DRIVERS_ALL);
         return true;
-    }
+    case COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE:
+        if (settings->bools.cheevos_hardcore_mode_enable)
+            cheevos_toggle_hardcore(cheevos_state_get());
+        return true;
     case COMMAND_REWIND_DEINIT:
         rewind_deinit(st);
         return true;
     case COMMAND_REWIND_INIT:
         if (cheevos_hardcore_active())
             return false;
-        if (settings->bools.rewind_enable && !st->netplay_enabled)
+        if (settings->bools.rewind_enable && netplay_off())
             rewind_init(st, settings->sizes.rewind_buffer_size);
         return true;
     case COMMAND_REWIND_TOGGLE:
-        return command_dispatch(settings->bools.rewind_enable ? COMMAND_REWIND_INIT : COMMAND_REWIND_DEINIT,
-                                nullptr),
-               true;
+        command_dispatch(settings->bools.rewind_enable ? COMMAND_REWIND_INIT : COMMAND_REWIND_DEINIT, nullptr);
+        return true;
     case COMMAND_AUTOSAVE_INIT:
+        command_autosave_init();
         return true;
     case COMMAND_AUDIO_STOP:
+        midi_driver_all_sounds_off();
         return audio_driver_command_stop();
     case COMMAND_AUDIO_START:
         return audio_driver_command_start();
     case COMMAND_AUDIO_MUTE_TOGGLE:
         host_audio_mute_toggle();
-        push(host_audio_muted() ? host_msg(HOST_MSG_NO_ID, "Audio muted.")
-                                : host_msg(HOST_MSG_NO_ID, "Audio unmuted."),
-             180);
+        if (st->widgets_active)
+            widgets_volume_update(settings->floats.audio_volume, host_audio_muted());
+        else
+            push(host_audio_muted() ? text("Audio muted.") : text("Audio unmuted."), 180);
         return true;
     case COMMAND_FPS_TOGGLE:
         settings->bools.fps_show = !settings->bools.fps_show;
         return true;
+    case COMMAND_NETPLAY_HOST_TOGGLE:
+        if (netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr) &&
+            (netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr) || netplay_ctl(NETPLAY_CTL_IS_CONNECTED, nullptr)))
+            command_dispatch(COMMAND_NETPLAY_DISCONNECT, nullptr);
+        else
+            command_dispatch(COMMAND_NETPLAY_ENABLE_HOST, nullptr);
+        return true;
+    case COMMAND_OVERLAY_INIT:
+        input_overlay_init(st);
+        return true;
+    case COMMAND_OVERLAY_DEINIT:
+        input_overlay_free(input_overlay_get_ptr());
+        input_overlay_set_ptr(nullptr);
+        return true;
+    case COMMAND_OVERLAY_SET_LAYOUT:
+    {
+        overlay_layout_desc_t layout{};
+        overlay_layout_from_settings(settings, &layout);
+        input_overlay_set_layout(input_overlay_get_ptr(), &layout);
+        return true;
+    }
+    case COMMAND_OVERLAY_SET_ALPHA:
+        input_overlay_apply_alpha(input_overlay_get_ptr(), settings->floats.input_overlay_opacity);
+        return true;
+    case COMMAND_OVERLAY_NEXT:
+        return command_overlay_next(settings, (const bool *)data);
+    case COMMAND_DSP_FILTER_INIT:
+        // There is no DSP filter host in this build's audio layer, so no filter can be started.
+        if (*settings->paths.audio_dsp_plugin)
+            log_error("[DSP]: Failed to initialize DSP filter \"%s\".\n", settings->paths.audio_dsp_plugin);
+        return true;
+    case COMMAND_RECORD_INIT:
+        st->recording_enabled = true;
+        if (!recording_init(settings))
+        {
+            command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+            return false;
+        }
+        return true;
+    case COMMAND_RECORD_DEINIT:
+        st->recording_enabled = false;
+        st->streaming_enabled = false;
+        return recording_deinit();
+    case COMMAND_HISTORY_DEINIT:
+        content_history_deinit();
+        return true;
+    case COMMAND_HISTORY_INIT:
+        return content_history_init();
+    case COMMAND_CORE_INFO_DEINIT:
+        core_info_deinit_list();
+        core_info_free_current_core();
+        return true;
+    case COMMAND_CORE_INFO_INIT:
+        command_dispatch(COMMAND_CORE_INFO_DEINIT, nullptr);
+        if (*settings->paths.vantric_directory)
+            core_info_init_list(settings->paths.vantric_info_path, settings->paths.vantric_directory, "dll",
+                                settings->bools.show_hidden_files, settings->bools.core_info_cache_enable);
+        return true;
     case COMMAND_CORE_DEINIT:
         return command_core_deinit();
     case COMMAND_CORE_INIT:
-        content_reset_savestate_backups();
-        disk_control_set_callback(disk_control_get(), nullptr);
-        if (!data)
-            return false;
-        return core_init(settings, (enum core_type)(*(const unsigned *)data));
+        return command_core_init(data);
+    case COMMAND_VIDEO_APPLY_STATE_CHANGES:
+        // Applied through the video poke interface, which the null video driver does not have.
+        return true;
+    case COMMAND_VIDEO_SET_BLOCKING_STATE:
+        video_set_blocking(st, settings);
+        return true;
+    case COMMAND_VIDEO_SET_ASPECT_RATIO:
+        video_driver_set_aspect_ratio();
+        return true;
+    case COMMAND_RESTART:
+        return frontend_driver_restart();
     case COMMAND_RESUME:
         menu_state_leave(false);
+        return true;
+    case COMMAND_ADD_TO_FAVORITES:
+        return favorites_add((const struct string_list *)data);
+    case COMMAND_RESET_CORE_ASSOCIATION:
+        if (data)
+            playlist_reset_core_association(*(const size_t *)data);
         return true;
     case COMMAND_PAUSE_TOGGLE:
         st->paused = !st->paused;
@@ -339,6 +868,38 @@ bool command_dispatch(enum command_id cmd, void *data)
         else
             menu_state_enter();
         return true;
+    case COMMAND_SHADERS_APPLY:
+    case COMMAND_SHADER_PRESET_NOTIFY:
+        // No shader back end exists yet; the UI companion of this frontend has no operations.
+        return true;
+    case COMMAND_CHEATS_APPLY:
+        cheat_manager_apply_cheats();
+        return true;
+    case COMMAND_NETWORK_INIT:
+        return true;
+    case COMMAND_NETPLAY_INIT:
+        return command_netplay_start(st, settings, data ? (const char *)data : settings->paths.netplay_ip_address,
+                                     settings->uints.netplay_ip_port, false);
+    case COMMAND_NETPLAY_INIT_DIRECT:
+        return command_netplay_direct(st, settings, (const char *)data, false);
+    case COMMAND_NETPLAY_INIT_DIRECT_DEFERRED:
+        return command_netplay_direct(st, settings, (const char *)data, true);
+    case COMMAND_NETPLAY_DEINIT:
+        netplay_deinit(st);
+        return true;
+    case COMMAND_NETPLAY_GAME_WATCH:
+        netplay_ctl(NETPLAY_CTL_TOGGLE_PLAY_SPECTATE, nullptr);
+        return true;
+    case COMMAND_NETPLAY_ENABLE_HOST:
+        return command_netplay_enable_host(st);
+    case COMMAND_NETPLAY_DISCONNECT:
+        netplay_ctl(NETPLAY_CTL_DISCONNECT, nullptr);
+        netplay_ctl(NETPLAY_CTL_DISABLE, nullptr);
+        if (settings->bools.rewind_enable)
+            command_dispatch(COMMAND_REWIND_INIT, nullptr);
+        if (settings->uints.autosave_interval != 0)
+            command_dispatch(COMMAND_AUTOSAVE_INIT, nullptr);
+        return true;
     case COMMAND_AUDIO_REINIT:
         drivers_uninit(DRIVER_FLAG_AUDIO);
         drivers_init(st, settings, DRIVER_FLAG_AUDIO, host_log_verbose());
@@ -352,129 +913,12 @@ bool command_dispatch(enum command_id cmd, void *data)
             command_dispatch(COMMAND_REINIT, nullptr);
         st->pending_windowed_scale = 0;
         return true;
-    case COMMAND_DISK_INDEX:
-        if (!data)
-            return false;
-        if (disk_control_enabled(disk_control_get()))
-            disk_control_set_index(disk_control_get(), *(const unsigned *)data, true);
-        else
-            push(host_msg(282, ""), 120);
-        return true;
     case COMMAND_DISK_EJECT_TOGGLE:
     case COMMAND_DISK_NEXT:
     case COMMAND_DISK_PREV:
-    {
-        disk_control_interface_t *dc = disk_control_get();
-        bool verbose = data ? *(const bool *)data : true;
-        if (!disk_control_enabled(dc))
-        {
-            push(host_msg(282, ""), 120);
-            return true;
-        }
-        if (cmd == COMMAND_DISK_EJECT_TOGGLE)
-            disk_control_set_eject_state(dc, !disk_control_get_eject_state(dc), verbose);
-        else if (cmd == COMMAND_DISK_NEXT)
-            disk_control_set_index_next(dc, verbose);
-        else
-            disk_control_set_index_prev(dc, verbose);
-        return true;
-    }
+    case COMMAND_DISK_INDEX:
     case COMMAND_DISK_APPEND_IMAGE:
-        if (!data || !disk_control_enabled(disk_control_get()))
-            return false;
-        return disk_control_append_image(disk_control_get(), (const char *)data);
-    case COMMAND_CHEATS_APPLY:
-        cheat_manager_apply_cheats();
-        return true;
-    case COMMAND_CHEAT_INDEX_PLUS:
-        if (cheat_manager_get_size())
-            cheat_manager_index_next();
-        return true;
-    case COMMAND_CHEAT_INDEX_MINUS:
-        if (cheat_manager_get_size())
-            cheat_manager_index_prev();
-        return true;
-    case COMMAND_CHEAT_TOGGLE:
-        if (cheat_manager_get_size())
-            cheat_manager_toggle();
-        return true;
-    case COMMAND_GRAB_MOUSE_TOGGLE:
-        st->mouse_grabbed = !st->mouse_grabbed;
-        return true;
-    case COMMAND_GAME_FOCUS_TOGGLE:
-    {
-        int mode = data ? *(const int *)data : (st->menu_alive ? 0 : 2);
-        if (st->menu_alive && !data)
-            mode = 0;
-        bool old = st->game_focus_enabled;
-        if (mode == 0)
-            st->game_focus_enabled = false;
-        else if (mode == 1)
-            st->game_focus_enabled = true;
-        else if (mode == 2)
-            st->game_focus_enabled = !st->game_focus_enabled;
-        if (old != st->game_focus_enabled)
-            push(st->game_focus_enabled ? host_msg(HOST_MSG_NO_ID, "Game focus on")
-                                        : host_msg(HOST_MSG_NO_ID, "Game focus off"),
-                 60);
-        return true;
-    }
-    case COMMAND_FULLSCREEN_TOGGLE:
-        settings->bools.video_fullscreen = !settings->bools.video_fullscreen;
-        settings->modified = true;
-        st->fullscreen_forced = false;
-        return true;
-    case COMMAND_VOLUME_UP:
-        command_audio_volume_step(0.5f);
-        return true;
-    case COMMAND_VOLUME_DOWN:
-        command_audio_volume_step(-0.5f);
-        return true;
-    case COMMAND_MIXER_VOLUME_UP:
-        command_mixer_volume_step(0.5f);
-        return true;
-    case COMMAND_MIXER_VOLUME_DOWN:
-        command_mixer_volume_step(-0.5f);
-        return true;
-    case COMMAND_OSK_TOGGLE:
-        st->osk_enabled = !st->osk_enabled;
-        return true;
-    case COMMAND_RECORD_INIT:
-        st->recording_enabled = true;
-        if (!recording_init(host_settings()))
-        {
-            command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
-            return false;
-        }
-        return true;
-    case COMMAND_RECORD_DEINIT:
-        recording_deinit();
-        st->recording_enabled = false;
-        st->streaming_enabled = false;
-        return true;
-    case COMMAND_RECORDING_TOGGLE:
-        st->recording_enabled = !st->recording_enabled;
-        return true;
-    case COMMAND_STREAMING_TOGGLE:
-        st->streaming_enabled = !st->streaming_enabled;
-        return true;
-    case COMMAND_RUNAHEAD_TOGGLE:
-    {
-        bool old = settings->bools.run_ahead_enabled;
-        settings->bools.run_ahead_enabled = !old;
-        char text[256];
-        if (old)
-            std::snprintf(text, sizeof(text), "%s", host_msg(HOST_MSG_NO_ID, "Run-Ahead disabled."));
-        else if (settings->bools.run_ahead_secondary_instance)
-            std::snprintf(text, sizeof(text),
-                          host_msg(HOST_MSG_NO_ID, "Run-Ahead enabled with Secondary Instance. Latency frames removed: %u."),
-                          settings->uints.run_ahead_frames);
-        else
-            std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "Run-Ahead enabled. Latency frames removed: %u."),
-                          settings->uints.run_ahead_frames);
-        osd_msg_push(text, 1, 100, false, nullptr, 0, 0);
-        return true;
-    }
+        return command_disk(st, cmd, data);
     case COMMAND_RUMBLE_STOP:
         for (unsigned port = 0; port < 16; port++)
         {
@@ -482,25 +926,59 @@ bool command_dispatch(enum command_id cmd, void *data)
             input_driver_set_rumble(port, VEXA_RUMBLE_WEAK, 0);
         }
         return true;
+    case COMMAND_GRAB_MOUSE_TOGGLE:
+        return command_grab_mouse_toggle(st);
+    case COMMAND_GAME_FOCUS_TOGGLE:
+        return command_game_focus_toggle(st, settings, (const unsigned *)data);
+    case COMMAND_UI_COMPANION_TOGGLE:
+        return true;
+    case COMMAND_FULLSCREEN_TOGGLE:
+        return command_fullscreen_toggle(st, settings, (const bool *)data);
+    case COMMAND_VOLUME_UP:
+    case COMMAND_VOLUME_DOWN:
+        command_audio_volume_step(settings, cmd == COMMAND_VOLUME_UP ? 0.5f : -0.5f, st->widgets_active,
+                                  host_audio_muted());
+        return true;
+    case COMMAND_MIXER_VOLUME_UP:
+    case COMMAND_MIXER_VOLUME_DOWN:
+        command_mixer_volume_step(settings, cmd == COMMAND_MIXER_VOLUME_UP ? 0.5f : -0.5f);
+        return true;
+    case COMMAND_OSK_TOGGLE:
+        st->osk_enabled = !st->osk_enabled;
+        return true;
+    case COMMAND_RECORDING_TOGGLE:
+        command_dispatch(st->recording_enabled ? COMMAND_RECORD_DEINIT : COMMAND_RECORD_INIT, nullptr);
+        return true;
+    case COMMAND_STREAMING_TOGGLE:
+        if (st->streaming_enabled)
+            command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+        else
+        {
+            st->streaming_enabled = true;
+            command_dispatch(COMMAND_RECORD_INIT, nullptr);
+        }
+        return true;
+    case COMMAND_RUNAHEAD_TOGGLE:
+        command_runahead_toggle(settings);
+        return true;
+    case COMMAND_SHADER_NEXT:
+    case COMMAND_SHADER_PREV:
+        // Cycling presets needs the shader directory list of the video layer (none yet).
+        return true;
+    case COMMAND_CHEAT_INDEX_PLUS:
+    case COMMAND_CHEAT_INDEX_MINUS:
+    case COMMAND_CHEAT_TOGGLE:
+        command_cheat(cmd);
+        return true;
     case COMMAND_SAVE_FILES:
         content_save_files(st->use_sram);
         return true;
     case COMMAND_CONTROLLERS_INIT:
-        command_controllers_init();
+        command_controllers_init(core_system_get(), host_input_max_users());
         return true;
-    case COMMAND_NETPLAY_INIT:
-    case COMMAND_NETPLAY_INIT_DIRECT:
-    case COMMAND_NETPLAY_INIT_DIRECT_DEFERRED:
-    case COMMAND_NETPLAY_ENABLE_HOST:
-        return false;
-    case COMMAND_HISTORY_INIT:
-        return false;
-    case COMMAND_ADD_TO_FAVORITES:
-        return false;
-    case COMMAND_RESTART:
-        return frontend_driver_restart();
     default:
         break;
     }
+    // The no-op commands, and numbers above the table.
     return true;
 }

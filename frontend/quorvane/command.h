@@ -115,11 +115,30 @@ enum command_id
     COMMAND_LAST = COMMAND_CONTROLLERS_INIT
 };
 
+struct settings_t;
+struct frontend_state_t;
+struct core_system_t;
+
+// Runs one command; numbers above the table return true without effect.
 bool command_dispatch(enum command_id cmd, void *data);
 void fastforward_override_reset(vexa_fastforwarding_override *ff);
 bool widgets_is_active(void);
-float command_audio_volume_step(float step);
-float command_mixer_volume_step(float step);
+
+// Volume steps in dB (clamped to -80 ... 12); the result is the new linear gain.
+float command_audio_volume_step(settings_t *settings, float step, bool widgets_active, bool mute);
+float command_mixer_volume_step(settings_t *settings, float step);
+// Hands every described port its device (the port's device setting for the first users ports).
+void command_controllers_init(core_system_t *sys, unsigned users);
+bool command_disk_append_image(core_system_t *sys, const char *path);
+// The input driver grabs or releases the mouse; false when it cannot.
+bool input_mouse_grab(frontend_state_t *st);
+bool input_mouse_release(void);
+// Re-initialises the drivers of the set (driver_init_flags).
+void command_reinit(unsigned flags);
+// Shows the pause state (and the last frame again while paused).
+void pause_state_apply(void);
+// Forgets everything kept about the core.
+void core_system_reset(void);
 // The audio and mixer gains (linear factors).
 float command_audio_gain(void);
 float command_mixer_gain(void);

@@ -235,6 +235,14 @@ struct frontend_state_t
     vexa_keyboard_event_t key_event_cb;
     vexa_keyboard_event_t key_event_cb_saved;
     struct core_option_manager *core_options;
+
+    // The subsystem a multi-content load is being prepared for (chosen in the menu; cleared by
+    // loading a core and by closing content).
+    char pending_subsystem_ident[255];
+    char *pending_subsystem_roms[10];
+    unsigned pending_subsystem_rom_num;
+    unsigned pending_subsystem_id;
+    bool pending_subsystem_init;
 };
 
 frontend_state_t *frontend_state_get_ptr(void);

@@ -292,6 +292,15 @@ bool core_load_content(settings_t *settings, frontend_state_t *st)
     bool has_content = *st->path_content != '\0';
     st->use_sram = st->core_type == CORE_TYPE_LIBRARY && has_content;
 
+    if (st->pending_subsystem_init)
+    {
+        path_set(PATH_SUBSYSTEM, st->pending_subsystem_ident);
+        unsigned count = st->pending_subsystem_rom_num;
+        if (count > 10)
+            count = 10;
+        path_set_subsystem_names(st->pending_subsystem_roms, count);
+    }
+
     if (has_content)
         save_file_list_fill(st);
     else
