@@ -1,0 +1,380 @@
+// The command dispatcher in-process: results of the table, slots, volume, game focus, netplay
+// start, cheats, frame limit, pause and hardcore mode; then the test core for saves and closing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <queues/message_queue.h>
+
+#include "app_host/app_view.h"
+#include "cheevos/cheevos.h"
+#include "configuration/configuration.h"
+#include "content_aids/cheat_manager.h"
+#include "gfx/widgets/gfx_widgets.h"
+#include "input/input_overlay.h"
+#include "netplay/netplay.h"
+#include "quorvane/command.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/lifecycle.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/runloop.h"
+
+namespace
+{
+
+// Commands run here without a core; the last on-screen message is read back from the queue.
+class Dispatch : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        osd_msg_queue_init();
+        s = host_settings();
+        st = frontend_state_get_ptr();
+    }
+    void TearDown() override
+    {
+        osd_msg_queue_deinit();
+        s->bools.cheevos_enable = s->bools.cheevos_hardcore_mode_enable = false;
+        cheevos_state_get()->hardcore_paused = false;
+        st->netplay_enabled = false;
+        st->menu_alive = false;
+        st->widgets_active = false;
+        st->paused = false;
+    }
+    std::string last_msg()
+    {
+        const char *m = message_queue_pull(osd_msg_queue_get());
+        std::string out = m ? m : "";
+        message_queue_clear(osd_msg_queue_get());
+        return out;
+    }
+    settings_t *s = nullptr;
+    frontend_state_t *st = nullptr;
+};
+
+TEST_F(Dispatch, ResultsOfCommandsThatNeedNothingOrLackTheirArgument)
+{
+    st->pending_windowed_scale = 0;
+    s->bools.history_list_enable = false;
+    st->path_core[0] = '\0';
+    struct
+    {
+        unsigned cmd;
+        bool result;
+    } cases[] = {
+        {COMMAND_NONE, false},
+        {COMMAND_NOOP_2, true},
+        {COMMAND_NOOP_27, true},
+        {COMMAND_NOOP_103, true},
+        {COMMAND_AI_SERVICE, true},
+        {106, true},
+        {5000, true},
+        {COMMAND_SET_WINDOWED_SCALE, false},
+        {COMMAND_DISK_INDEX, false},
+        {COMMAND_DISK_APPEND_IMAGE, false},
+        {COMMAND_CORE_INIT, false},
+        {COMMAND_OVERLAY_NEXT, false},
+        {COMMAND_LOAD_CORE_INFO, false},
+        {COMMAND_LOAD_CORE, false},
+        {COMMAND_HISTORY_INIT, false},
+        // The null drivers cannot run windowed nor grab the mouse.
+        {COMMAND_FULLSCREEN_TOGGLE, false},
+        {COMMAND_GRAB_MOUSE_TOGGLE, false},
+    };
+    bool fullscreen = s->bools.video_fullscreen;
+    for (const auto &c : cases)
+        EXPECT_EQ(command_dispatch((enum command_id)c.cmd, nullptr), c.result) << "command " << c.cmd;
+    EXPECT_EQ(s->bools.video_fullscreen, fullscreen);
+    EXPECT_FALSE(st->mouse_grabbed);
+    char empty[] = "";
+    EXPECT_FALSE(command_dispatch(COMMAND_DISK_APPEND_IMAGE, empty));
+}
+
+TEST_F(Dispatch, DiskCommandsWithoutDiskControlShowTheUnsupportedMessage)
+{
+    for (enum command_id cmd : {COMMAND_DISK_EJECT_TOGGLE, COMMAND_DISK_NEXT, COMMAND_DISK_PREV})
+    {
+        EXPECT_TRUE(command_dispatch(cmd, nullptr));
+        EXPECT_EQ(osd_msg_waiting_count(), 1u);
+        message_queue_clear(osd_msg_queue_get());
+    }
+    unsigned index = 1;
+    EXPECT_TRUE(command_dispatch(COMMAND_DISK_INDEX, &index));
+    EXPECT_EQ(osd_msg_waiting_count(), 1u);
+}
+
+TEST_F(Dispatch, StateSlotStepsReachTheAutomaticSlotOnly)
+{
+    s->ints.state_slot = 0;
+    s->modified = false;
+    command_dispatch(COMMAND_STATE_SLOT_MINUS, nullptr);
+    EXPECT_EQ(s->ints.state_slot, -1);
+    EXPECT_TRUE(s->modified);
+    command_dispatch(COMMAND_STATE_SLOT_MINUS, nullptr);
+    EXPECT_EQ(s->ints.state_slot, -1);
+    command_dispatch(COMMAND_STATE_SLOT_PLUS, nullptr);
+    command_dispatch(COMMAND_STATE_SLOT_PLUS, nullptr);
+    EXPECT_EQ(s->ints.state_slot, 1);
+    s->ints.state_slot = 0;
+}
+
+TEST_F(Dispatch, VolumeStepsClampAndShowTheValue)
+{
+    s->floats.audio_volume = 12.0f;
+    s->floats.audio_mixer_volume = 0.0f;
+    EXPECT_TRUE(command_dispatch(COMMAND_VOLUME_UP, nullptr));
+    EXPECT_FLOAT_EQ(s->floats.audio_volume, 12.0f);
+    EXPECT_EQ(last_msg(), "Audio volume: 12.0 dB");
+    EXPECT_NEAR(command_audio_gain(), std::pow(10.0f, 12.0f / 20.0f), 1e-4);
+
+    s->floats.audio_volume = -79.8f;
+    command_dispatch(COMMAND_VOLUME_DOWN, nullptr);
+    EXPECT_FLOAT_EQ(s->floats.audio_volume, -80.0f);
+    EXPECT_EQ(last_msg(), "Audio volume: -80.0 dB");
+
+    // The mixer step moves the mixer gain only.
+    float gain = command_audio_gain();
+    command_dispatch(COMMAND_MIXER_VOLUME_DOWN, nullptr);
+    EXPECT_FLOAT_EQ(s->floats.audio_mixer_volume, -0.5f);
+    EXPECT_NEAR(command_mixer_gain(), std::pow(10.0f, -0.5f / 20.0f), 1e-5);
+    EXPECT_EQ(command_audio_gain(), gain);
+    EXPECT_FLOAT_EQ(s->floats.audio_volume, -80.0f);
+    EXPECT_EQ(last_msg(), "Audio volume: -0.5 dB");
+
+    // With widgets the volume widget shows instead of a message.
+    st->widgets_active = true;
+    s->floats.audio_volume = 0.0f;
+    command_dispatch(COMMAND_VOLUME_UP, nullptr);
+    EXPECT_FLOAT_EQ(widgets_state_get()->volume_db, 0.5f);
+    EXPECT_EQ(osd_msg_waiting_count(), 0u);
+    s->floats.audio_volume = 0.0f;
+    s->floats.audio_mixer_volume = 0.0f;
+}
+
+TEST_F(Dispatch, GameFocusModes)
+{
+    struct
+    {
+        bool old, menu;
+        int mode; // -1: no argument
+        bool now, message;
+    } cases[] = {
+        {false, false, -1, true, true}, {true, false, -1, false, true}, {false, true, -1, false, false},
+        {true, true, -1, false, true},  {true, false, 0, false, true},  {false, false, 0, false, false},
+        {false, false, 1, true, true},  {true, false, 1, true, false},  {true, false, 3, true, false},
+        {false, false, 7, false, false},
+    };
+    for (const auto &c : cases)
+    {
+        st->game_focus_enabled = c.old;
+        st->block_hotkey = c.old;
+        st->menu_alive = c.menu;
+        unsigned mode = (unsigned)c.mode;
+        EXPECT_TRUE(command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, c.mode < 0 ? nullptr : &mode));
+        EXPECT_EQ(st->game_focus_enabled, c.now) << c.old << c.menu << c.mode;
+        std::string msg = last_msg();
+        EXPECT_EQ(!msg.empty(), c.message) << c.old << c.menu << c.mode;
+        if (c.message)
+            EXPECT_EQ(msg, c.now ? "Game Focus on" : "Game Focus off");
+        if (c.mode != 7 && (c.message || c.mode == 3))
+            EXPECT_EQ(st->block_hotkey, c.now);
+    }
+    st->game_focus_enabled = st->block_hotkey = false;
+}
+
+TEST_F(Dispatch, FrameLimitFollowsTheFastForwardRatio)
+{
+    st->av_info.timing.fps = 60.0;
+    st->ff_override = {};
+    s->floats.fastforward_ratio = 0.5f;
+    command_dispatch(COMMAND_SET_FRAME_LIMIT, nullptr);
+    EXPECT_EQ(st->frame_limit_min_time, 0);
+    s->floats.fastforward_ratio = 2.0f;
+    command_dispatch(COMMAND_SET_FRAME_LIMIT, nullptr);
+    EXPECT_EQ(st->frame_limit_min_time, 8333);
+    s->floats.fastforward_ratio = 0.0f;
+    st->frame_limit_min_time = 0;
+}
+
+TEST_F(Dispatch, HardcoreModeRefusesLoadsAndRewind)
+{
+    s->bools.cheevos_enable = s->bools.cheevos_hardcore_mode_enable = true;
+    ASSERT_TRUE(cheevos_hardcore_active());
+    EXPECT_FALSE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
+    EXPECT_FALSE(command_dispatch(COMMAND_REWIND_INIT, nullptr));
+    EXPECT_EQ(st->rewind_state, nullptr);
+    // The toggle pauses hardcore mode only while the setting is on.
+    command_dispatch(COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE, nullptr);
+    EXPECT_FALSE(cheevos_hardcore_active());
+    EXPECT_TRUE(command_dispatch(COMMAND_REWIND_INIT, nullptr));
+    command_dispatch(COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE, nullptr);
+    s->bools.cheevos_hardcore_mode_enable = false;
+    command_dispatch(COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE, nullptr);
+    EXPECT_FALSE(cheevos_state_get()->hardcore_paused);
+}
+
+TEST_F(Dispatch, NetplayCommandsWithoutSessions)
+{
+    s->uints.netplay_ip_port = 55435;
+    struct
+    {
+        const char *arg;
+        const char *host;
+        unsigned port;
+    } cases[] = {
+        {"peer.example", "peer.example", 55435},
+        {"peer.example|1234", "peer.example", 1234},
+        {"peer.example|", "peer.example", 55435},
+    };
+    for (const auto &c : cases)
+    {
+        std::string arg = c.arg;
+        EXPECT_TRUE(command_dispatch(COMMAND_NETPLAY_INIT_DIRECT_DEFERRED, arg.data())) << c.arg;
+        unsigned port = 0;
+        const char *host = netplay_connect_address(&port);
+        ASSERT_NE(host, nullptr) << c.arg;
+        EXPECT_STREQ(host, c.host);
+        EXPECT_EQ(port, c.port);
+    }
+
+    // Hosting without content waits for content.
+    EXPECT_FALSE(command_dispatch(COMMAND_NETPLAY_ENABLE_HOST, nullptr));
+    EXPECT_EQ(last_msg(), "Netplay will start when content is loaded.");
+    EXPECT_TRUE(st->netplay_enabled);
+    EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr));
+
+    // Armed, the start reports that no session can be made and disarms.
+    EXPECT_FALSE(command_dispatch(COMMAND_NETPLAY_INIT, nullptr));
+    EXPECT_EQ(last_msg(), "Failed to initialize netplay.");
+    EXPECT_FALSE(st->netplay_enabled);
+    // Not armed, it fails quietly.
+    EXPECT_FALSE(command_dispatch(COMMAND_NETPLAY_INIT, nullptr));
+    EXPECT_EQ(last_msg(), "");
+    // Toggling hosting while armed as host disconnects.
+    netplay_ctl(NETPLAY_CTL_ENABLE_SERVER, nullptr);
+    EXPECT_TRUE(command_dispatch(COMMAND_NETPLAY_HOST_TOGGLE, nullptr));
+    EXPECT_FALSE(st->netplay_enabled);
+}
+
+TEST_F(Dispatch, CheatIndexWrapsBothWaysAndToggleFlipsTheCurrentCheat)
+{
+    cheat_manager_new(3);
+    cheat_manager_t *cm = cheat_manager_get();
+    ASSERT_EQ(cm->size, 3u);
+    cm->ptr = 0;
+    command_dispatch(COMMAND_CHEAT_INDEX_MINUS, nullptr);
+    EXPECT_EQ(cm->ptr, 2u);
+    command_dispatch(COMMAND_CHEAT_INDEX_PLUS, nullptr);
+    EXPECT_EQ(cm->ptr, 0u);
+    command_dispatch(COMMAND_CHEAT_INDEX_PLUS, nullptr);
+    EXPECT_EQ(cm->ptr, 1u);
+    command_dispatch(COMMAND_CHEAT_TOGGLE, nullptr);
+    EXPECT_TRUE(cm->cheats[1].state);
+    command_dispatch(COMMAND_CHEAT_TOGGLE, nullptr);
+    EXPECT_FALSE(cm->cheats[1].state);
+    cheat_manager_free();
+    EXPECT_TRUE(command_dispatch(COMMAND_CHEAT_INDEX_PLUS, nullptr));
+}
+
+TEST_F(Dispatch, RunAheadToggleMessages)
+{
+    s->bools.run_ahead_enabled = false;
+    s->bools.run_ahead_secondary_instance = true;
+    s->uints.run_ahead_frames = 2;
+    command_dispatch(COMMAND_RUNAHEAD_TOGGLE, nullptr);
+    EXPECT_TRUE(s->bools.run_ahead_enabled);
+    EXPECT_EQ(last_msg(), "Run-Ahead enabled with Secondary Instance. Latency frames removed: 2.");
+    command_dispatch(COMMAND_RUNAHEAD_TOGGLE, nullptr);
+    EXPECT_EQ(last_msg(), "Run-Ahead disabled.");
+    s->bools.run_ahead_secondary_instance = false;
+    command_dispatch(COMMAND_RUNAHEAD_TOGGLE, nullptr);
+    EXPECT_EQ(last_msg(), "Run-Ahead enabled. Latency frames removed: 2.");
+    s->bools.run_ahead_enabled = false;
+}
+
+const void *redrawn;
+void *recording_seen = (void *)1;
+void redraw_frame(const void *data, unsigned, unsigned, size_t)
+{
+    redrawn = data;
+    recording_seen = frontend_state_get_ptr()->recording_data;
+}
+
+TEST_F(Dispatch, PauseRedrawsTheCachedFrameUnrecorded)
+{
+    static const uint8_t frame[16] = {};
+    core_callbacks saved = st->core_cb;
+    st->core_cb.frame = redraw_frame;
+    st->core.game_loaded = true;
+    st->frame_cache_data = frame;
+    int rec = 0;
+    st->recording_data = &rec;
+    st->widgets_active = true;
+    EXPECT_TRUE(command_dispatch(COMMAND_PAUSE, nullptr));
+    EXPECT_EQ(redrawn, frame);
+    EXPECT_EQ(recording_seen, nullptr);
+    EXPECT_EQ(st->recording_data, &rec);
+    EXPECT_TRUE(widgets_state_get()->paused);
+    // A hardware-rendered frame is redrawn from the core's framebuffer (null data).
+    st->frame_cache_data = VEXA_HW_FRAME_BUFFER_VALID;
+    command_dispatch(COMMAND_PAUSE_TOGGLE, nullptr);
+    EXPECT_FALSE(widgets_state_get()->paused);
+    command_dispatch(COMMAND_PAUSE_TOGGLE, nullptr);
+    EXPECT_EQ(redrawn, nullptr);
+    st->core_cb = saved;
+    st->core.game_loaded = false;
+    st->frame_cache_data = nullptr;
+    st->recording_data = nullptr;
+}
+
+TEST_F(Dispatch, OverlayNextCyclesPagesAndBlocksTouch)
+{
+    input_overlay_t *ol = (input_overlay_t *)std::calloc(1, sizeof(*ol));
+    ol->overlays = (overlay_t *)std::calloc(3, sizeof(overlay_t));
+    ol->size = 3;
+    ol->active = &ol->overlays[0];
+    ol->next_index = 1;
+    input_overlay_set_ptr(ol);
+    s->floats.input_overlay_opacity = 0.5f;
+    for (size_t want : {1u, 2u, 0u})
+    {
+        ol->blocked = false;
+        EXPECT_TRUE(command_dispatch(COMMAND_OVERLAY_NEXT, nullptr));
+        EXPECT_EQ(ol->active, &ol->overlays[want]);
+        EXPECT_TRUE(ol->blocked);
+        EXPECT_FLOAT_EQ(ol->active->alpha, 0.5f);
+    }
+    // A next index past the pages is not followed.
+    ol->next_index = 9;
+    EXPECT_TRUE(command_dispatch(COMMAND_OVERLAY_NEXT, nullptr));
+    EXPECT_EQ(ol->active, &ol->overlays[0]);
+    EXPECT_TRUE(command_dispatch(COMMAND_OVERLAY_DEINIT, nullptr));
+    EXPECT_EQ(input_overlay_get_ptr(), nullptr);
+}
+
+TEST_F(Dispatch, LoadCoreClearsThePendingSubsystem)
+{
+    st->pending_subsystem_init = true;
+    st->pending_subsystem_rom_num = 2;
+    st->pending_subsystem_id = 3;
+    st->pending_subsystem_roms[0] = strdup("a.bin");
+    st->pending_subsystem_roms[1] = strdup("b.bin");
+    st->path_core[0] = '\0';
+    EXPECT_FALSE(command_dispatch(COMMAND_LOAD_CORE, nullptr));
+    EXPECT_FALSE(st->pending_subsystem_init);
+    EXPECT_EQ(st->pending_subsystem_rom_num, 0u);
+    EXPECT_EQ(st->pending_subsystem_id, 0u);
+    EXPECT_EQ(st->pending_subsystem_roms[0], nullptr);
+    EXPECT_EQ(st->pending_subsystem_roms[1], nullptr);
+}
+
+} // namespace
