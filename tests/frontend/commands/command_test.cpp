@@ -104,12 +104,12 @@ TEST_F(Dispatch, DiskCommandsWithoutDiskControlShowTheUnsupportedMessage)
     for (enum command_id cmd : {COMMAND_DISK_EJECT_TOGGLE, COMMAND_DISK_NEXT, COMMAND_DISK_PREV})
     {
         EXPECT_TRUE(command_dispatch(cmd, nullptr));
-        EXPECT_EQ(osd_msg_waiting_count(), 1u);
+        EXPECT_EQ(message_queue_size(osd_msg_queue_get()), 1u);
         message_queue_clear(osd_msg_queue_get());
     }
     unsigned index = 1;
     EXPECT_TRUE(command_dispatch(COMMAND_DISK_INDEX, &index));
-    EXPECT_EQ(osd_msg_waiting_count(), 1u);
+    EXPECT_EQ(message_queue_size(osd_msg_queue_get()), 1u);
 }
 
 TEST_F(Dispatch, StateSlotStepsReachTheAutomaticSlotOnly)
@@ -153,9 +153,10 @@ TEST_F(Dispatch, VolumeStepsClampAndShowTheValue)
     // With widgets the volume widget shows instead of a message.
     st->widgets_active = true;
     s->floats.audio_volume = 0.0f;
+    message_queue_clear(osd_msg_queue_get());
     command_dispatch(COMMAND_VOLUME_UP, nullptr);
     EXPECT_FLOAT_EQ(widgets_state_get()->volume_db, 0.5f);
-    EXPECT_EQ(osd_msg_waiting_count(), 0u);
+    EXPECT_EQ(message_queue_size(osd_msg_queue_get()), 0u);
     s->floats.audio_volume = 0.0f;
     s->floats.audio_mixer_volume = 0.0f;
 }

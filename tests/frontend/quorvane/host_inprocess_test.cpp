@@ -307,7 +307,9 @@ TEST_F(InProcess, DiskCommandsWithoutDiskControlAreHarmless)
     start();
     EXPECT_TRUE(command_dispatch(COMMAND_DISK_NEXT, nullptr));
     EXPECT_FALSE(command_dispatch(COMMAND_DISK_INDEX, nullptr));
-    EXPECT_FALSE(command_dispatch(COMMAND_DISK_APPEND_IMAGE, (void *)"/x.bin"));
+    // Without disk control an append only shows that the core has none.
+    EXPECT_TRUE(command_dispatch(COMMAND_DISK_APPEND_IMAGE, (void *)"/x.bin"));
+    EXPECT_FALSE(command_dispatch(COMMAND_DISK_APPEND_IMAGE, (void *)""));
 }
 
 TEST_F(InProcess, TeardownAndQuitRunOnce)
