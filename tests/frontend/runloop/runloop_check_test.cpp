@@ -11,6 +11,7 @@
 #include <lists/string_list.h>
 
 #include "configuration/configuration.h"
+#include "input/input_overlay.h"
 #include "menu/menu_driver.h"
 #include "quorvane/command.h"
 #include "quorvane/drivers.h"
@@ -637,6 +638,39 @@ TEST(MaxFrames, ScreenshotIsTakenBeforeExiting)
     char sig[8] = {};
     png.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(RunLoop, OverlayUpInhibitsSelectAndCancelWhileTheMenuIsShown)
+{
+    settings->bools.input_overlay_enable = true;
+    settings->bools.input_overlay_hide_in_menu = true;
+    input_overlay_set_ptr((input_overlay_t *)std::calloc(1, sizeof(input_overlay_t)));
+    menu_state_enter();
+    EXPECT_TRUE(st->select_inhibit);
+    EXPECT_TRUE(st->cancel_inhibit);
+    menu_state_leave(true);
+    EXPECT_FALSE(st->select_inhibit);
+    EXPECT_FALSE(st->cancel_inhibit);
+    input_overlay_free(input_overlay_get_ptr());
+    // Without an overlay nothing is inhibited.
+    menu_state_enter();
+    EXPECT_FALSE(st->select_inhibit);
+}
+
+TEST_F(RunLoop, PendingQuickMenuOpensOnTheNextMenuFrame)
+{
+    menu_state_enter();
+    ASSERT_TRUE(menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr));
+    frame(1000000);
+    EXPECT_STREQ(menu_entries_get_label(), "quick_menu");
+    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, 0u);
+    EXPECT_FALSE(menu_state_get_ptr()->pending_quick_menu);
+    EXPECT_TRUE(st->menu_alive);
 }
 
 } // namespace
