@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <lists/string_list.h>
+#include <net/net_socket.h>
 
 #include "cheevos/cheevos.h"
 #include "content/content_playlists.h"
@@ -17,6 +18,7 @@
 #include "core_info/core_info.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "input/input_overlay.h"
+#include "menu/menu_driver.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 #include "quorvane/autosave.h"
@@ -248,6 +250,7 @@ void command_reinit(unsigned flags)
         st->current_input->poll(st->input_data);
     unsigned mode = 3;
     command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
+    menu_state_get_ptr()->framebuffer_dirty = true;
     if (settings->bools.video_fullscreen)
         command_video_show_mouse(false);
     if (st->menu_alive)
@@ -457,9 +460,12 @@ static void overlay_layout_from_settings(settings_t *s, overlay_layout_desc_t *l
     l->auto_scale = s->bools.input_overlay_auto_scale;
 }
 
-// The menu rebuilds its lists after a disk change; there is no menu list in this build to refresh.
+// The menu rebuilds its current list after a disk change, without repopulating it first.
 static void disk_menu_refresh(void)
 {
+    bool nonblocking = false;
+    menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
+    menu_driver_request(MENU_REQ_SET_PREVENT_POPULATE, nullptr);
 }
 
 static bool command_disk(frontend_state_t *st, enum command_id cmd, void *data)
@@ -799,8 +805,9 @@ bool command_dispatch(enum command_id cmd, void *data)
         return true;
     case COMMAND_CORE_INFO_INIT:
         command_dispatch(COMMAND_CORE_INFO_DEINIT, nullptr);
+        // Core libraries on this platform end in "so".
         if (*settings->paths.vantric_directory)
-            core_info_init_list(settings->paths.vantric_info_path, settings->paths.vantric_directory, "dll",
+            core_info_init_list(settings->paths.vantric_info_path, settings->paths.vantric_directory, "so",
                                 settings->bools.show_hidden_files, settings->bools.core_info_cache_enable);
         return true;
     case COMMAND_CORE_DEINIT:
@@ -876,6 +883,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         cheat_manager_apply_cheats();
         return true;
     case COMMAND_NETWORK_INIT:
+        network_init();
         return true;
     case COMMAND_NETPLAY_INIT:
         return command_netplay_start(st, settings, data ? (const char *)data : settings->paths.netplay_ip_address,

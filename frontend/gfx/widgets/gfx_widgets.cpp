@@ -9,6 +9,7 @@
 #include <queues/task_queue.h>
 
 #include "quorvane/host_sys.h"
+#include "quorvane/osd_msg.h"
 
 static widgets_state_t widgets_state;
 
@@ -49,6 +50,12 @@ static void drop_all(widgets_state_t *state)
     state->visible_task_count = 0;
 }
 
+// On-screen messages reach the widgets while they run (called under the message lock).
+static void widgets_osd_push(const void *task, const char *msg, unsigned duration_ms, bool menu_alive)
+{
+    widgets_message_push(&widgets_state, (queued_task *)task, msg, duration_ms, menu_alive);
+}
+
 bool widgets_init(widgets_state_t *state, const void *display, settings_t *settings, bool threaded,
                   unsigned width, unsigned height, bool fullscreen, const char *assets_dir,
                   const char *font_path)
@@ -72,6 +79,8 @@ bool widgets_init(widgets_state_t *state, const void *display, settings_t *setti
         drop_all(state);
         state->initialised = true;
     }
+    if (state == &widgets_state)
+        osd_msg_set_widgets_push(widgets_osd_push);
     return true;
 }
 
@@ -79,6 +88,8 @@ void widgets_deinit(widgets_state_t *state)
 {
     if (!state)
         return;
+    if (state == &widgets_state)
+        osd_msg_set_widgets_push(nullptr);
     drop_all(state);
     std::memset(state, 0, sizeof(*state));
 }

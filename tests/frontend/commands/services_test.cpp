@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include <queues/message_queue.h>
 #include <queues/task_queue.h>
 
 #include "cheevos/cheevos.h"
@@ -16,6 +17,7 @@
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/osd_msg.h"
 
 namespace
 {
@@ -310,6 +312,26 @@ TEST_F(WidgetStack, CoreAndProgressMessages)
     widgets_progress_message_set_at(&w, "later", 1000, 0, 120, 1600000);
     EXPECT_STREQ(w.progress_msg.text, "later");
     EXPECT_EQ(w.progress_msg.progress, -1);
+}
+
+TEST(Widgets, OnScreenMessagesGoToTheRunningWidgets)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    widgets_state_t *w = widgets_state_get();
+    int display = 0;
+    osd_msg_queue_init();
+    ASSERT_TRUE(widgets_init(w, &display, host_settings(), false, 640, 480, false, "", ""));
+    st->widgets_active = true;
+    osd_msg_push("to the widgets", 1, 120, true, nullptr, 0, 0);
+    ASSERT_EQ(w->pending_count, 1u);
+    EXPECT_EQ(w->pending[w->pending_read]->duration_ms, 2000u);
+    // Once they are gone, messages go to the queue again.
+    widgets_deinit(w);
+    osd_msg_push("to the queue", 1, 120, true, nullptr, 0, 0);
+    EXPECT_EQ(w->pending_count, 0u);
+    EXPECT_EQ(message_queue_size(osd_msg_queue_get()), 1u);
+    st->widgets_active = false;
+    osd_msg_queue_deinit();
 }
 
 TEST(Widgets, VolumeUpdateKeepsDecibelsGainAndMute)
