@@ -346,7 +346,7 @@ struct string_list *dir_list_new_special(const char *dir, enum dir_list_type typ
     switch (type)
     {
     case DIR_LIST_CORES:
-        exts = "dll";
+        exts = "so";
         break;
     case DIR_LIST_RECURSIVE:
         recursive = true;

@@ -536,6 +536,13 @@ TEST(Registry, ShaderListingFiltersByTheContextsShaderTypes)
     EXPECT_EQ(names.find("c.cg"), std::string::npos) << names;
     EXPECT_EQ(names.find("d.txt"), std::string::npos) << names;
     video_driver_set_context_flags(0);
+    // Core libraries are listed by their extension on this platform.
+    std::ofstream(dir + "/core.so") << "x";
+    l = dir_list_new_special(dir.c_str(), DIR_LIST_CORES, nullptr, false);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->size, 1u);
+    EXPECT_EQ(std::string(l->elems[0].data), dir + "/core.so");
+    string_list_free(l);
     EXPECT_EQ(dir_list_new_special(dir.c_str(), DIR_LIST_NONE, nullptr, false), nullptr);
     EXPECT_EQ(dir_list_new_special(dir.c_str(), (dir_list_type)9, nullptr, false), nullptr);
 }
