@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "content_aids/disk_control.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "quorvane/command.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
@@ -280,6 +281,19 @@ static bool env_set_message_ext(const vexa_message_ext *msg)
         return true;
     switch (msg->type)
     {
+    case VEXA_MESSAGE_TYPE_NOTIFICATION_ALT:
+        if (st->widgets_active)
+            widgets_core_message_set(widgets_state_get(), msg->msg, msg->duration);
+        else
+            core_message_ext_to_queue(&st->av_info, msg);
+        break;
+    case VEXA_MESSAGE_TYPE_PROGRESS:
+        if (st->widgets_active)
+            widgets_progress_message_set(widgets_state_get(), msg->msg, msg->duration, msg->priority,
+                                         msg->progress);
+        else
+            core_message_ext_to_queue(&st->av_info, msg);
+        break;
     case VEXA_MESSAGE_TYPE_STATUS:
         osd_msg_lock();
         if (!(env->status_set && env->status_prio > msg->priority))
@@ -579,6 +593,8 @@ static bool env_set_fastforwarding_override(const vexa_fastforwarding_override *
         driver_set_nonblock_state();
         if (!ff->fastforward && settings->bools.frame_time_counter_reset_after_fastforwarding)
             st->frame_time_count = 0;
+        if (!ff->fastforward && st->widgets_active)
+            widgets_state_get()->fast_forward = false;
     }
     float after = core_get_fastforward_ratio(settings, &st->ff_override);
     if (after != before)
@@ -995,7 +1011,11 @@ bool core_environment_callback(unsigned cmd, void *data)
         if (!msg)
             return true;
         log_info("[Environ]: SET_MESSAGE: %s\n", msg->msg ? msg->msg : "");
-        osd_msg_push(msg->msg, 3, msg->frames, true, nullptr, 0, 0);
+        if (st->widgets_active)
+            widgets_core_message_set(widgets_state_get(), msg->msg,
+                                     (unsigned)std::roundf((float)msg->frames / 60.0f * 1000.0f));
+        else
+            osd_msg_push(msg->msg, 3, msg->frames, true, nullptr, 0, 0);
         return true;
     }
     case VEXA_ENVIRONMENT_SET_MESSAGE_EXT:
