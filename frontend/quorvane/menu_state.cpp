@@ -81,7 +81,9 @@ void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on
             command_dispatch(COMMAND_AUDIO_STOP, nullptr);
         if (key_event && key_event_saved)
         {
-            *key_event_saved = *key_event;
+            // Switching on twice must not save the menu's own hook over the core's callback.
+            if (*key_event != menu_input_key_event)
+                *key_event_saved = *key_event;
             *key_event = menu_input_key_event;
             st->frame_time_last = 0;
         }

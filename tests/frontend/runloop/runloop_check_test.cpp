@@ -681,3 +681,23 @@ TEST_F(RunLoop, PendingQuickMenuOpensOnTheNextMenuFrame)
 }
 
 } // namespace
+
+namespace
+{
+
+void core_key_event(bool, unsigned, uint32_t, uint16_t) {}
+
+TEST_F(RunLoop, MenuOwnsTheKeyboardAndGivesTheCoresCallbackBack)
+{
+    st->key_event_cb = core_key_event;
+    menu_state_enter();
+    EXPECT_EQ(st->key_event_cb, menu_input_key_event);
+    // Entering again while up keeps the core's callback saved.
+    menu_driver_toggle(menu_handle_get(), settings, true, &st->key_event_cb, &st->key_event_cb_saved);
+    menu_state_leave(false);
+    EXPECT_EQ(st->key_event_cb, core_key_event);
+    st->key_event_cb = nullptr;
+    st->key_event_cb_saved = nullptr;
+}
+
+} // namespace
