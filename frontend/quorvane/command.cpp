@@ -78,14 +78,14 @@ static bool netplay_off(void)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Video and input layer steps of the commands. The driver records of this build (the null
-// drivers) have neither a windowed mode, a poke interface (cursor) nor a mouse grab, so these
-// steps answer as a driver without those operations does.
+// Video and input layer steps of the commands; an operation the driver lacks is skipped. The
+// video drivers of this build have no poke interface, so the cursor is never shown or hidden.
 // ---------------------------------------------------------------------------------------------
 
 static bool command_video_has_windowed(void)
 {
-    return false;
+    frontend_state_t *st = frontend_state_get_ptr();
+    return st->current_video && st->current_video->has_windowed && st->current_video->has_windowed(st->video_data);
 }
 
 static void command_video_show_mouse(bool show)
@@ -95,25 +95,28 @@ static void command_video_show_mouse(bool show)
 
 bool input_mouse_grab(frontend_state_t *st)
 {
-    (void)st;
-    return false;
+    if (!st->current_input || !st->current_input->grab_mouse)
+        return false;
+    st->current_input->grab_mouse(st->input_data, true);
+    st->mouse_grabbed = true;
+    return true;
 }
 
 bool input_mouse_release(void)
 {
-    return false;
-}
-
-static bool command_video_has_adaptive_vsync(void)
-{
-    return false;
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!st->current_input || !st->current_input->grab_mouse)
+        return false;
+    st->current_input->grab_mouse(st->input_data, false);
+    st->mouse_grabbed = false;
+    return true;
 }
 
 static void video_set_blocking(frontend_state_t *st, settings_t *settings)
 {
     if (st->current_video && st->current_video->set_nonblock_state)
         st->current_video->set_nonblock_state(st->video_data, false,
-                                              settings->bools.video_adaptive_vsync && command_video_has_adaptive_vsync(),
+                                              settings->bools.video_adaptive_vsync && video_driver_test_flag(7),
                                               settings->uints.video_swap_interval);
 }
 

@@ -21,6 +21,7 @@
 #include "netplay/netplay.h"
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
+#include "quorvane/drivers.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/lifecycle.h"
@@ -376,6 +377,211 @@ TEST_F(Dispatch, LoadCoreClearsThePendingSubsystem)
     EXPECT_EQ(st->pending_subsystem_id, 0u);
     EXPECT_EQ(st->pending_subsystem_roms[0], nullptr);
     EXPECT_EQ(st->pending_subsystem_roms[1], nullptr);
+}
+
+bool grab_state;
+int grab_calls;
+void fake_grab(void *, bool state)
+{
+    grab_state = state;
+    grab_calls++;
+}
+
+TEST_F(Dispatch, MouseGrabGoesThroughTheInputDriver)
+{
+    input_driver fake{};
+    fake.grab_mouse = fake_grab;
+    fake.ident = "fake";
+    const input_driver *saved = st->current_input;
+    st->current_input = &fake;
+    st->mouse_grabbed = false;
+    EXPECT_TRUE(command_dispatch(COMMAND_GRAB_MOUSE_TOGGLE, nullptr));
+    EXPECT_TRUE(st->mouse_grabbed);
+    EXPECT_TRUE(grab_state);
+    EXPECT_TRUE(command_dispatch(COMMAND_GRAB_MOUSE_TOGGLE, nullptr));
+    EXPECT_FALSE(st->mouse_grabbed);
+    EXPECT_FALSE(grab_state);
+    // Game focus grabs the mouse; leaving it outside full screen releases it.
+    s->bools.video_fullscreen = false;
+    st->game_focus_enabled = false;
+    unsigned on = 1, off = 0;
+    command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &on);
+    EXPECT_TRUE(st->mouse_grabbed);
+    command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &off);
+    EXPECT_FALSE(st->mouse_grabbed);
+    EXPECT_EQ(grab_calls, 4);
+    st->current_input = saved;
+    st->game_focus_enabled = st->block_hotkey = false;
+}
+
+std::string test_home()
+{
+    const char *h = std::getenv("QV_TEST_HOME");
+    return h ? h : "/tmp";
+}
+
+bool file_exists(const std::string &path)
+{
+    struct stat sb;
+    return stat(path.c_str(), &sb) == 0;
+}
+
+uint32_t sysram_u32(unsigned offset)
+{
+    core_memory_request mem{nullptr, 0, VEXA_MEMORY_SYSTEM_RAM};
+    if (!core_get_memory(&mem) || !mem.data || mem.size < offset + 4)
+        return 0xFFFFFFFFu;
+    uint32_t v;
+    std::memcpy(&v, (const uint8_t *)mem.data + offset, 4);
+    return v;
+}
+
+// The frontend started in this process on the test core.
+class OnTestCore : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = test_home() + "/oncore_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::ofstream(dir + "/game.bin") << std::string(64, 'g');
+        cfg = dir + "/test.cfg";
+        std::ofstream(cfg) << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                              "vrr_runloop_enable = \"false\"\n"
+                           << extra_config;
+    }
+    void start()
+    {
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", cfg, "-s", dir, "-S", dir, dir + "/game.bin"};
+        argv.clear();
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        uwp_set_launch_arguments((int)argv.size() - 1, argv.data());
+        ASSERT_EQ(frontend_entry(), 0);
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+    }
+    void frames(unsigned n)
+    {
+        for (unsigned i = 0; i < n; i++)
+        {
+            frontend_state_get_ptr()->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+        }
+    }
+    void TearDown() override
+    {
+        frontend_exit();
+        settings_t *s = host_settings();
+        s->bools.cheevos_enable = s->bools.cheevos_hardcore_mode_enable = false;
+    }
+    std::string dir, cfg, extra_config;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+};
+
+TEST_F(OnTestCore, AutoIndexedSavesWriteSuccessiveSlots)
+{
+    extra_config = "savestate_auto_index = \"true\"\nsavestate_max_keep = \"0\"\n";
+    SetUp();
+    start();
+    frames(3);
+    EXPECT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    frames(2);
+    EXPECT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    EXPECT_EQ(host_settings()->ints.state_slot, 2);
+    EXPECT_TRUE(file_exists(dir + "/game.state1"));
+    EXPECT_TRUE(file_exists(dir + "/game.state2"));
+    EXPECT_FALSE(file_exists(dir + "/game.state"));
+}
+
+TEST_F(OnTestCore, OverwrittenStateCanBeUndone)
+{
+    start();
+    osd_msg_queue_init();
+    host_settings()->ints.state_slot = 0;
+    frames(10);
+    ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    frames(5);
+    ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    EXPECT_TRUE(command_dispatch(COMMAND_UNDO_SAVE_STATE, nullptr));
+    const char *m = message_queue_pull(osd_msg_queue_get());
+    EXPECT_STREQ(m ? m : "", "Undoing save state");
+    frames(3);
+    ASSERT_TRUE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
+    EXPECT_EQ(sysram_u32(0x08), 10u);
+}
+
+TEST_F(OnTestCore, ResetRestartsTheCoreAndForgetsTheCachedFrame)
+{
+    start();
+    frames(4);
+    ASSERT_EQ(sysram_u32(0x08), 4u);
+    EXPECT_FALSE(command_dispatch(COMMAND_RESET, nullptr));
+    EXPECT_EQ(sysram_u32(0x08), 0u);
+    EXPECT_EQ(sysram_u32(0x14), 1u);
+    EXPECT_EQ(frontend_state_get_ptr()->frame_cache_data, nullptr);
+}
+
+TEST_F(OnTestCore, ControllersGetTheirDeviceSettings)
+{
+    start();
+    settings_t *s = host_settings();
+    s->uints.input_vantric_device[0] = VEXA_DEVICE_NONE;
+    s->uints.input_vantric_device[1] = VEXA_DEVICE_JOYPAD;
+    EXPECT_TRUE(command_dispatch(COMMAND_CONTROLLERS_INIT, nullptr));
+    uint32_t devices = sysram_u32(0x20);
+    EXPECT_EQ(devices & 0xFF, (uint32_t)VEXA_DEVICE_NONE);
+    EXPECT_EQ((devices >> 8) & 0xFF, (uint32_t)VEXA_DEVICE_JOYPAD);
+    EXPECT_EQ(core_port_devices()[0], (unsigned)VEXA_DEVICE_NONE);
+    s->uints.input_vantric_device[0] = VEXA_DEVICE_JOYPAD;
+    command_dispatch(COMMAND_CONTROLLERS_INIT, nullptr);
+    EXPECT_EQ(sysram_u32(0x20) & 0xFF, (uint32_t)VEXA_DEVICE_JOYPAD);
+}
+
+TEST_F(OnTestCore, ClosingContentQuitsOnlyWhenLaunchedFromTheCommandLine)
+{
+    extra_config = "quit_on_close_content = \"2\"\n";
+    SetUp();
+    start();
+    frontend_state_t *st = frontend_state_get_ptr();
+    frames(2);
+    st->globals.launched_from_cli = false;
+    EXPECT_TRUE(command_dispatch(COMMAND_CLOSE_CONTENT, nullptr));
+    EXPECT_FALSE(st->shutdown_requested);
+    EXPECT_EQ(st->path_core[0], '\0');
+}
+
+TEST_F(OnTestCore, ClosingContentFromTheCommandLineQuits)
+{
+    extra_config = "quit_on_close_content = \"2\"\n";
+    SetUp();
+    start();
+    frames(2);
+    frontend_state_get_ptr()->globals.launched_from_cli = true;
+    EXPECT_TRUE(command_dispatch(COMMAND_CLOSE_CONTENT, nullptr));
+    EXPECT_TRUE(frontend_state_get_ptr()->shutdown_requested);
+}
+
+TEST_F(OnTestCore, HardcoreModeWritesNoAutomaticState)
+{
+    extra_config = "savestate_auto_save = \"true\"\ncheevos_enable = \"true\"\n"
+                   "cheevos_hardcore_mode_enable = \"true\"\n";
+    SetUp();
+    start();
+    frames(3);
+    EXPECT_TRUE(command_dispatch(COMMAND_CLOSE_CONTENT, nullptr));
+    EXPECT_FALSE(file_exists(dir + "/game.state.auto"));
+    frontend_exit();
+
+    // The same close without hardcore mode writes it.
+    extra_config = "savestate_auto_save = \"true\"\n";
+    SetUp();
+    start();
+    host_settings()->bools.cheevos_hardcore_mode_enable = false;
+    frames(3);
+    EXPECT_TRUE(command_dispatch(COMMAND_CLOSE_CONTENT, nullptr));
+    EXPECT_TRUE(file_exists(dir + "/game.state.auto"));
 }
 
 } // namespace
