@@ -208,10 +208,14 @@ int frontend_iterate(void)
         if (st->fastforward_after_frames && settings->bools.audio_sync)
         {
             if (st->fastforward_after_frames == 1)
+            {
+                audio_driver_set_nonblock(true);
                 st->audio_chunk_size = st->audio_chunk_nonblock_size;
+            }
             st->fastforward_after_frames++;
             if (st->fastforward_after_frames == 6)
             {
+                audio_driver_set_nonblock(false);
                 st->audio_chunk_size = st->audio_chunk_block_size;
                 st->fastforward_after_frames = 0;
             }

@@ -23,6 +23,7 @@
 #include "quorvane/drivers.h"
 #include "quorvane/environment.h"
 #include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
 #include "quorvane/lifecycle.h"
 #include "quorvane/paths.h"
 #include "quorvane/runloop.h"
@@ -284,6 +285,32 @@ TEST_F(InProcess, OptionsFilesAreCreatedRemovedAndReset)
 
     core_options_reset_to_defaults();
     EXPECT_EQ(option_value("testcore_fps"), "60");
+}
+
+// With variable refresh and audio sync, audio turns non-blocking on the first frame after
+// fast-forward ends and blocks again when the frame counter reaches six; the frame limit follows
+// the core's rate.
+TEST_F(InProcess, AudioBlocksAgainSixFramesAfterFastForward)
+{
+    start();
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    settings->bools.vrr_runloop_enable = true;
+    settings->bools.audio_sync = true;
+    st->audio_chunk_nonblock_size = 111;
+    st->audio_chunk_block_size = 222;
+    st->audio_chunk_size = 222;
+    st->fastforward_after_frames = 1;
+    std::vector<unsigned> sizes;
+    for (int i = 0; i < 6; i++)
+    {
+        ASSERT_NE(frontend_iterate(), -1);
+        sizes.push_back(st->audio_chunk_size);
+    }
+    EXPECT_EQ(sizes, (std::vector<unsigned>{111, 111, 111, 111, 222, 222}));
+    EXPECT_EQ(st->fastforward_after_frames, 0u);
+    EXPECT_EQ(st->frame_limit_min_time, 16667);
+    settings->bools.vrr_runloop_enable = false;
 }
 
 TEST_F(InProcess, CheatsReachTheCoreAndToggleOff)
