@@ -325,8 +325,13 @@ static bool command_close_content(frontend_state_t *st, settings_t *settings)
     {
         st->path_config_append[0] = '\0';
         host_config_path_mirror();
-        // Reloads the main configuration with the command line's save folders kept.
+        // The main configuration is reloaded without the command line's save folders fixing
+        // them; afterwards they are fixed again only when the command line did fix them.
+        bool save_fixed = config_cli_override_is_set(CONFIG_CLI_SAVE_PATH);
+        bool state_fixed = config_cli_override_is_set(CONFIG_CLI_STATE_PATH);
         host_config_unload_override();
+        config_cli_override_set(CONFIG_CLI_SAVE_PATH, save_fixed);
+        config_cli_override_set(CONFIG_CLI_STATE_PATH, state_fixed);
         st->overrides_active = false;
         if (!settings->bools.video_fullscreen)
         {

@@ -379,6 +379,22 @@ TEST_F(Dispatch, LoadCoreClearsThePendingSubsystem)
     EXPECT_EQ(st->pending_subsystem_roms[1], nullptr);
 }
 
+TEST_F(Dispatch, ClosingContentWithOverridesKeepsTheCommandLineSaveFoldersAsTheyWere)
+{
+    for (bool fixed : {false, true})
+    {
+        config_cli_override_set(CONFIG_CLI_SAVE_PATH, fixed);
+        config_cli_override_set(CONFIG_CLI_STATE_PATH, fixed);
+        st->overrides_active = true;
+        EXPECT_TRUE(command_dispatch(COMMAND_CLOSE_CONTENT, nullptr));
+        EXPECT_FALSE(st->overrides_active);
+        EXPECT_EQ(config_cli_override_is_set(CONFIG_CLI_SAVE_PATH), fixed);
+        EXPECT_EQ(config_cli_override_is_set(CONFIG_CLI_STATE_PATH), fixed);
+    }
+    config_cli_override_set(CONFIG_CLI_SAVE_PATH, false);
+    config_cli_override_set(CONFIG_CLI_STATE_PATH, false);
+}
+
 bool grab_state;
 int grab_calls;
 void fake_grab(void *, bool state)
