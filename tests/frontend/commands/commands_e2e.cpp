@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,6 +257,28 @@ TEST_F(CommandsE2E, RewindStepsBackOneFramePerPress)
         settle();
         EXPECT_EQ(c.frame_counter(), at + 5 - i) << "press " << i;
     }
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Hosting from the command line: the content still runs, and the log says why no session started.
+TEST_F(CommandsE2E, HostingFromTheCommandLineReportsThatSessionsAreUnavailable)
+{
+    write_file(dir + "/plain.cfg", "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n");
+    std::string cmd = "cd '" + dir + "' && '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c '" + dir +
+                      "/plain.cfg' --host content.bin --max-frames=5 -v --log-file='" + dir +
+                      "/host.log' > /dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    std::string log = read_file(dir + "/host.log");
+    EXPECT_NE(log.find("[ERROR] [Netplay]: Netplay sessions are not available in this build."), std::string::npos);
+    EXPECT_NE(log.find("[WARN] Failed to initialize netplay."), std::string::npos);
+    EXPECT_NE(log.find("testcore: loaded"), std::string::npos);
 }
 
 } // namespace
