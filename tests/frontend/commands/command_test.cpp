@@ -16,6 +16,7 @@
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
+#include "core_info/core_info.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "input/input_overlay.h"
 #include "netplay/netplay.h"
@@ -577,6 +578,27 @@ TEST_F(OnTestCore, ClosingContentFromTheCommandLineQuits)
     frontend_state_get_ptr()->globals.launched_from_cli = true;
     EXPECT_TRUE(command_dispatch(COMMAND_CLOSE_CONTENT, nullptr));
     EXPECT_TRUE(frontend_state_get_ptr()->shutdown_requested);
+}
+
+TEST_F(OnTestCore, CoreInformationOfTheRunningCoreComesFromItsInfoFile)
+{
+    start();
+    std::ofstream(dir + "/testcore.info") << "display_name = \"Test Core Info\"\nsystemid = \"test\"\n";
+    settings_t *s = host_settings();
+    std::string lib = TESTCORE_PATH;
+    std::snprintf(s->paths.vantric_directory, sizeof(s->paths.vantric_directory), "%s",
+                  lib.substr(0, lib.find_last_of('/')).c_str());
+    std::snprintf(s->paths.vantric_info_path, sizeof(s->paths.vantric_info_path), "%s", dir.c_str());
+    s->bools.core_info_cache_enable = false;
+    EXPECT_TRUE(command_dispatch(COMMAND_CORE_INFO_INIT, nullptr));
+    EXPECT_TRUE(command_dispatch(COMMAND_LOAD_CORE_INFO, nullptr));
+    core_info_t *info = core_info_get_current_core();
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->display_name, nullptr);
+    EXPECT_STREQ(info->display_name, "Test Core Info");
+    EXPECT_TRUE(command_dispatch(COMMAND_CORE_INFO_DEINIT, nullptr));
+    EXPECT_EQ(core_info_get_current_core(), nullptr);
+    s->paths.vantric_directory[0] = s->paths.vantric_info_path[0] = '\0';
 }
 
 TEST_F(OnTestCore, HardcoreModeWritesNoAutomaticState)
