@@ -11,6 +11,7 @@
 #include <time/vtime.h>
 
 #include "content/content_playlists.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "quorvane/autosave.h"
 #include "quorvane/command.h"
 #include "quorvane/content.h"
@@ -71,6 +72,13 @@ void frontend_task_queue_init(void)
 void frontend_state_reset(core_callbacks *cbs)
 {
     frontend_state_t *st = frontend_state_get_ptr();
+    widgets_state_t *widgets = widgets_state_get();
+    if (widgets->initialised)
+    {
+        widgets_context_destroy(widgets);
+        if (!st->widgets_persisting)
+            widgets_deinit(widgets);
+    }
     st->widgets_active = false;
     st->video_active = false;
     st->audio_active = false;
