@@ -8,11 +8,13 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "configuration/configuration.h"
+#include "content_aids/patch.h"
 #include "content/content_playlists.h"
 #include "quorvane/command.h"
 #include "quorvane/config_commands.h"
@@ -69,15 +71,118 @@ bool content_is_inited(void)
     return content_inited;
 }
 
+// How content of an extension is handed to the core, as the core asked (first one set wins).
+struct content_file_override
+{
+    std::string extension;
+    bool need_fullpath;
+    bool persistent_data;
+};
+static std::vector<content_file_override> content_overrides;
+
+// The extended information of the loaded content: one record per file, with its texts.
+struct content_file_texts
+{
+    std::string full_path, dir, name, ext;
+};
+static std::vector<content_file_texts> content_ext_texts;
+static std::vector<vexa_game_info_ext> content_ext_info;
+
 const void *content_game_info_ext(void)
 {
-    return nullptr;
+    return content_inited && !content_ext_info.empty() ? content_ext_info.data() : nullptr;
 }
 
 bool content_file_override_set(const void *overrides)
 {
-    (void)overrides;
+    const vexa_system_content_info_override *o = (const vexa_system_content_info_override *)overrides;
+    if (!o)
+        return false;
+    content_overrides.clear();
+    for (; o->extensions; o++)
+    {
+        std::string list = o->extensions;
+        size_t start = 0;
+        while (start <= list.size())
+        {
+            size_t bar = list.find('|', start);
+            std::string ext = list.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            start = bar == std::string::npos ? list.size() + 1 : bar + 1;
+            if (ext.empty())
+                continue;
+            bool known = false;
+            for (const content_file_override &e : content_overrides)
+                if (!strcasecmp(e.extension.c_str(), ext.c_str()))
+                    known = true;
+            if (known)
+                continue;
+            content_overrides.push_back({ext, o->need_fullpath, o->persistent_data});
+            log_info("[CONTENT OVERRIDE]: File Extension: '%s' - need_fullpath: %s, persistent_data: %s\n",
+                     ext.c_str(), o->need_fullpath ? "TRUE" : "FALSE", o->persistent_data ? "TRUE" : "FALSE");
+        }
+    }
     return true;
+}
+
+void content_file_override_free(void)
+{
+    content_overrides.clear();
+}
+
+// The override for the extension of a path's file name, or null.
+static const content_file_override *content_override_for(const char *path)
+{
+    const char *name = host_path_basename(path);
+    const char *dot = std::strrchr(name, '.');
+    if (!dot || !dot[1])
+        return nullptr;
+    for (const content_file_override &e : content_overrides)
+        if (!strcasecmp(e.extension.c_str(), dot + 1))
+            return &e;
+    return nullptr;
+}
+
+static void content_describe(const char *path, const void *data, size_t size, bool persistent)
+{
+    content_file_texts t;
+    t.full_path = path;
+    std::string p(path);
+    size_t sep = p.find_last_of("/\\");
+    t.dir = sep == std::string::npos ? std::string() : p.substr(0, sep);
+    std::string file = sep == std::string::npos ? p : p.substr(sep + 1);
+    size_t dot = file.find_last_of('.');
+    t.name = dot == std::string::npos ? file : file.substr(0, dot);
+    t.ext = dot == std::string::npos ? std::string() : file.substr(dot + 1);
+    content_ext_texts.assign(1, t);
+    vexa_game_info_ext e;
+    std::memset(&e, 0, sizeof(e));
+    const content_file_texts &k = content_ext_texts[0];
+    e.full_path = k.full_path.c_str();
+    e.dir = k.dir.c_str();
+    e.name = k.name.c_str();
+    e.ext = k.ext.c_str();
+    e.data = data;
+    e.size = size;
+    e.persistent_data = persistent;
+    content_ext_info.assign(1, e);
+}
+
+// Soft-patches the content read into memory with the IPS, BPS or UPS patches beside it.
+static void content_soft_patch(frontend_state_t *st)
+{
+    if (st->patch_blocked || content_data.empty())
+        return;
+    int64_t size = (int64_t)content_data.size();
+    uint8_t *buf = (uint8_t *)std::malloc(content_data.size());
+    if (!buf)
+        return;
+    std::memcpy(buf, content_data.data(), content_data.size());
+    frontend_globals_t *g = &st->globals;
+    if (patch_content_apply(st->ips_pref, st->bps_pref, st->ups_pref, g->name_ips, g->name_bps, g->name_ups, &buf,
+                            &size) &&
+        size >= 0)
+        content_data.assign(buf, buf + size);
+    std::free(buf);
 }
 
 size_t content_game_info_count(const core_load_game_info *info)
@@ -100,6 +205,8 @@ void content_deinit(void)
     subsystem_data.clear();
     subsystem_paths.clear();
     subsystem_game_info.clear();
+    content_ext_info.clear();
+    content_ext_texts.clear();
     content_path_kept.clear();
     std::memset(&content_game_info, 0, sizeof(content_game_info));
 }
@@ -188,13 +295,17 @@ bool content_init(void)
     if (*st->path_content)
     {
         content_path_kept = st->path_content;
-        if (!sys->info.need_fullpath)
+        bool need_fullpath = sys->info.need_fullpath;
+        if (const content_file_override *o = content_override_for(st->path_content))
+            need_fullpath = o->need_fullpath;
+        if (!need_fullpath)
         {
             if (!host_read_file(st->path_content, content_data))
             {
                 log_error("[CONTENT LOAD]: Could not read content file \"%s\".\n", st->path_content);
                 return false;
             }
+            content_soft_patch(st);
             content_game_info.data = content_data.empty() ? nullptr : content_data.data();
             content_game_info.size = content_data.size();
         }
@@ -204,6 +315,7 @@ bool content_init(void)
             return false;
         }
         content_game_info.path = content_path_kept.c_str();
+        content_describe(content_path_kept.c_str(), content_game_info.data, content_game_info.size, true);
     }
     if (!core_load_game(&load))
     {

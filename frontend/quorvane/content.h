@@ -23,6 +23,7 @@ bool content_is_inited(void);
 void content_deinit(void);
 const void *content_game_info_ext(void);
 bool content_file_override_set(const void *overrides);
+void content_file_override_free(void);
 size_t content_game_info_count(const core_load_game_info *info);
 void runtime_log_flush_current(void);
 

@@ -136,6 +136,7 @@ void frontend_runtime_flags_reset(void)
 void frontend_globals_free(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
+    content_file_override_free();
     content_deinit();
     path_subsystem_fullpaths_free();
     command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
@@ -177,6 +178,7 @@ bool frontend_main_deinit(void)
     command_dispatch(COMMAND_REWIND_DEINIT, nullptr);
     host_cheats_deinit();
     command_dispatch(COMMAND_CORE_DEINIT, nullptr);
+    content_file_override_free();
     content_deinit();
     path_subsystem_fullpaths_free();
     save_file_list_free();

@@ -179,6 +179,28 @@ TEST_F(E2E, SaveRamFileHoldsExactlyTheCoreSaveRam)
     EXPECT_NE(again.log.find("[SRAM]: Loaded save RAM from"), std::string::npos);
 }
 
+// An IPS patch beside the content changes what the core is given (its save RAM is built from the
+// content); "--no-patch" hands over the file as it is.
+TEST_F(E2E, PatchBesideTheContentIsAppliedUnlessBlocked)
+{
+    write_text(dir + "/content.ips", std::string("PATCH\0\0\0\0\x02\xAA\xBB" "EOF", 15));
+    std::string srm_path = dir + "/data/quorvane/saves/content.srm";
+    AppRun r = run("content.bin --max-frames=3");
+    ASSERT_EQ(r.status, 0);
+    std::string srm = read_text(srm_path);
+    ASSERT_EQ(srm.size(), 2048u);
+    EXPECT_EQ((uint8_t)srm[0], 0xAA);
+    EXPECT_EQ((uint8_t)srm[1], 0xBB ^ 1);
+    EXPECT_EQ((uint8_t)srm[2], (uint8_t)(content[2] ^ 2));
+
+    std::remove(srm_path.c_str());
+    ASSERT_EQ(run("--no-patch content.bin --max-frames=3").status, 0);
+    srm = read_text(srm_path);
+    ASSERT_EQ(srm.size(), 2048u);
+    EXPECT_EQ((uint8_t)srm[0], (uint8_t)content[0]);
+    EXPECT_EQ((uint8_t)srm[1], (uint8_t)(content[1] ^ 1));
+}
+
 TEST_F(E2E, SaveRamModeNoSaveLeavesNoFile)
 {
     AppRun r = run("content.bin --max-frames=5 --sram-mode load-nosave");

@@ -305,6 +305,59 @@ TEST(Paths, ApplicationPaths)
     *settings = *saved;
 }
 
+static vexa_game_info fake_loaded;
+static bool fake_load_game(const vexa_game_info *info)
+{
+    fake_loaded = info ? *info : vexa_game_info{};
+    return true;
+}
+
+// A core's per-extension override decides whether the file is read for it; the extended
+// information describes the loaded file.
+TEST(Paths, ContentOverridesAndExtendedInformation)
+{
+    char tmpl[] = "/tmp/qv_ovr_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    std::string game = dir + "/game.Rom";
+    FILE *f = std::fopen(game.c_str(), "wb");
+    std::fputs("abc", f);
+    std::fclose(f);
+    frontend_state_t *st = frontend_state_get_ptr();
+    st->core.vexa_load_game = fake_load_game;
+    st->patch_blocked = true;
+    std::snprintf(st->path_content, sizeof(st->path_content), "%s", game.c_str());
+
+    vexa_system_content_info_override overrides[] = {{"zip||rom|ROM", true, false}, {"rom", false, true}, {nullptr, false, false}};
+    EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_CONTENT_INFO_OVERRIDE, overrides));
+    ASSERT_TRUE(content_init());
+    EXPECT_EQ(fake_loaded.data, nullptr);
+    EXPECT_STREQ(fake_loaded.path, game.c_str());
+    const vexa_game_info_ext *ext = nullptr;
+    ASSERT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_GET_GAME_INFO_EXT, &ext));
+    ASSERT_NE(ext, nullptr);
+    EXPECT_STREQ(ext->dir, dir.c_str());
+    EXPECT_STREQ(ext->name, "game");
+    EXPECT_STREQ(ext->ext, "Rom");
+    EXPECT_TRUE(ext->persistent_data);
+
+    // Without the override the file is read and handed over.
+    content_file_override_free();
+    ASSERT_TRUE(content_init());
+    ASSERT_NE(fake_loaded.data, nullptr);
+    EXPECT_EQ(fake_loaded.size, 3u);
+    EXPECT_EQ(std::memcmp(fake_loaded.data, "abc", 3), 0);
+    EXPECT_FALSE(content_file_override_set(nullptr));
+
+    content_deinit();
+    ext = nullptr;
+    EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_GAME_INFO_EXT, &ext));
+    st->core.vexa_load_game = nullptr;
+    st->patch_blocked = false;
+    st->path_content[0] = '\0';
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST(Paths, MediaTypes)
 {
     EXPECT_EQ(path_get_media_type("photo.PNG"), MEDIA_TYPE_IMAGE);
