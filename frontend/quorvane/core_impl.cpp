@@ -84,7 +84,12 @@ void core_system_clear(void)
     std::memset(&core_env_st.keyboard_callback, 0, sizeof(core_env_st.keyboard_callback));
     core_env_st.has_keyboard_callback = false;
     std::memset(&core_env_st.audio_callback, 0, sizeof(core_env_st.audio_callback));
-    frontend_state_get_ptr()->key_event_cb = nullptr;
+    // The core's key callback goes with its library, also the copy the menu keeps to restore
+    // when it closes; the menu's own hook stays while it is up.
+    frontend_state_t *st = frontend_state_get_ptr();
+    st->key_event_cb_saved = nullptr;
+    if (!st->menu_alive)
+        st->key_event_cb = nullptr;
 }
 
 static const char *const core_symbol_names[25] = {

@@ -1076,7 +1076,12 @@ bool core_environment_callback(unsigned cmd, void *data)
         if (data)
         {
             env->keyboard_callback = *(const vexa_keyboard_callback *)data;
-            st->key_event_cb = env->keyboard_callback.callback;
+            // While the menu is up it holds the key events; the core's callback takes over when
+            // the menu closes (it restores the saved one).
+            if (st->menu_alive)
+                st->key_event_cb_saved = env->keyboard_callback.callback;
+            else
+                st->key_event_cb = env->keyboard_callback.callback;
             env->has_keyboard_callback = true;
         }
         return true;

@@ -25,6 +25,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/lifecycle.h"
+#include "quorvane/menu_state.h"
 #include "quorvane/paths.h"
 #include "quorvane/runloop.h"
 #include "quorvane/runloop_binds.h"
@@ -311,6 +312,32 @@ TEST_F(InProcess, AudioBlocksAgainSixFramesAfterFastForward)
     EXPECT_EQ(st->fastforward_after_frames, 0u);
     EXPECT_EQ(st->frame_limit_min_time, 16667);
     settings->bools.vrr_runloop_enable = false;
+}
+
+void core_key_callback(bool, unsigned, uint32_t, uint16_t) {}
+
+// A core that sets its key callback while the menu is up gets it once the menu closes; a core
+// unloaded while the menu is up leaves no callback of its own behind for the menu to restore.
+TEST_F(InProcess, KeyCallbackSetUnderTheMenuTakesOverWhenItCloses)
+{
+    start();
+    frontend_state_t *st = frontend_state_get_ptr();
+    menu_state_enter();
+    ASSERT_TRUE(st->menu_alive);
+    vexa_keyboard_event_t menu_hook = st->key_event_cb;
+    ASSERT_NE(menu_hook, nullptr);
+    vexa_keyboard_callback cb{core_key_callback};
+    ASSERT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &cb));
+    EXPECT_EQ(st->key_event_cb, menu_hook);
+    menu_state_leave(true);
+    EXPECT_EQ(st->key_event_cb, &core_key_callback);
+
+    menu_state_enter();
+    ASSERT_TRUE(st->menu_alive);
+    core_system_clear();
+    EXPECT_EQ(st->key_event_cb, menu_hook);
+    menu_state_leave(true);
+    EXPECT_EQ(st->key_event_cb, nullptr);
 }
 
 TEST_F(InProcess, CheatsReachTheCoreAndToggleOff)
