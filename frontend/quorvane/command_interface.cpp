@@ -193,7 +193,20 @@ bool cmd_iface_read_core_memory(cmd_iface_t *iface, const char *arg)
     return true;
 }
 
-// The plain address space of the RAM commands is the core's memory map, bounded the same way.
+// The byte at a core address in the achievements address space, or in the memory map when the
+// host gives no such space.
+uint8_t *ram_lookup(uint32_t address, size_t *avail, bool for_write)
+{
+    *avail = 0;
+    if (host_hooks.ram_pointer)
+        return host_hooks.ram_pointer(address, avail, for_write);
+    char err[128];
+    uint32_t n = 0;
+    uint8_t *data = cmd_iface_memdesc_lookup(address, &n, for_write, err, sizeof(err));
+    *avail = n;
+    return data;
+}
+
 bool cmd_iface_read_core_ram(cmd_iface_t *iface, const char *arg)
 {
     uint32_t address = 0;
@@ -203,17 +216,16 @@ bool cmd_iface_read_core_ram(cmd_iface_t *iface, const char *arg)
     if (count > CMD_IFACE_MAX_READ)
         count = CMD_IFACE_MAX_READ;
     std::string reply = format("READ_CORE_RAM %x", address);
-    char err[128];
-    uint32_t avail = 0;
-    const uint8_t *data = cmd_iface_memdesc_lookup(address, &avail, false, err, sizeof(err));
+    size_t avail = 0;
+    const uint8_t *data = ram_lookup(address, &avail, false);
     if (!data)
     {
         reply += " -1\n";
     }
     else
     {
-        unsigned n = count < avail ? count : avail;
-        for (unsigned i = 0; i < n; i++)
+        size_t n = count < avail ? count : avail;
+        for (size_t i = 0; i < n; i++)
             reply += format(" %.2X", data[i]);
         reply += "\n";
     }
@@ -221,7 +233,7 @@ bool cmd_iface_read_core_ram(cmd_iface_t *iface, const char *arg)
     return true;
 }
 
-unsigned write_bytes(uint8_t *data, uint32_t avail, const char *cursor)
+unsigned write_bytes(uint8_t *data, size_t avail, const char *cursor)
 {
     unsigned written = 0;
     unsigned value = 0;
@@ -244,11 +256,12 @@ bool cmd_iface_write_core_ram(cmd_iface_t *, const char *arg)
     const char *rest = after_address(arg, &address);
     if (!rest)
         return false;
-    char err[128];
-    uint32_t avail = 0;
-    uint8_t *data = cmd_iface_memdesc_lookup(address, &avail, true, err, sizeof(err));
+    size_t avail = 0;
+    uint8_t *data = ram_lookup(address, &avail, true);
     if (!data)
         return false;
+    if (host_hooks.memory_written)
+        host_hooks.memory_written("WRITE_CORE_RAM");
     write_bytes(data, avail, rest);
     return true;
 }
@@ -264,7 +277,11 @@ bool cmd_iface_write_core_memory(cmd_iface_t *iface, const char *arg)
     if (!data)
         reply += err;
     else
+    {
         reply += format(" %u\n", write_bytes(data, avail, rest));
+        if (host_hooks.memory_written)
+            host_hooks.memory_written("WRITE_CORE_MEMORY");
+    }
     reply_text(iface, reply.substr(0, 127));
     return true;
 }

@@ -36,6 +36,12 @@ struct cmd_iface_host
     const char *(*config_param)(const char *name);
     void (*show_msg)(const char *msg);
     const vexa_memory_descriptor *(*memory_map)(unsigned *count);
+    // The achievements address space: a pointer to the byte at a core address and how many bytes
+    // follow it in the same region; null when no region holds it (or, for writing, when the
+    // region is constant). Without it the memory map is used.
+    uint8_t *(*ram_pointer)(uint32_t address, size_t *avail, bool for_write);
+    // A command is about to write core memory: hardcore mode ends here.
+    void (*memory_written)(const char *command);
 };
 
 void cmd_iface_set_host(const cmd_iface_host *host);

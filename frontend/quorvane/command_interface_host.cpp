@@ -2,6 +2,7 @@
 #include "quorvane/command_interface.h"
 
 #include "configuration/configuration.h"
+#include "cheevos/cheevos.h"
 #include "core_info/core_info.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
@@ -99,9 +100,40 @@ const vexa_memory_descriptor *host_memory_map(unsigned *count)
     return sys->memory_map.descriptors;
 }
 
+uint8_t *host_ram_pointer(uint32_t address, size_t *avail, bool for_write)
+{
+    uint8_t *p = cheevos_address_to_pointer(address, avail);
+    if (!p || !for_write)
+        return p;
+    // A region the core declared constant is never written (it may be mapped read-only).
+    const core_system_t *sys = core_system_get();
+    for (unsigned i = 0; i < sys->memory_map.num_descriptors; i++)
+    {
+        const vexa_memory_descriptor *d = &sys->memory_map.descriptors[i];
+        const uint8_t *base = d->ptr ? (const uint8_t *)d->ptr + d->offset : nullptr;
+        if (base && (d->flags & VEXA_MEMDESC_CONST) && p >= base && p < base + d->len)
+        {
+            *avail = 0;
+            return nullptr;
+        }
+    }
+    return p;
+}
+
+void host_memory_written(const char *command)
+{
+    if (!cheevos_hardcore_active())
+        return;
+    log_info("Achievements hardcore mode disabled by %s\n", command);
+    cheevos_state_t *state = cheevos_state_get();
+    if (config_get_ptr()->bools.cheevos_hardcore_mode_enable && !state->hardcore_paused)
+        cheevos_toggle_hardcore(state);
+}
+
 const cmd_iface_host frontend_hooks = {
-    host_version,    host_content_loaded,   host_paused,       host_content_crc, host_system_id,
-    host_content_basename, host_config_param, host_show_msg, host_memory_map,
+    host_version,          host_content_loaded, host_paused,   host_content_crc, host_system_id,
+    host_content_basename, host_config_param,   host_show_msg, host_memory_map,  host_ram_pointer,
+    host_memory_written,
 };
 
 } // namespace

@@ -116,4 +116,45 @@ TEST_F(Parser, MemoryCommandsStayInsideTheirRegion)
     EXPECT_EQ(replies.size(), 1u) << "only an address: no reply";
 }
 
+// With an address space of the host's own, the RAM commands use it (bounded by what it gives)
+// and tell the host before any write.
+uint8_t space[4] = {0x10, 0x20, 0x30, 0x40};
+std::vector<std::string> writes;
+uint8_t *space_pointer(uint32_t address, size_t *avail, bool for_write)
+{
+    if (address < 0x500 || address >= 0x504 || (for_write && address == 0x503))
+        return nullptr;
+    *avail = 0x504 - address;
+    return space + (address - 0x500);
+}
+void note_write(const char *command)
+{
+    writes.emplace_back(command);
+}
+
+TEST_F(Parser, RamCommandsUseTheHostAddressSpace)
+{
+    cmd_iface_host host{};
+    host.memory_map = map;
+    host.ram_pointer = space_pointer;
+    host.memory_written = note_write;
+    cmd_iface_set_host(&host);
+    writes.clear();
+
+    cmd_iface_parse_line(&iface, "READ_CORE_RAM 502 9");
+    cmd_iface_parse_line(&iface, "READ_CORE_RAM 100 1");
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0], "READ_CORE_RAM 502 30 40\n");
+    EXPECT_EQ(replies[1], "READ_CORE_RAM 100 -1\n") << "the memory map is not consulted";
+
+    cmd_iface_parse_line(&iface, "WRITE_CORE_RAM 501 aa bb cc dd");
+    EXPECT_EQ(space[1], 0xAA);
+    EXPECT_EQ(space[3], 0xCC);
+    cmd_iface_parse_line(&iface, "WRITE_CORE_RAM 503 1");
+    EXPECT_EQ(space[3], 0xCC) << "refused for writing";
+    cmd_iface_parse_line(&iface, "WRITE_CORE_MEMORY 100 7");
+    EXPECT_EQ(ram[0], 7);
+    EXPECT_EQ(writes, (std::vector<std::string>{"WRITE_CORE_RAM", "WRITE_CORE_MEMORY"}));
+}
+
 } // namespace

@@ -235,6 +235,18 @@ TEST_F(CommandsE2E, HardcoreModeRefusesStateLoads)
     settle();
     EXPECT_EQ(unserialize_count(c), 0);
     EXPECT_GT(c.frame_counter(), 0);
+
+    // A write to core memory through the command interface ends hardcore mode: the byte lands,
+    // the log says why, and state loads work again.
+    c.send("WRITE_CORE_RAM 10000 5A");
+    EXPECT_EQ(c.ask("READ_CORE_RAM 10000 1"), "READ_CORE_RAM 10000 5A\n");
+    c.send("LOAD_STATE");
+    for (int i = 0; i < 20 && unserialize_count(c) == 0; i++)
+        settle();
+    EXPECT_EQ(unserialize_count(c), 1);
+    std::ifstream log(dir + "/log.txt");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Achievements hardcore mode disabled by WRITE_CORE_RAM"), std::string::npos);
 }
 
 TEST_F(CommandsE2E, RewindStepsBackOneFramePerPress)
