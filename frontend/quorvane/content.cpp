@@ -16,6 +16,7 @@
 #include "configuration/configuration.h"
 #include "content_aids/patch.h"
 #include "content/content_playlists.h"
+#include "quorvane/autosave.h"
 #include "quorvane/command.h"
 #include "quorvane/config_commands.h"
 #include "quorvane/core_impl.h"
@@ -490,7 +491,21 @@ void *content_serialize_state_alloc(size_t *size)
     return buf;
 }
 
+static bool content_deserialize_state_locked(const void *buffer, size_t size);
+
+// A state load rewrites the save RAM too: the autosave workers wait until it is whole.
 bool content_deserialize_state(const void *buffer, size_t size)
+{
+    bool autosave = frontend_state_get_ptr()->autosave_active;
+    if (autosave)
+        autosave_lock();
+    bool ok = content_deserialize_state_locked(buffer, size);
+    if (autosave)
+        autosave_unlock();
+    return ok;
+}
+
+static bool content_deserialize_state_locked(const void *buffer, size_t size)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     const uint8_t *p = (const uint8_t *)buffer;
