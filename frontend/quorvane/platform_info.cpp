@@ -9,6 +9,9 @@
 
 #include "quorvane/frontend_driver.h"
 #include "quorvane/frontend_state.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/host_config.h"
+#include "quorvane/host_log.h"
 #include "quorvane/host_msg.h"
 
 static void append(char *buf, size_t size, const char *text)
@@ -79,4 +82,54 @@ bool frontend_driver_restart(void)
 {
     // The platform driver of this host has no restart operation.
     return false;
+}
+
+const struct frontend_driver *frontend_driver_get_arch_name(char *buf, size_t size)
+{
+    const frontend_driver_t *drv = frontend_state_get_ptr()->frontend_driver;
+    unsigned code = drv && drv->get_architecture ? drv->get_architecture() : 0;
+    if (buf && size)
+        std::snprintf(buf, size, "%s", frontend_driver_arch_name(code));
+    return drv;
+}
+
+bool frontend_driver_can_set_brightness(void)
+{
+    const frontend_driver_t *drv = frontend_state_get_ptr()->frontend_driver;
+    return drv && drv->set_screen_brightness;
+}
+
+int frontend_driver_parse_drive_list(void *list, bool load)
+{
+    (void)list;
+    (void)load;
+    // The platform driver of this host has no drive list.
+    return -1;
+}
+
+static const char *non_empty(const char *text)
+{
+    return text && *text ? text : nullptr;
+}
+
+bool content_environment_fill(int *argc, char *argv[], void *args, void *params)
+{
+    (void)argc;
+    (void)argv;
+    (void)args;
+    content_environment_params *p = (content_environment_params *)params;
+    if (!p)
+        return true;
+    frontend_state_t *st = frontend_state_get_ptr();
+    p->no_content = core_env_get()->supports_no_game;
+    if (!st->has_set_verbosity)
+        p->verbose = host_log_verbose();
+    p->touched = true;
+    p->config_path = non_empty(st->path_config);
+    p->sram_dir = non_empty(host_config_dir_savefile());
+    p->state_dir = non_empty(host_config_dir_savestate());
+    p->content_path = non_empty(st->path_content);
+    if (!st->core_path_override)
+        p->core_path = non_empty(st->path_core);
+    return true;
 }

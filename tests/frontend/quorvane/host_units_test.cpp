@@ -26,6 +26,7 @@
 #include "quorvane/core_option_manager.h"
 #include "quorvane/drivers.h"
 #include "quorvane/environment.h"
+#include "quorvane/frontend_driver.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/lifecycle.h"
@@ -901,6 +902,43 @@ TEST(PlatformInfo, BuildInfoAndArchitecture)
     EXPECT_STREQ(frontend_driver_arch_name(2), "x64");
     EXPECT_STREQ(frontend_driver_arch_name(0), "N/A");
     EXPECT_STREQ(frontend_driver_arch_name(9), "N/A");
+}
+
+// The platform driver's architecture, and what a content load carries over from the running start.
+TEST(PlatformInfo, PlatformWrappersAndContentEnvironment)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    const frontend_driver_t *saved_driver = st->frontend_driver;
+    char arch[16];
+    st->frontend_driver = nullptr;
+    EXPECT_EQ(frontend_driver_get_arch_name(arch, sizeof(arch)), nullptr);
+    EXPECT_STREQ(arch, "N/A");
+    EXPECT_FALSE(frontend_driver_can_set_brightness());
+    st->frontend_driver = frontend_driver_get();
+    EXPECT_NE(frontend_driver_get_arch_name(arch, sizeof(arch)), nullptr);
+    EXPECT_STREQ(arch, "x64");
+    EXPECT_EQ(frontend_driver_parse_drive_list(nullptr, false), -1);
+    st->frontend_driver = saved_driver;
+
+    std::snprintf(st->path_core, sizeof(st->path_core), "/cores/a.so");
+    st->path_config[0] = st->path_content[0] = '\0';
+    content_environment_params p{};
+    p.core_path = "kept";
+    p.verbose = true;
+    st->core_path_override = true;
+    st->has_set_verbosity = true;
+    EXPECT_TRUE(content_environment_fill(nullptr, nullptr, nullptr, &p));
+    EXPECT_STREQ(p.core_path, "kept");
+    EXPECT_TRUE(p.verbose);
+    EXPECT_TRUE(p.touched);
+    EXPECT_EQ(p.config_path, nullptr);
+    EXPECT_EQ(p.content_path, nullptr);
+    st->core_path_override = false;
+    EXPECT_TRUE(content_environment_fill(nullptr, nullptr, nullptr, &p));
+    EXPECT_STREQ(p.core_path, "/cores/a.so");
+    EXPECT_TRUE(content_environment_fill(nullptr, nullptr, nullptr, nullptr));
+    st->has_set_verbosity = false;
+    st->path_core[0] = '\0';
 }
 
 TEST(CoreBinding, SecondInstanceMissingSymbolsFailWithoutEndingTheProgram)
