@@ -1,4 +1,5 @@
 // The command line.
+#include "netplay/netplay.h"
 #include "quorvane/command_interface.h"
 #include "quorvane/cli.h"
 
@@ -669,12 +670,12 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 break;
             case 'H':
                 cli_setting_override_set(CLI_OVERRIDE_NETPLAY_MODE, nullptr);
-                st->netplay_enabled = true;
+                netplay_ctl(NETPLAY_CTL_ENABLE_SERVER, nullptr);
                 break;
             case 'C':
                 cli_setting_override_set(CLI_OVERRIDE_NETPLAY_MODE, nullptr);
                 cli_setting_override_set(CLI_OVERRIDE_NETPLAY_IP_ADDRESS, nullptr);
-                st->netplay_enabled = true;
+                netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
                 cli_copy(settings->paths.netplay_ip_address, sizeof(settings->paths.netplay_ip_address), optarg);
                 settings->modified = true;
                 break;

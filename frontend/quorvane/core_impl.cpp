@@ -1,4 +1,5 @@
 // Core binding, core calls and unloading.
+#include "netplay/netplay.h"
 #include "quorvane/perf_counters.h"
 #include "quorvane/core_impl.h"
 
@@ -260,6 +261,15 @@ bool core_set_default_callbacks(frontend_state_t *st, core_callbacks *cbs)
     st->core.vexa_set_audio_sample_batch(audio_driver_sample_batch);
     st->core.vexa_set_input_state(state_cb);
     st->core.vexa_set_input_poll(core_input_poll_cb);
+    // A netplay session stands in front of the core's callbacks and polls as the core asks.
+    if (netplay_ctl(NETPLAY_CTL_IS_DATA_INITED, nullptr))
+    {
+        st->core.poll_type = POLL_TYPE_NORMAL;
+        st->core.vexa_set_video_refresh(netplay_video_refresh_hook);
+        st->core.vexa_set_audio_sample(netplay_audio_sample_hook);
+        st->core.vexa_set_audio_sample_batch(netplay_audio_sample_batch_hook);
+        st->core.vexa_set_input_state(netplay_input_state_hook);
+    }
     return true;
 }
 
@@ -378,6 +388,20 @@ bool core_run(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     unsigned poll = core_poll_type_in_effect();
+    if (!netplay_ctl(NETPLAY_CTL_PRE_FRAME, nullptr))
+    {
+        // Netplay holds this frame back: the last picture is shown again.
+        input_driver_poll();
+        if (st->core.inited && st->core_cb.frame)
+        {
+            const void *data = st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data;
+            void *recording = st->recording_data;
+            st->recording_data = nullptr;
+            st->core_cb.frame(data, st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
+            st->recording_data = recording;
+        }
+        return true;
+    }
     if (poll == POLL_TYPE_EARLY)
     {
         input_driver_poll();
@@ -392,6 +416,7 @@ bool core_run(void)
     }
     else
         st->core.vexa_run();
+    netplay_ctl(NETPLAY_CTL_POST_FRAME, nullptr);
     return true;
 }
 

@@ -1,4 +1,5 @@
 // The environment callback and its requests.
+#include "netplay/netplay.h"
 #include "quorvane/environment.h"
 
 #include <cmath>
@@ -639,7 +640,9 @@ static int env_av_enable_bits(void)
         bits |= VEXA_AV_ENABLE_FAST_SAVESTATES;
     if (runahead_secondary_audio_off())
         bits |= VEXA_AV_ENABLE_HARD_DISABLE_AUDIO;
-    if (st->netplay_enabled)
+    if (netplay_ctl(NETPLAY_CTL_IS_REPLAYING, nullptr))
+        bits &= ~(VEXA_AV_ENABLE_VIDEO | VEXA_AV_ENABLE_AUDIO);
+    if (netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr))
         bits |= VEXA_AV_ENABLE_FAST_SAVESTATES;
     return bits;
 }

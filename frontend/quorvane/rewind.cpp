@@ -1,4 +1,5 @@
 // Rewind: a ring buffer of patches that turn each stored state into the one before it.
+#include "netplay/netplay.h"
 #include "quorvane/rewind.h"
 
 #include "cheevos/cheevos.h"
@@ -307,12 +308,13 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
     state_manager_t *m = st->rewind_state;
     if (!m)
         return false;
-    (void)was_reversed;
     if (pressed)
     {
         const uint8_t *block = nullptr;
         if (state_manager_pop(m, &block))
         {
+            if (!was_reversed && !netplay_is_reentered())
+                netplay_ctl(NETPLAY_CTL_DESYNC_PUSH, nullptr);
             rewind_frame_reversed = true;
             std::snprintf(msg, msg_size, "%s", host_msg(HOST_MSG_NO_ID, "Rewinding."));
             *duration = paused ? 1 : 30;
@@ -321,6 +323,8 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
         else
         {
             content_deserialize_state(m->thisblock, st->rewind_state_size);
+            if (was_reversed)
+                netplay_ctl(NETPLAY_CTL_DESYNC_POP, nullptr);
             std::snprintf(msg, msg_size, "%s", host_msg(HOST_MSG_NO_ID, "Reached end of rewind buffer."));
             *duration = 30;
         }
@@ -329,6 +333,8 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
     }
     else
     {
+        if (was_reversed)
+            netplay_ctl(NETPLAY_CTL_DESYNC_POP, nullptr);
         rewind_was_rewinding = false;
         unsigned g = granularity ? granularity : 1;
         rewind_frame_counter = (rewind_frame_counter + 1) % g;

@@ -1,4 +1,5 @@
 // One iteration of the run loop, the play-time tick and the frame limiter.
+#include "netplay/netplay.h"
 #include "quorvane/runloop.h"
 
 #include <cmath>
@@ -167,11 +168,15 @@ int frontend_iterate(void)
         command_dispatch(COMMAND_QUIT, nullptr);
         return -1;
     case RUN_LOOP_POLLED_AND_SLEEP:
+        netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
         host_sleep_ms(10);
         return 1;
     case RUN_LOOP_MENU_ITERATE:
+        netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
         return 0;
     case RUN_LOOP_END:
+        if (settings->bools.menu_pause_vantric && netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr))
+            netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
         break;
     case RUN_LOOP_ITERATE:
     default:
@@ -189,7 +194,8 @@ int frontend_iterate(void)
         runloop_analog_dpad_apply(settings, users, &dpad);
         if (frame_delay > 0 && !st->input_nonblock)
             host_sleep_ms(frame_delay);
-        if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 && !st->netplay_enabled)
+        bool netplay_on = st->netplay_enabled || netplay_is_reentered();
+        if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 && !netplay_on)
             runahead_frame(settings->uints.run_ahead_frames, settings->bools.run_ahead_hide_warnings,
                            settings->bools.run_ahead_secondary_instance);
         else
