@@ -1,4 +1,5 @@
 // The core option manager: one list of options built from a core's variables or definitions.
+#include "cheevos/cheevos.h"
 #include "quorvane/core_option_manager.h"
 
 #include <cctype>
@@ -28,7 +29,7 @@ size_t core_option_value_count(const core_option_t *opt)
 
 void core_option_check_disallowed(void)
 {
-    // No achievements client is built yet; nothing is disallowed.
+    cheevos_check_disallowed_settings();
 }
 
 const char *core_option_get_value_label(const char *value, const char *label)

@@ -1,5 +1,6 @@
 // One iteration of the run loop, the play-time tick and the frame limiter.
 #include "netplay/netplay.h"
+#include "cheevos/cheevos.h"
 #include "quorvane/runloop.h"
 
 #include <cmath>
@@ -201,6 +202,8 @@ int frontend_iterate(void)
         else
             core_run();
         runloop_runtime_tick(st, slowmotion_ratio, now);
+        if (settings->bools.cheevos_enable)
+            cheevos_do_frame();
         host_cheats_frame();
         runloop_analog_dpad_restore(settings, users, &dpad);
         if (autosave)
