@@ -136,7 +136,8 @@ bool command_autosave_init(void)
     if (st->use_sram)
         autosave_deinit();
     st->autosave_active = false;
-    if (host_settings()->uints.autosave_interval != 0 && !st->netplay_enabled)
+    // Only save RAM that is saved at all is autosaved ("--sram-mode ...-nosave", no content).
+    if (st->use_sram && host_settings()->uints.autosave_interval != 0 && !st->netplay_enabled)
         st->autosave_active = autosave_init();
     return true;
 }

@@ -13,8 +13,9 @@ void autosave_deinit(void);
 // The run loop holds every worker's lock, in list order, while the core runs a frame.
 void autosave_lock(void);
 void autosave_unlock(void);
-// The body of COMMAND_AUTOSAVE_INIT: with save RAM in use the old workers stop; then, with a
-// nonzero "autosave_interval" and netplay off, workers start and autosave_active tells whether any runs.
+// The body of COMMAND_AUTOSAVE_INIT: with save RAM in use the old workers stop; then, with save RAM
+// in use, a nonzero "autosave_interval" and netplay off, workers start and autosave_active tells
+// whether any runs.
 bool command_autosave_init(void);
 // Number of files the workers wrote since start (for diagnostics and tests).
 unsigned long autosave_write_count(void);

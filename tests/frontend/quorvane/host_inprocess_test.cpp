@@ -175,6 +175,16 @@ TEST_F(InProcess, AutosaveWritesChangedSaveRamWhileRunning)
     st->autosave_active = false;
 }
 
+// Save RAM the user chose not to save is not autosaved either.
+TEST_F(InProcess, NoAutosaveWhenSaveRamIsNotSaved)
+{
+    start({"--sram-mode", "load-nosave"});
+    frontend_state_t *st = frontend_state_get_ptr();
+    EXPECT_FALSE(st->use_sram);
+    EXPECT_TRUE(command_dispatch(COMMAND_AUTOSAVE_INIT, nullptr));
+    EXPECT_FALSE(st->autosave_active);
+}
+
 TEST_F(InProcess, SaveStateReportsAFailedSerialisationAndKeepsOlderSlots)
 {
     setenv("TESTCORE_FAIL_SERIALIZE", "enabled", 1);
