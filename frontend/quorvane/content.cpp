@@ -24,6 +24,7 @@
 #include "quorvane/host_log.h"
 #include "quorvane/host_sys.h"
 #include "quorvane/lifecycle.h"
+#include "quorvane/osd_msg.h"
 #include "quorvane/paths.h"
 
 static bool content_inited;
@@ -212,20 +213,44 @@ void content_deinit(void)
     std::memset(&content_game_info, 0, sizeof(content_game_info));
 }
 
+// A content load that failed: logged and shown.
+static void content_load_error(const char *text)
+{
+    char line[1100];
+    std::snprintf(line, sizeof(line), "%s", text);
+    size_t n = std::strlen(line);
+    while (n && line[n - 1] == '\n')
+        line[--n] = '\0';
+    log_error("[CONTENT LOAD]: %s\n", line);
+    osd_msg_push(line, 2, 180, false, nullptr, 0, 0);
+}
+
 // A multi-content load: every slot of the selected subsystem gets its file, read into memory
 // unless the slot wants only its path; an empty path leaves an optional slot empty.
 static bool content_init_subsystem(frontend_state_t *st, core_system_t *sys)
 {
     const vexa_subsystem_info *special = core_subsystem_find(sys->subsystems, sys->num_subsystems, st->path_subsystem);
+    char error[1024];
     if (!special)
     {
-        log_error("[CONTENT LOAD]: The core has no subsystem \"%s\".\n", st->path_subsystem);
+        std::snprintf(error, sizeof(error), "Failed to find subsystem \"%.900s\" in vantric implementation.\n",
+                      st->path_subsystem);
+        content_load_error(error);
         return false;
     }
-    if (path_subsystem_count() != special->num_roms)
+    unsigned given = (unsigned)path_subsystem_count();
+    if (given != special->num_roms)
     {
-        log_error("[CONTENT LOAD]: Subsystem \"%s\" takes %u content files, %u were given.\n", st->path_subsystem,
-                  special->num_roms, (unsigned)path_subsystem_count());
+        if (special->num_roms)
+            std::snprintf(error, sizeof(error),
+                          "Vantric core requires %u content files for subsystem \"%.900s\", but %u content files were "
+                          "provided.\n",
+                          special->num_roms, special->desc ? special->desc : "", given);
+        else
+            std::snprintf(error, sizeof(error),
+                          "Vantric core takes no content for subsystem \"%.900s\", but %u content files were provided.\n",
+                          special->desc ? special->desc : "", given);
+        content_load_error(error);
         return false;
     }
     size_t n = special->num_roms;

@@ -375,4 +375,14 @@ TEST_F(E2E, BadOptionsFailTheStart)
     }
 }
 
+// A subsystem the core does not declare fails the start instead of loading the first file alone.
+TEST_F(E2E, UnknownSubsystemFailsTheStart)
+{
+    write_text(dir + "/second.bin", "2");
+    AppRun r = run("--subsystem twin content.bin second.bin");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.log.find("Failed to find subsystem \"twin\" in vantric implementation."), std::string::npos);
+    EXPECT_EQ(r.trace.find("load_game"), std::string::npos) << r.trace;
+}
+
 } // namespace
