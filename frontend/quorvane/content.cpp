@@ -267,8 +267,9 @@ static bool content_init_subsystem(frontend_state_t *st, core_system_t *sys)
         {
             if (rom->required)
             {
-                log_error("[CONTENT LOAD]: Content slot %u of subsystem \"%s\" is required.\n", (unsigned)i + 1,
-                          st->path_subsystem);
+                std::snprintf(error, sizeof(error), "Content slot %u of subsystem \"%.900s\" is required.\n",
+                              (unsigned)i + 1, st->path_subsystem);
+                content_load_error(error);
                 return false;
             }
             continue;
@@ -279,14 +280,16 @@ static bool content_init_subsystem(frontend_state_t *st, core_system_t *sys)
         {
             if (!host_path_exists(path))
             {
-                log_error("[CONTENT LOAD]: Content file \"%s\" does not exist.\n", path);
+                std::snprintf(error, sizeof(error), "Content file \"%.900s\" does not exist.\n", path);
+                content_load_error(error);
                 return false;
             }
             continue;
         }
         if (!host_read_file(path, subsystem_data[i]))
         {
-            log_error("[CONTENT LOAD]: Could not read content file \"%s\".\n", path);
+            std::snprintf(error, sizeof(error), "%s \"%.900s\"\n", "Could not read content file", path);
+            content_load_error(error);
             return false;
         }
         gi->data = subsystem_data[i].empty() ? nullptr : subsystem_data[i].data();
@@ -298,7 +301,7 @@ static bool content_init_subsystem(frontend_state_t *st, core_system_t *sys)
     load.special = special;
     if (!core_load_game(&load))
     {
-        log_error("[CONTENT LOAD]: The core failed to load the content.\n");
+        content_load_error("Failed to load content.");
         return false;
     }
     content_inited = true;
@@ -326,9 +329,12 @@ bool content_init(void)
             need_fullpath = o->need_fullpath;
         if (!need_fullpath)
         {
+            log_info("[CONTENT LOAD]: %s: %s\n", "Loading content file", st->path_content);
             if (!host_read_file(st->path_content, content_data))
             {
-                log_error("[CONTENT LOAD]: Could not read content file \"%s\".\n", st->path_content);
+                char error[1024];
+                std::snprintf(error, sizeof(error), "%s \"%.900s\"\n", "Could not read content file", st->path_content);
+                content_load_error(error);
                 return false;
             }
             content_soft_patch(st);
@@ -337,15 +343,19 @@ bool content_init(void)
         }
         else if (!host_path_exists(st->path_content))
         {
-            log_error("[CONTENT LOAD]: Content file \"%s\" does not exist.\n", st->path_content);
+            char error[1024];
+            std::snprintf(error, sizeof(error), "Content file \"%.900s\" does not exist.\n", st->path_content);
+            content_load_error(error);
             return false;
         }
+        else
+            log_info("[CONTENT LOAD]: %s\n", "Content loading skipped. Implementation will load it on its own.");
         content_game_info.path = content_path_kept.c_str();
         content_describe(content_path_kept.c_str(), content_game_info.data, content_game_info.size, true);
     }
     if (!core_load_game(&load))
     {
-        log_error("[CONTENT LOAD]: The core failed to load the content.\n");
+        content_load_error("Failed to load content.");
         return false;
     }
     content_inited = true;
