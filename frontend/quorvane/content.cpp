@@ -389,7 +389,7 @@ bool content_load_with_current_core(content_load_info *info, void *unused, bool 
     // The history records what was loaded; the favorites are opened again for the new start.
     if (!playlist_get_content_history())
         content_history_init();
-    if (*st->path_content && st->core_type == CORE_TYPE_LIBRARY)
+    if (*st->path_content && st->core_type != CORE_TYPE_DUMMY)
         content_history_push(nullptr, SIZE_MAX);
     favorites_playlist_init();
     command_dispatch(COMMAND_RESUME, nullptr);
