@@ -43,17 +43,15 @@
 
 #define MSG_ID_DISK_CONTROL_UNSUPPORTED 282
 
-static float audio_gain = 1.0f;
-static float mixer_gain = 1.0f;
 
 float command_audio_gain(void)
 {
-    return audio_gain;
+    return audio_driver_get_volume_gain();
 }
 
 float command_mixer_gain(void)
 {
-    return mixer_gain;
+    return audio_driver_get_mixer_volume_gain();
 }
 
 bool widgets_is_active(void)
@@ -161,8 +159,8 @@ float command_audio_volume_step(settings_t *settings, float step, bool widgets_a
     else
         push(msg, 180);
     log_info("[Audio]: %s\n", msg);
-    audio_gain = powf(10.0f, v / 20.0f);
-    return audio_gain;
+    audio_driver_set_volume_gain(powf(10.0f, v / 20.0f));
+    return audio_driver_get_volume_gain();
 }
 
 float command_mixer_volume_step(settings_t *settings, float step)
@@ -171,8 +169,8 @@ float command_mixer_volume_step(settings_t *settings, float step)
     float v = volume_step(&settings->floats.audio_mixer_volume, step, msg, sizeof(msg));
     push(msg, 180);
     log_info("[Audio]: %s\n", msg);
-    mixer_gain = powf(10.0f, v / 20.0f);
-    return mixer_gain;
+    audio_driver_set_mixer_volume_gain(powf(10.0f, v / 20.0f));
+    return audio_driver_get_mixer_volume_gain();
 }
 
 void command_controllers_init(core_system_t *sys, unsigned users)

@@ -84,28 +84,6 @@ static const video_driver video_null = {video_null_init,
                                         nullptr,
                                         "null"};
 
-static void *audio_null_init(void)
-{
-    return null_instance;
-}
-static bool audio_null_start(void *, bool)
-{
-    return true;
-}
-static bool audio_null_stop(void *)
-{
-    return true;
-}
-static bool audio_null_alive(void *)
-{
-    return true;
-}
-static void audio_null_set_nonblock(void *, bool) {}
-static void audio_null_free(void *) {}
-
-static const audio_driver audio_null = {audio_null_init,  audio_null_start,        audio_null_stop, audio_null_alive,
-                                        audio_null_set_nonblock, audio_null_free, "null"};
-
 static void *input_null_init(void)
 {
     return null_instance;
@@ -148,7 +126,6 @@ static const input_driver input_null = {input_null_init,
 // Only the drivers that are built into this frontend are listed, so every name a lookup answers
 // exists.
 static const video_driver *const video_drivers[] = {&video_null, nullptr};
-static const audio_driver *const audio_drivers[] = {&audio_null, nullptr};
 static const input_driver *const input_drivers[] = {&input_null, nullptr};
 static const char *const single_null_idents[] = {"null", nullptr};
 
@@ -173,6 +150,15 @@ static const void *joypad_record(int index, const char **ident)
 {
     *ident = single_null_idents[index];
     return *ident;
+}
+
+// The audio class reads the audio layer's current list.
+static const void *audio_record(int index, const char **ident)
+{
+    const audio_driver *rec = audio_driver_list()[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
 }
 
 static const void *resampler_record(int index, const char **ident)
@@ -202,7 +188,7 @@ static const void *midi_record(int index, const char **ident)
 
 static const driver_class driver_classes[] = {
     {"video_driver", list_record<video_driver, video_drivers>, DRIVER_LIST_VIDEO, false},
-    {"audio_driver", list_record<audio_driver, audio_drivers>, DRIVER_LIST_AUDIO, true},
+    {"audio_driver", audio_record, DRIVER_LIST_AUDIO, true},
     {"audio_resampler_driver", resampler_record, DRIVER_LIST_AUDIO_RESAMPLER, true},
     {"input_driver", list_record<input_driver, input_drivers>, DRIVER_LIST_INPUT, false},
     {"input_joypad_driver", joypad_record, DRIVER_LIST_JOYPAD, false},
@@ -502,13 +488,6 @@ void input_driver_get_pressed_hotkeys(bool, unsigned, input_bits_t *bits)
     pressed_binds.reset();
 }
 
-static uint64_t audio_frames_received;
-
-uint64_t audio_driver_frames_received(void)
-{
-    return audio_frames_received;
-}
-
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -545,22 +524,6 @@ void video_driver_redraw_cached_frame(void)
         st->core_cb.frame(st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
                           st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
     st->recording_data = rec;
-}
-
-void audio_driver_sample(int16_t, int16_t)
-{
-    if (runahead_audio_suspended())
-        return;
-    audio_frames_received++;
-}
-
-size_t audio_driver_sample_batch(const int16_t *, size_t frames)
-{
-    if (frames > 1024)
-        frames = 1024;
-    if (!runahead_audio_suspended())
-        audio_frames_received += frames;
-    return frames;
 }
 
 void input_driver_poll(void)
@@ -627,41 +590,6 @@ bool video_driver_focus(void)
     frontend_state_t *st = frontend_state_get_ptr();
     return !st->current_video || !st->current_video->focus || st->current_video->focus(st->video_data);
 }
-
-void audio_driver_stop_if_alive(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->current_audio && st->audio_context_data && st->current_audio->alive &&
-        st->current_audio->alive(st->audio_context_data) && st->current_audio->stop)
-        st->current_audio->stop(st->audio_context_data);
-}
-
-bool audio_driver_start_for_thread_waits(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->current_audio || !st->current_audio->start || !st->audio_context_data)
-        return false;
-    return st->current_audio->start(st->audio_context_data, false);
-}
-
-bool audio_driver_command_start(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->current_audio || !st->current_audio->start || !st->audio_context_data)
-        return false;
-    return st->current_audio->start(st->audio_context_data, st->shutdown_requested);
-}
-
-bool audio_driver_command_stop(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->current_audio && st->current_audio->stop && st->audio_context_data && st->current_audio->alive &&
-        st->current_audio->alive(st->audio_context_data))
-        return st->current_audio->stop(st->audio_context_data);
-    return false;
-}
-
-void audio_driver_write_silence(void) {}
 
 bool input_driver_get_capabilities(uint64_t *caps)
 {
@@ -730,13 +658,6 @@ double audio_driver_get_input_rate(void)
 float video_driver_get_core_hz(void)
 {
     return video_core_hz;
-}
-
-void audio_driver_set_nonblock(bool nonblock)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->audio_active && st->audio_context_data && st->current_audio && st->current_audio->set_nonblock_state)
-        st->current_audio->set_nonblock_state(st->audio_context_data, nonblock);
 }
 
 void driver_set_nonblock_state(void)
@@ -875,11 +796,7 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
     }
 
     if (flags & DRIVER_FLAG_AUDIO)
-    {
-        int ai = driver_select("audio_driver", "audio driver", settings->arrays.audio_driver, verbose);
-        st->current_audio = audio_drivers[ai];
-        st->audio_context_data = st->current_audio->init();
-    }
+        audio_driver_init_internal(st, settings, core_env_get()->audio_callback.callback != nullptr);
 
     // Camera, bluetooth, wifi and location, each only when no instance exists.
     aux_drivers_init(settings, flags);
@@ -951,11 +868,8 @@ void drivers_uninit(unsigned flags)
         st->video_data = nullptr;
         st->frame_cache_data = nullptr;
     }
-    if ((flags & DRIVER_FLAG_AUDIO) && st->current_audio && st->audio_context_data)
-    {
-        if (st->current_audio->free)
-            st->current_audio->free(st->audio_context_data);
-    }
+    if (flags & DRIVER_FLAG_AUDIO)
+        audio_driver_deinit(st, host_settings());
     if (flags & DRIVER_FLAG_VIDEO)
         st->video_data = nullptr;
     if (flags & DRIVER_FLAG_INPUT)

@@ -7,6 +7,8 @@
 
 #include <vantric.h>
 
+#include "audio/audio_driver.h"
+
 enum driver_init_flags
 {
     DRIVER_FLAG_AUDIO = 0x1,
@@ -72,17 +74,6 @@ struct video_driver
     void (*free)(void *data);
     // Whether the driver can draw the on-screen widgets.
     bool (*widgets_enabled)(void *data);
-    const char *ident;
-};
-
-struct audio_driver
-{
-    void *(*init)(void);
-    bool (*start)(void *data, bool shutting_down);
-    bool (*stop)(void *data);
-    bool (*alive)(void *data);
-    void (*set_nonblock_state)(void *data, bool nonblock);
-    void (*free)(void *data);
     const char *ident;
 };
 
@@ -155,13 +146,8 @@ bool video_shader_watch_poll(void);
 
 // Core callbacks.
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch);
-void audio_driver_sample(int16_t left, int16_t right);
-size_t audio_driver_sample_batch(const int16_t *data, size_t frames);
 void input_driver_poll(void);
 int16_t input_driver_state(unsigned port, unsigned device, unsigned index, unsigned id);
-
-// Counters of what the core sent (audio frames, video frames presented).
-uint64_t audio_driver_frames_received(void);
 
 // Video layer services used by the host.
 void video_driver_destroy_hw_context(void);
@@ -183,7 +169,6 @@ void audio_driver_stop_if_alive(void);
 bool audio_driver_start_for_thread_waits(void);
 bool audio_driver_command_start(void);
 bool audio_driver_command_stop(void);
-void audio_driver_write_silence(void);
 
 // Input layer services used by the host.
 bool input_driver_get_capabilities(uint64_t *caps);

@@ -297,6 +297,8 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
     bool result = false;
     if (rewind_frame_reversed)
     {
+        // The audio the core made during the rewound frame, played backwards.
+        audio_driver_flush_rewind();
         rewind_frame_reversed = false;
         was_reversed = true;
     }
@@ -316,6 +318,7 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
             if (!was_reversed && !netplay_is_reentered())
                 netplay_ctl(NETPLAY_CTL_DESYNC_PUSH, nullptr);
             rewind_frame_reversed = true;
+            audio_driver_setup_rewind();
             std::snprintf(msg, msg_size, "%s", host_msg(HOST_MSG_NO_ID, "Rewinding."));
             *duration = paused ? 1 : 30;
             content_deserialize_state(block, st->rewind_state_size);
@@ -340,6 +343,13 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
         rewind_frame_counter = (rewind_frame_counter + 1) % g;
         if (rewind_frame_counter == 0)
             rewind_push(st);
+    }
+    // While the frame runs backwards its audio is gathered reversed.
+    if (st->core.vexa_set_audio_sample && st->core.vexa_set_audio_sample_batch)
+    {
+        st->core.vexa_set_audio_sample(rewind_frame_reversed ? audio_driver_sample_rewind : audio_driver_sample);
+        st->core.vexa_set_audio_sample_batch(rewind_frame_reversed ? audio_driver_sample_batch_rewind
+                                                                   : audio_driver_sample_batch);
     }
     return result;
 }

@@ -158,8 +158,14 @@ int frontend_iterate(void)
             st->frame_time_cb(delta);
     }
 
-    if (st->audio_buffer_status_cb && !core_paused)
-        st->audio_buffer_status_cb(false, 0, false);
+    if (st->audio_buffer_status_cb)
+    {
+        unsigned occupancy = 0;
+        bool underrun = false;
+        bool active = audio_driver_buffer_occupancy(&occupancy, &underrun);
+        if (!core_paused)
+            st->audio_buffer_status_cb(active, occupancy, underrun);
+    }
 
     switch (run_loop_check_state(st, settings, now))
     {

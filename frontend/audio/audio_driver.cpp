@@ -1,0 +1,568 @@
+// The audio layer: from the core's 16-bit stereo frames to the audio driver.
+#include "audio/audio_driver.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <audio/audio_conversion.h>
+#include <audio/audio_resampler.h>
+#include <audio/memalign.h>
+
+#include "quorvane/core_impl.h"
+#include "quorvane/drivers.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/host_log.h"
+#include "quorvane/lifecycle.h"
+#include "quorvane/runahead.h"
+
+// ---- The null driver ----------------------------------------------------------------------------
+
+// The instance pointer of the null driver: never dereferenced.
+static void *const audio_null_instance = (void *)~(uintptr_t)0;
+
+static void *audio_null_init(const char *, unsigned, unsigned, unsigned, unsigned *)
+{
+    return audio_null_instance;
+}
+static bool audio_null_start(void *, bool)
+{
+    return true;
+}
+static bool audio_null_stop(void *)
+{
+    return true;
+}
+static bool audio_null_alive(void *)
+{
+    return true;
+}
+static void audio_null_set_nonblock(void *, bool) {}
+static void audio_null_free(void *) {}
+static ssize_t audio_null_write(void *, const void *, size_t size)
+{
+    return (ssize_t)size;
+}
+static bool audio_null_use_float(void *)
+{
+    return true;
+}
+
+static const audio_driver audio_null = {audio_null_init,
+                                        audio_null_start,
+                                        audio_null_stop,
+                                        audio_null_alive,
+                                        audio_null_set_nonblock,
+                                        audio_null_free,
+                                        "null",
+                                        audio_null_write,
+                                        audio_null_use_float,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
+
+static const audio_driver *const builtin_audio_drivers[] = {&audio_null, nullptr};
+static const audio_driver *const *current_audio_list = builtin_audio_drivers;
+
+const audio_driver *const *audio_driver_list(void)
+{
+    return current_audio_list;
+}
+
+void audio_driver_set_list(const audio_driver *const *drivers)
+{
+    current_audio_list = drivers ? drivers : builtin_audio_drivers;
+}
+
+// ---- State --------------------------------------------------------------------------------------
+
+enum : size_t
+{
+    AUDIO_INPUT_SAMPLES = 4096,    // float input buffer
+    AUDIO_CHUNK_MAX = 2048,        // samples staged by the single-frame callback at most
+    AUDIO_BATCH_MAX_FRAMES = 1024, // frames the batch callback takes a call
+    AUDIO_REWIND_SAMPLES = 4096,
+    AUDIO_HISTORY = 8192,
+    AUDIO_SILENCE_CHUNK = 1024,
+    // Silence is written for at most this many samples a frame whatever the core's timing says.
+    AUDIO_SILENCE_MAX = 1u << 17
+};
+
+struct audio_layer
+{
+    int16_t *s16_buf; // conversion to int16 for drivers that take integers
+    size_t outsamples_max;
+    int16_t staged[AUDIO_CHUNK_MAX];
+    size_t staged_count;
+    float *input_buf;  // AUDIO_INPUT_SAMPLES floats
+    float *output_buf; // outsamples_max floats
+    int16_t *rewind_buf;
+    size_t rewind_size;
+    size_t rewind_pos;
+    double source_ratio_original;
+    double source_ratio_current;
+    const vexa_resampler_t *resampler;
+    void *resampler_data;
+    size_t buffer_size;
+    bool rate_control;
+    bool use_float;
+    int32_t write_avail_history[AUDIO_HISTORY];
+    uint64_t write_avail_count;
+    float volume_gain = 1.0f;
+    float mixer_volume_gain = 1.0f;
+    uint64_t frames_received;
+};
+
+static audio_layer audio_st;
+
+void audio_driver_set_volume_gain(float gain)
+{
+    audio_st.volume_gain = gain;
+}
+float audio_driver_get_volume_gain(void)
+{
+    return audio_st.volume_gain;
+}
+void audio_driver_set_mixer_volume_gain(float gain)
+{
+    audio_st.mixer_volume_gain = gain;
+}
+float audio_driver_get_mixer_volume_gain(void)
+{
+    return audio_st.mixer_volume_gain;
+}
+uint64_t audio_driver_frames_received(void)
+{
+    return audio_st.frames_received;
+}
+double audio_driver_get_source_ratio(void)
+{
+    return audio_st.source_ratio_current;
+}
+
+static float db_to_gain(float db)
+{
+    return powf(10.0f, db / 20.0f);
+}
+
+// ---- Flush --------------------------------------------------------------------------------------
+
+// Samples reach the driver only while the loop runs, audio is active and the buffers exist.
+static bool audio_flush_allowed(const frontend_state_t *st)
+{
+    return !st->paused && st->audio_active && audio_st.output_buf && audio_st.input_buf;
+}
+
+// Converts, resamples and writes one run of interleaved stereo samples. Runs longer than the
+// input buffer, or whose resampled output would not fit the output buffer, go in pieces.
+static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, size_t count)
+{
+    settings_t *settings = host_settings();
+    const audio_driver *drv = st->current_audio;
+    if (!drv || !drv->write || !st->audio_context_data)
+        return;
+    bool muted = host_audio_muted() || (st->fastmotion && settings->bools.audio_fastforward_mute);
+    float gain = muted ? 0.0f : audio_st.volume_gain;
+    count &= ~(size_t)1;
+
+    while (count > 0 && st->audio_active)
+    {
+        if (audio_st.rate_control && drv->write_avail && audio_st.buffer_size >= 2)
+        {
+            size_t half = audio_st.buffer_size / 2;
+            size_t avail = drv->write_avail(st->audio_context_data);
+            audio_st.write_avail_history[audio_st.write_avail_count % AUDIO_HISTORY] =
+                (int32_t)avail;
+            audio_st.write_avail_count++;
+            audio_st.source_ratio_current =
+                audio_st.source_ratio_original *
+                (1.0 + (double)config_outside_get()->audio_rate_control_delta *
+                           ((double)avail - (double)half) / (double)half);
+        }
+        double ratio = audio_st.source_ratio_current;
+        if (st->slowmotion && settings->floats.slowmotion_ratio > 0.0f)
+            ratio *= (double)settings->floats.slowmotion_ratio;
+        if (!(ratio > 0.0))
+            return;
+
+        // Frames of this piece: bounded by the input buffer and by what the output can hold.
+        size_t out_frames_cap = audio_st.outsamples_max / 2;
+        size_t frames = count / 2;
+        if (frames > AUDIO_INPUT_SAMPLES / 2)
+            frames = AUDIO_INPUT_SAMPLES / 2;
+        double fit = ((double)out_frames_cap - 8.0) / ratio;
+        if (fit < 1.0)
+            return;
+        if ((double)frames > fit)
+            frames = (size_t)fit;
+
+        convert_s16_to_float(audio_st.input_buf, samples, frames * 2, gain);
+        const float *out = audio_st.input_buf;
+        size_t out_count = frames;
+        if (ratio != 1.0 && audio_st.resampler && audio_st.resampler_data)
+        {
+            resampler_data rd = {};
+            rd.data_in = audio_st.input_buf;
+            rd.data_out = audio_st.output_buf;
+            rd.input_frames = frames;
+            rd.ratio = ratio;
+            audio_st.resampler->process(audio_st.resampler_data, &rd);
+            out = audio_st.output_buf;
+            out_count = rd.output_frames;
+            if (out_count > out_frames_cap)
+                out_count = out_frames_cap;
+        }
+
+        ssize_t written;
+        if (!audio_st.use_float)
+        {
+            convert_float_to_s16(audio_st.s16_buf, out, out_count * 2);
+            written = drv->write(st->audio_context_data, audio_st.s16_buf, out_count * 4);
+        }
+        else
+            written = drv->write(st->audio_context_data, out, out_count * 8);
+        if (written < 0)
+        {
+            // A failed write leaves the frontend without sound until audio starts again.
+            st->audio_active = false;
+            return;
+        }
+        samples += frames * 2;
+        count -= frames * 2;
+    }
+}
+
+// ---- Core callbacks -----------------------------------------------------------------------------
+
+size_t audio_driver_sample_batch(const int16_t *data, size_t frames)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (frames > AUDIO_BATCH_MAX_FRAMES)
+        frames = AUDIO_BATCH_MAX_FRAMES;
+    if (runahead_audio_suspended() || !data)
+        return frames;
+    audio_st.frames_received += frames;
+    if (audio_flush_allowed(st))
+        audio_driver_flush(st, data, frames * 2);
+    return frames;
+}
+
+void audio_driver_sample(int16_t left, int16_t right)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (runahead_audio_suspended())
+        return;
+    audio_st.frames_received++;
+    size_t chunk = st->audio_chunk_size;
+    if (chunk < 2 || chunk > AUDIO_CHUNK_MAX)
+        chunk = chunk > AUDIO_CHUNK_MAX ? (size_t)AUDIO_CHUNK_MAX : (size_t)512;
+    if (audio_st.staged_count + 2 > AUDIO_CHUNK_MAX)
+        audio_st.staged_count = 0;
+    audio_st.staged[audio_st.staged_count++] = left;
+    audio_st.staged[audio_st.staged_count++] = right;
+    if (audio_st.staged_count >= chunk)
+    {
+        if (audio_flush_allowed(st))
+            audio_driver_flush(st, audio_st.staged, audio_st.staged_count);
+        audio_st.staged_count = 0;
+    }
+}
+
+// Stores one frame below the rewind position: read forward, the buffer holds the frames
+// newest first with each frame's left before its right.
+static void audio_rewind_store(int16_t left, int16_t right)
+{
+    if (!audio_st.rewind_buf || audio_st.rewind_pos < 2)
+        return;
+    audio_st.rewind_buf[--audio_st.rewind_pos] = right;
+    audio_st.rewind_buf[--audio_st.rewind_pos] = left;
+}
+
+void audio_driver_sample_rewind(int16_t left, int16_t right)
+{
+    if (runahead_audio_suspended())
+        return;
+    audio_rewind_store(left, right);
+}
+
+size_t audio_driver_sample_batch_rewind(const int16_t *data, size_t frames)
+{
+    if (runahead_audio_suspended() || !data)
+        return frames;
+    for (size_t i = 0; i < frames && audio_st.rewind_pos >= 2; i++)
+        audio_rewind_store(data[i * 2], data[i * 2 + 1]);
+    return frames;
+}
+
+void audio_driver_setup_rewind(void)
+{
+    audio_st.rewind_pos = audio_st.rewind_size;
+    for (size_t i = 0; i + 1 < audio_st.staged_count; i += 2)
+        audio_rewind_store(audio_st.staged[i], audio_st.staged[i + 1]);
+    audio_st.staged_count = 0;
+}
+
+void audio_driver_flush_rewind(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!audio_st.rewind_buf || audio_st.rewind_pos >= audio_st.rewind_size)
+        return;
+    if (audio_flush_allowed(st))
+        audio_driver_flush(st, audio_st.rewind_buf + audio_st.rewind_pos,
+                           audio_st.rewind_size - audio_st.rewind_pos);
+    // Played once: a second flush before the next rewind step has nothing left.
+    audio_st.rewind_pos = audio_st.rewind_size;
+}
+
+void audio_driver_write_silence(void)
+{
+    static const int16_t zeros[AUDIO_SILENCE_CHUNK] = {};
+    frontend_state_t *st = frontend_state_get_ptr();
+    double rate = st->av_info.timing.sample_rate;
+    double fps = st->av_info.timing.fps;
+    if (!(rate > 0.0) || !(fps > 0.0))
+        return;
+    double want = 2.0 * rate / fps;
+    size_t samples = want >= (double)AUDIO_SILENCE_MAX ? (size_t)AUDIO_SILENCE_MAX : (size_t)want;
+    samples &= ~(size_t)1;
+    while (samples > 0)
+    {
+        size_t n = samples > (size_t)AUDIO_SILENCE_CHUNK ? (size_t)AUDIO_SILENCE_CHUNK : samples;
+        if (audio_flush_allowed(st))
+            audio_driver_flush(st, zeros, n);
+        samples -= n;
+    }
+}
+
+bool audio_driver_buffer_occupancy(unsigned *occupancy, bool *underrun)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    const audio_driver *drv = st->current_audio;
+    if (st->paused || !st->audio_active || !audio_st.input_buf || !drv || !drv->write_avail ||
+        !st->audio_context_data || st->audio_buffer_size == 0)
+        return false;
+    size_t avail = drv->write_avail(st->audio_context_data);
+    if (avail > st->audio_buffer_size)
+        avail = st->audio_buffer_size;
+    unsigned occ = (unsigned)(100 - avail * 100 / st->audio_buffer_size);
+    if (occupancy)
+        *occupancy = occ;
+    if (underrun)
+        *underrun = occ < 25;
+    return true;
+}
+
+// ---- Init and deinit ----------------------------------------------------------------------------
+
+static void audio_buffers_free(void)
+{
+    memalign_free(audio_st.s16_buf);
+    memalign_free(audio_st.input_buf);
+    memalign_free(audio_st.output_buf);
+    memalign_free(audio_st.rewind_buf);
+    audio_st.s16_buf = nullptr;
+    audio_st.input_buf = nullptr;
+    audio_st.output_buf = nullptr;
+    audio_st.rewind_buf = nullptr;
+    audio_st.rewind_size = 0;
+    audio_st.rewind_pos = 0;
+    audio_st.staged_count = 0;
+    audio_st.outsamples_max = 0;
+}
+
+static void *audio_alloc(size_t bytes)
+{
+    void *p = memalign_alloc(64, bytes);
+    if (!p)
+    {
+        log_error("[Audio]: Out of memory for the audio buffers.\n");
+        frontend_fatal("audio_driver_init_internal()");
+    }
+    std::memset(p, 0, bytes);
+    return p;
+}
+
+bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
+                                bool core_audio_callback)
+{
+    (void)core_audio_callback;
+    unsigned latency = settings->uints.audio_latency;
+    unsigned core_min = core_env_get()->audio_latency_min;
+    if (core_min > latency)
+        latency = core_min;
+    // Slow motion stretches the output: the buffers are sized for its ratio (1 to 10).
+    float slowmo = settings->floats.slowmotion_ratio;
+    if (!(slowmo >= 1.0f))
+        slowmo = 1.0f;
+    if (slowmo > 10.0f)
+        slowmo = 10.0f;
+
+    audio_buffers_free();
+    audio_st.outsamples_max = (size_t)(slowmo * 65536.0f);
+    audio_st.s16_buf = (int16_t *)audio_alloc(audio_st.outsamples_max * sizeof(int16_t));
+    audio_st.input_buf = (float *)audio_alloc(AUDIO_INPUT_SAMPLES * sizeof(float));
+    audio_st.rewind_buf = (int16_t *)audio_alloc(AUDIO_REWIND_SAMPLES * sizeof(int16_t));
+    audio_st.rewind_size = AUDIO_REWIND_SAMPLES;
+    audio_st.rewind_pos = AUDIO_REWIND_SAMPLES;
+    st->audio_chunk_block_size = 512;
+    st->audio_chunk_nonblock_size = 2048;
+    st->audio_chunk_size = st->audio_chunk_block_size;
+    audio_st.volume_gain = db_to_gain(settings->floats.audio_volume);
+    audio_st.mixer_volume_gain = db_to_gain(settings->floats.audio_mixer_volume);
+    audio_st.rate_control = false;
+    audio_st.use_float = false;
+    audio_st.buffer_size = 0;
+    st->audio_buffer_size = 0;
+
+    if (!settings->bools.audio_enable)
+    {
+        st->audio_active = false;
+        return false;
+    }
+
+    const audio_driver *const *list = audio_driver_list();
+    int index = driver_select("audio_driver", "audio driver", settings->arrays.audio_driver, true);
+    const audio_driver *drv = list[0] ? list[index] : nullptr;
+    st->current_audio = drv;
+    if (!drv || !drv->init)
+    {
+        log_error("Failed to initialize audio driver. Will continue without audio.\n");
+        st->audio_active = false;
+        return false;
+    }
+
+    unsigned new_rate = 0;
+    st->audio_context_data = drv->init(
+        *settings->arrays.audio_device ? settings->arrays.audio_device : nullptr,
+        settings->uints.audio_out_rate, latency, settings->uints.audio_block_frames, &new_rate);
+    if (new_rate != 0)
+    {
+        settings->uints.audio_out_rate = new_rate;
+        settings->modified = true;
+    }
+    if (!st->audio_context_data)
+    {
+        log_error("Failed to initialize audio driver. Will continue without audio.\n");
+        st->audio_active = false;
+        audio_st.use_float = false;
+    }
+    else
+        audio_st.use_float =
+            st->audio_active && drv->use_float && drv->use_float(st->audio_context_data);
+
+    if (!settings->bools.audio_sync && st->audio_active)
+    {
+        if (drv->set_nonblock_state && st->audio_context_data)
+            drv->set_nonblock_state(st->audio_context_data, true);
+        st->audio_chunk_size = st->audio_chunk_nonblock_size;
+    }
+
+    double out_rate = (double)settings->uints.audio_out_rate;
+    double in_rate = audio_driver_get_input_rate();
+    if (in_rate <= 0.0)
+    {
+        log_warn("[Audio]: Input rate is invalid (%.3f Hz). Using output rate (%u Hz).\n", in_rate,
+                 settings->uints.audio_out_rate);
+        in_rate = out_rate;
+    }
+    audio_st.source_ratio_original = audio_st.source_ratio_current =
+        in_rate > 0.0 ? out_rate / in_rate : 1.0;
+
+    if (!vexa_resampler_realloc(&audio_st.resampler_data, &audio_st.resampler,
+                                settings->arrays.audio_resampler,
+                                (enum resampler_quality)settings->uints.audio_resampler_quality,
+                                audio_st.source_ratio_original))
+    {
+        log_error("Failed to initialize resampler \"%s\".\n", settings->arrays.audio_resampler);
+        st->audio_active = false;
+    }
+
+    audio_st.staged_count = 0;
+    // The resampler cannot raise the rate more than sixteen times: such a core plays no sound.
+    if (!(in_rate * 16.0 > out_rate))
+    {
+        log_error(
+            "[Audio]: Input rate %.3f Hz is too low for the output rate %u Hz. Audio is off.\n",
+            in_rate, settings->uints.audio_out_rate);
+        st->audio_active = false;
+    }
+
+    audio_st.output_buf = (float *)audio_alloc(audio_st.outsamples_max * sizeof(float));
+
+    if (st->audio_active && settings->bools.audio_rate_control)
+    {
+        if (drv->buffer_size && st->audio_context_data)
+        {
+            audio_st.buffer_size = drv->buffer_size(st->audio_context_data);
+            st->audio_buffer_size = audio_st.buffer_size;
+            audio_st.rate_control = true;
+        }
+        else
+            log_warn("[Audio]: Rate control was desired, but driver does not support needed "
+                     "features.\n");
+    }
+    audio_st.write_avail_count = 0;
+    return true;
+}
+
+bool audio_driver_deinit(frontend_state_t *st, settings_t *settings)
+{
+    if (st->current_audio && st->audio_context_data && st->current_audio->free)
+        st->current_audio->free(st->audio_context_data);
+    st->audio_context_data = nullptr;
+    audio_buffers_free();
+    if (audio_st.resampler && audio_st.resampler_data)
+        audio_st.resampler->free(audio_st.resampler_data);
+    audio_st.resampler = nullptr;
+    audio_st.resampler_data = nullptr;
+    audio_st.rate_control = false;
+    st->audio_buffer_size = 0;
+    if (!settings->bools.audio_enable)
+        st->audio_active = false;
+    return true;
+}
+
+// ---- Services the host uses ---------------------------------------------------------------------
+
+void audio_driver_stop_if_alive(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->current_audio && st->audio_context_data && st->current_audio->alive &&
+        st->current_audio->alive(st->audio_context_data) && st->current_audio->stop)
+        st->current_audio->stop(st->audio_context_data);
+}
+
+bool audio_driver_start_for_thread_waits(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!st->current_audio || !st->current_audio->start || !st->audio_context_data)
+        return false;
+    return st->current_audio->start(st->audio_context_data, false);
+}
+
+bool audio_driver_command_start(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!st->current_audio || !st->current_audio->start || !st->audio_context_data)
+        return false;
+    return st->current_audio->start(st->audio_context_data, st->shutdown_requested);
+}
+
+bool audio_driver_command_stop(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->current_audio && st->current_audio->stop && st->audio_context_data &&
+        st->current_audio->alive && st->current_audio->alive(st->audio_context_data))
+        return st->current_audio->stop(st->audio_context_data);
+    return false;
+}
+
+void audio_driver_set_nonblock(bool nonblock)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->audio_active && st->audio_context_data && st->current_audio &&
+        st->current_audio->set_nonblock_state)
+        st->current_audio->set_nonblock_state(st->audio_context_data, nonblock);
+}

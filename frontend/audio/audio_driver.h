@@ -1,0 +1,80 @@
+// The audio layer: driver records, the core's audio callbacks and the path from the core's
+// 16-bit stereo frames to the audio driver (gain, resampling, writing), silence and the reversed
+// audio played while rewinding.
+#ifndef QUORVANE_AUDIO_DRIVER_H
+#define QUORVANE_AUDIO_DRIVER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+struct frontend_state_t;
+struct settings_t;
+struct string_list;
+
+// One audio driver. A null operation is not supported by the driver.
+struct audio_driver
+{
+    // (device or null, output rate Hz, latency ms, block frames, out new rate) -> instance or null;
+    // a nonzero new rate replaces the output rate.
+    void *(*init)(const char *device, unsigned rate, unsigned latency, unsigned block_frames,
+                  unsigned *new_rate);
+    bool (*start)(void *data, bool shutting_down);
+    bool (*stop)(void *data);
+    bool (*alive)(void *data);
+    void (*set_nonblock_state)(void *data, bool nonblock);
+    void (*free)(void *data);
+    const char *ident;
+    // Bytes taken of the buffer (interleaved stereo, float or int16 as use_float says); negative
+    // on error.
+    ssize_t (*write)(void *data, const void *buf, size_t size);
+    // The driver takes 32-bit float samples.
+    bool (*use_float)(void *data);
+    // Bytes that can be written without blocking, and the total buffer size in bytes.
+    size_t (*write_avail)(void *data);
+    size_t (*buffer_size)(void *data);
+    struct string_list *(*device_list_new)(void *data);
+    void (*device_list_free)(void *data, struct string_list *list);
+};
+
+// The drivers the layer chooses from (null-terminated; the built-in list ends with "null").
+const audio_driver *const *audio_driver_list(void);
+// Replaces the list the next init chooses from (tests hand in a capture driver); null restores the
+// built-in list.
+void audio_driver_set_list(const audio_driver *const *drivers);
+
+// Creates the driver instance, the buffers and the resampler; false leaves the frontend without
+// sound. A core that drives its own audio callback is served by the same driver.
+bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
+                                bool core_audio_callback);
+bool audio_driver_deinit(frontend_state_t *st, settings_t *settings);
+
+// The core's callbacks: the batch one takes at most 1024 frames a call.
+void audio_driver_sample(int16_t left, int16_t right);
+size_t audio_driver_sample_batch(const int16_t *data, size_t frames);
+// The same while rewinding: the frames are gathered in reverse order.
+void audio_driver_sample_rewind(int16_t left, int16_t right);
+size_t audio_driver_sample_batch_rewind(const int16_t *data, size_t frames);
+
+// Moves the staged samples into the rewind buffer in reverse order; flush_rewind plays what the
+// rewind buffer holds.
+void audio_driver_setup_rewind(void);
+void audio_driver_flush_rewind(void);
+// One frame's worth of silence, for frames in which the core does not run.
+void audio_driver_write_silence(void);
+
+// The linear gains the output is multiplied by (the volume commands set them from decibels).
+void audio_driver_set_volume_gain(float gain);
+float audio_driver_get_volume_gain(void);
+void audio_driver_set_mixer_volume_gain(float gain);
+float audio_driver_get_mixer_volume_gain(void);
+
+// Frames the core handed over while audio was not suspended.
+uint64_t audio_driver_frames_received(void);
+// The resampling ratio after rate control (output rate / input rate).
+double audio_driver_get_source_ratio(void);
+// Fill of the driver's buffer for the core's buffer-status callback: false when the driver cannot
+// tell (no write_avail, no buffer size, no instance, inactive audio).
+bool audio_driver_buffer_occupancy(unsigned *occupancy, bool *underrun);
+
+#endif

@@ -1,0 +1,520 @@
+// The audio layer driven through a capture driver: what the core's callbacks, silence and
+// rewinding make the driver write, the gain and mute, rate control, and a run of the host on the
+// test core.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app_host/app_view.h"
+#include "audio/audio_driver.h"
+#include "configuration/configuration.h"
+#include "quorvane/command.h"
+#include "quorvane/drivers.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/lifecycle.h"
+#include "quorvane/runloop.h"
+#include "quorvane/runloop_binds.h"
+
+namespace
+{
+
+// Records every write as int16 stereo samples (float writes are converted back).
+struct capture_t
+{
+    std::vector<int16_t> samples;
+    bool use_float = false;
+    bool fail_writes = false;
+    size_t avail = 0;
+    size_t buffer = 0;
+    unsigned rate_seen = 0;
+    int writes = 0;
+} capture;
+
+void *cap_init(const char *, unsigned rate, unsigned, unsigned, unsigned *)
+{
+    capture.rate_seen = rate;
+    return &capture;
+}
+bool cap_start(void *, bool)
+{
+    return true;
+}
+bool cap_stop(void *)
+{
+    return true;
+}
+bool cap_alive(void *)
+{
+    return true;
+}
+void cap_free(void *) {}
+ssize_t cap_write(void *data, const void *buf, size_t size)
+{
+    capture_t *c = (capture_t *)data;
+    c->writes++;
+    if (c->fail_writes)
+        return -1;
+    if (c->use_float)
+    {
+        const float *f = (const float *)buf;
+        for (size_t i = 0; i < size / sizeof(float); i++)
+            c->samples.push_back((int16_t)std::lround(f[i] * 32768.0f));
+    }
+    else
+    {
+        const int16_t *s = (const int16_t *)buf;
+        c->samples.insert(c->samples.end(), s, s + size / sizeof(int16_t));
+    }
+    return (ssize_t)size;
+}
+bool cap_use_float(void *data)
+{
+    return ((capture_t *)data)->use_float;
+}
+size_t cap_write_avail(void *data)
+{
+    return ((capture_t *)data)->avail;
+}
+size_t cap_buffer_size(void *data)
+{
+    return ((capture_t *)data)->buffer;
+}
+
+const audio_driver capture_driver = {
+    cap_init,  cap_start,     cap_stop,        cap_alive,       nullptr, cap_free, "capture",
+    cap_write, cap_use_float, cap_write_avail, cap_buffer_size, nullptr, nullptr};
+const audio_driver *const capture_list[] = {&capture_driver, nullptr};
+
+std::vector<int16_t> ramp(size_t frames, int16_t start = 1)
+{
+    std::vector<int16_t> v;
+    for (size_t i = 0; i < frames; i++)
+    {
+        v.push_back((int16_t)(start + 2 * i));
+        v.push_back((int16_t)(-(start + 2 * i)));
+    }
+    return v;
+}
+
+class AudioLayer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        st = frontend_state_get_ptr();
+        settings = host_settings();
+        host_config_set_defaults();
+        capture = capture_t{};
+        audio_driver_set_list(capture_list);
+        std::snprintf(settings->arrays.audio_driver, sizeof(settings->arrays.audio_driver),
+                      "capture");
+        settings->bools.audio_rate_control = false;
+        if (host_audio_muted())
+            host_audio_mute_toggle();
+        st->paused = false;
+        st->fastmotion = false;
+        st->slowmotion = false;
+        st->video_data = nullptr;
+        st->audio_active = true;
+        set_rates(44100.0, 44100);
+    }
+    void TearDown() override
+    {
+        audio_driver_deinit(st, settings);
+        audio_driver_set_list(nullptr);
+        st->current_audio = nullptr;
+        st->audio_active = false;
+        if (host_audio_muted())
+            host_audio_mute_toggle();
+    }
+    // The core's rate and the output rate; the core's rate is taken as it is (no display sync).
+    void set_rates(double core_rate, unsigned out_rate)
+    {
+        st->av_info.timing.fps = 60.0;
+        st->av_info.timing.sample_rate = core_rate;
+        settings->uints.audio_out_rate = out_rate;
+        driver_adjust_system_rates(st, true, 60.0f, 0.05f, false, 1);
+    }
+    void init()
+    {
+        audio_driver_deinit(st, settings);
+        st->audio_active = true;
+        ASSERT_TRUE(audio_driver_init_internal(st, settings, false));
+        ASSERT_TRUE(st->audio_active);
+        capture.samples.clear();
+    }
+    frontend_state_t *st = nullptr;
+    settings_t *settings = nullptr;
+};
+
+TEST_F(AudioLayer, BatchFramesComeOutInOrderWithTheGain)
+{
+    struct
+    {
+        float volume_db;
+        bool use_float;
+        double factor;
+    } cases[] = {
+        {0.0f, false, 1.0}, {0.0f, true, 1.0}, {-6.0206f, false, 0.5}, {-6.0206f, true, 0.5}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.volume_db << " dB, float " << c.use_float);
+        settings->floats.audio_volume = c.volume_db;
+        capture.use_float = c.use_float;
+        init();
+        std::vector<int16_t> in = ramp(300, 1000);
+        EXPECT_EQ(audio_driver_sample_batch(in.data(), 300), 300u);
+        ASSERT_EQ(capture.samples.size(), in.size());
+        for (size_t i = 0; i < in.size(); i++)
+            ASSERT_NEAR(capture.samples[i], in[i] * c.factor, 1.0) << "sample " << i;
+    }
+}
+
+TEST_F(AudioLayer, VolumeStepChangesTheOutputGain)
+{
+    init();
+    std::vector<int16_t> in(2 * 64, 8000);
+    audio_driver_sample_batch(in.data(), 64);
+    ASSERT_EQ(capture.samples.front(), 8000);
+    // Twelve steps of -0.5 dB: 10^(-6/20) of the level.
+    for (int i = 0; i < 12; i++)
+        command_audio_volume_step(settings, -0.5f, false, false);
+    capture.samples.clear();
+    audio_driver_sample_batch(in.data(), 64);
+    ASSERT_FALSE(capture.samples.empty());
+    EXPECT_NEAR(capture.samples.front(), 8000.0 * std::pow(10.0, -6.0 / 20.0), 1.0);
+    EXPECT_NEAR(audio_driver_get_volume_gain(), std::pow(10.0, -6.0 / 20.0), 1e-4);
+}
+
+TEST_F(AudioLayer, MuteWritesSilence)
+{
+    // Mute always silences; the fast-forward mute only while fast-forwarding.
+    struct
+    {
+        bool mute, ff_mute, fastmotion, silent;
+    } cases[] = {{true, false, false, true},
+                 {false, true, true, true},
+                 {false, true, false, false},
+                 {false, false, true, false}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mute << c.ff_mute << c.fastmotion);
+        settings->bools.audio_fastforward_mute = c.ff_mute;
+        init();
+        if (c.mute != host_audio_muted())
+            host_audio_mute_toggle();
+        st->fastmotion = c.fastmotion;
+        std::vector<int16_t> in = ramp(100, 500);
+        audio_driver_sample_batch(in.data(), 100);
+        // The samples are still written, as zeros when silenced.
+        ASSERT_EQ(capture.samples.size(), in.size());
+        bool all_zero = true;
+        for (int16_t s : capture.samples)
+            all_zero = all_zero && s == 0;
+        EXPECT_EQ(all_zero, c.silent);
+        st->fastmotion = false;
+        if (host_audio_muted())
+            host_audio_mute_toggle();
+    }
+}
+
+TEST_F(AudioLayer, BatchTakesAtMost1024FramesACall)
+{
+    init();
+    std::vector<int16_t> in = ramp(3000);
+    EXPECT_EQ(audio_driver_sample_batch(in.data(), 3000), 1024u);
+    ASSERT_EQ(capture.samples.size(), 2048u);
+    EXPECT_EQ(capture.samples[2047], in[2047]);
+    // The core calls again for the rest.
+    EXPECT_EQ(audio_driver_sample_batch(in.data() + 2048, 3000 - 1024), 1024u);
+    EXPECT_EQ(capture.samples.size(), 4096u);
+}
+
+TEST_F(AudioLayer, SingleFramesAreWrittenAChunkAtATime)
+{
+    init();
+    ASSERT_EQ(st->audio_chunk_size, 512u);
+    std::vector<int16_t> in = ramp(256);
+    for (size_t i = 0; i < 255; i++)
+        audio_driver_sample(in[2 * i], in[2 * i + 1]);
+    EXPECT_TRUE(capture.samples.empty());
+    audio_driver_sample(in[510], in[511]);
+    EXPECT_EQ(capture.samples, in);
+}
+
+TEST_F(AudioLayer, NothingIsWrittenWhilePausedOrInactive)
+{
+    init();
+    std::vector<int16_t> in = ramp(10);
+    st->paused = true;
+    EXPECT_EQ(audio_driver_sample_batch(in.data(), 10), 10u);
+    audio_driver_write_silence();
+    st->paused = false;
+    st->audio_active = false;
+    EXPECT_EQ(audio_driver_sample_batch(in.data(), 10), 10u);
+    EXPECT_EQ(capture.writes, 0);
+}
+
+TEST_F(AudioLayer, WriteSilenceWritesOneFrameOfZeros)
+{
+    init();
+    capture.samples.assign(4, 7);
+    audio_driver_write_silence();
+    // 44100 Hz at 60 fps: 735 stereo frames.
+    ASSERT_EQ(capture.samples.size(), 4u + 1470u);
+    for (size_t i = 4; i < capture.samples.size(); i++)
+        ASSERT_EQ(capture.samples[i], 0);
+}
+
+TEST_F(AudioLayer, RewindPlaysTheGatheredFramesBackwards)
+{
+    init();
+    // Two frames staged by the single-frame callback, then a rewind step with frames from both
+    // rewind callbacks.
+    audio_driver_sample(1, -1);
+    audio_driver_sample(2, -2);
+    audio_driver_setup_rewind();
+    audio_driver_sample_rewind(3, -3);
+    const int16_t batch[] = {4, -4, 5, -5};
+    EXPECT_EQ(audio_driver_sample_batch_rewind(batch, 2), 2u);
+    EXPECT_TRUE(capture.samples.empty());
+    audio_driver_flush_rewind();
+    const std::vector<int16_t> want = {5, -5, 4, -4, 3, -3, 2, -2, 1, -1};
+    EXPECT_EQ(capture.samples, want);
+    // Played once only.
+    audio_driver_flush_rewind();
+    EXPECT_EQ(capture.samples.size(), want.size());
+}
+
+TEST_F(AudioLayer, RewindBufferKeepsItsNewestFramesWhenFull)
+{
+    init();
+    audio_driver_setup_rewind();
+    std::vector<int16_t> in = ramp(3000);
+    EXPECT_EQ(audio_driver_sample_batch_rewind(in.data(), 3000), 3000u);
+    audio_driver_flush_rewind();
+    // 4096 samples hold the first 2048 frames, played last one first.
+    ASSERT_EQ(capture.samples.size(), 4096u);
+    EXPECT_EQ(capture.samples[0], in[2 * 2047]);
+    EXPECT_EQ(capture.samples[4094], in[0]);
+    EXPECT_EQ(capture.samples[4095], in[1]);
+}
+
+TEST_F(AudioLayer, DifferentRatesAreResampled)
+{
+    set_rates(32000.0, 48000);
+    init();
+    EXPECT_EQ(capture.rate_seen, 48000u);
+    std::vector<int16_t> in(2 * 800, 12000);
+    size_t in_frames = 0;
+    for (int i = 0; i < 20; i++)
+    {
+        audio_driver_sample_batch(in.data(), 800);
+        in_frames += 800;
+    }
+    double out_frames = (double)capture.samples.size() / 2.0;
+    EXPECT_NEAR(out_frames, in_frames * 1.5, 64.0);
+    // After the filter's start-up the steady level comes through.
+    EXPECT_NEAR(capture.samples[capture.samples.size() - 2], 12000, 200);
+}
+
+TEST_F(AudioLayer, RateControlFollowsTheDriversFreeSpace)
+{
+    settings->bools.audio_rate_control = true;
+    config_outside_get()->audio_rate_control_delta = 0.005f;
+    capture.buffer = 8000;
+    struct
+    {
+        size_t avail;
+        double ratio;
+    } cases[] = {{4000, 1.0}, {0, 1.0 - 0.005}, {8000, 1.0 + 0.005}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.avail);
+        init();
+        capture.avail = c.avail;
+        std::vector<int16_t> in = ramp(64);
+        audio_driver_sample_batch(in.data(), 64);
+        EXPECT_NEAR(audio_driver_get_source_ratio(), c.ratio, 1e-9);
+    }
+}
+
+TEST_F(AudioLayer, InputRateTooLowForTheResamplerTurnsAudioOff)
+{
+    // Sixteen times below the output rate: the resampler cannot raise it that far.
+    set_rates(3000.0, 48000);
+    st->audio_active = true;
+    audio_driver_init_internal(st, settings, false);
+    EXPECT_FALSE(st->audio_active);
+    std::vector<int16_t> in = ramp(16);
+    EXPECT_EQ(audio_driver_sample_batch(in.data(), 16), 16u);
+    EXPECT_EQ(capture.writes, 0);
+}
+
+TEST_F(AudioLayer, WriteErrorSilencesAudioUntilTheNextInit)
+{
+    init();
+    capture.fail_writes = true;
+    std::vector<int16_t> in = ramp(32);
+    EXPECT_EQ(audio_driver_sample_batch(in.data(), 32), 32u);
+    EXPECT_FALSE(st->audio_active);
+    EXPECT_EQ(audio_driver_sample_batch(in.data(), 32), 32u);
+    EXPECT_EQ(capture.writes, 1);
+    capture.fail_writes = false;
+    init();
+    audio_driver_sample_batch(in.data(), 32);
+    EXPECT_EQ(capture.samples, in);
+}
+
+TEST_F(AudioLayer, BufferOccupancyForTheCore)
+{
+    settings->bools.audio_rate_control = true;
+    capture.buffer = 1000;
+    init();
+    struct
+    {
+        size_t avail;
+        unsigned occupancy;
+        bool underrun;
+    } cases[] = {{800, 20, true}, {2000, 0, true}, {100, 90, false}};
+    for (const auto &c : cases)
+    {
+        capture.avail = c.avail;
+        unsigned occ = 999;
+        bool under = !c.underrun;
+        ASSERT_TRUE(audio_driver_buffer_occupancy(&occ, &under));
+        EXPECT_EQ(occ, c.occupancy);
+        EXPECT_EQ(under, c.underrun);
+    }
+    st->paused = true;
+    EXPECT_FALSE(audio_driver_buffer_occupancy(nullptr, nullptr));
+}
+
+// ---- The host on the test core
+// --------------------------------------------------------------------
+
+std::string home()
+{
+    const char *h = std::getenv("QV_TEST_HOME");
+    return h ? h : "/tmp";
+}
+
+class HostAudio : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        capture = capture_t{};
+        audio_driver_set_list(capture_list);
+        dir = home() + "/audio_inproc";
+        std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+        cfg = dir + "/test.cfg";
+        // The output at the core's rate with no display sync: samples pass unchanged.
+        std::ofstream(cfg)
+            << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+               "audio_driver = \"capture\"\naudio_out_rate = \"44100\"\n"
+               "audio_rate_control = \"false\"\nvrr_runloop_enable = \"true\"\n"
+               "rewind_enable = \"true\"\nrewind_granularity = \"1\"\n"
+               "rewind_buffer_size = \"4000000\"\n";
+    }
+    void start()
+    {
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", cfg,
+                "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
+        argv.clear();
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        uwp_set_launch_arguments((int)argv.size() - 1, argv.data());
+        ASSERT_EQ(frontend_entry(), 0);
+        started = true;
+    }
+    // The samples written during one iteration of the run loop.
+    std::vector<int16_t> frame(int press = -1)
+    {
+        capture.samples.clear();
+        if (press >= 0)
+            input_driver_press_bind((unsigned)press);
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+        EXPECT_NE(frontend_iterate(), -1);
+        return capture.samples;
+    }
+    void TearDown() override
+    {
+        if (started)
+            frontend_exit();
+        audio_driver_set_list(nullptr);
+    }
+    // The test core's square wave on the left channel: 50 frames low, 50 high, from -2000.
+    static int16_t left_at(size_t i)
+    {
+        return ((i / 50) & 1) ? 2000 : -2000;
+    }
+    std::string dir, cfg;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    bool started = false;
+};
+
+TEST_F(HostAudio, TestCoreSoundReachesTheDriverAndPlaysBackwardsWhileRewinding)
+{
+    start();
+    frame();
+    frame();
+    std::vector<int16_t> out = frame();
+    ASSERT_EQ(out.size(), 2u * 735u);
+    for (size_t i = 0; i < 735; i++)
+    {
+        ASSERT_EQ(out[2 * i], left_at(i)) << i;
+        ASSERT_EQ(std::abs(out[2 * i + 1]), 2000) << i;
+    }
+
+    // The rewound frame's audio is gathered, then played reversed at the start of the next frame
+    // before that frame's own audio.
+    std::vector<int16_t> during = frame(BIND_REWIND);
+    EXPECT_TRUE(during.empty());
+    std::vector<int16_t> after = frame();
+    ASSERT_EQ(after.size(), 2u * 2u * 735u);
+    for (size_t i = 0; i < 735; i++)
+        ASSERT_EQ(after[2 * i], left_at(734 - i)) << i;
+    for (size_t i = 0; i < 735; i++)
+        ASSERT_EQ(after[2 * (735 + i)], left_at(i)) << i;
+}
+
+TEST_F(HostAudio, RunAheadHidesTheSoundOfItsExtraFrames)
+{
+    std::ofstream(cfg, std::ios::app)
+        << "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"2\"\n"
+           "run_ahead_secondary_instance = \"false\"\nrewind_enable = \"false\"\n";
+    start();
+    for (int i = 0; i < 4; i++)
+        frame();
+    // Each iteration runs the core twice; only one run's audio is heard.
+    EXPECT_EQ(frame().size(), 2u * 735u);
+    EXPECT_EQ(frame().size(), 2u * 735u);
+}
+
+TEST_F(HostAudio, MuteSilencesTheTestCore)
+{
+    start();
+    frame();
+    ASSERT_TRUE(command_dispatch(COMMAND_AUDIO_MUTE_TOGGLE, nullptr));
+    std::vector<int16_t> out = frame();
+    ASSERT_EQ(out.size(), 2u * 735u);
+    for (int16_t s : out)
+        ASSERT_EQ(s, 0);
+    ASSERT_TRUE(command_dispatch(COMMAND_AUDIO_MUTE_TOGGLE, nullptr));
+    out = frame();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(std::abs(out[0]), 2000);
+}
+
+} // namespace
