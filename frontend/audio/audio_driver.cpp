@@ -9,12 +9,14 @@
 #include <audio/audio_resampler.h>
 #include <audio/memalign.h>
 
+#include "quorvane/command.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/drivers.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
 #include "quorvane/lifecycle.h"
+#include "quorvane/recording.h"
 #include "quorvane/runahead.h"
 
 // ---- The null driver ----------------------------------------------------------------------------
@@ -244,6 +246,7 @@ size_t audio_driver_sample_batch(const int16_t *data, size_t frames)
     if (runahead_audio_suspended() || !data)
         return frames;
     audio_st.frames_received += frames;
+    recording_push_audio(st, data, frames);
     if (audio_flush_allowed(st))
         audio_driver_flush(st, data, frames * 2);
     return frames;
@@ -264,6 +267,7 @@ void audio_driver_sample(int16_t left, int16_t right)
     audio_st.staged[audio_st.staged_count++] = right;
     if (audio_st.staged_count >= chunk)
     {
+        recording_push_audio(st, audio_st.staged, audio_st.staged_count / 2);
         if (audio_flush_allowed(st))
             audio_driver_flush(st, audio_st.staged, audio_st.staged_count);
         audio_st.staged_count = 0;
@@ -309,9 +313,11 @@ void audio_driver_flush_rewind(void)
     frontend_state_t *st = frontend_state_get_ptr();
     if (!audio_st.rewind_buf || audio_st.rewind_pos >= audio_st.rewind_size)
         return;
+    const int16_t *samples = audio_st.rewind_buf + audio_st.rewind_pos;
+    size_t count = audio_st.rewind_size - audio_st.rewind_pos;
+    recording_push_audio(st, samples, count / 2);
     if (audio_flush_allowed(st))
-        audio_driver_flush(st, audio_st.rewind_buf + audio_st.rewind_pos,
-                           audio_st.rewind_size - audio_st.rewind_pos);
+        audio_driver_flush(st, samples, count);
     // Played once: a second flush before the next rewind step has nothing left.
     audio_st.rewind_pos = audio_st.rewind_size;
 }
@@ -330,6 +336,7 @@ void audio_driver_write_silence(void)
     while (samples > 0)
     {
         size_t n = samples > (size_t)AUDIO_SILENCE_CHUNK ? (size_t)AUDIO_SILENCE_CHUNK : samples;
+        recording_push_audio(st, zeros, n / 2);
         if (audio_flush_allowed(st))
             audio_driver_flush(st, zeros, n);
         samples -= n;
@@ -421,6 +428,8 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
         st->audio_active = false;
         return false;
     }
+    // A failure clears the flag until audio is initialised again.
+    st->audio_active = true;
 
     const audio_driver *const *list = audio_driver_list();
     int index = driver_select("audio_driver", "audio driver", settings->arrays.audio_driver, true);
@@ -503,6 +512,7 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
             log_warn("[Audio]: Rate control was desired, but driver does not support needed "
                      "features.\n");
     }
+    command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr);
     audio_st.write_avail_count = 0;
     return true;
 }

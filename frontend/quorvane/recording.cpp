@@ -186,6 +186,14 @@ void recording_push_video(frontend_state_t *st, const void *data, unsigned width
     running_driver->push_video(st->recording_data, &video);
 }
 
+void recording_push_audio(frontend_state_t *st, const int16_t *samples, size_t frames)
+{
+    if (!running_driver || !st->recording_data || !running_driver->push_audio || !samples || frames == 0)
+        return;
+    record_audio_data audio = {samples, frames};
+    running_driver->push_audio(st->recording_data, &audio);
+}
+
 void streaming_url_update(settings_t *settings)
 {
     static const char *const prefixes[] = {"rtmp://live.twitch.tv/app/", "rtmp://a.rtmp.youtube.com/live2/",

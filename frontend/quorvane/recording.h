@@ -63,6 +63,8 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
 bool recording_deinit(void);
 void recording_push_video(frontend_state_t *st, const void *data, unsigned width, unsigned height,
                           size_t pitch, bool idle);
+// The core's audio (interleaved stereo int16 frames) for the running recording.
+void recording_push_audio(frontend_state_t *st, const int16_t *samples, size_t frames);
 // The output of the last start as safe to show: stream keys replaced by "********".
 const char *recording_last_output_redacted(void);
 void streaming_url_update(settings_t *settings);

@@ -3,6 +3,7 @@
 // test core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/lifecycle.h"
+#include "quorvane/recording.h"
 #include "quorvane/runloop.h"
 #include "quorvane/runloop_binds.h"
 
@@ -144,7 +146,6 @@ protected:
     void init()
     {
         audio_driver_deinit(st, settings);
-        st->audio_active = true;
         ASSERT_TRUE(audio_driver_init_internal(st, settings, false));
         ASSERT_TRUE(st->audio_active);
         capture.samples.clear();
@@ -349,7 +350,6 @@ TEST_F(AudioLayer, InputRateTooLowForTheResamplerTurnsAudioOff)
 {
     // Sixteen times below the output rate: the resampler cannot raise it that far.
     set_rates(3000.0, 48000);
-    st->audio_active = true;
     audio_driver_init_internal(st, settings, false);
     EXPECT_FALSE(st->audio_active);
     std::vector<int16_t> in = ramp(16);
@@ -394,6 +394,45 @@ TEST_F(AudioLayer, BufferOccupancyForTheCore)
     }
     st->paused = true;
     EXPECT_FALSE(audio_driver_buffer_occupancy(nullptr, nullptr));
+}
+
+// A recording that keeps the audio it is handed.
+std::vector<int16_t> recorded;
+int record_instance;
+void *rec_init(const record_params *)
+{
+    return &record_instance;
+}
+void rec_free(void *) {}
+bool rec_push_audio(void *, const record_audio_data *audio)
+{
+    const int16_t *s = (const int16_t *)audio->data;
+    recorded.insert(recorded.end(), s, s + audio->frames * 2);
+    return true;
+}
+const record_driver_t rec_driver = {rec_init, rec_free, nullptr, rec_push_audio, nullptr, "rec"};
+const record_driver_t *const rec_list[] = {&rec_driver, nullptr};
+
+TEST_F(AudioLayer, RecordingGetsTheCoresFramesAndSilenceEvenWhilePaused)
+{
+    init();
+    recorded.clear();
+    st->recording_enabled = true;
+    st->core_type = CORE_TYPE_LIBRARY;
+    std::snprintf(st->globals.record_path, sizeof(st->globals.record_path), "%s", "/dev/null");
+    ASSERT_TRUE(recording_init_with(settings, rec_list));
+    std::vector<int16_t> in = ramp(100);
+    st->paused = true;
+    audio_driver_sample_batch(in.data(), 100);
+    audio_driver_write_silence();
+    st->paused = false;
+    recording_deinit();
+    st->recording_enabled = false;
+    st->globals.record_path[0] = '\0';
+    EXPECT_EQ(capture.writes, 0);
+    ASSERT_EQ(recorded.size(), in.size() + 1470u);
+    EXPECT_TRUE(std::equal(in.begin(), in.end(), recorded.begin()));
+    EXPECT_EQ(recorded.back(), 0);
 }
 
 // ---- The host on the test core
