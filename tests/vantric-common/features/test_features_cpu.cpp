@@ -163,13 +163,20 @@ TEST(CpuClock, TimeIsMonotonicAndInMicroseconds)
 
 TEST(CpuClock, PerfCounterCountsMicrosecondsOfTheSystemClock)
 {
-    time_t before = time(nullptr);
+    // The fine real-time clock on both sides: time() may read a coarser clock that lags behind.
+    auto realtime_us = [] {
+        timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+    };
+    int64_t before = realtime_us();
     uint64_t counter = cpu_features_get_perf_counter();
-    time_t after = time(nullptr);
+    int64_t after = realtime_us();
     // Microseconds since 1601: far beyond 32 bits, so it cannot wrap after 72 minutes.
-    int64_t unix_secs = (int64_t)(counter / 1000000) - 11644473600LL;
-    EXPECT_GE(unix_secs, (int64_t)before);
-    EXPECT_LE(unix_secs, (int64_t)after);
+    int64_t unix_us = (int64_t)counter - 11644473600LL * 1000000;
+    // The counter counts whole milliseconds, so it may sit up to 1 ms before the first reading.
+    EXPECT_GE(unix_us, before - 1000);
+    EXPECT_LE(unix_us, after);
     EXPECT_EQ(counter % 1000, 0u);
     EXPECT_GE(cpu_features_get_perf_counter(), counter);
 }
