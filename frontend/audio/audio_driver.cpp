@@ -15,6 +15,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
+#include "quorvane/host_msg.h"
 #include "quorvane/lifecycle.h"
 #include "quorvane/recording.h"
 #include "quorvane/runahead.h"
@@ -552,12 +553,22 @@ bool audio_driver_start_for_thread_waits(void)
     return st->current_audio->start(st->audio_context_data, false);
 }
 
+bool audio_driver_start(frontend_state_t *st, bool is_shutdown)
+{
+    if (!st->current_audio || !st->current_audio->start || !st->audio_context_data)
+        return false;
+    if (st->current_audio->start(st->audio_context_data, is_shutdown))
+        return true;
+    log_error("%s\n", host_msg(HOST_MSG_NO_ID,
+                               "Failed to start audio driver. Will continue without audio."));
+    st->audio_active = false;
+    return false;
+}
+
 bool audio_driver_command_start(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->current_audio || !st->current_audio->start || !st->audio_context_data)
-        return false;
-    return st->current_audio->start(st->audio_context_data, st->shutdown_requested);
+    return audio_driver_start(st, st->shutdown_requested);
 }
 
 bool audio_driver_command_stop(void)

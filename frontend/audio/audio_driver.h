@@ -48,6 +48,8 @@ void audio_driver_set_list(const audio_driver *const *drivers);
 bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
                                 bool core_audio_callback);
 bool audio_driver_deinit(frontend_state_t *st, settings_t *settings);
+// The driver's start; a failure is logged and leaves the frontend without sound.
+bool audio_driver_start(frontend_state_t *st, bool is_shutdown);
 
 // The core's callbacks: the batch one takes at most 1024 frames a call.
 void audio_driver_sample(int16_t left, int16_t right);

@@ -32,6 +32,7 @@ struct capture_t
     std::vector<int16_t> samples;
     bool use_float = false;
     bool fail_writes = false;
+    bool fail_start = false;
     size_t avail = 0;
     size_t buffer = 0;
     unsigned rate_seen = 0;
@@ -43,9 +44,9 @@ void *cap_init(const char *, unsigned rate, unsigned, unsigned, unsigned *)
     capture.rate_seen = rate;
     return &capture;
 }
-bool cap_start(void *, bool)
+bool cap_start(void *data, bool)
 {
-    return true;
+    return !((capture_t *)data)->fail_start;
 }
 bool cap_stop(void *)
 {
@@ -370,6 +371,19 @@ TEST_F(AudioLayer, WriteErrorSilencesAudioUntilTheNextInit)
     init();
     audio_driver_sample_batch(in.data(), 32);
     EXPECT_EQ(capture.samples, in);
+}
+
+TEST_F(AudioLayer, FailedStartLeavesTheFrontendWithoutSound)
+{
+    init();
+    EXPECT_TRUE(command_dispatch(COMMAND_AUDIO_START, nullptr));
+    EXPECT_TRUE(st->audio_active);
+    capture.fail_start = true;
+    EXPECT_FALSE(command_dispatch(COMMAND_AUDIO_START, nullptr));
+    EXPECT_FALSE(st->audio_active);
+    std::vector<int16_t> in = ramp(8);
+    EXPECT_EQ(audio_driver_sample_batch(in.data(), 8), 8u);
+    EXPECT_EQ(capture.writes, 0);
 }
 
 TEST_F(AudioLayer, BufferOccupancyForTheCore)
