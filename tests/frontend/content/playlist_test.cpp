@@ -76,8 +76,8 @@ TEST(PlaylistPush, NewEntriesGoOnTopAndResolvedPathsAreStored)
 
     // The core name defaults to the core file's name without its extension; "DETECT" is kept
     // as given, never resolved.
-    EXPECT_TRUE(push(pl, {"/roms/c.sfc", "/cores/bsnes_libretro.so", ""}));
-    EXPECT_STREQ(playlist_get_index(pl, 0)->core_name, "bsnes_libretro");
+    EXPECT_TRUE(push(pl, {"/roms/c.sfc", "/cores/kolvinar_core.so", ""}));
+    EXPECT_STREQ(playlist_get_index(pl, 0)->core_name, "kolvinar_core");
     EXPECT_TRUE(push(pl, {"/roms/d.sfc", "DETECT", "DETECT"}));
     EXPECT_STREQ(playlist_get_index(pl, 0)->core_path, "DETECT");
 
@@ -138,7 +138,9 @@ TEST(PlaylistPush, ArchiveMembersMatchTheirArchiveOnlyWhenFuzzy)
         EXPECT_EQ(push(pl, {"/roms/PACK.zip", "/cores/snes.so", "SNES"}), true);
         EXPECT_EQ(playlist_size(pl), fuzzy ? 2u : 3u);
         if (fuzzy)
+        {
             EXPECT_STREQ(playlist_get_index(pl, 0)->path, "/roms/pack.zip#game.sfc");
+        }
         playlist_free(pl);
     }
 }
