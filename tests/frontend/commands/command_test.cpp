@@ -187,9 +187,13 @@ TEST_F(Dispatch, GameFocusModes)
         std::string msg = last_msg();
         EXPECT_EQ(!msg.empty(), c.message) << c.old << c.menu << c.mode;
         if (c.message)
+        {
             EXPECT_EQ(msg, c.now ? "Game Focus on" : "Game Focus off");
+        }
         if (c.mode != 7 && (c.message || c.mode == 3))
+        {
             EXPECT_EQ(st->block_hotkey, c.now);
+        }
     }
     st->game_focus_enabled = st->block_hotkey = false;
 }

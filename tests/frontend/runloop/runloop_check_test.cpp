@@ -62,7 +62,16 @@ bool audio_alive(void *)
 {
     return true;
 }
-const audio_driver test_audio = {nullptr, audio_start, audio_stop, audio_alive, nullptr, nullptr, "testaudio"};
+audio_driver make_test_audio()
+{
+    audio_driver d{};
+    d.start = audio_start;
+    d.stop = audio_stop;
+    d.alive = audio_alive;
+    d.ident = "testaudio";
+    return d;
+}
+const audio_driver test_audio = make_test_audio();
 
 void video_nonblock(void *, bool nonblock, bool, unsigned)
 {
