@@ -26,6 +26,7 @@
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/drivers.h"
+#include "quorvane/shader_dir_list.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
@@ -338,6 +339,9 @@ static bool command_close_content(frontend_state_t *st, settings_t *settings)
             st->mouse_grabbed = false;
         }
     }
+
+    video_shader_clear_current_preset();
+    video_driver_restore_cached(settings);
 
     if (st->remaps_core_active || st->remaps_game_active || st->remaps_content_dir_active)
     {
@@ -977,7 +981,8 @@ bool command_dispatch(enum command_id cmd, void *data)
         return true;
     case COMMAND_SHADER_NEXT:
     case COMMAND_SHADER_PREV:
-        // Cycling presets needs the shader directory list of the video layer (none yet).
+        shader_dir_list_cycle(settings, shader_dir_list_get_ptr(), cmd == COMMAND_SHADER_NEXT,
+                              cmd == COMMAND_SHADER_PREV);
         return true;
     case COMMAND_CHEAT_INDEX_PLUS:
     case COMMAND_CHEAT_INDEX_MINUS:

@@ -18,6 +18,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "gfx/video_shader.h"
+
 namespace
 {
 
@@ -118,9 +120,7 @@ bool next_hex_byte(const char **cursor, unsigned *value)
 
 bool cmd_iface_set_shader(cmd_iface_t *, const char *arg)
 {
-    // No shader pipeline in this build: the preset cannot be applied.
-    (void)arg;
-    return false;
+    return video_shader_apply_preset_path(arg);
 }
 
 bool cmd_iface_version(cmd_iface_t *iface, const char *)

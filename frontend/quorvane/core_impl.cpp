@@ -316,6 +316,7 @@ bool core_init(settings_t *settings, enum core_type type)
         st->overrides_active = host_config_load_override();
 
     core_env_st.supports_achievements = true;
+    video_shader_presets_rearm();
     core_env_st.pixel_format = VEXA_PIXEL_FORMAT_0RGB1555;
 
     st->core.vexa_set_environment(core_environment_callback);

@@ -22,6 +22,7 @@
 #include "quorvane/lifecycle.h"
 #include "quorvane/recording.h"
 #include "quorvane/runahead.h"
+#include "quorvane/shader_dir_list.h"
 
 #include <audio/audio_resampler.h>
 #include <compat/strl.h>
@@ -317,11 +318,6 @@ char *driver_options_join(int kind)
     return buf;
 }
 
-// Shader types a video context can compile, as its capability bits.
-#define VIDEO_CAP_SHADER_GLSL 8
-#define VIDEO_CAP_SHADER_CG 9
-#define VIDEO_CAP_SHADER_SLANG 11
-
 struct string_list *dir_list_new_special(const char *dir, enum dir_list_type type, const char *filter,
                                          bool include_hidden)
 {
@@ -572,6 +568,27 @@ bool video_driver_is_null(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     return !st->current_video || std::strcmp(st->current_video->ident, "null") == 0;
+}
+
+// The configured video driver while a core forces another one for its start.
+static char video_cached_driver[32];
+
+void video_driver_save_as_cached(settings_t *settings, const char *ident)
+{
+    log_info("[Video]: \"%s\" saved as cached driver.\n", settings->arrays.video_driver);
+    strlcpy_vexa__(video_cached_driver, settings->arrays.video_driver, sizeof(video_cached_driver));
+    settings->modified = true;
+    strlcpy_vexa__(settings->arrays.video_driver, ident ? ident : "", sizeof(video_cached_driver));
+}
+
+void video_driver_restore_cached(settings_t *settings)
+{
+    if (!*video_cached_driver)
+        return;
+    settings->modified = true;
+    strlcpy_vexa__(settings->arrays.video_driver, video_cached_driver, sizeof(settings->arrays.video_driver));
+    video_cached_driver[0] = '\0';
+    log_info("[Video]: Restored video driver to \"%s\".\n", settings->arrays.video_driver);
 }
 
 float video_driver_get_refresh_rate(void)
@@ -871,7 +888,10 @@ void drivers_uninit(unsigned flags)
     if (flags & DRIVER_FLAG_AUDIO)
         audio_driver_deinit(st, host_settings());
     if (flags & DRIVER_FLAG_VIDEO)
+    {
         st->video_data = nullptr;
+        shader_dir_list_free(shader_dir_list_get_ptr(), host_settings()->bools.video_shader_remember_last_dir);
+    }
     if (flags & DRIVER_FLAG_INPUT)
         st->input_data = nullptr;
     if (flags & DRIVER_FLAG_AUDIO)
@@ -881,134 +901,3 @@ void drivers_uninit(unsigned flags)
         midi_driver_free();
 }
 
-// ---- Shader presets ---------------------------------------------------------------------------
-
-static char runtime_shader_preset[QV_PATH_MAX];
-static bool shader_delay_timer_done;
-static bool shader_presets_need_reload = true;
-
-void video_shader_delay_timer_set_done(bool done)
-{
-    shader_delay_timer_done = done;
-}
-
-unsigned video_shader_parse_type(const char *ext)
-{
-    if (!ext || !*ext)
-        return SHADER_TYPE_NONE;
-    if (ext[0] == '.' && ext[1])
-        ext++;
-    if (!strcasecmp(ext, "cgp") || !strcasecmp(ext, "cg"))
-        return SHADER_TYPE_CG;
-    if (!strcasecmp(ext, "glslp") || !strcasecmp(ext, "glsl"))
-        return SHADER_TYPE_GLSL;
-    if (!strcasecmp(ext, "slangp") || !strcasecmp(ext, "slang"))
-        return SHADER_TYPE_SLANG;
-    return SHADER_TYPE_NONE;
-}
-
-bool video_shader_is_supported(unsigned type)
-{
-    switch (type)
-    {
-    case SHADER_TYPE_CG:
-        return video_driver_test_flag(VIDEO_CAP_SHADER_CG);
-    case SHADER_TYPE_GLSL:
-        return video_driver_test_flag(VIDEO_CAP_SHADER_GLSL);
-    case SHADER_TYPE_SLANG:
-        return video_driver_test_flag(VIDEO_CAP_SHADER_SLANG);
-    default:
-        return false;
-    }
-}
-
-// The text after the last '.' of a path's file name ("" without one).
-static const char *shader_path_extension(const char *path)
-{
-    if (!path)
-        return "";
-    const char *base = path;
-    for (const char *p = path; *p; p++)
-        if (*p == '/' || *p == '\\')
-            base = p + 1;
-    const char *dot = std::strrchr(base, '.');
-    return dot ? dot + 1 : "";
-}
-
-static bool core_is_loaded(void)
-{
-    const char *name = core_system_get()->info.library_name;
-    return name && *name;
-}
-
-const char *video_shader_get_preset_path(void)
-{
-    settings_t *settings = host_settings();
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!settings->bools.video_shader_enable)
-        return nullptr;
-    if (settings->uints.video_shader_delay != 0 && !shader_delay_timer_done)
-        return nullptr;
-    if (!core_is_loaded())
-        return nullptr;
-    if (*runtime_shader_preset)
-        return runtime_shader_preset;
-    if (shader_presets_need_reload && !st->cli_shader_disable)
-    {
-        shader_presets_need_reload = false;
-        if (video_shader_is_supported(video_shader_parse_type(shader_path_extension(st->cli_shader_path))))
-            strlcpy_vexa__(runtime_shader_preset, st->cli_shader_path, sizeof(runtime_shader_preset));
-        // No preset directories are searched: no video driver built so far compiles shaders.
-        return runtime_shader_preset;
-    }
-    return nullptr;
-}
-
-bool video_shader_apply_preset(unsigned type, const char *path, bool message)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    settings_t *settings = host_settings();
-    if (!core_is_loaded())
-        return false;
-    const char *file = nullptr;
-    if (path && *path)
-    {
-        file = path;
-        for (const char *p = path; *p; p++)
-            if (*p == '/' || *p == '\\')
-                file = p + 1;
-    }
-    if (st->current_video && st->current_video->set_shader &&
-        st->current_video->set_shader(st->video_data, type, path))
-    {
-        settings->bools.video_shader_enable = true;
-        settings->modified = true;
-        if (path && *path)
-            strlcpy_vexa__(runtime_shader_preset, path, sizeof(runtime_shader_preset));
-        else
-            runtime_shader_preset[0] = '\0';
-        if (message)
-        {
-            char msg[256];
-            if (file)
-                std::snprintf(msg, sizeof(msg), "%s: \"%s\"", host_msg(HOST_MSG_NO_ID, "Shader"), file);
-            else
-                std::snprintf(msg, sizeof(msg), "%s: %s", host_msg(HOST_MSG_NO_ID, "Shader"),
-                              host_msg(HOST_MSG_NO_ID, "None"));
-            osd_msg_push(msg, 1, 120, true, nullptr, 0, 0);
-        }
-        log_info("%s \"%s\".\n", host_msg(HOST_MSG_NO_ID, "Applying shader"), path ? path : "null");
-        return true;
-    }
-    char msg[256];
-    std::snprintf(msg, sizeof(msg), "%s %s", host_msg(HOST_MSG_NO_ID, "Failed to apply shader preset:"),
-                  file ? file : "null");
-    osd_msg_push(msg, 1, 180, true, nullptr, 0, 1);
-    return false;
-}
-
-// Changes of the watched shader files; no shader file is watched while no preset is loaded.
-bool video_shader_watch_poll(void)
-{
-    return false;
-}

@@ -8,6 +8,7 @@
 #include <vantric.h>
 
 #include "audio/audio_driver.h"
+#include "gfx/video_shader.h"
 
 enum driver_init_flags
 {
@@ -125,25 +126,6 @@ const char *video_driver_fallback_name(const char *failed);
 const char *video_driver_fallback_choose(const char *requested, const char *failed);
 [[noreturn]] void video_driver_fallback_and_exit(const char *ident);
 
-// Shader presets.
-enum shader_type_t
-{
-    SHADER_TYPE_NONE = 0,
-    SHADER_TYPE_CG,
-    SHADER_TYPE_HLSL,
-    SHADER_TYPE_GLSL,
-    SHADER_TYPE_SLANG,
-    SHADER_TYPE_METAL
-};
-unsigned video_shader_parse_type(const char *ext);
-bool video_shader_is_supported(unsigned type);
-// The preset to apply at video start, or null.
-const char *video_shader_get_preset_path(void);
-bool video_shader_apply_preset(unsigned type, const char *path, bool message);
-void video_shader_delay_timer_set_done(bool done);
-// True when a watched shader file changed since the last poll.
-bool video_shader_watch_poll(void);
-
 // Core callbacks.
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch);
 void input_driver_poll(void);
@@ -163,6 +145,9 @@ float video_driver_get_refresh_rate(void);
 bool video_driver_alive(void);
 bool video_driver_focus(void);
 void video_driver_redraw_cached_frame(void);
+// Keeps the configured video driver while a core's start needs another one, and writes it back.
+void video_driver_save_as_cached(settings_t *settings, const char *ident);
+void video_driver_restore_cached(settings_t *settings);
 
 // Audio layer services used by the host.
 void audio_driver_stop_if_alive(void);

@@ -355,6 +355,7 @@ bool frontend_quit(void)
                 log_info("[Overrides]: Configuration overrides unloaded, original configuration restored.\n");
             st->overrides_active = false;
         }
+        video_shader_clear_current_preset();
         if (st->remaps_core_active || st->remaps_game_active || st->remaps_content_dir_active)
         {
             std::free(st->globals.remapfile);
@@ -373,6 +374,7 @@ void frontend_exit(void)
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     bool save_on_exit = settings->bools.config_save_on_exit;
+    video_driver_restore_cached(settings);
     if (save_on_exit)
         command_dispatch(COMMAND_SAVE_CONFIG, nullptr);
     st->widgets_persisting = false;

@@ -409,18 +409,7 @@ static bool shader_delay_check(settings_t *settings, int64_t now)
         shader_delay_timer.end = 0;
         video_shader_delay_timer_set_done(true);
         const char *path = video_shader_get_preset_path();
-        const char *ext = "";
-        if (path)
-        {
-            const char *base = path;
-            for (const char *p = path; *p; p++)
-                if (*p == '/' || *p == '\\')
-                    base = p + 1;
-            const char *dot = std::strrchr(base, '.');
-            if (dot)
-                ext = dot + 1;
-        }
-        video_shader_apply_preset(video_shader_parse_type(ext), path, false);
+        video_shader_apply_preset(video_shader_parse_type(video_shader_path_extension(path)), path, false);
     }
     return false;
 }

@@ -1,0 +1,427 @@
+// Shader presets through a video driver whose context compiles GLSL and slang, the shader folder
+// list behind the next/previous shader commands, the menu's remembered shader and the cached
+// video driver.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <lists/string_list.h>
+#include <log/log.h>
+#include <queues/message_queue.h>
+
+#include "configuration/configuration.h"
+#include "gfx/video_shader.h"
+#include "menu/menu_shader.h"
+#include "quorvane/command.h"
+#include "quorvane/command_interface.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/drivers.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/shader_dir_list.h"
+
+namespace
+{
+
+std::string logged;
+void capture(const char *text)
+{
+    logged += text;
+}
+
+// What the test driver was handed; it refuses presets while `refuse` is set.
+std::vector<std::string> applied;
+bool refuse;
+int instance;
+
+bool record_shader(void *, unsigned, const char *path)
+{
+    if (refuse)
+        return false;
+    applied.push_back(path ? path : "");
+    return true;
+}
+
+video_driver make_shader_video()
+{
+    video_driver d{};
+    d.set_shader = record_shader;
+    d.ident = "shadertest";
+    return d;
+}
+const video_driver shader_video = make_shader_video();
+
+const uint32_t GLSL_AND_SLANG = (1u << VIDEO_CAP_SHADER_GLSL) | (1u << VIDEO_CAP_SHADER_SLANG);
+
+void touch(const std::string &path)
+{
+    std::ofstream(path) << "x";
+}
+
+class Shaders : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        osd_msg_queue_init();
+        st = frontend_state_get_ptr();
+        s = host_settings();
+        saved_video = st->current_video;
+        saved_data = st->video_data;
+        saved_name = core_system_get()->info.library_name;
+        st->current_video = &shader_video;
+        st->video_data = &instance;
+        core_system_get()->info.library_name = "Test Core";
+        video_driver_set_context_flags(GLSL_AND_SLANG);
+
+        char tmpl[] = "/tmp/qv_shaders_XXXXXX";
+        root = mkdtemp(tmpl);
+        dir_a = root + "/a";
+        dir_b = root + "/b";
+        mkdir(dir_a.c_str(), 0755);
+        mkdir(dir_b.c_str(), 0755);
+        for (const char *name : {"zeta.slang", "Beta.GLSLP", "alpha.glsl", "crt.cg", "notes.txt", "README"})
+            touch(dir_a + "/" + name);
+        for (const char *name : {"one.glsl", "two.glsl", "three.glsl"})
+            touch(dir_b + "/" + name);
+
+        std::snprintf(s->paths.video_shader_dir, sizeof(s->paths.video_shader_dir), "%s", dir_a.c_str());
+        s->paths.bitgui_config_directory[0] = '\0';
+        st->path_config[0] = '\0';
+        s->bools.video_shader_remember_last_dir = false;
+        s->bools.show_hidden_files = false;
+        s->bools.video_shader_enable = true;
+        s->uints.video_shader_delay = 0;
+
+        std::memset(menu_shader_remembered_get(), 0, sizeof(menu_shader_remembered_t));
+        shader_dir_list_free(shader_dir_list_get_ptr(), false);
+        video_shader_clear_current_preset();
+        menu_shader_clear(menu_shader_get());
+        applied.clear();
+        refuse = false;
+        logged.clear();
+        verbosity_enable();
+        log_set_debugger_output(capture);
+    }
+    void TearDown() override
+    {
+        log_set_debugger_output(nullptr);
+        shader_dir_list_free(shader_dir_list_get_ptr(), false);
+        video_shader_clear_current_preset();
+        video_driver_set_context_flags(0);
+        st->current_video = saved_video;
+        st->video_data = saved_data;
+        core_system_get()->info.library_name = saved_name;
+        std::string cmd = "rm -rf '" + root + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        osd_msg_queue_deinit();
+    }
+    void remember(const std::string &dir, const char *file)
+    {
+        menu_shader_remembered_t *last = menu_shader_remembered_get();
+        last->type = SHADER_TYPE_GLSL;
+        std::snprintf(last->dir, sizeof(last->dir), "%s", dir.c_str());
+        std::snprintf(last->file, sizeof(last->file), "%s", file);
+    }
+    // One command; the file name of the preset it applied ("" when it applied none).
+    std::string step(command_id cmd)
+    {
+        size_t before = applied.size();
+        EXPECT_TRUE(command_dispatch(cmd, nullptr));
+        if (applied.size() == before)
+            return "";
+        std::string path = applied.back();
+        return path.substr(path.find_last_of('/') + 1);
+    }
+    std::string last_msg()
+    {
+        const char *m = message_queue_pull(osd_msg_queue_get());
+        std::string out = m ? m : "";
+        message_queue_clear(osd_msg_queue_get());
+        return out;
+    }
+
+    frontend_state_t *st = nullptr;
+    settings_t *s = nullptr;
+    const video_driver *saved_video = nullptr;
+    void *saved_data = nullptr;
+    const char *saved_name = nullptr;
+    std::string root, dir_a, dir_b;
+};
+
+TEST_F(Shaders, NextAndPreviousStepThroughTheSupportedFilesAndWrapAround)
+{
+    // Sorted without case; Cg, text files and files without an extension are left out.
+    const struct
+    {
+        command_id cmd;
+        const char *expect;
+    } steps[] = {
+        {COMMAND_SHADER_NEXT, "alpha.glsl"}, // the first step applies the current entry
+        {COMMAND_SHADER_NEXT, "Beta.GLSLP"}, {COMMAND_SHADER_NEXT, "zeta.slang"},
+        {COMMAND_SHADER_NEXT, "alpha.glsl"}, // wraps to the first
+        {COMMAND_SHADER_PREV, "zeta.slang"}, // wraps to the last
+        {COMMAND_SHADER_PREV, "Beta.GLSLP"},
+    };
+    for (const auto &c : steps)
+        EXPECT_EQ(step(c.cmd), c.expect);
+    ASSERT_NE(shader_dir_list_get_ptr()->list, nullptr);
+    EXPECT_EQ(shader_dir_list_get_ptr()->list->size, 3u);
+    EXPECT_EQ(std::string(video_shader_get_current_preset()), dir_a + "/Beta.GLSLP");
+    // The menu remembers what was applied.
+    EXPECT_EQ(menu_shader_remembered_get()->type, (unsigned)SHADER_TYPE_GLSL);
+    EXPECT_EQ(std::string(menu_shader_remembered_get()->dir), dir_a);
+    EXPECT_STREQ(menu_shader_remembered_get()->file, "Beta.GLSLP");
+    EXPECT_NE(last_msg().find("Beta.GLSLP"), std::string::npos);
+}
+
+TEST_F(Shaders, FoldersWithoutShadersAreSkippedAndNoneLeavesTheCommandIdle)
+{
+    // The shader folder holds nothing usable for a Cg-only context; the configuration folder does.
+    video_driver_set_context_flags(1u << VIDEO_CAP_SHADER_CG);
+    std::snprintf(s->paths.video_shader_dir, sizeof(s->paths.video_shader_dir), "%s", dir_b.c_str());
+    std::snprintf(st->path_config, sizeof(st->path_config), "%s/quorvane.cfg", dir_a.c_str());
+    EXPECT_EQ(step(COMMAND_SHADER_NEXT), "crt.cg");
+
+    // A context that compiles nothing lists nothing, so the commands do nothing.
+    shader_dir_list_free(shader_dir_list_get_ptr(), false);
+    video_driver_set_context_flags(0);
+    EXPECT_EQ(step(COMMAND_SHADER_NEXT), "");
+    EXPECT_EQ(step(COMMAND_SHADER_PREV), "");
+    EXPECT_EQ(shader_dir_list_get_ptr()->list, nullptr);
+}
+
+TEST_F(Shaders, RememberedShaderStartsTheListInItsFolder)
+{
+    s->bools.video_shader_remember_last_dir = true;
+    remember(dir_b, "three.glsl");
+    // The remembered shader is not running: the first step applies it, the next one moves on.
+    EXPECT_EQ(step(COMMAND_SHADER_NEXT), "three.glsl");
+    EXPECT_NE(logged.find("[Shaders]: Found shader \"" + dir_b + "/three.glsl\""), std::string::npos);
+    EXPECT_EQ(step(COMMAND_SHADER_NEXT), "two.glsl");
+    EXPECT_EQ(step(COMMAND_SHADER_NEXT), "one.glsl");
+
+    // When the remembered shader is the one running, the first step already moves on.
+    shader_dir_list_free(shader_dir_list_get_ptr(), true);
+    ASSERT_TRUE(video_shader_apply_preset(SHADER_TYPE_GLSL, (dir_b + "/one.glsl").c_str(), false));
+    remember(dir_b, "one.glsl");
+    EXPECT_EQ(step(COMMAND_SHADER_NEXT), "three.glsl");
+
+    // A remembered folder that is gone falls back to the shader folder.
+    shader_dir_list_free(shader_dir_list_get_ptr(), true);
+    remember(root + "/gone", "x.glsl");
+    EXPECT_EQ(step(COMMAND_SHADER_PREV), "zeta.slang");
+}
+
+TEST_F(Shaders, ListIsRebuiltWhenRememberingIsSwitchedOrTheRememberedFolderMoves)
+{
+    EXPECT_EQ(step(COMMAND_SHADER_NEXT), "alpha.glsl");
+    remember(dir_b, "two.glsl");
+    // Remembering is off: the list over the shader folder stays.
+    EXPECT_EQ(step(COMMAND_SHADER_NEXT), "Beta.GLSLP");
+
+    s->bools.video_shader_remember_last_dir = true;
+    remember(dir_b, "two.glsl");
+    EXPECT_EQ(step(COMMAND_SHADER_NEXT), "two.glsl");
+    EXPECT_EQ(std::string(shader_dir_list_get_ptr()->directory), dir_b);
+
+    // The user picks a shader in another folder: the next step lists that folder.
+    menu_shader_remembered_t *last = menu_shader_remembered_get();
+    menu_shader_path_split((dir_a + "/zeta.slang").c_str(), &last->type, last->dir, sizeof(last->dir), last->file,
+                           sizeof(last->file));
+    EXPECT_EQ(step(COMMAND_SHADER_PREV), "Beta.GLSLP");
+    EXPECT_EQ(std::string(shader_dir_list_get_ptr()->directory), dir_a);
+
+    s->bools.video_shader_remember_last_dir = false;
+    step(COMMAND_SHADER_NEXT);
+    EXPECT_FALSE(shader_dir_list_get_ptr()->remember_last_dir);
+}
+
+TEST_F(Shaders, PresetPathsAreResolvedInsideTheShaderFolder)
+{
+    const struct
+    {
+        const char *arg;
+        bool ok;
+        std::string expect; // what the driver gets
+    } cases[] = {
+        {"crt/crt.slangp", true, dir_a + "/crt/crt.slangp"},
+        {"/abs/sharp.glsl", true, "/abs/sharp.glsl"},
+        {"old.cgp", false, ""},    // Cg is not compiled by this context
+        {"noextension", false, ""}, // no type at all
+    };
+    for (const auto &c : cases)
+    {
+        applied.clear();
+        EXPECT_EQ(video_shader_apply_preset_path(c.arg), c.ok) << c.arg;
+        if (c.ok)
+        {
+            ASSERT_EQ(applied.size(), 1u) << c.arg;
+            EXPECT_EQ(applied[0], c.expect);
+            EXPECT_EQ(std::string(video_shader_get_current_preset()), c.expect);
+        }
+        else
+            EXPECT_TRUE(applied.empty()) << c.arg;
+    }
+
+    // An empty shader folder leaves a relative path as it is.
+    s->paths.video_shader_dir[0] = '\0';
+    applied.clear();
+    EXPECT_TRUE(video_shader_apply_preset_path("crt/crt.slangp"));
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], "crt/crt.slangp");
+}
+
+TEST_F(Shaders, RefusedPresetsAndMissingCoresFail)
+{
+    refuse = true;
+    video_shader_set_current_preset("/kept.glsl");
+    EXPECT_FALSE(video_shader_apply_preset_path("/x/bad.glsl"));
+    EXPECT_EQ(last_msg(), "Failed to apply shader preset: bad.glsl");
+    EXPECT_STREQ(video_shader_get_current_preset(), "/kept.glsl");
+
+    refuse = false;
+    core_system_get()->info.library_name = "";
+    EXPECT_FALSE(video_shader_apply_preset_path("/x/good.glsl"));
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(video_shader_get_preset_path(), nullptr);
+}
+
+TEST_F(Shaders, PresetAtVideoStart)
+{
+    std::snprintf(st->cli_shader_path, sizeof(st->cli_shader_path), "%s", "/cli/look.slangp");
+    st->cli_shader_disable = false;
+    video_shader_presets_rearm();
+    ASSERT_NE(video_shader_get_preset_path(), nullptr);
+    EXPECT_STREQ(video_shader_get_preset_path(), "/cli/look.slangp");
+
+    // Shaders switched off hide even a running preset.
+    s->bools.video_shader_enable = false;
+    EXPECT_EQ(video_shader_get_preset_path(), nullptr);
+    s->bools.video_shader_enable = true;
+
+    // An applied preset wins; once it is emptied the command line's preset is not taken again
+    // until a core starts anew.
+    video_shader_set_current_preset("/run/now.glsl");
+    EXPECT_STREQ(video_shader_get_preset_path(), "/run/now.glsl");
+    video_shader_clear_current_preset();
+    EXPECT_EQ(video_shader_get_preset_path(), nullptr);
+
+    // A command-line preset of a type the context cannot compile is not used.
+    std::snprintf(st->cli_shader_path, sizeof(st->cli_shader_path), "%s", "/cli/look.cgp");
+    video_shader_presets_rearm();
+    EXPECT_STREQ(video_shader_get_preset_path(), "");
+
+    // A delay holds the preset back until its timer ran out.
+    s->uints.video_shader_delay = 500;
+    video_shader_presets_rearm();
+    EXPECT_EQ(video_shader_get_preset_path(), nullptr);
+    video_shader_delay_timer_set_done(true);
+    EXPECT_NE(video_shader_get_preset_path(), nullptr);
+    st->cli_shader_path[0] = '\0';
+}
+
+TEST_F(Shaders, ParseTypeAndPathSplit)
+{
+    const struct
+    {
+        const char *ext;
+        unsigned type;
+        bool preset;
+    } types[] = {
+        {"cgp", SHADER_TYPE_CG, true},       {".cg", SHADER_TYPE_CG, false},  {"GLSLP", SHADER_TYPE_GLSL, true},
+        {"glsl", SHADER_TYPE_GLSL, false},   {"slangp", SHADER_TYPE_SLANG, true},
+        {".Slang", SHADER_TYPE_SLANG, false}, {"hlsl", SHADER_TYPE_NONE, false}, {".", SHADER_TYPE_NONE, false},
+        {"", SHADER_TYPE_NONE, false},
+    };
+    for (const auto &t : types)
+    {
+        bool preset = !t.preset;
+        EXPECT_EQ(video_shader_parse_type(t.ext, &preset), t.type) << t.ext;
+        EXPECT_EQ(preset, t.preset) << t.ext;
+    }
+
+    const std::string in_a = dir_a + "/alpha.glsl";
+    const struct
+    {
+        const char *path;
+        unsigned type;
+        const char *dir;
+        const char *file;
+    } splits[] = {
+        {in_a.c_str(), SHADER_TYPE_GLSL, dir_a.c_str(), "alpha.glsl"},
+        {"/crt.slangp", SHADER_TYPE_SLANG, "/", "crt.slangp"},
+        {"/x/readme.txt", SHADER_TYPE_NONE, "", ""},
+        {"missing.glsl", SHADER_TYPE_GLSL, "", ""}, // no folder and no such file
+        {"", SHADER_TYPE_NONE, "", ""},
+    };
+    for (const auto &c : splits)
+    {
+        unsigned type = 99;
+        char dir[64] = "junk", file[64] = "junk";
+        menu_shader_path_split(c.path, &type, dir, sizeof(dir), file, sizeof(file));
+        EXPECT_EQ(type, c.type) << c.path;
+        EXPECT_STREQ(dir, c.dir) << c.path;
+        EXPECT_STREQ(file, c.file) << c.path;
+    }
+}
+
+TEST_F(Shaders, ClosingContentAndQuittingEmptyTheRunningPresetAndRestoreTheDriver)
+{
+    char saved_driver[32];
+    std::snprintf(saved_driver, sizeof(saved_driver), "%s", s->arrays.video_driver);
+    std::snprintf(s->arrays.video_driver, sizeof(s->arrays.video_driver), "%s", "null");
+
+    video_driver_save_as_cached(s, "gl");
+    EXPECT_STREQ(s->arrays.video_driver, "gl");
+    EXPECT_NE(logged.find("[Video]: \"null\" saved as cached driver."), std::string::npos);
+    video_shader_set_current_preset("/run/now.glsl");
+    EXPECT_TRUE(command_dispatch(COMMAND_CLOSE_CONTENT, nullptr));
+    EXPECT_STREQ(video_shader_get_current_preset(), "");
+    EXPECT_STREQ(s->arrays.video_driver, "null");
+    EXPECT_NE(logged.find("[Video]: Restored video driver to \"null\"."), std::string::npos);
+
+    // Nothing cached: nothing restored, nothing logged.
+    logged.clear();
+    video_driver_restore_cached(s);
+    EXPECT_STREQ(s->arrays.video_driver, "null");
+    EXPECT_EQ(logged.find("Restored video driver"), std::string::npos);
+
+    std::snprintf(s->arrays.video_driver, sizeof(s->arrays.video_driver), "%s", saved_driver);
+}
+
+TEST_F(Shaders, SetShaderCommandFailsWithTheNullDriver)
+{
+    st->current_video = (const video_driver *)driver_find_handle("video_driver", 0, nullptr, 0);
+    ASSERT_NE(st->current_video, nullptr);
+    ASSERT_STREQ(st->current_video->ident, "null");
+    video_driver_set_context_flags(0);
+    std::string replies;
+    cmd_iface_t iface{};
+    iface.reply = [](cmd_iface_t *self, const char *data, size_t len) {
+        static_cast<std::string *>(self->data)->append(data, len);
+    };
+    iface.data = &replies;
+    cmd_iface_parse_line(&iface, ("SET_SHADER " + dir_a + "/alpha.glsl").c_str());
+    EXPECT_NE(logged.find("Command \"" + dir_a + "/alpha.glsl\" failed."), std::string::npos);
+    EXPECT_TRUE(replies.empty());
+
+    // With a driver that takes presets the same command applies it.
+    st->current_video = &shader_video;
+    video_driver_set_context_flags(GLSL_AND_SLANG);
+    logged.clear();
+    cmd_iface_parse_line(&iface, "SET_SHADER alpha.glsl");
+    EXPECT_EQ(logged.find("failed"), std::string::npos);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], dir_a + "/alpha.glsl");
+    EXPECT_TRUE(replies.empty());
+}
+
+} // namespace
