@@ -114,6 +114,90 @@ static bool core_is_loaded(void)
     return name && *name;
 }
 
+const char *video_shader_preset_extension(unsigned type)
+{
+    switch (type)
+    {
+    case SHADER_TYPE_CG:
+    case SHADER_TYPE_HLSL:
+        return ".cgp";
+    case SHADER_TYPE_GLSL:
+        return ".glslp";
+    case SHADER_TYPE_SLANG:
+        return ".slangp";
+    default:
+        return nullptr;
+    }
+}
+
+// The first preset of a supported type named `name` (without extension) inside dir/sub, or
+// directly inside dir when sub is null.
+static bool find_auto_preset_in_dir(char *out, size_t size, const char *dir, const char *sub, const char *name)
+{
+    static const unsigned order[] = {SHADER_TYPE_GLSL, SHADER_TYPE_SLANG, SHADER_TYPE_CG, SHADER_TYPE_HLSL};
+    for (unsigned type : order)
+    {
+        if (!video_shader_is_supported(type))
+            continue;
+        char path[QV_PATH_MAX];
+        strlcpy_vexa__(path, dir, sizeof(path));
+        if (sub)
+            fill_pathname_join(path, path, sub, sizeof(path));
+        fill_pathname_join(path, path, name, sizeof(path));
+        strlcat_vexa__(path, video_shader_preset_extension(type), sizeof(path));
+        if (path_is_valid(path))
+        {
+            strlcpy_vexa__(out, path, size);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Looks for the presets kept for the running game, its folder, its core and every core, in the
+// menu configuration folder, the configuration file's folder and the shader folder's "presets".
+static bool video_shader_find_auto_preset(char *out, size_t size)
+{
+    settings_t *settings = host_settings();
+    frontend_state_t *st = frontend_state_get_ptr();
+    const char *core = core_system_get()->info.library_name;
+    if (!core || !*core)
+        return false;
+
+    char dirs[3][QV_PATH_MAX] = {};
+    strlcpy_vexa__(dirs[0], settings->paths.bitgui_config_directory, sizeof(dirs[0]));
+    if (*st->path_config)
+    {
+        strlcpy_vexa__(dirs[1], st->path_config, sizeof(dirs[1]));
+        path_basedir(dirs[1]);
+    }
+    if (*settings->paths.video_shader_dir)
+        fill_pathname_join(dirs[2], settings->paths.video_shader_dir, "presets", sizeof(dirs[2]));
+
+    char game[QV_PATH_MAX] = "";
+    char content_dir[QV_PATH_MAX] = "";
+    if (*st->path_basename)
+    {
+        strlcpy_vexa__(game, path_basename(st->path_basename), sizeof(game));
+        fill_pathname_parent_dir_name(content_dir, st->path_basename, sizeof(content_dir));
+    }
+
+    for (const char *dir : dirs)
+    {
+        if (!*dir)
+            continue;
+        if ((*game && find_auto_preset_in_dir(out, size, dir, core, game)) ||
+            (*content_dir && find_auto_preset_in_dir(out, size, dir, core, content_dir)) ||
+            find_auto_preset_in_dir(out, size, dir, core, core) ||
+            find_auto_preset_in_dir(out, size, dir, nullptr, "global"))
+        {
+            log_info("[Shaders]: Specific shader preset found at %s.\n", out);
+            return true;
+        }
+    }
+    return false;
+}
+
 const char *video_shader_get_preset_path(void)
 {
     settings_t *settings = host_settings();
@@ -131,7 +215,8 @@ const char *video_shader_get_preset_path(void)
         shader_presets_need_reload = false;
         if (video_shader_is_supported(video_shader_parse_type(video_shader_path_extension(st->cli_shader_path))))
             strlcpy_vexa__(runtime_shader_preset, st->cli_shader_path, sizeof(runtime_shader_preset));
-        // The automatic preset folders are not searched yet.
+        else if (settings->bools.auto_shaders_enable)
+            video_shader_find_auto_preset(runtime_shader_preset, sizeof(runtime_shader_preset));
         return runtime_shader_preset;
     }
     return nullptr;

@@ -26,6 +26,8 @@ unsigned video_shader_parse_type(const char *ext, bool *is_preset = nullptr);
 // The text after the last '.' of a path's file name ("" when there is none).
 const char *video_shader_path_extension(const char *path);
 bool video_shader_is_supported(unsigned type);
+// The preset file extension of a type (".cgp" also for HLSL), or null.
+const char *video_shader_preset_extension(unsigned type);
 // True when the video context compiles any shader type.
 bool video_shader_any_supported(void);
 

@@ -9,8 +9,6 @@ struct menu_shader_remembered_t
     unsigned type; // shader type; 0 when nothing is remembered
     char dir[4096];
     char file[4096];
-    // The menu redraws everything on its next frame.
-    bool redraw_all;
 };
 
 menu_shader_remembered_t *menu_shader_remembered_get(void);

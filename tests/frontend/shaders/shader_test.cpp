@@ -328,6 +328,56 @@ TEST_F(Shaders, PresetAtVideoStart)
     st->cli_shader_path[0] = '\0';
 }
 
+TEST_F(Shaders, AutomaticPresetsAreSearchedFolderByFolder)
+{
+    const std::string menu_dir = root + "/menu", cfg_dir = root + "/cfg", presets = dir_a + "/presets";
+    for (const std::string &d : {menu_dir, cfg_dir, presets, menu_dir + "/Test Core", cfg_dir + "/Test Core",
+                                 presets + "/Test Core"})
+        mkdir(d.c_str(), 0755);
+    std::snprintf(s->paths.bitgui_config_directory, sizeof(s->paths.bitgui_config_directory), "%s", menu_dir.c_str());
+    std::snprintf(st->path_config, sizeof(st->path_config), "%s/quorvane.cfg", cfg_dir.c_str());
+    std::snprintf(st->path_basename, sizeof(st->path_basename), "%s", "/roms/arcade/pong");
+    st->cli_shader_path[0] = '\0';
+    st->cli_shader_disable = false;
+    s->bools.auto_shaders_enable = true;
+
+    auto lookup = [&]() {
+        video_shader_clear_current_preset();
+        video_shader_presets_rearm();
+        const char *p = video_shader_get_preset_path();
+        return std::string(p ? p : "(none)");
+    };
+
+    // Global presets of two supported types: GLSL is taken first.
+    touch(presets + "/global.slangp");
+    touch(presets + "/global.glslp");
+    EXPECT_EQ(lookup(), presets + "/global.glslp");
+    // Within one folder the game comes before its folder, the core and every core.
+    touch(presets + "/Test Core/arcade.slangp");
+    EXPECT_EQ(lookup(), presets + "/Test Core/arcade.slangp");
+    touch(presets + "/Test Core/pong.glslp");
+    EXPECT_EQ(lookup(), presets + "/Test Core/pong.glslp");
+    // A folder searched earlier wins with any candidate: a core preset in the menu folder beats
+    // a game preset in the configuration folder.
+    touch(cfg_dir + "/Test Core/pong.glslp");
+    EXPECT_EQ(lookup(), cfg_dir + "/Test Core/pong.glslp");
+    touch(menu_dir + "/Test Core/Test Core.slangp");
+    EXPECT_EQ(lookup(), menu_dir + "/Test Core/Test Core.slangp");
+    EXPECT_NE(logged.find("[Shaders]: Specific shader preset found at " + menu_dir), std::string::npos);
+    // Types the context cannot compile are not looked for.
+    video_driver_set_context_flags(1u << VIDEO_CAP_SHADER_GLSL);
+    EXPECT_EQ(lookup(), cfg_dir + "/Test Core/pong.glslp");
+
+    // Switched off, or disabled on the command line: nothing is searched.
+    s->bools.auto_shaders_enable = false;
+    EXPECT_EQ(lookup(), "");
+    s->bools.auto_shaders_enable = true;
+    st->cli_shader_disable = true;
+    EXPECT_EQ(lookup(), "(none)");
+    st->cli_shader_disable = false;
+    st->path_basename[0] = '\0';
+}
+
 TEST_F(Shaders, ParseTypeAndPathSplit)
 {
     const struct
