@@ -282,10 +282,11 @@ bool video_shader_apply_preset_path(const char *path)
         {
             const char *dir = host_settings()->paths.video_shader_dir;
             char full[QV_PATH_MAX];
-            if (*dir)
-                fill_pathname_join(full, dir, path, sizeof(full));
-            else
-                strlcpy_vexa__(full, path, sizeof(full));
+            size_t len = *dir ? fill_pathname_join(full, dir, path, sizeof(full))
+                              : strlcpy_vexa__(full, path, sizeof(full));
+            // A cut path would name another file.
+            if (len >= sizeof(full))
+                return false;
             return video_shader_apply_preset(type, full, true);
         }
     }

@@ -271,6 +271,11 @@ TEST_F(Shaders, PresetPathsAreResolvedInsideTheShaderFolder)
             EXPECT_TRUE(applied.empty()) << c.arg;
     }
 
+    // A relative path too long to join with the shader folder is refused, not cut.
+    applied.clear();
+    EXPECT_FALSE(video_shader_apply_preset_path((std::string(4090, 'd') + "/x.glsl").c_str()));
+    EXPECT_TRUE(applied.empty());
+
     // An empty shader folder leaves a relative path as it is.
     s->paths.video_shader_dir[0] = '\0';
     applied.clear();
