@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
+#include <fnmatch.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -259,7 +259,8 @@ TEST_F(Screenshot, FileNames)
         if (p)
             pclose(p);
     }
-    EXPECT_TRUE(std::regex_match(listing, std::regex("Game-[0-9]{6}-[0-9]{6}\\.png\n"))) << listing;
+    const std::string six = "[0-9][0-9][0-9][0-9][0-9][0-9]";
+    EXPECT_EQ(fnmatch(("Game-" + six + "-" + six + ".png\n").c_str(), listing.c_str(), 0), 0) << listing;
 
     // Without content the base is the core's name, or the program's; a name with separators
     // stays inside the folder.
@@ -276,8 +277,9 @@ TEST_F(Screenshot, FileNames)
         listing += buf;
     if (p)
         pclose(p);
-    EXPECT_TRUE(std::regex_match(listing, std::regex("\\.\\._Test_Core-[0-9]{6}-[0-9]{6}\\.png\n"
-                                                     "Quorvane-[0-9]{6}-[0-9]{6}\\.png\n")))
+    EXPECT_EQ(fnmatch(("[.][.]_Test_Core-" + six + "-" + six + ".png\nQuorvane-" + six + "-" + six + ".png\n").c_str(),
+                      listing.c_str(), 0),
+              0)
         << listing;
     core_system_get()->info.library_name = nullptr;
 }
