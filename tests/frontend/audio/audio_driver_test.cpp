@@ -3,6 +3,8 @@
 // test core.
 #include <gtest/gtest.h>
 
+#include "support/inprocess_host.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -482,12 +484,7 @@ protected:
     {
         args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", cfg,
                 "-s",           dir,  "-S",          dir,  dir + "/game.bin"};
-        argv.clear();
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        uwp_set_launch_arguments((int)argv.size() - 1, argv.data());
-        ASSERT_EQ(frontend_entry(), 0);
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
     }
     // The samples written during one iteration of the run loop.

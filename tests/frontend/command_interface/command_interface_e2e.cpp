@@ -1,7 +1,7 @@
 // quorvane_app with the network command interface on, driven over UDP on loopback.
 #include <gtest/gtest.h>
 
-#include "udp_app.h"
+#include "support/udp_app.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -2,6 +2,8 @@
 // start, cheats, frame limit, pause and hardcore mode; then the test core for saves and closing.
 #include <gtest/gtest.h>
 
+#include "support/inprocess_host.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -447,15 +449,7 @@ bool file_exists(const std::string &path)
     return stat(path.c_str(), &sb) == 0;
 }
 
-uint32_t sysram_u32(unsigned offset)
-{
-    core_memory_request mem{nullptr, 0, VEXA_MEMORY_SYSTEM_RAM};
-    if (!core_get_memory(&mem) || !mem.data || mem.size < offset + 4)
-        return 0xFFFFFFFFu;
-    uint32_t v;
-    std::memcpy(&v, (const uint8_t *)mem.data + offset, 4);
-    return v;
-}
+using inproc::sysram_u32;
 
 // The frontend started in this process on the test core.
 class OnTestCore : public ::testing::Test
@@ -474,12 +468,7 @@ class OnTestCore : public ::testing::Test
     void start()
     {
         args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", cfg, "-s", dir, "-S", dir, dir + "/game.bin"};
-        argv.clear();
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        uwp_set_launch_arguments((int)argv.size() - 1, argv.data());
-        ASSERT_EQ(frontend_entry(), 0);
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         frontend_state_get_ptr()->frame_limit_min_time = 0;
     }
     void frames(unsigned n)

@@ -1,7 +1,7 @@
 // quorvane_app on the test core driven over its UDP command interface: state slots and rewind.
 #include <gtest/gtest.h>
 
-#include "udp_app.h"
+#include "support/udp_app.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -3,6 +3,8 @@
 // video driver gives no picture.
 #include <gtest/gtest.h>
 
+#include "support/inprocess_host.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -63,12 +65,7 @@ class ScreenshotInProcess : public ::testing::Test
     void start()
     {
         args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
-        argv.clear();
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        uwp_set_launch_arguments((int)argv.size() - 1, argv.data());
-        ASSERT_EQ(frontend_entry(), 0);
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
     }
 

@@ -2,6 +2,8 @@
 // container, run-ahead's second instance and the environment it gets.
 #include <gtest/gtest.h>
 
+#include "support/inprocess_host.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -40,15 +42,7 @@ std::string home()
     return h ? h : "/tmp";
 }
 
-uint32_t sysram_u32(unsigned offset)
-{
-    core_memory_request mem{nullptr, 0, VEXA_MEMORY_SYSTEM_RAM};
-    if (!core_get_memory(&mem) || !mem.data || mem.size < offset + 4)
-        return 0xFFFFFFFFu;
-    uint32_t v;
-    std::memcpy(&v, (const uint8_t *)mem.data + offset, 4);
-    return v;
-}
+using inproc::sysram_u32;
 
 uint32_t frame_counter()
 {
@@ -77,12 +71,7 @@ class InProcess : public ::testing::Test
         for (auto &e : extra)
             args.push_back(e);
         args.push_back(content);
-        argv.clear();
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        uwp_set_launch_arguments((int)argv.size() - 1, argv.data());
-        ASSERT_EQ(frontend_entry(), 0);
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         // No frame limit in tests.
         frontend_state_get_ptr()->frame_limit_min_time = 0;
     }
