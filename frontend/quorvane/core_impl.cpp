@@ -393,14 +393,7 @@ bool core_run(void)
     {
         // Netplay holds this frame back: the last picture is shown again.
         input_driver_poll();
-        if (st->core.inited && st->core_cb.frame)
-        {
-            const void *data = st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data;
-            void *recording = st->recording_data;
-            st->recording_data = nullptr;
-            st->core_cb.frame(data, st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
-            st->recording_data = recording;
-        }
+        video_driver_redraw_cached_frame();
         return true;
     }
     if (poll == POLL_TYPE_EARLY)

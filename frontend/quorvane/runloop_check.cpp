@@ -233,18 +233,6 @@ static void menu_keyboard_gather(frontend_state_t *st, const settings_t *setting
     }
 }
 
-// ---- Cached frame -------------------------------------------------------------------------------
-
-static void replay_cached_frame(frontend_state_t *st)
-{
-    void *rec = st->recording_data;
-    st->recording_data = nullptr;
-    if (st->core.inited && st->core_cb.frame)
-        st->core_cb.frame(st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
-                          st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
-    st->recording_data = rec;
-}
-
 static void core_poll(frontend_state_t *st)
 {
     if (st->core_cb.poll)
@@ -345,7 +333,7 @@ static bool menu_frame(frontend_state_t *st, settings_t *settings, input_bits_t 
                 ms->framebuffer_dirty = false;
             }
             if (st->menu_alive && !st->idle && menu_run_core_frame(settings->floats.slowmotion_ratio, running, now))
-                replay_cached_frame(st);
+                video_driver_redraw_cached_frame();
             if (driver && driver->set_texture)
                 driver->set_texture(menu->userdata);
             menu->state = 0;
@@ -805,7 +793,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         if (st->slowmotion)
         {
             if (settings->uints.video_black_frame_insertion != 0 && !st->idle)
-                replay_cached_frame(st);
+                video_driver_redraw_cached_frame();
             if (!st->widgets_active)
                 osd_msg_push(rewind_frame_is_reversed() ? host_msg(HOST_MSG_NO_ID, "Slow-motion rewind.")
                                                         : host_msg(HOST_MSG_NO_ID, "Slow-Motion."),
