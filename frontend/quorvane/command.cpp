@@ -269,9 +269,15 @@ void pause_state_apply(void)
         log_info("[Core]: %s\n", text("Paused."));
         if (!st->widgets_active)
             push(text("Paused."), 1);
-        // The repeated frame is shown, not recorded.
-        if (!st->idle && st->core.game_loaded)
-            video_driver_redraw_cached_frame();
+        if (!st->idle && st->core.game_loaded && st->core_cb.frame)
+        {
+            // The repeated frame is shown, not recorded.
+            void *rec = st->recording_data;
+            st->recording_data = nullptr;
+            st->core_cb.frame(st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
+                              st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
+            st->recording_data = rec;
+        }
     }
     else
         log_info("[Core]: %s\n", text("Unpaused."));
