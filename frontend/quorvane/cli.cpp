@@ -25,30 +25,30 @@
 
 enum
 {
-    RA_OPT_MENU = 256,
-    RA_OPT_STATELESS,
-    RA_OPT_CHECK_FRAMES,
-    RA_OPT_PORT,
-    RA_OPT_SPECTATE,
-    RA_OPT_NICK,
-    RA_OPT_COMMAND,
-    RA_OPT_APPENDCONFIG,
-    RA_OPT_BPS,
-    RA_OPT_IPS,
-    RA_OPT_NO_PATCH,
-    RA_OPT_RECORDCONFIG,
-    RA_OPT_SUBSYSTEM,
-    RA_OPT_SIZE,
-    RA_OPT_FEATURES,
-    RA_OPT_VERSION,
-    RA_OPT_EOF_EXIT,
-    RA_OPT_LOG_FILE,
-    RA_OPT_MAX_FRAMES,
-    RA_OPT_MAX_FRAMES_SCREENSHOT,
-    RA_OPT_MAX_FRAMES_SCREENSHOT_PATH,
-    RA_OPT_SET_SHADER,
-    RA_OPT_ACCESSIBILITY,
-    RA_OPT_LOAD_MENU_ON_ERROR
+    QV_OPT_MENU = 256,
+    QV_OPT_STATELESS,
+    QV_OPT_CHECK_FRAMES,
+    QV_OPT_PORT,
+    QV_OPT_SPECTATE,
+    QV_OPT_NICK,
+    QV_OPT_COMMAND,
+    QV_OPT_APPENDCONFIG,
+    QV_OPT_BPS,
+    QV_OPT_IPS,
+    QV_OPT_NO_PATCH,
+    QV_OPT_RECORDCONFIG,
+    QV_OPT_SUBSYSTEM,
+    QV_OPT_SIZE,
+    QV_OPT_FEATURES,
+    QV_OPT_VERSION,
+    QV_OPT_EOF_EXIT,
+    QV_OPT_LOG_FILE,
+    QV_OPT_MAX_FRAMES,
+    QV_OPT_MAX_FRAMES_SCREENSHOT,
+    QV_OPT_MAX_FRAMES_SCREENSHOT_PATH,
+    QV_OPT_SET_SHADER,
+    QV_OPT_ACCESSIBILITY,
+    QV_OPT_LOAD_MENU_ON_ERROR
 };
 
 static bool cli_overrides[16];
@@ -334,44 +334,44 @@ static bool cli_parse_ulong(const char *text, unsigned long *out, int base)
 
 static const struct option cli_options[] = {
     {"vantric", required_argument, nullptr, 'L'},
-    {"menu", no_argument, nullptr, RA_OPT_MENU},
+    {"menu", no_argument, nullptr, QV_OPT_MENU},
     {"help", no_argument, nullptr, 'h'},
     {"save", required_argument, nullptr, 's'},
     {"fullscreen", no_argument, nullptr, 'f'},
     {"record", required_argument, nullptr, 'r'},
-    {"recordconfig", required_argument, nullptr, RA_OPT_RECORDCONFIG},
-    {"size", required_argument, nullptr, RA_OPT_SIZE},
+    {"recordconfig", required_argument, nullptr, QV_OPT_RECORDCONFIG},
+    {"size", required_argument, nullptr, QV_OPT_SIZE},
     {"verbose", no_argument, nullptr, 'v'},
     {"config", required_argument, nullptr, 'c'},
-    {"appendconfig", required_argument, nullptr, RA_OPT_APPENDCONFIG},
+    {"appendconfig", required_argument, nullptr, QV_OPT_APPENDCONFIG},
     {"nodevice", required_argument, nullptr, 'N'},
     {"dualanalog", required_argument, nullptr, 'A'},
     {"device", required_argument, nullptr, 'd'},
     {"savestate", required_argument, nullptr, 'S'},
-    {"set-shader", required_argument, nullptr, RA_OPT_SET_SHADER},
+    {"set-shader", required_argument, nullptr, QV_OPT_SET_SHADER},
     {"sram-mode", required_argument, nullptr, 'M'},
     {"host", no_argument, nullptr, 'H'},
     {"connect", required_argument, nullptr, 'C'},
-    {"stateless", no_argument, nullptr, RA_OPT_STATELESS},
-    {"check-frames", required_argument, nullptr, RA_OPT_CHECK_FRAMES},
-    {"port", required_argument, nullptr, RA_OPT_PORT},
-    {"command", required_argument, nullptr, RA_OPT_COMMAND},
-    {"nick", required_argument, nullptr, RA_OPT_NICK},
+    {"stateless", no_argument, nullptr, QV_OPT_STATELESS},
+    {"check-frames", required_argument, nullptr, QV_OPT_CHECK_FRAMES},
+    {"port", required_argument, nullptr, QV_OPT_PORT},
+    {"command", required_argument, nullptr, QV_OPT_COMMAND},
+    {"nick", required_argument, nullptr, QV_OPT_NICK},
     {"ups", required_argument, nullptr, 'U'},
-    {"bps", required_argument, nullptr, RA_OPT_BPS},
-    {"ips", required_argument, nullptr, RA_OPT_IPS},
-    {"no-patch", no_argument, nullptr, RA_OPT_NO_PATCH},
+    {"bps", required_argument, nullptr, QV_OPT_BPS},
+    {"ips", required_argument, nullptr, QV_OPT_IPS},
+    {"no-patch", no_argument, nullptr, QV_OPT_NO_PATCH},
     {"detach", no_argument, nullptr, 'D'},
-    {"features", no_argument, nullptr, RA_OPT_FEATURES},
-    {"subsystem", required_argument, nullptr, RA_OPT_SUBSYSTEM},
-    {"max-frames", required_argument, nullptr, RA_OPT_MAX_FRAMES},
-    {"max-frames-ss", no_argument, nullptr, RA_OPT_MAX_FRAMES_SCREENSHOT},
-    {"max-frames-ss-path", required_argument, nullptr, RA_OPT_MAX_FRAMES_SCREENSHOT_PATH},
-    {"eof-exit", no_argument, nullptr, RA_OPT_EOF_EXIT},
-    {"version", no_argument, nullptr, RA_OPT_VERSION},
-    {"log-file", required_argument, nullptr, RA_OPT_LOG_FILE},
-    {"accessibility", no_argument, nullptr, RA_OPT_ACCESSIBILITY},
-    {"load-menu-on-error", no_argument, nullptr, RA_OPT_LOAD_MENU_ON_ERROR},
+    {"features", no_argument, nullptr, QV_OPT_FEATURES},
+    {"subsystem", required_argument, nullptr, QV_OPT_SUBSYSTEM},
+    {"max-frames", required_argument, nullptr, QV_OPT_MAX_FRAMES},
+    {"max-frames-ss", no_argument, nullptr, QV_OPT_MAX_FRAMES_SCREENSHOT},
+    {"max-frames-ss-path", required_argument, nullptr, QV_OPT_MAX_FRAMES_SCREENSHOT_PATH},
+    {"eof-exit", no_argument, nullptr, QV_OPT_EOF_EXIT},
+    {"version", no_argument, nullptr, QV_OPT_VERSION},
+    {"log-file", required_argument, nullptr, QV_OPT_LOG_FILE},
+    {"accessibility", no_argument, nullptr, QV_OPT_ACCESSIBILITY},
+    {"load-menu-on-error", no_argument, nullptr, QV_OPT_LOAD_MENU_ON_ERROR},
     {nullptr, 0, nullptr, 0}};
 
 static const char *const cli_optstring = "hs:fvS:A:U:DN:d:HC:F:L:r:c:";
@@ -515,7 +515,7 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 if (optarg)
                     path_set(PATH_CONFIG, optarg);
                 break;
-            case RA_OPT_APPENDCONFIG:
+            case QV_OPT_APPENDCONFIG:
                 if (optarg)
                     path_set(PATH_CONFIG_APPEND, optarg);
                 break;
@@ -560,9 +560,9 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
             case 'h':
             case 's':
             case 'S':
-            case RA_OPT_APPENDCONFIG:
-            case RA_OPT_EOF_EXIT:
-            case RA_OPT_ACCESSIBILITY:
+            case QV_OPT_APPENDCONFIG:
+            case QV_OPT_EOF_EXIT:
+            case QV_OPT_ACCESSIBILITY:
                 break;
             case 'v':
                 verbosity_enable();
@@ -575,16 +575,16 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
             case 'L':
                 cli_handle_core_path(st, settings, optarg);
                 break;
-            case RA_OPT_MENU:
+            case QV_OPT_MENU:
                 explicit_menu = true;
                 break;
             case 'r':
                 cli_copy(globals->record_path, sizeof(globals->record_path), optarg);
                 break;
-            case RA_OPT_RECORDCONFIG:
+            case QV_OPT_RECORDCONFIG:
                 cli_copy(globals->record_config, sizeof(globals->record_config), optarg);
                 break;
-            case RA_OPT_SIZE:
+            case QV_OPT_SIZE:
             {
                 unsigned w = 0, h = 0;
                 char extra;
@@ -650,7 +650,7 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                     cli_fail_usage(prog);
                 }
                 break;
-            case RA_OPT_SET_SHADER:
+            case QV_OPT_SET_SHADER:
                 if (!optarg || !*optarg)
                     st->cli_shader_disable = true;
                 else if (optarg[0] == '/' || !std::strncmp(optarg, "\\\\", 2) ||
@@ -679,7 +679,7 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 cli_copy(settings->paths.netplay_ip_address, sizeof(settings->paths.netplay_ip_address), optarg);
                 settings->modified = true;
                 break;
-            case RA_OPT_PORT:
+            case QV_OPT_PORT:
             {
                 unsigned long port = 0;
                 cli_parse_ulong(optarg, &port, 0);
@@ -688,12 +688,12 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 cli_setting_override_set(CLI_OVERRIDE_NETPLAY_IP_PORT, nullptr);
                 break;
             }
-            case RA_OPT_STATELESS:
+            case QV_OPT_STATELESS:
                 settings->bools.netplay_stateless_mode = true;
                 settings->modified = true;
                 cli_setting_override_set(CLI_OVERRIDE_NETPLAY_STATELESS_MODE, nullptr);
                 break;
-            case RA_OPT_CHECK_FRAMES:
+            case QV_OPT_CHECK_FRAMES:
             {
                 unsigned long frames = 0;
                 cli_parse_ulong(optarg, &frames, 0);
@@ -702,13 +702,13 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 cli_setting_override_set(CLI_OVERRIDE_NETPLAY_CHECK_FRAMES, nullptr);
                 break;
             }
-            case RA_OPT_NICK:
+            case QV_OPT_NICK:
                 cli_copy(settings->paths.netplay_nickname, sizeof(settings->paths.netplay_nickname), optarg);
                 settings->modified = true;
                 st->has_set_netplay_nickname = true;
                 config_cli_override_set(CONFIG_CLI_NETPLAY_NICKNAME, true);
                 break;
-            case RA_OPT_COMMAND:
+            case QV_OPT_COMMAND:
                 if (network_cmd_send(optarg))
                     std::exit(0);
                 frontend_fatal("network_cmd_send()");
@@ -717,38 +717,38 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 st->ups_pref = true;
                 cli_setting_override_set(CLI_OVERRIDE_UPS_PREF, nullptr);
                 break;
-            case RA_OPT_BPS:
+            case QV_OPT_BPS:
                 cli_copy(globals->name_bps, sizeof(globals->name_bps), optarg);
                 st->bps_pref = true;
                 cli_setting_override_set(CLI_OVERRIDE_BPS_PREF, nullptr);
                 break;
-            case RA_OPT_IPS:
+            case QV_OPT_IPS:
                 cli_copy(globals->name_ips, sizeof(globals->name_ips), optarg);
                 st->ips_pref = true;
                 cli_setting_override_set(CLI_OVERRIDE_IPS_PREF, nullptr);
                 break;
-            case RA_OPT_NO_PATCH:
+            case QV_OPT_NO_PATCH:
                 st->patch_blocked = true;
                 break;
             case 'D':
                 break;
-            case RA_OPT_SUBSYSTEM:
+            case QV_OPT_SUBSYSTEM:
                 if (optarg)
                     path_set(PATH_SUBSYSTEM, optarg);
                 break;
-            case RA_OPT_FEATURES:
+            case QV_OPT_FEATURES:
                 cli_print_features();
                 std::exit(0);
-            case RA_OPT_VERSION:
+            case QV_OPT_VERSION:
                 cli_print_version();
                 std::exit(0);
-            case RA_OPT_LOG_FILE:
+            case QV_OPT_LOG_FILE:
                 settings->bools.log_to_file = true;
                 settings->modified = true;
                 cli_setting_override_set(CLI_OVERRIDE_LOG_TO_FILE, nullptr);
                 log_file_set_override(optarg);
                 break;
-            case RA_OPT_MAX_FRAMES:
+            case QV_OPT_MAX_FRAMES:
             {
                 unsigned long n = 0;
                 if (!cli_parse_ulong(optarg, &n, 10))
@@ -759,13 +759,13 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 st->max_frames = (uint32_t)n;
                 break;
             }
-            case RA_OPT_MAX_FRAMES_SCREENSHOT:
+            case QV_OPT_MAX_FRAMES_SCREENSHOT:
                 st->max_frames_screenshot = true;
                 break;
-            case RA_OPT_MAX_FRAMES_SCREENSHOT_PATH:
+            case QV_OPT_MAX_FRAMES_SCREENSHOT_PATH:
                 cli_copy(st->max_frames_screenshot_path, sizeof(st->max_frames_screenshot_path), optarg);
                 break;
-            case RA_OPT_LOAD_MENU_ON_ERROR:
+            case QV_OPT_LOAD_MENU_ON_ERROR:
                 globals->cli_load_menu_on_error = true;
                 break;
             case '?':
