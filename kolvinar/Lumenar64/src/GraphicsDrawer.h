@@ -100,6 +100,7 @@ public:
     void _destroyData();
     void _updateStates(DrawingState state) const;
     void _setBlendMode() const;
+    void _legacySetBlendMode() const;
     void _updateDepthCompare() const;
     void _updateScreenCoordsViewport(const FrameBuffer* pBuffer = nullptr) const;
 
@@ -131,7 +132,6 @@ private:
     void _updateCullFace() const;
     void _updateViewport(const FrameBuffer* pBuffer = nullptr) const;
     void _updateTextures() const;
-    void _legacySetBlendMode() const;
     void _setSpecialTexrect() const;
     void _drawThickLine(s32 v0, s32 v1, f32 fWidth);
     void _initStates();
