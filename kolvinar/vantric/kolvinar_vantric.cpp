@@ -353,6 +353,11 @@ static void dd_disk_save(void* storage)
 
 const storage_backend_interface g_idd_disk_storage = {file_storage_data, file_storage_size, dd_disk_save};
 
+void vantric_swap_buffers(void)
+{
+    vantric_swap_buffer = true;
+}
+
 uint32_t get_vexa_screen_width(void)
 {
     return vexa_screen_width;
@@ -605,8 +610,12 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
         params.stencil = false;
         if (!glsm_ctl(GLSM_CTL_STATE_CONTEXT_INIT, &params))
         {
-            glue_log(VEXA_LOG_ERROR, "kolvinar: vantric frontend doesn't have OpenGL support\n");
-            return false;
+            // Without a hardware context no renderer draws: the frame the VI scans out of RDRAM
+            // is shown instead.
+            glue_log(VEXA_LOG_WARN,
+                     "kolvinar: vantric frontend doesn't have OpenGL support, showing the VI frame buffer\n");
+            current_rdp_type = RDP_PLUGIN_NONE;
+            gfx = gfx_plugin_functions{};
         }
     }
 

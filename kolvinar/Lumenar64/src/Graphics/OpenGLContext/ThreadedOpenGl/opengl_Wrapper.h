@@ -10,6 +10,18 @@ namespace opengl {
 class FunctionWrapper
 {
 public:
+	// Threaded mode on for 1 (only the direct mode is built: the value is kept, calls run at once).
+	static void setThreadedMode(GLuint threaded);
+	// One presented frame: the core hands the hardware framebuffer to the frontend.
+	static void CoreVideo_GL_SwapBuffers();
+	static void CoreVideo_Quit();
+	// Blocks while more than two swaps are queued (threaded mode); returns at once otherwise.
+	static void WaitForSwapBuffersQueued();
+	static void wrReadBuffer(GLenum src)
+	{
+		if (ptrReadBuffer != nullptr)
+			ptrReadBuffer(src);
+	}
 	static void wrActiveTexture(GLenum texture) { ptrActiveTexture(texture); }
 	static void wrAttachShader(GLuint program, GLuint shader) { ptrAttachShader(program, shader); }
 	static void wrBindAttribLocation(GLuint program, GLuint index, const GLchar* name)
