@@ -852,6 +852,13 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey& key, C
 		replaceParams(color.stage[0], InputCombined, InputHalf);
 		replaceParams(alpha.stage[0], InputCombined, InputHalf);
 	} else {
+		if (cycleType >= 2) {
+			// Copy and fill have no earlier cycle to combine with.
+			for (CombinerStage* stage : {&color.stage[0], &alpha.stage[0]}) {
+				replaceParams(*stage, InputCombined, InputZero);
+				replaceParams(*stage, InputCombinedAlpha, InputZero);
+			}
+		}
 		replaceParams(color.stage[0], InputTexel1, InputTexel0);
 		replaceParams(color.stage[0], InputTexel1Alpha, InputTexel0Alpha);
 		replaceParams(alpha.stage[0], InputTexel1, InputTexel0);
@@ -1083,6 +1090,10 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 			else
 				out << "  lowp vec4 readtex0 = readTexCopy(uTex0, tcData0, uFbMonochrome[0], uFbFixedAlpha[0]);\n";
 		}
+	}
+	if (L && !T) {
+		// Without a texture there are no coordinates to derive a level of detail from.
+		out << "  lowp float lod_frac = 0.0;\n";
 	}
 	if (H)
 		out << "  calc_light(vNumLights, shadeColor.rgb, input_color);\n";

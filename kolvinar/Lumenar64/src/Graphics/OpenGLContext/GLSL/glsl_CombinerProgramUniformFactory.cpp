@@ -750,6 +750,19 @@ private:
 	i4Uniform uConvertParams;
 };
 
+// The vertex shader of textured triangles reads the filter mode also in programs that have no
+// UTextureFetchMode (level of detail, copy and fill): copies never filter.
+class UTextureFilterMode : public UniformGroup
+{
+public:
+	UTextureFilterMode(u32 program, bool copy) : m_copy(copy) { LOCATE(uTextureFilterMode, "uTextureFilterMode"); }
+	void update(bool force) override { uTextureFilterMode.set(m_copy ? 0 : int(gDP.otherMode.textureFilter), force); }
+
+private:
+	iUniform uTextureFilterMode;
+	bool m_copy;
+};
+
 class UTexturePersp : public UniformGroup
 {
 public:
@@ -959,6 +972,8 @@ void CombinerProgramUniformFactory::buildUniforms(u32 program, const CombinerInp
 		} else if (cycleType <= 1) {
 			add(new UTextureFetchMode(program));
 		}
+		if (!key.isRectKey() && (lod || cycleType > 1))
+			add(new UTextureFilterMode(program, cycleType > 1));
 		add(new UTexturePersp(program));
 		if (m_glInfo.isGLES2)
 			add(new UTextureSize(program, useT0, useT1));

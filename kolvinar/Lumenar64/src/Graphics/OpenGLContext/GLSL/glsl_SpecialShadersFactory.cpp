@@ -360,6 +360,8 @@ public:
 	void activate() override
 	{
 		PlainShader::activate();
+		if (REG.VI_ORIGIN == nullptr)
+			return;
 		FrameBuffer* buffer = FrameBufferList::get().findBuffer(*REG.VI_ORIGIN & 0xFFFFFF);
 		if (buffer == nullptr || buffer->m_pTexture == nullptr)
 			return;
