@@ -96,7 +96,7 @@ public:
 private:
 	bool _updateAttribPointer(u32 index, const void* ptr);
 
-	const GLInfo& m_glInfo;
+	[[maybe_unused]] const GLInfo& m_glInfo;
 	CachedVertexAttribArray* m_cachedAttribArray;
 	const void* m_attribsData[8] = {};
 };
