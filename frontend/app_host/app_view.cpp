@@ -48,7 +48,9 @@ static std::atomic<int> stop_signals;
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 static sem_t stop_wake;
 static bool stop_wake_ready;
-static std::thread stop_watchdog;
+// Made once and never destroyed: a start can end the process without the driver's deinit (a
+// "--command" run, a failed start), and a joinable thread must not be destroyed.
+static std::thread *stop_watchdog;
 static std::atomic<bool> stop_watchdog_quit;
 
 // How long the main thread has to notice the request between two core frames before the watchdog
@@ -106,13 +108,13 @@ static void uwp_init(void)
 {
     if (!stop_wake_ready)
         stop_wake_ready = sem_init(&stop_wake, 0, 0) == 0;
-    if (stop_wake_ready && !stop_watchdog.joinable())
+    if (stop_wake_ready && !stop_watchdog)
     {
         // A wake-up left from an earlier start is not a new request.
         while (sem_trywait(&stop_wake) == 0)
             ;
         stop_watchdog_quit.store(false);
-        stop_watchdog = std::thread(uwp_stop_watchdog_run);
+        stop_watchdog = new std::thread(uwp_stop_watchdog_run);
     }
     struct sigaction sa;
     std::memset(&sa, 0, sizeof(sa));
@@ -127,11 +129,13 @@ static void uwp_deinit(void)
 {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    if (stop_watchdog.joinable())
+    if (stop_watchdog)
     {
         stop_watchdog_quit.store(true);
         sem_post(&stop_wake);
-        stop_watchdog.join();
+        stop_watchdog->join();
+        delete stop_watchdog;
+        stop_watchdog = nullptr;
     }
 }
 
