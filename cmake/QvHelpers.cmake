@@ -18,13 +18,13 @@ function(qv_glob_sources out)
 endfunction()
 
 # qv_library(<name> <STATIC|OBJECT> <sources...>)
-# A library that is an INTERFACE library while its folder holds no source yet.
+# A library of the tree. A folder without sources gets no target: an empty stand-in would only
+# pretend that something is built.
 function(qv_library name kind)
-  if(ARGN)
-    add_library(${name} ${kind} ${ARGN})
-  else()
-    add_library(${name} INTERFACE)
+  if(NOT ARGN)
+    message(FATAL_ERROR "qv_library(${name}): no sources; add the target when its code lands")
   endif()
+  add_library(${name} ${kind} ${ARGN})
 endfunction()
 
 # qv_link(<target> <libs...>): PUBLIC or INTERFACE linking, whichever the target allows.
