@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -36,6 +37,19 @@ inline bool wait_until(const std::function<bool()> &pred, std::chrono::milliseco
             return pred();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+// The test's private folder (ctest points QV_TEST_HOME at it).
+inline std::string test_home()
+{
+    const char *h = std::getenv("QV_TEST_HOME");
+    return h ? h : "/tmp";
+}
+
+inline void write_file(const std::string &path, const std::string &text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
 }
 
 inline std::string read_file(const std::string &path)

@@ -23,16 +23,11 @@
 namespace udp_app
 {
 
+using app_process::write_file;
+
 inline std::string home()
 {
-    const char *h = std::getenv("QV_TEST_HOME");
-    return h ? h : "/tmp";
-}
-
-inline void write_file(const std::string &path, const std::string &text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
+    return app_process::test_home();
 }
 
 // One quorvane_app process with the command interface on a port of its own. It is asked to stop

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,20 +15,10 @@ namespace
 
 using app_process::Process;
 using app_process::read_file;
+using app_process::test_home;
+using app_process::write_file;
 using app_process::wait_for_text;
 using namespace std::chrono_literals;
-
-std::string test_home()
-{
-    const char *h = std::getenv("QV_TEST_HOME");
-    return h ? h : "/tmp";
-}
-
-void write_text(const std::string &path, const std::string &text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
 
 // The frame number the test core keeps in the last four bytes of its save RAM.
 long save_ram_frame(const std::string &srm)
@@ -55,10 +44,10 @@ class StopSignal : public ::testing::Test
         dir = test_home() + "/stop_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data'").c_str()), 0);
-        write_text(dir + "/content.bin", std::string(700, 'c'));
+        write_file(dir + "/content.bin", std::string(700, 'c'));
         config = dir + "/stop.cfg";
         // Only what the test needs: an exit that writes the configuration adds every other key.
-        write_text(config,
+        write_file(config,
                    "config_save_on_exit = \"true\"\nload_dummy_on_core_shutdown = \"false\"\n");
     }
     Process *start(const std::vector<std::string> &env)
