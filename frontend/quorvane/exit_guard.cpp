@@ -49,11 +49,6 @@ void exit_guard_frame_leave(void)
         hold_forever();
 }
 
-bool exit_guard_in_frame(void)
-{
-    return guard.load() == GUARD_IN_FRAME;
-}
-
 bool exit_guard_take_over(void)
 {
     int expected = GUARD_IN_FRAME;

@@ -15,9 +15,6 @@
 void exit_guard_frame_enter(void);
 void exit_guard_frame_leave(void);
 
-// Whether the main thread is inside a core frame now.
-bool exit_guard_in_frame(void);
-
 // Any thread: true when the main thread was inside a core frame and is now held there; from then
 // on only exit_guard_emergency_exit may follow.
 bool exit_guard_take_over(void);
