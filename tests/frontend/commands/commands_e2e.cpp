@@ -70,6 +70,9 @@ class CommandsE2E : public ::testing::Test
     {
         for (int i = 0; i < frames; i++)
         {
+            // Frame advance acts on a press: a pass of the run loop without the key must come
+            // between two presses, or the second one reads as the first still held.
+            c.sync(1);
             long next = c.frame_counter() + 1;
             c.send("FRAMEADVANCE");
             EXPECT_TRUE(c.wait_frame(next));
