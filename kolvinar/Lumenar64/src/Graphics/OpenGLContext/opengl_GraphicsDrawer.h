@@ -1,4 +1,4 @@
-// Turns the context's drawing operations into vertex specification and draw calls.
+// Turns the context's drawing operations into vertex arrays and draw calls.
 #pragma once
 
 #include <unordered_map>
