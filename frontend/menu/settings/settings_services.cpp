@@ -1,0 +1,276 @@
+// Least forms of services the settings call before their own parts provide them. Where the tree
+// already holds what a service answers (driver lists, the flags the configuration keeps) they
+// answer from it; otherwise they answer failure and change nothing.
+#include "menu/settings/settings_services.h"
+
+#include <cctype>
+#include <strings.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "configuration/configuration.h"
+#include "quorvane/drivers.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+
+// ---- Video layer -----------------------------------------------------------------------------
+
+const char *video_driver_get_ident(void)
+{
+    const frontend_state_t *st = frontend_state_get_ptr();
+    return st->current_video ? st->current_video->ident : nullptr;
+}
+
+char *video_driver_get_ident_list(void)
+{
+    return driver_options_join(DRIVER_LIST_VIDEO);
+}
+
+bool video_driver_has_windowed(void)
+{
+    const frontend_state_t *st = frontend_state_get_ptr();
+    return st->current_video && st->current_video->has_windowed && st->video_data &&
+           st->current_video->has_windowed(st->video_data);
+}
+
+bool *video_driver_get_threaded_ptr(void)
+{
+    return &config_outside_get()->video_threaded;
+}
+
+void video_driver_set_refresh_rate(float hz)
+{
+    if (settings_t *s = host_settings())
+        s->floats.video_refresh_rate = hz;
+}
+
+bool video_driver_get_viewport_info(video_viewport_t *)
+{
+    return false;
+}
+
+bool video_monitor_estimate_refresh_rate(double *, double *, unsigned *)
+{
+    // No frame times are recorded yet.
+    return false;
+}
+
+void video_monitor_reset_samples(void) {}
+
+const char *video_display_server_get_ident(void)
+{
+    return "null";
+}
+
+unsigned video_driver_get_api_id(void)
+{
+    return 0;
+}
+
+const char *video_driver_get_adapter_name(unsigned, unsigned, unsigned *count)
+{
+    if (count)
+        *count = 0;
+    return nullptr;
+}
+
+const char *video_driver_get_aspect_ratio_name(unsigned index)
+{
+    static const char *const names[] = {"4:3",   "16:9",  "16:10",  "16:15",        "21:9",          "1:1",
+                                        "2:1",   "3:2",   "3:4",    "4:1",          "9:16",          "5:4",
+                                        "6:5",   "7:9",   "8:3",    "8:7",          "19:12",         "19:14",
+                                        "30:17", "32:9",  "Config", "Square pixel", "Core provided", "Custom"};
+    return index < sizeof(names) / sizeof(names[0]) ? names[index] : nullptr;
+}
+
+void video_monitor_set_estimate_shown(void) {}
+
+static float g_custom_aspect = 1.0f;
+
+void video_driver_set_custom_aspect_ratio(float value)
+{
+    g_custom_aspect = value;
+}
+
+float video_driver_get_custom_aspect_ratio(void)
+{
+    return g_custom_aspect;
+}
+
+bool video_display_server_set_window_opacity(unsigned)
+{
+    return false;
+}
+
+bool video_display_server_set_window_decorations(bool)
+{
+    return false;
+}
+
+bool video_display_server_set_screen_orientation(unsigned)
+{
+    return false;
+}
+
+bool video_driver_set_filtering(unsigned, bool, bool)
+{
+    return false;
+}
+
+// ---- Audio layer -----------------------------------------------------------------------------
+
+bool *audio_driver_get_mute_flag_ptr(unsigned which)
+{
+    config_outside_t *o = config_outside_get();
+    if (which == 2)
+        return &o->audio_mixer_mute_enable;
+    if (which == 3)
+        return &o->audio_mute_enable;
+    return nullptr;
+}
+
+float *audio_driver_get_rate_control_delta_ptr(void)
+{
+    return &config_outside_get()->audio_rate_control_delta;
+}
+
+void audio_driver_load_menu_sounds(void)
+{
+    // The mixer has no menu sounds to load yet.
+}
+
+void audio_driver_stop_menu_music(void) {}
+
+bool audio_driver_play_menu_music(void)
+{
+    return false;
+}
+
+char *audio_driver_get_ident_list(void)
+{
+    return driver_options_join(DRIVER_LIST_AUDIO);
+}
+
+// ---- Input layer -----------------------------------------------------------------------------
+
+char *input_driver_get_ident_list(void)
+{
+    return driver_options_join(DRIVER_LIST_INPUT);
+}
+
+char *joypad_driver_get_ident_list(void)
+{
+    return driver_options_join(DRIVER_LIST_JOYPAD);
+}
+
+unsigned *input_driver_get_max_users_ptr(void)
+{
+    return &config_outside_get()->input_max_users;
+}
+
+float *input_driver_get_axis_threshold_ptr(void)
+{
+    return &config_outside_get()->input_axis_threshold;
+}
+
+// ---- Content and tasks -----------------------------------------------------------------------
+
+manual_content_scan_state_t *manual_content_scan_get_state(void)
+{
+    static manual_content_scan_state_t state = {"", "", "", true, false, false, false};
+    return &state;
+}
+
+void manual_content_scan_scrub_file_exts(char *exts)
+{
+    // Lower case, no dots or blanks, one "|" between extensions.
+    if (!exts)
+        return;
+    std::string out;
+    bool sep = false;
+    for (const char *p = exts; *p; p++)
+    {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '|' || c == ',' || c == ';' || std::isspace(c))
+            sep = true;
+        else if (c != '.')
+        {
+            if (sep && !out.empty())
+                out += '|';
+            sep = false;
+            out += static_cast<char>(std::tolower(c));
+        }
+    }
+    std::memcpy(exts, out.c_str(), out.size() + 1);
+}
+
+bool logiqx_dat_path_is_valid(const char *path, uint64_t *size)
+{
+    if (!path || !*path)
+        return false;
+    const char *dot = std::strrchr(path, '.');
+    if (!dot || (strcasecmp(dot, ".dat") != 0 && strcasecmp(dot, ".xml") != 0))
+        return false;
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+        return false;
+    if (size)
+        *size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+uint64_t frontend_driver_get_free_memory(void)
+{
+    // The platform driver reports no memory figures.
+    return 0;
+}
+
+bool task_push_wifi_switch(bool, const char *)
+{
+    // No Wi-Fi driver can switch a radio.
+    return false;
+}
+
+// ---- Achievements ----------------------------------------------------------------------------
+
+void cheevos_apply_leaderboard_setting(void)
+{
+    // The achievements client keeps no leaderboards yet.
+}
+
+// ---- Platform --------------------------------------------------------------------------------
+
+bool frontend_get_core_extension(char *buf, size_t size)
+{
+    if (!buf || size < 3)
+        return false;
+    std::memcpy(buf, "so", 3);
+    return true;
+}
+
+char *camera_driver_get_options(void)
+{
+    return driver_options_join(DRIVER_LIST_CAMERA);
+}
+
+char *bluetooth_driver_get_options(void)
+{
+    return driver_options_join(DRIVER_LIST_BLUETOOTH);
+}
+
+char *wifi_driver_get_options(void)
+{
+    return driver_options_join(DRIVER_LIST_WIFI);
+}
+
+char *location_driver_get_options(void)
+{
+    return driver_options_join(DRIVER_LIST_LOCATION);
+}
+
+char *record_driver_get_options(void)
+{
+    return driver_options_join(DRIVER_LIST_RECORD);
+}

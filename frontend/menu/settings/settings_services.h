@@ -1,0 +1,103 @@
+// Services of other parts of the frontend that the settings call and that the tree does not have
+// yet, under the names those parts give them. settings_services.cpp holds their least forms: they
+// answer failure (or nothing) for what they cannot do, and go when the real ones land.
+#ifndef MENU_SETTINGS_SETTINGS_SERVICES_H
+#define MENU_SETTINGS_SETTINGS_SERVICES_H
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Video layer -----------------------------------------------------------------------------
+
+struct video_viewport_t
+{
+    int32_t x;
+    int32_t y;
+    uint32_t width;
+    uint32_t height;
+    uint32_t full_width;
+    uint32_t full_height;
+};
+
+const char *video_driver_get_ident(void);
+char *video_driver_get_ident_list(void);
+bool video_driver_has_windowed(void);
+bool *video_driver_get_threaded_ptr(void);
+void video_driver_set_refresh_rate(float hz);
+bool video_driver_get_viewport_info(video_viewport_t *vp);
+bool video_monitor_estimate_refresh_rate(double *refresh_rate, double *deviation, unsigned *sample_points);
+// Forgets the recorded frame times of the estimate.
+void video_monitor_reset_samples(void);
+const char *video_display_server_get_ident(void);
+// Graphics API id of the active driver and the adapter names it registered for it (null/0 when
+// none).
+unsigned video_driver_get_api_id(void);
+const char *video_driver_get_adapter_name(unsigned api, unsigned index, unsigned *count);
+// The name of an entry of the aspect-ratio table (0-23; 23 is "Custom"), or null.
+const char *video_driver_get_aspect_ratio_name(unsigned index);
+// Marks the refresh-rate estimate as shown.
+void video_monitor_set_estimate_shown(void);
+// The custom aspect ratio (the value of the "Custom" aspect index).
+void video_driver_set_custom_aspect_ratio(float value);
+float video_driver_get_custom_aspect_ratio(void);
+// The display server's window and screen operations; false when it has none.
+bool video_display_server_set_window_opacity(unsigned opacity);
+bool video_display_server_set_window_decorations(bool on);
+bool video_display_server_set_screen_orientation(unsigned orientation);
+// Filtering of the poke interface; false without one.
+bool video_driver_set_filtering(unsigned index, bool smooth, bool ctx_scaling);
+
+// ---- Audio layer -----------------------------------------------------------------------------
+
+bool *audio_driver_get_mute_flag_ptr(unsigned which);
+float *audio_driver_get_rate_control_delta_ptr(void);
+void audio_driver_load_menu_sounds(void);
+void audio_driver_stop_menu_music(void);
+bool audio_driver_play_menu_music(void);
+char *audio_driver_get_ident_list(void);
+
+// ---- Input layer -----------------------------------------------------------------------------
+
+char *input_driver_get_ident_list(void);
+char *joypad_driver_get_ident_list(void);
+unsigned *input_driver_get_max_users_ptr(void);
+float *input_driver_get_axis_threshold_ptr(void);
+
+// ---- Content and tasks -----------------------------------------------------------------------
+
+// The manual content scan's own settings.
+struct manual_content_scan_state_t
+{
+    char system_name_custom[4096];
+    char file_exts_custom[4096];
+    char dat_file_path[4096];
+    bool search_recursively;
+    bool search_archives;
+    bool filter_dat_content;
+    bool overwrite_playlist;
+};
+manual_content_scan_state_t *manual_content_scan_get_state(void);
+void manual_content_scan_scrub_file_exts(char *file_exts);
+// True when the path ends in dat or xml and names a non-empty file; its size in *size.
+bool logiqx_dat_path_is_valid(const char *path, uint64_t *size);
+// Free memory reported by the platform (0 when it cannot tell).
+uint64_t frontend_driver_get_free_memory(void);
+// The Wi-Fi radio switch, queued as a background task with the given title.
+bool task_push_wifi_switch(bool enable, const char *title);
+
+// ---- Achievements ----------------------------------------------------------------------------
+
+void cheevos_apply_leaderboard_setting(void);
+
+// ---- Platform --------------------------------------------------------------------------------
+
+// The core-library extension; false when the platform has none.
+bool frontend_get_core_extension(char *buf, size_t size);
+// Camera, Bluetooth, Wi-Fi, location and recording driver idents joined by "|" (caller frees).
+char *camera_driver_get_options(void);
+char *bluetooth_driver_get_options(void);
+char *wifi_driver_get_options(void);
+char *location_driver_get_options(void);
+char *record_driver_get_options(void);
+
+#endif
