@@ -236,6 +236,7 @@ static void apply_record_defaults(settings_t *s)
     config_strlcpy(s->arrays.network_cmd_address, "127.0.0.1", sizeof(s->arrays.network_cmd_address));
     config_strlcpy(s->arrays.midi_driver, "null", sizeof(s->arrays.midi_driver));
     config_strlcpy(s->arrays.netplay_mitm_server, "nyc", sizeof(s->arrays.netplay_mitm_server));
+    config_strlcpy(s->arrays.cheevos_leaderboards_enable, "false", sizeof(s->arrays.cheevos_leaderboards_enable));
     config_strlcpy(s->arrays.menu_driver, config_get_default_menu(), sizeof(s->arrays.menu_driver));
 
     s->paths.vev_font[0] = '\0';

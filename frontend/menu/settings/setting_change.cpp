@@ -432,7 +432,8 @@ void setting_audio_rate_control_read(setting_entry_t *e)
 {
     if (!e || !e->value.fraction || !e->label_msg)
         return;
-    *e->value.fraction = audio_driver_get_rate_control_delta();
+    // The entry holds the setting; the delta in effect follows it (0 while rate control is off),
+    // so reading never overwrites the setting with the working value.
     rate_control_apply(*e->value.fraction);
 }
 
