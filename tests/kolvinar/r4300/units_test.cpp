@@ -103,16 +103,20 @@ TEST(FloatingPoint, ComparesFollowTheMipsConditionBits)
     m.power_on(EMUMODE_PURE_INTERPRETER);
     r4300_core* r = m.r4300;
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    uint32_t* fcr31 = r4300_cp1_fcr31(&r->cp1);
     // cond: bit 0 unordered, bit 1 equal, bit 2 less, bit 3 signalling
     for (unsigned cond = 0; cond < 16; ++cond)
     {
-        r->new_dynarec_hot_state.stop = 0;
-        fpu_compare<float>(r, nan, 1.0f, cond);
-        EXPECT_EQ((*r4300_cp1_fcr31(&r->cp1) & FCR31_CMP_BIT) != 0, (cond & 1) != 0) << "NaN, cond " << cond;
-        EXPECT_EQ(r->new_dynarec_hot_state.stop, (cond & 8) ? 1 : 0) << "NaN, cond " << cond;
+        // With the invalid-operation exception disabled a NaN only raises its cause and flag
+        // bits, and only in the signalling compares.
+        *fcr31 = 0;
+        EXPECT_EQ(fpu_compare<float>(r, nan, 1.0f, cond), 0) << "NaN, cond " << cond;
+        EXPECT_EQ((*fcr31 & FCR31_CMP_BIT) != 0, (cond & 1) != 0) << "NaN, cond " << cond;
+        EXPECT_EQ(*fcr31 & ~FCR31_CMP_BIT, (cond & 8) ? FCR31_CAUSE_V | FCR31_FLAG_V : 0u) << "NaN, cond " << cond;
+        EXPECT_EQ(r->new_dynarec_hot_state.stop, 0) << "NaN, cond " << cond;
 
-        r->new_dynarec_hot_state.stop = 0;
         fpu_compare<double>(r, 1.0, 2.0, cond);
+        EXPECT_EQ(*fcr31 & FCR31_CAUSE_MASK, 0u) << "an ordered compare leaves no cause, cond " << cond;
         EXPECT_EQ((*r4300_cp1_fcr31(&r->cp1) & FCR31_CMP_BIT) != 0, (cond & 4) != 0) << "less, cond " << cond;
         fpu_compare<double>(r, -0.0, 0.0, cond);
         EXPECT_EQ((*r4300_cp1_fcr31(&r->cp1) & FCR31_CMP_BIT) != 0, (cond & 2) != 0) << "equal, cond " << cond;

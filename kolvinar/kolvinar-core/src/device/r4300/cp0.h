@@ -58,6 +58,7 @@ enum
     CP0_CAUSE_EXCCODE_TLBL = 0x08,
     CP0_CAUSE_EXCCODE_TLBS = 0x0C,
     CP0_CAUSE_EXCCODE_SYS = 0x20,
+    CP0_CAUSE_EXCCODE_FPE = 0x3C,
     CP0_CAUSE_EXCCODE_CPU1 = 0x1000002C,
     CP0_CAUSE_EXCCODE_TR = 0x34
 };
@@ -75,6 +76,8 @@ struct cp0
     uint32_t last_addr;
     uint32_t count_per_op;
     struct tlb tlb;
+    /* Reserved registers whose first write has been logged since power-on (bit n: register n). */
+    uint32_t reserved_writes_logged;
 };
 
 void init_cp0(struct cp0* cp0, unsigned int count_per_op, struct new_dynarec_hot_state* hot,
