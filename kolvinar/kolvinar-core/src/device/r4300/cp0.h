@@ -65,7 +65,7 @@ enum
 
 enum { INTR_UNSAFE_R4300 = 0x1, INTR_UNSAFE_RSP = 0x2 };
 
-enum { CP0_INTERRUPT_HANDLERS_COUNT = 12 };
+enum { CP0_INTERRUPT_HANDLERS_COUNT = 13 };
 
 struct cp0
 {
@@ -78,6 +78,9 @@ struct cp0
     struct tlb tlb;
     /* Reserved registers whose first write has been logged since power-on (bit n: register n). */
     uint32_t reserved_writes_logged;
+    /* Count units after which FRAME_BOUND_INT ends a frame that had no vertical interrupt; 0: the
+       event is never queued. */
+    uint32_t frame_bound_delay;
 };
 
 void init_cp0(struct cp0* cp0, unsigned int count_per_op, struct new_dynarec_hot_state* hot,

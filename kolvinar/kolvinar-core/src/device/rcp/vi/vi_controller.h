@@ -62,3 +62,8 @@ void write_vi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask
 
 void set_vi_vertical_interrupt(vi_controller* vi);
 void vi_vertical_interrupt_event(void* opaque);
+
+// Count units of one frame at the TV standard's rate.
+unsigned int vi_frame_period(const vi_controller* vi);
+// The frame bound's event: a frame's worth of time went by without a vertical interrupt.
+void vi_frame_bound_event(void* opaque);
