@@ -245,7 +245,6 @@ int main(int argc, char** argv)
     for (; ran < frames && (ran == 0 || g_EmulatorRunning); ++ran)
     {
         vexa_run();
-        if (getenv("DBGF")) fprintf(stderr, "f%ld vi=%lu b=%lu count=%u vsync=%u vintr=%u delay=%u\n", ran, (unsigned long)main_vi_count(), (unsigned long)main_frames_without_vi(), g_dev.r4300.new_dynarec_hot_state.cp0_regs[9], g_dev.vi.regs[6], g_dev.vi.regs[3], g_dev.vi.delay);
     }
     double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long at_vi = static_cast<long>(main_vi_count() - first_vi);

@@ -292,3 +292,34 @@ TEST_F(ProgramTest, LinkAddressExtendedContextAndReservedRegisters)
     EXPECT_EQ(count_lines(r.pure->errors, "Unknown MTC0 write: 21"), 1u);
     EXPECT_EQ(count_lines(r.cached->errors, "Unknown MTC0 write: 31"), 1u);
 }
+
+// Code without a branch still sees its due events: where it runs on out of what the engine
+// fetched or decoded in one go (the pure interpreter's page, the cached interpreter's run).
+TEST_F(ProgramTest, StraightLineCodeTakesADueInterruptBeforeItsEnd)
+{
+    const Runs r = run_both(program(R"(
+    lui $k1, 0x8000
+    la $t3, 1f
+    sw $t3, 0x804($k1)
+    mfc0 $t0, $9
+    addiu $t0, $t0, 200
+    mtc0 $t0, $11
+    mfc0 $t2, $12
+    ori $t2, $t2, 0x8001
+    mtc0 $t2, $12
+    .fill 3000, 4, 0
+1:  sw $zero, 0x804($k1)
+    mfc0 $t2, $12
+    li $t4, 0xFFFFFFFE
+    and $t2, $t2, $t4
+    mtc0 $t2, $12
+)"));
+    for (const ArchState* s : {&r.pure_state, &r.cached_state})
+    {
+        ASSERT_EQ(log_count(*s), 1u);
+        EXPECT_NE(log_entry(*s, 0, 0) & 0x8000, 0u) << "timer interrupt";
+        EXPECT_GE(log_entry(*s, 0, 1), 0x80002000u) << "taken before it came due";
+        EXPECT_LT(log_entry(*s, 0, 1), uint32_t(s->regs[11])) << "held off to the end of the run";
+    }
+    EXPECT_EQ(log_entry(r.pure_state, 0, 1), 0x80002000u) << "the pure interpreter checks at the page";
+}

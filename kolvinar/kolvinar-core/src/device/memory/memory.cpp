@@ -74,6 +74,17 @@ uint32_t* mem_base_u32(void* mem_base, uint32_t address)
     return reinterpret_cast<uint32_t*>(p);
 }
 
+uint32_t* mem_base_code_u32(void* mem_base, uint32_t address)
+{
+    address &= ~uint32_t(3);
+    const bool storage = address < RDRAM_MAX_SIZE || (address >= 0x04000000 && address <= 0x04001FFF) ||
+                         (address >= 0x06000000 && address - 0x06000000 < DD_ROM_MAX_SIZE) ||
+                         (address >= 0x10000000 && address - 0x10000000 < CART_ROM_MAX_SIZE &&
+                          address < 0x1FC00000) ||
+                         (address >= 0x1FC00000 && address - 0x1FC00000 < PIF_ROM_SIZE + PIF_RAM_SIZE);
+    return storage ? mem_base_u32(mem_base, address) : nullptr;
+}
+
 void init_memory(memory* mem, const mem_mapping* mappings, size_t count, void* base)
 {
     mem->base = base;

@@ -57,9 +57,10 @@ unsigned int vi_frame_period(const vi_controller* vi)
     return vi->clock / rate;
 }
 
-// The frame bound is pushed past the next vertical interrupt, so that a game whose VI interrupts
-// come gets its frames from them alone. An interrupt due at the same Count as the bound is queued
-// first and so handled first.
+// At each vertical interrupt the frame bound is pushed past the next one, so that a game whose VI
+// interrupts come gets its frames from them alone. An interrupt due at the same Count as the bound
+// is queued first and so handled first. (The first interrupt after the game programs the VI is
+// not waited for: the frame then in progress still ends at its bound.)
 static void push_frame_bound_past_vi(vi_controller* vi)
 {
     cp0* cp0 = &vi_r4300(vi)->cp0;
@@ -77,7 +78,6 @@ void set_vi_vertical_interrupt(vi_controller* vi)
     {
         cp0_update_count(r4300);
         add_interrupt_event(&r4300->cp0, VI_INT, vi->delay);
-        push_frame_bound_past_vi(vi);
     }
 }
 
