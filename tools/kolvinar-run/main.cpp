@@ -265,6 +265,11 @@ int main(int argc, char** argv)
             {
                 std::fprintf(stderr, "VI[%d] = %08X\n", r, g_dev.vi.regs[r]);
             }
+            for (const vi_field_record& f : g_dev.vi.fields)
+            {
+                std::fprintf(stderr, "field: %s origin %08X y scale %08X\n", f.seen ? "shown" : "not shown", f.origin,
+                             f.y_scale);
+            }
         }
         if (!vi_read_frame(&g_dev, &frame))
         {

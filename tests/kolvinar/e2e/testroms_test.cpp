@@ -112,13 +112,11 @@ INSTANTIATE_TEST_SUITE_P(CpuTests, TestRom,
 // - COP0Register: the picture prints power-on leftovers of a real console (Index 0x3F, EntryLo0/1,
 //   Context, Count some seconds after power-on) that a simulated boot does not reproduce.
 // - Mandelbrot32BPP320X240: its reference shows the 237 active lines (V_START 0x0025..0x01FF,
-//   Y_SCALE 1.0) stretched onto 240 rows, while HelloWorldCPU16BPP320X240, whose VI registers are
-//   the same but for the pixel size, shows them one for one below a black line (and COP0Register
-//   one for one from the top), and FrameBufferCPU32BPP640X480's shows all 480 buffer rows although
-//   its active region ends after 474: no single model of the VI's vertical geometry gives all of
-//   them, so the reader keeps the one the other pictures agree on. Rows aside, about 200 points on
-//   the set's boundary carry another iteration count than the single-precision loop computes, and
-//   the set is complete only after some 100 frames.
+//   Y_SCALE 1.0) stretched onto 240 rows, where the television (and HelloWorldCPU16BPP320X240's
+//   reference, whose VI registers are the same but for the pixel size) shows them one for one
+//   below a black line. Rows aside, about 200 points on the set's boundary carry another
+//   iteration count than the single-precision loop computes, and the set is complete only after
+//   some 100 frames.
 TEST(KolvinarRun, EveryTestRomBootsAndRuns)
 {
     fs::path dir = testroms_dir();

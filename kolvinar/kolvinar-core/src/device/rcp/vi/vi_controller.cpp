@@ -47,6 +47,7 @@ void poweron_vi(vi_controller* vi)
 {
     std::memset(vi->regs, 0, sizeof(vi->regs));
     vi->field = 0;
+    vi->fields[0] = vi->fields[1] = vi_field_record{false, 0, 0};
     vi->count_per_scanline = CountPerScanlineOverride;
     vi->delay = CountPerScanlineOverride != 0 ? 5000 : 0;
 }
@@ -211,6 +212,7 @@ void vi_vertical_interrupt_event(void* opaque)
     {
         gfx.updateScreen();
     }
+    vi->fields[vi->field & 1] = vi_field_record{true, vi->regs[VI_ORIGIN_REG], vi->regs[VI_Y_SCALE_REG]};
 
     new_vi();
 

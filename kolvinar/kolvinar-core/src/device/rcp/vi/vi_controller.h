@@ -32,10 +32,20 @@ enum system_type
     SYSTEM_MPAL
 };
 
+// The registers that a game may set apart for each field of an interlaced picture, as they were
+// while that field was shown (what the picture reader weaves; not part of the machine's state).
+struct vi_field_record
+{
+    bool seen;
+    uint32_t origin;
+    uint32_t y_scale;
+};
+
 struct vi_controller
 {
     uint32_t regs[VI_REGS_COUNT];
     unsigned int field;
+    vi_field_record fields[2];
     unsigned int delay;
     unsigned int clock;
     unsigned int expected_refresh_rate;
