@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "support/damaged_roms.h"
-#include "support/run_with_deadline.h"
+#include "support/app_process.h"
+
+#include <csignal>
+#include <memory>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -94,27 +97,30 @@ TEST_F(DamagedRoms, KolvinarRunEndsThirtyFramesOnEveryEngine)
     const std::vector<std::string> cpus = {"pure", "cached", "dynarec"};
     for (const Image& image : images)
     {
-        std::vector<deadline_child::Child> children;
+        std::vector<std::unique_ptr<app_process::Process>> children;
         for (const std::string& cpu : cpus)
         {
-            children.push_back(deadline_child::start({KOLVINAR_RUN, "--frames", "30", "--cpu", cpu, image.path.string()},
-                                                     {}, (dir / (image.name + "_" + cpu + ".txt")).string()));
+            children.push_back(std::make_unique<app_process::Process>(
+                std::vector<std::string>{KOLVINAR_RUN, "--frames", "30", "--cpu", cpu, image.path.string()},
+                (dir / (image.name + "_" + cpu + ".txt")).string()));
         }
         for (size_t i = 0; i < cpus.size(); ++i)
         {
             SCOPED_TRACE(image.name + " on " + cpus[i]);
-            const deadline_child::Result r = deadline_child::wait(children[i], 10s);
+            app_process::Process& child = *children[i];
+            ASSERT_TRUE(child.started());
+            const bool ended = child.wait_exit(10s);
             const std::string text = read_text(dir / (image.name + "_" + cpus[i] + ".txt"));
-            ASSERT_TRUE(r.ended) << "still running after " << r.seconds << " s";
-            ASSERT_TRUE(r.exited) << "ended by signal " << r.status << ":\n" << text;
+            ASSERT_TRUE(ended) << "still running after 10 s";
+            ASSERT_GE(child.exit_code(), 0) << "ended by signal " << child.term_signal() << ":\n" << text;
             // The machine either ran its 30 frames or stopped itself (and said so).
-            if (r.status == 0)
+            if (child.exit_code() == 0)
             {
                 EXPECT_NE(text.find("frames 30 "), std::string::npos) << text;
             }
             else
             {
-                EXPECT_EQ(r.status, 1) << text;
+                EXPECT_EQ(child.exit_code(), 1) << text;
                 EXPECT_NE(text.find("the machine stopped"), std::string::npos) << text;
             }
         }
@@ -134,28 +140,58 @@ TEST_F(DamagedRoms, QuorvaneAppEndsThirtyFramesOnEveryEngine)
     }
     for (const Image& image : images)
     {
-        std::vector<deadline_child::Child> children;
+        std::vector<std::unique_ptr<app_process::Process>> children;
         for (const std::string& engine : engines)
         {
             const std::string base = (dir / (image.name + "_" + engine)).string();
-            children.push_back(deadline_child::start(
-                {QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", cfg.string(), image.path.string(), "--max-frames=30", "-v",
-                 "--log-file=" + base + ".log"},
-                {"XDG_DATA_HOME=" + (dir / ("data_" + engine)).string(), "DISPLAY=", "WAYLAND_DISPLAY="},
-                base + "_app.txt"));
+            children.push_back(std::make_unique<app_process::Process>(
+                std::vector<std::string>{QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", cfg.string(), image.path.string(),
+                                         "--max-frames=30", "-v", "--log-file=" + base + ".log"},
+                base + "_app.txt",
+                std::vector<std::string>{"XDG_DATA_HOME=" + (dir / ("data_" + engine)).string(), "DISPLAY=",
+                                         "WAYLAND_DISPLAY="}));
         }
         for (size_t i = 0; i < engines.size(); ++i)
         {
             SCOPED_TRACE(image.name + " with " + engines[i]);
             const std::string base = (dir / (image.name + "_" + engines[i])).string();
-            const deadline_child::Result r = deadline_child::wait(children[i], 20s);
-            ASSERT_TRUE(r.ended) << "still running after " << r.seconds << " s";
-            ASSERT_TRUE(r.exited) << "ended by signal " << r.status << ":\n" << read_text(base + "_app.txt");
-            EXPECT_EQ(r.status, 0) << read_text(base + "_app.txt");
+            app_process::Process& child = *children[i];
+            ASSERT_TRUE(child.started());
+            ASSERT_TRUE(child.wait_exit(20s)) << "still running after 20 s";
+            EXPECT_EQ(child.exit_code(), 0) << read_text(base + "_app.txt");
             const std::string log = read_text(base + ".log");
             const std::string started =
                 std::string("Starting R4300 emulator: ") + (engines[i] == "pure_interpreter" ? "Pure" : "Cached");
             EXPECT_NE(log.find(started), std::string::npos) << "the engine did not start:\n" << log;
         }
+    }
+}
+
+// A player who quits a game stuck in its boot code (or spinning with interrupts off) gets a clean
+// exit: the frontend ends within a second of SIGTERM, its configuration written.
+TEST_F(DamagedRoms, TerminatingQuorvaneAppOnAStuckGameEndsItCleanly)
+{
+    for (const Image& image : images)
+    {
+        if (image.name != "header_checksum" && image.name != "loop_interrupts_off")
+        {
+            continue;
+        }
+        SCOPED_TRACE(image.name);
+        const fs::path cfg = dir / (image.name + ".cfg");
+        write_file(cfg, "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"true\"\n");
+        const std::string log = (dir / (image.name + "_term.log")).string();
+        app_process::Process app({QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", cfg.string(), image.path.string(), "-v",
+                                  "--log-file=" + log},
+                                 (dir / (image.name + "_term.txt")).string(),
+                                 {"XDG_DATA_HOME=" + (dir / "data_term").string(), "DISPLAY=", "WAYLAND_DISPLAY="});
+        ASSERT_TRUE(app.started());
+        // The machine runs (stuck) before the signal comes.
+        ASSERT_TRUE(app_process::wait_for_text(log, "Starting R4300 emulator", 30s)) << read_text(log);
+        ASSERT_TRUE(app.running()) << read_text(log);
+        app.signal(SIGTERM);
+        ASSERT_TRUE(app.wait_exit(1s)) << "still running a second after SIGTERM";
+        EXPECT_EQ(app.exit_code(), 0);
+        EXPECT_NE(read_text(cfg).find("video_fullscreen = "), std::string::npos) << "configuration not written";
     }
 }
