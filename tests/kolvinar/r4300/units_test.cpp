@@ -177,6 +177,47 @@ TEST(EventQueue, OrderSaveAndBoundedLoad)
     EXPECT_EQ(n, size_t(INTERRUPT_NODES_COUNT)); // the pool bounds it too
 }
 
+// The frame bound paces the host, not the machine: it never enters a save state, and power-on and
+// a loaded queue each get it a full frame from their Count.
+TEST(EventQueue, FrameBoundStaysOutOfSavedQueues)
+{
+    TestMachine m;
+    m.r4300->cp0.frame_bound_delay = 811363;
+    m.power_on(EMUMODE_PURE_INTERPRETER);
+    cp0* c = &m.r4300->cp0;
+    const unsigned int* bound = get_event(&c->q, FRAME_BOUND_INT);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(*bound, 0x5000u + 811363);
+
+    std::vector<char> area(EVENTQUEUE_AREA_SIZE, 0);
+    const int bytes = save_eventqueue_infos(c, area.data());
+    for (int i = 0; i + 4 < bytes; i += 8)
+    {
+        uint32_t type;
+        std::memcpy(&type, &area[size_t(i)], 4);
+        EXPECT_NE(type, uint32_t(FRAME_BOUND_INT)) << "saved at " << i;
+    }
+    // A queue that holds one anyway (from elsewhere) is read without it; the load adds its own.
+    const uint32_t foreign[5] = {uint32_t(FRAME_BOUND_INT), 0x5001, uint32_t(PI_INT), 0x6000, 0xFFFFFFFFu};
+    std::memcpy(area.data(), foreign, sizeof(foreign));
+    r4300_cp0_regs(c)[CP0_COUNT_REG] = 0x5800;
+    load_eventqueue_infos(c, area.data());
+    int bounds = 0;
+    for (node* e = c->q.first; e != nullptr; e = e->next)
+    {
+        bounds += e->data.type == FRAME_BOUND_INT;
+    }
+    EXPECT_EQ(bounds, 1);
+    ASSERT_NE(get_event(&c->q, FRAME_BOUND_INT), nullptr);
+    EXPECT_EQ(*get_event(&c->q, FRAME_BOUND_INT), 0x5800u + 811363);
+    EXPECT_NE(get_event(&c->q, PI_INT), nullptr);
+
+    // A save restarts it from its Count, as the load will.
+    r4300_cp0_regs(c)[CP0_COUNT_REG] = 0x9000;
+    restart_frame_bound(c);
+    EXPECT_EQ(*get_event(&c->q, FRAME_BOUND_INT), 0x9000u + 811363);
+}
+
 TEST(Tlb, EntryEndingAtTheTopOfTheAddressSpaceMapsAndUnmaps)
 {
     for (unsigned mode : {EMUMODE_PURE_INTERPRETER, EMUMODE_INTERPRETER})
