@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,24 +33,20 @@ fs::path testroms_dir()
     return {};
 }
 
-std::vector<uint8_t> read_file(const fs::path& p)
+std::vector<uint8_t> read_bytes(const fs::path& p)
 {
-    std::ifstream f(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+    const std::string text = app_process::read_file(p.string());
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 std::string read_text(const fs::path& p)
 {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    return app_process::read_file(p.string());
 }
 
 void write_file(const fs::path& p, const std::string& text)
 {
-    std::ofstream f(p, std::ios::binary);
-    f << text;
+    app_process::write_file(p.string(), text);
 }
 
 class DamagedRoms : public ::testing::Test
@@ -69,7 +63,7 @@ protected:
               ("damaged_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        const std::vector<uint8_t> good = read_file(roms / "CPUADD.N64");
+        const std::vector<uint8_t> good = read_bytes(roms / "CPUADD.N64");
         ASSERT_FALSE(good.empty());
         for (const damaged_roms::Damage& d : damaged_roms::all())
         {

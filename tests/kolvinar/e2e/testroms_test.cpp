@@ -160,11 +160,10 @@ TEST(KolvinarRun, RefusesBadRoms)
     }
 }
 
-// A core that cannot start (here: its memory block cannot be had) refuses the ROM instead of
-// running a machine without memory.
+// A core that cannot start (here: its memory block cannot be had) refuses the ROM at once instead
+// of going on to open it.
 TEST(KolvinarRun, RefusesTheRomWhenTheCoreCannotStart)
 {
-#if defined(__SANITIZE_ADDRESS__)
     fs::path dir = testroms_dir();
     if (dir.empty())
     {
@@ -172,16 +171,14 @@ TEST(KolvinarRun, RefusesTheRomWhenTheCoreCannotStart)
     }
     fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / "no_memory.txt";
     const char* asan = std::getenv("ASAN_OPTIONS");
-    std::string options = std::string(asan != nullptr ? asan : "") + ":allocator_may_return_null=1:max_allocation_size_mb=64";
-    std::string cmd = "ASAN_OPTIONS='" + options + "' " + std::string(KOLVINAR_RUN) + " --verbose --frames 2 " +
-                      quoted(dir / "CPUADD.N64") + " > " + quoted(out) + " 2>&1";
+    // The sanitizer runtime checks that it comes first; the preloaded library needs no checking.
+    std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    std::string cmd = "ASAN_OPTIONS='" + options + "' LD_PRELOAD='" NO_LARGE_MAPS "' " + std::string(KOLVINAR_RUN) +
+                      " --verbose --frames 2 " + quoted(dir / "CPUADD.N64") + " > " + quoted(out) + " 2>&1";
     EXPECT_EQ(run(cmd), 1) << cmd;
     std::ifstream f(out);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("kolvinar: failed to initialize core (err=7)"), std::string::npos) << text;
     EXPECT_NE(text.find("the core refused the ROM"), std::string::npos) << text;
     EXPECT_EQ(text.find("kolvinar: failed to load ROM"), std::string::npos) << "the load went on:\n" << text;
-#else
-    GTEST_SKIP() << "needs the AddressSanitizer's allocation limit to make the memory block fail";
-#endif
 }

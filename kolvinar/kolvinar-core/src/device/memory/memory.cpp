@@ -2,18 +2,34 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "api/callbacks.h"
 
+namespace
+{
+
+constexpr size_t kCompactSize = (MB_MAX_SIZE + 0xFFFF) & ~size_t(0xFFFF);
+
+// The block is mapped, not taken from the heap: its pages are committed only as the machine
+// touches them, and giving it back costs no more than those pages.
+void* map_block(size_t size)
+{
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+} // namespace
+
 void* init_mem_base(void)
 {
-    void* full = std::aligned_alloc(0x10000, MB_MAX_SIZE_FULL);
+    void* full = map_block(MB_MAX_SIZE_FULL);
     if (full != nullptr)
     {
         DebugMessage(KV64MSG_INFO, "Using full mem base");
         return full;
     }
-    void* compact = std::aligned_alloc(0x10000, (MB_MAX_SIZE + 0xFFFF) & ~0xFFFFu);
+    void* compact = map_block(kCompactSize);
     if (compact != nullptr)
     {
         DebugMessage(KV64MSG_INFO, "Using compressed mem base");
@@ -24,7 +40,12 @@ void* init_mem_base(void)
 
 void release_mem_base(void* mem_base)
 {
-    std::free(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(mem_base) & ~uintptr_t(1)));
+    const uintptr_t raw = reinterpret_cast<uintptr_t>(mem_base);
+    if (raw == 0)
+    {
+        return;
+    }
+    munmap(reinterpret_cast<void*>(raw & ~uintptr_t(1)), (raw & 1) ? kCompactSize : MB_MAX_SIZE_FULL);
 }
 
 uint32_t* mem_base_u32(void* mem_base, uint32_t address)
