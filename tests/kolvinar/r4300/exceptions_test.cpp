@@ -233,7 +233,7 @@ slot:
     EXPECT_EQ(count_lines(r.pure->errors, "DIV_S by 0"), 1u);
 }
 
-TEST_F(ProgramTest, LinkAddressExtendedContextAndReservedRegisters)
+TEST_F(ProgramTest, LinkAddressExtendedContextReservedRegistersAndDoublewordMoves)
 {
     const std::string refill = R"(
     lui $k1, 0x8000
@@ -275,6 +275,9 @@ TEST_F(ProgramTest, LinkAddressExtendedContextAndReservedRegisters)
     mfc0 $s5, $21
     mtc0 $t5, $31
     mfc0 $s6, $31
+    li $t6, 0x80001234
+    dmtc0 $t6, $14
+    dmfc0 $s7, $14
 )", refill));
     expect_same_state(r.pure_state, r.cached_state);
     const ArchState& s = r.pure_state;
@@ -288,6 +291,7 @@ TEST_F(ProgramTest, LinkAddressExtendedContextAndReservedRegisters)
     EXPECT_EQ(s.regs[20], 0x55AA);
     EXPECT_EQ(s.regs[21], 0x1234);
     EXPECT_EQ(s.regs[22], 0x1234);
+    EXPECT_EQ(uint64_t(s.regs[23]), 0xFFFFFFFF80001234ull) << "the doubleword moves of a 32-bit address";
     EXPECT_EQ(count_lines(r.pure->errors, "Unknown MTC0 write: 7"), 1u) << "logged once";
     EXPECT_EQ(count_lines(r.pure->errors, "Unknown MTC0 write: 21"), 1u);
     EXPECT_EQ(count_lines(r.cached->errors, "Unknown MTC0 write: 31"), 1u);

@@ -155,9 +155,11 @@ static void cop0(struct r4300_core* r4300, uint32_t op)
     switch (RS_OF(op))
     {
     case 0:
+    case 1: /* DMFC0: the CP0 registers are kept as 32 bits, whose sign extension reads as the upper half */
         MFC0(r4300, op);
         return;
     case 4:
+    case 5: /* DMTC0: the low 32 bits are written */
         MTC0(r4300, op);
         return;
     case 16:
