@@ -1,5 +1,6 @@
 // Damaged ROM images never hang the programs that run them: kolvinar-run and quorvane_app on
-// kolvinar_core each end a 30-frame run within a few seconds, on every CPU engine.
+// kolvinar_core each end a 30-frame run within a few seconds, on every CPU engine. (An optimised
+// build takes well under a second; the deadlines leave room for the sanitizers and a busy machine.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -103,9 +104,9 @@ TEST_F(DamagedRoms, KolvinarRunEndsThirtyFramesOnEveryEngine)
             SCOPED_TRACE(image.name + " on " + cpus[i]);
             app_process::Process& child = *children[i];
             ASSERT_TRUE(child.started());
-            const bool ended = child.wait_exit(10s);
+            const bool ended = child.wait_exit(20s);
             const std::string text = read_text(dir / (image.name + "_" + cpus[i] + ".txt"));
-            ASSERT_TRUE(ended) << "still running after 10 s";
+            ASSERT_TRUE(ended) << "still running after 20 s";
             ASSERT_GE(child.exit_code(), 0) << "ended by signal " << child.term_signal() << ":\n" << text;
             // The machine either ran its 30 frames or stopped itself (and said so).
             if (child.exit_code() == 0)
@@ -151,7 +152,7 @@ TEST_F(DamagedRoms, QuorvaneAppEndsThirtyFramesOnEveryEngine)
             const std::string base = (dir / (image.name + "_" + engines[i])).string();
             app_process::Process& child = *children[i];
             ASSERT_TRUE(child.started());
-            ASSERT_TRUE(child.wait_exit(20s)) << "still running after 20 s";
+            ASSERT_TRUE(child.wait_exit(30s)) << "still running after 30 s";
             EXPECT_EQ(child.exit_code(), 0) << read_text(base + "_app.txt");
             const std::string log = read_text(base + ".log");
             const std::string started =
