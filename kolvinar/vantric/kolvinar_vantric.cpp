@@ -722,14 +722,18 @@ VEXA_API void vexa_run(void)
         co_switch(game_thread);
         gl_unbind();
     }
-    if (hardware_renderer())
+    // The renderer draws only once the frontend has handed over its context; until then (a
+    // frontend that accepted the request but never resets a context) the VI's picture shows.
+    if (hardware_renderer() && !first_context_reset)
     {
         if (vantric_swap_buffer && video_cb != nullptr)
         {
             video_cb(VEXA_HW_FRAME_BUFFER_VALID, vexa_screen_width, vexa_screen_height, 0);
             return;
         }
-        if (EnableFrameDuping && video_cb != nullptr)
+        // No new picture this frame (a game that has not programmed the VI yet, or a stuck
+        // one): the frontend shows the last one again, so every run still ends in a frame.
+        if (video_cb != nullptr)
         {
             video_cb(nullptr, vexa_screen_width, vexa_screen_height, 0);
         }

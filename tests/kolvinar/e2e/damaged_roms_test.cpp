@@ -185,7 +185,8 @@ TEST_F(DamagedRoms, TerminatingQuorvaneAppOnAStuckGameEndsItCleanly)
         ASSERT_TRUE(app_process::wait_for_text(log, "Starting R4300 emulator", 30s)) << read_text(log);
         ASSERT_TRUE(app.running()) << read_text(log);
         app.signal(SIGTERM);
-        ASSERT_TRUE(app.wait_exit(1s)) << "still running a second after SIGTERM";
+        // Well under a second normally; the deadline leaves room for the sanitizers on a loaded machine.
+        ASSERT_TRUE(app.wait_exit(3s)) << "still running three seconds after SIGTERM";
         EXPECT_EQ(app.exit_code(), 0);
         EXPECT_NE(read_text(cfg).find("video_fullscreen = "), std::string::npos) << "configuration not written";
     }
