@@ -13,6 +13,7 @@
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/runahead.h"
 
 static void copy_text(char *buf, size_t len, const char *text)
 {
@@ -216,7 +217,10 @@ void device_apply(unsigned port, unsigned device)
     mark_modified();
     s->uints.input_vantric_device[port] = device;
     if (port < 16)
+    {
         core_port_devices()[port] = device;
+        runahead_secondary_set_port_device(port, device);
+    }
     frontend_state_t *st = frontend_state_get_ptr();
     if (st->core.symbols_inited && st->core.vexa_set_controller_port_device)
         st->core.vexa_set_controller_port_device(port, device);

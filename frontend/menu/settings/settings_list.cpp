@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "menu/menu_driver.h"
 #include "menu/settings/settings_catalogue.h"
@@ -522,6 +523,110 @@ void settings_list_add_flags(setting_entry_t *list, const settings_list_info_t *
     settings_list_apply_flags(list, info, apply_mask);
 }
 
+// ---- Lookup index ----------------------------------------------------------------------------
+// The list a menu holds is built once and its names and ids never change until it is freed, so
+// settings_list_new leaves a hash index of the first lookable entry per name and per label id
+// beside it. Lookups on any other list walk it. A hit is checked against the entry itself.
+
+namespace
+{
+struct lookup_index_t
+{
+    const setting_entry_t *list = nullptr;
+    uint32_t mask = 0;
+    std::vector<uint32_t> by_name; // entry index + 1, 0 for an empty slot
+    std::vector<uint32_t> by_id;
+};
+
+lookup_index_t lookup_index;
+
+uint32_t name_hash(const char *s)
+{
+    uint32_t h = 2166136261u;
+    for (; *s; s++)
+        h = (h ^ static_cast<unsigned char>(*s)) * 16777619u;
+    return h;
+}
+
+uint32_t id_hash(uint32_t id)
+{
+    return id * 2654435761u;
+}
+
+bool lookable(const setting_entry_t *e)
+{
+    return e->type <= SETTING_TYPE_GROUP;
+}
+} // namespace
+
+static void lookup_index_drop(const setting_entry_t *list)
+{
+    if (lookup_index.list != list)
+        return;
+    lookup_index.list = nullptr;
+    lookup_index.by_name.clear();
+    lookup_index.by_id.clear();
+}
+
+static void lookup_index_build(const setting_entry_t *list)
+{
+    lookup_index_drop(lookup_index.list);
+    size_t count = 0;
+    while (list[count].type != SETTING_TYPE_NONE)
+        count++;
+    uint32_t slots = 64;
+    while (slots < count * 2)
+        slots *= 2;
+    try
+    {
+        lookup_index.by_name.assign(slots, 0);
+        lookup_index.by_id.assign(slots, 0);
+    }
+    catch (const std::bad_alloc &)
+    {
+        lookup_index_drop(lookup_index.list);
+        return;
+    }
+    lookup_index.mask = slots - 1;
+    for (size_t i = 0; i < count; i++)
+    {
+        const setting_entry_t *e = &list[i];
+        if (!lookable(e))
+            continue;
+        if (e->name)
+        {
+            uint32_t h = name_hash(e->name) & lookup_index.mask;
+            for (;; h = (h + 1) & lookup_index.mask)
+            {
+                uint32_t slot = lookup_index.by_name[h];
+                if (slot == 0)
+                {
+                    lookup_index.by_name[h] = static_cast<uint32_t>(i + 1);
+                    break;
+                }
+                if (std::strcmp(list[slot - 1].name, e->name) == 0)
+                    break; // an earlier entry of that name answers
+            }
+        }
+        if (e->label_msg)
+        {
+            uint32_t h = id_hash(e->label_msg) & lookup_index.mask;
+            for (;; h = (h + 1) & lookup_index.mask)
+            {
+                uint32_t slot = lookup_index.by_id[h];
+                if (slot == 0)
+                {
+                    lookup_index.by_id[h] = static_cast<uint32_t>(i + 1);
+                    break;
+                }
+                if (list[slot - 1].label_msg == e->label_msg)
+                    break;
+            }
+        }
+    }
+    lookup_index.list = list;
+}
+
 // ---- The whole list --------------------------------------------------------------------------
 
 setting_entry_t *settings_list_new(settings_list_info_t *info)
@@ -557,6 +662,7 @@ setting_entry_t *settings_list_new(settings_list_info_t *info)
         return nullptr;
     }
     info->capacity = static_cast<uint32_t>(info->count);
+    lookup_index_build(shrunk);
     return shrunk;
 }
 
@@ -564,6 +670,7 @@ void settings_list_free(setting_entry_t *list)
 {
     if (!list)
         return;
+    lookup_index_drop(list);
     for (setting_entry_t *e = list; e->type != SETTING_TYPE_NONE; e++)
     {
         if (e->free_flags & SETTING_FREE_VALUES)
@@ -597,8 +704,20 @@ setting_entry_t *settings_list_find_name(setting_entry_t *list, const char *name
 {
     if (!list || !name)
         return nullptr;
+    if (lookup_index.list == list)
+    {
+        for (uint32_t h = name_hash(name) & lookup_index.mask;; h = (h + 1) & lookup_index.mask)
+        {
+            uint32_t slot = lookup_index.by_name[h];
+            if (slot == 0)
+                return nullptr;
+            setting_entry_t *e = &list[slot - 1];
+            if (lookable(e) && e->name && std::strcmp(e->name, name) == 0)
+                return found(e);
+        }
+    }
     for (setting_entry_t *e = list; e->type != SETTING_TYPE_NONE; e++)
-        if (e->type <= SETTING_TYPE_GROUP && e->name && std::strcmp(e->name, name) == 0)
+        if (lookable(e) && e->name && std::strcmp(e->name, name) == 0)
             return found(e);
     return nullptr;
 }
@@ -607,8 +726,20 @@ setting_entry_t *settings_list_find_msg_id(setting_entry_t *list, uint32_t id)
 {
     if (!list || id == 0)
         return nullptr;
+    if (lookup_index.list == list)
+    {
+        for (uint32_t h = id_hash(id) & lookup_index.mask;; h = (h + 1) & lookup_index.mask)
+        {
+            uint32_t slot = lookup_index.by_id[h];
+            if (slot == 0)
+                return nullptr;
+            setting_entry_t *e = &list[slot - 1];
+            if (lookable(e) && e->label_msg == id)
+                return found(e);
+        }
+    }
     for (setting_entry_t *e = list; e->type != SETTING_TYPE_NONE; e++)
-        if (e->type <= SETTING_TYPE_GROUP && e->label_msg == id)
+        if (lookable(e) && e->label_msg == id)
             return found(e);
     return nullptr;
 }

@@ -211,3 +211,54 @@ TEST_F(SettingList, OkOnAPathHasNoHandlerAfterTheBrowser)
                                        MSG_ID_TEXT_VIDEO_FILTER, "", nullptr, nullptr, nullptr));
     EXPECT_EQ(setting_action_dispatch(&s.last(), 0, MENU_ACTION_OK), -1);
 }
+
+TEST_F(SettingList, IndexedLookupsAnswerAsTheFirstMatchOfAWalkForEveryNameAndId)
+{
+    built_list built;
+    setting_entry_t *list = built.entries();
+    // The first lookable entry of each name and id, as a walk of the list finds it.
+    auto first_by_name = [&](const char *name) -> setting_entry_t * {
+        for (setting_entry_t *e = list; e->type != SETTING_TYPE_NONE; e++)
+            if (e->type <= SETTING_TYPE_GROUP && e->name && std::strcmp(e->name, name) == 0)
+                return e;
+        return nullptr;
+    };
+    auto first_by_id = [&](uint32_t id) -> setting_entry_t * {
+        for (setting_entry_t *e = list; e->type != SETTING_TYPE_NONE; e++)
+            if (e->type <= SETTING_TYPE_GROUP && e->label_msg == id)
+                return e;
+        return nullptr;
+    };
+    auto shown = [](setting_entry_t *e) { return e && e->short_description && *e->short_description ? e : nullptr; };
+    int checked = 0;
+    for (setting_entry_t *e = list; e->type != SETTING_TYPE_NONE; e++)
+    {
+        if (e->type > SETTING_TYPE_GROUP)
+            continue;
+        if (e->name)
+        {
+            ASSERT_EQ(settings_list_find_name(list, e->name), shown(first_by_name(e->name))) << e->name;
+            checked++;
+        }
+        if (e->label_msg)
+        {
+            ASSERT_EQ(settings_list_find_msg_id(list, e->label_msg), shown(first_by_id(e->label_msg)))
+                << (e->name ? e->name : "?");
+        }
+    }
+    EXPECT_GT(checked, 400);
+    for (const char *absent : {"no_such_setting", "video_driverx", "Video_driver", "end"})
+        EXPECT_EQ(settings_list_find_name(list, absent), nullptr) << absent;
+    EXPECT_EQ(settings_list_find_msg_id(list, 0xFFFFFFF0u), nullptr);
+
+    // A second list takes the index over; the first still answers, by walking.
+    setting_entry_t *video = settings_list_find_name(list, "video_driver");
+    ASSERT_NE(video, nullptr);
+    {
+        built_list second;
+        EXPECT_EQ(settings_list_find_name(list, "video_driver"), video);
+        EXPECT_STREQ(second.find("video_driver")->name, "video_driver");
+        EXPECT_NE(second.find("video_driver"), video);
+    }
+    EXPECT_EQ(settings_list_find_name(list, "video_driver"), video);
+}
