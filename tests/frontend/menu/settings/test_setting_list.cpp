@@ -6,6 +6,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <string>
+
+#include <log/log.h>
 
 #include "quorvane/command.h"
 
@@ -18,6 +22,13 @@ class SettingList : public ::testing::Test
   protected:
     void SetUp() override { fresh_settings(); }
 };
+
+// Lines the log writes, captured through its debugger output (the log calls it on this thread).
+std::string g_log;
+void capture_log(const char *text)
+{
+    g_log += text;
+}
 
 int g_changes;
 void count_change(setting_entry_t *)
@@ -142,10 +153,39 @@ TEST_F(SettingList, GroupsThatFindNoRoomAppendNothingAndStillAnswerTrue)
     s.info.count = static_cast<int32_t>(SETTINGS_LIST_MAX_ENTRIES);
     s.info.capacity = SETTINGS_LIST_MAX_ENTRIES;
     setting_entry_t before = s.list[0];
+    bool verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_level(0);
+    log_set_debugger_output(capture_log);
+    g_log.clear();
     EXPECT_TRUE(settings_catalogue_append(config_get_ptr(), nullptr, SETTINGS_GROUP_AUDIO, &s.list, &s.info, "root"));
+    log_set_debugger_output(nullptr);
+    log_set_level(1);
+    if (!verbose)
+        verbosity_disable();
     EXPECT_EQ(s.info.count, static_cast<int32_t>(SETTINGS_LIST_MAX_ENTRIES));
     EXPECT_EQ(std::memcmp(&before, &s.list[0], sizeof(before)), 0);
     s.info.count = 0;
+
+    // Each left-out key of the group is logged, and only once.
+    std::ifstream golden(std::string(QV_SOURCE_DIR) + "/tests/fixtures/settings/13_audio.txt");
+    ASSERT_TRUE(golden.good());
+    std::string line;
+    int keys = 0;
+    while (std::getline(golden, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::string needle = "No room for \"" + line.substr(0, line.find('\t')) + "\"";
+        size_t first = g_log.find(needle);
+        EXPECT_NE(first, std::string::npos) << needle;
+        if (first != std::string::npos)
+        {
+            EXPECT_EQ(g_log.find(needle, first + 1), std::string::npos) << needle;
+        }
+        keys++;
+    }
+    EXPECT_GT(keys, 10);
 }
 
 TEST_F(SettingList, GroupIdsOutsideTheCatalogueAppendNothing)
