@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "configuration/configuration.h"
 #include "menu/menu_driver.h"
 #include "menu/settings/setting_entry.h"
@@ -22,6 +24,15 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// User and system processor time of this process so far, in seconds.
+void cpu_times(double *user, double *sys)
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    *user = static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) * 1e-6;
+    *sys = static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) * 1e-6;
+}
+
 double seconds_since(clock_type::time_point t0)
 {
     return std::chrono::duration<double>(clock_type::now() - t0).count();
@@ -31,10 +42,18 @@ double seconds_since(clock_type::time_point t0)
 int main()
 {
     config_set_defaults(config_frontend_get());
-    const int rounds = 51;
+    const int rounds = 201;
 
     std::vector<double> build;
     int entries = 0;
+    double user0, sys0, user1, sys1;
+    long faults0 = 0;
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        faults0 = u.ru_minflt;
+    }
+    cpu_times(&user0, &sys0);
     for (int r = 0; r < rounds; r++)
     {
         settings_list_info_t info = {0, 32};
@@ -44,6 +63,13 @@ int main()
         entries = info.count;
         settings_list_free(list);
         std::free(list);
+    }
+    cpu_times(&user1, &sys1);
+    long faults = 0;
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        faults = u.ru_minflt - faults0;
     }
 
     settings_list_info_t info = {0, 32};
@@ -85,6 +111,12 @@ int main()
     std::printf("settings list: %d entries, %zu names (checksum %zu)\n", entries, names.size(), checksum);
     std::printf("settings_list_new:   %8.3f ms  (target 1 ms: %.2fx of it, %.2f%% of a 60 Hz frame)\n", b * 1e3,
                 b / 1e-3, 100.0 * b / frame);
+    // Most of a build's system time is the first touch of the fresh array's pages (building and
+    // freeing each round hands them back): the share that is the list's own work is the user time.
+    std::printf("  first build of the process: %.3f ms\n", build[0] * 1e3);
+    std::printf("  per build, with its free: %.3f ms user, %.3f ms system, %.0f page faults\n",
+                (user1 - user0) * 1e3 / rounds, (sys1 - sys0) * 1e3 / rounds,
+                static_cast<double>(faults) / rounds);
     std::printf("all value texts:     %8.3f ms  (target 0.3 ms: %.2fx of it, %.2f%% of a 60 Hz frame)\n", t * 1e3,
                 t / 0.3e-3, 100.0 * t / frame);
     std::printf("setting_find_by_name: %7.3f us  (target 1 us: %.2fx of it)\n", l * 1e6, l / 1e-6);
