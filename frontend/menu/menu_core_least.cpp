@@ -42,6 +42,7 @@ static struct
     unsigned idx;
     menu_input_done_t cb;
     bool keyboard_shown;
+    bool masked;
 } g_dialog;
 
 static void copy_text(char *dst, size_t size, const char *src)
@@ -66,6 +67,7 @@ bool menu_input_dialog_start(const menu_input_ctx_line_t *line)
     g_dialog.type = line->type;
     g_dialog.idx = line->idx;
     g_dialog.cb = line->cb;
+    g_dialog.masked = line->masked;
     return true;
 }
 
@@ -79,12 +81,18 @@ bool menu_input_dialog_get_display_kb(void)
     return g_dialog.keyboard_shown;
 }
 
+bool menu_input_dialog_is_masked(void)
+{
+    return g_dialog.keyboard_shown && g_dialog.masked;
+}
+
 void menu_input_dialog_end(void)
 {
     g_dialog.type = 0;
     g_dialog.idx = 0;
     g_dialog.cb = nullptr;
     g_dialog.keyboard_shown = false;
+    g_dialog.masked = false;
     g_dialog.label[0] = '\0';
     g_dialog.label_setting[0] = '\0';
     frontend_state_get_ptr()->flush_input_frames = 2;

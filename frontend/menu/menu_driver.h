@@ -295,6 +295,8 @@ struct menu_input_ctx_line_t
     unsigned type;
     unsigned idx;
     menu_input_done_t cb;
+    // The typed text is a secret: the dialog shows it masked.
+    bool masked;
 };
 bool menu_input_dialog_start(const menu_input_ctx_line_t *line);
 // The label key of the setting being edited ("" when none).
@@ -302,6 +304,8 @@ const char *menu_input_dialog_get_label_setting_buffer(void);
 // Ends the dialog: idle again, stored texts emptied, the next frames' pad input flushed.
 void menu_input_dialog_end(void);
 bool menu_input_dialog_get_display_kb(void);
+// True while the open dialog edits a secret, whose typed text is shown masked.
+bool menu_input_dialog_is_masked(void);
 
 // The "|"-joined idents of the menu drivers but "null"; the caller frees it.
 char *menu_driver_options_list(void);

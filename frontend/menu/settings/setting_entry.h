@@ -427,6 +427,9 @@ void setting_percentage_get_string(setting_entry_t *entry, char *buf, size_t len
 void setting_color_component_get_string(setting_entry_t *entry, char *buf, size_t len);
 void setting_password_get_string(setting_entry_t *entry, char *buf, size_t len);
 void setting_masked_get_string(setting_entry_t *entry, char *buf, size_t len);
+// True for the entries whose value is a secret (passwords and stream keys): their value text is the
+// mask, and text typed into them is shown masked.
+bool setting_is_secret(const setting_entry_t *entry);
 void setting_timedate_style_get_string(setting_entry_t *entry, char *buf, size_t len);
 void setting_last_played_style_get_string(setting_entry_t *entry, char *buf, size_t len);
 void setting_monitor_index_get_string(setting_entry_t *entry, char *buf, size_t len);

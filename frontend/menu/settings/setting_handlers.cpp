@@ -477,6 +477,7 @@ int setting_action_ok_input(setting_entry_t *e, size_t, bool)
     menu_input_ctx_line_t line = {};
     line.label = e->short_description;
     line.label_setting = e->name;
+    line.masked = setting_is_secret(e);
     switch (e->type)
     {
     case SETTING_TYPE_UINT:

@@ -144,6 +144,12 @@ void setting_masked_get_string(setting_entry_t *e, char *buf, size_t len)
         copy_text(buf, len, *e->value.string ? password_mask : "");
 }
 
+bool setting_is_secret(const setting_entry_t *e)
+{
+    return e && (e->get_string_representation == setting_masked_get_string ||
+                 e->get_string_representation == setting_password_get_string);
+}
+
 static const char *const timedate_styles[] = {"YYYY-MM-DD HH:MM:SS",
                                               "YYYY-MM-DD HH:MM",
                                               "YYYY-MM-DD",

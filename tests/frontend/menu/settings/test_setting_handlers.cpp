@@ -347,6 +347,7 @@ TEST_F(SettingHandlers, KeyboardCompletionsFindTheEntryAgainAndCloseTheDialog)
     EXPECT_EQ(url->action_ok(url, 0, false), 0);
     EXPECT_TRUE(menu_input_dialog_get_display_kb());
     EXPECT_STREQ(menu_input_dialog_get_label_setting_buffer(), "streaming_url");
+    EXPECT_FALSE(menu_input_dialog_is_masked());
     setting_input_string_done(nullptr, "udp://127.0.0.1:1234");
     EXPECT_STREQ(config_get_ptr()->paths.video_stream_url, "udp://127.0.0.1:1234");
     EXPECT_FALSE(menu_input_dialog_get_display_kb());
@@ -377,6 +378,19 @@ TEST_F(SettingHandlers, KeyboardCompletionsFindTheEntryAgainAndCloseTheDialog)
     setting_input_hex_done(nullptr, "#1F");
     EXPECT_EQ(hex, 0x1Fu);
     mask_entry->value.unsigned_integer = saved;
+
+    // The secrets' typed text is shown masked, until the dialog closes.
+    for (const char *name : {"netplay_password", "cheevos_password", "twitch_stream_key"})
+    {
+        setting_entry_t *secret = built.find(name);
+        ASSERT_NE(secret, nullptr) << name;
+        ASSERT_EQ(secret->action_ok, setting_action_ok_input) << name;
+        EXPECT_EQ(secret->action_ok(secret, 0, false), 0) << name;
+        EXPECT_TRUE(menu_input_dialog_is_masked()) << name;
+        setting_input_string_done(nullptr, "typed");
+        EXPECT_STREQ(secret->value.string, "typed") << name;
+        EXPECT_FALSE(menu_input_dialog_is_masked()) << name;
+    }
 
     st->menu_handle = saved_handle;
     EXPECT_FALSE(menu_input_dialog_start(&line));

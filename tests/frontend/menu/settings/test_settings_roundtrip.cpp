@@ -337,8 +337,7 @@ TEST_F(SettingsRoundTrip, SecretsAreExactlyTheConfigurationsSecretRowsAndStayPro
     {
         if (!holds_value(*e) || !rows.count(e->value.ptr))
             continue;
-        bool masked = e->get_string_representation == setting_masked_get_string ||
-                      e->get_string_representation == setting_password_get_string;
+        bool masked = setting_is_secret(e);
         if (masked)
             masked_entries.insert(e->name);
         if (rows[e->value.ptr].secret)
