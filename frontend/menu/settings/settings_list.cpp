@@ -557,6 +557,19 @@ bool lookable(const setting_entry_t *e)
 {
     return e->type <= SETTING_TYPE_GROUP;
 }
+
+// The slot of a table that holds the entry `same` accepts, or the empty slot where it would go.
+// The table is never more than half full, so the probe ends.
+template <typename Same>
+uint32_t *index_slot(std::vector<uint32_t> &table, const setting_entry_t *list, uint32_t hash, Same same)
+{
+    for (uint32_t h = hash & lookup_index.mask;; h = (h + 1) & lookup_index.mask)
+    {
+        uint32_t *slot = &table[h];
+        if (*slot == 0 || same(&list[*slot - 1]))
+            return slot;
+    }
+}
 } // namespace
 
 static void lookup_index_drop(const setting_entry_t *list)
@@ -593,35 +606,20 @@ static void lookup_index_build(const setting_entry_t *list)
         const setting_entry_t *e = &list[i];
         if (!lookable(e))
             continue;
+        // An earlier entry of the same name or id keeps its slot: lookups answer the first one.
         if (e->name)
         {
-            uint32_t h = name_hash(e->name) & lookup_index.mask;
-            for (;; h = (h + 1) & lookup_index.mask)
-            {
-                uint32_t slot = lookup_index.by_name[h];
-                if (slot == 0)
-                {
-                    lookup_index.by_name[h] = static_cast<uint32_t>(i + 1);
-                    break;
-                }
-                if (std::strcmp(list[slot - 1].name, e->name) == 0)
-                    break; // an earlier entry of that name answers
-            }
+            uint32_t *slot = index_slot(lookup_index.by_name, list, name_hash(e->name),
+                                        [e](const setting_entry_t *o) { return std::strcmp(o->name, e->name) == 0; });
+            if (*slot == 0)
+                *slot = static_cast<uint32_t>(i + 1);
         }
         if (e->label_msg)
         {
-            uint32_t h = id_hash(e->label_msg) & lookup_index.mask;
-            for (;; h = (h + 1) & lookup_index.mask)
-            {
-                uint32_t slot = lookup_index.by_id[h];
-                if (slot == 0)
-                {
-                    lookup_index.by_id[h] = static_cast<uint32_t>(i + 1);
-                    break;
-                }
-                if (list[slot - 1].label_msg == e->label_msg)
-                    break;
-            }
+            uint32_t *slot = index_slot(lookup_index.by_id, list, id_hash(e->label_msg),
+                                        [e](const setting_entry_t *o) { return o->label_msg == e->label_msg; });
+            if (*slot == 0)
+                *slot = static_cast<uint32_t>(i + 1);
         }
     }
     lookup_index.list = list;
@@ -706,15 +704,9 @@ setting_entry_t *settings_list_find_name(setting_entry_t *list, const char *name
         return nullptr;
     if (lookup_index.list == list)
     {
-        for (uint32_t h = name_hash(name) & lookup_index.mask;; h = (h + 1) & lookup_index.mask)
-        {
-            uint32_t slot = lookup_index.by_name[h];
-            if (slot == 0)
-                return nullptr;
-            setting_entry_t *e = &list[slot - 1];
-            if (lookable(e) && e->name && std::strcmp(e->name, name) == 0)
-                return found(e);
-        }
+        uint32_t slot = *index_slot(lookup_index.by_name, list, name_hash(name),
+                                    [name](const setting_entry_t *o) { return std::strcmp(o->name, name) == 0; });
+        return slot ? found(&list[slot - 1]) : nullptr;
     }
     for (setting_entry_t *e = list; e->type != SETTING_TYPE_NONE; e++)
         if (lookable(e) && e->name && std::strcmp(e->name, name) == 0)
@@ -728,15 +720,9 @@ setting_entry_t *settings_list_find_msg_id(setting_entry_t *list, uint32_t id)
         return nullptr;
     if (lookup_index.list == list)
     {
-        for (uint32_t h = id_hash(id) & lookup_index.mask;; h = (h + 1) & lookup_index.mask)
-        {
-            uint32_t slot = lookup_index.by_id[h];
-            if (slot == 0)
-                return nullptr;
-            setting_entry_t *e = &list[slot - 1];
-            if (lookable(e) && e->label_msg == id)
-                return found(e);
-        }
+        uint32_t slot = *index_slot(lookup_index.by_id, list, id_hash(id),
+                                    [id](const setting_entry_t *o) { return o->label_msg == id; });
+        return slot ? found(&list[slot - 1]) : nullptr;
     }
     for (setting_entry_t *e = list; e->type != SETTING_TYPE_NONE; e++)
         if (lookable(e) && e->label_msg == id)
