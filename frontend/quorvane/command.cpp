@@ -19,6 +19,7 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "input/input_overlay.h"
 #include "menu/menu_driver.h"
+#include "menu/menu_shader.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 #include "quorvane/autosave.h"
@@ -886,8 +887,11 @@ bool command_dispatch(enum command_id cmd, void *data)
             menu_state_enter();
         return true;
     case COMMAND_SHADERS_APPLY:
+        menu_shader_apply_changes(menu_shader_get(), settings->paths.video_shader_dir,
+                                  settings->paths.bitgui_config_directory);
+        return true;
     case COMMAND_SHADER_PRESET_NOTIFY:
-        // No shader back end exists yet; the UI companion of this frontend has no operations.
+        // The UI companion of this frontend has no operations.
         return true;
     case COMMAND_CHEATS_APPLY:
         cheat_manager_apply_cheats();
