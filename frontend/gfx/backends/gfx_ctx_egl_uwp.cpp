@@ -211,6 +211,9 @@ bool create_gles_context(void)
     if (!eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context))
         return false;
     log_info("[EGL]: Current context: %p.\n", (void *)eglGetCurrentContext());
+    log_info("[EGL]: Drawing into %s.\n", uwp_egl::platform_in_use() == uwp_egl::platform::x11
+                                                ? "the X11 window"
+                                                : "an off-screen surface of the window's size");
     return true;
 }
 
