@@ -137,6 +137,10 @@ struct gl_driver_state
     bool pbo_readback_enable;
     // Set when a frame filled the pending screenshot buffer.
     bool readback_done;
+    // Drawing the last presented frame again, exactly (history and feedback as they were for it).
+    bool replaying;
+    uint64_t last_frame_count;
+    gl_tex_info replay_prev_info[GL_MAX_TEXTURES];
 
     bool vsync;
     bool fullscreen;

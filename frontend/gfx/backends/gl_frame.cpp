@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <gfx/scaler/scaler.h>
 #include <log/log.h>
@@ -782,6 +783,24 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
     gl_bind_hw_render(gl, false);
     gl->shader->use(gl, gl->shader_data, 1, true);
 
+    gl_tex_info saved_prev[GL_MAX_TEXTURES];
+    if (gl->replaying)
+    {
+        // The state the last frame was drawn with: its frame count, its previous frames, and the
+        // feedback texture from before its swap.
+        frame_count = gl->last_frame_count;
+        std::memcpy(saved_prev, gl->prev_info, sizeof(saved_prev));
+        std::memcpy(gl->prev_info, gl->replay_prev_info, sizeof(gl->prev_info));
+        if (gl->have_fbo_feedback)
+        {
+            unsigned pass = gl->fbo_feedback_pass;
+            std::swap(gl->chain->fbo[pass], gl->fbo_feedback);
+            std::swap(gl->chain->fbo_texture[pass], gl->fbo_feedback_texture);
+        }
+    }
+    else
+        gl->last_frame_count = frame_count;
+
     if (gl->fbo_inited)
     {
         gl_fbo_chain_recompute(gl, frame_width, frame_height, gl->vp_out_width, gl->vp_out_height);
@@ -865,9 +884,15 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
     if (gl->fbo_inited)
         gl_fbo_chain_render(gl, frame_count, &feedback);
 
-    if (gl->textures > 1)
-        std::memmove(gl->prev_info + 1, gl->prev_info, sizeof(gl_tex_info) * (gl->textures - 1));
-    gl->prev_info[0] = gl->tex_info;
+    if (gl->replaying)
+        std::memcpy(gl->prev_info, saved_prev, sizeof(gl->prev_info));
+    else
+    {
+        std::memcpy(gl->replay_prev_info, gl->prev_info, sizeof(gl->replay_prev_info));
+        if (gl->textures > 1)
+            std::memmove(gl->prev_info + 1, gl->prev_info, sizeof(gl_tex_info) * (gl->textures - 1));
+        gl->prev_info[0] = gl->tex_info;
+    }
     if (gl->have_fbo_feedback)
     {
         unsigned pass = gl->fbo_feedback_pass;
@@ -922,8 +947,14 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
                      gl->readback_buffer_screenshot);
         gl->readback_done = true;
     }
-    else if (gl->pbo_readback_enable && !gl->menu_texture_enable)
+    else if (gl->pbo_readback_enable && !gl->menu_texture_enable && !gl->replaying)
         gl_pbo_async_readback(gl);
+
+    if (gl->replaying)
+    {
+        gl_bind_hw_render(gl, true);
+        return true;
+    }
 
     if (gl->ctx_driver->swap_buffers)
         gl->ctx_driver->swap_buffers(gl->ctx_data);
@@ -978,11 +1009,14 @@ bool gl_read_viewport(void *data, uint8_t *buffer, bool is_idle)
     }
     if (!gl->readback_done)
     {
-        // Idle, no core or no drawing: the last frame is drawn again here so that the read holds it.
+        // Idle, no core or no drawing: the last presented frame is drawn once more, exactly as it
+        // was, so that the read holds it.
         video_frame_info_t info;
         video_driver_build_frame_info(&info);
         info.widgets_active = false;
+        gl->replaying = true;
         gl_frame(gl, nullptr, gl->tex_info.input_size[0], gl->tex_info.input_size[1], 0, 0, nullptr, &info);
+        gl->replaying = false;
     }
     bool ok = gl->readback_done;
     if (ok)

@@ -20,6 +20,8 @@
 
 #include <formats/image.h>
 
+#include "support/two_pass_preset.h"
+
 namespace
 {
 
@@ -116,14 +118,17 @@ class VideoE2E : public ::testing::Test
     }
 
     // Runs the app for a number of frames with a screenshot at the end; answers its exit status.
-    int run(unsigned frames, const std::string &extra_config, const std::string &env)
+    int run(unsigned frames, const std::string &extra_config, const std::string &env,
+            const std::string &extra_args = "")
     {
-        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvideo_scale = \"1.000000\"\n"
-                                            "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n"
-                                         << extra_config;
+        // The first value of a key counts: the test's own settings come first.
+        std::ofstream(dir + "/test.cfg") << extra_config
+                                         << "config_save_on_exit = \"false\"\nvideo_scale = \"1.000000\"\n"
+                                            "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n";
         std::remove((dir + "/shot.png").c_str());
         std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' " + env + " '" QUORVANE_APP
-                          "' -L '" TESTCORE_PATH "' -c '" + dir + "/test.cfg' content.bin --max-frames=" +
+                          "' -L '" TESTCORE_PATH "' -c '" + dir + "/test.cfg' " + extra_args +
+                          " content.bin --max-frames=" +
                           std::to_string(frames) + " --max-frames-ss --max-frames-ss-path='" + dir +
                           "/shot.png' -v --log-file='" + dir + "/log.txt' > '" + dir + "/stdout.txt' 2>&1";
         int rc = std::system(cmd.c_str());
@@ -174,6 +179,33 @@ TEST_F(VideoE2E, ThreadedVideoGivesTheSamePictureAndLogsItsCountsOnce)
     EXPECT_NE(log.find("[Video]: Starting threaded video driver ..."), std::string::npos) << log;
     EXPECT_EQ(count_of(log, "Threaded video stats: Frames pushed: "), 1u) << log;
     EXPECT_EQ(mismatches(dir + "/shot.png", "xrgb8888", 60), 0u);
+}
+
+TEST_F(VideoE2E, TwoPassPresetFromTheCommandLineMatchesItsCpuModel)
+{
+    ASSERT_TRUE(twopass::write_files(dir));
+    ASSERT_EQ(run(10, "video_scale = \"2.000000\"\nvideo_shader_enable = \"true\"\n", "DISPLAY= WAYLAND_DISPLAY=",
+                  "--set-shader='" + dir + "/second.glslp'"),
+              0)
+        << log;
+    texture_image img{};
+    ASSERT_TRUE(image_texture_load(&img, (dir + "/shot.png").c_str()));
+    ASSERT_EQ(img.width, 192u);
+    ASSERT_EQ(img.height, 128u);
+    // The screenshot presents frame 10 again before it reads: the feedback then holds frame 10 too.
+    unsigned bad = 0;
+    for (unsigned y = 0; y < 128; y++)
+        for (unsigned x = 0; x < 192; x++)
+        {
+            uint8_t want[3];
+            twopass::model_rgb(x, y, 10, 10, 0.75f, want);
+            uint32_t px = img.pixels[y * 192 + x];
+            if (std::abs((int)((px >> 16) & 0xFF) - want[0]) > 1 || std::abs((int)((px >> 8) & 0xFF) - want[1]) > 1 ||
+                std::abs((int)(px & 0xFF) - want[2]) > 1)
+                bad++;
+        }
+    std::free(img.pixels);
+    EXPECT_EQ(bad, 0u);
 }
 
 // An X server of its own for the window test, stopped when the test ends.
