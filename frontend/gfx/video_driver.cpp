@@ -370,6 +370,41 @@ static unsigned next_pow2(unsigned v)
     return p;
 }
 
+unsigned video_driver_input_scale(const vexa_game_geometry *geom)
+{
+    unsigned max_dim = geom->max_width > geom->max_height ? geom->max_width : geom->max_height;
+    unsigned scale = max_dim ? next_pow2(max_dim) / 256 : 1;
+    return scale < 1 ? 1 : scale;
+}
+
+void video_driver_window_size(const settings_t *settings, const vexa_game_geometry *geom, float aspect,
+                              bool fullscreen, unsigned *width, unsigned *height)
+{
+    if (fullscreen)
+    {
+        *width = settings->uints.video_fullscreen_x;
+        *height = settings->uints.video_fullscreen_y;
+    }
+    else if (settings->bools.video_window_save_positions &&
+             (settings->uints.video_windowed_position_width || settings->uints.video_windowed_position_height))
+    {
+        *width = settings->uints.video_windowed_position_width;
+        *height = settings->uints.video_windowed_position_height;
+    }
+    else
+    {
+        float base_w = settings->bools.video_force_aspect ? roundf((float)geom->base_height * aspect)
+                                                          : (float)geom->base_width;
+        *width = (unsigned)roundf(base_w * settings->floats.video_scale);
+        *height = (unsigned)roundf((float)geom->base_height * settings->floats.video_scale);
+    }
+    if (settings->bools.video_force_resolution)
+    {
+        *width = settings->uints.video_fullscreen_x ? settings->uints.video_fullscreen_x : 3840;
+        *height = settings->uints.video_fullscreen_y ? settings->uints.video_fullscreen_y : 2160;
+    }
+}
+
 bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, bool verbose)
 {
     const vexa_game_geometry *geom = &st->av_info.geometry;
@@ -380,16 +415,7 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
     if (*settings->paths.video_filter)
         video_driver_init_filter(settings);
 
-    unsigned scale = 1;
-    if (video_state.filter)
-        scale = video_state.filter_scale;
-    else
-    {
-        unsigned max_dim = geom->max_width > geom->max_height ? geom->max_width : geom->max_height;
-        scale = max_dim ? next_pow2(max_dim) / 256 : 1;
-        if (scale < 1)
-            scale = 1;
-    }
+    unsigned scale = video_state.filter ? video_state.filter_scale : video_driver_input_scale(geom);
     video_state.input_scale = scale;
     video_state.oversize_logged = false;
 
@@ -400,29 +426,7 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
 
     unsigned width = 0, height = 0;
     bool fullscreen = settings->bools.video_fullscreen || st->fullscreen_forced;
-    if (fullscreen)
-    {
-        width = settings->uints.video_fullscreen_x;
-        height = settings->uints.video_fullscreen_y;
-    }
-    else if (settings->bools.video_window_save_positions &&
-             (settings->uints.video_windowed_position_width || settings->uints.video_windowed_position_height))
-    {
-        width = settings->uints.video_windowed_position_width;
-        height = settings->uints.video_windowed_position_height;
-    }
-    else
-    {
-        float base_w = settings->bools.video_force_aspect ? roundf((float)geom->base_height * video_state.aspect_ratio)
-                                                          : (float)geom->base_width;
-        width = (unsigned)roundf(base_w * settings->floats.video_scale);
-        height = (unsigned)roundf((float)geom->base_height * settings->floats.video_scale);
-    }
-    if (settings->bools.video_force_resolution)
-    {
-        width = settings->uints.video_fullscreen_x ? settings->uints.video_fullscreen_x : 3840;
-        height = settings->uints.video_fullscreen_y ? settings->uints.video_fullscreen_y : 2160;
-    }
+    video_driver_window_size(settings, geom, video_state.aspect_ratio, fullscreen, &width, &height);
     if (width && height)
         log_info("[Video]: Video @ %ux%u\n", width, height);
     else

@@ -275,6 +275,13 @@ video_driver_state_t *video_state_get_ptr(void);
 extern const video_driver_t *const video_drivers[];
 extern const video_driver_t video_null;
 
+// Texture side of the running driver in units of 256 pixels: the next power of two of the core's
+// largest side, divided by 256, at least 1.
+unsigned video_driver_input_scale(const vexa_game_geometry *geom);
+// The window size init_video asks for.
+void video_driver_window_size(const settings_t *settings, const vexa_game_geometry *geom, float aspect,
+                              bool fullscreen, unsigned *width, unsigned *height);
+
 // Choosing, starting, stopping.
 bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool verbose);
 bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded, bool verbose);
