@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <log/log.h>
+#include <streams/chunked_stream.h>
 
 #include "gfx/font_backend.h"
 #include "gfx/font_driver.h"
@@ -239,6 +240,12 @@ TEST_F(Fonts, TenByTenFontFilesAreCheckedForSize)
     for (unsigned i = 0; i < 100; i++)
         set += font->lut[1][i];
     EXPECT_EQ(set, 1u);
+    EXPECT_TRUE(font->lut[1][2 * 10 + 3]);
+    bitmap_font_lut_free(font);
+    // The same glyphs in a compressed stream are inflated while they are read.
+    ASSERT_TRUE(vzipstream_write_file(rus.c_str(), bytes.data(), (int64_t)bytes.size()));
+    font = bitmap_font_lut_load_10x10_from(dir.c_str(), 9);
+    ASSERT_NE(font, nullptr);
     EXPECT_TRUE(font->lut[1][2 * 10 + 3]);
     bitmap_font_lut_free(font);
     EXPECT_EQ(bitmap_font_lut_load_10x10_from(dir.c_str(), 2), nullptr);
