@@ -948,6 +948,17 @@ bool video_thread_font_init(video_thread_font_init_t func, const void **renderer
     return pkt.result_b;
 }
 
+bool video_thread_frame_pending(void *data)
+{
+    thread_video_t *thr = as_thread(data);
+    if (!thr)
+        return false;
+    mutex_lock(thr->lock);
+    bool pending = thr->frame.updated;
+    mutex_unlock(thr->lock);
+    return pending;
+}
+
 void video_thread_get_stats(void *data, unsigned *pushed, unsigned *dropped)
 {
     thread_video_t *thr = as_thread(data);

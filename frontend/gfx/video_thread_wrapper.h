@@ -83,6 +83,8 @@ void video_thread_send_and_wait(void *data, video_thread_packet *pkt);
 int video_thread_texture_load(void *data, video_thread_custom_t func);
 bool video_thread_font_init(video_thread_font_init_t func, const void **renderer, void **renderer_data,
                             void *video_data, const char *font_path, float font_size, unsigned api, bool is_threaded);
+// Whether the last frame handed over is still waiting to be drawn.
+bool video_thread_frame_pending(void *data);
 // Frames pushed and dropped since the wrapper started.
 void video_thread_get_stats(void *data, unsigned *pushed, unsigned *dropped);
 
