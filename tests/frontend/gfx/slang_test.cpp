@@ -299,6 +299,9 @@ class SlangPass : public SlangTest
     {
         slang_pass_semantics_free(&out);
         out = {};
+        // The texts of an earlier run are the caller's to free.
+        std::free(shader->pass[index].vertex);
+        std::free(shader->pass[index].fragment);
         std::snprintf(shader->pass[index].path, sizeof(shader->pass[index].path), "%s",
                       write("pass" + std::to_string(index) + ".slang", source).c_str());
         return slang_process_pass(shader.get(), index, SHADER_TYPE_HLSL, 50, &map, &out);
