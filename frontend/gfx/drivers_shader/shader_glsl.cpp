@@ -180,6 +180,7 @@ bool compile_program(glsl_state *glsl, unsigned idx, unsigned slot, const char *
     if (slot >= GFX_MAX_SHADER_PROGRAMS)
         return false;
     program_record *rec = &glsl->prg[slot];
+    glsl->mvp_sent[slot] = false; // a new program holds no matrix yet
     GLuint prog = glCreateProgram();
     const struct
     {

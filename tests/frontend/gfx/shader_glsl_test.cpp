@@ -289,4 +289,36 @@ TEST_F(GlslBackend, PassQueriesReadThePresetBehindEachIndex)
     EXPECT_EQ(gl_glsl_backend.get_current_shader(data)->passes, 2u);
 }
 
+TEST_F(GlslBackend, MenuAndBlendProgramsCompile)
+{
+    data = gl_glsl_backend.init(nullptr, "");
+    ASSERT_NE(data, nullptr);
+    logged.clear();
+    gl_glsl_backend.init_menu_shaders(data);
+    EXPECT_EQ(logged.find("Failed"), std::string::npos) << logged;
+    for (unsigned idx = VIDEO_SHADER_MENU_6; idx <= VIDEO_SHADER_STOCK_BLEND; idx++)
+    {
+        gl_glsl_backend.use(nullptr, data, idx, true);
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_NE(current, 0) << "program " << idx;
+    }
+    // The blend program multiplies the texture by the vertex colour unless a background
+    // colour is set.
+    gl_tex_info frame = texture(200, 100, 50);
+    EXPECT_EQ(draw(VIDEO_SHADER_STOCK_BLEND, frame), (rgba{200, 100, 50, 255}));
+    shader_uniform_info bg{};
+    bg.type = UNIFORM_4F;
+    bg.name = "bgcolor";
+    bg.shader_idx = VIDEO_SHADER_STOCK_BLEND;
+    bg.lookup_by_name = true;
+    bg.f[0] = 0.0f;
+    bg.f[1] = 1.0f;
+    bg.f[2] = 0.0f;
+    bg.f[3] = 1.0f;
+    gl_glsl_backend.use(nullptr, data, VIDEO_SHADER_STOCK_BLEND, true);
+    gl_glsl_backend.set_uniform_parameter(data, &bg);
+    EXPECT_EQ(draw(VIDEO_SHADER_STOCK_BLEND, frame), (rgba{0, 255, 0, 255}));
+}
+
 } // namespace
