@@ -10,6 +10,7 @@
 #include <vector>
 #include <sys/stat.h>
 
+#include <formats/vpng.h>
 #include <log/log.h>
 
 #include "gfx/drivers_shader/shader_glsl.h"
@@ -319,6 +320,38 @@ TEST_F(GlslBackend, MenuAndBlendProgramsCompile)
     gl_glsl_backend.use(nullptr, data, VIDEO_SHADER_STOCK_BLEND, true);
     gl_glsl_backend.set_uniform_parameter(data, &bg);
     EXPECT_EQ(draw(VIDEO_SHADER_STOCK_BLEND, frame), (rgba{0, 255, 0, 255}));
+}
+
+TEST_F(GlslBackend, LookupTexturesFeedbackAndPreviousFrames)
+{
+    // A 4 x 1 lookup texture: the pass reads its third texel.
+    const uint8_t bgr[12] = {0, 0, 10, 0, 0, 20, 30, 40, 50, 0, 0, 60};
+    ASSERT_TRUE(vpng_save_image_bgr24((dir + "/lut.png").c_str(), bgr, 4, 1, 12));
+    write("read.glsl", "#ifdef VERTEX\nattribute vec2 VertexCoord;\nuniform mat4 MVPMatrix;\n"
+                       "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
+                       "#else\nprecision mediump float;\nuniform sampler2D table;\n"
+                       "uniform sampler2D FeedbackTexture;\nuniform sampler2D Prev3Texture;\n"
+                       "void main() { gl_FragColor = vec4(texture2D(table, vec2(0.625, 0.5)).rgb, 1.0) +\n"
+                       "  vec4(texture2D(FeedbackTexture, vec2(0.5)).r, texture2D(Prev3Texture, vec2(0.5)).g, 0.0, "
+                       "0.0); }\n#endif\n");
+    std::string preset = write("lut.glslp", "shaders = 1\nfeedback_pass = 0\nshader0 = read.glsl\n"
+                                            "textures = table\ntable = lut.png\ntable_linear = false\n");
+    data = gl_glsl_backend.init(nullptr, preset.c_str());
+    ASSERT_NE(data, nullptr) << logged;
+    EXPECT_EQ(gl_glsl_backend.get_prev_textures(data), 4u); // "Prev3" is the fourth previous frame
+    gl_tex_info feedback = texture(5, 0, 0);
+    gl_tex_info prev[4] = {texture(0, 0, 0), texture(0, 0, 0), texture(0, 0, 0), texture(0, 7, 0)};
+    shader_params p{};
+    p.feedback_info = &feedback;
+    p.prev_info = prev;
+    p.prev_info_cnt = 4;
+    EXPECT_EQ(draw(1, texture(0, 0, 0), p), (rgba{55, 47, 30, 255}));
+
+    // A lookup texture that cannot be read fails the preset.
+    write("gone.glslp", "shaders = 1\nshader0 = read.glsl\ntextures = table\ntable = missing.png\n");
+    logged.clear();
+    EXPECT_EQ(gl_glsl_backend.init(nullptr, (dir + "/gone.glslp").c_str()), nullptr);
+    EXPECT_NE(logged.find("[GL]: Failed to load LUTs."), std::string::npos);
 }
 
 } // namespace
