@@ -465,8 +465,9 @@ TEST_F(Shaders, SetShaderCommandFailsWithTheNullDriver)
         static_cast<std::string *>(self->data)->append(data, len);
     };
     iface.data = &replies;
-    cmd_iface_parse_line(&iface, ("SET_SHADER " + dir_a + "/alpha.glsl").c_str());
-    EXPECT_NE(logged.find("Command \"" + dir_a + "/alpha.glsl\" failed."), std::string::npos);
+    cmd_iface_parse_line(&iface, "SET_SHADER alpha.glsl");
+    EXPECT_NE(logged.find("Command \"alpha.glsl\" failed."), std::string::npos);
+    EXPECT_EQ(logged.find("Refused shader preset"), std::string::npos); // the driver refused it
     EXPECT_TRUE(replies.empty());
 
     // With a driver that takes presets the same command applies it.
