@@ -130,8 +130,8 @@ std::string version_line(const char *source, const char **body)
         unsigned number = 0;
         while (*p >= '0' && *p <= '9' && number < 100000)
             number = number * 10 + (unsigned)(*p++ - '0');
-        // Desktop 1.30 sources are written in the words of GLES 1.00; newer ones in those of 3.00.
-        bool es = number > 130;
+        // From desktop 1.30 on, sources use the words of GLES 3.00 ("in", "out", texture()).
+        bool es = number > 129;
         std::snprintf(line, sizeof(line), "#version %u%s\n", es ? 300u : 100u, es ? " es" : "");
         log_info("[GLSL]: Using GLSL version %u%s.\n", es ? 300u : 100u, es ? " es" : "");
         // The rest of the source's own version line (" es", a profile) goes with it.

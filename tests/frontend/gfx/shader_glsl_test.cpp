@@ -131,7 +131,7 @@ TEST_F(GlslBackend, StockProgramsDrawTheFrameOpaque)
 
 TEST_F(GlslBackend, VersionLinesFollowWhatGlesAccepts)
 {
-    // The same body in the GLES 1.00 words; GLES 3 words only under "300 es".
+    // The same body in the GLES 1.00 words, and in the GLES 3 words that desktop 1.30 and later use.
     const std::string es100 = "#ifdef VERTEX\n"
                               "attribute vec2 VertexCoord;\nuniform mat4 MVPMatrix;\n"
                               "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
@@ -149,7 +149,8 @@ TEST_F(GlslBackend, VersionLinesFollowWhatGlesAccepts)
         const char *log; // the version line logged, or null for none
     } cases[] = {
         {"none.glsl", es100, nullptr},
-        {"v130.glsl", "// a comment before the version is dropped\n#version 130\n" + es100, "version 100."},
+        {"v120.glsl", "// a comment before the version is dropped\n#version 120\n" + es100, "version 100."},
+        {"v130.glsl", "#version 130\n" + es300.substr(es300.find('\n') + 1), "version 300 es."},
         {"v300.glsl", es300, "version 300 es."},
     };
     gl_tex_info frame = texture(0, 0, 0);
