@@ -619,4 +619,31 @@ TEST_F(Shaders, AutomaticPresetsAreSavedFoundAndRemoved)
     st->path_basename[0] = '\0';
 }
 
+TEST_F(Shaders, MenuRecordIsRebuiltFromTheRunningPreset)
+{
+    std::ofstream(dir_a + "/pass.glsl") << "void main() {}\n";
+    std::ofstream(dir_a + "/two.glslp") << "shaders = 2\nshader0 = pass.glsl\nshader1 = pass.glsl\n";
+    const struct
+    {
+        std::string running;
+        bool ok;
+        unsigned passes;
+    } cases[] = {
+        {dir_a + "/two.glslp", true, 2},
+        {dir_a + "/pass.glsl", true, 1}, // one shader file: a one-pass preset
+        {dir_a + "/old.cgp", false, 0},  // a type the context cannot compile
+        {dir_a + "/missing.glslp", false, 0},
+        {"", true, 0},
+    };
+    for (const auto &c : cases)
+    {
+        video_shader_set_current_preset(c.running.c_str());
+        EXPECT_EQ(menu_shader_init(), c.ok) << c.running;
+        ASSERT_NE(menu_shader_get(), nullptr);
+        EXPECT_EQ(menu_shader_get()->passes, c.passes) << c.running;
+    }
+    // With nothing running the record is empty and of no type, so applying it switches shaders off.
+    EXPECT_EQ(menu_shader_get_type(menu_shader_get()), (unsigned)SHADER_TYPE_NONE);
+}
+
 } // namespace
