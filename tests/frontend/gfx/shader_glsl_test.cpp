@@ -355,4 +355,30 @@ TEST_F(GlslBackend, LookupTexturesFeedbackAndPreviousFrames)
     EXPECT_NE(logged.find("[GL]: Failed to load LUTs."), std::string::npos);
 }
 
+TEST_F(GlslBackend, GroupTextureCoordinatesReachTheirAttributes)
+{
+    // "OrigTexCoord" carries the frame's own coordinates: all four corners point at the right
+    // texel of a red | green texture.
+    write("coords.glsl", "#ifdef VERTEX\nattribute vec2 VertexCoord;\nattribute vec2 OrigTexCoord;\n"
+                         "uniform mat4 MVPMatrix;\nvarying vec2 uv;\n"
+                         "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); uv = OrigTexCoord; }\n"
+                         "#else\nprecision mediump float;\nuniform sampler2D OrigTexture;\nvarying vec2 uv;\n"
+                         "void main() { gl_FragColor = texture2D(OrigTexture, uv); }\n#endif\n");
+    data = gl_glsl_backend.init(nullptr, write("c.glslp", "shaders = 1\nshader0 = coords.glsl\n").c_str());
+    ASSERT_NE(data, nullptr) << logged;
+    gl_tex_info frame = texture(0, 0, 0);
+    const uint8_t px[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    glBindTexture(GL_TEXTURE_2D, frame.tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    for (int i = 0; i < 8; i += 2)
+    {
+        frame.coord[i] = 0.75f;
+        frame.coord[i + 1] = 0.5f;
+    }
+    EXPECT_EQ(draw(1, frame), (rgba{0, 255, 0, 255}));
+    for (int i = 0; i < 8; i += 2)
+        frame.coord[i] = 0.25f;
+    EXPECT_EQ(draw(1, frame), (rgba{255, 0, 0, 255}));
+}
+
 } // namespace
