@@ -1,5 +1,5 @@
-// Lookup textures of a GLSL preset, loaded for the GLSL back end.
-#include <GLES3/gl3.h>
+// Lookup textures of a GLSL preset, loaded by the GL driver for the GLSL back end.
+#include "gfx/backends/gl_common.h"
 
 #include <cstdlib>
 
@@ -7,20 +7,6 @@
 #include <log/log.h>
 
 #include "gfx/drivers_shader/shader_glsl.h"
-
-static GLenum lut_wrap(shader_wrap_t wrap)
-{
-    switch (wrap)
-    {
-    case SHADER_WRAP_REPEAT:
-        return GL_REPEAT;
-    case SHADER_WRAP_MIRRORED_REPEAT:
-        return GL_MIRRORED_REPEAT;
-    default:
-        // GLES has no border colour: clamp to border reads the edge.
-        return GL_CLAMP_TO_EDGE;
-    }
-}
 
 bool gl_load_luts(const video_shader_t *shader, unsigned *textures_lut)
 {
@@ -34,7 +20,7 @@ bool gl_load_luts(const video_shader_t *shader, unsigned *textures_lut)
     {
         const video_shader_lut_t *lut = &shader->lut[i];
         texture_image img{};
-        img.supports_rgba = true; // GLES takes R, G, B, A bytes
+        img.supports_rgba = video_state_get_ptr()->use_rgba;
         if (!image_texture_load(&img, lut->path))
         {
             log_error("[GL]: Failed to load texture image from: \"%s\"\n", lut->path);
@@ -42,19 +28,8 @@ bool gl_load_luts(const video_shader_t *shader, unsigned *textures_lut)
             return false;
         }
         log_info("[GL]: Loaded texture image from: \"%s\" ...\n", lut->path);
-        bool nearest = lut->filter == SHADER_FILTER_NEAREST;
-        GLenum mag = nearest ? GL_NEAREST : GL_LINEAR;
-        GLenum min = lut->mipmap ? (nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR) : mag;
-        glBindTexture(GL_TEXTURE_2D, textures_lut[i]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)lut_wrap(lut->wrap));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)lut_wrap(lut->wrap));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)mag);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)min);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)img.width, (GLsizei)img.height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, img.pixels);
-        if (lut->mipmap)
-            glGenerateMipmap(GL_TEXTURE_2D);
+        unsigned filter = (lut->mipmap ? 2u : 0u) + (lut->filter == SHADER_FILTER_NEAREST ? 1u : 0u);
+        gl_load_texture_image(nullptr, textures_lut[i], lut->wrap, filter, 4, img.width, img.height, img.pixels, 4);
         std::free(img.pixels);
     }
     glBindTexture(GL_TEXTURE_2D, 0);

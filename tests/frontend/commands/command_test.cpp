@@ -461,8 +461,10 @@ class OnTestCore : public ::testing::Test
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'g');
         cfg = dir + "/test.cfg";
+        // The commands need no picture: the null video driver keeps on-screen messages in the
+        // frontend's own queue, where the tests read them.
         std::ofstream(cfg) << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                              "vrr_runloop_enable = \"false\"\n"
+                              "vrr_runloop_enable = \"false\"\nvideo_driver = \"null\"\n"
                            << extra_config;
     }
     void start()

@@ -27,6 +27,7 @@
 #include "quorvane/host_config.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/shader_dir_list.h"
+#include "support/video_caps.h"
 
 namespace
 {
@@ -50,14 +51,14 @@ bool record_shader(void *, unsigned, const char *path)
     return true;
 }
 
-video_driver make_shader_video()
+video_driver_t make_shader_video()
 {
-    video_driver d{};
+    video_driver_t d{};
     d.set_shader = record_shader;
     d.ident = "shadertest";
     return d;
 }
-const video_driver shader_video = make_shader_video();
+const video_driver_t shader_video = make_shader_video();
 
 const uint32_t GLSL_AND_SLANG = (1u << VIDEO_CAP_SHADER_GLSL) | (1u << VIDEO_CAP_SHADER_SLANG);
 
@@ -80,7 +81,7 @@ class Shaders : public ::testing::Test
         st->current_video = &shader_video;
         st->video_data = &instance;
         core_system_get()->info.library_name = "Test Core";
-        video_driver_set_context_flags(GLSL_AND_SLANG);
+        qvtest::set_video_caps(GLSL_AND_SLANG);
 
         char tmpl[] = "/tmp/qv_shaders_XXXXXX";
         root = mkdtemp(tmpl);
@@ -116,7 +117,7 @@ class Shaders : public ::testing::Test
         log_set_debugger_output(nullptr);
         shader_dir_list_free(shader_dir_list_get_ptr(), false);
         video_shader_clear_current_preset();
-        video_driver_set_context_flags(0);
+        qvtest::set_video_caps(0);
         st->current_video = saved_video;
         st->video_data = saved_data;
         core_system_get()->info.library_name = saved_name;
@@ -151,7 +152,7 @@ class Shaders : public ::testing::Test
 
     frontend_state_t *st = nullptr;
     settings_t *s = nullptr;
-    const video_driver *saved_video = nullptr;
+    const video_driver_t *saved_video = nullptr;
     void *saved_data = nullptr;
     const char *saved_name = nullptr;
     std::string root, dir_a, dir_b;
@@ -186,14 +187,14 @@ TEST_F(Shaders, NextAndPreviousStepThroughTheSupportedFilesAndWrapAround)
 TEST_F(Shaders, FoldersWithoutShadersAreSkippedAndNoneLeavesTheCommandIdle)
 {
     // The shader folder holds nothing usable for a Cg-only context; the configuration folder does.
-    video_driver_set_context_flags(1u << VIDEO_CAP_SHADER_CG);
+    qvtest::set_video_caps(1u << VIDEO_CAP_SHADER_CG);
     std::snprintf(s->paths.video_shader_dir, sizeof(s->paths.video_shader_dir), "%s", dir_b.c_str());
     std::snprintf(st->path_config, sizeof(st->path_config), "%s/quorvane.cfg", dir_a.c_str());
     EXPECT_EQ(step(COMMAND_SHADER_NEXT), "crt.cg");
 
     // A context that compiles nothing lists nothing, so the commands do nothing.
     shader_dir_list_free(shader_dir_list_get_ptr(), false);
-    video_driver_set_context_flags(0);
+    qvtest::set_video_caps(0);
     EXPECT_EQ(step(COMMAND_SHADER_NEXT), "");
     EXPECT_EQ(step(COMMAND_SHADER_PREV), "");
     EXPECT_EQ(shader_dir_list_get_ptr()->list, nullptr);
@@ -371,7 +372,7 @@ TEST_F(Shaders, AutomaticPresetsAreSearchedFolderByFolder)
     EXPECT_EQ(lookup(), menu_dir + "/Test Core/Test Core.slangp");
     EXPECT_NE(logged.find("[Shaders]: Specific shader preset found at " + menu_dir), std::string::npos);
     // Types the context cannot compile are not looked for.
-    video_driver_set_context_flags(1u << VIDEO_CAP_SHADER_GLSL);
+    qvtest::set_video_caps(1u << VIDEO_CAP_SHADER_GLSL);
     EXPECT_EQ(lookup(), cfg_dir + "/Test Core/pong.glslp");
 
     // Switched off, or disabled on the command line: nothing is searched.
@@ -455,10 +456,11 @@ TEST_F(Shaders, ClosingContentAndQuittingEmptyTheRunningPresetAndRestoreTheDrive
 
 TEST_F(Shaders, SetShaderCommandFailsWithTheNullDriver)
 {
-    st->current_video = (const video_driver *)driver_find_handle("video_driver", 0, nullptr, 0);
+    st->current_video = (const video_driver_t *)driver_find_handle(
+        "video_driver", driver_find_index("video_driver", "null"), nullptr, 0);
     ASSERT_NE(st->current_video, nullptr);
     ASSERT_STREQ(st->current_video->ident, "null");
-    video_driver_set_context_flags(0);
+    qvtest::set_video_caps(0);
     std::string replies;
     cmd_iface_t iface{};
     iface.reply = [](cmd_iface_t *self, const char *data, size_t len) {
@@ -472,7 +474,7 @@ TEST_F(Shaders, SetShaderCommandFailsWithTheNullDriver)
 
     // With a driver that takes presets the same command applies it.
     st->current_video = &shader_video;
-    video_driver_set_context_flags(GLSL_AND_SLANG);
+    qvtest::set_video_caps(GLSL_AND_SLANG);
     logged.clear();
     cmd_iface_parse_line(&iface, "SET_SHADER alpha.glsl");
     EXPECT_EQ(logged.find("failed"), std::string::npos);
