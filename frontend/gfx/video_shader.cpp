@@ -234,6 +234,16 @@ bool parse_textures(const config_file_t *conf, video_shader_t *shader)
     return true;
 }
 
+// The reference a preset names, resolved; empty when it names none.
+std::string resolved_reference(const config_file_t *conf)
+{
+    if (!conf || !conf->reference_path)
+        return "";
+    char next[SHADER_PATH_MAX];
+    video_shader_resolve_path(next, sizeof(next), conf->path, conf->reference_path);
+    return normalized(next);
+}
+
 // The first file of a preset's "#reference" chain that references nothing.
 conf_ptr get_root_preset_config(const char *path)
 {
@@ -247,12 +257,11 @@ conf_ptr get_root_preset_config(const char *path)
                       SHADER_MAX_REFERENCE_DEPTH);
             return nullptr;
         }
-        char next[SHADER_PATH_MAX];
-        video_shader_resolve_path(next, sizeof(next), conf->path, conf->reference_path);
-        conf = read_conf(next);
+        std::string next = resolved_reference(conf.get());
+        conf = read_conf(next.c_str());
         if (!conf)
         {
-            log_warn("[Shaders]:  Could not read shader preset in #reference line: %s\n", next);
+            log_warn("[Shaders]:  Could not read shader preset in #reference line: %s\n", next.c_str());
             return nullptr;
         }
     }
@@ -416,21 +425,20 @@ bool check_reference_chain_for_save(const std::string &target, const std::string
                       SHADER_MAX_REFERENCE_DEPTH);
             return false;
         }
-        char next[SHADER_PATH_MAX];
-        video_shader_resolve_path(next, sizeof(next), conf->path, conf->reference_path);
-        if (normalized(next) == target)
+        std::string next = resolved_reference(conf.get());
+        if (next == target)
         {
             const std::string values(46, ' '), heads(42, ' ');
             log_warn("[Shaders]:  Saving preset:\n%s%s\n%sWith a #reference of:\n%s%s\n%sWould create a cyclical "
                      "reference in preset:\n%s%s\n%sWhich already references preset:\n%s%s\n\n",
                      values.c_str(), target.c_str(), heads.c_str(), values.c_str(), reference.c_str(),
-                     heads.c_str(), values.c_str(), conf->path, heads.c_str(), values.c_str(), next);
+                     heads.c_str(), values.c_str(), conf->path, heads.c_str(), values.c_str(), next.c_str());
             return false;
         }
-        conf = read_conf(next);
+        conf = read_conf(next.c_str());
         if (!conf)
         {
-            log_warn("[Shaders]:  Could not read shader preset in #reference line: %s\n", next);
+            log_warn("[Shaders]:  Could not read shader preset in #reference line: %s\n", next.c_str());
             return false;
         }
     }
@@ -444,16 +452,6 @@ bool passes_equal(const video_shader_pass_t &a, const video_shader_pass_t &b)
            a.fbo.type_x == b.fbo.type_x && a.fbo.type_y == b.fbo.type_y && a.fbo.scale_x == b.fbo.scale_x &&
            a.fbo.scale_y == b.fbo.scale_y && a.fbo.fp_fbo == b.fbo.fp_fbo && a.fbo.srgb_fbo == b.fbo.srgb_fbo &&
            a.fbo.valid == b.fbo.valid && a.fbo.abs_x == b.fbo.abs_x && a.fbo.abs_y == b.fbo.abs_y;
-}
-
-// The reference a preset names, resolved; empty when it names none.
-std::string resolved_reference(const config_file_t *conf)
-{
-    if (!conf || !conf->reference_path)
-        return "";
-    char next[SHADER_PATH_MAX];
-    video_shader_resolve_path(next, sizeof(next), conf->path, conf->reference_path);
-    return normalized(next);
 }
 
 bool write_simple_preset(const char *path, const video_shader_t *shader)
@@ -765,11 +763,10 @@ bool video_shader_load_preset(const char *path, video_shader_t *shader)
         conf_ptr conf = read_conf(path);
         while (conf && conf->reference_path)
         {
-            char next[SHADER_PATH_MAX];
-            video_shader_resolve_path(next, sizeof(next), conf->path, conf->reference_path);
+            std::string next = resolved_reference(conf.get());
             if (chain.size() < SHADER_MAX_REFERENCE_DEPTH)
                 chain.push_back(std::move(conf));
-            conf = read_conf(next);
+            conf = read_conf(next.c_str());
             if (!conf)
                 return false;
             if (chain.size() >= SHADER_MAX_REFERENCE_DEPTH)

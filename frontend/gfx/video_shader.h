@@ -102,7 +102,7 @@ struct video_shader_parameter_t
     char desc[SHADER_NAME_MAX];
 };
 
-// One preset; allocated zeroed by its owner (about 1.3 MB: keep it on the heap).
+// One preset; allocated zeroed by its owner (about 600 KB: keep it on the heap).
 struct video_shader_t
 {
     video_shader_parameter_t parameters[GFX_MAX_PARAMETERS];

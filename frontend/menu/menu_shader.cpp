@@ -16,6 +16,7 @@
 #include <vantric.h>
 
 #include "configuration/configuration.h"
+#include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "gfx/video_shader_auto.h"
 #include "menu/menu_driver.h"
@@ -88,7 +89,17 @@ void menu_shader_free(void)
 
 bool menu_shader_init(void)
 {
-    const char *source = video_shader_get_preset_path();
+    // The preset the driver reports running, else the one it would load at start.
+    video_shader_t *running = nullptr;
+    char source_path[QV_PATH_MAX] = "";
+    const char *source = nullptr;
+    if (video_driver_get_current_shader(&running) && running)
+    {
+        strlcpy_vexa__(source_path, running->loaded_preset_path, sizeof(source_path));
+        source = source_path;
+    }
+    else
+        source = video_shader_get_preset_path();
     menu_shader_free();
     video_shader_t *shader = menu_shader_alloc();
     if (!shader)

@@ -118,7 +118,14 @@ class Client
     {
         for (int i = 0; i < 100; i++)
             if (!ask("VERSION", 100).empty())
+            {
+                // Earlier tries may still be answered late: their replies would be taken for
+                // the answers to the next questions.
+                while (!recv(200).empty())
+                {
+                }
                 return true;
+            }
         return false;
     }
     // The frame counter of the test core (system RAM offset 8, little-endian).

@@ -130,8 +130,8 @@ std::string version_line(const char *source, const char **body)
         unsigned number = 0;
         while (*p >= '0' && *p <= '9' && number < 100000)
             number = number * 10 + (unsigned)(*p++ - '0');
-        // Desktop 1.30 sources are written in the words of GLES 1.00; newer ones in those of 3.00.
-        bool es = number > 130;
+        // From desktop 1.30 on, sources use the words of GLES 3.00 ("in", "out", texture()).
+        bool es = number > 129;
         std::snprintf(line, sizeof(line), "#version %u%s\n", es ? 300u : 100u, es ? " es" : "");
         log_info("[GLSL]: Using GLSL version %u%s.\n", es ? 300u : 100u, es ? " es" : "");
         // The rest of the source's own version line (" es", a profile) goes with it.
@@ -180,6 +180,7 @@ bool compile_program(glsl_state *glsl, unsigned idx, unsigned slot, const char *
     if (slot >= GFX_MAX_SHADER_PROGRAMS)
         return false;
     program_record *rec = &glsl->prg[slot];
+    glsl->mvp_sent[slot] = false; // a new program holds no matrix yet
     GLuint prog = glCreateProgram();
     const struct
     {
@@ -633,9 +634,18 @@ bool glsl_set_coords(void *data, const shader_coords *coords)
     return true;
 }
 
+// Texture coordinates of the groups one draw binds: the frame, the feedback, every earlier pass
+// and every previous frame at most.
+struct group_coords
+{
+    float data[(2 + (GFX_MAX_SHADERS - 1) + GLSL_MAX_PREV_TEXTURES) * 8];
+    attrib_spec attrs[2 + (GFX_MAX_SHADERS - 1) + GLSL_MAX_PREV_TEXTURES];
+    size_t floats;
+    size_t count;
+};
+
 // Binds one texture group; appends its texture coordinates to the attribute data.
-void bind_group(const texture_group &g, const gl_tex_info &info, GLuint *unit, std::vector<float> *data,
-                std::vector<attrib_spec> *attrs)
+void bind_group(const texture_group &g, const gl_tex_info &info, GLuint *unit, group_coords *coords)
 {
     if (g.texture >= 0)
     {
@@ -648,10 +658,11 @@ void bind_group(const texture_group &g, const gl_tex_info &info, GLuint *unit, s
         glUniform2f(g.texture_size, (float)info.tex_size[0], (float)info.tex_size[1]);
     if (g.input_size >= 0)
         glUniform2f(g.input_size, (float)info.input_size[0], (float)info.input_size[1]);
-    if (g.tex_coord >= 0)
+    if (g.tex_coord >= 0 && coords->count < sizeof(coords->attrs) / sizeof(coords->attrs[0]))
     {
-        attrs->push_back({g.tex_coord, 2, data->size()});
-        data->insert(data->end(), info.coord, info.coord + 8);
+        coords->attrs[coords->count++] = {g.tex_coord, 2, coords->floats};
+        std::memcpy(coords->data + coords->floats, info.coord, sizeof(info.coord));
+        coords->floats += 8;
     }
 }
 
@@ -693,22 +704,22 @@ void glsl_set_params(const shader_params *params, void *data)
         unit++;
     }
 
-    std::vector<float> coords;
-    std::vector<attrib_spec> attrs;
+    group_coords coords;
+    coords.floats = coords.count = 0;
     if (idx > 0)
     {
         if (params->info)
-            bind_group(u->orig, *params->info, &unit, &coords, &attrs);
+            bind_group(u->orig, *params->info, &unit, &coords);
         if (params->feedback_info)
-            bind_group(u->feedback, *params->feedback_info, &unit, &coords, &attrs);
+            bind_group(u->feedback, *params->feedback_info, &unit, &coords);
         for (unsigned i = 0; params->fbo_info && i < params->fbo_info_cnt && i < GFX_MAX_SHADERS - 1; i++)
-            bind_group(u->pass[i], params->fbo_info[i], &unit, &coords, &attrs);
+            bind_group(u->pass[i], params->fbo_info[i], &unit, &coords);
     }
     for (unsigned i = 0; params->prev_info && i < params->prev_info_cnt && i < GLSL_MAX_PREV_TEXTURES; i++)
-        bind_group(u->prev[i], params->prev_info[i], &unit, &coords, &attrs);
+        bind_group(u->prev[i], params->prev_info[i], &unit, &coords);
 
-    if (!attrs.empty())
-        set_attribs(glsl, &glsl->buffers[idx][1], coords.data(), coords.size(), attrs.data(), attrs.size());
+    if (coords.count)
+        set_attribs(glsl, &glsl->buffers[idx][1], coords.data, coords.floats, coords.attrs, coords.count);
     glActiveTexture(GL_TEXTURE0);
 
     GLuint prog = glsl->prg[idx].id;

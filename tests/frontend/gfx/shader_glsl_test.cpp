@@ -10,6 +10,7 @@
 #include <vector>
 #include <sys/stat.h>
 
+#include <formats/vpng.h>
 #include <log/log.h>
 
 #include "gfx/drivers_shader/shader_glsl.h"
@@ -130,7 +131,7 @@ TEST_F(GlslBackend, StockProgramsDrawTheFrameOpaque)
 
 TEST_F(GlslBackend, VersionLinesFollowWhatGlesAccepts)
 {
-    // The same body in the GLES 1.00 words; GLES 3 words only under "300 es".
+    // The same body in the GLES 1.00 words, and in the GLES 3 words that desktop 1.30 and later use.
     const std::string es100 = "#ifdef VERTEX\n"
                               "attribute vec2 VertexCoord;\nuniform mat4 MVPMatrix;\n"
                               "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
@@ -148,7 +149,8 @@ TEST_F(GlslBackend, VersionLinesFollowWhatGlesAccepts)
         const char *log; // the version line logged, or null for none
     } cases[] = {
         {"none.glsl", es100, nullptr},
-        {"v130.glsl", "// a comment before the version is dropped\n#version 130\n" + es100, "version 100."},
+        {"v120.glsl", "// a comment before the version is dropped\n#version 120\n" + es100, "version 100."},
+        {"v130.glsl", "#version 130\n" + es300.substr(es300.find('\n') + 1), "version 300 es."},
         {"v300.glsl", es300, "version 300 es."},
     };
     gl_tex_info frame = texture(0, 0, 0);
@@ -287,6 +289,96 @@ TEST_F(GlslBackend, PassQueriesReadThePresetBehindEachIndex)
     EXPECT_EQ(fb, 1u);
     ASSERT_NE(gl_glsl_backend.get_current_shader(data), nullptr);
     EXPECT_EQ(gl_glsl_backend.get_current_shader(data)->passes, 2u);
+}
+
+TEST_F(GlslBackend, MenuAndBlendProgramsCompile)
+{
+    data = gl_glsl_backend.init(nullptr, "");
+    ASSERT_NE(data, nullptr);
+    logged.clear();
+    gl_glsl_backend.init_menu_shaders(data);
+    EXPECT_EQ(logged.find("Failed"), std::string::npos) << logged;
+    for (unsigned idx = VIDEO_SHADER_MENU_6; idx <= VIDEO_SHADER_STOCK_BLEND; idx++)
+    {
+        gl_glsl_backend.use(nullptr, data, idx, true);
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_NE(current, 0) << "program " << idx;
+    }
+    // The blend program multiplies the texture by the vertex colour unless a background
+    // colour is set.
+    gl_tex_info frame = texture(200, 100, 50);
+    EXPECT_EQ(draw(VIDEO_SHADER_STOCK_BLEND, frame), (rgba{200, 100, 50, 255}));
+    shader_uniform_info bg{};
+    bg.type = UNIFORM_4F;
+    bg.name = "bgcolor";
+    bg.shader_idx = VIDEO_SHADER_STOCK_BLEND;
+    bg.lookup_by_name = true;
+    bg.f[0] = 0.0f;
+    bg.f[1] = 1.0f;
+    bg.f[2] = 0.0f;
+    bg.f[3] = 1.0f;
+    gl_glsl_backend.use(nullptr, data, VIDEO_SHADER_STOCK_BLEND, true);
+    gl_glsl_backend.set_uniform_parameter(data, &bg);
+    EXPECT_EQ(draw(VIDEO_SHADER_STOCK_BLEND, frame), (rgba{0, 255, 0, 255}));
+}
+
+TEST_F(GlslBackend, LookupTexturesFeedbackAndPreviousFrames)
+{
+    // A 4 x 1 lookup texture: the pass reads its third texel.
+    const uint8_t bgr[12] = {0, 0, 10, 0, 0, 20, 30, 40, 50, 0, 0, 60};
+    ASSERT_TRUE(vpng_save_image_bgr24((dir + "/lut.png").c_str(), bgr, 4, 1, 12));
+    write("read.glsl", "#ifdef VERTEX\nattribute vec2 VertexCoord;\nuniform mat4 MVPMatrix;\n"
+                       "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); }\n"
+                       "#else\nprecision mediump float;\nuniform sampler2D table;\n"
+                       "uniform sampler2D FeedbackTexture;\nuniform sampler2D Prev3Texture;\n"
+                       "void main() { gl_FragColor = vec4(texture2D(table, vec2(0.625, 0.5)).rgb, 1.0) +\n"
+                       "  vec4(texture2D(FeedbackTexture, vec2(0.5)).r, texture2D(Prev3Texture, vec2(0.5)).g, 0.0, "
+                       "0.0); }\n#endif\n");
+    std::string preset = write("lut.glslp", "shaders = 1\nfeedback_pass = 0\nshader0 = read.glsl\n"
+                                            "textures = table\ntable = lut.png\ntable_linear = false\n");
+    data = gl_glsl_backend.init(nullptr, preset.c_str());
+    ASSERT_NE(data, nullptr) << logged;
+    EXPECT_EQ(gl_glsl_backend.get_prev_textures(data), 4u); // "Prev3" is the fourth previous frame
+    gl_tex_info feedback = texture(5, 0, 0);
+    gl_tex_info prev[4] = {texture(0, 0, 0), texture(0, 0, 0), texture(0, 0, 0), texture(0, 7, 0)};
+    shader_params p{};
+    p.feedback_info = &feedback;
+    p.prev_info = prev;
+    p.prev_info_cnt = 4;
+    EXPECT_EQ(draw(1, texture(0, 0, 0), p), (rgba{55, 47, 30, 255}));
+
+    // A lookup texture that cannot be read fails the preset.
+    write("gone.glslp", "shaders = 1\nshader0 = read.glsl\ntextures = table\ntable = missing.png\n");
+    logged.clear();
+    EXPECT_EQ(gl_glsl_backend.init(nullptr, (dir + "/gone.glslp").c_str()), nullptr);
+    EXPECT_NE(logged.find("[GL]: Failed to load LUTs."), std::string::npos);
+}
+
+TEST_F(GlslBackend, GroupTextureCoordinatesReachTheirAttributes)
+{
+    // "OrigTexCoord" carries the frame's own coordinates: all four corners point at the right
+    // texel of a red | green texture.
+    write("coords.glsl", "#ifdef VERTEX\nattribute vec2 VertexCoord;\nattribute vec2 OrigTexCoord;\n"
+                         "uniform mat4 MVPMatrix;\nvarying vec2 uv;\n"
+                         "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); uv = OrigTexCoord; }\n"
+                         "#else\nprecision mediump float;\nuniform sampler2D OrigTexture;\nvarying vec2 uv;\n"
+                         "void main() { gl_FragColor = texture2D(OrigTexture, uv); }\n#endif\n");
+    data = gl_glsl_backend.init(nullptr, write("c.glslp", "shaders = 1\nshader0 = coords.glsl\n").c_str());
+    ASSERT_NE(data, nullptr) << logged;
+    gl_tex_info frame = texture(0, 0, 0);
+    const uint8_t px[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    glBindTexture(GL_TEXTURE_2D, frame.tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    for (int i = 0; i < 8; i += 2)
+    {
+        frame.coord[i] = 0.75f;
+        frame.coord[i + 1] = 0.5f;
+    }
+    EXPECT_EQ(draw(1, frame), (rgba{0, 255, 0, 255}));
+    for (int i = 0; i < 8; i += 2)
+        frame.coord[i] = 0.25f;
+    EXPECT_EQ(draw(1, frame), (rgba{255, 0, 0, 255}));
 }
 
 } // namespace
