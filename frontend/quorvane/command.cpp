@@ -793,7 +793,10 @@ bool command_dispatch(enum command_id cmd, void *data)
             return true;
         // The chain host knows no filter implementation: only a configuration with "filters" 0 builds.
         if (!audio_driver_dsp_filter_init(settings->paths.audio_dsp_plugin, (float)audio_driver_get_input_rate()))
+        {
             log_error("[DSP]: Failed to initialize DSP filter \"%s\".\n", settings->paths.audio_dsp_plugin);
+            return false;
+        }
         return true;
     case COMMAND_RECORD_INIT:
         st->recording_enabled = true;
@@ -863,17 +866,13 @@ bool command_dispatch(enum command_id cmd, void *data)
         host_config_set_defaults();
         return true;
     case COMMAND_SAVE_CONFIG:
-        command_config_save(0);
-        return true;
+        return command_config_save(0);
     case COMMAND_SAVE_CORE_OVERRIDES:
-        command_config_save(1);
-        return true;
+        return command_config_save(1);
     case COMMAND_SAVE_CONTENT_DIR_OVERRIDES:
-        command_config_save(2);
-        return true;
+        return command_config_save(2);
     case COMMAND_SAVE_GAME_OVERRIDES:
-        command_config_save(3);
-        return true;
+        return command_config_save(3);
     case COMMAND_SAVE_NEW_CONFIG:
         return config_save_new(settings->paths.bitgui_config_directory, st->path_config);
     case COMMAND_MENU_PAUSE_CORE_APPLY:
@@ -1004,6 +1003,6 @@ bool command_dispatch(enum command_id cmd, void *data)
     default:
         break;
     }
-    // The no-op commands, and numbers above the table.
-    return true;
+    // The table's no-op commands succeed; a number outside the table is no command.
+    return cmd > COMMAND_NONE && cmd <= COMMAND_LAST;
 }
