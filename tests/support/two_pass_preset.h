@@ -7,7 +7,7 @@
 //     green = INV.g * 0.5 + LUT.g * 0.5
 //     blue  = LUT.b * 0.5 + feedback.b * 0.5
 //   "first.glslp" leaves WEIGHT at its default 0.5; "second.glslp" references the first and sets
-//   it to 0.75.
+//   it to 0.75; "mipmap.glslp" is the first with mipmapped frame and lookup textures.
 #pragma once
 
 #include <cmath>
@@ -88,6 +88,17 @@ inline bool write_files(const std::string &dir)
                                            "feedback_pass = \"0\"\n"
                                            "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n";
     std::ofstream(dir + "/second.glslp") << "#reference \"first.glslp\"\nWEIGHT = \"0.75\"\n";
+    // The same as the first with a mipmapped frame texture and lookup texture: a texture whose
+    // filter wants mipmaps it does not have is incomplete and samples black.
+    std::ofstream(dir + "/mipmap.glslp") << "shaders = \"2\"\n"
+                                            "shader0 = \"invert.glsl\"\nalias0 = \"INV\"\nfilter_linear0 = \"false\"\n"
+                                            "mipmap_input0 = \"true\"\n"
+                                            "scale_type0 = \"source\"\nscale0 = \"1.0\"\n"
+                                            "shader1 = \"mix.glsl\"\nfilter_linear1 = \"false\"\n"
+                                            "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
+                                            "feedback_pass = \"0\"\n"
+                                            "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n"
+                                            "LUT_mipmap = \"true\"\n";
     return true;
 }
 

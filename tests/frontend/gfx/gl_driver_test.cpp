@@ -280,6 +280,11 @@ TEST_F(GlDriver, FramesLargerThanTheBuffersAreRefusedOnceAndThePreviousShows)
         unsigned pitch = std::strcmp(c.format, "xrgb8888") == 0 ? 300 * 4 : 300 * 2;
         for (int i = 0; i < 3; i++)
             video_driver_frame(big.data(), 300, 300, pitch);
+        // Handed to the driver (or the threaded wrapper) directly, the frame is refused there too.
+        frontend_state_t *st = frontend_state_get_ptr();
+        video_frame_info_t info;
+        video_driver_build_frame_info(&info);
+        EXPECT_TRUE(st->current_video->frame(st->video_data, big.data(), 300, 300, 99, pitch, nullptr, &info));
         EXPECT_EQ(logged.find("larger than the 256x256"), logged.rfind("larger than the 256x256")) << logged;
         EXPECT_NE(logged.find("A 300x300 frame is larger than the 256x256"), std::string::npos);
         std::vector<uint8_t> buf = read(true);

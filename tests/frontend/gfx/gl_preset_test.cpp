@@ -37,7 +37,8 @@ class TwoPassPreset : public ::testing::TestWithParam<PresetCase>
   protected:
     void SetUp() override
     {
-        dir = home() + "/preset_" + std::to_string(GetParam().weight == 0.5f ? 0 : 1);
+        std::string name = GetParam().preset;
+        dir = home() + "/preset_" + name.substr(0, name.find('.'));
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
         ASSERT_TRUE(twopass::write_files(dir));
@@ -81,10 +82,13 @@ TEST_P(TwoPassPreset, EachFrameEqualsTheCpuModelOfItsFormulas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, TwoPassPreset,
-                         ::testing::Values(PresetCase{"first.glslp", 0.5f}, PresetCase{"second.glslp", 0.75f}),
+                         ::testing::Values(PresetCase{"first.glslp", 0.5f}, PresetCase{"second.glslp", 0.75f},
+                                           // On GLES mipmaps are generated without the desktop
+                                           // extension string: the texture is complete.
+                                           PresetCase{"mipmap.glslp", 0.5f}),
                          [](const ::testing::TestParamInfo<PresetCase> &info) {
-                             return info.param.weight == 0.5f ? std::string("own_parameter")
-                                                              : std::string("referenced_with_override");
+                             std::string name = info.param.preset;
+                             return name.substr(0, name.find('.'));
                          });
 
 } // namespace
