@@ -208,6 +208,34 @@ TEST_F(GlDriver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)
     EXPECT_LE(max_y, base_y + 16);
 }
 
+TEST_F(GlDriver, WidgetMessagesAreDrawnAsTextOverTheFrame)
+{
+    start("video_font_enable = \"true\"\nvideo_font_size = \"20.000000\"\nvideo_scale = \"4.000000\"\n"
+          "menu_enable_widgets = \"true\"\nfps_show = \"false\"\n");
+    ASSERT_TRUE(frontend_state_get_ptr()->widgets_active);
+    frames(2);
+    std::vector<uint8_t> before = read(false);
+    // With the widgets running, the message goes to their stack and enters it on the next frame.
+    osd_msg_push("Widget text", 1, 600, true, nullptr, 0, 0);
+    frames(1);
+    EXPECT_EQ(osd_msg_waiting_count(), 0u);
+    std::vector<uint8_t> after = read(false);
+    const std::vector<uint8_t> &plain = before;
+    // The core's frame moved on by one since the picture without the message: only its blue
+    // changed, so red and green show the text, which stays in the bottom quarter.
+    unsigned changed_low = 0, changed_high = 0;
+    const unsigned width = 384, height = 256;
+    for (unsigned row = 0; row < height; row++)
+        for (unsigned x = 0; x < width; x++)
+        {
+            size_t i = ((size_t)row * width + x) * 3;
+            bool differs = after[i + 1] != plain[i + 1] || after[i + 2] != plain[i + 2];
+            (row < height / 4 ? changed_low : changed_high) += differs;
+        }
+    EXPECT_GT(changed_low, 0u) << "the message text was not drawn";
+    EXPECT_EQ(changed_high, 0u);
+}
+
 std::vector<std::vector<uint8_t>> recorded;
 unsigned recorded_width, recorded_height;
 int record_instance;
