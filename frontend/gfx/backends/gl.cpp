@@ -588,20 +588,19 @@ static void gl_free_overlay(gl_driver_state *gl)
     gl->overlays = 0;
 }
 
+// The four corners of a rectangle in triangle-strip order.
+static void quad_corners(float *out, float x, float y, float w, float h)
+{
+    const float corners[8] = {x, y, x + w, y, x, y + h, x + w, y + h};
+    std::memcpy(out, corners, sizeof(corners));
+}
+
 static void gl_overlay_tex_geom(void *data, unsigned image, float x, float y, float w, float h)
 {
     gl_driver_state *gl = (gl_driver_state *)data;
     if (!gl || image >= gl->overlays)
         return;
-    float *tex = &gl->overlay_tex_coord[image * 8];
-    tex[0] = x;
-    tex[1] = y;
-    tex[2] = x + w;
-    tex[3] = y;
-    tex[4] = x;
-    tex[5] = y + h;
-    tex[6] = x + w;
-    tex[7] = y + h;
+    quad_corners(&gl->overlay_tex_coord[image * 8], x, y, w, h);
 }
 
 static void gl_overlay_vertex_geom(void *data, unsigned image, float x, float y, float w, float h)
@@ -614,17 +613,8 @@ static void gl_overlay_vertex_geom(void *data, unsigned image, float x, float y,
         log_error("[GL]: Invalid overlay id: %u\n", image);
         return;
     }
-    float *v = &gl->overlay_vertex_coord[image * 8];
-    y = 1.0f - y;
-    h = -h;
-    v[0] = x;
-    v[1] = y;
-    v[2] = x + w;
-    v[3] = y;
-    v[4] = x;
-    v[5] = y + h;
-    v[6] = x + w;
-    v[7] = y + h;
+    // y is measured from the top.
+    quad_corners(&gl->overlay_vertex_coord[image * 8], x, 1.0f - y, w, -h);
 }
 
 static bool gl_overlay_load(void *data, const texture_image *images, unsigned num_images)

@@ -43,22 +43,6 @@ struct gl_fbo_chain
     bool hw_render_depth_init;
 };
 
-struct gl_overlay_data
-{
-    float tex_coord[8];
-    float vertex_coord[8];
-    float color[16];
-};
-
-struct gl_coords_state
-{
-    const float *vertex;
-    const float *color;
-    const float *tex_coord;
-    const float *lut_tex_coord;
-    unsigned vertices;
-};
-
 struct gl_driver_state
 {
     const shader_backend_t *shader;
@@ -97,7 +81,7 @@ struct gl_driver_state
     float mvp[16];
     float mvp_no_rot[16];
 
-    gl_coords_state coords;
+    shader_coords coords;
     const float *vertex_ptr;
     float white_color[16];
 
@@ -121,7 +105,6 @@ struct gl_driver_state
 
     unsigned overlays;
     GLuint *overlay_tex;
-    gl_overlay_data *overlay;
     float *overlay_vertex_coord;
     float *overlay_tex_coord;
     float *overlay_color_coord;

@@ -464,9 +464,7 @@ static void gl_set_params(gl_driver_state *gl, unsigned width, unsigned height, 
 
 static void gl_set_coords(gl_driver_state *gl, const float *mvp)
 {
-    shader_coords coords = {gl->coords.vertex, gl->coords.color, gl->coords.tex_coord, gl->coords.lut_tex_coord,
-                            gl->coords.vertices};
-    gl->shader->set_coords(gl->shader_data, &coords);
+    gl->shader->set_coords(gl->shader_data, &gl->coords);
     gl->shader->set_mvp(gl->shader_data, mvp);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <formats/image.h>
 #include <log/log.h>
 
 #include "configuration/configuration.h"
@@ -234,6 +235,39 @@ TEST_F(GlDriver, WidgetMessagesAreDrawnAsTextOverTheFrame)
         }
     EXPECT_GT(changed_low, 0u) << "the message text was not drawn";
     EXPECT_EQ(changed_high, 0u);
+}
+
+TEST_F(GlDriver, OverlayCoversTheRectangleItIsGiven)
+{
+    start("video_scale = \"2.000000\"\n");
+    frames(1);
+    frontend_state_t *st = frontend_state_get_ptr();
+    const video_overlay_interface_t *ov = nullptr;
+    st->current_video->overlay_interface(st->video_data, &ov);
+    ASSERT_NE(ov, nullptr);
+    uint32_t white = 0xFFFFFFFFu;
+    texture_image image{&white, 1, 1, false};
+    ASSERT_TRUE(ov->load(st->video_data, &image, 1));
+    // The left half of the top half, y measured from the top.
+    ov->vertex_geom(st->video_data, 0, 0.0f, 0.0f, 0.5f, 0.5f);
+    ov->vertex_geom(st->video_data, 5, 0.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_NE(logged.find("[GL]: Invalid overlay id: 5"), std::string::npos);
+    ov->full_screen(st->video_data, true);
+    ov->enable(st->video_data, true);
+    std::vector<uint8_t> buf = read(false);
+    unsigned white_in = 0, white_out = 0;
+    for (unsigned row = 0; row < 128; row++)
+        for (unsigned x = 0; x < 192; x++)
+        {
+            const uint8_t *px = &buf[((size_t)row * 192 + x) * 3];
+            bool is_white = px[0] == 255 && px[1] == 255 && px[2] == 255;
+            bool inside = x < 96 && row >= 64; // rows bottom first: the top half is rows 64 and up
+            (inside ? white_in : white_out) += is_white;
+        }
+    EXPECT_EQ(white_in, 96u * 64u);
+    EXPECT_EQ(white_out, 0u);
+    ov->enable(st->video_data, false);
+    EXPECT_TRUE(ov->load(st->video_data, nullptr, 0));
 }
 
 std::vector<std::vector<uint8_t>> recorded;
