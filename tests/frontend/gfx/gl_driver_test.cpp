@@ -352,7 +352,12 @@ TEST_F(GlDriver, FramesLargerThanTheBuffersAreRefusedOnceAndThePreviousShows)
         std::vector<uint8_t> buf = read(true);
         if (std::strcmp(c.format, "xrgb8888") == 0)
         {
-            EXPECT_EQ(mismatches(buf, 96, 64, 4), 0u);
+            // A whole picture of one of the core's frames (threaded video may have dropped the
+            // last one), none of the refused frame.
+            unsigned shown = buf[0];
+            EXPECT_GE(shown, 1u);
+            EXPECT_LE(shown, 4u);
+            EXPECT_EQ(mismatches(buf, 96, 64, shown), 0u);
         }
         frontend_exit();
         started = false;
