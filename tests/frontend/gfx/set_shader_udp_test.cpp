@@ -41,8 +41,8 @@ TEST(SetShaderOverUdp, OnlyPathsInsideTheShaderFolderApply)
     ASSERT_TRUE(twopass::write_files(dir));
     int port = udp_app::free_udp_port();
     udp_app::App app(dir, port, true,
-                     "video_shader_dir = \"" + dir + "/shaders\"\nvideo_shader_enable = \"true\"\n"
-                     "video_font_enable = \"false\"\n");
+                     "video_driver = \"gl\"\nvideo_shader_dir = \"" + dir +
+                         "/shaders\"\nvideo_shader_enable = \"true\"\nvideo_font_enable = \"false\"\n");
     udp_app::Client c(port);
     ASSERT_TRUE(c.wait_ready());
     std::string log = dir + "/log.txt";
