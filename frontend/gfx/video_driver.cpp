@@ -558,6 +558,7 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
 void video_driver_deinit(frontend_state_t *st)
 {
     bool threaded = video_driver_is_threaded() && st->video_threaded;
+    bool had_driver = st->video_data != nullptr;
     command_dispatch(COMMAND_OVERLAY_DEINIT, nullptr);
     if (!video_state.cache_context)
         video_driver_destroy_hw_context();
@@ -578,7 +579,7 @@ void video_driver_deinit(frontend_state_t *st)
     video_state.filter_buffer = nullptr;
     video_state.poke = nullptr;
     shader_dir_list_free(shader_dir_list_get_ptr(), host_settings()->bools.video_shader_remember_last_dir);
-    if (!threaded)
+    if (had_driver && !threaded)
         video_driver_log_monitor_refresh_rate(st);
     st->video_threaded = false;
 }
