@@ -20,6 +20,7 @@
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
 #include "gfx/video_shader.h"
+#include "menu/menu_shader.h"
 #include "menu/settings/settings_services.h"
 #include "messages/messages.h"
 #include "quorvane/command.h"
@@ -167,7 +168,7 @@ void setting_general_write_handler(setting_entry_t *e)
     case MSG_ID_KEY_VIDEO_SHADER_ENABLE:
         if (e->value.boolean && !*e->value.boolean && video_shader_any_supported())
         {
-            if (video_shader *shader = menu_shader_get())
+            if (video_shader_t *shader = menu_shader_get())
                 menu_shader_clear(shader);
             setting_list_refresh();
             command_dispatch(COMMAND_SHADERS_APPLY, nullptr);

@@ -17,57 +17,7 @@
 
 // ---- Video layer -----------------------------------------------------------------------------
 
-const char *video_driver_get_ident(void)
-{
-    const frontend_state_t *st = frontend_state_get_ptr();
-    return st->current_video ? st->current_video->ident : nullptr;
-}
-
-char *video_driver_get_ident_list(void)
-{
-    return driver_options_join(DRIVER_LIST_VIDEO);
-}
-
-bool video_driver_has_windowed(void)
-{
-    const frontend_state_t *st = frontend_state_get_ptr();
-    return st->current_video && st->current_video->has_windowed && st->video_data &&
-           st->current_video->has_windowed(st->video_data);
-}
-
-bool *video_driver_get_threaded_ptr(void)
-{
-    return &config_outside_get()->video_threaded;
-}
-
-void video_driver_set_refresh_rate(float hz)
-{
-    if (settings_t *s = host_settings())
-        s->floats.video_refresh_rate = hz;
-}
-
-bool video_driver_get_viewport_info(video_viewport_t *)
-{
-    return false;
-}
-
-bool video_monitor_estimate_refresh_rate(double *, double *, unsigned *)
-{
-    // No frame times are recorded yet.
-    return false;
-}
-
 void video_monitor_reset_samples(void) {}
-
-const char *video_display_server_get_ident(void)
-{
-    return "null";
-}
-
-unsigned video_driver_get_api_id(void)
-{
-    return 0;
-}
 
 const char *video_driver_get_adapter_name(unsigned, unsigned, unsigned *count)
 {
@@ -97,21 +47,6 @@ void video_driver_set_custom_aspect_ratio(float value)
 float video_driver_get_custom_aspect_ratio(void)
 {
     return g_custom_aspect;
-}
-
-bool video_display_server_set_window_opacity(unsigned)
-{
-    return false;
-}
-
-bool video_display_server_set_window_decorations(bool)
-{
-    return false;
-}
-
-bool video_display_server_set_screen_orientation(unsigned)
-{
-    return false;
 }
 
 bool video_driver_set_filtering(unsigned, bool, bool)

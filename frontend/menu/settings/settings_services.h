@@ -7,31 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gfx/video_context_driver.h"
+#include "gfx/video_display_server.h"
+#include "gfx/video_driver.h"
+
 // ---- Video layer -----------------------------------------------------------------------------
+// The driver, viewport, refresh-rate and display-server calls are the video layer's own
+// (gfx/video_driver.h, gfx/video_display_server.h, gfx/video_context_driver.h); these are what it
+// does not offer yet.
 
-struct video_viewport_t
-{
-    int32_t x;
-    int32_t y;
-    uint32_t width;
-    uint32_t height;
-    uint32_t full_width;
-    uint32_t full_height;
-};
-
-const char *video_driver_get_ident(void);
-char *video_driver_get_ident_list(void);
-bool video_driver_has_windowed(void);
-bool *video_driver_get_threaded_ptr(void);
-void video_driver_set_refresh_rate(float hz);
-bool video_driver_get_viewport_info(video_viewport_t *vp);
-bool video_monitor_estimate_refresh_rate(double *refresh_rate, double *deviation, unsigned *sample_points);
 // Forgets the recorded frame times of the estimate.
 void video_monitor_reset_samples(void);
-const char *video_display_server_get_ident(void);
-// Graphics API id of the active driver and the adapter names it registered for it (null/0 when
-// none).
-unsigned video_driver_get_api_id(void);
+// The adapter names the active driver registered for a graphics API id (null/0 when none).
 const char *video_driver_get_adapter_name(unsigned api, unsigned index, unsigned *count);
 // The name of an entry of the aspect-ratio table (0-23; 23 is "Custom"), or null.
 const char *video_driver_get_aspect_ratio_name(unsigned index);
@@ -40,10 +27,6 @@ void video_monitor_set_estimate_shown(void);
 // The custom aspect ratio (the value of the "Custom" aspect index).
 void video_driver_set_custom_aspect_ratio(float value);
 float video_driver_get_custom_aspect_ratio(void);
-// The display server's window and screen operations; false when it has none.
-bool video_display_server_set_window_opacity(unsigned opacity);
-bool video_display_server_set_window_decorations(bool on);
-bool video_display_server_set_screen_orientation(unsigned orientation);
 // Filtering of the poke interface; false without one.
 bool video_driver_set_filtering(unsigned index, bool smooth, bool ctx_scaling);
 
