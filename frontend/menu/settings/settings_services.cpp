@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "configuration/configuration.h"
+#include "gfx/video_viewport.h"
 #include "quorvane/drivers.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
@@ -28,30 +29,29 @@ const char *video_driver_get_adapter_name(unsigned, unsigned, unsigned *count)
 
 const char *video_driver_get_aspect_ratio_name(unsigned index)
 {
-    static const char *const names[] = {"4:3",   "16:9",  "16:10",  "16:15",        "21:9",          "1:1",
-                                        "2:1",   "3:2",   "3:4",    "4:1",          "9:16",          "5:4",
-                                        "6:5",   "7:9",   "8:3",    "8:7",          "19:12",         "19:14",
-                                        "30:17", "32:9",  "Config", "Square pixel", "Core provided", "Custom"};
-    return index < sizeof(names) / sizeof(names[0]) ? names[index] : nullptr;
+    return index <= ASPECT_RATIO_END ? aspectratio_lut[index].name : nullptr;
 }
 
 void video_monitor_set_estimate_shown(void) {}
 
-static float g_custom_aspect = 1.0f;
-
 void video_driver_set_custom_aspect_ratio(float value)
 {
-    g_custom_aspect = value;
+    aspectratio_lut[ASPECT_RATIO_CUSTOM].value = value;
 }
 
 float video_driver_get_custom_aspect_ratio(void)
 {
-    return g_custom_aspect;
+    return aspectratio_lut[ASPECT_RATIO_CUSTOM].value;
 }
 
-bool video_driver_set_filtering(unsigned, bool, bool)
+bool video_driver_set_filtering(unsigned index, bool smooth, bool ctx_scaling)
 {
-    return false;
+    const frontend_state_t *st = frontend_state_get_ptr();
+    video_driver_state_t *vs = video_state_get_ptr();
+    if (!st->video_data || !vs->poke || !vs->poke->set_filtering)
+        return false;
+    vs->poke->set_filtering(st->video_data, index, smooth, ctx_scaling);
+    return true;
 }
 
 // ---- Audio layer -----------------------------------------------------------------------------

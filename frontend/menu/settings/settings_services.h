@@ -20,14 +20,14 @@
 void video_monitor_reset_samples(void);
 // The adapter names the active driver registered for a graphics API id (null/0 when none).
 const char *video_driver_get_adapter_name(unsigned api, unsigned index, unsigned *count);
-// The name of an entry of the aspect-ratio table (0-23; 23 is "Custom"), or null.
+// The name of an entry of the video layer's aspect-ratio table (0-23; 23 is "Custom"), or null.
 const char *video_driver_get_aspect_ratio_name(unsigned index);
 // Marks the refresh-rate estimate as shown.
 void video_monitor_set_estimate_shown(void);
-// The custom aspect ratio (the value of the "Custom" aspect index).
+// The custom aspect ratio (the value of the "Custom" entry of the aspect-ratio table).
 void video_driver_set_custom_aspect_ratio(float value);
 float video_driver_get_custom_aspect_ratio(void);
-// Filtering of the poke interface; false without one.
+// Filtering through the running driver's poke interface; false without one.
 bool video_driver_set_filtering(unsigned index, bool smooth, bool ctx_scaling);
 
 // ---- Audio layer -----------------------------------------------------------------------------

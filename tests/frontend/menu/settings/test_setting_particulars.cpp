@@ -19,6 +19,7 @@
 #include "file/config_file.h"
 #include "configuration/config_paths.h"
 #include "quorvane/core_impl.h"
+#include "gfx/video_viewport.h"
 #include "menu/settings/settings_services.h"
 #include "quorvane/frontend_state.h"
 
@@ -160,6 +161,10 @@ TEST_F(SettingParticulars, FormattedTexts)
 
     config_get_ptr()->uints.menu_timedate_date_separator = 2;
     EXPECT_EQ(text_of(setting_timedate_style_get_string, 2), "YYYY.MM.DD");
+
+    // The aspect names are the video layer's table, whose square-pixel entry follows the content.
+    video_driver_set_square_pixel_aspect(320, 240);
+    EXPECT_EQ(text_of(setting_aspect_ratio_get_string, 21), "1:1 PAR (4:3 DAR)");
 }
 
 TEST_F(SettingParticulars, PasswordsAndKeysShowOnlyTheMask)
