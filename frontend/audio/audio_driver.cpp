@@ -110,6 +110,8 @@ struct audio_layer
     void *resampler_data;
     size_t buffer_size;
     bool rate_control;
+    // The rate-control delta in effect (the setting, or 0 while rate control is off).
+    float rate_control_delta;
     bool use_float;
     int32_t write_avail_history[AUDIO_HISTORY];
     uint64_t write_avail_count;
@@ -143,6 +145,21 @@ uint64_t audio_driver_frames_received(void)
 double audio_driver_get_source_ratio(void)
 {
     return audio_st.source_ratio_current;
+}
+
+void audio_driver_set_rate_control_delta(float delta)
+{
+    audio_st.rate_control_delta = delta;
+}
+
+float audio_driver_get_rate_control_delta(void)
+{
+    return audio_st.rate_control_delta;
+}
+
+void audio_driver_set_source_ratio(double ratio)
+{
+    audio_st.source_ratio_original = audio_st.source_ratio_current = ratio;
 }
 
 static float db_to_gain(float db)
@@ -181,7 +198,7 @@ static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, siz
             audio_st.write_avail_count++;
             audio_st.source_ratio_current =
                 audio_st.source_ratio_original *
-                (1.0 + (double)config_outside_get()->audio_rate_control_delta *
+                (1.0 + (double)audio_st.rate_control_delta *
                            ((double)avail - (double)half) / (double)half);
         }
         double ratio = audio_st.source_ratio_current;
@@ -501,6 +518,7 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
 
     audio_st.output_buf = (float *)audio_alloc(audio_st.outsamples_max * sizeof(float));
 
+    audio_st.rate_control_delta = settings->bools.audio_rate_control ? config_outside_get()->audio_rate_control_delta : 0.0f;
     if (st->audio_active && settings->bools.audio_rate_control)
     {
         if (drv->buffer_size && st->audio_context_data)

@@ -75,6 +75,11 @@ float audio_driver_get_mixer_volume_gain(void);
 uint64_t audio_driver_frames_received(void);
 // The resampling ratio after rate control (output rate / input rate).
 double audio_driver_get_source_ratio(void);
+// The dynamic rate-control delta in effect (0 turns the adjustment off).
+void audio_driver_set_rate_control_delta(float delta);
+float audio_driver_get_rate_control_delta(void);
+// Sets the starting and the current ratio (a new display rate).
+void audio_driver_set_source_ratio(double ratio);
 // Fill of the driver's buffer for the core's buffer-status callback: false when the driver cannot
 // tell (no write_avail, no buffer size, no instance, inactive audio).
 bool audio_driver_buffer_occupancy(unsigned *occupancy, bool *underrun);
