@@ -367,6 +367,15 @@ int dirty_page_of(uint32_t vaddr);
 struct ll_entry* ll_add(struct ll_entry** head, uint32_t vaddr, uint8_t* addr, uint32_t* copy, uint32_t reg32,
                         uint32_t start_addr, uint32_t length);
 void ll_clear(struct ll_entry** head);
+/* The hash bin of an address, its hit (slot 0, then slot 1; null when neither holds the address),
+   insertion at slot 0 (the old slot 0 moves to slot 1) and into the first empty slot (0 when both
+   are taken: an occupied slot is never replaced). */
+struct ll_entry** hash_bin(uint32_t vaddr);
+struct ll_entry* hash_hit(uint32_t vaddr);
+void hash_insert_front(struct ll_entry* e);
+int hash_fill_empty(struct ll_entry* e);
+/* The jump_in entry for vaddr whose reg32 shares no bit with flags. */
+struct ll_entry* get_clean(uint32_t vaddr, uint32_t flags);
 uint8_t* check_addr(uint32_t vaddr);
 void remove_hash(uint32_t vaddr);
 void ll_remove_matching_addrs(struct ll_entry** head, uintptr_t addr, int shift);
