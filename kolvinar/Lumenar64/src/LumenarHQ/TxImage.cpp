@@ -7,16 +7,6 @@
 
 using namespace graphics;
 
-namespace {
-
-template <typename T>
-bool readField(FILE* fp, T& value)
-{
-	return std::fread(&value, sizeof(value), 1, fp) == 1;
-}
-
-} // namespace
-
 boolean TxImage::getPNGInfo(FILE* fp, png_structp* png_ptr, png_infop* info_ptr)
 {
 	// The signature and the library's structures; the caller sets the error return point
@@ -145,16 +135,18 @@ boolean TxImage::writePNG(uint8* src, FILE* fp, int width, int height, int rowSt
 
 boolean TxImage::getBMPInfo(FILE* fp, tagBITMAPFILEHEADER* f, tagBITMAPINFOHEADER* i)
 {
-	if (!readField(fp, f->bfType) || !readField(fp, f->bfSize) || !readField(fp, f->bfReserved1) ||
-	    !readField(fp, f->bfReserved2) || !readField(fp, f->bfOffBits))
+	// The packed headers are read as bytes: their fields are not aligned.
+	static_assert(sizeof(tagBITMAPFILEHEADER) == 14 && sizeof(tagBITMAPINFOHEADER) == 40, "packed headers");
+	unsigned char fileHeader[14];
+	unsigned char infoHeader[40];
+	if (std::fread(fileHeader, 1, sizeof(fileHeader), fp) != sizeof(fileHeader))
 		return 0;
+	std::memcpy(f, fileHeader, sizeof(fileHeader));
 	if (f->bfType != 0x4D42)
 		return 0;
-	if (!readField(fp, i->biSize) || !readField(fp, i->biWidth) || !readField(fp, i->biHeight) ||
-	    !readField(fp, i->biPlanes) || !readField(fp, i->biBitCount) || !readField(fp, i->biCompression) ||
-	    !readField(fp, i->biSizeImage) || !readField(fp, i->biXPelsPerMeter) || !readField(fp, i->biYPelsPerMeter) ||
-	    !readField(fp, i->biClrUsed) || !readField(fp, i->biClrImportant))
+	if (std::fread(infoHeader, 1, sizeof(infoHeader), fp) != sizeof(infoHeader))
 		return 0;
+	std::memcpy(i, infoHeader, sizeof(infoHeader));
 	return i->biSize == 40 ? 1 : 0;
 }
 
@@ -246,12 +238,9 @@ uint8* TxImage::readBMP(FILE* fp, int* width, int* height, ColorFormat* format)
 
 boolean TxImage::getDDSInfo(FILE* fp, tagDDSFILEHEADER* d)
 {
-	if (fp == nullptr || !readField(fp, d->dwMagic) || d->dwMagic != 0x20534444)
+	unsigned char header[sizeof(tagDDSFILEHEADER)];
+	if (fp == nullptr || std::fread(header, 1, sizeof(header), fp) != sizeof(header))
 		return 0;
-	return readField(fp, d->dwSize) && readField(fp, d->dwFlags) && readField(fp, d->dwHeight) &&
-	               readField(fp, d->dwWidth) && readField(fp, d->dwLinearSize) && readField(fp, d->dwDepth) &&
-	               readField(fp, d->dwMipMapCount) && readField(fp, d->dwReserved1) && readField(fp, d->ddpf) &&
-	               readField(fp, d->dwCaps1) && readField(fp, d->dwCaps2)
-	           ? 1
-	           : 0;
+	std::memcpy(d, header, sizeof(header));
+	return d->dwMagic == 0x20534444 ? 1 : 0;
 }
