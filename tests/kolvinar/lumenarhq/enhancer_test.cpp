@@ -541,6 +541,48 @@ TEST_F(Enhancer, HostileNamesLinksAndImages)
 	}
 }
 
+// Passes the filter dispatcher does not build, unknown values, and an hq4x request that only fits
+// as hq2x leave the texture as it is; a built pass changes it.
+TEST_F(Enhancer, UnavailablePassesLeaveTheTextureAsItIs)
+{
+	std::vector<uint32_t> tex(16);
+	for (size_t i = 0; i < tex.size(); ++i)
+		tex[i] = rgba(static_cast<uint8_t>(i * 15), static_cast<uint8_t>(i % 3 * 100), 7, 255);
+	struct Case
+	{
+		const char* what;
+		int options;
+		int maxside;
+		int width;
+	} cases[] = {
+	    {"interpolating 2x", 0x100, 64, 4},
+	    {"hq2x", 0x300, 64, 4},
+	    {"smoothing", 0x01, 64, 4},
+	    {"sharpening", 0x20, 64, 4},
+	    {"deposterize", 0x1000, 64, 4},
+	    {"unknown enhancement", 0xE00, 64, 4},
+	    {"unknown filter", 0x07, 64, 4},
+	    {"hq4x that fits only as hq2x", 0x500, 12, 4},
+	    {"hq4x", 0x500, 64, 16},
+	    {"xBRZ 3x", 0x900, 64, 12},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		ASSERT_TRUE(init(c.options, L"Game", 0, c.maxside));
+		std::vector<uint32_t> copy = tex;
+		LHQTexInfo info{};
+		ASSERT_TRUE(txfilter_filter(reinterpret_cast<uint8_t*>(copy.data()), 4, 4, kRGBA8, 0, &info));
+		EXPECT_EQ(info.width, c.width);
+		EXPECT_EQ(info.height, c.width);
+		EXPECT_EQ(info.format, kRGBA8);
+		if (c.width == 4)
+			EXPECT_EQ(texels(info), tex);
+		else
+			EXPECT_EQ(reinterpret_cast<const uint32_t*>(info.data)[0], tex[0]) << "a corner keeps its colour";
+		txfilter_shutdown();
+	}
+}
+
 TEST(TextureHashes, KnownTextures)
 {
 	const uint8_t abcd[4] = {'a', 'b', 'c', 'd'};

@@ -9,6 +9,8 @@
 // 0x00000F00 and 0x00001000 of an options word; see TextureFilters.cpp for what it does not
 // do yet.
 void filter_8888(uint32* src, uint32 srcwidth, uint32 srcheight, uint32* dest, uint32 filter, uint32 threadId);
+// True when every pass those bits ask for is built.
+bool filter_8888_builds(uint32 filter);
 
 // hq4x: every source texel becomes a 4x4 block. SrcPPL is the source row length in texels, BpL
 // the destination row length in bytes.

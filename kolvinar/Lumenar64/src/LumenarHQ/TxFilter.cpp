@@ -57,6 +57,17 @@ TxFilter::TxFilter(int maxwidth, int maxheight, int maxbpp, int options, int cac
 	if (texCachePath == nullptr || texDumpPath == nullptr || texPackPath == nullptr)
 		return;
 	_options = options;
+	// A pass the filter dispatcher does not build is not asked for: the texture stays as it is
+	// in that respect, and the cache files are tagged with what was really done.
+	const uint32 passes = static_cast<uint32>(_options);
+	if (!filter_8888_builds(passes & ENHANCEMENT_FIELD))
+		_options &= ~static_cast<int>(ENHANCEMENT_FIELD);
+	if (!filter_8888_builds(passes & TEXTURE_FILTER_FIELD))
+		_options &= ~static_cast<int>(TEXTURE_FILTER_FIELD);
+	if (!filter_8888_builds(passes & DEPOSTERIZE_PASS))
+		_options &= ~static_cast<int>(DEPOSTERIZE_PASS);
+	if (static_cast<uint32>(_options) != passes && callback != nullptr)
+		callback(L"Texture enhancement or filter not available; it is left out.\n");
 	_txImage.reset(new TxImage);
 	_txQuantize.reset(new TxQuantize);
 	_numcore = static_cast<int>(TxUtil::getNumberofProcessors());
@@ -163,7 +174,7 @@ boolean TxFilter::filter(uint8* src, int srcwidth, int srcheight, ColorFormat sr
 				auto fits = [&](int s) { return _maxwidth / s >= width && _maxheight / s >= height; };
 				if (fits(first)) {
 					scale = first;
-				} else if (fallback != 0 && fits(2)) {
+				} else if (fallback != 0 && filter_8888_builds(fallback) && fits(2)) {
 					scale = 2;
 					enhancement = fallback;
 				} else {
