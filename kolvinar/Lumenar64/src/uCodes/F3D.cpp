@@ -101,6 +101,23 @@ u32 GBI_Resolve(u32 segmented)
     return RSP_SegmentToPhysical(segmented);
 }
 
+s32 GBI_Trunc(f64 v)
+{
+    if (!(v == v))
+    {
+        return 0;
+    }
+    if (v >= 2147483647.0)
+    {
+        return 0x7FFFFFFF;
+    }
+    if (v <= -2147483648.0)
+    {
+        return static_cast<s32>(0x80000000u);
+    }
+    return static_cast<s32>(v);
+}
+
 void F3D_SPNoOp(u32, u32)
 {
     gSPNoOp();

@@ -49,6 +49,9 @@ void GBI_BeginInit(bool f3dex2Flags, u32 stackSize);
 // A segmented address as an RDRAM offset.
 u32 GBI_Resolve(u32 segmented);
 
+// A float truncated toward zero into s32, saturating at the ends of the range; NaN gives 0.
+s32 GBI_Trunc(f64 v);
+
 extern const GBICommand F3D_Commands[];
 extern const size_t F3D_CommandCount;
 

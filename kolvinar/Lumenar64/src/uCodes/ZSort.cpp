@@ -23,23 +23,6 @@ s32 Calc_invw(s32 w)
     return w == 0 ? 0x7FFFFFFF : 0x7FFFFFFF / w;
 }
 
-s32 ZSort_Trunc(f64 v)
-{
-    if (!(v == v))
-    {
-        return 0;
-    }
-    if (v >= 2147483647.0)
-    {
-        return 0x7FFFFFFF;
-    }
-    if (v <= -2147483648.0)
-    {
-        return static_cast<s32>(0x80000000u);
-    }
-    return static_cast<s32>(v);
-}
-
 void ZSort_DMEMToRDRAM(u32 dmemOffset, u32 address, u32 length)
 {
     length = guest::rdramClip(address, length);
@@ -342,13 +325,13 @@ void ZSort_MultMPMTX(u32, u32 w1)
         const f32 Y = M[0][1] * x + M[1][1] * y + M[2][1] * z + M[3][1];
         const f32 Z = M[0][2] * x + M[1][2] * y + M[2][2] * z + M[3][2];
         const f32 W = M[0][3] * x + M[1][3] * y + M[2][3] * z + M[3][3];
-        const s32 sx = ZSort_Trunc(X / W * zSortRdp.view_scale[0] + zSortRdp.view_trans[0]);
-        const s32 sy = ZSort_Trunc(Y / W * zSortRdp.view_scale[1] + zSortRdp.view_trans[1]);
-        const s32 invw = Calc_invw(ZSort_Trunc(static_cast<f64>(W) * 31.0));
+        const s32 sx = GBI_Trunc(X / W * zSortRdp.view_scale[0] + zSortRdp.view_trans[0]);
+        const s32 sy = GBI_Trunc(Y / W * zSortRdp.view_scale[1] + zSortRdp.view_trans[1]);
+        const s32 invw = Calc_invw(GBI_Trunc(static_cast<f64>(W) * 31.0));
         s32 fog = 0;
         if (W >= 0.0f)
         {
-            fog = std::clamp(ZSort_Trunc(Z / W * gSP.fog.multiplier + gSP.fog.offset), 0, 255);
+            fog = std::clamp(GBI_Trunc(Z / W * gSP.fog.multiplier + gSP.fog.offset), 0, 255);
         }
         u8 clip = 0;
         if (X > W)
@@ -375,11 +358,11 @@ void ZSort_MultMPMTX(u32, u32 w1)
         guest::dmemSetHalf(o + 0, static_cast<u16>(sx));
         guest::dmemSetHalf(o + 2, static_cast<u16>(sy));
         guest::dmemSetWord(o + 4, static_cast<u32>(invw));
-        guest::dmemSetHalf(o + 8, static_cast<u16>(ZSort_Trunc(X)));
-        guest::dmemSetHalf(o + 10, static_cast<u16>(ZSort_Trunc(Y)));
+        guest::dmemSetHalf(o + 8, static_cast<u16>(GBI_Trunc(X)));
+        guest::dmemSetHalf(o + 10, static_cast<u16>(GBI_Trunc(Y)));
         guest::dmemSetByte(o + 12, clip);
         guest::dmemSetByte(o + 13, static_cast<u8>(fog));
-        guest::dmemSetHalf(o + 14, static_cast<u16>(ZSort_Trunc(W)));
+        guest::dmemSetHalf(o + 14, static_cast<u16>(GBI_Trunc(W)));
     }
 }
 
@@ -455,11 +438,11 @@ void ZSort_Lighting(u32 w0, u32 w1)
         for (u32 k = 0; k < 3; ++k)
         {
             const f32 v = std::min(lit[k], 1.0f) * (guest::dmemByte(c + k) / 255.0f);
-            guest::dmemSetByte(o + k, static_cast<u8>(ZSort_Trunc(v * 255.0f)));
+            guest::dmemSetByte(o + k, static_cast<u8>(GBI_Trunc(v * 255.0f)));
         }
         guest::dmemSetByte(o + 3, guest::dmemByte(c + 3));
-        guest::dmemSetHalf(outTex + 4 * i + 0, static_cast<u16>(ZSort_Trunc(s * 32.0f)));
-        guest::dmemSetHalf(outTex + 4 * i + 2, static_cast<u16>(ZSort_Trunc(t * 32.0f)));
+        guest::dmemSetHalf(outTex + 4 * i + 0, static_cast<u16>(GBI_Trunc(s * 32.0f)));
+        guest::dmemSetHalf(outTex + 4 * i + 2, static_cast<u16>(GBI_Trunc(t * 32.0f)));
     }
 }
 

@@ -19,9 +19,6 @@ constexpr u32 kZSortMaxRdpCommands = 1u << 16;
 // 0x7FFFFFFF / w, or 0x7FFFFFFF for 0.
 s32 Calc_invw(s32 w);
 
-// A float truncated toward zero into s32, saturating; NaN gives 0.
-s32 ZSort_Trunc(f64 v);
-
 // Bytes copied between DMEM (offsets wrap at 4 KiB) and RDRAM (cut at its end), in N64 order.
 void ZSort_DMEMToRDRAM(u32 dmemOffset, u32 address, u32 length);
 void ZSort_RDRAMToDMEM(u32 address, u32 dmemOffset, u32 length);

@@ -302,7 +302,7 @@ void ZSortBOSS_MoveMem(u32 w0, u32 w1)
             // The combined matrix back in the N64 fixed-point layout: integer halves, then fractions.
             for (u32 e = 0; e < 16; ++e)
             {
-                const u32 fixed = static_cast<u32>(ZSort_Trunc(gSP.matrix.combined[e >> 2][e & 3] * 65536.0));
+                const u32 fixed = static_cast<u32>(GBI_Trunc(gSP.matrix.combined[e >> 2][e & 3] * 65536.0));
                 guest::rdramSetHalf(address + 2 * e, static_cast<u16>(fixed >> 16));
                 guest::rdramSetHalf(address + 32 + 2 * e, static_cast<u16>(fixed & 0xFFFF));
             }
@@ -412,13 +412,13 @@ void ZSortBOSS_MultMPMTX(u32, u32 w1)
         const f32 Y = M[0][1] * x + M[1][1] * y + M[2][1] * z + M[3][1];
         const f32 Z = M[0][2] * x + M[1][2] * y + M[2][2] * z + M[3][2];
         const f32 W = M[0][3] * x + M[1][3] * y + M[2][3] * z + M[3][3];
-        const s32 invw = Calc_invw(ZSort_Trunc(f * W));
+        const s32 invw = Calc_invw(GBI_Trunc(f * W));
         const f32 iw = W > 0.0f ? 1.0f / W : f;
         const f32 lo = std::min(-f, f), hi = std::max(-f, f);
-        const s32 sx = ZSort_Trunc(std::clamp(X * iw, lo, hi) * gstate.view_scale[0] + gstate.view_trans[0]);
-        const s32 sy = ZSort_Trunc(std::clamp(Y * iw, lo, hi) * gstate.view_scale[1] + gstate.view_trans[1]);
+        const s32 sx = GBI_Trunc(std::clamp(X * iw, lo, hi) * gstate.view_scale[0] + gstate.view_trans[0]);
+        const s32 sy = GBI_Trunc(std::clamp(Y * iw, lo, hi) * gstate.view_scale[1] + gstate.view_trans[1]);
         const s32 fogIndex =
-            std::clamp(ZSort_Trunc(gSP.fog.multiplier / 65536.0f * W + gSP.fog.offset), -128, 127) + 128;
+            std::clamp(GBI_Trunc(gSP.fog.multiplier / 65536.0f * W + gSP.fog.offset), -128, 127) + 128;
         u8 clip = 0;
         clip |= X >= W ? 0x10 : 0;
         clip |= Y >= W ? 0x20 : 0;
@@ -430,11 +430,11 @@ void ZSortBOSS_MultMPMTX(u32, u32 w1)
         guest::dmemSetHalf(o + 0, static_cast<u16>(sx));
         guest::dmemSetHalf(o + 2, static_cast<u16>(sy));
         guest::dmemSetWord(o + 4, static_cast<u32>(invw));
-        guest::dmemSetHalf(o + 8, static_cast<u16>(ZSort_Trunc(X)));
-        guest::dmemSetHalf(o + 10, static_cast<u16>(ZSort_Trunc(Y)));
+        guest::dmemSetHalf(o + 8, static_cast<u16>(GBI_Trunc(X)));
+        guest::dmemSetHalf(o + 10, static_cast<u16>(GBI_Trunc(Y)));
         guest::dmemSetByte(o + 12, clip);
         guest::dmemSetByte(o + 13, gstate.fogtable[fogIndex]);
-        guest::dmemSetHalf(o + 14, static_cast<u16>(ZSort_Trunc(W)));
+        guest::dmemSetHalf(o + 14, static_cast<u16>(GBI_Trunc(W)));
     }
 }
 
@@ -472,8 +472,8 @@ void ZSortBOSS_Lighting(u32 w0, u32 w1)
                           guest::dmemS8(normals + 3 * i + 2) / 256.0f};
         const f32 s = (DotProduct(v, gSP.lookat.xyz[0]) + 0.5f) * 1024.0f;
         const f32 t = (DotProduct(v, gSP.lookat.xyz[1]) + 0.5f) * 1024.0f;
-        guest::dmemSetHalf(out + 4 * i, static_cast<u16>(ZSort_Trunc(s)));
-        guest::dmemSetHalf(out + 4 * i + 2, static_cast<u16>(ZSort_Trunc(t)));
+        guest::dmemSetHalf(out + 4 * i, static_cast<u16>(GBI_Trunc(s)));
+        guest::dmemSetHalf(out + 4 * i + 2, static_cast<u16>(GBI_Trunc(t)));
     }
 }
 
