@@ -29,10 +29,11 @@ enum class Family
 };
 
 const u32 kList = 0x1000;
-const u32 kProjection = 0x10000;
-const u32 kModelView = 0x10040;
-const u32 kViewport = 0x10100;
-const u32 kVertices = 0x20000;
+using ucode::frame;
+using ucode::kModelView;
+using ucode::kProjection;
+using ucode::kVertices;
+using ucode::kViewport;
 
 void select(Machine& m, Family f)
 {
@@ -119,35 +120,6 @@ struct Encoder
     }
 };
 
-void writeVertex(Machine& m, u32 address, s16 x, s16 y, s16 z, u32 rgba)
-{
-    m.w16(address + 0, static_cast<u16>(x));
-    m.w16(address + 2, static_cast<u16>(y));
-    m.w16(address + 4, static_cast<u16>(z));
-    m.w16(address + 8, 0);
-    m.w16(address + 10, 0);
-    m.w32(address + 12, rgba);
-}
-
-// Matrices whose product gives every vertex w = 100, a 320 x 240 viewport and four vertices.
-void writeSceneData(Machine& m)
-{
-    const f32 projection[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 100}};
-    const f32 identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    m.matrix(kProjection, projection);
-    m.matrix(kModelView, identity);
-    m.viewport(kViewport, 160, 120, 160, 120);
-    writeVertex(m, kVertices + 0, -50, -50, 0, 0xFF0000FF);
-    writeVertex(m, kVertices + 16, 50, -50, 0, 0x00FF00FF);
-    writeVertex(m, kVertices + 32, 50, 50, 0, 0x0000FFFF);
-    writeVertex(m, kVertices + 48, -50, 50, 0, 0xFFFFFFFF);
-}
-
-std::vector<Command> frame()
-{
-    return {ucode::setCImg(0x200000), ucode::setZImg(0x280000), ucode::setScissor(0, 0, 320, 240)};
-}
-
 void append(std::vector<Command>& list, const std::vector<Command>& more)
 {
     list.insert(list.end(), more.begin(), more.end());
@@ -168,7 +140,7 @@ std::vector<Command> scene(const Encoder& e)
 std::vector<ucode::Triangle> runScene(Family f)
 {
     Machine m;
-    writeSceneData(m);
+    m.standardScene();
     m.commands(kList, scene(Encoder{f}));
     select(m, f);
     m.runTask(kList);
@@ -216,7 +188,7 @@ TEST(F3DFamilies, ModelviewPushAndProjectionLoadReachTheMatrixStacks)
     for (Family f : {Family::Base, Family::Ex, Family::Ex2})
     {
         Machine m;
-        writeSceneData(m);
+        m.standardScene();
         const Encoder e{f};
         m.commands(kList, {e.projection(kProjection), e.modelViewPush(kModelView), e.end()});
         select(m, f);
@@ -232,12 +204,12 @@ TEST(F3DFamilies, CallsReturnBranchesJumpAndCulledListsEnd)
     for (Family f : {Family::Base, Family::Ex, Family::Ex2})
     {
         Machine m;
-        writeSceneData(m);
+        m.standardScene();
         const Encoder e{f};
         const u32 dlOp = f == Family::Ex2 ? 0xDE000000u : 0x06000000u;
         const u32 cullOp = f == Family::Ex2 ? 0x03000000u : 0xBE000000u;
         // Vertex 3 far outside: a list culled on vertex 3 alone ends before its triangle.
-        writeVertex(m, kVertices + 48, 5000, 5000, 0, 0xFFFFFFFF);
+        m.vertex16(kVertices + 48, 5000, 5000, 0, 0xFFFFFFFF);
         std::vector<Command> main = frame();
         append(main, {e.projection(kProjection), e.modelViewPush(kModelView), e.viewport(kViewport),
                       e.segment(6, kVertices), e.shadeSmooth(), e.vertices(0x06000000, 4, 0),
@@ -382,7 +354,7 @@ TEST(F3DFamilies, IndexLayoutsOfTheTriangleCommands)
     for (const Case& c : cases)
     {
         Machine m;
-        writeSceneData(m);
+        m.standardScene();
         const Encoder e{c.f};
         std::vector<Command> l = frame();
         append(l, {e.projection(kProjection), e.modelViewPush(kModelView), e.viewport(kViewport),
@@ -400,7 +372,7 @@ TEST(F3DFamilies, IndexLayoutsOfTheTriangleCommands)
 TEST(F3DFamilies, F3DEX2VertexLoadCountsBackFromItsEndIndex)
 {
     Machine m;
-    writeSceneData(m);
+    m.standardScene();
     // Four vertices whose end index is 10: slots 6 to 9.
     const Encoder e{Family::Ex2};
     m.commands(kList, {e.projection(kProjection), e.modelViewPush(kModelView), {0x01004014u, kVertices}, e.end()});

@@ -141,6 +141,16 @@ Machine::Machine(const std::string& romName)
         p[i] = &regs[i];
     }
     m_info.CheckInterrupts = [] {};
+    // The video interface shows a 320 x 240 16-bit picture of the colour image the tests use, so
+    // that the window's scale is that of a running game.
+    regs[9] = 0x00003202;
+    regs[10] = 0x200000;
+    regs[11] = 320;
+    regs[15] = 0x20D;
+    regs[18] = (0x06C << 16) | 0x2EC;
+    regs[19] = (0x025 << 16) | 0x1FF;
+    regs[21] = 0x200;
+    regs[22] = 0x400;
     m_info.SP_STATUS_REG = &regs[SP_STATUS];
     lum64InitiateGFX(&m_info);
     rdram_size = 0x800000;
@@ -312,6 +322,35 @@ void Machine::viewport(u32 address, s16 sx, s16 sy, s16 tx, s16 ty, s16 sz, s16 
     {
         w16(address + i * 2, static_cast<u16>(v[i]));
     }
+}
+
+std::vector<Command> frame()
+{
+    return {setCImg(0x200000), setZImg(0x280000), setScissor(0, 0, 320, 240)};
+}
+
+void Machine::vertex16(u32 address, s16 x, s16 y, s16 z, u32 rgba, s16 s, s16 t)
+{
+    w16(address + 0, static_cast<u16>(x));
+    w16(address + 2, static_cast<u16>(y));
+    w16(address + 4, static_cast<u16>(z));
+    w16(address + 6, 0);
+    w16(address + 8, static_cast<u16>(s));
+    w16(address + 10, static_cast<u16>(t));
+    w32(address + 12, rgba);
+}
+
+void Machine::standardScene()
+{
+    const f32 projection[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 100}};
+    const f32 identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    matrix(kProjection, projection);
+    matrix(kModelView, identity);
+    viewport(kViewport, 160, 120, 160, 120);
+    vertex16(kVertices + 0, -50, -50, 0, 0xFF0000FF);
+    vertex16(kVertices + 16, 50, -50, 0, 0x00FF00FF);
+    vertex16(kVertices + 32, 50, 50, 0, 0x0000FFFF);
+    vertex16(kVertices + 48, -50, 50, 0, 0xFFFFFFFF);
 }
 
 u32 Machine::microcodeType() const

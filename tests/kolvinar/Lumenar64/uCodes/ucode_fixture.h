@@ -42,6 +42,17 @@ std::vector<Triangle> drawnTriangles();
 // The rectangles of texture-rectangle draws (the corner vertices as handed over).
 u32 texturedRectCount();
 
+// Where the standard scene lies: matrices whose product gives every vertex w = 100, a 320 x 240
+// viewport and four vertices of the 16-byte layout forming a square of side 100 around the
+// origin (red, green, blue, white).
+constexpr u32 kProjection = 0x10000;
+constexpr u32 kModelView = 0x10040;
+constexpr u32 kViewport = 0x10100;
+constexpr u32 kVertices = 0x20000;
+
+// The colour and depth images and the scissor of a 320 x 240 frame.
+std::vector<Command> frame();
+
 class Machine
 {
 public:
@@ -79,6 +90,10 @@ public:
     // A fixed-point matrix and an N64 viewport record in RDRAM.
     void matrix(u32 address, const f32 m[4][4]);
     void viewport(u32 address, s16 sx, s16 sy, s16 tx, s16 ty, s16 sz = 0x1FF, s16 tz = 0x1FF);
+
+    // A vertex of the 16-byte layout (x, y, z, flag, s, t, colour or normal).
+    void vertex16(u32 address, s16 x, s16 y, s16 z, u32 rgba, s16 s = 0, s16 t = 0);
+    void standardScene();
 
     u32 microcodeType() const;
 
