@@ -24,31 +24,20 @@ bool g_inRdpList = false;
 void processRDP(u32 cmds, bool keepSetTile)
 {
     u32 address = GBI_Resolve(cmds);
-    if (address == 0 || g_inRdpList || !guest::rdramFits(address, 8))
+    if (address == 0 || g_inRdpList)
     {
         return;
     }
     g_inRdpList = true;
     RSP.LLE = true;
-    u32 w0 = guest::rdramWord(address);
-    u32 w1 = guest::rdramWord(address + 4);
-    RSP.cmd = w0 >> 24;
-    address += 8;
-    for (u32 n = 0; n < kMaxRdpCommands && w0 + w1 != 0; ++n)
+    // Every command, the first included, is read the same way: a texture rectangle carries its
+    // texture words in the 8 bytes that follow it.
+    for (u32 n = 0; n < kMaxRdpCommands && guest::rdramFits(address, 8); ++n)
     {
-        if (keepSetTile && (w0 >> 24) == 0xF5)
-        {
-            t32uxSetTileW0 = w0;
-            t32uxSetTileW1 = w1;
-        }
-        GBI.cmd[w0 >> 24](w0, w1);
-        if (!guest::rdramFits(address, 8))
-        {
-            break;
-        }
-        w0 = guest::rdramWord(address);
-        w1 = guest::rdramWord(address + 4);
+        const u32 w0 = guest::rdramWord(address);
+        const u32 w1 = guest::rdramWord(address + 4);
         RSP.cmd = w0 >> 24;
+        u32 length = 8;
         if (RSP.cmd == 0xE4 || RSP.cmd == 0xE5)
         {
             if (!guest::rdramFits(address, 16))
@@ -57,12 +46,19 @@ void processRDP(u32 cmds, bool keepSetTile)
             }
             RDP.w2 = guest::rdramWord(address + 8);
             RDP.w3 = guest::rdramWord(address + 12);
-            address += 16;
+            length = 16;
         }
-        else
+        if (w0 + w1 == 0)
         {
-            address += 8;
+            break;
         }
+        if (keepSetTile && RSP.cmd == 0xF5)
+        {
+            t32uxSetTileW0 = w0;
+            t32uxSetTileW1 = w1;
+        }
+        GBI.cmd[RSP.cmd](w0, w1);
+        address += length;
     }
     RSP.LLE = false;
     g_inRdpList = false;
