@@ -64,6 +64,9 @@ void genVertices(u32 w0, u32 w1)
     std::copy(&gSP.matrix.combined[0][0], &gSP.matrix.combined[0][0] + 16, &saved[0][0]);
     const IndiData& d = getIndiData();
     std::copy(&d.mtx_vtx_gen[0][0], &d.mtx_vtx_gen[0][0] + 16, &gSP.matrix.combined[0][0]);
+    // The generator's matrix is used as it stands, not rebuilt from the stacks.
+    const u32 matrixChanged = gSP.changed & CHANGED_MATRIX;
+    gSP.changed &= ~CHANGED_MATRIX;
     const u32 A = (w1 & 0xFFFF0000u) | (w0 & 0xFFFF);
     const u32 count = highestBitCount(A);
     bool selected[32];
@@ -75,6 +78,7 @@ void genVertices(u32 w0, u32 w1)
     const u32 n = F5_ReadSWVertices(0x170, count, v);
     gSPSWVertex(v, n, selected);
     std::copy(&saved[0][0], &saved[0][0] + 16, &gSP.matrix.combined[0][0]);
+    gSP.changed |= matrixChanged;
 }
 
 void particles(u32 w0, u32 w1)
