@@ -71,4 +71,49 @@ TEST_F(CombinerPixels, ClearingTheColourBufferClears)
 	}
 }
 
+TEST_F(CombinerPixels, DepthFogBlendingGoesThroughTheBlendCache)
+{
+	gfxContext.setBlending(graphics::blend::ONE, graphics::blend::ZERO);
+	CombinerInfo::get().setDepthFogCombiner();
+	GLint src = 0;
+	glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+	EXPECT_EQ(src, GL_SRC_ALPHA);
+	// The renderer's next blend change is made, not skipped as already set.
+	gfxContext.setBlending(graphics::blend::ONE, graphics::blend::ZERO);
+	glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+	EXPECT_EQ(src, GL_ONE);
+}
+
+// Hardware lighting with the most lights a microcode sets: eleven lights and the ambient colour.
+TEST(CombinerLights, ElevenLightsReadTheAmbientSlot)
+{
+	gltest::plainConfig();
+	config.generalEmulation.enableHWLighting = 1;
+	GBI.setHWLSupported(true);
+	gltest::GLBackEnd backEnd;
+	ASSERT_TRUE(backEnd.start(kSize, kSize)) << backEnd.error();
+	Combiner_Init();
+	gSP.numLights = 11;
+	for (int i = 0; i < 11; ++i)
+		for (int c = 0; c < 3; ++c) {
+			gSP.lights.xyz[i][c] = 0.0f; // no light faces the surface
+			gSP.lights.rgb[i][c] = 1.0f;
+		}
+	const float ambient[3] = {0.25f, 0.5f, 0.75f};
+	for (int c = 0; c < 3; ++c)
+		gSP.lights.rgb[11][c] = ambient[c];
+	const Row& shade = kRows[27];
+	setState(shade.cycleType, combineWord(shade.c0, shade.c1), nullptr, nullptr);
+	gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+	draw(true, kSize, 11);
+	ASSERT_TRUE(CombinerInfo::get().getCurrent()->usesHwLighting());
+	const std::vector<uint8_t> pixels = backEnd.egl.read_rgba();
+	for (size_t p = 0; p < pixels.size() / 4; ++p)
+		for (int c = 0; c < 3; ++c)
+			ASSERT_NEAR(pixels[p * 4 + size_t(c)], std::lround(ambient[c] * 255.0f), 1) << "pixel " << p;
+	Combiner_Destroy();
+	GBI.setHWLSupported(false);
+	gSP.numLights = 0;
+}
+
 } // namespace

@@ -358,7 +358,7 @@ inline void setState(int cycleType, u64 mux, CachedTexture* tex0, CachedTexture*
 	TextureCache::get().current[1] = tex1;
 }
 
-inline void draw(bool triangles, int size)
+inline void draw(bool triangles, int size, u8 hwLight = 0)
 {
 	gfxContext.enable(graphics::enable::BLEND, false);
 	gfxContext.enable(graphics::enable::DEPTH_TEST, false);
@@ -396,6 +396,7 @@ inline void draw(bool triangles, int size)
 		v[i].a = v[i].flat_a = kShade.a;
 		v[i].s = 0.5f + float(i & 1);
 		v[i].t = 0.5f + float(i >> 1);
+		v[i].HWLight = hwLight;
 	}
 	graphics::Context::DrawTriangleParameters p;
 	p.mode = graphics::drawmode::TRIANGLE_STRIP;

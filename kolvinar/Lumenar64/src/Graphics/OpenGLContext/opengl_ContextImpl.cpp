@@ -5,7 +5,7 @@
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramBuilder.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramImpl.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_ShaderStorage.h"
-#include "Graphics/OpenGLContext/GLSL/glsl_SpecialShadersFactory.h"
+#include "Graphics/OpenGLContext/GLSL/glsl_FixedPrograms.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "Graphics/OpenGLContext/opengl_ColorBufferReaders.h"
 #include "Graphics/OpenGLContext/opengl_Utils.h"

@@ -1,4 +1,4 @@
-// Turns the context's drawing operations into vertex specification and draw calls.
+// Turns the context's drawing operations into vertex arrays and draw calls.
 #pragma once
 
 #include <unordered_map>
@@ -96,7 +96,7 @@ public:
 private:
 	bool _updateAttribPointer(u32 index, const void* ptr);
 
-	const GLInfo& m_glInfo;
+	[[maybe_unused]] const GLInfo& m_glInfo;
 	CachedVertexAttribArray* m_cachedAttribArray;
 	const void* m_attribsData[8] = {};
 };

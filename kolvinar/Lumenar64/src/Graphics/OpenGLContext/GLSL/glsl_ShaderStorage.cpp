@@ -236,7 +236,7 @@ bool ShaderStorage::_loadFromCombinerKeys(graphics::Combiners& combiners)
 	if (!readWholeFile(getStorageFileName("keys"), text))
 		return false;
 	storage::KeysFile keys;
-	if (!storage::parseKeysFile(text, keys))
+	if (!storage::parseKeysFile(text, keys) || keys.version != m_keysFormatVersion)
 		return false;
 	GBI.setHWLSupported(keys.hwlSupported != 0);
 	{

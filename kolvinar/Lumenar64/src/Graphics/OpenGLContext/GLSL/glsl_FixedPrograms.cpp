@@ -1,4 +1,4 @@
-#include "Graphics/OpenGLContext/GLSL/glsl_SpecialShadersFactory.h"
+#include "Graphics/OpenGLContext/GLSL/glsl_FixedPrograms.h"
 
 #include <string>
 
