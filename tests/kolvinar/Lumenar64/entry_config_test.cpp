@@ -45,6 +45,20 @@ TEST(RendererEntry, RomClosedTwiceStopsTheWindowOnce)
     }
 }
 
+TEST(RendererEntry, ContextResetRebuildsOnlyARunningRenderersObjects)
+{
+    harness::Renderer r;
+    recording::reset();
+    vexaChangeWindow();
+    EXPECT_TRUE(drawer().m_dataInited);
+    EXPECT_FALSE(recording::log().textures.empty()) << "the drawer's textures are made again";
+    lum64RomClosed();
+    recording::reset();
+    vexaChangeWindow();
+    EXPECT_FALSE(drawer().m_dataInited);
+    EXPECT_TRUE(recording::log().textures.empty()) << "nothing is built before the renderer starts";
+}
+
 TEST(RendererConfig, PerGameFlagsAndDepthClearColourFollowTheRomName)
 {
     struct Case
