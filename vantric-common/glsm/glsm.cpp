@@ -16,7 +16,7 @@
 // The renderer's GL pointer table is refilled at every context reset.
 void initGLFunctions();
 // The renderer rebuilds its window and GL objects on a later context reset.
-void vexaChangeWindow(void) __attribute__((weak));
+extern "C" void vexaChangeWindow(void) __attribute__((weak));
 // The core option of frame-buffer emulation.
 extern uint32_t EnableFBEmulation;
 

@@ -1095,27 +1095,44 @@ void FrameBufferList::fillRDRAM(s32 ulx, s32 uly, s32 lrx, s32 lry)
     const u32 stride = gDP.colorImage.width >> shift;
     const s32 firstLine = std::max(uly, scissorUly);
     const s32 endLine = std::min(std::max(lry, scissorUly), scissorLry);
-    const s32 firstWord = std::clamp(ulx, scissorUlx, scissorLrx) >> shift;
-    const s32 endWord = std::clamp(lrx, scissorUlx, scissorLrx) >> shift;
-    if (firstLine < 0 || firstWord < 0)
+    const s32 firstPixel = std::clamp(ulx, scissorUlx, scissorLrx);
+    const s32 endPixel = std::clamp(lrx, scissorUlx, scissorLrx);
+    const s32 firstWord = firstPixel >> shift;
+    const s32 endWord = endPixel >> shift;
+    if (firstLine < 0 || firstPixel < 0 || endPixel <= firstPixel)
     {
         return;
     }
+    // A word holds 1 << shift pixels, the first in its high bits. Words the rectangle covers
+    // only in part keep the pixels outside it.
+    const u32 pixelsPerWord = 1u << shift;
+    const u32 bitsPerPixel = 32u >> shift;
+    const auto pixelBits = [&](s32 first, s32 end) -> u32 {
+        const u32 a = static_cast<u32>(first) & (pixelsPerWord - 1);
+        const u32 b = end - first + a; // pixels of this word in [a, b)
+        const u64 upTo = b >= pixelsPerWord ? 0xFFFFFFFFull : ~(0xFFFFFFFFull >> (b * bitsPerPixel)) & 0xFFFFFFFFull;
+        const u64 before = a == 0 ? 0 : ~(0xFFFFFFFFull >> (a * bitsPerPixel)) & 0xFFFFFFFFull;
+        return static_cast<u32>(upTo & ~before);
+    };
     const u32 color = gDP.fillColor.color;
     const u32 base = gDP.colorImage.address >> 2;
     const u32 maxWord = RDRAMSize >> 2;
     u32* words = guest::rdramWords();
+    const s32 lastWord = (endPixel - 1) >> shift;
     for (s32 y = firstLine; y < endLine; ++y)
     {
         const u64 row = static_cast<u64>(base) + static_cast<u64>(y) * stride;
-        for (s32 x = firstWord; x < endWord; ++x)
+        for (s32 x = firstWord; x <= lastWord; ++x)
         {
             const u64 w = row + static_cast<u32>(x);
             if (w > maxWord)
             {
                 break;
             }
-            words[w] = color;
+            const s32 from = std::max(firstPixel, x << shift);
+            const s32 to = std::min(endPixel, (x + 1) << shift);
+            const u32 mask = pixelBits(from, to);
+            words[w] = (words[w] & ~mask) | (color & mask);
         }
     }
     m_pCurrent->setBufferClearParams(color, firstWord, firstLine, endWord, endLine);

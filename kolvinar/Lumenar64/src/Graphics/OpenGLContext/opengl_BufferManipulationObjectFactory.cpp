@@ -172,35 +172,41 @@ void invalidateFormats(graphics::FramebufferTextureFormats& f)
 		p->reset();
 }
 
+// The groups desktop OpenGL and OpenGL ES 3 share.
+void setOpenGLFormats(graphics::FramebufferTextureFormats& f)
+{
+	f.colorInternalFormat = GL_RGBA8;
+	f.colorFormat = GL_RGBA;
+	f.colorType = GL_UNSIGNED_BYTE;
+	f.colorFormatBytes = 4;
+	f.monochromeInternalFormat = GL_R8;
+	f.monochromeFormat = GL_RED;
+	f.monochromeType = GL_UNSIGNED_BYTE;
+	f.monochromeFormatBytes = 1;
+	f.depthInternalFormat = GL_DEPTH_COMPONENT24;
+	f.depthFormat = GL_DEPTH_COMPONENT;
+	f.depthFormatBytes = 4;
+	f.depthImageInternalFormat = GL_R32F;
+	f.depthImageFormat = GL_RED;
+	f.depthImageType = GL_FLOAT;
+	f.depthImageFormatBytes = 4;
+	f.lutInternalFormat = GL_R32UI;
+	f.lutFormat = GL_RED_INTEGER;
+	f.lutType = GL_UNSIGNED_INT;
+	f.lutFormatBytes = 4;
+	f.noiseInternalFormat = GL_R8;
+	f.noiseFormat = GL_RED;
+	f.noiseType = GL_UNSIGNED_BYTE;
+	f.noiseFormatBytes = 1;
+}
+
 struct FramebufferTextureFormatsOpenGL : public graphics::FramebufferTextureFormats
 {
 	FramebufferTextureFormatsOpenGL() { invalidateFormats(*this); }
 	void init() override
 	{
-		colorInternalFormat = GL_RGBA8;
-		colorFormat = GL_RGBA;
-		colorType = GL_UNSIGNED_BYTE;
-		colorFormatBytes = 4;
-		monochromeInternalFormat = GL_R8;
-		monochromeFormat = GL_RED;
-		monochromeType = GL_UNSIGNED_BYTE;
-		monochromeFormatBytes = 1;
-		depthInternalFormat = GL_DEPTH_COMPONENT24;
-		depthFormat = GL_DEPTH_COMPONENT;
+		setOpenGLFormats(*this);
 		depthType = GL_FLOAT;
-		depthFormatBytes = 4;
-		depthImageInternalFormat = GL_R32F;
-		depthImageFormat = GL_RED;
-		depthImageType = GL_FLOAT;
-		depthImageFormatBytes = 4;
-		lutInternalFormat = GL_R32UI;
-		lutFormat = GL_RED_INTEGER;
-		lutType = GL_UNSIGNED_INT;
-		lutFormatBytes = 4;
-		noiseInternalFormat = GL_R8;
-		noiseFormat = GL_RED;
-		noiseType = GL_UNSIGNED_BYTE;
-		noiseFormatBytes = 1;
 	}
 };
 
@@ -209,37 +215,14 @@ struct FramebufferTextureFormatsGLES3 : public graphics::FramebufferTextureForma
 	explicit FramebufferTextureFormatsGLES3(const GLInfo& glinfo) : m_glinfo(glinfo) { invalidateFormats(*this); }
 	void init() override
 	{
+		setOpenGLFormats(*this);
+		depthType = GL_UNSIGNED_INT;
 		if (m_glinfo.renderer == Renderer::Adreno530) {
+			// This renderer's colour buffers use a float format.
 			colorInternalFormat = GL_RGBA32F;
-			colorFormat = GL_RGBA;
 			colorType = GL_FLOAT;
 			colorFormatBytes = 16;
-		} else {
-			colorInternalFormat = GL_RGBA8;
-			colorFormat = GL_RGBA;
-			colorType = GL_UNSIGNED_BYTE;
-			colorFormatBytes = 4;
 		}
-		monochromeInternalFormat = GL_R8;
-		monochromeFormat = GL_RED;
-		monochromeType = GL_UNSIGNED_BYTE;
-		monochromeFormatBytes = 1;
-		depthInternalFormat = GL_DEPTH_COMPONENT24;
-		depthFormat = GL_DEPTH_COMPONENT;
-		depthType = GL_UNSIGNED_INT;
-		depthFormatBytes = 4;
-		depthImageInternalFormat = GL_R32F;
-		depthImageFormat = GL_RED;
-		depthImageType = GL_FLOAT;
-		depthImageFormatBytes = 4;
-		lutInternalFormat = GL_R32UI;
-		lutFormat = GL_RED_INTEGER;
-		lutType = GL_UNSIGNED_INT;
-		lutFormatBytes = 4;
-		noiseInternalFormat = GL_R8;
-		noiseFormat = GL_RED;
-		noiseType = GL_UNSIGNED_BYTE;
-		noiseFormatBytes = 1;
 	}
 	const GLInfo& m_glinfo;
 };
