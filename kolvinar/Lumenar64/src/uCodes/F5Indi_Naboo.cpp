@@ -222,7 +222,8 @@ void F5INDI_RunSubDL()
     RSP.PCi = level;
     RSP.PC[level] = address + 8;
     RSP.F5DL[level] = guest::rdramWord(address) & 0x00FFFFFF;
-    for (u32 n = 0; n < kMaxSubListCommands && !RSP.halt && RSP.PCi >= level && RSP.PCi < 18; ++n)
+    for (u32 n = 0; n < kMaxSubListCommands && !RSP.halt && RSP.PCi >= level && RSP.PCi < 18 && guest::spendTaskWork();
+         ++n)
     {
         const u32 pc = RSP.PC[RSP.PCi];
         if (!guest::rdramFits(pc, 8))

@@ -66,9 +66,10 @@ bool readSprite(u32 address, ObjSprite& s)
     s.imageH = guest::rdramHalf(address + 12);
     s.imageStride = guest::rdramHalf(address + 16);
     s.imageAdrs = guest::rdramHalf(address + 18);
-    s.imageFmt = guest::rdramByte(address + 20);
-    s.imageSiz = guest::rdramByte(address + 21);
-    s.imagePal = guest::rdramByte(address + 22);
+    // Format, size and palette are fields of 3, 2 and 4 bits wherever the RDP takes them.
+    s.imageFmt = guest::rdramByte(address + 20) & 7;
+    s.imageSiz = guest::rdramByte(address + 21) & 3;
+    s.imagePal = guest::rdramByte(address + 22) & 0xF;
     s.imageFlags = guest::rdramByte(address + 23);
     return true;
 }
@@ -681,9 +682,10 @@ bool S2DEX_ReadBg(u32 address, S2DEXBg& bg)
     bg.frameH = guest::rdramHalf(address + 14);
     bg.imagePtr = guest::rdramWord(address + 16);
     bg.imageLoad = guest::rdramHalf(address + 20);
-    bg.imageFmt = guest::rdramByte(address + 22);
-    bg.imageSiz = guest::rdramByte(address + 23);
-    bg.imagePal = guest::rdramHalf(address + 24);
+    // Format, size and palette are fields of 3, 2 and 4 bits wherever the RDP takes them.
+    bg.imageFmt = guest::rdramByte(address + 22) & 7;
+    bg.imageSiz = guest::rdramByte(address + 23) & 3;
+    bg.imagePal = guest::rdramHalf(address + 24) & 0xF;
     bg.imageFlip = guest::rdramHalf(address + 26);
     bg.tmemW = guest::rdramHalf(address + 28);
     bg.tmemH = guest::rdramHalf(address + 30);

@@ -32,7 +32,7 @@ void processRDP(u32 cmds, bool keepSetTile)
     RSP.LLE = true;
     // Every command, the first included, is read the same way: a texture rectangle carries its
     // texture words in the 8 bytes that follow it.
-    for (u32 n = 0; n < kMaxRdpCommands && guest::rdramFits(address, 8); ++n)
+    for (u32 n = 0; n < kMaxRdpCommands && guest::rdramFits(address, 8) && guest::spendTaskWork(); ++n)
     {
         const u32 w0 = guest::rdramWord(address);
         const u32 w1 = guest::rdramWord(address + 4);
@@ -115,7 +115,7 @@ void turbo3DObject(u32 pstate, u32 pvtx, u32 ptri)
         gSPVertex(pvtx, vtxCount, vtxV0);
     }
     processRDP(guest::rdramWord(address + 12), false);
-    if (ptri == 0)
+    if (ptri == 0 || !guest::spendTaskWork(triCount + vtxCount))
     {
         return;
     }
@@ -176,7 +176,7 @@ void t3duxObject(u32 pstate, u32 pvtx, u32 ptri, u32 pcol)
         gSPT3DUXVertex(pvtx, vtxCount, pcol);
     }
     processRDP(guest::rdramWord(address + 12), true);
-    if (ptri == 0)
+    if (ptri == 0 || !guest::spendTaskWork(triCount + vtxCount))
     {
         return;
     }
@@ -255,7 +255,7 @@ void t3duxObject(u32 pstate, u32 pvtx, u32 ptri, u32 pcol)
 template <typename Object>
 void runTask(u32 recordSize, bool t3dux, Object object)
 {
-    for (u32 n = 0; n < kMaxObjects && !RSP.halt; ++n)
+    for (u32 n = 0; n < kMaxObjects && !RSP.halt && guest::spendTaskWork(); ++n)
     {
         if (RSP.PCi >= 18)
         {

@@ -130,7 +130,7 @@ void ZSort_RDPCMD(u32, u32 w1)
     }
     g_inRdpList = true;
     RSP.LLE = true;
-    for (u32 n = 0; n < kZSortMaxRdpCommands && guest::rdramFits(address, 8); ++n)
+    for (u32 n = 0; n < kZSortMaxRdpCommands && guest::rdramFits(address, 8) && guest::spendTaskWork(); ++n)
     {
         const u32 c0 = guest::rdramWord(address);
         const u32 c1 = guest::rdramWord(address + 4);
@@ -163,7 +163,7 @@ void ZSort_Obj(u32 w0, u32 w1)
     for (u32 head : {w0, w1})
     {
         u32 ptr = head;
-        for (u32 n = 0; n < kZSortMaxNodes; ++n)
+        for (u32 n = 0; n < kZSortMaxNodes && guest::spendTaskWork(); ++n)
         {
             const u32 resolved = GBI_Resolve(ptr);
             if (resolved == 0)

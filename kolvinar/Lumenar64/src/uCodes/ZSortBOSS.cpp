@@ -482,7 +482,7 @@ void ZSortBOSS_Obj(u32 w0, u32 w1)
     for (u32 head : {w0, w1})
     {
         u32 address = GBI_Resolve(head);
-        for (u32 n = 0; n < kZSortMaxNodes && address != 0; ++n)
+        for (u32 n = 0; n < kZSortMaxNodes && address != 0 && guest::spendTaskWork(); ++n)
         {
             address = loadObject(address);
         }
