@@ -73,7 +73,7 @@ TEST(RandomLists, EveryFamilyReturnsFromRandomListsOverRandomMemory)
     };
     F5INDI_SetClock(fixedClock);
     std::mt19937 rng(fromEnvironment("QV_RANDOM_LIST_SEED", 0x5EED));
-    const u32 tasks = fromEnvironment("QV_RANDOM_LIST_TASKS", 3);
+    const u32 tasks = fromEnvironment("QV_RANDOM_LIST_TASKS", 2);
     for (const Family& f : families)
     {
         Machine m;

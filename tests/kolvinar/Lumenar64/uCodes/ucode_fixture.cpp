@@ -2,21 +2,10 @@
 
 #include <cmath>
 
-// The machine's headers first: the renderer's microcode type names are macros.
-#include "main/main.h"
-#include "vantric/options.h"
-
 #include "GBI.h"
 #include "Graphics/Parameters.h"
 #include "RSP.h"
 
-extern "C"
-{
-int lum64InitiateGFX(const GFX_INFO* info);
-int lum64RomOpen(void);
-void lum64RomClosed(void);
-void lum64ProcessDList(void);
-}
 
 namespace ucode
 {
@@ -24,8 +13,10 @@ namespace ucode
 namespace
 {
 
-// Microcodes are placed from 7 MiB on, one 8 KiB slot (text, then data) per selection.
-const u32 kMicrocodeArea = 0x700000;
+// Microcodes are placed from 0x5000 on, one slot (4 KiB of text, then 2 KiB of data) per
+// selection; the tests keep their own data elsewhere.
+const u32 kMicrocodeArea = 0x5000;
+const u32 kSlot = 0x1800;
 
 u32 crcTable(u32 i)
 {
@@ -122,75 +113,11 @@ u32 texturedRectCount()
     return n;
 }
 
-Machine::Machine(const std::string& romName)
-    : rdram(0x800000 / 4, 0), dmem(0x1000 / 4, 0), imem(0x1000 / 4, 0), header(0x40 / 4, 0)
+Machine::Machine(const std::string& romName) : harness::Renderer(romName)
 {
-    recording::reset();
-    u8* h = reinterpret_cast<u8*>(header.data());
-    for (u32 i = 0; i < 20; ++i)
-    {
-        h[(0x20 + i) ^ 3] = i < romName.size() ? static_cast<u8>(romName[i]) : ' ';
-    }
-    m_info.HEADER = reinterpret_cast<unsigned char*>(header.data());
-    m_info.RDRAM = reinterpret_cast<unsigned char*>(rdram.data());
-    m_info.DMEM = reinterpret_cast<unsigned char*>(dmem.data());
-    m_info.IMEM = reinterpret_cast<unsigned char*>(imem.data());
-    uint32_t** p = &m_info.MI_INTR_REG;
-    for (u32 i = 0; i < 23; ++i)
-    {
-        p[i] = &regs[i];
-    }
-    m_info.CheckInterrupts = [] {};
     // The video interface shows a 320 x 240 16-bit picture of the colour image the tests use, so
     // that the window's scale is that of a running game.
-    regs[9] = 0x00003202;
-    regs[10] = 0x200000;
-    regs[11] = 320;
-    regs[15] = 0x20D;
-    regs[18] = (0x06C << 16) | 0x2EC;
-    regs[19] = (0x025 << 16) | 0x1FF;
-    regs[21] = 0x200;
-    regs[22] = 0x400;
-    m_info.SP_STATUS_REG = &regs[SP_STATUS];
-    lum64InitiateGFX(&m_info);
-    rdram_size = 0x800000;
-    EnableFBEmulation = 1;
-    EnableCopyColorToRDRAM = 0;
-    EnableCopyDepthToRDRAM = 0;
-    AspectRatio = 1;
-    lum64RomOpen();
-}
-
-Machine::~Machine()
-{
-    lum64RomClosed();
-}
-
-void Machine::w32(u32 address, u32 value)
-{
-    rdram[(address & 0x7FFFFF) >> 2] = value;
-}
-
-u32 Machine::r32(u32 address) const
-{
-    return rdram[(address & 0x7FFFFF) >> 2];
-}
-
-void Machine::w16(u32 address, u16 value)
-{
-    std::memcpy(reinterpret_cast<u8*>(rdram.data()) + ((address ^ 2) & 0x7FFFFE), &value, 2);
-}
-
-u16 Machine::r16(u32 address) const
-{
-    u16 v;
-    std::memcpy(&v, reinterpret_cast<const u8*>(rdram.data()) + ((address ^ 2) & 0x7FFFFE), 2);
-    return v;
-}
-
-void Machine::w8(u32 address, u8 value)
-{
-    reinterpret_cast<u8*>(rdram.data())[(address ^ 3) & 0x7FFFFF] = value;
+    vi320x240(0x200000);
 }
 
 u8 Machine::r8(u32 address) const
@@ -248,9 +175,9 @@ u32 Machine::commands(u32 address, const std::vector<Command>& list)
 
 u32 Machine::placeMicrocode()
 {
-    const u32 text = kMicrocodeArea + m_placed * 0x2000;
+    const u32 text = kMicrocodeArea + (m_placed % 3) * kSlot;
     ++m_placed;
-    for (u32 i = 0; i < 0x2000; i += 4)
+    for (u32 i = 0; i < kSlot; i += 4)
     {
         w32(text + i, 0);
     }
@@ -296,12 +223,8 @@ void Machine::useChecksum(u32 crc)
 
 void Machine::runTask(u32 dlAddress, u32 stackBytes)
 {
-    dmem32(TASK_UCODE, m_ucode);
-    dmem32(TASK_UCODE_DATA, m_ucodeData);
-    dmem32(TASK_UCODE_DATA_SIZE, 0x800);
-    dmem32(TASK_DRAM_STACK_SIZE, stackBytes);
-    dmem32(TASK_DATA_PTR, dlAddress);
-    lum64ProcessDList();
+    task(dlAddress, stackBytes, m_ucode, m_ucodeData, 0x800);
+    processDList();
 }
 
 void Machine::matrix(u32 address, const f32 m[4][4])

@@ -13,7 +13,7 @@
 
 #include "Types.h"
 #include "lumenar64/recording_context.h"
-#include "plugin/plugin.h"
+#include "renderer_harness.h"
 
 namespace ucode
 {
@@ -53,21 +53,14 @@ constexpr u32 kVertices = 0x20000;
 // The colour and depth images and the scissor of a 320 x 240 frame.
 std::vector<Command> frame();
 
-class Machine
+// The renderer's replay harness with a microcode of the test's choosing.
+class Machine : public harness::Renderer
 {
 public:
     explicit Machine(const std::string& romName = "UCODE TEST");
-    ~Machine();
-    Machine(const Machine&) = delete;
-    Machine& operator=(const Machine&) = delete;
 
-    // N64 (big-endian) views of RDRAM and DMEM.
-    void w32(u32 address, u32 value);
-    u32 r32(u32 address) const;
-    void w16(u32 address, u16 value);
-    u16 r16(u32 address) const;
-    void w8(u32 address, u8 value);
     u8 r8(u32 address) const;
+    // N64 (big-endian) views of DMEM.
     void dmem32(u32 offset, u32 value);
     u32 dmem32(u32 offset) const;
     void dmem16(u32 offset, u16 value);
@@ -80,7 +73,7 @@ public:
     u32 commands(u32 address, const std::vector<Command>& list);
 
     // The next task runs the microcode whose data segment holds this version text, or whose
-    // text has this checksum. Each call places a new microcode.
+    // text has this checksum. Each call places a new microcode (at most three per machine).
     void useVersionText(const std::string& text);
     void useChecksum(u32 crc);
 
@@ -90,29 +83,14 @@ public:
     // A fixed-point matrix and an N64 viewport record in RDRAM.
     void matrix(u32 address, const f32 m[4][4]);
     void viewport(u32 address, s16 sx, s16 sy, s16 tx, s16 ty, s16 sz = 0x1FF, s16 tz = 0x1FF);
-
     // A vertex of the 16-byte layout (x, y, z, flag, s, t, colour or normal).
     void vertex16(u32 address, s16 x, s16 y, s16 z, u32 rgba, s16 s = 0, s16 t = 0);
     void standardScene();
 
     u32 microcodeType() const;
 
-    std::vector<u32> rdram;
-    std::vector<u32> dmem;
-    std::vector<u32> imem;
-    std::vector<u32> header;
-    u32 regs[32] = {};
-
-    enum
-    {
-        MI_INTR = 0,
-        VI_WIDTH = 11,
-        SP_STATUS = 23
-    };
-
 private:
     u32 placeMicrocode();
-    GFX_INFO m_info{};
     u32 m_ucode = 0;
     u32 m_ucodeData = 0;
     u32 m_placed = 0;
