@@ -57,7 +57,8 @@ void cmdTexture(u32, u32 w1)
     gSPTexture(((w1 >> 16) & 0xFFFF) / 65536.0f, (w1 & 0xFFFF) / 65536.0f, 0, 0, 1);
 }
 
-void bindCommands()
+// The values a decoder of this command set would give the microcode-dependent flags.
+void setFlags()
 {
     G_SHADING_SMOOTH = 0x00200000;
     G_CULL_FRONT = 0x00000200;
@@ -70,6 +71,10 @@ void bindCommands()
     G_MTX_PROJECTION = 0x04;
     G_MTX_LOAD = 0x02;
     G_MTX_PUSH = 0x01;
+}
+
+void bindCommands()
+{
     GBI.cmd[0x01] = cmdVertex;
     GBI.cmd[0x06] = cmdTri2;
     GBI.cmd[0xDA] = cmdMatrix;
@@ -200,9 +205,13 @@ int main()
 {
     Renderer r;
     r.vi320x240(0x100000);
+    setFlags();
     const u32 triangles = buildScene(r);
     r.task(kList);
-    r.processDList(); // identifies the microcode once; the list's commands are bound after it
+    // The first task identifies the microcode, which resets the flags; the list's commands are
+    // bound after it.
+    r.processDList();
+    setFlags();
     bindCommands();
 
     const int warmup = 50, frames = 500;

@@ -698,8 +698,28 @@ bool DepthBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress)
         m_pbuf->unbind();
         return false;
     }
+    // Depth is read in the back end's depth type: 32-bit floats, or on OpenGL ES normalised 32-bit
+    // unsigned integers, which are brought to [0, 1] here.
+    if (formats.depthFormatBytes != 4)
+    {
+        m_pbuf->closeReadBuffer();
+        m_pbuf->unbind();
+        return false;
+    }
     std::vector<f32> depth(static_cast<size_t>(width) * rows);
-    std::memcpy(depth.data(), data, depth.size() * sizeof(f32));
+    if (formats.depthType == datatype::UNSIGNED_INT)
+    {
+        std::vector<u32> words(depth.size());
+        std::memcpy(words.data(), data, words.size() * sizeof(u32));
+        for (size_t i = 0; i < depth.size(); ++i)
+        {
+            depth[i] = static_cast<f32>(static_cast<f64>(words[i]) / 4294967295.0);
+        }
+    }
+    else
+    {
+        std::memcpy(depth.data(), data, depth.size() * sizeof(f32));
+    }
 
     const u32 count = fits ? (_endAddress - _startAddress) >> 1 : width * lines;
     writeToRdram<f32, u16>(depth.data(), width, rows, count, _startAddress, pDepthBuffer->m_address, G_IM_SIZ_16b, 2.0f,

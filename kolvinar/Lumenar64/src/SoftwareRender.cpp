@@ -174,10 +174,16 @@ int edgeSlope(int d, int dy, int height)
     return static_cast<int>((static_cast<s64>(d) << 16) / dy);
 }
 
+// Each edge walks from the top vertex to the bottom one (max_vtx) and ends there: stepping on
+// past it would wrap round the polygon and start the same triangle again below itself.
 bool RightSection()
 {
     for (int guard = 0; guard < 16; ++guard)
     {
+        if (right_vtx == max_vtx)
+        {
+            return false;
+        }
         const vertexi* v1 = right_vtx;
         const vertexi* v2 = right_vtx > start_vtx ? right_vtx - 1 : end_vtx;
         right_vtx = v2;
@@ -190,10 +196,6 @@ bool RightSection()
             right_height = height;
             return true;
         }
-        if (right_vtx == max_vtx)
-        {
-            return false;
-        }
     }
     return false;
 }
@@ -202,6 +204,10 @@ bool LeftSection()
 {
     for (int guard = 0; guard < 16; ++guard)
     {
+        if (left_vtx == max_vtx)
+        {
+            return false;
+        }
         const vertexi* v1 = left_vtx;
         const vertexi* v2 = left_vtx < end_vtx ? left_vtx + 1 : start_vtx;
         left_vtx = v2;
@@ -216,10 +222,6 @@ bool LeftSection()
             left_z = v1->z + imul16(step, left_dzdy);
             left_height = height;
             return true;
-        }
-        if (left_vtx == max_vtx)
-        {
-            return false;
         }
     }
     return false;

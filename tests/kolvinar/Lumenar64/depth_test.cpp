@@ -118,6 +118,7 @@ TEST(SoftwareDepth, TrianglesWriteTheNearerTableWordIntoRdram)
     EXPECT_EQ(depthAt(r, 60, 60), 0xFFFF) << "outside the triangle";
     EXPECT_EQ(depthAt(r, 45, 45), 0xFFFF) << "beyond the hypotenuse";
     EXPECT_EQ(depthAt(r, 5, 20), 0xFFFF);
+    EXPECT_EQ(depthAt(r, 20, 70), 0xFFFF) << "below the triangle: its edges end at the lowest vertex";
 }
 
 TEST(SoftwareDepth, FarDepthsUseTheLastTableEntry)

@@ -63,7 +63,9 @@ void installTestCommands()
 Renderer::Renderer(const std::string& romName)
     : rdram(0x800000 / 4, 0), dmem(0x1000 / 4, 0), imem(0x1000 / 4, 0), header(0x40 / 4, 0)
 {
+#ifndef HARNESS_ON_GL
     recording::reset();
+#endif
     g_current = this;
     // The internal name at header bytes 0x20..0x33 (bytes held in host-order words).
     u8* h = reinterpret_cast<u8*>(header.data());

@@ -11,7 +11,9 @@
 
 #include "GBI.h"
 #include "Types.h"
+#ifndef HARNESS_ON_GL
 #include "lumenar64/recording_context.h"
+#endif
 #include "plugin/plugin.h"
 
 namespace harness
@@ -64,6 +66,8 @@ constexpr u32 kCopy = 2u << 20;
 constexpr u32 kOneCycle = 0;
 constexpr u32 kTwoCycle = 1u << 20;
 
+// The machine's memories and registers around the renderer. Built with HARNESS_ON_GL, it runs
+// on the real GL back end instead of the recording context.
 class Renderer
 {
 public:
