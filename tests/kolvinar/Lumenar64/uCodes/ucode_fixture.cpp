@@ -64,6 +64,7 @@ std::string gfxText(const std::string& name, const std::string& version)
     return s;
 }
 
+#ifndef HARNESS_ON_GL
 std::vector<Triangle> drawnTriangles()
 {
     std::vector<Triangle> out;
@@ -112,6 +113,7 @@ u32 texturedRectCount()
     }
     return n;
 }
+#endif
 
 Machine::Machine(const std::string& romName) : harness::Renderer(romName)
 {

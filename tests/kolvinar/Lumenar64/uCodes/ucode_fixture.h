@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "Types.h"
-#include "lumenar64/recording_context.h"
 #include "renderer_harness.h"
+#ifndef HARNESS_ON_GL
+#include "lumenar64/recording_context.h"
+#endif
 
 namespace ucode
 {
@@ -31,6 +33,7 @@ Command setCombine(u64 mux);
 // character 28 (so that s[28] and s[31] hold what the parser reads).
 std::string gfxText(const std::string& name, const std::string& version);
 
+#ifndef HARNESS_ON_GL
 // The triangles the renderer handed to the graphics context, in order: indexed draws through
 // their elements, unindexed ones vertex by vertex, strips unfolded.
 struct Triangle
@@ -41,6 +44,7 @@ std::vector<Triangle> drawnTriangles();
 
 // The rectangles of texture-rectangle draws (the corner vertices as handed over).
 u32 texturedRectCount();
+#endif
 
 // Where the standard scene lies: matrices whose product gives every vertex w = 100, a 320 x 240
 // viewport and four vertices of the 16-byte layout forming a square of side 100 around the
