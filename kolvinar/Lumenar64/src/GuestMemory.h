@@ -121,5 +121,17 @@ inline u16 dmemHalf(u32 offset)
     std::memcpy(&v, DMEM + ((offset ^ 2u) & 0xFFEu), 2);
     return v;
 }
+inline void dmemSetHalf(u32 offset, u16 v)
+{
+    std::memcpy(DMEM + ((offset ^ 2u) & 0xFFEu), &v, 2);
+}
+inline s16 dmemS16(u32 offset)
+{
+    return static_cast<s16>(dmemHalf(offset));
+}
+inline s8 dmemS8(u32 offset)
+{
+    return static_cast<s8>(dmemByte(offset));
+}
 
 } // namespace guest
