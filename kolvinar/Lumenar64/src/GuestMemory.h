@@ -29,6 +29,27 @@ namespace guest
 constexpr u32 kMaxTaskCommands = 1u << 20;
 constexpr u32 kMaxLookAhead = 4096;
 
+// Work that the decoders may spend on one task beyond its display-list commands (commands of
+// embedded RDP lists and sub-lists, object records and nodes): refilled at every task start,
+// shared by every such walk, so that no game data makes a task run unbounded.
+constexpr u32 kTaskWorkBudget = 1u << 20;
+inline u32& taskWorkLeft()
+{
+    static u32 left = kTaskWorkBudget;
+    return left;
+}
+// Takes one unit of the task's work; false once the budget is spent.
+inline bool spendTaskWork()
+{
+    u32& left = taskWorkLeft();
+    if (left == 0)
+    {
+        return false;
+    }
+    --left;
+    return true;
+}
+
 // True when [addr, addr + len) lies inside RDRAM in the sense of the renderer's range rule
 // (addr + len must not exceed RDRAMSize).
 inline bool rdramFits(u64 addr, u64 len)
