@@ -38,15 +38,16 @@ inline u32& taskWorkLeft()
     static u32 left = kTaskWorkBudget;
     return left;
 }
-// Takes one unit of the task's work; false once the budget is spent.
-inline bool spendTaskWork()
+// Takes units of the task's work; false (and nothing left) once the budget does not hold them.
+inline bool spendTaskWork(u32 units = 1)
 {
     u32& left = taskWorkLeft();
-    if (left == 0)
+    if (left < units)
     {
+        left = 0;
         return false;
     }
-    --left;
+    left -= units;
     return true;
 }
 
