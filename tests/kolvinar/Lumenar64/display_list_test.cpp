@@ -331,6 +331,37 @@ TEST(GeometryDraw, TransformedVerticesAndColoursReachTheContext)
     EXPECT_EQ(v1.clip, 0);
 }
 
+TEST(GeometryDraw, ScissorWidthRuleOfTheHackNeedsAViWidth)
+{
+    // Under the hack a 512-wide scissor takes the VI width register as its width and scales its
+    // height by 512 / that width; with the register at 0 the scissor stays as the game set it.
+    Renderer r;
+    prepareScene(r);
+    config.generalEmulation.hacks |= HACK_RESIDENT_EVIL2;
+    gDPSetScissor(0, 0, 0, 512 * 4, 240 * 4);
+    for (u32 i = 0; i < 3; ++i)
+    {
+        writeVertex(r, 0x8000 + i * 16, static_cast<s16>(i * 10), static_cast<s16>(i * 5), 0, 10, 20, 30, 255);
+    }
+    gSPGeometryMode(0xFFFFFFFF, G_SHADE | G_SHADING_SMOOTH);
+    gSPVertex(0x8000, 3, 0);
+    s32 heights[2] = {};
+    s32 widths[2] = {};
+    const u32 viWidths[2] = {640, 0};
+    for (u32 k = 0; k < 2; ++k)
+    {
+        r.reg(Renderer::VI_WIDTH) = viWidths[k];
+        gDP.changed |= DPCHG_SCISSOR;
+        RSP.nextCmd = 0;
+        gSP1Triangle(0, 1, 2);
+        widths[k] = recording::log().scissor[2];
+        heights[k] = recording::log().scissor[3];
+    }
+    ASSERT_GT(widths[1], 0);
+    EXPECT_EQ(widths[0] * 512, widths[1] * 640) << "640 wide, then the game's 512";
+    EXPECT_EQ(heights[0] * 240, heights[1] * 192) << "240 lines scaled to 192, then 240";
+}
+
 TEST(GeometryDraw, DirectionalLightAddsToAmbientAndOddVerticesUseTheSecondColour)
 {
     Renderer r;

@@ -284,3 +284,28 @@ TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
     EXPECT_EQ(recording::log().triangles[0].vertices.size() % 3, 0u);
     EXPECT_GE(recording::log().triangles[0].vertices.size(), 6u);
 }
+
+TEST(FrameBuffers, ColourImageInsideTheCurrentOneGetsItsOriginInPixels)
+{
+    // A colour image set inside the current buffer (same width and size) draws into that buffer
+    // from an origin: the byte offset within the line, in pixels of the image's size.
+    struct Case
+    {
+        u32 size, offsetBytes, originX;
+    };
+    const Case cases[] = {{G_IM_SIZ_4b, 5, 10}, {G_IM_SIZ_8b, 5, 5}, {G_IM_SIZ_16b, 6, 3}, {G_IM_SIZ_32b, 8, 2}};
+    for (const Case& c : cases)
+    {
+        Renderer r;
+        VI.width = 320;
+        const u32 stride = (320u << c.size) >> 1;
+        r.rdpList(0x200000, {rdp::setCImg(G_IM_FMT_RGBA, c.size, 320, 0x100000), rdp::setScissor(0, 0, 320, 240),
+                             rdp::setOtherMode(harness::kOneCycle, 0), rdp::fillRect(0, 0, 319, 99),
+                             rdp::setCImg(G_IM_FMT_RGBA, c.size, 320, 0x100000 + stride * 10 + c.offsetBytes)});
+        FrameBuffer* pBuffer = frameBufferList().getCurrent();
+        ASSERT_NE(pBuffer, nullptr) << c.size;
+        EXPECT_EQ(pBuffer->m_startAddress, 0x100000u) << c.size;
+        EXPECT_EQ(pBuffer->m_originX, c.originX) << c.size;
+        EXPECT_EQ(pBuffer->m_originY, 10u) << c.size;
+    }
+}
