@@ -8,6 +8,7 @@
 
 #include <rthreads/rthreads.h>
 
+#include "messages/messages.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
@@ -26,6 +27,8 @@ struct autosave_worker
     const uint8_t *memory = nullptr;
     size_t size = 0;
     unsigned interval_ms = 0;
+    // Write "#VZIPv" files ("save_file_compression").
+    bool compress = false;
     std::vector<uint8_t> written;
     std::string path;
 };
@@ -42,7 +45,9 @@ static void autosave_save_if_changed(autosave_worker *w)
     mutex_unlock(w->lock);
     if (now == w->written)
         return;
-    if (content_write_file_atomic(w->path.c_str(), now.data(), now.size()))
+    // Only what reached the file counts as written: after a failure the memory still differs, so
+    // the next interval tries again.
+    if (content_write_file(w->path.c_str(), now.data(), now.size(), w->compress))
     {
         w->written.swap(now);
         autosave_writes++;
@@ -101,6 +106,7 @@ bool autosave_init_interval(unsigned interval_ms)
         w->memory = (const uint8_t *)mem.data;
         w->size = mem.size;
         w->interval_ms = interval_ms;
+        w->compress = host_settings()->bools.save_file_compression;
         w->path = entry->path;
         // What the core holds now came from the file (or is the core's fresh memory, which the
         // save at close writes anyway): only later changes are written.
@@ -112,7 +118,7 @@ bool autosave_init_interval(unsigned interval_ms)
             w->thread = thread_create(autosave_thread, w);
         if (!w->thread)
         {
-            log_error("[Autosave]: Could not start autosave for \"%s\".\n", w->path.c_str());
+            log_warn("%s\n", msg_text_get(MSG_ID_AUTOSAVE_INIT_FAILED));
             autosave_worker_free(w);
             continue;
         }
