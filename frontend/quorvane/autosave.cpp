@@ -35,6 +35,7 @@ struct autosave_worker
 
 static std::vector<autosave_worker *> autosave_workers;
 static std::atomic<unsigned long> autosave_writes;
+static std::atomic<unsigned long> autosave_failures;
 
 // Copies the memory under the frame lock and writes it when it differs from what was written.
 static void autosave_save_if_changed(autosave_worker *w)
@@ -53,7 +54,10 @@ static void autosave_save_if_changed(autosave_worker *w)
         autosave_writes++;
     }
     else
+    {
+        autosave_failures++;
         log_error("[Autosave]: Failed to write save RAM to \"%s\".\n", w->path.c_str());
+    }
 }
 
 static void autosave_thread(void *data)
@@ -170,4 +174,9 @@ void autosave_unlock(void)
 unsigned long autosave_write_count(void)
 {
     return autosave_writes.load();
+}
+
+unsigned long autosave_failure_count(void)
+{
+    return autosave_failures.load();
 }
