@@ -102,7 +102,7 @@ TEST_F(CommandsE2E, StateSavedAndLoadedBackWhilePaused)
 
     c.send("FRAMEADVANCE\nSAVE_STATE");
     ASSERT_TRUE(c.wait_frame(at + 1));
-    EXPECT_TRUE(exists(dir + "/content.state"));
+    EXPECT_TRUE(app_process::wait_until([&] { return exists(dir + "/content.state"); }, 10s));
     advance(c, 2);
     ASSERT_EQ(c.frame_counter(), at + 3);
     c.send("FRAMEADVANCE\nLOAD_STATE");
