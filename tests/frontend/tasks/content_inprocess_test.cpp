@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <queues/message_queue.h>
+#include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
 #include "quorvane/autosave.h"
@@ -179,6 +180,25 @@ TEST_F(OnTestCore, UnwritableSaveFileLeavesARecoveryFile)
     ASSERT_EQ(bytes.size(), ram.size());
     EXPECT_EQ(std::memcmp(bytes.data(), ram.data(), ram.size()), 0);
     rmdir(srm.c_str());
+}
+
+// With state thumbnails on, a finished save leaves a picture of the frame beside the state file.
+TEST_F(OnTestCore, SavedStateGetsItsThumbnail)
+{
+    start();
+    host_settings()->bools.savestate_thumbnail_enable = true;
+    frames(3);
+    std::string state = dir + "/thumb.state";
+    ASSERT_TRUE(content_save_state(state.c_str(), true, false));
+    bool written = app_process::wait_until(
+        [&] {
+            task_queue_check();
+            return read_file(state + ".png").compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+        },
+        10s);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(read_file(state).compare(0, 7, "QVSTATE"), 0);
+    host_settings()->bools.savestate_thumbnail_enable = false;
 }
 
 } // namespace
