@@ -233,7 +233,8 @@ queued_task *task_push_decompress(const char *source_file, const char *target_di
     const char *ext = std::strrchr(path_basename_noarchive(source_file), '.');
     if (!ext || (strcasecmp(ext + 1, "zip") != 0 && strcasecmp(ext + 1, "apk") != 0))
         return nullptr;
-    if (task_queue_find(task_decompress_finder, (void *)source_file))
+    // A second extraction of the whole archive is refused; one of a folder of it is not.
+    if (string_is_empty(subdir) && task_queue_find(task_decompress_finder, (void *)source_file))
         return nullptr;
     archive_extract_state *s = (archive_extract_state *)std::calloc(1, sizeof(*s));
     if (!s)
