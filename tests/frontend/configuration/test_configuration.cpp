@@ -102,7 +102,7 @@ TEST(ConfigTables, OutsideTargetsAreSharedAndDuplicatePathRowBindsOneMember)
     EXPECT_EQ(screenshot_rows, 2);
     EXPECT_EQ(live.bools.size(), 301u);
     EXPECT_EQ(live.uints.size(), 120u);
-    EXPECT_EQ(live.paths.size(), 58u);
+    EXPECT_EQ(live.paths.size(), 59u);
 }
 
 TEST(ConfigLoad, ValuesAreConvertedClampedAndBounded)
