@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "support/app_process.h"
@@ -119,6 +120,13 @@ TEST_F(ContentE2E, ContentReachesTheCoreByteExactWithTheZlibCrc)
          "z.writestr('readme.txt', b'not content')\nz.writestr('rom.bin', rom)\nz.close()\n"
          "open(D + '/expected', 'wb').write(rom)\n",
          "/game.zip#rom.bin", {}, "", true},
+        // Named from the current folder, as a user types it.
+        {"zip member, relative",
+         "rom = bytes((i * 13 + 3) & 255 for i in range(2500))\n"
+         "z = zipfile.ZipFile(D + '/game.zip', 'w', zipfile.ZIP_DEFLATED)\n"
+         "z.writestr('rom.bin', rom)\nz.close()\n"
+         "open(D + '/expected', 'wb').write(rom)\n",
+         "game.zip#rom.bin", {}, "", true},
         {"soft patch",
          "base = bytes((i * 5) & 255 for i in range(2000))\n"
          "open(D + '/game.bin', 'wb').write(base)\n"
@@ -154,7 +162,14 @@ TEST_F(ContentE2E, ContentReachesTheCoreByteExactWithTheZlibCrc)
         if (cfg.find('@') != std::string::npos)
             cfg.replace(cfg.find('@'), 1, dir);
 
-        auto app = start(dir + c.argument, c.env, cfg);
+        // A relative argument is given from inside the test folder.
+        bool relative = c.argument[0] != '/';
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        if (relative)
+            ASSERT_EQ(chdir(dir.c_str()), 0);
+        auto app = start(relative ? c.argument : dir + c.argument, c.env, cfg);
+        ASSERT_EQ(chdir(cwd), 0);
         udp_app::Client client(port);
         ASSERT_TRUE(client.wait_ready());
         std::string trace = read_file(dir + "/trace.txt");
