@@ -488,9 +488,12 @@ int vdb_dom_read_fields(RFILE *fd, ...)
     rc = 0;
     for (const char *key = va_arg(ap, const char *); key && rc == 0; key = va_arg(ap, const char *))
     {
+        int want = va_arg(ap, int);
         void *out = va_arg(ap, void *);
+        size_t *size = (want == VDB_TYPE_STRING || want == VDB_TYPE_BINARY) ? va_arg(ap, size_t *) : nullptr;
         const vdb_value *v = vdb_value_map_find(&map, key);
-        if (!v)
+        bool matches = v && (v->type == want || (want == VDB_TYPE_INT && v->type == VDB_TYPE_UINT));
+        if (!matches || (want != VDB_TYPE_BOOL && want != VDB_TYPE_INT && !size))
         {
             rc = VDB_ERR_INVALID;
             break;
@@ -508,7 +511,6 @@ int vdb_dom_read_fields(RFILE *fd, ...)
             break;
         case VDB_TYPE_STRING:
         {
-            size_t *size = va_arg(ap, size_t *);
             size_t n = v->val.string.len < *size ? v->val.string.len : *size;
             std::memcpy(out, v->val.string.buff, n);
             *size = n;
@@ -516,7 +518,6 @@ int vdb_dom_read_fields(RFILE *fd, ...)
         }
         case VDB_TYPE_BINARY:
         {
-            size_t *size = va_arg(ap, size_t *);
             size_t n = v->val.binary.len < *size ? v->val.binary.len : *size;
             std::memcpy(out, v->val.binary.buff, n);
             *size = n;
@@ -643,7 +644,7 @@ int vdb_open(const char *path, vdb_t *db)
     int64_t size = filestream_get_size(db->fd);
     int64_t count = 0;
     if (offset > (uint64_t)size || filestream_seek(db->fd, (int64_t)offset, FILESTREAM_SEEK_START) < 0 ||
-        vdb_dom_read_fields(db->fd, "count", &count, (const char *)nullptr) < 0 || count < 0)
+        vdb_dom_read_fields(db->fd, "count", (int)VDB_TYPE_INT, &count, (const char *)nullptr) < 0 || count < 0)
     {
         vdb_close(db);
         return VDB_ERR_INVALID;

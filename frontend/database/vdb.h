@@ -119,10 +119,12 @@ int vdb_read_int(RFILE *fd, int64_t *out, size_t size);
 
 // One value as a tree.
 int vdb_dom_read(RFILE *fd, vdb_value *out);
-// Reads one map and copies out the fields named by (key, out[, size]) ... nullptr: a boolean into
-// an int, an integer into an int64_t, a string into a char buffer whose size (size_t *) follows,
-// a binary into a buffer whose size follows (the length is stored there). Every key must be
-// present.
+// Reads one map and copies out the fields named by (key, type, out[, size]) ... nullptr, where
+// type (an int) is the kind of out the caller passes: VDB_TYPE_BOOL an int, VDB_TYPE_INT an
+// int64_t (either integer type of the file fits), VDB_TYPE_STRING a char buffer whose size
+// (size_t *) follows, VDB_TYPE_BINARY a buffer whose size follows (the length is stored there).
+// Every key must be present with a value of that kind: the file decides nothing about what the
+// caller's pointers are.
 int vdb_dom_read_fields(RFILE *fd, ...);
 
 void vdb_value_free(vdb_value *value);

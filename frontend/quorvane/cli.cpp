@@ -397,11 +397,13 @@ static void cli_copy(char *dst, size_t size, const char *src)
     std::snprintf(dst, size, "%s", src ? src : "");
 }
 
-// The current folder joined with a relative path; absolute paths, the "~" and ":" forms and the
-// empty path stay as they are (as does a path when the current folder cannot be read).
+// A relative path to an archive member ("game.zip#rom.bin") joined to the current folder: the
+// member is recognised only after a folder separator. Other paths stay as they are given (as does
+// this one when the current folder cannot be read).
 static std::string absolute_content_path(const char *path)
 {
-    if (!*path || path_is_absolute(path) || path[0] == '~' || path[0] == ':')
+    if (!*path || path_is_absolute(path) || path[0] == '~' || path[0] == ':' ||
+        !path_get_archive_delim((std::string("./") + path).c_str()))
         return path;
     char cwd[PATH_MAX_LENGTH];
     if (!getcwd(cwd, sizeof(cwd)))
@@ -816,9 +818,7 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
         content_given = true;
         if (!st->has_set_core)
             st->core_type = CORE_TYPE_LIBRARY;
-        // Content named relative to the current folder is taken as an absolute path: a member
-        // such as "game.zip#rom.bin" is recognised only after a folder, and the content folder
-        // must name a real folder.
+        // An archive member named relative to the current folder is taken as an absolute path.
         std::vector<std::string> given;
         for (int i = optind; i < argc; i++)
             given.push_back(argv[i] ? absolute_content_path(argv[i]) : std::string());

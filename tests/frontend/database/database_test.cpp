@@ -197,6 +197,13 @@ TEST_F(Database, OpenRefusesOtherFiles)
     EXPECT_EQ(vdb_open(file("meta.vdb", mp::database({}).substr(0, 17)).c_str(), &db), -22);
     EXPECT_EQ(vdb_open(file("past.vdb", meta_past_end).c_str(), &db), -22);
     EXPECT_LT(vdb_open((dir + "/missing.vdb").c_str(), &db), 0);
+    // A count of another kind is refused, not copied out as that kind over the caller's integer.
+    std::string records = good.substr(0, good.size() - mp::map({{"count", mp::uint(1)}}).size());
+    for (const std::string &count : {mp::str("a count that is text"), mp::bin("\x01\x02"), mp::map({})})
+    {
+        std::string odd = records + mp::map({{"count", count}});
+        EXPECT_EQ(vdb_open(file("odd.vdb", odd).c_str(), &db), -22);
+    }
 }
 
 TEST_F(Database, CursorWalksRecordsAndStaysAtTheEnd)
