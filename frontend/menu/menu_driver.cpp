@@ -228,7 +228,7 @@ float anim_frame_delta_ms(void)
 }
 
 // Menu drawing drivers, by the video driver they draw through.
-static const char *const display_drivers[] = {"null", nullptr};
+static const char *const display_drivers[] = {"gl", "null", nullptr};
 
 const char *display_driver_find(const char *video_ident)
 {
