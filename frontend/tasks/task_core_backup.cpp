@@ -496,17 +496,17 @@ queued_task *task_push_core_backup(const char *core_path, const char *core_displ
     return task;
 }
 
-bool task_push_core_restore(const char *backup_path, const char *dir_libretro, bool *core_loaded)
+bool task_push_core_restore(const char *backup_path, const char *dir_cores, bool *core_loaded)
 {
-    if (string_is_empty(backup_path) || !path_is_valid(backup_path) || string_is_empty(dir_libretro) || !core_loaded)
+    if (string_is_empty(backup_path) || !path_is_valid(backup_path) || string_is_empty(dir_cores) || !core_loaded)
         return false;
-    if (!path_is_directory(dir_libretro) && !path_mkdir(dir_libretro))
+    if (!path_is_directory(dir_cores) && !path_mkdir(dir_cores))
     {
-        log_error("[core restore] Failed to create core directory: %s\n", dir_libretro);
+        log_error("[core restore] Failed to create core directory: %s\n", dir_cores);
         return false;
     }
     char core_path[PATH_MAX_LENGTH];
-    core_backup_type type = core_backup_get_core_path(backup_path, dir_libretro, core_path, sizeof(core_path));
+    core_backup_type type = core_backup_get_core_path(backup_path, dir_cores, core_path, sizeof(core_path));
     if (type == CORE_BACKUP_TYPE_INVALID)
     {
         log_error("[core restore] Invalid core file selected: %s\n", backup_path);

@@ -837,16 +837,16 @@ queued_task *task_push_get_core_updater_list(core_updater_list_t *list, bool mut
 
 queued_task *task_push_core_updater_download(core_updater_list_t *list, const char *filename, uint32_t crc, bool mute,
                                              bool auto_backup, size_t auto_backup_history_size,
-                                             const char *path_dir_libretro, const char *path_dir_core_assets)
+                                             const char *path_dir_cores, const char *path_dir_core_assets)
 {
-    return push_download(list, filename, crc, mute, auto_backup, auto_backup_history_size, path_dir_libretro,
+    return push_download(list, filename, crc, mute, auto_backup, auto_backup_history_size, path_dir_cores,
                          path_dir_core_assets, nullptr);
 }
 
 void task_push_update_installed_cores(bool auto_backup, size_t auto_backup_history_size,
-                                      const char *path_dir_libretro, const char *path_dir_core_assets)
+                                      const char *path_dir_cores, const char *path_dir_core_assets)
 {
-    if (string_is_empty(path_dir_libretro) || task_queue_find(update_finder, nullptr))
+    if (string_is_empty(path_dir_cores) || task_queue_find(update_finder, nullptr))
         return;
     update_installed_cores_handle *h = (update_installed_cores_handle *)std::calloc(1, sizeof(*h));
     queued_task *task = h ? task_init() : nullptr;
@@ -856,7 +856,7 @@ void task_push_update_installed_cores(bool auto_backup, size_t auto_backup_histo
         return;
     }
     settings_t *s = host_settings();
-    h->cores_dir = strdup(path_dir_libretro);
+    h->cores_dir = strdup(path_dir_cores);
     h->backup_dir = dup_or_null(path_dir_core_assets);
     strlcpy_vexa__(h->cores_url, s->paths.core_updater_buildbot_cores_url, sizeof(h->cores_url));
     strlcpy_vexa__(h->info_dir, s->paths.vantric_info_path, sizeof(h->info_dir));
