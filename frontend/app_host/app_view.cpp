@@ -1,5 +1,6 @@
 // The application view: Initialize, SetWindow, Load, Run and Uninitialize of the frontend.
 #include "app_host/app_view.h"
+#include "app_host/power_state.h"
 #include "app_host/uwp_window.h"
 
 #include <atomic>
@@ -179,10 +180,10 @@ static void uwp_get_cpu_model_name(char *name, size_t size)
     std::fclose(f);
 }
 
-static const frontend_driver_t frontend_uwp = {uwp_environment_get,  uwp_init,         uwp_deinit,
-                                               nullptr,              nullptr,          nullptr,
-                                               uwp_get_architecture, uwp_signal_state, uwp_get_cpu_model_name,
-                                               "uwp"};
+static const frontend_driver_t frontend_uwp = {uwp_environment_get,    uwp_init,         uwp_deinit,
+                                               nullptr,                nullptr,          nullptr,
+                                               uwp_get_architecture,   uwp_signal_state, uwp_get_cpu_model_name,
+                                               power_state_get,        "uwp"};
 
 const frontend_driver_t *frontend_driver_get(void)
 {

@@ -176,6 +176,7 @@ bool config_get_default_overlay_enable(void)
 
 #define CONFIG_DEFAULT_CORES_URL "https://downloads.quorvane.invalid/cores/linux/x86_64/latest"
 #define CONFIG_DEFAULT_ASSETS_URL "https://downloads.quorvane.invalid/assets"
+#define CONFIG_DEFAULT_THUMBNAILS_URL "https://thumbnails.quorvane.invalid"
 #define CONFIG_DEFAULT_DISCORD_APP_ID "0"
 #define CONFIG_DEFAULT_AI_SERVICE_URL "http://localhost:4404/"
 
@@ -266,6 +267,7 @@ static void apply_record_defaults(settings_t *s)
                    sizeof(s->paths.core_updater_buildbot_cores_url));
     config_strlcpy(s->paths.core_updater_buildbot_assets_url, CONFIG_DEFAULT_ASSETS_URL,
                    sizeof(s->paths.core_updater_buildbot_assets_url));
+    config_strlcpy(s->paths.thumbnails_server_url, CONFIG_DEFAULT_THUMBNAILS_URL, sizeof(s->paths.thumbnails_server_url));
     s->arrays.input_keyboard_layout[0] = '\0';
 
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)

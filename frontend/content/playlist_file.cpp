@@ -554,7 +554,11 @@ void playlist_replace_base_path(char *out, size_t size, const char *path, const 
         return;
     }
     size_t old_len = old_base ? std::strlen(old_base) : 0;
-    if (!old_len || std::strncmp(path, old_base, old_len) != 0)
+    // The base must end at a folder boundary: "/games" is no base of "/games2/x".
+    bool matches = old_len && std::strncmp(path, old_base, old_len) == 0 &&
+                   (path_char_is_slash(old_base[old_len - 1]) || path[old_len] == '\0' ||
+                    path_char_is_slash(path[old_len]));
+    if (!matches)
     {
         strlcpy_vexa__(out, path, size);
         return;

@@ -55,7 +55,9 @@ enum menu_driver_request_id_t
     MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_IMAGE = 15,
     MENU_REQ_NAVIGATION_CLEAR = 16,
     MENU_REQ_NAVIGATION_SET_LAST = 17,
-    MENU_REQ_GET_SCROLL_ACCELERATION = 18
+    MENU_REQ_GET_SCROLL_ACCELERATION = 18,
+    // Reload the thumbnails of the entry whose index the data points to.
+    MENU_REQ_REFRESH_THUMBNAIL_IMAGE = 19
 };
 
 enum menu_entries_request_id_t

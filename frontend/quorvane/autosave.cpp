@@ -8,6 +8,7 @@
 
 #include <rthreads/rthreads.h>
 
+#include "messages/messages.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
@@ -26,12 +27,15 @@ struct autosave_worker
     const uint8_t *memory = nullptr;
     size_t size = 0;
     unsigned interval_ms = 0;
+    // Write "#VZIPv" files ("save_file_compression").
+    bool compress = false;
     std::vector<uint8_t> written;
     std::string path;
 };
 
 static std::vector<autosave_worker *> autosave_workers;
 static std::atomic<unsigned long> autosave_writes;
+static std::atomic<unsigned long> autosave_failures;
 
 // Copies the memory under the frame lock and writes it when it differs from what was written.
 static void autosave_save_if_changed(autosave_worker *w)
@@ -42,13 +46,18 @@ static void autosave_save_if_changed(autosave_worker *w)
     mutex_unlock(w->lock);
     if (now == w->written)
         return;
-    if (content_write_file_atomic(w->path.c_str(), now.data(), now.size()))
+    // Only what reached the file counts as written: after a failure the memory still differs, so
+    // the next interval tries again.
+    if (content_write_file(w->path.c_str(), now.data(), now.size(), w->compress))
     {
         w->written.swap(now);
         autosave_writes++;
     }
     else
+    {
+        autosave_failures++;
         log_error("[Autosave]: Failed to write save RAM to \"%s\".\n", w->path.c_str());
+    }
 }
 
 static void autosave_thread(void *data)
@@ -101,6 +110,7 @@ bool autosave_init_interval(unsigned interval_ms)
         w->memory = (const uint8_t *)mem.data;
         w->size = mem.size;
         w->interval_ms = interval_ms;
+        w->compress = host_settings()->bools.save_file_compression;
         w->path = entry->path;
         // What the core holds now came from the file (or is the core's fresh memory, which the
         // save at close writes anyway): only later changes are written.
@@ -112,7 +122,7 @@ bool autosave_init_interval(unsigned interval_ms)
             w->thread = thread_create(autosave_thread, w);
         if (!w->thread)
         {
-            log_error("[Autosave]: Could not start autosave for \"%s\".\n", w->path.c_str());
+            log_warn("%s\n", msg_text_get(MSG_ID_AUTOSAVE_INIT_FAILED));
             autosave_worker_free(w);
             continue;
         }
@@ -164,4 +174,9 @@ void autosave_unlock(void)
 unsigned long autosave_write_count(void)
 {
     return autosave_writes.load();
+}
+
+unsigned long autosave_failure_count(void)
+{
+    return autosave_failures.load();
 }

@@ -17,7 +17,9 @@ void autosave_unlock(void);
 // in use, a nonzero "autosave_interval" and netplay off, workers start and autosave_active tells
 // whether any runs.
 bool command_autosave_init(void);
-// Number of files the workers wrote since start (for diagnostics and tests).
+// Number of files the workers wrote since start, and of writes that failed (for diagnostics
+// and tests).
 unsigned long autosave_write_count(void);
+unsigned long autosave_failure_count(void);
 
 #endif

@@ -197,6 +197,19 @@ bool wifi_driver_ctl(unsigned request)
     }
 }
 
+namespace
+{
+const wifi_driver_t wifi_null = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, "null"};
+} // namespace
+
+const wifi_driver_t *wifi_driver_get(void **data)
+{
+    if (data)
+        *data = nullptr;
+    return &wifi_null;
+}
+
 void wifi_driver_set_allowed(bool allowed)
 {
     aux.wifi_allowed = allowed;

@@ -41,6 +41,36 @@ void camera_driver_stop(void);
 // Hands the camera's new frame to the core's two frame callbacks; false without a driver that polls.
 bool camera_driver_poll(void *frame_raw_cb, void *frame_gl_cb);
 
+// A wireless network as the Wi-Fi driver reports it: its name first, then the driver's fields.
+struct wifi_network_info
+{
+    char ssid[33];
+    char passphrase[64];
+    bool connected;
+    bool saved_password;
+};
+
+// The Wi-Fi driver: every operation may be absent (the null driver has none).
+struct wifi_driver_t
+{
+    void *(*init)(void);
+    void (*free)(void *data);
+    bool (*start)(void *data);
+    void (*stop)(void *data);
+    bool (*enable)(void *data, bool enabled);
+    bool (*connection_info)(void *data, wifi_network_info *network);
+    void (*scan)(void *data);
+    void *(*get_ssids)(void *data);
+    bool (*ssid_is_online)(void *data, unsigned index);
+    bool (*connect_ssid)(void *data, const wifi_network_info *network);
+    bool (*disconnect_ssid)(void *data, const wifi_network_info *network);
+    void (*tether_start_stop)(void *data, bool start, char *configfile);
+    const char *ident;
+};
+
+// The active Wi-Fi driver and its data.
+const wifi_driver_t *wifi_driver_get(void **data);
+
 bool bluetooth_driver_ctl(unsigned request);
 bool wifi_driver_ctl(unsigned request);
 // The Wi-Fi-allowed flag: no configuration key sets it.

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <compat/getopt.h>
+#include <file/file_path.h>
+#include <unistd.h>
 
 #include "messages/messages.h"
 #include "quorvane/core_impl.h"
@@ -393,6 +395,25 @@ static void cli_set_device(settings_t *settings, unsigned port, unsigned device)
 static void cli_copy(char *dst, size_t size, const char *src)
 {
     std::snprintf(dst, size, "%s", src ? src : "");
+}
+
+// A relative path to an archive member ("game.zip#rom.bin") joined to the current folder: the
+// member is recognised only after a folder separator. Other paths stay as they are given (as does
+// this one when the current folder cannot be read).
+static std::string absolute_content_path(const char *path)
+{
+    if (!*path || path_is_absolute(path) || path[0] == '~' || path[0] == ':' ||
+        !path_get_archive_delim((std::string("./") + path).c_str()))
+        return path;
+    char cwd[PATH_MAX_LENGTH];
+    if (!getcwd(cwd, sizeof(cwd)))
+        return path;
+    std::string full = cwd;
+    if (full.empty() || full.back() != '/')
+        full += '/';
+    while (path[0] == '.' && path[1] == '/')
+        path += 2;
+    return full + path;
 }
 
 static void cli_handle_core_path(frontend_state_t *st, settings_t *settings, const char *path)
@@ -797,13 +818,22 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
         content_given = true;
         if (!st->has_set_core)
             st->core_type = CORE_TYPE_LIBRARY;
+        // An archive member named relative to the current folder is taken as an absolute path.
+        std::vector<std::string> given;
+        for (int i = optind; i < argc; i++)
+            given.push_back(argv[i] ? absolute_content_path(argv[i]) : std::string());
         if (!*st->path_subsystem)
         {
             if (argv[optind])
-                path_set(PATH_NAMES, argv[optind]);
+                path_set(PATH_NAMES, given[0].c_str());
         }
         else
-            path_set_subsystem_names(argv + optind, (size_t)(argc - optind));
+        {
+            std::vector<char *> names;
+            for (int i = optind; i < argc; i++)
+                names.push_back(argv[i] ? (char *)given[(size_t)(i - optind)].c_str() : nullptr);
+            path_set_subsystem_names(names.data(), names.size());
+        }
     }
 
     globals->launched_from_cli = first_call && (st->core_type != CORE_TYPE_DUMMY || content_given);

@@ -19,10 +19,6 @@
 namespace
 {
 
-// The content's CRC, computed once per content path.
-std::string crc_path;
-uint32_t crc_value;
-
 const char *host_version(void)
 {
     return QUORVANE_VERSION;
@@ -37,18 +33,6 @@ bool host_content_loaded(void)
 bool host_paused(void)
 {
     return frontend_state_get_ptr()->paused;
-}
-
-uint32_t host_content_crc(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (crc_path != st->path_content)
-    {
-        crc_path = st->path_content;
-        crc_value = file_crc32(st->path_content);
-        log_info("[CONTENT LOAD]: CRC32: 0x%x .\n", crc_value);
-    }
-    return crc_value;
 }
 
 const char *host_system_id(void)
@@ -131,7 +115,7 @@ void host_memory_written(const char *command)
 }
 
 const cmd_iface_host frontend_hooks = {
-    host_version,          host_content_loaded, host_paused,   host_content_crc, host_system_id,
+    host_version,          host_content_loaded, host_paused,   content_get_crc, host_system_id,
     host_content_basename, host_config_param,   host_show_msg, host_memory_map,  host_ram_pointer,
     host_memory_written,
 };
@@ -143,7 +127,6 @@ void cmd_iface_frontend_init(void)
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *s = config_get_ptr();
     cmd_iface_set_host(&frontend_hooks);
-    crc_path.clear();
     cmd_iface_init(st->command_handles, s->bools.stdin_cmd_enable, s->bools.network_cmd_enable,
                    (uint16_t)s->uints.network_cmd_port, s->arrays.network_cmd_address);
 }

@@ -5,6 +5,8 @@
 
 #include "cheevos/cheevos.h"
 #include "content_aids/cheat_manager.h"
+#include "quorvane/config_commands.h"
+#include "quorvane/content.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/drivers.h"
 #include "quorvane/frontend_state.h"
@@ -97,4 +99,11 @@ void host_cheats_frame(void)
 {
     if (cheat_manager_core()->get_memory_data)
         cheat_manager_apply_memory_cheats();
+}
+
+void runtime_log_flush_current(void)
+{
+    settings_t *s = host_settings();
+    runtime_log_flush(s->bools.content_runtime_log, s->bools.content_runtime_log_aggregate,
+                      s->paths.runtime_log_directory, s->paths.playlist_directory);
 }

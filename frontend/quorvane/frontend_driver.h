@@ -18,6 +18,9 @@ struct frontend_driver
     int (*get_signal_handler_state)(void);
     // Writes the processor's model name (empty when unknown).
     void (*get_cpu_model_name)(char *name, size_t size);
+    // The power state: 0 unknown, 1 no battery, 2 charging, 3 charged, 4 on battery; the
+    // battery's charge in percent.
+    int (*get_powerstate)(int *seconds, int *percent);
     const char *ident;
 };
 typedef struct frontend_driver frontend_driver_t;

@@ -170,6 +170,8 @@ bool frontend_main_deinit(void)
     frontend_state_t *st = frontend_state_get_ptr();
     if (!st->is_inited)
         return false;
+    // A state still being written needs the core (background save states) and its file.
+    task_save_state_wait();
     command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
     cmd_iface_deinit(st->command_handles);
     input_mapper_reset(&st->input_mapper);
@@ -338,7 +340,7 @@ int frontend_entry(void)
         content_load_info info;
         std::memset(&info, 0, sizeof(info));
         info.environ_get = st->frontend_driver->environment_get;
-        if (!content_load_with_current_core(&info, nullptr, true))
+        if (!content_load_with_current_core(&info, true))
             return 1;
     }
     return 0;
@@ -351,6 +353,7 @@ bool frontend_quit(void)
     if (!st->shutdown_requested)
     {
         savestate_auto_save_on_close(settings->bools.savestate_auto_save, &st->globals, st->core_type);
+        task_save_state_wait();
         if (st->overrides_active)
         {
             if (host_config_unload_override())

@@ -9,6 +9,7 @@
 #include "quorvane/autosave.h"
 #include "quorvane/aux_drivers.h"
 #include "quorvane/command.h"
+#include "quorvane/content.h"
 #include "quorvane/content_aids_glue.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/drivers.h"
@@ -206,11 +207,13 @@ int frontend_iterate(void)
             host_sleep_ms(frame_delay);
         bool netplay_on = st->netplay_enabled || netplay_is_reentered();
         exit_guard_frame_enter();
+        content_frame_lock();
         if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 && !netplay_on)
             runahead_frame(settings->uints.run_ahead_frames, settings->bools.run_ahead_hide_warnings,
                            settings->bools.run_ahead_secondary_instance);
         else
             core_run();
+        content_frame_unlock();
         exit_guard_frame_leave();
         runloop_runtime_tick(st, slowmotion_ratio, now);
         if (settings->bools.cheevos_enable)

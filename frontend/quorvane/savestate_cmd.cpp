@@ -121,14 +121,15 @@ void savestate_prune_oldest(frontend_globals_t *globals, unsigned max_keep, bool
         std::remove(lowest.c_str());
 }
 
-// Tells a running netplay session that a state was loaded, holding the re-entry guard.
-static void savestate_tell_netplay(void)
+// A save task put a state file in place: with auto-indexed slots the oldest ones beyond the
+// setting go now, never before the new state is on disk.
+static void savestate_written(const char *path, bool autosave)
 {
-    if (netplay_is_reentered() || !netplay_get())
-        return;
-    netplay_guard_enter();
-    netplay_load_savestate(netplay_get(), nullptr, true);
-    netplay_guard_leave();
+    (void)path;
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    if (!autosave && settings->bools.savestate_auto_index && settings->uints.savestate_max_keep != 0)
+        savestate_prune_oldest(&st->globals, settings->uints.savestate_max_keep, settings->bools.show_hidden_files);
 }
 
 bool command_state_slot(unsigned cmd)
@@ -147,9 +148,9 @@ bool command_state_slot(unsigned cmd)
     switch (cmd)
     {
     case COMMAND_LOAD_STATE:
+        // The state is read by a task and applied by its completion, which tells netplay.
         if (!content_load_state(path, false))
             return false;
-        savestate_tell_netplay();
         if (settings->bools.frame_time_counter_reset_after_load_state)
             st->frame_time_count = 0;
         return true;
@@ -181,10 +182,7 @@ bool command_state_slot(unsigned cmd)
             state_message(host_msg(HOST_MSG_NO_ID, "Failed to save state."));
             return false;
         }
-        // Older slots are pruned only once the new state is on disk.
-        if (settings->bools.savestate_auto_index && settings->uints.savestate_max_keep != 0)
-            savestate_prune_oldest(&st->globals, settings->uints.savestate_max_keep,
-                                   settings->bools.show_hidden_files);
+        // Older slots are pruned once the new state is on disk (savestate_written).
         if (settings->bools.frame_time_counter_reset_after_save_state)
             st->frame_time_count = 0;
         return true;
@@ -208,11 +206,11 @@ bool command_state_slot(unsigned cmd)
 
 void command_undo_save_state(char *msg, size_t size)
 {
-    size_t len = 0;
-    void *data = content_undo_save_data(&len);
-    if (data && len)
+    if (content_undo_save_has_data())
     {
         std::string path = content_undo_save_path();
+        size_t len = 0;
+        void *data = content_undo_save_take(&len);
         if (task_push_undo_save_state(path.c_str(), data, len))
             std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "Undoing save state"));
         else
@@ -231,7 +229,6 @@ void command_undo_load_state(char *msg, size_t size)
     }
     if (content_undo_load_state())
     {
-        savestate_tell_netplay();
         std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "Undid load state."));
     }
     else
@@ -275,13 +272,14 @@ void savestate_auto_load(const char *stem)
     std::snprintf(path, sizeof(path), "%.4090s.auto", stem);
     if (!host_path_exists(path))
         return;
-    bool ok = content_load_state(path, true);
-    log_info("%s: %s\n%s \"%s\" %s.\n", "Found auto save state in", path, "Auto-loading save state from", path,
-             ok ? "succeeded" : "failed");
+    log_info("%s: %s\n", "Found auto save state in", path);
+    if (!content_load_state(path, true))
+        log_info("%s \"%s\" %s.\n", "Auto-loading save state from", path, "failed");
 }
 
 bool core_load_content(settings_t *settings, frontend_state_t *st)
 {
+    task_save_state_set_written_hook(savestate_written);
     if (st->core_type == CORE_TYPE_DUMMY)
     {
         st->use_sram = false;

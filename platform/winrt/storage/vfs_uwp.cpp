@@ -257,8 +257,13 @@ int64_t vfs_uwp_file_write(struct vexa_vfs_file_handle *stream, const void *buf,
 
 int vfs_uwp_file_flush(struct vexa_vfs_file_handle *stream)
 {
-    /* Writes go straight to the descriptor; there is nothing held back to flush. */
-    return stream ? 0 : -1;
+    if (!stream)
+        return -1;
+    /* Writes go straight to the descriptor, so nothing is held back here; a written file is
+     * flushed to the device, so that a file renamed into place afterwards is whole. */
+    if (!(stream->mode & VFS_UWP_ACCESS_WRITE))
+        return 0;
+    return fsync(stream->fd) == 0 ? 0 : -1;
 }
 
 int64_t vfs_uwp_file_truncate(struct vexa_vfs_file_handle *stream, int64_t length)

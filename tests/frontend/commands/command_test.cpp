@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <queues/message_queue.h>
+#include <queues/task_queue.h>
 
 #include "app_host/app_view.h"
 #include "cheevos/cheevos.h"
@@ -543,6 +544,11 @@ class OnTestCore : public ::testing::Test
             ASSERT_NE(frontend_iterate(), -1);
         }
     }
+    // Saves and loads run as tasks: this lets them finish and their completions run.
+    void settle()
+    {
+        task_queue_wait(nullptr, nullptr);
+    }
     void TearDown() override
     {
         frontend_exit();
@@ -561,8 +567,10 @@ TEST_F(OnTestCore, AutoIndexedSavesWriteSuccessiveSlots)
     start();
     frames(3);
     EXPECT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    settle();
     frames(2);
     EXPECT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    settle();
     EXPECT_EQ(host_settings()->ints.state_slot, 2);
     EXPECT_TRUE(file_exists(dir + "/game.state1"));
     EXPECT_TRUE(file_exists(dir + "/game.state2"));
@@ -572,17 +580,22 @@ TEST_F(OnTestCore, AutoIndexedSavesWriteSuccessiveSlots)
 TEST_F(OnTestCore, OverwrittenStateCanBeUndone)
 {
     start();
-    osd_msg_queue_init();
     host_settings()->ints.state_slot = 0;
     frames(10);
     ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    settle();
     frames(5);
+    // Over the existing file: its old content is kept for the undo, then the new state written.
     ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    settle();
+    osd_msg_queue_init();
     EXPECT_TRUE(command_dispatch(COMMAND_UNDO_SAVE_STATE, nullptr));
     const char *m = message_queue_pull(osd_msg_queue_get());
     EXPECT_STREQ(m ? m : "", "Undoing save state");
+    settle();
     frames(3);
     ASSERT_TRUE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
+    settle();
     EXPECT_EQ(sysram_u32(0x08), 10u);
 }
 

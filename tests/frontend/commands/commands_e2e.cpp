@@ -103,7 +103,8 @@ long unserialize_count(Client &c)
     return std::sscanf(r.c_str(), "READ_CORE_MEMORY 1c %x", &b) == 1 ? (long)b : -1;
 }
 
-// While paused the state keys act on a frame-advance frame, before the frame runs.
+// While paused the state keys act on a frame-advance frame, before the frame runs; the load is
+// read by a task and applied after that frame, so the paused core shows the saved frame.
 TEST_F(CommandsE2E, StateSavedAndLoadedBackWhilePaused)
 {
     App app(dir, port, true);
@@ -114,12 +115,12 @@ TEST_F(CommandsE2E, StateSavedAndLoadedBackWhilePaused)
 
     c.send("FRAMEADVANCE\nSAVE_STATE");
     ASSERT_TRUE(c.wait_frame(at + 1));
-    EXPECT_TRUE(exists(dir + "/content.state"));
+    EXPECT_TRUE(app_process::wait_until([&] { return exists(dir + "/content.state"); }, 10s));
     advance(c, 2);
     ASSERT_EQ(c.frame_counter(), at + 3);
     c.send("FRAMEADVANCE\nLOAD_STATE");
     EXPECT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == 1; }, 10s));
-    EXPECT_EQ(c.steady_frame_counter(), at + 1);
+    EXPECT_EQ(c.steady_frame_counter(), at);
 }
 
 TEST_F(CommandsE2E, HardcoreModeRefusesStateLoads)

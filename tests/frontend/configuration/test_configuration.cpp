@@ -102,7 +102,7 @@ TEST(ConfigTables, OutsideTargetsAreSharedAndDuplicatePathRowBindsOneMember)
     EXPECT_EQ(screenshot_rows, 2);
     EXPECT_EQ(live.bools.size(), 318u);
     EXPECT_EQ(live.uints.size(), 121u);
-    EXPECT_EQ(live.paths.size(), 60u);
+    EXPECT_EQ(live.paths.size(), 61u);
 }
 
 TEST(ConfigLoad, ValuesAreConvertedClampedAndBounded)

@@ -438,6 +438,28 @@ TEST_F(PlaylistFile, MovedBaseFolderRewritesEntryPaths)
     EXPECT_FALSE(config.autofix_paths);
 }
 
+// A base matches only up to a folder boundary.
+TEST(PlaylistBasePath, ReplacedOnlyAtAFolderBoundary)
+{
+    struct
+    {
+        const char *path, *old_base, *new_base, *want;
+    } cases[] = {
+        {"/games/x.nes", "/games", "/roms", "/roms/x.nes"},
+        {"/games2/x.nes", "/games", "/roms", "/games2/x.nes"},
+        {"/games/x.nes", "/games/", "/roms/", "/roms/x.nes"},
+        {"/games", "/games", "/roms", "/roms"},
+        {"/gam", "/games", "/roms", "/gam"},
+        {"C:\\Games\\nes\\x.nes", "C:\\Games", "D:/Roms", "D:/Roms/nes/x.nes"},
+    };
+    for (auto &c : cases)
+    {
+        char out[PLAYLIST_PATH_MAX];
+        playlist_replace_base_path(out, sizeof(out), c.path, c.old_base, c.new_base);
+        EXPECT_STREQ(out, c.want) << c.path << " " << c.old_base;
+    }
+}
+
 TEST_F(PlaylistFile, LegacyFieldsWithLineBreaksCannotShiftOtherFields)
 {
     config.old_format = true;

@@ -286,6 +286,7 @@ TEST(Messages, ConversionMarksOnlyInTemplates)
                "%s driver. Please restart Quorvane for the changes to take effect."},
         {4931, "Sent debug info to server successfully. Your ID number is %u."},
         {4944, "Drive %d"},
+        {5193, "Connecting to wireless network \"%s\"..."},
     };
     for (const auto &t : templates)
         EXPECT_STREQ(msg_text_get(t.id), t.text) << t.id;

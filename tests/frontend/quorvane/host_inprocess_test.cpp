@@ -4,6 +4,8 @@
 
 #include "support/inprocess_host.h"
 
+#include <queues/task_queue.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -88,6 +90,12 @@ class InProcess : public ::testing::Test
         }
     }
 
+    // Saves and loads run as tasks: this lets them finish and their completions run.
+    void settle()
+    {
+        task_queue_wait(nullptr, nullptr);
+    }
+
     void TearDown() override
     {
         frontend_exit();
@@ -104,9 +112,11 @@ TEST_F(InProcess, SavedStateLoadsBackToTheSameCounter)
     frames(10);
     ASSERT_EQ(frame_counter(), 10u);
     EXPECT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    settle();
     frames(7);
     ASSERT_EQ(frame_counter(), 17u);
     EXPECT_TRUE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
+    settle();
     EXPECT_EQ(frame_counter(), 10u);
     // Undo of the load goes back to where the load found the core.
     EXPECT_TRUE(command_dispatch(COMMAND_UNDO_LOAD_STATE, nullptr));
@@ -117,11 +127,13 @@ TEST_F(InProcess, StateHotkeysSaveAndLoad)
 {
     start();
     frames(5);
+    // The save is made in the check before the frame runs, at frame 5.
     frames(1, BIND_SAVE_STATE);
+    settle();
     frames(4);
     frames(1, BIND_LOAD_STATE);
-    // The load happens in the check before the frame runs; that frame then adds one.
-    EXPECT_EQ(frame_counter(), 6u);
+    settle();
+    EXPECT_EQ(frame_counter(), 5u);
 }
 
 std::vector<uint8_t> save_ram()
@@ -194,7 +206,9 @@ TEST_F(InProcess, PruningHappensOnlyAfterTheNewStateIsWritten)
     start();
     frames(2);
     ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    settle();
     ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    settle();
     char p1[4096], p2[4096], p3[4096];
     savestate_slot_path(p1, sizeof(p1), 1);
     savestate_slot_path(p2, sizeof(p2), 2);
@@ -204,12 +218,15 @@ TEST_F(InProcess, PruningHappensOnlyAfterTheNewStateIsWritten)
     ASSERT_EQ(stat(p2, &sb), 0);
     // The next state cannot be written: the older slots must all stay.
     ASSERT_EQ(mkdir(p3, 0700), 0);
-    EXPECT_FALSE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    command_dispatch(COMMAND_SAVE_STATE, nullptr);
+    settle();
     EXPECT_EQ(stat(p1, &sb), 0);
     EXPECT_EQ(stat(p2, &sb), 0);
+    EXPECT_TRUE(S_ISDIR((stat(p3, &sb), sb.st_mode)));
     rmdir(p3);
     // A good write prunes the lowest slot.
     EXPECT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    settle();
     EXPECT_NE(stat(p1, &sb), 0);
 }
 

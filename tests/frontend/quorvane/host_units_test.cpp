@@ -206,6 +206,8 @@ TEST(Paths, SubsystemContentLoadsEverySlot)
     core_system_t *sys = core_system_get();
     sys->subsystems = subsystems;
     sys->num_subsystems = 1;
+    // A core that reads files through the frontend's file system gets their own paths.
+    sys->supports_vfs = true;
     st->core.vexa_load_game_special = fake_load_game_special;
     std::snprintf(st->path_subsystem, sizeof(st->path_subsystem), "two");
     std::snprintf(st->dir_current_savestate, sizeof(st->dir_current_savestate), "%s", dir.c_str());
@@ -242,6 +244,7 @@ TEST(Paths, SubsystemContentLoadsEverySlot)
     path_subsystem_fullpaths_free();
     sys->subsystems = nullptr;
     sys->num_subsystems = 0;
+    sys->supports_vfs = false;
     st->core.vexa_load_game_special = nullptr;
     st->path_subsystem[0] = st->dir_current_savestate[0] = st->dir_current_savefile[0] = '\0';
     st->path_content[0] = st->path_basename[0] = '\0';
@@ -327,6 +330,7 @@ TEST(Paths, ContentOverridesAndExtendedInformation)
     frontend_state_t *st = frontend_state_get_ptr();
     st->core.vexa_load_game = fake_load_game;
     st->patch_blocked = true;
+    core_system_get()->supports_vfs = true;
     std::snprintf(st->path_content, sizeof(st->path_content), "%s", game.c_str());
 
     vexa_system_content_info_override overrides[] = {{"zip||rom|ROM", true, false}, {"rom", false, true}, {nullptr, false, false}};
@@ -339,7 +343,7 @@ TEST(Paths, ContentOverridesAndExtendedInformation)
     ASSERT_NE(ext, nullptr);
     EXPECT_STREQ(ext->dir, dir.c_str());
     EXPECT_STREQ(ext->name, "game");
-    EXPECT_STREQ(ext->ext, "Rom");
+    EXPECT_STREQ(ext->ext, "rom");
     EXPECT_TRUE(ext->persistent_data);
 
     // Without the override the file is read and handed over.
@@ -355,6 +359,7 @@ TEST(Paths, ContentOverridesAndExtendedInformation)
     EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_GAME_INFO_EXT, &ext));
     st->core.vexa_load_game = nullptr;
     st->patch_blocked = false;
+    core_system_get()->supports_vfs = false;
     st->path_content[0] = '\0';
     std::system(("rm -rf '" + dir + "'").c_str());
 }

@@ -1,0 +1,997 @@
+// Save states (container, background tasks, undo buffers) and save RAM files.
+#include "tasks/task_save.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include <compat/strl.h>
+#include <file/file_path.h>
+#include <log/log.h>
+#include <queues/task_queue.h>
+#include <rthreads/rthreads.h>
+#include <streams/chunked_stream.h>
+#include <streams/file_stream.h>
+#include <streams/interface_stream.h>
+#include <string/stdstring.h>
+#include <winrt/storage/vfs_uwp.h>
+
+#include "cheevos/cheevos.h"
+#include "configuration/configuration.h"
+#include "content/screenshot.h"
+#include "content_aids/cheat_manager.h"
+#include "messages/messages.h"
+#include "netplay/netplay.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/autosave.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/paths.h"
+
+#define SAVE_STATE_CHUNK 4096
+
+namespace
+{
+
+// ---------------------------------------------------------------------------------------------
+// Container
+// ---------------------------------------------------------------------------------------------
+
+const char container_magic[] = "QVSTATE";
+
+size_t align8(size_t n)
+{
+    return (n + 7) & ~(size_t)7;
+}
+
+void put_u32(uint8_t *p, uint32_t v)
+{
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    p[2] = (uint8_t)(v >> 16);
+    p[3] = (uint8_t)(v >> 24);
+}
+
+uint32_t get_u32(const uint8_t *p)
+{
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+struct state_container_sizes
+{
+    size_t total;
+    size_t core;
+    size_t achievements;
+};
+
+bool state_container_sizes_get(state_container_sizes *s)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::memset(s, 0, sizeof(*s));
+    s->core = st->core.vexa_serialize_size ? st->core.vexa_serialize_size() : 0;
+    if (!s->core || s->core > UINT32_MAX)
+        return false;
+    s->total = align8(s->core) + 24;
+    return true;
+}
+
+bool state_container_write(uint8_t *p, const state_container_sizes *s)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::memcpy(p, container_magic, 7);
+    p[7] = 1;
+    std::memcpy(p + 8, "MEM ", 4);
+    put_u32(p + 12, (uint32_t)s->core);
+    if (!st->core.vexa_serialize || !st->core.vexa_serialize(p + 16, s->core))
+        return false;
+    size_t pos = 16 + align8(s->core);
+    std::memcpy(p + pos, "END ", 4);
+    put_u32(p + pos + 4, 0);
+    return true;
+}
+
+void state_tell_netplay(const void *data, size_t size)
+{
+    if (netplay_is_reentered() || !netplay_get())
+        return;
+    netplay_savestate_info info;
+    std::memset(&info, 0, sizeof(info));
+    info.data = data;
+    info.size = size;
+    netplay_guard_enter();
+    netplay_load_savestate(netplay_get(), &info, true);
+    netplay_guard_leave();
+}
+
+// Walks the blocks; every block header and its data must lie inside the buffer.
+bool state_container_read_blocks(const uint8_t *p, size_t size)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    bool mem_loaded = false;
+    size_t pos = 8;
+    while (pos < size)
+    {
+        if (size - pos < 8)
+            return false;
+        const uint8_t *tag = p + pos;
+        size_t len = get_u32(p + pos + 4);
+        if (len > size - pos - 8)
+            return false;
+        const uint8_t *data = p + pos + 8;
+        if (std::memcmp(tag, "MEM ", 4) == 0)
+        {
+            if (!st->core.vexa_unserialize(data, len))
+                return false;
+            state_tell_netplay(data, len);
+            mem_loaded = true;
+        }
+        else if (std::memcmp(tag, "END ", 4) == 0)
+            break;
+        // "ACHV" (achievements progress, which this build has no runtime to apply) and unknown
+        // blocks are skipped.
+        size_t next = pos + 8 + align8(len);
+        if (next <= pos)
+            return false;
+        pos = next;
+    }
+    return mem_loaded;
+}
+
+} // namespace
+
+size_t content_state_container_size(void)
+{
+    state_container_sizes s;
+    return state_container_sizes_get(&s) ? s.total : 0;
+}
+
+bool content_serialize_state(void *buffer, size_t size)
+{
+    state_container_sizes s;
+    if (!buffer || !state_container_sizes_get(&s) || size < s.total)
+        return false;
+    return state_container_write((uint8_t *)buffer, &s);
+}
+
+void *content_serialize_state_alloc(size_t *size)
+{
+    state_container_sizes s;
+    if (!state_container_sizes_get(&s))
+        return nullptr;
+    uint8_t *buf = (uint8_t *)std::calloc(1, s.total);
+    if (!buf)
+        return nullptr;
+    if (!state_container_write(buf, &s))
+    {
+        std::free(buf);
+        return nullptr;
+    }
+    if (size)
+        *size = s.total;
+    return buf;
+}
+
+bool content_deserialize_state(const void *buffer, size_t size)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    const uint8_t *p = (const uint8_t *)buffer;
+    if (!p || size == 0 || !st->core.vexa_unserialize)
+        return false;
+    // A state load rewrites the save RAM too: the autosave workers wait until it is whole.
+    bool autosave = st->autosave_active;
+    if (autosave)
+        autosave_lock();
+    bool ok;
+    if (size < 7 || std::memcmp(p, container_magic, 7) != 0)
+    {
+        ok = st->core.vexa_unserialize(p, size);
+        if (ok)
+            state_tell_netplay(p, size);
+    }
+    else if (size < 8 || p[7] != 1)
+        ok = false;
+    else
+        ok = state_container_read_blocks(p, size);
+    if (autosave)
+        autosave_unlock();
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tasks
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+
+struct save_task_state
+{
+    intf_stream_t *file;
+    uint8_t *data;
+    uint8_t *undo_data;
+    int64_t size;
+    size_t undo_size;
+    int64_t written;
+    int64_t bytes_read;
+    int state_slot;
+    char path[PATH_MAX_LENGTH];
+    // The file being written; renamed over path once it is whole.
+    char temp_path[PATH_MAX_LENGTH + 64];
+    bool load_to_backup_buffer;
+    bool autoload;
+    bool autosave;
+    bool undo_save;
+    bool mute;
+    bool thumbnail_enable;
+    bool has_valid_framebuffer;
+    bool compress_files;
+};
+
+struct undo_buffer
+{
+    uint8_t *data;
+    size_t size;
+    char path[PATH_MAX_LENGTH];
+};
+
+undo_buffer undo_save_buffer;
+undo_buffer undo_load_buffer;
+save_state_written_t written_hook;
+mutex_handle *frame_lock;
+std::atomic<unsigned> temp_counter;
+
+void undo_buffer_free(undo_buffer *b)
+{
+    std::free(b->data);
+    b->data = nullptr;
+    b->size = 0;
+    b->path[0] = '\0';
+}
+
+mutex_handle *frame_lock_get(void)
+{
+    // Made on the main thread by the first frame, long before any task runs.
+    if (!frame_lock)
+        frame_lock = mutex_new();
+    return frame_lock;
+}
+
+void set_title(queued_task *task, const char *text)
+{
+    task_free_title(task);
+    if (text)
+        task_set_title(task, strdup(text));
+}
+
+void set_error(queued_task *task, const char *text)
+{
+    task_set_error(task, strdup(text));
+}
+
+save_task_state *save_state_new(const char *path)
+{
+    settings_t *settings = host_settings();
+    frontend_state_t *st = frontend_state_get_ptr();
+    save_task_state *s = (save_task_state *)std::calloc(1, sizeof(*s));
+    if (!s)
+        return nullptr;
+    strlcpy_vexa__(s->path, path, sizeof(s->path));
+    s->state_slot = settings->ints.state_slot;
+    s->has_valid_framebuffer = st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID;
+    s->compress_files = settings->bools.savestate_file_compression;
+    return s;
+}
+
+void save_task_finish(queued_task *task, save_task_state *state)
+{
+    if (state->file)
+    {
+        intf_stream_close(state->file);
+        std::free(state->file);
+        state->file = nullptr;
+    }
+    if (state->temp_path[0])
+    {
+        filestream_delete(state->temp_path);
+        state->temp_path[0] = '\0';
+    }
+    if (!task_get_error(task) && task_get_cancelled(task))
+        set_error(task, "Task canceled");
+    save_task_state *copy = (save_task_state *)std::malloc(sizeof(*copy));
+    if (copy)
+    {
+        std::memcpy(copy, state, sizeof(*copy));
+        copy->data = nullptr;
+        copy->undo_data = nullptr;
+    }
+    std::free(state->data);
+    std::free(state->undo_data);
+    std::free(state);
+    task->state = nullptr;
+    task_set_data(task, copy);
+    task_set_finished(task, true);
+}
+
+void save_task_fail(queued_task *task, save_task_state *state)
+{
+    char err[8192];
+    if (state->undo_save)
+    {
+        std::snprintf(err, sizeof(err), "%s \"%s\".", msg_text_get(MSG_ID_FAILED_TO_UNDO_SAVE_STATE), "RAM");
+        log_error("[State]: %s \"%s\".\n", msg_text_get(MSG_ID_FAILED_TO_UNDO_SAVE_STATE), state->path);
+    }
+    else
+        std::snprintf(err, sizeof(err), "%s %s", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO), state->path);
+    set_error(task, err);
+    save_task_finish(task, state);
+}
+
+// Opens the temporary file beside the state file.
+bool save_task_open(save_task_state *state)
+{
+    std::snprintf(state->temp_path, sizeof(state->temp_path), "%s.%ld.%u.tmp", state->path, (long)getpid(),
+                  temp_counter++);
+    state->file = state->compress_files ? intf_stream_open_vzip(state->temp_path, 2)
+                                        : intf_stream_open_file(state->temp_path, FILESTREAM_ACCESS_WRITE);
+    if (!state->file)
+        state->temp_path[0] = '\0';
+    return state->file != nullptr;
+}
+
+// Closes the whole temporary file and puts it in place of the state file.
+bool save_task_commit(save_task_state *state)
+{
+    intf_stream_t *file = state->file;
+    state->file = nullptr;
+    bool ok = true;
+    if (file->type == INTF_STREAM_FILE && file->file && filestream_flush(file->file) != 0)
+        ok = false;
+    ok = intf_stream_close(file) == 0 && ok;
+    std::free(file);
+    ok = ok && filestream_rename(state->temp_path, state->path) == 0;
+    if (ok)
+        state->temp_path[0] = '\0';
+    return ok;
+}
+
+void task_save_state_handler(queued_task *task)
+{
+    save_task_state *state = (save_task_state *)task->state;
+    if (!state->file)
+    {
+        if (!state->data)
+        {
+            // Background save states: the core is serialised here, never during a frame.
+            content_frame_lock();
+            size_t size = 0;
+            state->data = (uint8_t *)content_serialize_state_alloc(&size);
+            content_frame_unlock();
+            state->size = (int64_t)size;
+        }
+        // A state that could not be made leaves the old file as it was.
+        if (!state->data || state->size <= 0 || !save_task_open(state))
+        {
+            save_task_fail(task, state);
+            return;
+        }
+    }
+    int64_t remaining = state->size - state->written;
+    int64_t n = remaining < SAVE_STATE_CHUNK ? remaining : SAVE_STATE_CHUNK;
+    int64_t put = n > 0 ? intf_stream_write(state->file, state->data + state->written, n) : 0;
+    if (put > 0)
+        state->written += put;
+    task_set_progress(task, (int8_t)((float)state->written / (float)state->size * 100.0f));
+    if (task_get_cancelled(task) || put < n)
+    {
+        save_task_fail(task, state);
+        return;
+    }
+    if (state->written == state->size)
+    {
+        if (!save_task_commit(state))
+        {
+            save_task_fail(task, state);
+            return;
+        }
+        char msg[128];
+        if (state->undo_save)
+            strlcpy_vexa__(msg, msg_text_get(MSG_ID_RESTORED_OLD_SAVE_STATE), sizeof(msg));
+        else if (state->state_slot < 0)
+            strlcpy_vexa__(msg, msg_text_get(MSG_ID_SAVED_STATE_TO_SLOT_AUTO), sizeof(msg));
+        else
+            std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_SAVED_STATE_TO_SLOT), state->state_slot);
+        set_title(task, state->mute ? nullptr : msg);
+        save_task_finish(task, state);
+    }
+}
+
+void task_load_finish(queued_task *task, save_task_state *state)
+{
+    if (state->file)
+    {
+        intf_stream_close(state->file);
+        std::free(state->file);
+        state->file = nullptr;
+    }
+    if (!task_get_error(task) && task_get_cancelled(task))
+        set_error(task, "Task canceled");
+    task->state = nullptr;
+    task_set_data(task, state);
+    task_set_finished(task, true);
+}
+
+void task_load_state_handler(queued_task *task)
+{
+    save_task_state *state = (save_task_state *)task->state;
+    if (!state->file)
+    {
+        state->file = intf_stream_open_vzip(state->path, 1);
+        int64_t size = state->file ? intf_stream_get_size(state->file) : -1;
+        state->data = size >= 0 ? (uint8_t *)std::malloc((size_t)size + 1) : nullptr;
+        if (!state->data)
+        {
+            state->size = -1;
+            task_load_finish(task, state);
+            return;
+        }
+        state->size = size;
+    }
+    if (cheevos_hardcore_active())
+        task_set_cancelled(task, true);
+    int64_t remaining = state->size - state->bytes_read;
+    int64_t n = remaining < SAVE_STATE_CHUNK ? remaining : SAVE_STATE_CHUNK;
+    int64_t got = n > 0 ? intf_stream_read(state->file, state->data + state->bytes_read, n) : 0;
+    if (got > 0)
+        state->bytes_read += got;
+    if (state->size > 0)
+        task_set_progress(task, (int8_t)((float)state->bytes_read / (float)state->size * 100.0f));
+    if (task_get_cancelled(task) || got < n)
+    {
+        char err[8192];
+        if (state->autoload)
+            std::snprintf(err, sizeof(err), "%s \"%s\" %s.", msg_text_get(MSG_ID_AUTOLOADING_SAVE_STATE_FROM),
+                          state->path, msg_text_get(MSG_ID_FAILED));
+        else
+            std::snprintf(err, sizeof(err), "%s \"%s\".", msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE), state->path);
+        set_error(task, err);
+        std::free(state->data);
+        state->data = nullptr;
+        state->size = -1;
+        task_load_finish(task, state);
+        return;
+    }
+    if (state->bytes_read == state->size)
+    {
+        char msg[8192];
+        if (state->autoload)
+            std::snprintf(msg, sizeof(msg), "%s \"%s\" %s.", msg_text_get(MSG_ID_AUTOLOADING_SAVE_STATE_FROM),
+                          state->path, msg_text_get(MSG_ID_SUCCEEDED));
+        else if (state->state_slot < 0)
+            strlcpy_vexa__(msg, msg_text_get(MSG_ID_LOADED_STATE_FROM_SLOT_AUTO), sizeof(msg));
+        else
+            std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_LOADED_STATE_FROM_SLOT), state->state_slot);
+        set_title(task, state->mute ? nullptr : msg);
+        task_load_finish(task, state);
+    }
+}
+
+struct sram_snapshot
+{
+    uint8_t *data;
+    size_t size;
+    unsigned type;
+};
+
+// Copies of the save memories, so that a state load with "block_sram_overwrite" leaves them.
+sram_snapshot *sram_snapshots_take(size_t *count)
+{
+    *count = 0;
+    if (!host_settings()->bools.block_sram_overwrite || save_file_list_size() == 0)
+        return nullptr;
+    log_info("[SRAM]: %s.\n", msg_text_get(MSG_ID_BLOCKING_SRAM_OVERWRITE));
+    size_t n = save_file_list_size();
+    sram_snapshot *snaps = (sram_snapshot *)std::calloc(n, sizeof(*snaps));
+    if (!snaps)
+        return nullptr;
+    for (size_t i = 0; i < n; i++)
+    {
+        core_memory_request mem{nullptr, 0, save_file_list_get(i)->type};
+        snaps[i].type = mem.id;
+        if (!core_get_memory(&mem) || !mem.data || !mem.size)
+            continue;
+        snaps[i].data = (uint8_t *)std::malloc(mem.size);
+        if (snaps[i].data)
+        {
+            std::memcpy(snaps[i].data, mem.data, mem.size);
+            snaps[i].size = mem.size;
+        }
+    }
+    *count = n;
+    return snaps;
+}
+
+void sram_snapshots_restore(sram_snapshot *snaps, size_t count)
+{
+    for (size_t i = 0; snaps && i < count; i++)
+    {
+        core_memory_request mem{nullptr, 0, snaps[i].type};
+        if (snaps[i].data && core_get_memory(&mem) && mem.data && mem.size)
+            std::memcpy(mem.data, snaps[i].data, mem.size < snaps[i].size ? mem.size : snaps[i].size);
+        std::free(snaps[i].data);
+    }
+    std::free(snaps);
+}
+
+void load_state_failed(const char *path, const char *why)
+{
+    log_error("[State]: %s \"%s\".\n", why, path);
+    char msg[PATH_MAX_LENGTH + 128];
+    std::snprintf(msg, sizeof(msg), "%s \"%s\".", why, path);
+    osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+}
+
+// Applies a loaded state; frees the state and its data.
+void content_load_state_apply(save_task_state *state)
+{
+    bool ok = false;
+    if (cheevos_hardcore_active())
+        goto done;
+    log_info("[State]: %s \"%s\", %u %s.\n", msg_text_get(MSG_ID_LOADING_STATE), state->path,
+             (unsigned)(state->size > 0 ? state->size : 0), msg_text_get(MSG_ID_BYTES));
+    if (state->size <= 0 || !state->data)
+        goto done;
+    if (state->load_to_backup_buffer)
+    {
+        undo_buffer_free(&undo_save_buffer);
+        undo_save_buffer.data = state->data;
+        undo_save_buffer.size = (size_t)state->size;
+        strlcpy_vexa__(undo_save_buffer.path, state->path, sizeof(undo_save_buffer.path));
+        state->data = nullptr;
+        std::free(state->undo_data);
+        std::free(state);
+        return;
+    }
+    {
+        size_t snap_count = 0;
+        sram_snapshot *snaps = sram_snapshots_take(&snap_count);
+        content_save_state("RAM", false, false);
+        ok = content_deserialize_state(state->data, (size_t)state->size);
+        sram_snapshots_restore(snaps, snap_count);
+    }
+done:
+    if (!ok && !state->load_to_backup_buffer)
+        load_state_failed(state->path, msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE));
+    std::free(state->data);
+    std::free(state->undo_data);
+    std::free(state);
+}
+
+void content_load_state_cb(queued_task *task, void *task_data, void *, const char *)
+{
+    task_set_data(task, nullptr);
+    if (task_data)
+        content_load_state_apply((save_task_state *)task_data);
+}
+
+void task_load_and_save_state_cb(queued_task *task, void *task_data, void *, const char *)
+{
+    task_set_data(task, nullptr);
+    save_task_state *state = (save_task_state *)task_data;
+    if (!state)
+        return;
+    char path[PATH_MAX_LENGTH];
+    strlcpy_vexa__(path, state->path, sizeof(path));
+    uint8_t *data = state->undo_data;
+    size_t size = state->undo_size;
+    bool autosave = state->autosave;
+    state->undo_data = nullptr;
+    // The old content of the file becomes the undo-save buffer (a file that could not be read
+    // keeps nothing), then the new state is written.
+    if (state->data && state->size > 0)
+        content_load_state_apply(state);
+    else
+    {
+        std::free(state->data);
+        std::free(state);
+    }
+    if (!task_push_save_state(path, data, size, autosave))
+    {
+        // Another blocking task holds the queue: say so instead of dropping the state unseen.
+        char msg[PATH_MAX_LENGTH + 64];
+        std::snprintf(msg, sizeof(msg), "%s %s", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO), path);
+        log_error("[State]: %s\n", msg);
+        osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+    }
+}
+
+void save_state_cb(queued_task *task, void *task_data, void *, const char *error)
+{
+    task_set_data(task, nullptr);
+    save_task_state *state = (save_task_state *)task_data;
+    if (!state)
+        return;
+    if (string_is_empty(error))
+    {
+        if (state->thumbnail_enable)
+            screenshot_take(host_settings()->paths.screenshot_directory, state->path, true,
+                            state->has_valid_framebuffer, false, true);
+        if (written_hook)
+            written_hook(state->path, state->autosave);
+    }
+    else
+    {
+        log_error("[State]: %s\n", error);
+        osd_msg_push(error, 2, 180, true, nullptr, 0, 0);
+    }
+    std::free(state);
+}
+
+void task_undo_save_state_cb(queued_task *task, void *task_data, void *, const char *error)
+{
+    task_set_data(task, nullptr);
+    std::free(task_data);
+    undo_buffer_free(&undo_save_buffer);
+    if (!string_is_empty(error))
+        osd_msg_push(error, 2, 180, true, nullptr, 0, 0);
+}
+
+// Frees what a task that never ran to its completion still holds.
+void save_task_cleanup(queued_task *task)
+{
+    save_task_state *state = (save_task_state *)task->state;
+    if (state)
+    {
+        if (state->file)
+        {
+            intf_stream_close(state->file);
+            std::free(state->file);
+        }
+        if (state->temp_path[0])
+            filestream_delete(state->temp_path);
+        std::free(state->data);
+        std::free(state->undo_data);
+        std::free(state);
+        task->state = nullptr;
+    }
+    save_task_state *data = (save_task_state *)task_get_data(task);
+    if (data)
+    {
+        std::free(data->data);
+        std::free(data->undo_data);
+        std::free(data);
+        task_set_data(task, nullptr);
+    }
+}
+
+bool push_task(save_task_state *state, task_handler_t handler, task_callback_t cb, uint32_t title_id, bool mute)
+{
+    queued_task *task = task_init();
+    if (!task)
+    {
+        std::free(state->data);
+        std::free(state->undo_data);
+        std::free(state);
+        return false;
+    }
+    task->type = TASK_TYPE_BLOCKING;
+    task->state = state;
+    task->handler = handler;
+    task->callback = cb;
+    task->cleanup = save_task_cleanup;
+    task->mute = mute;
+    task->progress = 0;
+    task->title = strdup(msg_text_get(title_id));
+    if (!task_queue_push(task))
+    {
+        std::free(state->data);
+        std::free(state->undo_data);
+        std::free(state);
+        std::free(task->title);
+        std::free(task);
+        return false;
+    }
+    return true;
+}
+
+bool save_state_finder(queued_task *task, void *)
+{
+    return task->handler == task_save_state_handler;
+}
+
+bool save_state_waiting(void *)
+{
+    return task_save_state_in_progress();
+}
+
+} // namespace
+
+bool task_push_save_state(const char *path, void *data, size_t size, bool autosave)
+{
+    save_task_state *state = save_state_new(path);
+    if (!state)
+    {
+        std::free(data);
+        return false;
+    }
+    state->data = (uint8_t *)data;
+    state->size = (int64_t)size;
+    state->autosave = autosave;
+    state->mute = autosave;
+    state->thumbnail_enable = host_settings()->bools.savestate_thumbnail_enable;
+    return push_task(state, task_save_state_handler, save_state_cb, MSG_ID_SAVING_STATE, autosave);
+}
+
+bool task_push_load_and_save_state(const char *path, void *data, size_t size, bool autosave)
+{
+    save_task_state *state = save_state_new(path);
+    if (!state)
+    {
+        std::free(data);
+        return false;
+    }
+    state->load_to_backup_buffer = true;
+    state->autosave = autosave;
+    state->mute = true;
+    state->undo_data = (uint8_t *)data;
+    state->undo_size = size;
+    return push_task(state, task_load_state_handler, task_load_and_save_state_cb, MSG_ID_LOADING_STATE, true);
+}
+
+bool task_push_undo_save_state(const char *path, void *data, size_t size)
+{
+    save_task_state *state = save_state_new(path);
+    if (!state)
+    {
+        std::free(data);
+        return false;
+    }
+    state->data = (uint8_t *)data;
+    state->size = (int64_t)size;
+    state->undo_save = true;
+    return push_task(state, task_save_state_handler, task_undo_save_state_cb, MSG_ID_UNDOING_SAVE_STATE, false);
+}
+
+bool content_load_state(const char *path, bool autoload)
+{
+    save_task_state *state = save_state_new(path);
+    if (!state)
+        return false;
+    state->autoload = autoload;
+    return push_task(state, task_load_state_handler, content_load_state_cb, MSG_ID_LOADING_STATE, false);
+}
+
+bool content_save_state(const char *path, bool save_to_disk, bool autosave)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!st->core.vexa_serialize_size || st->core.vexa_serialize_size() == 0)
+        return false;
+    void *data = nullptr;
+    size_t size = 0;
+    bool background = core_env_get()->save_state_in_background;
+    if (!background || !save_to_disk)
+    {
+        data = content_serialize_state_alloc(&size);
+        if (!data)
+        {
+            log_error("[State]: %s \"%s\".\n", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO), path);
+            return false;
+        }
+        log_info("[State]: %s \"%s\", %u %s.\n", msg_text_get(MSG_ID_SAVING_STATE), path, (unsigned)size,
+                 msg_text_get(MSG_ID_BYTES));
+    }
+    if (save_to_disk)
+    {
+        if (path_is_valid(path) && !autosave)
+        {
+            log_info("[State]: %s ...\n", msg_text_get(MSG_ID_FILE_EXISTS_SAVING_TO_BACKUP));
+            return task_push_load_and_save_state(path, data, size, false);
+        }
+        return task_push_save_state(path, data, size, autosave);
+    }
+    undo_buffer_free(&undo_load_buffer);
+    undo_load_buffer.data = (uint8_t *)data;
+    undo_load_buffer.size = size;
+    strlcpy_vexa__(undo_load_buffer.path, path, sizeof(undo_load_buffer.path));
+    return true;
+}
+
+bool content_undo_load_state(void)
+{
+    log_info("[State]: %s \"%s\", %u %s.\n", msg_text_get(MSG_ID_LOADING_STATE), undo_load_buffer.path,
+             (unsigned)undo_load_buffer.size, msg_text_get(MSG_ID_BYTES));
+    if (!undo_load_buffer.data || !undo_load_buffer.size)
+        return false;
+    size_t snap_count = 0;
+    sram_snapshot *snaps = sram_snapshots_take(&snap_count);
+    uint8_t *copy = (uint8_t *)std::malloc(undo_load_buffer.size);
+    size_t size = undo_load_buffer.size;
+    bool ok = false;
+    if (copy)
+    {
+        std::memcpy(copy, undo_load_buffer.data, size);
+        content_save_state("RAM", false, false);
+        ok = content_deserialize_state(copy, size);
+        std::free(copy);
+    }
+    sram_snapshots_restore(snaps, snap_count);
+    if (!ok)
+        log_error("[State]: %s \"%s\".\n", msg_text_get(MSG_ID_FAILED_TO_UNDO_LOAD_STATE), undo_load_buffer.path);
+    return ok;
+}
+
+bool content_reset_savestate_backups(void)
+{
+    undo_buffer_free(&undo_save_buffer);
+    undo_buffer_free(&undo_load_buffer);
+    return true;
+}
+
+bool task_save_state_in_progress(void)
+{
+    return task_queue_find(save_state_finder, nullptr);
+}
+
+void task_save_state_wait(void)
+{
+    if (task_save_state_in_progress())
+        task_queue_wait(save_state_waiting, nullptr);
+}
+
+bool content_undo_load_has_data(void)
+{
+    return undo_load_buffer.data != nullptr;
+}
+
+bool content_undo_save_has_data(void)
+{
+    return undo_save_buffer.data != nullptr;
+}
+
+const char *content_undo_save_path(void)
+{
+    return undo_save_buffer.path;
+}
+
+void *content_undo_save_take(size_t *size)
+{
+    void *data = undo_save_buffer.data;
+    if (size)
+        *size = undo_save_buffer.size;
+    // The undo task owns the bytes from here; its completion forgets the path.
+    undo_save_buffer.data = nullptr;
+    return data;
+}
+
+void task_save_state_set_written_hook(save_state_written_t hook)
+{
+    written_hook = hook;
+}
+
+void content_frame_lock(void)
+{
+    mutex_lock(frame_lock_get());
+}
+
+void content_frame_unlock(void)
+{
+    mutex_unlock(frame_lock_get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save RAM
+// ---------------------------------------------------------------------------------------------
+
+bool content_write_file(const char *path, const void *data, size_t size, bool compress)
+{
+    if (!compress)
+        return filestream_write_file(path, data, (int64_t)size);
+    if (string_is_empty(path))
+        return false;
+    char temp[PATH_MAX_LENGTH + 64];
+    std::snprintf(temp, sizeof(temp), "%s.%ld.%u.tmp", path, (long)getpid(), temp_counter++);
+    bool ok = vzipstream_write_file(temp, data, (int64_t)size) && filestream_rename(temp, path) == 0;
+    if (!ok)
+        filestream_delete(temp);
+    return ok;
+}
+
+bool content_load_ram_file(size_t index)
+{
+    const savefile_entry *entry = save_file_list_get(index);
+    if (!entry)
+        return false;
+    core_memory_request mem{nullptr, 0, entry->type};
+    if (!core_get_memory(&mem) || !mem.data || mem.size == 0 || !*entry->path)
+        return false;
+    if (!(vfs_uwp_stat(entry->path, nullptr) & VFS_UWP_STAT_VALID))
+        return false;
+    void *buf = nullptr;
+    int64_t len = 0;
+    if (!vzipstream_read_file(entry->path, &buf, &len) || len < 0)
+    {
+        std::free(buf);
+        return false;
+    }
+    size_t n = (size_t)len;
+    if (n > mem.size)
+    {
+        log_warn("[SRAM]: SRAM is larger than implementation expects, doing partial load (truncating %u %s %s "
+                 "%u).\n",
+                 (unsigned)n, msg_text_get(MSG_ID_BYTES), msg_text_get(MSG_ID_TO), (unsigned)mem.size);
+        n = mem.size;
+    }
+    std::memcpy(mem.data, buf, n);
+    std::free(buf);
+    log_info("[SRAM]: Loaded save RAM from \"%s\".\n", entry->path);
+    return true;
+}
+
+bool content_save_ram_recovery(const void *data, size_t size, unsigned type)
+{
+    char dir[PATH_MAX_LENGTH];
+    if (!fill_pathname_app_config_dir(dir, sizeof(dir)))
+        return false;
+    size_t n = std::strlen(dir);
+    while (n > 1 && path_char_is_slash(dir[n - 1]))
+        dir[--n] = '\0';
+    char stamp[256];
+    std::time_t now = std::time(nullptr);
+    struct tm tm_now;
+    localtime_r(&now, &tm_now);
+    std::strftime(stamp, sizeof(stamp), "%Y-%m-%d-%H-%M-%S", &tm_now);
+    char path[PATH_MAX_LENGTH + 320];
+    std::snprintf(path, sizeof(path), "%s/Quorvane-recovery-%u%s", dir, type, stamp);
+    if (!filestream_write_file(path, data, (int64_t)size))
+        return false;
+    log_warn("[SRAM]: Succeeded in saving RAM data to \"%s\".\n", path);
+    return true;
+}
+
+bool content_save_ram_file(size_t index, bool compress)
+{
+    const savefile_entry *entry = save_file_list_get(index);
+    if (!entry)
+        return false;
+    core_memory_request mem{nullptr, 0, entry->type};
+    if (!core_get_memory(&mem) || !mem.data || mem.size == 0)
+        return false;
+    log_info("[SRAM]: %s #%u %s \"%s\".\n", msg_text_get(MSG_ID_SAVING_RAM_TYPE), entry->type,
+             msg_text_get(MSG_ID_TO), entry->path);
+    if (content_write_file(entry->path, mem.data, mem.size, compress))
+    {
+        log_info("[SRAM]: %s \"%s\".\n", msg_text_get(MSG_ID_SAVED_SUCCESSFULLY_TO), entry->path);
+        return true;
+    }
+    log_error("[SRAM]: %s.\n", msg_text_get(MSG_ID_FAILED_TO_SAVE_SRAM));
+    char msg[sizeof(entry->path) + 64];
+    std::snprintf(msg, sizeof(msg), "%s: \"%s\"", msg_text_get(MSG_ID_FAILED_TO_SAVE_SRAM), entry->path);
+    osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+    log_warn("[SRAM]: Attempting to recover ...\n");
+    if (!content_save_ram_recovery(mem.data, mem.size, entry->type))
+        log_warn("[SRAM]: Failed ... Cannot recover save file.\n");
+    return false;
+}
+
+bool content_save_files(bool save_ram)
+{
+    settings_t *settings = host_settings();
+    if (!string_is_empty(settings->paths.cheat_database_path))
+        cheat_manager_save_game_specific_cheats(settings->paths.cheat_database_path);
+    if (save_file_list_size() == 0 || !save_ram)
+        return false;
+    bool all = true;
+    for (size_t i = 0; i < save_file_list_size(); i++)
+    {
+        // A memory the core does not have is not a failure.
+        const savefile_entry *entry = save_file_list_get(i);
+        core_memory_request mem{nullptr, 0, entry->type};
+        if (!core_get_memory(&mem) || !mem.data || mem.size == 0)
+            continue;
+        all = content_save_ram_file(i, settings->bools.save_file_compression) && all;
+    }
+    return all;
+}

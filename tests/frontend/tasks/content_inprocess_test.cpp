@@ -1,0 +1,204 @@
+// The frontend in this process on the test core: a load that the firmware check blocks, and save
+// RAM writes that fail (the autosave tries again, the unload writes a recovery file).
+#include <gtest/gtest.h>
+
+#include "support/app_process.h"
+#include "support/inprocess_host.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <queues/message_queue.h>
+#include <queues/task_queue.h>
+
+#include "configuration/configuration.h"
+#include "quorvane/autosave.h"
+#include "quorvane/content.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/lifecycle.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/runloop.h"
+
+using namespace std::chrono_literals;
+using app_process::read_file;
+using app_process::write_file;
+
+namespace
+{
+
+std::vector<uint8_t> save_ram()
+{
+    core_memory_request mem{nullptr, 0, VEXA_MEMORY_SAVE_RAM};
+    if (!core_get_memory(&mem) || !mem.data)
+        return {};
+    return std::vector<uint8_t>((const uint8_t *)mem.data, (const uint8_t *)mem.data + mem.size);
+}
+
+class OnTestCore : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = app_process::test_home() + "/tasks_inproc";
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/info' '" + dir + "/system'").c_str()), 0);
+        write_file(dir + "/game.bin", std::string(64, 'g'));
+        std::string lib = TESTCORE_PATH;
+        lib_dir = lib.substr(0, lib.rfind('/'));
+        cfg = dir + "/test.cfg";
+        write_file(cfg, "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                        "vantric_directory = \"" + lib_dir + "\"\nvantric_info_path = \"" + dir + "/info\"\n"
+                        "system_directory = \"" + dir + "/system\"\ncore_info_cache_enable = \"false\"\n");
+    }
+
+    void start()
+    {
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", cfg, "-s", dir, "-S", dir, dir + "/game.bin"};
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+    }
+
+    void frames(unsigned n)
+    {
+        for (unsigned i = 0; i < n; i++)
+        {
+            frontend_state_get_ptr()->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+        }
+    }
+
+    void TearDown() override
+    {
+        frontend_exit();
+        host_settings()->bools.check_firmware_before_loading = false;
+    }
+
+    std::string dir, lib_dir, cfg;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+};
+
+// With the check on and a required firmware file missing, the loaders answer false and leave the
+// running content alone; the block message is what the user sees.
+TEST_F(OnTestCore, MissingFirmwareBlocksTheLoad)
+{
+    write_file(dir + "/info/testcore.info", "display_name = \"Test Core\"\nfirmware_count = \"1\"\n"
+                                            "firmware0_path = \"bios.bin\"\nfirmware0_desc = \"BIOS\"\n"
+                                            "firmware0_opt = \"false\"\n");
+    start();
+    frames(3);
+    uint32_t frame = inproc::sysram_u32(0x08);
+    host_settings()->bools.check_firmware_before_loading = true;
+    osd_msg_queue_init();
+    content_load_info info{};
+    EXPECT_FALSE(content_load_with_core(TESTCORE_PATH, (dir + "/game.bin").c_str(), &info));
+    const char *m = message_queue_pull(osd_msg_queue_get());
+    EXPECT_STREQ(m ? m : "", "One or more firmware files are missing");
+    EXPECT_TRUE(frontend_state_ctl(STATE_CTL_IS_MISSING_FIRMWARE, nullptr));
+    content_load_info info2{};
+    EXPECT_FALSE(content_start_contentless_core(&info2));
+    content_load_info info3{};
+    EXPECT_FALSE(content_load_with_current_core(&info3, false));
+    // No restart happened: the same core instance goes on counting.
+    EXPECT_EQ(inproc::sysram_u32(0x08), frame);
+    frames(1);
+    EXPECT_EQ(inproc::sysram_u32(0x08), frame + 1);
+
+    // With the firmware in place the load goes on and restarts the content.
+    write_file(dir + "/system/bios.bin", "bios");
+    content_load_info info4{};
+    EXPECT_TRUE(content_load_with_core(TESTCORE_PATH, (dir + "/game.bin").c_str(), &info4));
+    EXPECT_FALSE(frontend_state_ctl(STATE_CTL_IS_MISSING_FIRMWARE, nullptr));
+    EXPECT_EQ(inproc::sysram_u32(0x08), 0u);
+}
+
+// A write that failed leaves the memory counted as changed: the next interval writes it, even
+// though the core's memory has not changed since.
+TEST_F(OnTestCore, FailedAutosaveIsRetried)
+{
+    start();
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::string srm = st->globals.name_savefile;
+    std::remove(srm.c_str());
+    ASSERT_EQ(mkdir(srm.c_str(), 0700), 0);
+    unsigned long failures = autosave_failure_count();
+    ASSERT_TRUE(autosave_init_interval(5));
+    st->autosave_active = true;
+    // The memory changes while these frames run, then stays as it is.
+    frames(4);
+    std::vector<uint8_t> expected = save_ram();
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(app_process::wait_until([&] { return autosave_failure_count() > failures; }, 10s));
+    ASSERT_EQ(rmdir(srm.c_str()), 0);
+    EXPECT_TRUE(app_process::wait_until(
+        [&] {
+            std::string f = read_file(srm);
+            return f.size() == expected.size() && std::memcmp(f.data(), expected.data(), f.size()) == 0;
+        },
+        10s));
+    autosave_deinit();
+    st->autosave_active = false;
+}
+
+// A save RAM file that cannot be written is reported and kept as a recovery file in the
+// configuration folder, named after the memory type.
+TEST_F(OnTestCore, UnwritableSaveFileLeavesARecoveryFile)
+{
+    start();
+    frames(2);
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::string srm = st->globals.name_savefile;
+    std::remove(srm.c_str());
+    ASSERT_EQ(mkdir(srm.c_str(), 0700), 0);
+    std::string config_home = dir + "/xdg";
+    ASSERT_EQ(std::system(("mkdir -p '" + config_home + "/quorvane'").c_str()), 0);
+    const char *old = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    EXPECT_FALSE(content_save_files(true));
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    std::vector<uint8_t> ram = save_ram();
+    std::string found;
+    DIR *d = opendir((config_home + "/quorvane").c_str());
+    ASSERT_NE(d, nullptr);
+    while (struct dirent *e = readdir(d))
+        if (std::strncmp(e->d_name, "Quorvane-recovery-0", 19) == 0)
+            found = config_home + "/quorvane/" + e->d_name;
+    closedir(d);
+    ASSERT_FALSE(found.empty());
+    std::string bytes = read_file(found);
+    ASSERT_EQ(bytes.size(), ram.size());
+    EXPECT_EQ(std::memcmp(bytes.data(), ram.data(), ram.size()), 0);
+    rmdir(srm.c_str());
+}
+
+// With state thumbnails on, a finished save leaves a picture of the frame beside the state file.
+TEST_F(OnTestCore, SavedStateGetsItsThumbnail)
+{
+    start();
+    host_settings()->bools.savestate_thumbnail_enable = true;
+    frames(3);
+    std::string state = dir + "/thumb.state";
+    ASSERT_TRUE(content_save_state(state.c_str(), true, false));
+    bool written = app_process::wait_until(
+        [&] {
+            task_queue_check();
+            return read_file(state + ".png").compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+        },
+        10s);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(read_file(state).compare(0, 7, "QVSTATE"), 0);
+    host_settings()->bools.savestate_thumbnail_enable = false;
+}
+
+} // namespace

@@ -1,0 +1,346 @@
+// Content loading without a running frontend: content_init against a fake core (files in
+// memory, by path, from zip archives, extracted, copied), the argument vector of a restart, the
+// content CRC and the core's extension overrides.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <winrt/storage/app_dirs.h>
+
+#include "configuration/configuration.h"
+#include "quorvane/content.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/environment.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/paths.h"
+#include "quorvane/platform_info.h"
+
+namespace
+{
+
+std::string home()
+{
+    const char *h = std::getenv("QV_TEST_HOME");
+    return h ? h : "/tmp";
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void write_file(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat sb;
+    return stat(path.c_str(), &sb) == 0;
+}
+
+// What the fake core saw at load time.
+struct loaded_game
+{
+    bool called = false;
+    bool had_info = false;
+    std::string path;
+    std::string bytes;   // the data handed over, or the file read by path
+    bool by_path = false;
+};
+loaded_game seen;
+
+bool fake_load_game(const vexa_game_info *info)
+{
+    seen = loaded_game();
+    seen.called = true;
+    if (!info)
+        return true;
+    seen.had_info = true;
+    seen.path = info->path ? info->path : "";
+    if (info->data)
+        seen.bytes.assign((const char *)info->data, info->size);
+    else if (!seen.path.empty())
+    {
+        seen.by_path = true;
+        seen.bytes = read_file(seen.path);
+    }
+    return true;
+}
+
+bool fake_load_fails(const vexa_game_info *)
+{
+    return false;
+}
+
+class ContentInit : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = home() + "/content_units";
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/cache'").c_str()), 0);
+        // The data folder below the test's own home.
+        uwp_app_dirs_reload();
+        st = frontend_state_get_ptr();
+        sys = core_system_get();
+        st->core.vexa_load_game = fake_load_game;
+        st->patch_blocked = true;
+        std::snprintf(sys->valid_extensions, sizeof(sys->valid_extensions), "bin");
+        sys->info.valid_extensions = sys->valid_extensions;
+        saved_cache = host_settings()->paths.cache_directory;
+        seen = loaded_game();
+    }
+
+    void TearDown() override
+    {
+        content_deinit();
+        content_file_override_free();
+        st->core.vexa_load_game = nullptr;
+        st->patch_blocked = false;
+        st->path_content[0] = '\0';
+        sys->info.need_fullpath = false;
+        sys->info.block_extract = false;
+        sys->info.valid_extensions = nullptr;
+        sys->supports_vfs = false;
+        core_env_get()->supports_no_game = false;
+        std::snprintf(host_settings()->paths.cache_directory, sizeof(host_settings()->paths.cache_directory), "%s",
+                      saved_cache.c_str());
+    }
+
+    void set_content(const std::string &path)
+    {
+        std::snprintf(st->path_content, sizeof(st->path_content), "%s", path.c_str());
+    }
+
+    // A zip archive made by python3's zipfile: name -> bytes.
+    void make_zip(const std::string &zip, const std::vector<std::pair<std::string, std::string>> &members)
+    {
+        std::string script = dir + "/mkzip.py";
+        std::ostringstream py;
+        py << "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n";
+        for (size_t i = 0; i < members.size(); i++)
+        {
+            write_file(dir + "/member" + std::to_string(i), members[i].second);
+            py << "z.write('" << dir << "/member" << i << "', '" << members[i].first << "')\n";
+        }
+        py << "z.close()\n";
+        write_file(script, py.str());
+        ASSERT_EQ(std::system(("python3 '" + script + "' '" + zip + "'").c_str()), 0);
+    }
+
+    std::string dir, saved_cache;
+    frontend_state_t *st = nullptr;
+    core_system_t *sys = nullptr;
+};
+
+TEST_F(ContentInit, PlainFileIsReadIntoMemoryAndItsCrcDeferred)
+{
+    write_file(dir + "/game.bin", "abcdef");
+    set_content(dir + "/game.bin");
+    ASSERT_TRUE(content_init());
+    EXPECT_EQ(seen.bytes, "abcdef");
+    EXPECT_FALSE(seen.by_path);
+    content_state_t *cs = content_state_get_ptr();
+    EXPECT_TRUE(cs->pending_crc);
+    EXPECT_EQ(cs->crc, 0u);
+    // Computed once at the first request: a changed file does not change it again.
+    EXPECT_EQ(content_get_crc(), 0x4B8E39EFu);
+    write_file(dir + "/game.bin", "other");
+    EXPECT_EQ(content_get_crc(), 0x4B8E39EFu);
+    EXPECT_FALSE(cs->pending_crc);
+}
+
+TEST_F(ContentInit, ZipArchiveHandsOverItsFirstValidMemberWithItsCrc)
+{
+    make_zip(dir + "/game.zip", {{"b.bin", "second"}, {"a.bin", "first!"}, {"notes.txt", "no"}});
+    set_content(dir + "/game.zip");
+    ASSERT_TRUE(content_init());
+    EXPECT_EQ(seen.bytes, "first!");
+    EXPECT_EQ(seen.path, dir + "/game.zip#a.bin");
+    // The CRC of a member read into memory is known at once.
+    content_state_t *cs = content_state_get_ptr();
+    EXPECT_FALSE(cs->pending_crc);
+    EXPECT_EQ(cs->crc, 0x6BF64A6Au);
+    const vexa_game_info_ext *ext = content_game_info_ext();
+    ASSERT_NE(ext, nullptr);
+    EXPECT_STREQ(ext->archive_path, (dir + "/game.zip").c_str());
+    EXPECT_STREQ(ext->archive_file, "a.bin");
+    EXPECT_STREQ(ext->dir, dir.c_str());
+    EXPECT_STREQ(ext->name, "game");
+    EXPECT_STREQ(ext->ext, "bin");
+    EXPECT_TRUE(ext->file_in_archive);
+}
+
+// A core that reads files itself gets the member extracted into a private folder of the load; a
+// file of the user with the member's name is neither overwritten nor deleted.
+TEST_F(ContentInit, ExtractedMemberLivesInAPrivateFolderUntilUnload)
+{
+    make_zip(dir + "/game.zip", {{"a.bin", "from the archive"}, {"b.bin", "not this one"}});
+    write_file(dir + "/cache/a.bin", "the user's own file");
+    std::snprintf(host_settings()->paths.cache_directory, sizeof(host_settings()->paths.cache_directory), "%s",
+                  (dir + "/cache").c_str());
+    sys->info.need_fullpath = true;
+    sys->supports_vfs = true;
+    set_content(dir + "/game.zip");
+    ASSERT_TRUE(content_init());
+    EXPECT_TRUE(seen.by_path);
+    EXPECT_EQ(seen.bytes, "from the archive");
+    std::string extracted = seen.path;
+    EXPECT_EQ(extracted.compare(0, dir.size() + 7, dir + "/cache/"), 0) << extracted;
+    EXPECT_NE(extracted, dir + "/cache/a.bin");
+    EXPECT_TRUE(exists(extracted));
+    std::string folder = extracted.substr(0, extracted.rfind('/'));
+
+    content_deinit();
+    EXPECT_FALSE(exists(extracted));
+    EXPECT_FALSE(exists(folder));
+    EXPECT_EQ(read_file(dir + "/cache/a.bin"), "the user's own file");
+}
+
+// A core without file-system support gets a copy where it can read, also in a private folder.
+TEST_F(ContentInit, CoreWithoutFileSystemGetsACopyThatGoesAtUnload)
+{
+    std::string outside = dir + "/outside";
+    ASSERT_EQ(std::system(("mkdir -p '" + outside + "'").c_str()), 0);
+    // Below /tmp the content lies outside the home and program folders.
+    char tmpl[] = "/tmp/qv_content_copy_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string content = std::string(tmpl) + "/game.bin";
+    write_file(content, "copied bytes");
+    sys->info.need_fullpath = true;
+    sys->supports_vfs = false;
+    set_content(content);
+    ASSERT_TRUE(content_init());
+    EXPECT_EQ(seen.bytes, "copied bytes");
+    EXPECT_NE(seen.path, content);
+    std::string copy = seen.path;
+    EXPECT_TRUE(exists(copy));
+    EXPECT_EQ(copy.compare(0, std::strlen(uwp_dir_data), uwp_dir_data), 0) << copy;
+    // The CRC is that of the copy, computed on demand.
+    EXPECT_EQ(content_get_crc(), 0x7659DFC2u);
+    content_deinit();
+    EXPECT_FALSE(exists(copy));
+    EXPECT_TRUE(exists(content));
+    std::system((std::string("rm -rf '") + tmpl + "'").c_str());
+
+    // A failed load after a copy says that the copy did not help.
+    st->core.vexa_load_game = fake_load_fails;
+    char tmpl2[] = "/tmp/qv_content_copy_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl2), nullptr);
+    std::string content2 = std::string(tmpl2) + "/game.bin";
+    write_file(content2, "x");
+    set_content(content2);
+    EXPECT_FALSE(content_init());
+    EXPECT_FALSE(content_is_inited());
+    EXPECT_EQ(content_game_info_ext(), nullptr);
+    std::system((std::string("rm -rf '") + tmpl2 + "'").c_str());
+}
+
+TEST_F(ContentInit, ArchivesStayWholeForCoresThatTakeThem)
+{
+    make_zip(dir + "/game.zip", {{"a.bin", "member"}});
+    sys->info.block_extract = true;
+    sys->info.need_fullpath = true;
+    sys->supports_vfs = true;
+    set_content(dir + "/game.zip");
+    ASSERT_TRUE(content_init());
+    EXPECT_EQ(seen.path, dir + "/game.zip");
+    EXPECT_TRUE(seen.by_path);
+}
+
+TEST_F(ContentInit, ContentlessStartNeedsTheSetting)
+{
+    core_env_get()->supports_no_game = true;
+    host_settings()->bools.core_set_supports_no_game_enable = true;
+    ASSERT_TRUE(content_init());
+    EXPECT_TRUE(seen.called);
+    EXPECT_FALSE(seen.had_info);
+
+    seen = loaded_game();
+    host_settings()->bools.core_set_supports_no_game_enable = false;
+    EXPECT_FALSE(content_init());
+    EXPECT_FALSE(seen.called);
+    host_settings()->bools.core_set_supports_no_game_enable = true;
+}
+
+TEST_F(ContentInit, UnreadableFileFailsTheLoad)
+{
+    set_content(dir + "/missing.bin");
+    EXPECT_FALSE(content_init());
+    EXPECT_FALSE(seen.called);
+    EXPECT_EQ(content_state_get_ptr()->crc, 0u);
+    EXPECT_FALSE(content_state_get_ptr()->pending_crc);
+}
+
+// The first override of an extension wins, matched ignoring case.
+TEST_F(ContentInit, OverridesByExtension)
+{
+    write_file(dir + "/game.bin", "data");
+    set_content(dir + "/game.bin");
+    vexa_system_content_info_override overrides[] = {
+        {"BIN|zip", true, false}, {"bin", false, true}, {nullptr, false, false}};
+    sys->supports_vfs = true;
+    ASSERT_TRUE(content_file_override_set(overrides));
+    EXPECT_EQ(content_state_get_ptr()->override_count, 2u);
+    ASSERT_TRUE(content_init());
+    EXPECT_TRUE(seen.by_path);
+    EXPECT_EQ(seen.path, dir + "/game.bin");
+    EXPECT_FALSE(content_file_override_set(nullptr));
+}
+
+TEST(ContentRequests, ArgumentVectorOfARestart)
+{
+    struct
+    {
+        content_environment_params env;
+        std::vector<std::string> want;
+    } cases[] = {
+        {{nullptr, "/s", nullptr, "/c.cfg", "/core.so", false, false, true},
+         {"quorvane", "--menu", "-s", "/s", "-c", "/c.cfg", "-L", "/core.so"}},
+        {{"/g.bin", "/s", "/st", nullptr, nullptr, true, false, true}, {"quorvane", "/g.bin", "-s", "/s", "-S", "/st", "-v"}},
+        {{"", nullptr, nullptr, nullptr, nullptr, false, false, true}, {"quorvane", "--menu"}},
+    };
+    for (auto &c : cases)
+    {
+        char *argv[32];
+        int n = content_load_build_argv(&c.env, argv);
+        std::vector<std::string> got(argv, argv + n);
+        EXPECT_EQ(got, c.want);
+        for (int i = 0; i < n; i++)
+            std::free(argv[i]);
+    }
+}
+
+TEST(ContentRequests, SubsystemByName)
+{
+    static const vexa_subsystem_rom_info roms[] = {{"Base", "bin", false, false, true, nullptr, 0}};
+    static vexa_subsystem_info subsystems[] = {{"First", "one", roms, 1, 3}, {"Second", "two", roms, 1, 4}};
+    core_system_t *sys = core_system_get();
+    sys->subsystems = subsystems;
+    sys->num_subsystems = 2;
+    EXPECT_TRUE(content_set_subsystem_by_name("two"));
+    EXPECT_EQ(content_state_get_ptr()->subsystem_id, 1);
+    EXPECT_STREQ(content_state_get_ptr()->subsystem_ident, "two");
+    EXPECT_EQ(content_state_get_ptr()->subsystem_content_count, 1);
+    // Idents are compared exactly; an unknown one changes nothing.
+    EXPECT_FALSE(content_set_subsystem_by_name("Two"));
+    EXPECT_FALSE(content_set_subsystem_by_name(nullptr));
+    EXPECT_EQ(content_state_get_ptr()->subsystem_id, 1);
+    sys->subsystems = nullptr;
+    sys->num_subsystems = 0;
+}
+
+} // namespace

@@ -1,0 +1,344 @@
+// The save-state container and the save and load tasks against a fake core, stepped on the
+// main thread: block layout, what the reader refuses, chunked writes with progress, failures that
+// must leave the old file as it was, and the undo buffers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <queues/task_queue.h>
+
+#include "configuration/configuration.h"
+#include "quorvane/content.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+
+namespace
+{
+
+std::string home()
+{
+    const char *h = std::getenv("QV_TEST_HOME");
+    return h ? h : "/tmp";
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void write_file(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The fake core: its state is `core_state`; serialising copies it, unserialising replaces it.
+std::string core_state;
+bool serialize_fails;
+std::vector<std::string> unserialized;
+
+size_t fake_size(void)
+{
+    return core_state.size();
+}
+
+bool fake_serialize(void *data, size_t size)
+{
+    if (serialize_fails || size < core_state.size())
+        return false;
+    std::memcpy(data, core_state.data(), core_state.size());
+    return true;
+}
+
+bool fake_unserialize(const void *data, size_t size)
+{
+    unserialized.emplace_back((const char *)data, size);
+    core_state.assign((const char *)data, size);
+    return size > 0;
+}
+
+std::vector<std::string> messages;
+void capture(queued_task *, const char *msg, unsigned, unsigned, bool)
+{
+    messages.push_back(msg);
+}
+
+std::string block(const char *tag, const std::string &data)
+{
+    uint32_t n = (uint32_t)data.size();
+    std::string b(tag, 4);
+    b.append((const char *)&n, 4);
+    b += data;
+    b.append((8 - data.size() % 8) % 8, '\0');
+    return b;
+}
+
+class SaveState : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = home() + "/save_units";
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        frontend_state_t *st = frontend_state_get_ptr();
+        st->core.vexa_serialize_size = fake_size;
+        st->core.vexa_serialize = fake_serialize;
+        st->core.vexa_unserialize = fake_unserialize;
+        core_state = "0123456789abc";
+        serialize_fails = false;
+        unserialized.clear();
+        messages.clear();
+        settings_t *s = host_settings();
+        s->bools.savestate_file_compression = false;
+        s->bools.savestate_thumbnail_enable = false;
+        s->bools.block_sram_overwrite = false;
+        s->ints.state_slot = 3;
+        task_queue_set_threaded(false);
+        task_queue_init(false, capture);
+        content_reset_savestate_backups();
+    }
+
+    void TearDown() override
+    {
+        task_queue_wait(nullptr, nullptr);
+        task_queue_deinit();
+        core_env_get()->save_state_in_background = false;
+        frontend_state_t *st = frontend_state_get_ptr();
+        st->core.vexa_serialize_size = nullptr;
+        st->core.vexa_serialize = nullptr;
+        st->core.vexa_unserialize = nullptr;
+        content_reset_savestate_backups();
+        host_settings()->ints.state_slot = 0;
+    }
+
+    void run_tasks()
+    {
+        task_queue_wait(nullptr, nullptr);
+    }
+
+    std::string dir;
+};
+
+// 13 bytes of core state: "MEM " with size 13, three bytes of padding, "END " at offset 32.
+TEST_F(SaveState, ContainerLayout)
+{
+    EXPECT_EQ(content_state_container_size(), 40u);
+    size_t size = 0;
+    uint8_t *c = (uint8_t *)content_serialize_state_alloc(&size);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(size, 40u);
+    std::string got((const char *)c, size);
+    std::free(c);
+    EXPECT_EQ(got, std::string("QVSTATE\x01", 8) + block("MEM ", core_state) + block("END ", ""));
+
+    std::vector<uint8_t> buf(39);
+    EXPECT_FALSE(content_serialize_state(buf.data(), buf.size()));
+    serialize_fails = true;
+    EXPECT_EQ(content_serialize_state_alloc(&size), nullptr);
+    serialize_fails = false;
+    core_state.clear();
+    EXPECT_EQ(content_state_container_size(), 0u);
+    EXPECT_EQ(content_serialize_state_alloc(&size), nullptr);
+}
+
+TEST_F(SaveState, ContainerReader)
+{
+    const std::string head("QVSTATE\x01", 8);
+    const std::string mem = block("MEM ", "state!");
+    std::string huge = head + "MEM " + std::string("\xff\xff\xff\x7f", 4) + "abcd";
+    std::string cut_header = head + mem.substr(0, 5);
+    struct
+    {
+        const char *what;
+        std::string bytes;
+        bool ok;
+        const char *applied;
+    } cases[] = {
+        {"container", head + mem + block("END ", ""), true, "state!"},
+        {"raw core state", "rawstate", true, "rawstate"},
+        {"unknown block first", head + block("XTRA", "zz") + mem + block("END ", ""), true, "state!"},
+        {"achievements block skipped", head + mem + block("ACHV", "progress") + block("END ", ""), true, "state!"},
+        {"no end block", head + mem, true, "state!"},
+        {"version 2", std::string("QVSTATE\x02", 8) + mem + block("END ", ""), false, nullptr},
+        {"end first", head + block("END ", "") + mem, false, nullptr},
+        {"size past the end", huge, false, nullptr},
+        {"block header cut", cut_header, false, nullptr},
+        {"magic only", std::string("QVSTATE"), false, nullptr},
+        {"empty", std::string(), false, nullptr},
+    };
+    for (auto &c : cases)
+    {
+        unserialized.clear();
+        EXPECT_EQ(content_deserialize_state(c.bytes.data(), c.bytes.size()), c.ok) << c.what;
+        if (c.applied)
+        {
+            ASSERT_EQ(unserialized.size(), 1u) << c.what;
+            EXPECT_EQ(unserialized[0], c.applied) << c.what;
+        }
+        else
+            EXPECT_TRUE(unserialized.empty() || !c.ok) << c.what;
+    }
+}
+
+// 10,000 bytes go out in three steps of at most 4096 bytes, with progress 40, 81 and 100.
+TEST_F(SaveState, SaveIsWrittenInChunksWithProgress)
+{
+    std::string path = dir + "/big.state";
+    std::string data(10000, '\0');
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (char)(i * 13);
+    void *copy = std::malloc(data.size());
+    std::memcpy(copy, data.data(), data.size());
+    ASSERT_TRUE(task_push_save_state(path.c_str(), copy, data.size(), false));
+    run_tasks();
+    std::vector<std::string> progress;
+    // The queue announces a finished task twice (after its step and before its completion).
+    for (const std::string &m : messages)
+        if ((m.find("Saving state") != std::string::npos || m.find("slot") != std::string::npos) &&
+            (progress.empty() || progress.back() != m))
+            progress.push_back(m);
+    std::vector<std::string> want = {"40%: Saving state", "81%: Saving state", "100%: Saved state to slot #3."};
+    EXPECT_EQ(progress, want);
+    EXPECT_EQ(read_file(path), data);
+}
+
+TEST_F(SaveState, AutosaveSlotTitlesAndMute)
+{
+    host_settings()->ints.state_slot = -1;
+    ASSERT_TRUE(content_save_state((dir + "/a.state").c_str(), true, false));
+    run_tasks();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "100%: Saved state to slot #-1 (auto).");
+    // An automatic save over an existing file writes at once and shows nothing.
+    messages.clear();
+    ASSERT_TRUE(content_save_state((dir + "/a.state").c_str(), true, true));
+    run_tasks();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(content_undo_save_has_data());
+}
+
+// A core that saves in the background is serialised by the task; when that fails the file keeps
+// its old bytes and the failure is reported.
+TEST_F(SaveState, FailedBackgroundSerialisationLeavesTheOldFile)
+{
+    std::string path = dir + "/slot.state";
+    write_file(path, "the old state");
+    core_env_get()->save_state_in_background = true;
+    serialize_fails = true;
+    ASSERT_TRUE(content_save_state(path.c_str(), true, false));
+    run_tasks();
+    EXPECT_EQ(read_file(path), "the old state");
+    bool reported = false;
+    for (const std::string &m : messages)
+        reported |= m.find("Task failed") != std::string::npos;
+    EXPECT_TRUE(reported);
+    // Nothing is left behind beside the file.
+    EXPECT_EQ(std::system(("ls '" + dir + "' | grep -q tmp").c_str()) == 0, false);
+
+    serialize_fails = false;
+    ASSERT_TRUE(content_save_state(path.c_str(), true, false));
+    run_tasks();
+    EXPECT_EQ(read_file(path).substr(0, 7), "QVSTATE");
+}
+
+TEST_F(SaveState, CancelledSaveFailsWithThePath)
+{
+    std::string path = dir + "/c.state";
+    void *copy = std::calloc(1, 9000);
+    ASSERT_TRUE(task_push_save_state(path.c_str(), copy, 9000, false));
+    task_queue_reset();
+    run_tasks();
+    struct stat sb;
+    EXPECT_NE(stat(path.c_str(), &sb), 0);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Task failed: Saving state");
+}
+
+// Truncated and empty files are refused; the core keeps its state and the undo buffer holds the
+// state from before the attempt.
+TEST_F(SaveState, TruncatedAndEmptyStatesAreRefused)
+{
+    size_t size = 0;
+    uint8_t *good = (uint8_t *)content_serialize_state_alloc(&size);
+    ASSERT_NE(good, nullptr);
+    std::string whole((const char *)good, size);
+    std::free(good);
+    write_file(dir + "/cut.state", whole.substr(0, 20));
+    write_file(dir + "/empty.state", "");
+    for (const char *name : {"/cut.state", "/empty.state"})
+    {
+        core_state = "current state";
+        unserialized.clear();
+        ASSERT_TRUE(content_load_state((dir + name).c_str(), false));
+        run_tasks();
+        EXPECT_EQ(core_state, "current state") << name;
+    }
+    core_state = "current state";
+    ASSERT_TRUE(content_load_state((dir + "/missing.state").c_str(), false));
+    run_tasks();
+    EXPECT_EQ(core_state, "current state");
+}
+
+TEST_F(SaveState, UndoSaveWritesTheOverwrittenFileBack)
+{
+    std::string path = dir + "/u.state";
+    core_state = "first save...";
+    ASSERT_TRUE(content_save_state(path.c_str(), true, false));
+    run_tasks();
+    std::string first = read_file(path);
+    core_state = "second save..";
+    ASSERT_TRUE(content_save_state(path.c_str(), true, false));
+    run_tasks();
+    ASSERT_TRUE(content_undo_save_has_data());
+    EXPECT_EQ(std::string(content_undo_save_path()), path);
+    EXPECT_NE(read_file(path), first);
+
+    messages.clear();
+    size_t len = 0;
+    void *data = content_undo_save_take(&len);
+    ASSERT_TRUE(task_push_undo_save_state(path.c_str(), data, len));
+    run_tasks();
+    EXPECT_EQ(read_file(path), first);
+    EXPECT_FALSE(content_undo_save_has_data());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "100%: Restored old save state.");
+}
+
+// Two undo-loads in a row come back to the state that was loaded.
+TEST_F(SaveState, UndoLoadTwiceReturnsToTheLoadedState)
+{
+    std::string path = dir + "/l.state";
+    core_state = "saved........";
+    ASSERT_TRUE(content_save_state(path.c_str(), true, false));
+    run_tasks();
+    core_state = "running......";
+    ASSERT_TRUE(content_load_state(path.c_str(), false));
+    run_tasks();
+    EXPECT_EQ(core_state, "saved........");
+    EXPECT_TRUE(content_undo_load_state());
+    EXPECT_EQ(core_state, "running......");
+    EXPECT_TRUE(content_undo_load_state());
+    EXPECT_EQ(core_state, "saved........");
+}
+
+TEST_F(SaveState, SaveInProgressIsSeenUntilTheTaskEnds)
+{
+    void *copy = std::calloc(1, 5000);
+    ASSERT_TRUE(task_push_save_state((dir + "/p.state").c_str(), copy, 5000, false));
+    EXPECT_TRUE(task_save_state_in_progress());
+    // A second blocking save is refused while the first is queued, and frees its data.
+    EXPECT_FALSE(task_push_save_state((dir + "/q.state").c_str(), std::calloc(1, 10), 10, false));
+    task_save_state_wait();
+    EXPECT_FALSE(task_save_state_in_progress());
+}
+
+} // namespace

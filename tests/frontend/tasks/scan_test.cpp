@@ -1,0 +1,271 @@
+// The database scan over a small folder (plain files, a cue/bin pair, a gdi, a zip with one
+// matching member, a disc image with its boot file) and the manual scan with a DAT file: the
+// playlists they write, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <queues/task_queue.h>
+
+#include "configuration/configuration.h"
+#include "content/playlist.h"
+#include "frontend/database/msgpack_writer.h"
+#include "quorvane/host_config.h"
+#include "support/app_process.h"
+#include "tasks/manual_content_scan.h"
+#include "tasks/task_database.h"
+
+using app_process::read_file;
+using app_process::write_file;
+
+namespace
+{
+
+// Runs python3 on a script; its standard output.
+std::string python(const std::string &dir, const std::string &script)
+{
+    write_file(dir + "/script.py", script);
+    std::string out = dir + "/python.out";
+    if (std::system(("python3 '" + dir + "/script.py' > '" + out + "'").c_str()) != 0)
+        return "";
+    return read_file(out);
+}
+
+std::map<std::string, uint32_t> parse_crcs(const std::string &text)
+{
+    std::map<std::string, uint32_t> out;
+    std::istringstream in(text);
+    std::string name;
+    std::string hex;
+    while (in >> name >> hex)
+        out[name] = (uint32_t)std::stoul(hex, nullptr, 16);
+    return out;
+}
+
+struct item
+{
+    std::string path, label, crc32, db_name;
+};
+
+// The JSON a playlist of these entries is written as (DETECT cores, default settings).
+std::string playlist_json(const std::vector<item> &items)
+{
+    std::string out = "{\n  \"version\": \"1.4\",\n  \"default_core_path\": \"\",\n  \"default_core_name\": \"\",\n"
+                      "  \"label_display_mode\": 0,\n  \"right_thumbnail_mode\": 0,\n  \"left_thumbnail_mode\": 0,\n"
+                      "  \"sort_mode\": 0,\n  \"items\": [\n";
+    for (size_t i = 0; i < items.size(); i++)
+    {
+        const item &e = items[i];
+        out += "    {\n      \"path\": \"" + e.path + "\",\n      \"label\": \"" + e.label +
+               "\",\n      \"core_path\": \"DETECT\",\n      \"core_name\": \"DETECT\",\n      \"crc32\": \"" + e.crc32 +
+               "\",\n      \"db_name\": \"" + e.db_name + "\"\n    }" + (i + 1 < items.size() ? "," : "") + "\n";
+    }
+    return out + "  ]\n}\n";
+}
+
+std::string crc_text(uint32_t crc)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%08X|crc", crc);
+    return buf;
+}
+
+class Scans : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = app_process::test_home() + "/scans";
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/content' '" + dir + "/db' '" + dir +
+                               "/playlists'")
+                                  .c_str()),
+                  0);
+        settings_t *s = host_settings();
+        saved_without_core = s->bools.scan_without_core_match;
+        s->bools.playlist_use_old_format = false;
+        s->bools.playlist_compression = false;
+        s->bools.playlist_portable_paths = false;
+        task_queue_set_threaded(false);
+        task_queue_init(false, nullptr);
+    }
+
+    void TearDown() override
+    {
+        task_queue_wait(nullptr, nullptr);
+        task_queue_deinit();
+        host_settings()->bools.scan_without_core_match = saved_without_core;
+    }
+
+    std::string dir;
+    bool saved_without_core = false;
+};
+
+const char *fixture_script = R"(
+import os, struct, sys, zipfile, zlib
+D = sys.argv[1] if len(sys.argv) > 1 else os.environ['D']
+C = D + '/content'
+def put(name, data):
+    open(C + '/' + name, 'wb').write(data)
+    return data
+def high(n, seed):
+    # Bytes at or above 0x80: nothing in them reads as a disc serial.
+    return bytes(0x80 | ((i * seed + 3) & 0x7F) for i in range(n))
+crcs = {}
+crcs['a.bin'] = zlib.crc32(put('a.bin', high(3000, 5)))
+crcs['b.bin'] = zlib.crc32(put('b.bin', high(3000, 9)))
+disc = put('disc.bin', high(15 * 2352, 11))
+open(C + '/disc.cue', 'w').write('FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n'
+                                 '  TRACK 02 AUDIO\n    INDEX 00 00:00:10\n    INDEX 01 00:00:12\n')
+crcs['disc.cue'] = zlib.crc32(disc[:10 * 2352])
+put('track01.raw', high(2352 * 3, 13))
+crcs['game.gdi'] = zlib.crc32(put('track02.bin', high(2352 * 4, 17)))
+open(C + '/game.gdi', 'w').write('2\n1 0 0 2352 track01.raw 0\n2 600 4 2352 track02.bin 0\n')
+m1, m2 = high(1000, 19), high(1000, 23)
+z = zipfile.ZipFile(C + '/pack.zip', 'w', zipfile.ZIP_DEFLATED)
+z.writestr('m1.bin', m1)
+z.writestr('m2.bin', m2)
+z.close()
+crcs['m2.bin'] = zlib.crc32(m2)
+# A raw disc image of 2352-byte sectors: the volume descriptor at sector 16 names the root folder
+# at sector 20, which holds SYSTEM.CNF at sector 21.
+sectors = [bytearray(2352) for _ in range(22)]
+for s in sectors:
+    s[0:12] = b'\x00' + b'\xff' * 10 + b'\x00'
+    s[12:16] = b'\x00\x02\x00\x02'
+root = bytearray(34)
+root[2:5] = (20).to_bytes(3, 'little')
+sectors[16][24 + 156:24 + 156 + 34] = root
+rec = bytearray(46)
+rec[0] = 46
+rec[2:5] = (21).to_bytes(3, 'little')
+rec[32] = 12
+rec[33:45] = b'SYSTEM.CNF;1'
+sectors[20][24:24 + 46] = rec
+cnf = b'BOOT = cdrom:\\SLUS_012.34;1\r\nTCB = 4\r\n'
+sectors[21][24:24 + len(cnf)] = cnf
+put('game.iso', b''.join(bytes(s) for s in sectors))
+put('game.varpo', b'varpo')
+for k, v in crcs.items():
+    print(k, '%08x' % v)
+)";
+
+TEST_F(Scans, DatabaseScanFillsAPlaylistPerDatabase)
+{
+    setenv("D", dir.c_str(), 1);
+    std::map<std::string, uint32_t> crc = parse_crcs(python(dir, fixture_script));
+    ASSERT_EQ(crc.size(), 5u);
+    // Sys A knows the plain file and the cue sheet's data track; Sys B the gdi's track and the
+    // zip member; Sys C the disc image by its serial.
+    mp::write(dir + "/db/Sys A.vdb",
+              mp::database({mp::map({{"name", mp::str("Game A")}, {"crc", mp::crc(crc["a.bin"])}}),
+                            mp::map({{"name", mp::str("Other")}, {"crc", mp::crc(0x12345678)}}),
+                            mp::map({{"name", mp::str("Disc Game")}, {"crc", mp::crc(crc["disc.cue"])}})}));
+    mp::write(dir + "/db/Sys B.vdb",
+              mp::database({mp::map({{"name", mp::str("GDI Game")}, {"crc", mp::crc(crc["game.gdi"])}}),
+                            mp::map({{"name", mp::str("Zip Game")}, {"crc", mp::crc(crc["m2.bin"])}})}));
+    mp::write(dir + "/db/Sys C.vdb",
+              mp::database({mp::map({{"name", mp::str("Iso Game")}, {"serial", mp::bin("SLUS-01234")}})}));
+    host_settings()->bools.scan_without_core_match = true;
+
+    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(), (dir + "/content").c_str(),
+                                 true, false));
+    task_queue_wait(nullptr, nullptr);
+
+    std::string c = dir + "/content/";
+    // The files the sheets name are not scanned on their own; sheets come first, so the plain
+    // file lands above the sheet, and zip members come after every other file.
+    EXPECT_EQ(read_file(dir + "/playlists/Sys A.vpl"),
+              playlist_json({{c + "a.bin", "Game A", crc_text(crc["a.bin"]), "Sys A.vpl"},
+                             {c + "disc.cue", "Disc Game", crc_text(crc["disc.cue"]), "Sys A.vpl"}}));
+    EXPECT_EQ(read_file(dir + "/playlists/Sys B.vpl"),
+              playlist_json({{c + "pack.zip#m2.bin", "Zip Game", crc_text(crc["m2.bin"]), "Sys B.vpl"},
+                             {c + "game.gdi", "GDI Game", crc_text(crc["game.gdi"]), "Sys B.vpl"}}));
+    EXPECT_EQ(read_file(dir + "/playlists/Sys C.vpl"),
+              playlist_json({{c + "game.iso", "Iso Game", "00000000|crc", "Sys C.vpl"}}));
+    EXPECT_EQ(read_file(dir + "/playlists/Varpo.vpl"),
+              playlist_json({{c + "game.varpo", "game", "DETECT", "Varpo.vpl"}}));
+
+    // A second scan adds nothing twice.
+    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(), (dir + "/content").c_str(),
+                                 true, false));
+    task_queue_wait(nullptr, nullptr);
+    EXPECT_EQ(read_file(dir + "/playlists/Sys A.vpl"),
+              playlist_json({{c + "a.bin", "Game A", crc_text(crc["a.bin"]), "Sys A.vpl"},
+                             {c + "disc.cue", "Disc Game", crc_text(crc["disc.cue"]), "Sys A.vpl"}}));
+}
+
+// A folder named like a database is scanned against that database only.
+TEST_F(Scans, FolderNamedAfterADatabaseUsesOnlyThatOne)
+{
+    std::string content = dir + "/content/sys b";
+    ASSERT_EQ(std::system(("mkdir -p '" + content + "'").c_str()), 0);
+    write_file(content + "/x.bin", "some content");
+    uint32_t crc = 0x431F313F; // CRC-32 of "some content"
+    mp::write(dir + "/db/Sys A.vdb", mp::database({mp::map({{"name", mp::str("In A")}, {"crc", mp::crc(crc)}})}));
+    mp::write(dir + "/db/Sys B.vdb", mp::database({mp::map({{"name", mp::str("In B")}, {"crc", mp::crc(crc)}})}));
+    host_settings()->bools.scan_without_core_match = true;
+    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(), content.c_str(), true, false));
+    task_queue_wait(nullptr, nullptr);
+    EXPECT_EQ(read_file(dir + "/playlists/Sys A.vpl"), "");
+    EXPECT_NE(read_file(dir + "/playlists/Sys B.vpl").find("\"label\": \"In B\""), std::string::npos);
+}
+
+// Without a core for the database the file is skipped, unless the setting says otherwise.
+TEST_F(Scans, DatabasesWithoutACoreAreSkipped)
+{
+    write_file(dir + "/content/x.bin", "some content");
+    mp::write(dir + "/db/Sys A.vdb",
+              mp::database({mp::map({{"name", mp::str("In A")}, {"crc", mp::crc(0x431F313F)}})}));
+    host_settings()->bools.scan_without_core_match = false;
+    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(),
+                                 (dir + "/content/x.bin").c_str(), false, false));
+    task_queue_wait(nullptr, nullptr);
+    EXPECT_EQ(read_file(dir + "/playlists/Sys A.vpl"), "");
+}
+
+TEST_F(Scans, ManualScanWithDatFilterAndM3uCleanup)
+{
+    std::string fixtures = std::string(QV_SOURCE_DIR) + "/tests/fixtures/manual_scan";
+    std::string arcade = dir + "/content/Arcade";
+    ASSERT_EQ(std::system(("mkdir -p '" + arcade + "'").c_str()), 0);
+    for (const char *name : {"sf2.zip", "pacman.zip", "neogeo.zip", "unknown.zip", "disc1.cue", "disc2.cue"})
+        write_file(arcade + "/" + name, std::string("content of ") + name);
+    write_file(arcade + "/game.m3u", "disc1.cue\ndisc2.cue\n");
+
+    manual_content_scan_reset();
+    ASSERT_TRUE(manual_content_scan_set_content_dir(arcade.c_str()));
+    ASSERT_TRUE(manual_content_scan_set_system_name(MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr));
+    manual_content_scan_settings *s = manual_content_scan_get_ptr();
+    std::snprintf(s->file_exts_custom, sizeof(s->file_exts_custom), " .ZIP m3u cue ");
+    manual_content_scan_scrub_file_exts();
+    EXPECT_STREQ(s->file_exts_custom, "zip m3u cue");
+    std::snprintf(s->dat_file_path, sizeof(s->dat_file_path), "%s/arcade.dat", fixtures.c_str());
+    s->filter_dat_content = true;
+
+    playlist_config_t config;
+    std::memset(&config, 0, sizeof(config));
+    config.capacity = PLAYLIST_CAPACITY_UNLIMITED;
+    ASSERT_TRUE(task_push_manual_content_scan(&config, (dir + "/playlists").c_str()));
+    // A second scan of the same playlist cannot be queued while the first is.
+    EXPECT_FALSE(task_push_manual_content_scan(&config, (dir + "/playlists").c_str()));
+    task_queue_wait(nullptr, nullptr);
+
+    std::string golden = read_file(fixtures + "/Arcade.vpl");
+    ASSERT_FALSE(golden.empty());
+    for (size_t at; (at = golden.find("@DIR@")) != std::string::npos;)
+        golden.replace(at, 5, arcade);
+    EXPECT_EQ(read_file(dir + "/playlists/Arcade.vpl"), golden);
+
+    // An invalid setting queues nothing.
+    std::snprintf(s->dat_file_path, sizeof(s->dat_file_path), "%s/missing.dat", fixtures.c_str());
+    EXPECT_FALSE(task_push_manual_content_scan(&config, (dir + "/playlists").c_str()));
+    manual_content_scan_reset();
+}
+
+} // namespace
