@@ -141,21 +141,6 @@ void manual_content_scan_scrub_file_exts(char *exts)
     std::memcpy(exts, out.c_str(), out.size() + 1);
 }
 
-bool logiqx_dat_path_is_valid(const char *path, uint64_t *size)
-{
-    if (!path || !*path)
-        return false;
-    const char *dot = std::strrchr(path, '.');
-    if (!dot || (strcasecmp(dot, ".dat") != 0 && strcasecmp(dot, ".xml") != 0))
-        return false;
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
-        return false;
-    if (size)
-        *size = static_cast<uint64_t>(st.st_size);
-    return true;
-}
-
 uint64_t frontend_driver_get_free_memory(void)
 {
     // The platform driver reports no memory figures.
