@@ -93,7 +93,9 @@ void VI_UpdateSize()
         {
             if (VI.width != 0)
             {
-                keep = VI.width == VI.widthPrev &&
+                // The first width the VI gets (none before it) changes no width: buffers a game
+                // drew before the VI was set up stay.
+                keep = (VI.width == VI.widthPrev || VI.widthPrev == 0) &&
                        (wasInterlaced || pDepthBuffer == nullptr || VI.width == pDepthBuffer->m_width);
             }
             else
