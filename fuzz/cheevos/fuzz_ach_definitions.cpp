@@ -1,5 +1,5 @@
 // Achievement definitions from the service are outside input: the first byte picks the kind
-// (trigger, value, leaderboard), the rest is the text. Each definition that parses is evaluated
+// (trigger, value, leaderboard, rich presence), the rest is the text. Each definition that parses is evaluated
 // for a few frames over memory made of the input itself; the output block is exactly as large as
 // the sizing pass said, so any write past it is caught.
 #include <cstdint>
@@ -30,10 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   Memory mem{data, size};
-  const int kind = data[0] % 3;
+  const int kind = data[0] % 4;
   int need = kind == 0 ? ach_trigger_size(text.c_str())
            : kind == 1 ? ach_value_size(text.c_str())
-                       : ach_lboard_size(text.c_str());
+           : kind == 2 ? ach_lboard_size(text.c_str())
+                       : ach_richpresence_size(text.c_str());
   if (need < 0) {
     if (std::strcmp(ach_error_str(need), "Unknown error") == 0) abort();
     return 0;
@@ -48,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ach_value_t* v = ach_parse_value(block, (uint32_t)need, text.c_str());
     if (!v) abort();
     for (int i = 0; i < 4; i++) ach_value_evaluate(v, peek, &mem);
+  } else if (kind == 3) {
+    ach_richpresence_t* rp = ach_parse_richpresence(block, (uint32_t)need, text.c_str());
+    if (!rp) abort();
+    char out[256];
+    for (int i = 0; i < 4; i++) {
+      ach_richpresence_update(rp, peek, &mem);
+      ach_richpresence_get(rp->first_display, out, sizeof out, peek, &mem);
+    }
   } else {
     ach_lboard_t* lb = ach_parse_lboard(block, (uint32_t)need, text.c_str());
     if (!lb) abort();
