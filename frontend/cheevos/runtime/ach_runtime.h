@@ -314,6 +314,85 @@ int ach_richpresence_render(const ach_richpresence_display_part_t* part, char* b
 int ach_richpresence_get(ach_richpresence_display_t* first, char* buffer, size_t size,
                          ach_peek_t peek, void* ud);
 
+/* ---- the runtime ---- */
+
+typedef struct ach_runtime_trigger_t {
+  uint32_t id;
+  ach_trigger_t* trigger;
+  void* buffer;
+  ach_memref_t* invalid_memref;
+  uint8_t md5[16];
+  uint32_t serialized_size;
+  uint8_t owns_memrefs;
+} ach_runtime_trigger_t;
+
+typedef struct ach_runtime_lboard_t {
+  uint32_t id;
+  int32_t value;
+  ach_lboard_t* lboard;
+  void* buffer;
+  ach_memref_t* invalid_memref;
+  uint8_t md5[16];
+  uint8_t owns_memrefs;
+} ach_runtime_lboard_t;
+
+typedef struct ach_runtime_richpresence_t {
+  ach_richpresence_t* richpresence;
+  void* buffer;
+  struct ach_runtime_richpresence_t* previous;
+  uint8_t owns_memrefs;
+} ach_runtime_richpresence_t;
+
+typedef struct ach_runtime_t {
+  ach_runtime_trigger_t* triggers;
+  uint32_t trigger_count;
+  uint32_t trigger_capacity;
+  ach_runtime_lboard_t* lboards;
+  uint32_t lboard_count;
+  uint32_t lboard_capacity;
+  ach_runtime_richpresence_t* richpresence;
+  ach_memref_t* memrefs;
+  ach_memref_t** next_memref;
+  ach_value_t* variables;
+  ach_value_t** next_variable;
+} ach_runtime_t;
+
+enum ach_runtime_event {
+  ACH_RUNTIME_EVENT_ACHIEVEMENT_ACTIVATED = 0,
+  ACH_RUNTIME_EVENT_ACHIEVEMENT_PAUSED,
+  ACH_RUNTIME_EVENT_ACHIEVEMENT_RESET,
+  ACH_RUNTIME_EVENT_ACHIEVEMENT_TRIGGERED,
+  ACH_RUNTIME_EVENT_ACHIEVEMENT_PRIMED,
+  ACH_RUNTIME_EVENT_LBOARD_STARTED,
+  ACH_RUNTIME_EVENT_LBOARD_CANCELED,
+  ACH_RUNTIME_EVENT_LBOARD_UPDATED,
+  ACH_RUNTIME_EVENT_LBOARD_TRIGGERED,
+  ACH_RUNTIME_EVENT_ACHIEVEMENT_DISABLED,
+  ACH_RUNTIME_EVENT_LBOARD_DISABLED,
+  ACH_RUNTIME_EVENT_ACHIEVEMENT_UNPRIMED
+};
+
+typedef struct ach_runtime_event_t {
+  uint32_t id;
+  int32_t value;
+  uint8_t type;
+} ach_runtime_event_t;
+
+typedef void (*ach_runtime_event_handler_t)(const ach_runtime_event_t* event, void* ud);
+
+void ach_runtime_init(ach_runtime_t* self);
+void ach_runtime_destroy(ach_runtime_t* self);
+int ach_runtime_activate_achievement(ach_runtime_t* self, uint32_t id, const char* memaddr);
+void ach_runtime_deactivate_achievement(ach_runtime_t* self, uint32_t index);
+int ach_runtime_activate_lboard(ach_runtime_t* self, uint32_t id, const char* memaddr);
+void ach_runtime_deactivate_lboard(ach_runtime_t* self, uint32_t index);
+int ach_runtime_activate_richpresence(ach_runtime_t* self, const char* script);
+int ach_runtime_get_richpresence(ach_runtime_t* self, char* buffer, size_t size, ach_peek_t peek,
+                                 void* ud);
+void ach_runtime_do_frame(ach_runtime_t* self, ach_runtime_event_handler_t handler,
+                          void* handler_ud, ach_peek_t peek, void* ud);
+void ach_runtime_reset(ach_runtime_t* self);
+
 /* ---- MD5 (RFC 1321) ---- */
 
 typedef struct ach_md5_t {
