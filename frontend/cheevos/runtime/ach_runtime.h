@@ -393,6 +393,11 @@ void ach_runtime_do_frame(ach_runtime_t* self, ach_runtime_event_handler_t handl
                           void* handler_ud, ach_peek_t peek, void* ud);
 void ach_runtime_reset(ach_runtime_t* self);
 
+/* The progress block carried in save states (hit counts, trigger states, reference values). */
+int ach_runtime_progress_size(ach_runtime_t* self);
+int ach_runtime_progress_serialize(ach_runtime_t* self, uint8_t* buffer);
+int ach_runtime_progress_deserialize(ach_runtime_t* self, const uint8_t* block, size_t length);
+
 /* ---- MD5 (RFC 1321) ---- */
 
 typedef struct ach_md5_t {
