@@ -133,8 +133,7 @@ ach_condition_t* ach_condition_parse(const char** memaddr, ach_parse_state_t* pa
 }
 
 static void ach_condition_update_pause(ach_condition_t* first) {
-  /* Walk from the last condition to the first: collect into a small stack on the fly by
-   * recursion bounded by the group length, done iteratively with reversal. */
+  /* Walk from the last condition to the first: reverse the list, walk it, and reverse it back. */
   ach_condition_t* prev = nullptr;
   ach_condition_t* cond = first;
   while (cond) { ach_condition_t* n = cond->next; cond->next = prev; prev = cond; cond = n; }
@@ -538,8 +537,4 @@ int ach_trigger_test(ach_trigger_t* self, ach_peek_t peek, void* ud) {
   else if (is_primed) self->state = ACH_TRIGGER_STATE_PRIMED;
   else self->state = ACH_TRIGGER_STATE_ACTIVE;
   return eval.was_cond_reset ? (int)ACH_TRIGGER_STATE_RESET : (int)self->state;
-}
-
-int ach_evaluate_trigger(ach_trigger_t* self, ach_peek_t peek, void* ud) {
-  return ach_trigger_test(self, peek, ud);
 }

@@ -25,144 +25,122 @@ static int ach_runtime_advance_tails(ach_runtime_t* self) {
   return moved;
 }
 
-void ach_runtime_deactivate_achievement(ach_runtime_t* self, uint32_t index) {
-  if (index >= self->trigger_count) return;
-  ach_runtime_trigger_t* entry = &self->triggers[index];
+/* Achievements and leaderboards are kept alike: entries by id with the MD5 of their text, a block
+ * per definition, and blocks that own shared references kept until destroy. */
+template <typename Entry, typename Def>
+struct ach_kind_t {
+  Entry*& entries;
+  uint32_t& count;
+  uint32_t& capacity;
+  uint32_t grow;
+  Def* Entry::*def;
+  void (*reset)(Def*);
+  int (*size)(const char*);
+  void (*parse)(Def*, const char*, ach_parse_state_t*);
+};
+
+template <typename Entry, typename Def>
+static void ach_kind_deactivate(const ach_kind_t<Entry, Def>& kind, uint32_t index) {
+  if (index >= kind.count) return;
+  Entry* entry = &kind.entries[index];
   if (entry->owns_memrefs) {
-    if (entry->trigger) ach_trigger_reset(entry->trigger);
-    entry->trigger = nullptr;
+    if (entry->*kind.def) kind.reset(entry->*kind.def);
+    entry->*kind.def = nullptr;
     return;
   }
   free(entry->buffer);
-  *entry = self->triggers[--self->trigger_count];
+  *entry = kind.entries[--kind.count];
+}
+
+template <typename Entry, typename Def>
+static int ach_kind_activate(ach_runtime_t* self, const ach_kind_t<Entry, Def>& kind, uint32_t id,
+                             const char* memaddr) {
+  if (!memaddr) return ACH_INVALID_MEMORY_OPERAND;
+  uint8_t md5[16];
+  ach_md5(memaddr, strlen(memaddr), md5);
+  for (uint32_t i = 0; i < kind.count; i++) {
+    Entry* e = &kind.entries[i];
+    if (e->id == id && e->*kind.def) {
+      if (memcmp(e->md5, md5, 16) == 0) { kind.reset(e->*kind.def); return ACH_OK; }
+      ach_kind_deactivate(kind, i);
+      break;
+    }
+  }
+  for (uint32_t i = 0; i < kind.count; i++) {
+    Entry* e = &kind.entries[i];
+    if (e->id == id && memcmp(e->md5, md5, 16) == 0) {
+      e->*kind.def = (Def*)e->buffer; /* the definition is the first record of its block */
+      kind.reset(e->*kind.def);
+      return ACH_OK;
+    }
+  }
+  int size = kind.size(memaddr);
+  if (size < 0) return size;
+  void* block = malloc((size_t)size);
+  if (!block) return ACH_OUT_OF_MEMORY;
+  ach_parse_state_t parse;
+  ach_init_parse_state(&parse, block, (uint32_t)size);
+  ach_init_parse_state_memrefs(&parse, &self->memrefs);
+  Def* def = (Def*)ach_alloc(&parse, sizeof(Def), 8);
+  if (def) kind.parse(def, memaddr, &parse);
+  ach_destroy_parse_state(&parse);
+  if (parse.offset < 0) {
+    free(block);
+    ach_runtime_cut_lists(self);
+    return parse.offset;
+  }
+  if (kind.count == kind.capacity) {
+    uint32_t capacity = kind.capacity + kind.grow;
+    void* grown = realloc(kind.entries, capacity * sizeof(Entry));
+    if (!grown) {
+      free(block);
+      ach_runtime_cut_lists(self);
+      return ACH_OUT_OF_MEMORY;
+    }
+    kind.entries = (Entry*)grown;
+    kind.capacity = capacity;
+  }
+  Entry* e = &kind.entries[kind.count++];
+  memset(e, 0, sizeof(*e));
+  e->id = id;
+  e->*kind.def = def;
+  e->buffer = block;
+  memcpy(e->md5, md5, 16);
+  e->owns_memrefs = (uint8_t)ach_runtime_advance_tails(self);
+  def->memrefs = nullptr; /* its references are the runtime's */
+  kind.reset(def);
+  return ACH_OK;
+}
+
+static void ach_parse_trigger_text(ach_trigger_t* t, const char* text, ach_parse_state_t* parse) {
+  ach_trigger_parse(t, &text, parse);
+}
+
+static ach_kind_t<ach_runtime_trigger_t, ach_trigger_t> ach_triggers(ach_runtime_t* self) {
+  return {self->triggers, self->trigger_count, self->trigger_capacity, 32,
+          &ach_runtime_trigger_t::trigger, ach_trigger_reset, ach_trigger_size,
+          ach_parse_trigger_text};
+}
+
+static ach_kind_t<ach_runtime_lboard_t, ach_lboard_t> ach_lboards(ach_runtime_t* self) {
+  return {self->lboards, self->lboard_count, self->lboard_capacity, 16,
+          &ach_runtime_lboard_t::lboard, ach_lboard_reset, ach_lboard_size, ach_lboard_parse};
+}
+
+void ach_runtime_deactivate_achievement(ach_runtime_t* self, uint32_t index) {
+  ach_kind_deactivate(ach_triggers(self), index);
 }
 
 int ach_runtime_activate_achievement(ach_runtime_t* self, uint32_t id, const char* memaddr) {
-  if (!memaddr) return ACH_INVALID_MEMORY_OPERAND;
-  uint8_t md5[16];
-  ach_md5(memaddr, strlen(memaddr), md5);
-  for (uint32_t i = 0; i < self->trigger_count; i++) {
-    ach_runtime_trigger_t* e = &self->triggers[i];
-    if (e->id == id && e->trigger) {
-      if (memcmp(e->md5, md5, 16) == 0) { ach_trigger_reset(e->trigger); return ACH_OK; }
-      ach_runtime_deactivate_achievement(self, i);
-      break;
-    }
-  }
-  for (uint32_t i = 0; i < self->trigger_count; i++) {
-    ach_runtime_trigger_t* e = &self->triggers[i];
-    if (e->id == id && memcmp(e->md5, md5, 16) == 0) {
-      e->trigger = (ach_trigger_t*)e->buffer;
-      ach_trigger_reset(e->trigger);
-      return ACH_OK;
-    }
-  }
-  int size = ach_trigger_size(memaddr);
-  if (size < 0) return size;
-  void* block = malloc((size_t)size);
-  if (!block) return ACH_OUT_OF_MEMORY;
-  ach_parse_state_t parse;
-  ach_init_parse_state(&parse, block, (uint32_t)size);
-  ach_init_parse_state_memrefs(&parse, &self->memrefs);
-  ach_trigger_t* trigger = (ach_trigger_t*)ach_alloc(&parse, sizeof(ach_trigger_t), 8);
-  if (trigger) ach_trigger_parse(trigger, &memaddr, &parse);
-  ach_destroy_parse_state(&parse);
-  if (parse.offset < 0) {
-    free(block);
-    ach_runtime_cut_lists(self);
-    return parse.offset;
-  }
-  if (self->trigger_count == self->trigger_capacity) {
-    uint32_t capacity = self->trigger_capacity + 32;
-    void* grown = realloc(self->triggers, capacity * sizeof(ach_runtime_trigger_t));
-    if (!grown) {
-      free(block);
-      ach_runtime_cut_lists(self);
-      return ACH_OUT_OF_MEMORY;
-    }
-    self->triggers = (ach_runtime_trigger_t*)grown;
-    self->trigger_capacity = capacity;
-  }
-  ach_runtime_trigger_t* e = &self->triggers[self->trigger_count++];
-  memset(e, 0, sizeof(*e));
-  e->id = id;
-  e->trigger = trigger;
-  e->buffer = block;
-  memcpy(e->md5, md5, 16);
-  e->owns_memrefs = (uint8_t)ach_runtime_advance_tails(self);
-  trigger->memrefs = nullptr;
-  ach_trigger_reset(trigger);
-  return ACH_OK;
+  return ach_kind_activate(self, ach_triggers(self), id, memaddr);
 }
 
 void ach_runtime_deactivate_lboard(ach_runtime_t* self, uint32_t index) {
-  if (index >= self->lboard_count) return;
-  ach_runtime_lboard_t* entry = &self->lboards[index];
-  if (entry->owns_memrefs) {
-    if (entry->lboard) ach_lboard_reset(entry->lboard);
-    entry->lboard = nullptr;
-    return;
-  }
-  free(entry->buffer);
-  *entry = self->lboards[--self->lboard_count];
+  ach_kind_deactivate(ach_lboards(self), index);
 }
 
 int ach_runtime_activate_lboard(ach_runtime_t* self, uint32_t id, const char* memaddr) {
-  if (!memaddr) return ACH_INVALID_MEMORY_OPERAND;
-  uint8_t md5[16];
-  ach_md5(memaddr, strlen(memaddr), md5);
-  for (uint32_t i = 0; i < self->lboard_count; i++) {
-    ach_runtime_lboard_t* e = &self->lboards[i];
-    if (e->id == id && e->lboard) {
-      if (memcmp(e->md5, md5, 16) == 0) { ach_lboard_reset(e->lboard); return ACH_OK; }
-      ach_runtime_deactivate_lboard(self, i);
-      break;
-    }
-  }
-  for (uint32_t i = 0; i < self->lboard_count; i++) {
-    ach_runtime_lboard_t* e = &self->lboards[i];
-    if (e->id == id && memcmp(e->md5, md5, 16) == 0) {
-      e->lboard = (ach_lboard_t*)e->buffer;
-      ach_lboard_reset(e->lboard);
-      return ACH_OK;
-    }
-  }
-  int size = ach_lboard_size(memaddr);
-  if (size < 0) return size;
-  void* block = malloc((size_t)size);
-  if (!block) return ACH_OUT_OF_MEMORY;
-  ach_parse_state_t parse;
-  ach_init_parse_state(&parse, block, (uint32_t)size);
-  ach_init_parse_state_memrefs(&parse, &self->memrefs);
-  ach_lboard_t* lboard = (ach_lboard_t*)ach_alloc(&parse, sizeof(ach_lboard_t), 8);
-  if (lboard) ach_lboard_parse(lboard, memaddr, &parse);
-  ach_destroy_parse_state(&parse);
-  if (parse.offset < 0) {
-    free(block);
-    ach_runtime_cut_lists(self);
-    return parse.offset;
-  }
-  if (self->lboard_count == self->lboard_capacity) {
-    uint32_t capacity = self->lboard_capacity + 16;
-    void* grown = realloc(self->lboards, capacity * sizeof(ach_runtime_lboard_t));
-    if (!grown) {
-      free(block);
-      ach_runtime_cut_lists(self);
-      return ACH_OUT_OF_MEMORY;
-    }
-    self->lboards = (ach_runtime_lboard_t*)grown;
-    self->lboard_capacity = capacity;
-  }
-  ach_runtime_lboard_t* e = &self->lboards[self->lboard_count++];
-  memset(e, 0, sizeof(*e));
-  e->id = id;
-  e->lboard = lboard;
-  e->buffer = block;
-  memcpy(e->md5, md5, 16);
-  e->owns_memrefs = (uint8_t)ach_runtime_advance_tails(self);
-  lboard->memrefs = nullptr;
-  ach_lboard_reset(lboard);
-  return ACH_OK;
+  return ach_kind_activate(self, ach_lboards(self), id, memaddr);
 }
 
 int ach_runtime_activate_richpresence(ach_runtime_t* self, const char* script) {

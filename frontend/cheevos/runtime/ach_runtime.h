@@ -199,7 +199,6 @@ int ach_trigger_size(const char* memaddr);
 ach_trigger_t* ach_parse_trigger(void* buffer, uint32_t capacity, const char* memaddr);
 void ach_trigger_parse(ach_trigger_t* self, const char** memaddr, ach_parse_state_t* parse);
 int ach_trigger_test(ach_trigger_t* self, ach_peek_t peek, void* ud);
-int ach_evaluate_trigger(ach_trigger_t* self, ach_peek_t peek, void* ud);
 void ach_trigger_reset(ach_trigger_t* self);
 
 /* ---- values, leaderboards and formats ---- */
