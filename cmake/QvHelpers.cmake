@@ -48,7 +48,8 @@ endfunction()
 
 # qv_add_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>] [LABELS <labels...>])
 # A GoogleTest program registered with ctest. Tests run with HOME and XDG_DATA_HOME
-# pointed at a private temporary folder so that they never touch the user's files.
+# pointed at a private temporary folder so that they never touch the user's files, and with SDL's
+# "dummy" sound driver unless ENV names another, so that no test plays through a real device.
 function(qv_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -66,7 +67,7 @@ function(qv_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};${T_ENV}")
+    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};SDL_AUDIODRIVER=dummy;${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -8,6 +8,11 @@
 #include <audio/audio_conversion.h>
 #include <audio/audio_resampler.h>
 #include <audio/memalign.h>
+#include <file/config_file.h>
+
+#include "audio/audio_drivers.h"
+#include "audio/audio_dsp_filter.h"
+#include "audio/audio_mixer.h"
 
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
@@ -52,7 +57,7 @@ static bool audio_null_use_float(void *)
     return true;
 }
 
-static const audio_driver audio_null = {audio_null_init,
+const audio_driver audio_null = {audio_null_init,
                                         audio_null_start,
                                         audio_null_stop,
                                         audio_null_alive,
@@ -66,7 +71,7 @@ static const audio_driver audio_null = {audio_null_init,
                                         nullptr,
                                         nullptr};
 
-static const audio_driver *const builtin_audio_drivers[] = {&audio_null, nullptr};
+static const audio_driver *const builtin_audio_drivers[] = {&audio_xa, &audio_null, nullptr};
 static const audio_driver *const *current_audio_list = builtin_audio_drivers;
 
 const audio_driver *const *audio_driver_list(void)
@@ -116,6 +121,8 @@ struct audio_layer
     float volume_gain = 1.0f;
     float mixer_volume_gain = 1.0f;
     uint64_t frames_received;
+    audio_dspfilter_t *dsp;
+    bool threaded; // the driver runs behind the audio thread
 };
 
 static audio_layer audio_st;
@@ -202,20 +209,51 @@ static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, siz
             frames = (size_t)fit;
 
         convert_s16_to_float(audio_st.input_buf, samples, frames * 2, gain);
-        const float *out = audio_st.input_buf;
-        size_t out_count = frames;
+        const float *in = audio_st.input_buf;
+        size_t in_frames = frames;
+        if (audio_st.dsp)
+        {
+            audio_dspfilter_data dd = {};
+            dd.input = in;
+            dd.input_frames = (unsigned)in_frames;
+            audio_dspfilter_process(audio_st.dsp, &dd);
+            if (dd.output)
+            {
+                in = dd.output;
+                in_frames = dd.output_frames;
+            }
+        }
+        float *out = audio_st.output_buf;
+        size_t out_count = in_frames;
         if (ratio != 1.0 && audio_st.resampler && audio_st.resampler_data)
         {
             resampler_data rd = {};
-            rd.data_in = audio_st.input_buf;
+            rd.data_in = in;
             rd.data_out = audio_st.output_buf;
-            rd.input_frames = frames;
+            rd.input_frames = in_frames;
             rd.ratio = ratio;
             audio_st.resampler->process(audio_st.resampler_data, &rd);
-            out = audio_st.output_buf;
             out_count = rd.output_frames;
             if (out_count > out_frames_cap)
                 out_count = out_frames_cap;
+        }
+        else if (in != out)
+        {
+            if (out_count > out_frames_cap)
+                out_count = out_frames_cap;
+            std::memcpy(out, in, out_count * 2 * sizeof(float));
+        }
+
+        if (audio_mixer_is_active())
+        {
+            bool mixer_mute = config_outside_get()->audio_mixer_mute_enable;
+            float mixer_gain = audio_st.mixer_volume_gain;
+            if (mixer_mute)
+                audio_mixer_mix(out, out_count, 0.0f, true);
+            else if (mixer_gain != 1.0f)
+                audio_mixer_mix(out, out_count, mixer_gain, true);
+            else
+                audio_mixer_mix(out, out_count, 1.0f, false);
         }
 
         ssize_t written;
@@ -395,7 +433,6 @@ static void *audio_alloc(size_t bytes)
 bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
                                 bool core_audio_callback)
 {
-    (void)core_audio_callback;
     unsigned latency = settings->uints.audio_latency;
     unsigned core_min = core_env_get()->audio_latency_min;
     if (core_min > latency)
@@ -444,9 +481,26 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
     }
 
     unsigned new_rate = 0;
-    st->audio_context_data = drv->init(
-        *settings->arrays.audio_device ? settings->arrays.audio_device : nullptr,
-        settings->uints.audio_out_rate, latency, settings->uints.audio_block_frames, &new_rate);
+    const char *device = *settings->arrays.audio_device ? settings->arrays.audio_device : nullptr;
+    audio_st.threaded = false;
+    if (!core_audio_callback)
+        st->audio_context_data = drv->init(device, settings->uints.audio_out_rate, latency,
+                                           settings->uints.audio_block_frames, &new_rate);
+    else
+    {
+        log_info("[Audio]: Starting threaded audio driver ...\n");
+        const audio_driver *wrapper = nullptr;
+        void *data = nullptr;
+        if (!audio_init_thread(&wrapper, &data, device, settings->uints.audio_out_rate, &new_rate, latency,
+                               settings->uints.audio_block_frames, drv))
+        {
+            log_error("Cannot open threaded audio driver ... Exiting ...\n");
+            frontend_fatal("audio_driver_init_internal()");
+        }
+        st->current_audio = drv = wrapper;
+        st->audio_context_data = data;
+        audio_st.threaded = true;
+    }
     if (new_rate != 0)
     {
         settings->uints.audio_out_rate = new_rate;
@@ -501,7 +555,7 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
 
     audio_st.output_buf = (float *)audio_alloc(audio_st.outsamples_max * sizeof(float));
 
-    if (st->audio_active && settings->bools.audio_rate_control)
+    if (st->audio_active && settings->bools.audio_rate_control && !audio_st.threaded)
     {
         if (drv->buffer_size && st->audio_context_data)
         {
@@ -515,19 +569,52 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
     }
     command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr);
     audio_st.write_avail_count = 0;
+    audio_mixer_set_output_rate(settings->uints.audio_out_rate);
+    audio_mixer_voices_reset();
+
+    if (audio_st.threaded && st->audio_active)
+        audio_driver_start(st, false);
+    return true;
+}
+
+void audio_driver_dsp_filter_free(void)
+{
+    audio_dspfilter_free(audio_st.dsp);
+    audio_st.dsp = nullptr;
+}
+
+bool audio_driver_dsp_filter_init(const char *path)
+{
+    if (!path || !*path)
+        return false;
+    audio_dspfilter_t *dsp = (audio_dspfilter_t *)std::calloc(1, sizeof(*dsp));
+    if (!dsp)
+        return false;
+    dsp->conf = config_file_new_from_path_to_string(path);
+    double rate = audio_driver_get_input_rate();
+    if (!dsp->conf || !audio_dspfilter_init_chain(dsp, (float)rate))
+    {
+        audio_dspfilter_free(dsp);
+        return false;
+    }
+    audio_driver_dsp_filter_free();
+    audio_st.dsp = dsp;
     return true;
 }
 
 bool audio_driver_deinit(frontend_state_t *st, settings_t *settings)
 {
+    audio_mixer_deinit();
     if (st->current_audio && st->audio_context_data && st->current_audio->free)
         st->current_audio->free(st->audio_context_data);
     st->audio_context_data = nullptr;
+    audio_st.threaded = false;
     audio_buffers_free();
     if (audio_st.resampler && audio_st.resampler_data)
         audio_st.resampler->free(audio_st.resampler_data);
     audio_st.resampler = nullptr;
     audio_st.resampler_data = nullptr;
+    audio_driver_dsp_filter_free();
     audio_st.rate_control = false;
     st->audio_buffer_size = 0;
     if (!settings->bools.audio_enable)

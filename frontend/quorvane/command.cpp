@@ -788,8 +788,8 @@ bool command_dispatch(enum command_id cmd, void *data)
     case COMMAND_OVERLAY_NEXT:
         return command_overlay_next(settings, (const bool *)data);
     case COMMAND_DSP_FILTER_INIT:
-        // There is no DSP filter host in this build's audio layer, so no filter can be started.
-        if (*settings->paths.audio_dsp_plugin)
+        audio_driver_dsp_filter_free();
+        if (*settings->paths.audio_dsp_plugin && !audio_driver_dsp_filter_init(settings->paths.audio_dsp_plugin))
             log_error("[DSP]: Failed to initialize DSP filter \"%s\".\n", settings->paths.audio_dsp_plugin);
         return true;
     case COMMAND_RECORD_INIT:
