@@ -11,6 +11,14 @@ extern const input_driver_t input_uwp;
 extern const input_driver_t input_xinput;
 extern const joypad_driver_t xinput_joypad;
 
+// Replaces the platform's XInput functions for the next init of the "xinput" joypad driver (null
+// restores them); for tests that script what the pads report.
+struct XINPUT_STATE;
+struct XINPUT_VIBRATION;
+typedef uint32_t (*xinput_get_state_t)(uint32_t pad, XINPUT_STATE *state);
+typedef uint32_t (*xinput_set_state_t)(uint32_t pad, XINPUT_VIBRATION *vibration);
+void xinput_joypad_set_platform(xinput_get_state_t get, xinput_set_state_t set);
+
 // The key map between vexa_key codes and the window's virtual-key codes (0: none). A virtual key
 // listed for two codes maps back to the later one (13 gives kp_enter).
 void input_keymaps_init(void);

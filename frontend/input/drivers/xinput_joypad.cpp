@@ -18,6 +18,15 @@ static WORD motor_right[XINPUT_PADS];
 static unsigned button_count;
 static DWORD (*get_state)(DWORD, XINPUT_STATE *);
 static DWORD (*set_state)(DWORD, XINPUT_VIBRATION *);
+// The platform functions the next init takes (the platform's own unless replaced).
+static xinput_get_state_t platform_get_state = XInputGetState;
+static xinput_set_state_t platform_set_state = XInputSetState;
+
+void xinput_joypad_set_platform(xinput_get_state_t get, xinput_set_state_t set)
+{
+    platform_get_state = get ? get : XInputGetState;
+    platform_set_state = set ? set : XInputSetState;
+}
 
 // Joypad button numbers: A, B, X, Y, left and right shoulder, start, back, left and right thumb.
 static const WORD button_masks[] = {XINPUT_GAMEPAD_A,
@@ -33,8 +42,8 @@ static const WORD button_masks[] = {XINPUT_GAMEPAD_A,
 
 static bool xinput_joypad_init(void *)
 {
-    get_state = XInputGetState;
-    set_state = XInputSetState;
+    get_state = platform_get_state;
+    set_state = platform_set_state;
     if (!get_state)
     {
         log_error("[XInput]: Failed to init: DLL is invalid or corrupt.\n");
