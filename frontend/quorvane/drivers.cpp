@@ -31,6 +31,7 @@
 
 #include "core_info/core_info.h"
 #include "gfx/widgets/gfx_widgets.h"
+#include "audio/audio_mixer.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
 #include "menu/menu_driver.h"
@@ -705,7 +706,11 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
     }
 
     if (flags & DRIVER_FLAG_AUDIO)
+    {
         audio_driver_init_internal(st, settings, core_env_get()->audio_callback.callback != nullptr);
+        if (st->audio_active)
+            audio_driver_load_menu_sounds();
+    }
 
     // Camera, bluetooth, wifi and location, each only when no instance exists.
     aux_drivers_init(settings, flags);
