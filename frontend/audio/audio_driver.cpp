@@ -122,7 +122,8 @@ struct audio_layer
     float mixer_volume_gain = 1.0f;
     uint64_t frames_received;
     audio_dspfilter_t *dsp;
-    bool threaded; // the driver runs behind the audio thread
+    bool threaded;        // the driver runs behind the audio thread
+    bool prefill_pending; // the first write after init starts the buffer half full
 };
 
 static audio_layer audio_st;
@@ -165,6 +166,32 @@ static bool audio_flush_allowed(const frontend_state_t *st)
     return !st->paused && st->audio_active && audio_st.output_buf && audio_st.input_buf;
 }
 
+// Rate control holds the driver's free space at half its buffer. The first write after init
+// fills the buffer to that mark with silence, rather than leaving it to climb there over many
+// seconds at the small rate the delta allows.
+static void audio_prefill(frontend_state_t *st, const audio_driver *drv)
+{
+    audio_st.prefill_pending = false;
+    size_t free_space = drv->write_avail ? drv->write_avail(st->audio_context_data) : 0;
+    if (free_space <= audio_st.buffer_size / 2)
+        return;
+    size_t frame_bytes = audio_st.use_float ? 2 * sizeof(float) : 2 * sizeof(int16_t);
+    size_t left = (free_space - audio_st.buffer_size / 2) / frame_bytes * frame_bytes;
+    size_t chunk = audio_st.outsamples_max * sizeof(int16_t) / frame_bytes * frame_bytes;
+    // The zeros: the s16 buffer is only ever written just before an int16 write.
+    std::memset(audio_st.s16_buf, 0, chunk);
+    while (left > 0 && st->audio_active)
+    {
+        size_t n = left < chunk ? left : chunk;
+        ssize_t w = drv->write(st->audio_context_data, audio_st.s16_buf, n);
+        if (w < 0)
+            st->audio_active = false;
+        if (w <= 0)
+            break;
+        left -= (size_t)w < n ? (size_t)w : n;
+    }
+}
+
 // Converts, resamples and writes one run of interleaved stereo samples. Runs longer than the
 // input buffer, or whose resampled output would not fit the output buffer, go in pieces.
 static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, size_t count)
@@ -176,6 +203,9 @@ static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, siz
     bool muted = host_audio_muted() || (st->fastmotion && settings->bools.audio_fastforward_mute);
     float gain = muted ? 0.0f : audio_st.volume_gain;
     count &= ~(size_t)1;
+
+    if (audio_st.prefill_pending && audio_st.rate_control)
+        audio_prefill(st, drv);
 
     while (count > 0 && st->audio_active)
     {
@@ -567,6 +597,7 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
             log_warn("[Audio]: Rate control was desired, but driver does not support needed "
                      "features.\n");
     }
+    audio_st.prefill_pending = audio_st.rate_control;
     command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr);
     audio_st.write_avail_count = 0;
     audio_mixer_set_output_rate(settings->uints.audio_out_rate);

@@ -58,9 +58,10 @@ void thread_loop(void *data)
         return;
 
     // Created stopped: the first start lets it run. A free while it waits ends the wait too.
+    // Waits look at their condition again now and then, so that no wake-up can be missed.
     mutex_lock(t->lock);
     while (t->stopped && t->alive)
-        cond_wait(t->cond, t->lock);
+        cond_wait_timeout(t->cond, t->lock, 50);
     mutex_unlock(t->lock);
 
     for (;;)
@@ -76,7 +77,7 @@ void thread_loop(void *data)
             {
                 t->paused_ack = true;
                 cond_signal(t->cond);
-                cond_wait(t->cond, t->lock);
+                cond_wait_timeout(t->cond, t->lock, 50);
             }
             t->paused_ack = false;
             if (t->driver->start)
@@ -273,7 +274,7 @@ bool audio_init_thread(const audio_driver **out_driver, void **out_data, const c
     }
     mutex_lock(t->lock);
     while (t->inited == 0)
-        cond_wait(t->cond, t->lock);
+        cond_wait_timeout(t->cond, t->lock, 50);
     int result = t->inited;
     mutex_unlock(t->lock);
     if (result != 1)

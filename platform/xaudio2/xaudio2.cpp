@@ -63,6 +63,12 @@ class Source final : public IXAudio2SourceVoice
 
     void DestroyVoice() override;
 
+    bool has_queued()
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return started_ && count_ > 0;
+    }
+
     // Adds the next frames of the queue into out (SDL's audio thread).
     void mix(float *out, size_t frames)
     {
@@ -132,6 +138,26 @@ double test_clock_scale(void)
         return 1.0;
     double s = std::strtod(v, nullptr);
     return s >= 0.5 && s <= 2.0 ? s : 1.0;
+}
+
+// The drivers without a device wait the whole milliseconds of a block between blocks, and the
+// clock here makes up the rest: the block (a power of two, which they keep) whose length is
+// furthest above its whole milliseconds leaves the most room to catch up after a delay.
+Uint16 paced_block(UINT32 rate)
+{
+    Uint16 best = 512;
+    double best_room = -1.0;
+    for (Uint16 samples : {1024, 512, 256})
+    {
+        double ms = samples * 1000.0 / rate;
+        double room = (ms - (double)(samples * 1000u / rate)) / ms;
+        if (room > best_room + 1e-9)
+        {
+            best = samples;
+            best_room = room;
+        }
+    }
+    return best;
 }
 
 std::string utf16_to_utf8(LPCWSTR text)
@@ -207,9 +233,7 @@ class Engine final : public IXAudio2
         want.freq = (int)sample_rate;
         want.format = AUDIO_F32SYS;
         want.channels = 2;
-        // A block whose whole milliseconds fall short of its length: the drivers without a device
-        // wait that many milliseconds between blocks, and the clock here makes up the rest.
-        want.samples = (512000u % sample_rate == 0) ? 510 : 512;
+        want.samples = virtual_clock_ ? paced_block(sample_rate) : 512;
         want.callback = &Engine::sdl_callback;
         want.userdata = this;
         std::string name = device_id ? utf16_to_utf8(device_id) : std::string();
@@ -217,6 +241,7 @@ class Engine final : public IXAudio2
         if (!device_)
             return XAUDIO2_E_DEVICE_INVALIDATED;
         rate_ = sample_rate;
+        scratch_.assign((size_t)sample_rate / 5 * 2, 0.0f);
         master_ = new Master(this);
         *voice = master_;
         SDL_PauseAudioDevice(device_, 0);
@@ -257,30 +282,45 @@ class Engine final : public IXAudio2
         device_ = 0;
     }
 
-    // Keeps a device-less driver at the wall clock's pace: block k is handed out no earlier than
-    // k blocks' time after the first one.
-    void pace(size_t frames)
+    // Keeps a device-less driver at the wall clock's pace, from the first block that has sound to
+    // play: block k is handed out no earlier than k blocks' time after that one. A driver that
+    // fell behind (its thread was held up) plays the missed time at once, as a device would have
+    // played it meanwhile; answers the frames to skip that way.
+    size_t pace(size_t frames)
     {
         using clock = std::chrono::steady_clock;
         auto now = clock::now();
         double rate = (double)rate_ * clock_scale_;
         if (!clock_started_)
         {
+            bool queued = false;
+            for (Source *s : sources_)
+                queued = queued || s->has_queued();
+            if (!queued)
+                return 0;
             clock_started_ = true;
             start_ = now;
             frames_played_ = 0;
         }
         auto due = start_ + std::chrono::duration_cast<clock::duration>(
                                 std::chrono::duration<double>((double)frames_played_ / rate));
+        size_t skip = 0;
         if (due > now)
             std::this_thread::sleep_until(due);
-        else if (now - due > std::chrono::milliseconds(200))
+        else
         {
-            // Far behind (the process stalled): start counting again rather than racing.
-            start_ = now;
-            frames_played_ = 0;
+            double behind = std::chrono::duration<double>(now - due).count() * rate;
+            if (behind > (double)scratch_.size() / 2)
+            {
+                // Far behind (the process stalled): start counting again.
+                start_ = now;
+                frames_played_ = 0;
+            }
+            else if (behind > (double)frames)
+                skip = (size_t)behind;
         }
-        frames_played_ += frames;
+        frames_played_ += frames + skip;
+        return skip;
     }
 
     static void SDLCALL sdl_callback(void *userdata, Uint8 *stream, int len)
@@ -289,7 +329,15 @@ class Engine final : public IXAudio2
         std::memset(stream, 0, (size_t)len);
         size_t frames = (size_t)len / 8;
         if (e->virtual_clock_)
-            e->pace(frames);
+        {
+            size_t skip = e->pace(frames);
+            if (skip)
+            {
+                std::fill(e->scratch_.begin(), e->scratch_.begin() + (std::ptrdiff_t)(skip * 2), 0.0f);
+                for (Source *s : e->sources_)
+                    s->mix(e->scratch_.data(), skip);
+            }
+        }
         for (Source *s : e->sources_)
             s->mix(reinterpret_cast<float *>(stream), frames);
     }
@@ -304,6 +352,7 @@ class Engine final : public IXAudio2
     bool clock_started_ = false;
     std::chrono::steady_clock::time_point start_;
     uint64_t frames_played_ = 0;
+    std::vector<float> scratch_; // 200 ms of stereo frames, for the time a driver fell behind
 };
 
 void Source::DestroyVoice()
