@@ -699,6 +699,8 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
         st->frame_time_count = 0;
         st->frame_cache_data = nullptr;
         init_video(st, settings, verbose);
+        // The input overlay starts with the video driver that draws it.
+        input_overlay_init(st);
         core_env_state *env = core_env_get();
         if (env->hw_render.context_reset)
             env->hw_render.context_reset();
