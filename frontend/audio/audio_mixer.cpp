@@ -75,8 +75,10 @@ audio_mixer_sound_t *audio_mixer_load_wav(const void *buf, size_t size)
         return nullptr;
     }
     size_t frames = (size_t)wav.sample_count;
-    // The resampler raises a rate at most sixteen times; a file slower than that cannot play.
-    bool rate_ok = wav.sample_rate > 0 && (uint64_t)wav.sample_rate * 16 > output_rate;
+    // The resampler changes a rate by at most sixteen times either way (its filter grows with the
+    // ratio when it lowers one): files further from the output rate are not played.
+    bool rate_ok = wav.sample_rate > 0 && (uint64_t)wav.sample_rate * 16 > output_rate &&
+                   wav.sample_rate <= (uint64_t)output_rate * 16;
     if ((wav.channels != 1 && wav.channels != 2) || frames == 0 || !rate_ok)
     {
         std::free(wav.sample_data);

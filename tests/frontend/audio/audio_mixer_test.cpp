@@ -142,8 +142,9 @@ TEST_F(Mixer, RefusesWhatItCannotPlay)
     bad_bits[34] = 24;
     std::vector<uint8_t> three = wav(16, 3, 48000, {1, 2, 3});
     std::vector<uint8_t> slow = wav(16, 1, 2000, {1, 2, 3});  // would need more than sixteen times
+    std::vector<uint8_t> fast = wav(16, 1, 768001, {1, 2, 3}); // and the other way
     std::vector<uint8_t> empty = wav(16, 2, 48000, {});
-    for (const auto *f : {&bad_bits, &three, &slow, &empty})
+    for (const auto *f : {&bad_bits, &three, &slow, &fast, &empty})
         EXPECT_EQ(audio_mixer_load_wav(f->data(), f->size()), nullptr);
     EXPECT_EQ(audio_mixer_load_wav(good.data(), 20), nullptr);
     // Only WAV is decoded: another format is refused by the add.
