@@ -214,7 +214,7 @@ bool push_load(const char *path, audio_mixer_load_cb_t cb, unsigned stream_type,
     h->cb = cb;
     h->nbio.intf = nbio_intf;
     h->nbio.handle = file;
-    h->nbio.type = ext ? ext->type : NBIO_TYPE_NONE;
+    h->nbio.type = ext ? ext->type : (unsigned)NBIO_TYPE_NONE;
     h->nbio.on_loaded = on_file_loaded;
     h->nbio.data = h;
     task->state = h;

@@ -78,12 +78,6 @@ static float axis_threshold(void)
     return config_outside_get()->input_axis_threshold;
 }
 
-static bool overlay_alive(void)
-{
-    const input_overlay_t *ol = input_overlay_get_ptr();
-    return ol && ol->alive;
-}
-
 static bool overlay_button(unsigned id)
 {
     const input_overlay_t *ol = input_overlay_get_ptr();
