@@ -2,7 +2,8 @@
 #   make run [ARGS="..."]   optimised build in build/release, then starts quorvane_app
 #   make test               sanitized build in build/test, then the whole suite through ctest
 #   make bench              optimised build in build/bench, then every benchmark
-#   make fuzz               clang/libFuzzer build in build/fuzz, each target for FUZZ_SECONDS
+#   make fuzz               clang/libFuzzer build in build/fuzz, each target for FUZZ_SECONDS;
+#                           findings land in build/fuzz/findings/<target>/
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -56,18 +57,8 @@ build/fuzz/build.ninja:
 	  -DQV_BUILD_TESTS=OFF -DQV_BUILD_FUZZ=ON
 
 fuzz: deps build/fuzz/build.ninja
-	cmake --build build/fuzz -j $(JOBS)
-	@shopt -s nullglob; progs=(build/fuzz/bin/fuzz_*); \
-	if [ $${#progs[@]} -eq 0 ]; then echo "no fuzz targets built"; fi; \
-	for f in "$${progs[@]}"; do \
-	  name=$$(basename $$f); name=$${name#fuzz_}; \
-	  work=build/fuzz/corpus/$$name; mkdir -p $$work; \
-	  [ -d fuzz/corpus/$$name ] && cp -n fuzz/corpus/$$name/* $$work/ 2>/dev/null; \
-	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
-	  timeout --signal=INT $$(( $(FUZZ_SECONDS) + 120 )) \
-	    "$$f" -max_total_time=$(FUZZ_SECONDS) -timeout=20 -print_final_stats=1 $$work; \
-	  rc=$$?; if [ $$rc -ne 0 ] && [ $$rc -ne 124 ] && [ $$rc -ne 72 ]; then exit 1; fi; \
-	done
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
+	bash scripts/fuzz-targets build/fuzz $(FUZZ_SECONDS)
 
 format:
 	@git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i

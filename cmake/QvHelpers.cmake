@@ -18,13 +18,13 @@ function(qv_glob_sources out)
 endfunction()
 
 # qv_library(<name> <STATIC|OBJECT> <sources...>)
-# A library that is an INTERFACE library while its folder holds no source yet.
+# A library of the tree. A folder without sources gets no target: an empty stand-in would only
+# pretend that something is built.
 function(qv_library name kind)
-  if(ARGN)
-    add_library(${name} ${kind} ${ARGN})
-  else()
-    add_library(${name} INTERFACE)
+  if(NOT ARGN)
+    message(FATAL_ERROR "qv_library(${name}): no sources; add the target when its code lands")
   endif()
+  add_library(${name} ${kind} ${ARGN})
 endfunction()
 
 # qv_link(<target> <libs...>): PUBLIC or INTERFACE linking, whichever the target allows.
@@ -51,10 +51,16 @@ endfunction()
 # pointed at a private temporary folder so that they never touch the user's files, and with SDL's
 # "dummy" sound driver unless ENV names another, so that no test plays through a real device.
 # With XVFB the program runs under xvfb-run, on a virtual X display of its own.
+# A program whose tests all passed or were skipped, with at least one skipped, is reported by
+# ctest as skipped (its main prints the line matched here; one with a failure never does).
 function(qv_add_test name)
   cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  if(NOT TARGET qv_gtest_main)
+    add_library(qv_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp)
+    target_link_libraries(qv_gtest_main PUBLIC GTest::gtest)
+  endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} qv_gtest_main GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -72,6 +78,7 @@ function(qv_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
+    SKIP_REGULAR_EXPRESSION "QV_TESTS_SKIPPED [0-9]+ of [0-9]+ tests"
     ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};SDL_AUDIODRIVER=dummy;${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")

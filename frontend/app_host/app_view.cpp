@@ -3,14 +3,19 @@
 #include "app_host/uwp_input.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <semaphore.h>
+#include <thread>
+#include <time.h>
 
 #include <log/log.h>
 #include <queues/task_queue.h>
 #include <winrt/storage/app_dirs.h>
 
+#include "quorvane/exit_guard.h"
 #include "quorvane/frontend_driver.h"
 #include "quorvane/host_config.h"
 #include "quorvane/lifecycle.h"
@@ -37,9 +42,52 @@ bool uwp_stop_requested(void)
     return stop_requested.load();
 }
 
-static void uwp_on_signal(int)
+// Interrupt and terminate signals. The first asks the run loop to stop and wakes the watchdog;
+// a second one ends the process at once. Only lock-free atomics, sem_post, signal and raise are
+// used here: all of them may be called from a signal handler.
+static std::atomic<int> stop_signals;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+static sem_t stop_wake;
+static bool stop_wake_ready;
+// Made once and never destroyed: a start can end the process without the driver's deinit (a
+// "--command" run, a failed start), and a joinable thread must not be destroyed.
+static std::thread *stop_watchdog;
+static std::atomic<bool> stop_watchdog_quit;
+
+// How long the main thread has to notice the request between two core frames before the watchdog
+// takes the exit over from a frame that does not return.
+static const unsigned STOP_GRACE_MS = 250;
+
+static void uwp_on_signal(int sig)
 {
+    if (stop_signals.fetch_add(1) > 0)
+    {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
     stop_requested.store(true);
+    sem_post(&stop_wake);
+}
+
+static void uwp_stop_watchdog_run(void)
+{
+    for (;;)
+    {
+        while (sem_wait(&stop_wake) != 0 && errno == EINTR)
+            ;
+        if (stop_watchdog_quit.load())
+            return;
+        for (unsigned waited = 0; waited < STOP_GRACE_MS; waited += 10)
+        {
+            if (stop_watchdog_quit.load())
+                return;
+            struct timespec ts = {0, 10 * 1000 * 1000};
+            nanosleep(&ts, nullptr);
+        }
+        if (exit_guard_take_over())
+            exit_guard_emergency_exit();
+    }
 }
 
 static bool uwp_environment_get(int *argc, char *argv[], void *, void *)
@@ -59,14 +107,37 @@ static bool uwp_environment_get(int *argc, char *argv[], void *, void *)
 
 static void uwp_init(void)
 {
-    std::signal(SIGINT, uwp_on_signal);
-    std::signal(SIGTERM, uwp_on_signal);
+    if (!stop_wake_ready)
+        stop_wake_ready = sem_init(&stop_wake, 0, 0) == 0;
+    if (stop_wake_ready && !stop_watchdog)
+    {
+        // A wake-up left from an earlier start is not a new request.
+        while (sem_trywait(&stop_wake) == 0)
+            ;
+        stop_watchdog_quit.store(false);
+        stop_watchdog = new std::thread(uwp_stop_watchdog_run);
+    }
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = uwp_on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
 }
 
 static void uwp_deinit(void)
 {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    if (stop_watchdog)
+    {
+        stop_watchdog_quit.store(true);
+        sem_post(&stop_wake);
+        stop_watchdog->join();
+        delete stop_watchdog;
+        stop_watchdog = nullptr;
+    }
 }
 
 static unsigned uwp_get_architecture(void)

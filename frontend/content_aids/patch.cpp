@@ -57,6 +57,22 @@ bool ensure_target(uint8_t **target, uint64_t *capacity, uint64_t size)
     return true;
 }
 
+// Whether a BPS or UPS patch matches the checksum in its last four bytes.
+bool patch_checksum_matches(const uint8_t *patch, uint64_t patch_size)
+{
+    return crc32_of(patch, patch_size - 4) == read_le32(patch + patch_size - 4);
+}
+
+// Copies the content bytes in [from, to) into a zeroed target; the bytes past the content's
+// end stay 0, without writing them one by one.
+void copy_content(uint8_t *out, const uint8_t *source, uint64_t source_size, uint64_t from, uint64_t to)
+{
+    if (to > source_size)
+        to = source_size;
+    if (from < to)
+        std::memcpy(out + from, source + from, static_cast<size_t>(to - from));
+}
+
 // The variable-length numbers of BPS and UPS. False when the number runs past `end` or does
 // not fit in 64 bits.
 bool read_varint(const uint8_t *patch, uint64_t end, uint64_t *offset, uint64_t *out)
@@ -263,7 +279,7 @@ patch_error patch_apply_bps(const uint8_t *patch, uint64_t patch_size, const uin
         return PATCH_SOURCE_CHECKSUM_INVALID;
     if (crc32_of(out, out_off) != read_le32(footer + 4))
         return PATCH_TARGET_CHECKSUM_INVALID;
-    if (crc32_of(patch, patch_size - 4) != read_le32(footer + 8))
+    if (!patch_checksum_matches(patch, patch_size))
         return PATCH_PATCH_CHECKSUM_INVALID;
     *target_size = dst_size;
     return PATCH_SUCCESS;
@@ -284,6 +300,10 @@ patch_error patch_apply_ups(const uint8_t *patch, uint64_t patch_size, const uin
         return PATCH_PATCH_INVALID;
     if (source_size != in_size && source_size != out_size)
         return PATCH_SOURCE_INVALID;
+    // The patch's declared size is trusted with an allocation only once the patch matches its
+    // own checksum (a mismatch gives the same answer as it would after the hunks).
+    if (!patch_checksum_matches(patch, patch_size))
+        return PATCH_PATCH_INVALID;
     uint64_t size = source_size == in_size ? out_size : in_size;
     uint64_t capacity = *target_size;
     if (!ensure_target(target, &capacity, size))
@@ -300,9 +320,7 @@ patch_error patch_apply_ups(const uint8_t *patch, uint64_t patch_size, const uin
         if (skip > UINT64_MAX - pos)
             return PATCH_PATCH_INVALID;
         uint64_t copy_end = pos + skip;
-        uint64_t limit = copy_end < size ? copy_end : size;
-        for (uint64_t i = pos; i < limit; i++)
-            out[i] = i < source_size ? source[i] : 0;
+        copy_content(out, source, source_size, pos, copy_end < size ? copy_end : size);
         pos = copy_end;
         for (;;)
         {
@@ -318,13 +336,11 @@ patch_error patch_apply_ups(const uint8_t *patch, uint64_t patch_size, const uin
                 break;
         }
     }
-    for (; pos < size; pos++)
-        out[pos] = pos < source_size ? source[pos] : 0;
+    if (pos < size)
+        copy_content(out, source, source_size, pos, size);
 
     const uint8_t *footer = patch + hunks_end;
     uint32_t in_crc = read_le32(footer), out_crc = read_le32(footer + 4);
-    if (crc32_of(patch, patch_size - 4) != read_le32(footer + 8))
-        return PATCH_PATCH_INVALID;
     uint32_t source_crc = crc32_of(source, source_size);
     uint32_t target_crc = crc32_of(out, size);
     if (source_crc == in_crc && source_size == in_size)

@@ -21,16 +21,17 @@ void *camera_null_init(const char *, uint64_t, unsigned, unsigned)
 
 void camera_null_free(void *) {}
 
+// The null camera has no device: it never starts and never has a frame.
 bool camera_null_start(void *)
 {
-    return true;
+    return false;
 }
 
 void camera_null_stop(void *) {}
 
 bool camera_null_poll(void *, void *, void *)
 {
-    return true;
+    return false;
 }
 
 const location_driver_t location_null = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "null"};
@@ -129,14 +130,16 @@ bool location_driver_get_position(double *lat, double *lon, double *horiz, doubl
     return false;
 }
 
+// True only when a camera started: without a driver, with the null driver, or with the camera
+// disallowed, none did.
 bool camera_driver_start(void)
 {
     if (!aux.camera || !aux.camera_data || !aux.camera->start)
-        return true;
+        return false;
     if (aux.settings && aux.settings->bools.camera_allow)
         return aux.camera->start(aux.camera_data);
     osd_msg_push("Camera is explicitly disabled.\n", 1, 180, false, nullptr, 0, 0);
-    return true;
+    return false;
 }
 
 bool camera_driver_poll(void *frame_raw_cb, void *frame_gl_cb)

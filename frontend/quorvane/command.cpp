@@ -789,8 +789,12 @@ bool command_dispatch(enum command_id cmd, void *data)
         return command_overlay_next(settings, (const bool *)data);
     case COMMAND_DSP_FILTER_INIT:
         audio_driver_dsp_filter_free();
+        // A named filter that cannot be started is a failure; the request for none succeeds.
         if (*settings->paths.audio_dsp_plugin && !audio_driver_dsp_filter_init(settings->paths.audio_dsp_plugin))
+        {
             log_error("[DSP]: Failed to initialize DSP filter \"%s\".\n", settings->paths.audio_dsp_plugin);
+            return false;
+        }
         return true;
     case COMMAND_RECORD_INIT:
         st->recording_enabled = true;
@@ -860,17 +864,13 @@ bool command_dispatch(enum command_id cmd, void *data)
         host_config_set_defaults();
         return true;
     case COMMAND_SAVE_CONFIG:
-        command_config_save(0);
-        return true;
+        return command_config_save(0);
     case COMMAND_SAVE_CORE_OVERRIDES:
-        command_config_save(1);
-        return true;
+        return command_config_save(1);
     case COMMAND_SAVE_CONTENT_DIR_OVERRIDES:
-        command_config_save(2);
-        return true;
+        return command_config_save(2);
     case COMMAND_SAVE_GAME_OVERRIDES:
-        command_config_save(3);
-        return true;
+        return command_config_save(3);
     case COMMAND_SAVE_NEW_CONFIG:
         return config_save_new(settings->paths.bitgui_config_directory, st->path_config);
     case COMMAND_MENU_PAUSE_CORE_APPLY:
@@ -886,8 +886,10 @@ bool command_dispatch(enum command_id cmd, void *data)
             menu_state_enter();
         return true;
     case COMMAND_SHADERS_APPLY:
+        // The menu's shader cannot be applied yet (there is no shader back end): nothing was done.
+        return false;
     case COMMAND_SHADER_PRESET_NOTIFY:
-        // No shader back end exists yet; the UI companion of this frontend has no operations.
+        // Only notifies the UI companion, and this frontend's companion has no operations.
         return true;
     case COMMAND_CHEATS_APPLY:
         cheat_manager_apply_cheats();
@@ -998,6 +1000,6 @@ bool command_dispatch(enum command_id cmd, void *data)
     default:
         break;
     }
-    // The no-op commands, and numbers above the table.
-    return true;
+    // The table's no-op commands succeed; a number outside the table is no command.
+    return cmd > COMMAND_NONE && cmd <= COMMAND_LAST;
 }

@@ -119,7 +119,11 @@ struct settings_t;
 struct frontend_state_t;
 struct core_system_t;
 
-// Runs one command; numbers above the table return true without effect.
+// Runs one command and answers whether it did what was asked. The table's no-op commands answer
+// true; a number outside the table answers false. Where this build cannot do the work yet the
+// answer says so: COMMAND_DSP_FILTER_INIT with a filter named (no DSP filter host yet) and
+// COMMAND_SHADERS_APPLY (no shader back end yet) answer false. The save commands answer the
+// save's result.
 bool command_dispatch(enum command_id cmd, void *data);
 void fastforward_override_reset(vexa_fastforwarding_override *ff);
 bool widgets_is_active(void);

@@ -423,18 +423,20 @@ static bool env_set_controller_info(const vexa_controller_info *info)
     return true;
 }
 
+// Answers true only with a value: without options, or for a key no option has, the value is null
+// and the answer false.
 static bool env_get_variable(vexa_variable *var, bool from_second_instance)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     if (!var)
-        return true;
+        return false;
     var->value = nullptr;
     core_option_manager_t *opts = st->core_options;
     if (!opts)
     {
         log_info("[Environ]: GET_VARIABLE %s: not implemented.\n", var->key ? var->key : "");
-        return true;
+        return false;
     }
     if (!from_second_instance)
     {
@@ -460,7 +462,7 @@ static bool env_get_variable(vexa_variable *var, bool from_second_instance)
                       var->value ? var->value : host_msg(2300, "N/A"));
         log_info("%s", buf);
     }
-    return true;
+    return var->value != nullptr;
 }
 
 static void env_core_options_replace(void)

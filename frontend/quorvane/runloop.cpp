@@ -12,6 +12,7 @@
 #include "quorvane/content_aids_glue.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/drivers.h"
+#include "quorvane/exit_guard.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_sys.h"
@@ -61,7 +62,9 @@ bool menu_run_core_frame(float slowmotion_ratio, bool running, int64_t now)
     if (running)
     {
         st->block_core_input = true;
+        exit_guard_frame_enter();
         core_run();
+        exit_guard_frame_leave();
         runloop_runtime_tick(st, slowmotion_ratio, now);
         st->block_core_input = false;
         return false;
@@ -202,11 +205,13 @@ int frontend_iterate(void)
         if (frame_delay > 0 && !st->input_nonblock)
             host_sleep_ms(frame_delay);
         bool netplay_on = st->netplay_enabled || netplay_is_reentered();
+        exit_guard_frame_enter();
         if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 && !netplay_on)
             runahead_frame(settings->uints.run_ahead_frames, settings->bools.run_ahead_hide_warnings,
                            settings->bools.run_ahead_secondary_instance);
         else
             core_run();
+        exit_guard_frame_leave();
         runloop_runtime_tick(st, slowmotion_ratio, now);
         if (settings->bools.cheevos_enable)
             cheevos_do_frame();

@@ -16,6 +16,7 @@
 #include "custom/video/vi_framebuffer.h"
 #include "device/cart/cart.h"
 #include "device/controllers/game_controller.h"
+#include "glsm/glsm.h"
 #include "main/cheat.h"
 #include "main/machine_assembly.h"
 #include "main/main.h"
@@ -198,9 +199,11 @@ void stop_machine(void)
 void context_reset(void)
 {
     glue_log(VEXA_LOG_DEBUG, "kolvinar: context_reset()\n");
+    glsm_ctl(GLSM_CTL_STATE_CONTEXT_RESET, nullptr);
     if (first_context_reset)
     {
         first_context_reset = false;
+        glsm_ctl(GLSM_CTL_STATE_SETUP, nullptr);
         if (!emu_initialized)
         {
             emu_initialized = true;
@@ -211,6 +214,24 @@ void context_reset(void)
 
 void context_destroy(void)
 {
+    glsm_ctl(GLSM_CTL_STATE_CONTEXT_DESTROY, nullptr);
+}
+
+// The core's GL state goes onto the shared context for a stretch of core work, and off again.
+void gl_bind(void)
+{
+    if (hardware_renderer())
+    {
+        glsm_ctl(GLSM_CTL_STATE_BIND, nullptr);
+    }
+}
+
+void gl_unbind(void)
+{
+    if (hardware_renderer())
+    {
+        glsm_ctl(GLSM_CTL_STATE_UNBIND, nullptr);
+    }
 }
 
 void present_vi_frame(void)
@@ -331,6 +352,11 @@ static void dd_disk_save(void* storage)
 }
 
 const storage_backend_interface g_idd_disk_storage = {file_storage_data, file_storage_size, dd_disk_save};
+
+void vantric_swap_buffers(void)
+{
+    vantric_swap_buffer = true;
+}
 
 uint32_t get_vexa_screen_width(void)
 {
@@ -576,19 +602,20 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
 
     if (hardware_renderer())
     {
-        struct vexa_hw_render_callback hw;
-        std::memset(&hw, 0, sizeof(hw));
-        hw.context_type = VEXA_HW_CONTEXT_OPENGLES3;
-        hw.context_reset = context_reset;
-        hw.context_destroy = context_destroy;
-        hw.depth = true;
-        hw.stencil = false;
-        hw.bottom_left_origin = true;
-        hw.cache_context = true;
-        if (environ_cb == nullptr || !environ_cb(VEXA_ENVIRONMENT_SET_HW_RENDER, &hw))
+        glsm_ctx_params_t params;
+        std::memset(&params, 0, sizeof(params));
+        params.context_reset = context_reset;
+        params.context_destroy = context_destroy;
+        params.environ_cb = environ_cb;
+        params.stencil = false;
+        if (!glsm_ctl(GLSM_CTL_STATE_CONTEXT_INIT, &params))
         {
-            glue_log(VEXA_LOG_ERROR, "kolvinar: vantric frontend doesn't have OpenGL support\n");
-            return false;
+            // Without a hardware context no renderer draws: the frame the VI scans out of RDRAM
+            // is shown instead.
+            glue_log(VEXA_LOG_WARN,
+                     "kolvinar: vantric frontend doesn't have OpenGL support, showing the VI frame buffer\n");
+            current_rdp_type = RDP_PLUGIN_NONE;
+            gfx = gfx_plugin_functions{};
         }
     }
 
@@ -672,7 +699,9 @@ VEXA_API void vexa_run(void)
     {
         return;
     }
+    gl_bind();
     co_switch(game_thread);
+    gl_unbind();
     if (hardware_renderer())
     {
         if (vantric_swap_buffer && video_cb != nullptr)
@@ -709,12 +738,18 @@ VEXA_API size_t vexa_serialize_size(void)
 
 VEXA_API bool vexa_serialize(void* data, size_t size)
 {
-    return run_job(savestates_job_save, data, size);
+    gl_bind();
+    bool ok = run_job(savestates_job_save, data, size);
+    gl_unbind();
+    return ok;
 }
 
 VEXA_API bool vexa_unserialize(const void* data, size_t size)
 {
-    return run_job(savestates_job_load, const_cast<void*>(data), size);
+    gl_bind();
+    bool ok = run_job(savestates_job_load, const_cast<void*>(data), size);
+    gl_unbind();
+    return ok;
 }
 
 VEXA_API void* vexa_get_memory_data(unsigned id)

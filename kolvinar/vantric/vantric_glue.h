@@ -34,5 +34,8 @@ void vexa_dd_save_path(const char* image_path, char* out, size_t size);
 // Disk storage whose save writes the whole image to the disk's save file.
 extern const storage_backend_interface g_idd_disk_storage;
 
+// The renderer presented a frame in the frontend's hardware framebuffer: vexa_run hands it on.
+void vantric_swap_buffers(void);
+
 uint32_t get_vexa_screen_width(void);
 uint32_t get_vexa_screen_height(void);

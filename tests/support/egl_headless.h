@@ -77,7 +77,9 @@ class EglHeadless {
       eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       eglDestroyContext(display_, context_);
     }
-    eglTerminate(display_);
+    // The display stays initialised for the rest of the process: terminating it unloads
+    // Mesa's driver, whose own allocations would then show up as leaks at exit. The next
+    // create() gets the same display back.
     display_ = EGL_NO_DISPLAY;
     context_ = EGL_NO_CONTEXT;
     fbo_ = color_ = depth_ = 0;

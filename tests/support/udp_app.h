@@ -4,39 +4,34 @@
 #define QV_TEST_UDP_APP_H
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-extern char **environ;
+#include "support/app_process.h"
 
 namespace udp_app
 {
 
+using app_process::write_file;
+
 inline std::string home()
 {
-    const char *h = std::getenv("QV_TEST_HOME");
-    return h ? h : "/tmp";
+    return app_process::test_home();
 }
 
-inline void write_file(const std::string &path, const std::string &text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-// One quorvane_app process with the command interface on a port of its own.
+// One quorvane_app process with the command interface on a port of its own. It is asked to stop
+// (SIGTERM) when the App goes, and killed when it has not ended within ten seconds.
 class App
 {
   public:
@@ -55,29 +50,16 @@ class App
             args.insert(args.begin() + 1, {"-L", TESTCORE_PATH});
             args.push_back(dir + "/content.bin");
         }
-        std::vector<char *> argv;
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, (dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        if (posix_spawn(&pid_, QUORVANE_APP, &fa, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
+        process_ = std::make_unique<app_process::Process>(args, dir + "/stdout.txt");
     }
     ~App()
     {
-        if (pid_ > 0)
-        {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        process_->signal(SIGTERM);
+        process_->wait_exit(std::chrono::seconds(10));
     }
 
   private:
-    pid_t pid_ = -1;
+    std::unique_ptr<app_process::Process> process_;
 };
 
 class Client
@@ -114,11 +96,20 @@ class Client
         send(cmd);
         return recv(timeout_ms);
     }
+    // Waits until the app answers, then reads the late answers to the earlier tries and makes a few
+    // more round trips: keys sent after this are not in the first pass of the run loop, whose
+    // input flush (after leaving the menu at start) drops what is pressed in it.
     bool wait_ready()
     {
         for (int i = 0; i < 100; i++)
-            if (!ask("VERSION", 100).empty())
-                return true;
+        {
+            if (ask("VERSION", 100).empty())
+                continue;
+            while (!recv(50).empty())
+                ;
+            sync();
+            return true;
+        }
         return false;
     }
     // The frame counter of the test core (system RAM offset 8, little-endian).
@@ -129,6 +120,37 @@ class Client
         if (std::sscanf(r.c_str(), "READ_CORE_MEMORY 8 %x %x %x %x", &b[0], &b[1], &b[2], &b[3]) != 4)
             return -1;
         return (long)(b[0] | b[1] << 8 | b[2] << 16 | (unsigned long)b[3] << 24);
+    }
+    // Waits until the reply to cmd begins with want.
+    bool wait_reply(const std::string &cmd, const std::string &want,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        return app_process::wait_until([&] { return ask(cmd).compare(0, want.size(), want) == 0; }, limit);
+    }
+    bool wait_frame(long frame, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        return app_process::wait_until([&] { return frame_counter() == frame; }, limit);
+    }
+    // Round trips through the app's run loop. The app reads every waiting datagram in one pass of
+    // its loop and each request here goes out only after the previous reply, so the last of them
+    // is answered by a later pass than the one that read any command sent before.
+    void sync(int round_trips = 3)
+    {
+        for (int i = 0; i < round_trips; i++)
+            ask("VERSION");
+    }
+    // The frame counter when it stays the same over several passes of the run loop (a paused
+    // app), else -1.
+    long steady_frame_counter()
+    {
+        long first = frame_counter();
+        for (int i = 0; i < 4; i++)
+        {
+            sync(1);
+            if (frame_counter() != first)
+                return -1;
+        }
+        return first;
     }
 
   private:

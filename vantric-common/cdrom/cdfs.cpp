@@ -207,7 +207,10 @@ cdfs_track_t *cdfs_open_cue_track(const char *path, unsigned track_index)
         t->sector_size = track_size;
         t->header_size = track_size == 2352 ? 16 : track_size == 2336 ? 8 : 0;
     }
-    if (t && (t->sector_size < 2048 + t->header_size))
+    /* The track's sectors must hold the user data, and the track must start inside its
+     * image: a sheet pointing past the end of the file has no track to read. */
+    if (t && (t->sector_size < 2048 + t->header_size ||
+              (int64_t)offset >= intf_stream_get_size(t->stream)))
     {
         cdfs_close_track(t);
         return nullptr;

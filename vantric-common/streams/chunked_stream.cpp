@@ -152,8 +152,16 @@ vzipstream_t *vzipstream_open(const char *path, unsigned mode)
             vzip_free(s);
             return nullptr;
         }
-        s->in_capacity = s->chunk_size * 2;
-        s->out_capacity = s->chunk_size + s->chunk_size / 4;
+        /* A chunk inflates to at most the chunk size and never past the declared total, and
+         * its compressed form lies in the file: the buffers follow what the file can hold,
+         * not the chunk size its header claims (the input buffer grows for a longer chunk). */
+        uint64_t out = s->size < s->chunk_size ? s->size : s->chunk_size;
+        uint64_t payload = (uint64_t)s->file_size - VZIPSTREAM_HEADER_SIZE;
+        uint64_t in = (uint64_t)s->chunk_size * 2;
+        if (payload < in)
+            in = payload;
+        s->in_capacity = (uint32_t)(in ? in : 1);
+        s->out_capacity = (uint32_t)(out + out / 4);
     }
     s->in_buf = (uint8_t *)calloc(s->in_capacity, 1);
     s->out_buf = (uint8_t *)calloc(s->out_capacity, 1);

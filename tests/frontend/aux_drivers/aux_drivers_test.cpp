@@ -16,11 +16,13 @@ TEST(AuxDrivers, NullDevicesReportNothingThere)
     std::snprintf(s.arrays.camera_driver, sizeof s.arrays.camera_driver, "webcam");
     aux_drivers_init(&s, DRIVER_FLAG_CAMERA | DRIVER_FLAG_LOCATION);
 
-    // A disabled camera still answers true; an allowed one starts the null driver.
+    // The null camera has no device: disallowed or allowed, no camera starts, and there is no
+    // frame to hand over.
     s.bools.camera_allow = false;
-    EXPECT_TRUE(camera_driver_start());
+    EXPECT_FALSE(camera_driver_start());
     s.bools.camera_allow = true;
-    EXPECT_TRUE(camera_driver_start());
+    EXPECT_FALSE(camera_driver_start());
+    EXPECT_FALSE(camera_driver_poll(nullptr, nullptr));
     camera_driver_stop();
 
     // The null location driver has no start and no position.
@@ -40,7 +42,7 @@ TEST(AuxDrivers, NullDevicesReportNothingThere)
     wifi_driver_ctl(4);
     EXPECT_FALSE(wifi_driver_ctl(5));
     aux_drivers_uninit(DRIVER_FLAG_CAMERA | DRIVER_FLAG_LOCATION);
-    EXPECT_TRUE(camera_driver_start()) << "no data: nothing to start, still true";
+    EXPECT_FALSE(camera_driver_start()) << "no driver data: nothing started";
 }
 
 } // namespace

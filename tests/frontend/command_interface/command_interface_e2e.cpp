@@ -20,7 +20,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -122,17 +121,15 @@ TEST_F(CommandInterface, StatusMemoryAndFrameAdvanceOnTheTestCore)
 
     // Pause, then each FRAMEADVANCE runs exactly one frame.
     c.send("PAUSE_TOGGLE");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(c.ask("GET_STATUS").substr(0, 17), "GET_STATUS PAUSED");
-    long before = c.frame_counter();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_EQ(c.frame_counter(), before);
+    ASSERT_TRUE(c.wait_reply("GET_STATUS", "GET_STATUS PAUSED"));
+    long before = c.steady_frame_counter();
+    ASSERT_GE(before, 0) << "frames run while paused";
     for (int i = 1; i <= 2; i++)
     {
         c.send("FRAMEADVANCE");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(c.frame_counter(), before + i);
+        EXPECT_TRUE(c.wait_frame(before + i)) << "advance " << i;
     }
+    EXPECT_EQ(c.steady_frame_counter(), before + 2);
     // Two commands in one datagram run in order.
     c.send("VERSION\nGET_CONFIG_PARAM video_fullscreen\n");
     EXPECT_FALSE(c.recv().empty());
@@ -147,17 +144,18 @@ TEST_F(CommandInterface, BindAddressComesFromTheSetting)
     std::snprintf(want, sizeof want, "0200007F:%04X", port);
     std::snprintf(loopback, sizeof loopback, "0100007F:%04X", port);
     bool bound = false, on_loopback = false;
-    for (int i = 0; i < 100 && !bound; i++)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream f("/proc/net/udp");
-        std::string line;
-        while (std::getline(f, line))
-        {
-            bound |= line.find(want) != std::string::npos;
-            on_loopback |= line.find(loopback) != std::string::npos;
-        }
-    }
+    app_process::wait_until(
+        [&] {
+            std::ifstream f("/proc/net/udp");
+            std::string line;
+            while (std::getline(f, line))
+            {
+                bound |= line.find(want) != std::string::npos;
+                on_loopback |= line.find(loopback) != std::string::npos;
+            }
+            return bound;
+        },
+        std::chrono::seconds(10));
     EXPECT_TRUE(bound);
     EXPECT_FALSE(on_loopback);
 }

@@ -80,8 +80,8 @@ TEST_F(Dispatch, ResultsOfCommandsThatNeedNothingOrLackTheirArgument)
         {COMMAND_NOOP_27, true},
         {COMMAND_NOOP_103, true},
         {COMMAND_AI_SERVICE, true},
-        {106, true},
-        {5000, true},
+        {106, false},
+        {5000, false},
         {COMMAND_SET_WINDOWED_SCALE, false},
         {COMMAND_DISK_INDEX, false},
         {COMMAND_DISK_APPEND_IMAGE, false},
@@ -101,6 +101,56 @@ TEST_F(Dispatch, ResultsOfCommandsThatNeedNothingOrLackTheirArgument)
     EXPECT_FALSE(st->mouse_grabbed);
     char empty[] = "";
     EXPECT_FALSE(command_dispatch(COMMAND_DISK_APPEND_IMAGE, empty));
+}
+
+// The save commands answer what the save did; the commands this build cannot carry out yet
+// answer false.
+TEST_F(Dispatch, SaveCommandsAnswerTheSaveResult)
+{
+    std::string saved_path = st->path_config;
+    const char *home = std::getenv("QV_TEST_HOME");
+    std::string good = std::string(home ? home : "/tmp") + "/dispatch_saved.cfg";
+    std::remove(good.c_str());
+    st->overrides_active = false;
+    struct
+    {
+        std::string path;
+        bool result;
+        std::string message;
+    } cases[] = {
+        {"", false, "[Config]: Config directory not set, cannot save configuration."},
+        {"/nonexistent-folder/quorvane.cfg", false, "Failed saving config to \"/nonexistent-folder/quorvane.cfg\"."},
+        {good, true, "Saved new config to \"" + good + "\"."},
+    };
+    for (const auto &c : cases)
+    {
+        std::snprintf(st->path_config, sizeof(st->path_config), "%s", c.path.c_str());
+        EXPECT_EQ(command_dispatch(COMMAND_SAVE_CONFIG, nullptr), c.result) << c.path;
+        EXPECT_EQ(last_msg(), c.message);
+    }
+    struct stat sb;
+    EXPECT_EQ(stat(good.c_str(), &sb), 0);
+    std::snprintf(st->path_config, sizeof(st->path_config), "%s", saved_path.c_str());
+
+    // Without a core there is no core name to file overrides under.
+    for (enum command_id cmd :
+         {COMMAND_SAVE_CORE_OVERRIDES, COMMAND_SAVE_CONTENT_DIR_OVERRIDES, COMMAND_SAVE_GAME_OVERRIDES})
+    {
+        EXPECT_FALSE(command_dispatch(cmd, nullptr)) << "command " << cmd;
+        EXPECT_EQ(last_msg(), "Error saving overrides.");
+        EXPECT_FALSE(st->overrides_active);
+    }
+}
+
+TEST_F(Dispatch, WorkThisBuildCannotDoAnswersFalse)
+{
+    std::string saved = s->paths.audio_dsp_plugin;
+    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s", "echo.dsp");
+    EXPECT_FALSE(command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr)) << "a named filter cannot start";
+    s->paths.audio_dsp_plugin[0] = '\0';
+    EXPECT_TRUE(command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr)) << "no filter asked for";
+    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s", saved.c_str());
+    EXPECT_FALSE(command_dispatch(COMMAND_SHADERS_APPLY, nullptr));
 }
 
 TEST_F(Dispatch, DiskCommandsWithoutDiskControlShowTheUnsupportedMessage)

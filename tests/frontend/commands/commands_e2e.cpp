@@ -21,12 +21,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 
+using namespace std::chrono_literals;
 using udp_app::Client;
 using udp_app::free_udp_port;
 using udp_app::home;
@@ -47,11 +47,6 @@ bool exists(const std::string &path)
     return stat(path.c_str(), &sb) == 0;
 }
 
-void settle()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-}
-
 class CommandsE2E : public ::testing::Test
 {
   protected:
@@ -66,18 +61,21 @@ class CommandsE2E : public ::testing::Test
     long pause(Client &c)
     {
         c.send("PAUSE_TOGGLE");
-        settle();
-        long at = c.frame_counter();
-        settle();
-        EXPECT_EQ(c.frame_counter(), at) << "still running";
+        EXPECT_TRUE(c.wait_reply("GET_STATUS", "GET_STATUS PAUSED"));
+        long at = c.steady_frame_counter();
+        EXPECT_GE(at, 0) << "still running";
         return at;
     }
     void advance(Client &c, int frames)
     {
         for (int i = 0; i < frames; i++)
         {
+            // Frame advance acts on a press: a pass of the run loop without the key must come
+            // between two presses, or the second one reads as the first still held.
+            c.sync(1);
+            long next = c.frame_counter() + 1;
             c.send("FRAMEADVANCE");
-            settle();
+            EXPECT_TRUE(c.wait_frame(next));
         }
     }
     std::string dir;
@@ -102,14 +100,13 @@ TEST_F(CommandsE2E, StateSavedAndLoadedBackWhilePaused)
     ASSERT_GT(at, 0);
 
     c.send("FRAMEADVANCE\nSAVE_STATE");
-    settle();
+    ASSERT_TRUE(c.wait_frame(at + 1));
     EXPECT_TRUE(exists(dir + "/content.state"));
     advance(c, 2);
     ASSERT_EQ(c.frame_counter(), at + 3);
     c.send("FRAMEADVANCE\nLOAD_STATE");
-    settle();
-    EXPECT_EQ(c.frame_counter(), at + 1);
-    EXPECT_EQ(unserialize_count(c), 1);
+    EXPECT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == 1; }, 10s));
+    EXPECT_EQ(c.steady_frame_counter(), at + 1);
 }
 
 TEST_F(CommandsE2E, HardcoreModeRefusesStateLoads)
@@ -118,23 +115,19 @@ TEST_F(CommandsE2E, HardcoreModeRefusesStateLoads)
     Client c(port);
     ASSERT_TRUE(c.wait_ready());
     c.send("SAVE_STATE");
-    for (int i = 0; i < 20 && !exists(dir + "/content.state"); i++)
-        settle();
-    ASSERT_TRUE(exists(dir + "/content.state"));
+    ASSERT_TRUE(app_process::wait_until([&] { return exists(dir + "/content.state"); }, 10s));
     c.send("LOAD_STATE");
-    settle();
-    settle();
+    // Two frames later the command's pass of the run loop is over.
+    long f = c.frame_counter();
+    ASSERT_TRUE(app_process::wait_until([&] { return c.frame_counter() >= f + 2; }, 10s));
     EXPECT_EQ(unserialize_count(c), 0);
-    EXPECT_GT(c.frame_counter(), 0);
 
     // A write to core memory through the command interface ends hardcore mode: the byte lands,
     // the log says why, and state loads work again.
     c.send("WRITE_CORE_RAM 10000 5A");
     EXPECT_EQ(c.ask("READ_CORE_RAM 10000 1"), "READ_CORE_RAM 10000 5A\n");
     c.send("LOAD_STATE");
-    for (int i = 0; i < 20 && unserialize_count(c) == 0; i++)
-        settle();
-    EXPECT_EQ(unserialize_count(c), 1);
+    EXPECT_TRUE(app_process::wait_until([&] { return unserialize_count(c) == 1; }, 10s));
     std::ifstream log(dir + "/log.txt");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Achievements hardcore mode disabled by WRITE_CORE_RAM"), std::string::npos);
@@ -152,14 +145,14 @@ TEST_F(CommandsE2E, RewindStepsBackOneFramePerPress)
     // The first rewound frame loads the newest state and runs it again; every later press goes
     // one frame back.
     c.send("REWIND");
-    settle();
-    EXPECT_EQ(c.frame_counter(), at + 5);
+    c.sync();
+    EXPECT_EQ(c.steady_frame_counter(), at + 5);
     for (int i = 1; i <= 3; i++)
     {
         c.send("REWIND");
-        settle();
-        EXPECT_EQ(c.frame_counter(), at + 5 - i) << "press " << i;
+        EXPECT_TRUE(c.wait_frame(at + 5 - i)) << "press " << i;
     }
+    EXPECT_EQ(c.steady_frame_counter(), at + 2);
 }
 
 std::string read_file(const std::string &path)

@@ -2,6 +2,7 @@
 #include "configuration/configuration.h"
 
 #include "patch_builders.h"
+#include "support/allocation_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,36 @@ TEST(PatchUps, ForwardReverseAndMismatches)
     bytes bad_sum = p;
     bad_sum.back() ^= 1;
     EXPECT_EQ(run(patch_apply_ups, bad_sum, in).err, PATCH_PATCH_INVALID);
+}
+
+// A UPS patch's declared target size is trusted with an allocation only once the patch matches
+// its own checksum; the target bytes the patch does not describe are the content's, then zero.
+TEST(PatchUps, DeclaredTargetWaitsForThePatchChecksum)
+{
+    bytes src(16, 0x5A);
+    bytes p = {'U', 'P', 'S', '1'};
+    varint(&p, src.size());
+    varint(&p, (uint64_t(1) << 30) - 1);
+    for (int i = 0; i < 3; i++)
+        le32(&p, 0);
+    patch_error err = PATCH_SUCCESS;
+    size_t largest = allocation_probe::largest_during([&] { err = run(patch_apply_ups, p, src).err; });
+    EXPECT_EQ(err, PATCH_PATCH_INVALID);
+    if (allocation_probe::available())
+    {
+        EXPECT_LT(largest, 1u << 20);
+    }
+
+    // A whole patch growing 16 bytes into 1 MiB: one changed byte, the rest zero; and back.
+    bytes grown(1 << 20, 0);
+    std::copy(src.begin(), src.end(), grown.begin());
+    grown[3] = 7;
+    Applied a = run(patch_apply_ups, ups(src, grown), src);
+    ASSERT_EQ(a.err, PATCH_SUCCESS);
+    EXPECT_EQ(a.out, grown);
+    a = run(patch_apply_ups, ups(src, grown), grown);
+    ASSERT_EQ(a.err, PATCH_SUCCESS);
+    EXPECT_EQ(a.out, src);
 }
 
 TEST(PatchContent, BaseKindsNumberedChainAndFailures)

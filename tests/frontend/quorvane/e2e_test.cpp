@@ -385,4 +385,23 @@ TEST_F(E2E, UnknownSubsystemFailsTheStart)
     EXPECT_EQ(r.trace.find("load_game"), std::string::npos) << r.trace;
 }
 
+// The help names the default configuration file where the program really creates it.
+TEST_F(E2E, HelpNamesTheDefaultConfigWhereItIsCreated)
+{
+    std::string help_cmd = "'" QUORVANE_APP "' --help > '" + dir + "/help.txt' 2>&1";
+    ASSERT_EQ(std::system(help_cmd.c_str()), 0);
+    std::string help = read_text(dir + "/help.txt");
+    EXPECT_NE(help.find("Defaults to $XDG_DATA_HOME/quorvane/quorvane.cfg"), std::string::npos) << help;
+    EXPECT_NE(help.find("~/.local/share/quorvane/quorvane.cfg"), std::string::npos);
+    EXPECT_EQ(help.find(".exe"), std::string::npos);
+
+    std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' '" QUORVANE_APP "' -L '" TESTCORE_PATH
+                      "' content.bin --max-frames=2 > '" + dir + "/stdout.txt' 2>&1";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    struct stat sb;
+    EXPECT_EQ(stat((dir + "/data/quorvane/quorvane.cfg").c_str(), &sb), 0);
+}
+
 } // namespace

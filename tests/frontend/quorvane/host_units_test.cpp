@@ -615,9 +615,11 @@ TEST(Environment, InputDescriptorsKeepOnlyKnownPortsAndIds)
 TEST(Environment, VariableQueriesWithoutAndWithOptions)
 {
     frontend_state_t *st = frontend_state_get_ptr();
+    // No value is no success: without options, for an unknown key, or with no record at all.
     vexa_variable var{"unknown", "stale"};
-    EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &var));
+    EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &var));
     EXPECT_EQ(var.value, nullptr);
+    EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, nullptr));
     const vexa_variable vars[] = {{"res", "Resolution; 320x240|640x480"}, {nullptr, nullptr}};
     st->core_options = core_option_manager_new_vars("", "", vars);
     ASSERT_NE(st->core_options, nullptr);
@@ -630,7 +632,7 @@ TEST(Environment, VariableQueriesWithoutAndWithOptions)
     EXPECT_STREQ(res.value, "320x240");
     EXPECT_FALSE(st->core_options->updated);
     vexa_variable none{"nope", "x"};
-    EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &none));
+    EXPECT_FALSE(core_environment_callback(VEXA_ENVIRONMENT_GET_VARIABLE, &none));
     EXPECT_EQ(none.value, nullptr);
     core_option_manager_free(st->core_options);
     st->core_options = nullptr;
@@ -736,7 +738,7 @@ TEST(Commands, SlotsAndUnknownNumbers)
     EXPECT_TRUE(command_dispatch(COMMAND_STATE_SLOT_MINUS, nullptr));
     EXPECT_EQ(s->ints.state_slot, -1);
     EXPECT_FALSE(command_dispatch(COMMAND_NONE, nullptr));
-    EXPECT_TRUE(command_dispatch((command_id)200, nullptr));
+    EXPECT_FALSE(command_dispatch((command_id)200, nullptr)) << "no command of that number";
     s->ints.state_slot = 0;
 }
 

@@ -141,3 +141,32 @@ TEST(Cdfs, CueSheetFindsTheDataTrackAfterAudio)
     ASSERT_TRUE(filestream_write_file(cue.c_str(), no_data.data(), (int64_t)no_data.size()));
     EXPECT_EQ(cdfs_open_data_track(cue.c_str()), nullptr);
 }
+
+TEST(Cdfs, CueTrackMustStartInsideItsImage)
+{
+    // Ten raw sectors; a data track after an audio track, starting at sector 9, holds the
+    // image's last sector; one starting at sector 10 or a minute in lies past its end.
+    std::vector<uint8_t> image(10 * 2352, 0x22);
+    std::string bin = home() + "/short.bin";
+    ASSERT_TRUE(filestream_write_file(bin.c_str(), image.data(), (int64_t)image.size()));
+    std::string cue = home() + "/short.cue";
+    struct Case
+    {
+        const char *index;
+        bool opens;
+    } cases[] = {{"00:00:09", true}, {"00:00:10", false}, {"01:00:00", false}};
+    for (const Case &c : cases)
+    {
+        std::string sheet =
+            "FILE short.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 MODE1/2352\n"
+            "INDEX 01 " + std::string(c.index) + "\n";
+        ASSERT_TRUE(filestream_write_file(cue.c_str(), sheet.data(), (int64_t)sheet.size()));
+        cdfs_track_t *t = cdfs_open_cue_track(cue.c_str(), 2);
+        EXPECT_EQ(t != nullptr, c.opens) << c.index;
+        if (t)
+        {
+            EXPECT_EQ(t->first_sector_offset, 9u * 2352);
+        }
+        cdfs_close_track(t);
+    }
+}

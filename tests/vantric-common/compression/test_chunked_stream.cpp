@@ -1,3 +1,5 @@
+#include "support/allocation_probe.h"
+
 #include <streams/chunked_stream.h>
 #include <streams/file_stream.h>
 #include <streams/interface_stream.h>
@@ -175,6 +177,32 @@ TEST(ChunkedStream, RefusesEmptyForgedAndCorruptFiles)
     uint8_t out[6000];
     EXPECT_EQ(vzipstream_read(s, out, sizeof(out)), -1);
     vzipstream_close(s);
+}
+
+// The read buffers follow what the file holds, not the chunk size its header claims.
+TEST(ChunkedStream, ClaimedChunkSizeDoesNotSizeTheBuffers)
+{
+    std::string path = at("big_chunk.vz");
+    auto data = pattern(5000);
+    ASSERT_TRUE(vzipstream_write_file(path.c_str(), data.data(), (int64_t)data.size()));
+    auto file = file_bytes(path);
+    const uint32_t claimed = 16u << 20; // the largest chunk size a reader accepts
+    for (int i = 0; i < 4; i++)
+        file[8 + i] = (uint8_t)(claimed >> (8 * i));
+    put(path, file);
+    void *buf = nullptr;
+    int64_t len = 0;
+    bool ok = false;
+    size_t largest =
+        allocation_probe::largest_during([&] { ok = vzipstream_read_file(path.c_str(), &buf, &len); });
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(len, 5000);
+    EXPECT_EQ(0, memcmp(buf, data.data(), data.size()));
+    free(buf);
+    if (allocation_probe::available())
+    {
+        EXPECT_LT(largest, 1u << 20);
+    }
 }
 
 TEST(ChunkedStream, ServesTheInterfaceStreamsCompressedKind)

@@ -1,4 +1,6 @@
 // BMP and TGA readers on small hand-built files, and loading by file type.
+#include "support/allocation_probe.h"
+
 #include <formats/image.h>
 #include <formats/vbmp.h>
 #include <formats/vtga.h>
@@ -163,6 +165,48 @@ TEST(BmpReader, RowOrderDepthsAndMasks)
     EXPECT_EQ(bmp(bmp_header(40, -5, 1, 24, 54)).result, IMAGE_STEP_ERROR);
 }
 
+// Declared sizes are checked against the bytes present before the pixel block is taken.
+TEST(BmpReader, PixelRowsTheHeaderDeclaresMustBePresent)
+{
+    Bytes rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+    auto with = [](Bytes header, const Bytes &pixels)
+    {
+        header.insert(header.end(), pixels.begin(), pixels.end());
+        return header;
+    };
+    Bytes huge = bmp_header(40, 62978, 8450, 24, 54);
+    huge.resize(43);
+    Bytes pal8 = bmp_header(40, 4, 2, 8, 54 + 8);
+    pal8.insert(pal8.end(), {0, 0, 255, 0, 255, 0, 0, 0});
+    struct Case
+    {
+        const char *what;
+        Bytes file;
+        int result;
+    } cases[] = {
+        {"43 bytes declaring 62978 x 8450", huge, IMAGE_STEP_ERROR},
+        {"last row without its padding", with(bmp_header(40, 3, 2, 24, 54), rows), IMAGE_STEP_END},
+        {"last row one byte short",
+         with(bmp_header(40, 3, 2, 24, 54), Bytes(rows.begin(), rows.end() - 1)), IMAGE_STEP_ERROR},
+        {"pixel offset past the data", with(bmp_header(40, 3, 2, 24, 4000), rows),
+         IMAGE_STEP_ERROR},
+        {"pixel offset inside the header", with(bmp_header(40, 1, 1, 24, 20), {1, 2, 3, 0}),
+         IMAGE_STEP_ERROR},
+        {"8-bit rows short", with(pal8, {0, 1, 0, 1, 1, 0}), IMAGE_STEP_ERROR},
+        {"8-bit rows present", with(pal8, {0, 1, 0, 1, 1, 0, 1, 0}), IMAGE_STEP_END},
+    };
+    for (const Case &c : cases)
+    {
+        Decoded d;
+        size_t largest = allocation_probe::largest_during([&] { d = bmp(c.file); });
+        EXPECT_EQ(d.result, c.result) << c.what;
+        if (allocation_probe::available())
+        {
+            EXPECT_LT(largest, 1u << 20) << c.what;
+        }
+    }
+}
+
 TEST(TgaReader, TypesRowOrderRunsAndColourMaps)
 {
     Bytes t = tga_header(0, 2, 0, 0, 2, 2, 24, 0);
@@ -216,6 +260,51 @@ TEST(TgaReader, TypesRowOrderRunsAndColourMaps)
     Bytes cut = tga_header(1, 1, 200, 24, 1, 1, 8, 0);
     cut.insert(cut.end(), 30, 1);
     EXPECT_EQ(tga(cut).result, IMAGE_STEP_ERROR);
+}
+
+TEST(TgaReader, PixelDataTheHeaderDeclaresMustBePresent)
+{
+    auto with = [](Bytes header, const Bytes &data)
+    {
+        header.insert(header.end(), data.begin(), data.end());
+        return header;
+    };
+    Bytes map = {1, 2, 3, 4, 5, 6};
+    struct Case
+    {
+        const char *what;
+        Bytes file;
+        int result;
+    } cases[] = {
+        {"uncompressed one byte short", with(tga_header(0, 2, 0, 0, 2, 2, 24, 0), Bytes(11, 7)),
+         IMAGE_STEP_ERROR},
+        {"run-length 16384 x 8192 from one packet",
+         with(tga_header(0, 10, 0, 0, 16384, 8192, 24, 0), {0xFF, 1, 2, 3}), IMAGE_STEP_ERROR},
+        {"run-length with a packet too few",
+         with(tga_header(0, 10, 0, 0, 16, 16, 24, 0x20), {0xFF, 1, 2, 3}), IMAGE_STEP_ERROR},
+        {"run-length with one packet per 128 pixels",
+         with(tga_header(0, 10, 0, 0, 16, 16, 24, 0x20), {0xFF, 1, 2, 3, 0xFF, 4, 5, 6}),
+         IMAGE_STEP_END},
+        {"indexed, an index byte short",
+         with(tga_header(1, 1, 2, 24, 4, 1, 8, 0x20), with(map, {0, 1, 0})), IMAGE_STEP_ERROR},
+        {"indexed, every index present",
+         with(tga_header(1, 1, 2, 24, 4, 1, 8, 0x20), with(map, {0, 1, 0, 1})), IMAGE_STEP_END},
+    };
+    for (const Case &c : cases)
+    {
+        Decoded d;
+        size_t largest = allocation_probe::largest_during([&] { d = tga(c.file); });
+        EXPECT_EQ(d.result, c.result) << c.what;
+        if (allocation_probe::available())
+        {
+            EXPECT_LT(largest, 1u << 20) << c.what;
+        }
+    }
+    // The two run-length packets fill the picture: the second one covers the last 128 pixels.
+    Decoded runs = tga(cases[3].file);
+    ASSERT_EQ(runs.px.size(), 256u);
+    EXPECT_EQ(runs.px[127], 0xFF030201u);
+    EXPECT_EQ(runs.px[255], 0xFF060504u);
 }
 
 TEST(ImageTexture, TypesChannelOrderAndFailures)

@@ -1,5 +1,7 @@
 // JPEG reader against libjpeg: baseline, progressive, subsampled, grey and restart-interval
 // files written by libjpeg must decode within 1 of what libjpeg decodes from them.
+#include "support/allocation_probe.h"
+
 #include <formats/image.h>
 #include <formats/vjpeg.h>
 #include <formats/vjpeg_kernels.h>
@@ -159,6 +161,70 @@ TEST(JpegReader, RefusesTruncatedAndForeignData)
         }
     EXPECT_FALSE(image_texture_load_buffer(IMAGE_TYPE_JPEG, file.data(), file.size(), &img, 24,
                                            16, 8, 0));
+}
+
+namespace
+{
+// A grey image whose every block is coded with the fewest bits there are: one-bit codes for
+// "DC difference 0" and for "end of block", the data all zero bits. A sequential scan takes two
+// bits a block, the first (DC) scan of a progressive image one. Tables come before the frame
+// header, so that after it there is little more than the entropy-coded data.
+std::vector<uint8_t> fewest_bits_jpeg(unsigned w, unsigned h, bool progressive)
+{
+    std::vector<uint8_t> f = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+    f.insert(f.end(), 64, 1);
+    for (int table : {0x00, 0x10}) // DC 0 and AC 0: one code of length 1, symbol 0
+    {
+        f.insert(f.end(), {0xFF, 0xC4, 0, 20, (uint8_t)table, 1});
+        f.insert(f.end(), 15, 0);
+        f.push_back(0);
+    }
+    f.insert(f.end(), {0xFF, (uint8_t)(progressive ? 0xC2 : 0xC0), 0, 11, 8, (uint8_t)(h >> 8),
+                       (uint8_t)h, (uint8_t)(w >> 8), (uint8_t)w, 1, 1, 0x11, 0});
+    f.insert(f.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, (uint8_t)(progressive ? 0 : 63), 0});
+    size_t blocks = (size_t)((w + 7) / 8) * ((h + 7) / 8);
+    f.insert(f.end(), (blocks * (progressive ? 1 : 2) + 7) / 8, 0);
+    f.insert(f.end(), {0xFF, 0xD9});
+    return f;
+}
+} // namespace
+
+// The frame header's size is checked against the data after it before the coefficient planes
+// are taken: the least a block can be coded in decides.
+TEST(JpegReader, FrameSizeMustFitTheDataThatFollows)
+{
+    for (bool progressive : {false, true})
+    {
+        auto least = fewest_bits_jpeg(256, 256, progressive);
+        texture_image img = {};
+        ASSERT_TRUE(image_texture_load_buffer(IMAGE_TYPE_JPEG, least.data(), least.size(), &img,
+                                              24, 16, 8, 0))
+            << progressive;
+        EXPECT_EQ(img.width, 256u);
+        EXPECT_EQ(img.pixels[0], 0xFF808080u);
+        EXPECT_EQ(img.pixels[256 * 256 - 1], 0xFF808080u);
+        free(img.pixels);
+
+        // The same data under a frame header of 16000 x 16000.
+        auto forged = least;
+        for (size_t i = 0; i + 9 < forged.size(); i++)
+            if (forged[i] == 0xFF && (forged[i + 1] == 0xC0 || forged[i + 1] == 0xC2))
+            {
+                forged[i + 5] = forged[i + 7] = 16000 >> 8;
+                forged[i + 6] = forged[i + 8] = 16000 & 0xFF;
+                break;
+            }
+        bool ok = true;
+        size_t largest = allocation_probe::largest_during([&] {
+            ok = image_texture_load_buffer(IMAGE_TYPE_JPEG, forged.data(), forged.size(), &img,
+                                           24, 16, 8, 0);
+        });
+        EXPECT_FALSE(ok) << progressive;
+        if (allocation_probe::available())
+        {
+            EXPECT_LT(largest, 1u << 20) << progressive;
+        }
+    }
 }
 
 namespace

@@ -1,6 +1,8 @@
 // PNG reader and writer checked against libpng: images of every colour type, depth and
 // interlace written by libpng must decode to what libpng itself decodes, and our files must
 // decode in libpng to the pixels we wrote.
+#include "support/allocation_probe.h"
+
 #include <formats/image.h>
 #include <formats/vpng.h>
 #include <streams/interface_stream.h>
@@ -398,4 +400,38 @@ TEST(PngReader, RefusesImageDataTooShortForTheHeader)
     texture_image img;
     EXPECT_FALSE(ours(tall, &img));
     EXPECT_EQ(img.pixels, nullptr);
+}
+
+// Image data that inflates to fewer rows than the header declares is refused before the pixel
+// block (4 bytes a pixel, 32 times the rows of a 1-bit image) is taken.
+TEST(PngReader, RefusesShortImageDataBeforeTakingThePixelBlock)
+{
+    for (uint8_t interlace : {0, 1})
+    {
+        // 8192 x 8192 at 1 bit: 8.4 MB of rows, a 256 MiB pixel block. Stored (level 0)
+        // deflate keeps the data long enough to pass the expansion bound.
+        std::vector<uint8_t> raw(10000, 0);
+        uLongf n = compressBound(raw.size());
+        std::vector<uint8_t> stored(n);
+        ASSERT_EQ(compress2(stored.data(), &n, raw.data(), raw.size(), 0), Z_OK);
+        stored.resize(n);
+        auto file = chunked({{"IHDR", ihdr(8192, 8192, 1, 0, interlace)},
+                             {"IDAT", stored},
+                             {"IEND", {}}});
+        texture_image img;
+        bool ok = true;
+        size_t largest = allocation_probe::largest_during([&] { ok = ours(file, &img); });
+        EXPECT_FALSE(ok) << (int)interlace;
+        if (allocation_probe::available())
+        {
+            EXPECT_LT(largest, 32u << 20) << (int)interlace;
+        }
+    }
+    // The same size of image with all its rows decodes.
+    std::vector<uint8_t> rows((8192 / 8 + 1) * 64, 0);
+    auto whole = chunked({{"IHDR", ihdr(8192, 64, 1, 0)}, {"IDAT", zlib_of(rows)}, {"IEND", {}}});
+    texture_image img;
+    ASSERT_TRUE(ours(whole, &img));
+    EXPECT_EQ(img.pixels[8192 * 64 - 1], 0xFF000000u);
+    free(img.pixels);
 }

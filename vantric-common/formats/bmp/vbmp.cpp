@@ -1,5 +1,6 @@
 // BMP reader: Windows and OS/2 headers, 4/8-bit palettes, 24-bit pixels, and 16/32-bit pixels
-// described by channel masks. Bytes past the end of the data read as 0.
+// described by channel masks. Header bytes past the end of the data read as 0; the pixel rows
+// must be present.
 #include <formats/vbmp.h>
 
 #include <cstdlib>
@@ -151,10 +152,22 @@ static uint8_t *vbmp_decode(const uint8_t *data, size_t len, unsigned *w_out, un
         }
     }
     size_t w = (size_t)width, h = (size_t)height;
+    int64_t header_end = 14 + (int64_t)hsz;
+    /* The pixel rows the header declares must be in the data (the last row may lack its
+     * padding) before a block of the declared size is taken: a short file claiming a huge
+     * picture is refused, not decoded from zeros. */
+    uint64_t row_bytes = bpp == 4    ? (w + 1) / 2
+                         : bpp == 8  ? w
+                         : bpp == 16 ? w * 2
+                         : bpp == 24 ? w * 3
+                                     : w * 4;
+    uint64_t stride = (row_bytes + 3) & ~(uint64_t)3;
+    uint64_t rows_start = (int64_t)offset >= header_end ? offset : len;
+    if (rows_start > len || (uint64_t)(h - 1) * stride + row_bytes > len - rows_start)
+        return nullptr;
     uint8_t *out = (uint8_t *)calloc(w * h, 4);
     if (!out)
         return nullptr;
-    int64_t header_end = 14 + (int64_t)hsz;
     if (bpp < 16)
     {
         unsigned entry = hsz == 12 ? 3 : 4;

@@ -211,14 +211,23 @@ bool read_sof(decoder &d, int len, bool progressive)
     }
     d.mcux = (d.width + 8 * d.hmax - 1) / (8 * d.hmax);
     d.mcuy = (d.height + 8 * d.vmax - 1) / (8 * d.vmax);
+    /* Every block of every component takes at least two bits of entropy-coded data in a
+     * sequential scan (a DC code and an AC code) and one bit in the DC scan a progressive image
+     * starts with: the rest of the file must be able to hold that many before the coefficient
+     * planes of the declared size are taken. */
+    uint64_t bits = 0;
     for (component &c : d.comps)
     {
         c.bw = d.mcux * c.h;
         c.bh = d.mcuy * c.v;
         c.width = (d.width * c.h + d.hmax - 1) / d.hmax;
         c.height = (d.height * c.v + d.vmax - 1) / d.vmax;
-        c.coef.assign((size_t)c.bw * c.bh * 64, 0);
+        bits += (uint64_t)((c.width + 7) / 8) * ((c.height + 7) / 8) * (progressive ? 1 : 2);
     }
+    if (bits > (uint64_t)(d.end - d.p) * 8)
+        return false;
+    for (component &c : d.comps)
+        c.coef.assign((size_t)c.bw * c.bh * 64, 0);
     d.progressive = progressive;
     d.frame = true;
     return true;

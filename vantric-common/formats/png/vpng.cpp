@@ -246,6 +246,28 @@ static void vpng_sizes(const vpng_ihdr *h, uint32_t width, uint64_t *pitch, uint
         *bpp = 1;
 }
 
+/* Bytes of filtered rows (each with its filter byte) the image needs: one run of rows, or the
+ * seven Adam7 passes. */
+static uint64_t vpng_filtered_size(const vpng_ihdr *h)
+{
+    uint64_t pitch;
+    uint32_t bpp;
+    if (h->interlace == 0)
+    {
+        vpng_sizes(h, h->width, &pitch, &bpp);
+        return (pitch + 1) * h->height;
+    }
+    uint64_t total = 0;
+    for (const unsigned *pass : adam7)
+    {
+        if (h->width <= pass[0] || h->height <= pass[1])
+            continue;
+        vpng_sizes(h, (h->width - pass[0] + pass[2] - 1) / pass[2], &pitch, &bpp);
+        total += (pitch + 1) * ((h->height - pass[1] + pass[3] - 1) / pass[3]);
+    }
+    return total;
+}
+
 static bool vpng_prepare_unfilter(vpng_process *p, const vpng_ihdr *h, uint32_t width,
                                   uint32_t rows, uint32_t *out)
 {
@@ -496,6 +518,9 @@ int vpng_process_image(vpng_decoder_t *png, void **pixels, size_t size, unsigned
         }
         p->stream_backend->stream_free(p->stream);
         p->stream = nullptr;
+        /* The inflated data must hold every filtered row before the pixel block is taken. */
+        if (p->total_out < vpng_filtered_size(h))
+            return vpng_fail_process(png);
         uint32_t *block = (uint32_t *)malloc((size_t)h->width * h->height * 4);
         if (!block)
             return vpng_fail_process(png);

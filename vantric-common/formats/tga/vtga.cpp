@@ -1,5 +1,5 @@
 // TGA reader: uncompressed and run-length images, colour-mapped, true-colour and grey.
-// Bytes past the end of the data read as 0.
+// The pixel data the header declares must be present; a run-length packet cut short reads as 0.
 #include <formats/vtga.h>
 
 #include <cstdlib>
@@ -82,10 +82,36 @@ static uint8_t *vtga_decode(const uint8_t *data, size_t len, unsigned *w_out, un
         return nullptr;
     unsigned comp = indexed ? map_bits / 8 : depth / 8;
     size_t pixel_count = (size_t)w * h;
+    in.skip(id_len);
+    uint8_t *map = nullptr;
+    if (indexed)
+    {
+        in.skip(map_first);
+        size_t map_size = (size_t)map_len * comp;
+        if (in.left() < map_size)
+            return nullptr;
+        map = (uint8_t *)malloc(map_size ? map_size : 1);
+        if (!map)
+            return nullptr;
+        memcpy(map, in.data + in.pos, map_size);
+        in.pos += map_size;
+    }
+    /* The pixel data must be able to hold the picture the header declares before a block of
+     * that size is taken: every pixel of an uncompressed image (one index byte each when
+     * indexed), and for run-length data at least one packet per 128 pixels. */
+    uint64_t stored = indexed ? 1 : depth / 8;
+    uint64_t need = rle ? (pixel_count + 127) / 128 * (1 + stored) : pixel_count * stored;
+    if (in.left() < need)
+    {
+        free(map);
+        return nullptr;
+    }
     uint8_t *img = (uint8_t *)calloc(pixel_count * 4, 1); /* room for the expansion */
     if (!img)
+    {
+        free(map);
         return nullptr;
-    in.skip(id_len);
+    }
     if (!indexed && !rle)
     {
         size_t row = (size_t)w * comp;
@@ -100,25 +126,6 @@ static uint8_t *vtga_decode(const uint8_t *data, size_t len, unsigned *w_out, un
     }
     else
     {
-        uint8_t *map = nullptr;
-        if (indexed)
-        {
-            in.skip(map_first);
-            size_t map_size = (size_t)map_len * comp;
-            if (in.left() < map_size)
-            {
-                free(img);
-                return nullptr;
-            }
-            map = (uint8_t *)malloc(map_size ? map_size : 1);
-            if (!map)
-            {
-                free(img);
-                return nullptr;
-            }
-            memcpy(map, in.data + in.pos, map_size);
-            in.pos += map_size;
-        }
         uint8_t held[4] = {};
         unsigned run = 0;
         bool repeat = false;

@@ -1,0 +1,272 @@
+// The N64 blender mapped onto the context's fixed-function blending.
+#include "Combiner.h"
+#include "Config.h"
+#include "GraphicsDrawer.h"
+#include "gDP.h"
+#include "gSP.h"
+
+using namespace graphics;
+
+namespace
+{
+
+// Blender selectors: P and M (0 pixel, 1 memory, 2 blend colour, 3 fog colour), A (0 pixel alpha,
+// 1 fog alpha, 2 shade alpha, 3 zero), B (0 one minus A, 1 memory alpha, 2 one, 3 zero).
+enum
+{
+    SelPixel = 0,
+    SelMemory = 1
+};
+enum
+{
+    AFog = 1,
+    AZero = 3
+};
+enum
+{
+    BOneMinusA = 0,
+    BMemoryAlpha = 1,
+    BOne = 2,
+    BZero = 3
+};
+
+void setBlending(BlendParam s, BlendParam d)
+{
+    gfxContext.enable(enable::BLEND, true);
+    gfxContext.setBlending(s, d);
+}
+
+void setFogBlendColor()
+{
+    gfxContext.setBlendColor(gDP.fogColor.r, gDP.fogColor.g, gDP.fogColor.b, gDP.fogColor.a);
+}
+
+bool combinerUsesTexture()
+{
+    CombinerProgram* p = CombinerInfo::get().getCurrent();
+    return p != nullptr && p->usesTexture();
+}
+
+} // namespace
+
+bool GraphicsDrawer::_setUnsupportedBlendMode() const
+{
+    if (gDP.otherMode.cycleType != G_CYC_2CYCLE)
+    {
+        return false;
+    }
+    const u32 mode = gDP.otherMode.l >> 16;
+    if (mode == 0x0040 || mode == 0x0050 ||
+        (mode == 0x0150 && (config.generalEmulation.hacks & HACK_KZVQ) != 0))
+    {
+        setBlending(blend::SRC_ALPHA, blend::ONE_MINUS_SRC_ALPHA);
+        return true;
+    }
+    return false;
+}
+
+void GraphicsDrawer::_setBlendMode() const
+{
+    const OtherMode& om = gDP.otherMode;
+    if (om.cycleType == G_CYC_COPY || om.cycleType == G_CYC_FILL)
+    {
+        gfxContext.enable(enable::BLEND, false);
+        return;
+    }
+    const bool twoCycle = om.cycleType == G_CYC_2CYCLE;
+    const u32 P = twoCycle ? om.c2_m1a : om.c1_m1a;
+    const u32 A = twoCycle ? om.c2_m1b : om.c1_m1b;
+    const u32 M = twoCycle ? om.c2_m2a : om.c1_m2a;
+    const u32 B = twoCycle ? om.c2_m2b : om.c1_m2b;
+
+    if (om.forceBlender == 0)
+    {
+        if ((config.generalEmulation.hacks & HACK_BLAST) != 0 && gSP.texture.on == 0 && combinerUsesTexture())
+        {
+            setBlending(blend::ZERO, blend::ONE);
+        }
+        else if (P == SelMemory)
+        {
+            setBlending(blend::ZERO, blend::ONE);
+        }
+        else
+        {
+            gfxContext.enable(enable::BLEND, false);
+        }
+        return;
+    }
+
+    if (P == SelMemory && M == SelMemory)
+    {
+        setBlending(blend::ZERO, blend::ONE);
+        return;
+    }
+    if (M != SelMemory)
+    {
+        const BlendParam src = (M == SelPixel && B == BMemoryAlpha) ? blend::DST_ALPHA : blend::ONE;
+        if (P == SelMemory)
+        {
+            BlendParam dst;
+            if (A == AFog)
+            {
+                dst = blend::CONSTANT_ALPHA;
+                setFogBlendColor();
+            }
+            else if (A == AZero)
+            {
+                dst = blend::ZERO;
+            }
+            else
+            {
+                dst = blend::SRC_ALPHA;
+            }
+            setBlending(src, dst);
+        }
+        else
+        {
+            setBlending(src, blend::ZERO);
+        }
+        return;
+    }
+    // M is memory, P is not.
+    BlendParam dst;
+    switch (B)
+    {
+    case BOne:
+        dst = blend::ONE;
+        break;
+    case BZero:
+        dst = blend::ZERO;
+        break;
+    case BMemoryAlpha:
+        dst = blend::DST_ALPHA;
+        break;
+    default:
+        if (A == AFog)
+        {
+            dst = blend::ONE_MINUS_CONSTANT_ALPHA;
+            setFogBlendColor();
+        }
+        else if (A == AZero)
+        {
+            dst = blend::ONE;
+        }
+        else
+        {
+            dst = blend::ONE_MINUS_SRC_ALPHA;
+        }
+        break;
+    }
+    setBlending(blend::ONE, dst);
+}
+
+void GraphicsDrawer::_legacySetBlendMode() const
+{
+    const OtherMode& om = gDP.otherMode;
+    const u32 blender = om.l >> 16;
+    const bool copyOrFill = om.cycleType == G_CYC_COPY || om.cycleType == G_CYC_FILL;
+    if (om.alphaCvgSel == 0 || (om.forceBlender != 0 && om.alphaCvgSel != 0 && om.cvgXAlpha != 0))
+    {
+        if (om.forceBlender != 0 && !copyOrFill)
+        {
+            BlendParam s = blend::SRC_ALPHA, d = blend::ONE_MINUS_SRC_ALPHA;
+            switch (blender)
+            {
+            case 0x0091:
+            case 0x00C0:
+            case 0x0302:
+            case 0x0382:
+            case 0x07C2:
+            case 0x0C08:
+            case 0x0F0A:
+            case 0xA500:
+            case 0xC302:
+            case 0xC702:
+            case 0xC800:
+            case 0xCB02:
+            case 0xFA00:
+                s = blend::ONE;
+                d = blend::ZERO;
+                break;
+            case 0x0F1A:
+                if (om.cycleType == G_CYC_1CYCLE)
+                {
+                    s = blend::ONE;
+                    d = blend::ZERO;
+                }
+                else
+                {
+                    s = blend::ZERO;
+                    d = blend::ONE;
+                }
+                break;
+            case 0x0F5A:
+            case 0x0FA5:
+            case 0x5055:
+            case 0xAF50:
+            case 0xC712:
+                s = blend::ZERO;
+                d = blend::ONE;
+                break;
+            case 0x0448:
+            case 0x055A:
+                s = blend::ONE;
+                d = blend::ONE;
+                break;
+            case 0x0C19:
+            case 0xC811:
+                s = blend::SRC_ALPHA;
+                d = blend::DST_ALPHA;
+                break;
+            case 0x5000:
+                s = blend::ONE_MINUS_SRC_ALPHA;
+                d = blend::SRC_ALPHA;
+                break;
+            case 0x55F0:
+                s = blend::ONE;
+                d = blend::SRC_ALPHA;
+                break;
+            case 0x5F50:
+                s = blend::ZERO;
+                d = blend::ONE_MINUS_SRC_ALPHA;
+                break;
+            case 0xC912:
+                s = blend::SRC_ALPHA;
+                d = blend::ONE;
+                break;
+            default:
+                break;
+            }
+            setBlending(s, d);
+        }
+        else if (om.colorOnCvg != 0)
+        {
+            if ((om.cycleType == G_CYC_1CYCLE && om.c1_m2a == 1) || (om.cycleType == G_CYC_2CYCLE && om.c2_m2a == 1))
+            {
+                setBlending(blend::ZERO, blend::ONE);
+            }
+            else
+            {
+                gfxContext.enable(enable::BLEND, false);
+            }
+        }
+        else if ((config.generalEmulation.hacks & HACK_BLAST) != 0 && !copyOrFill && gSP.texture.on == 0 &&
+                 combinerUsesTexture())
+        {
+            setBlending(blend::ZERO, blend::ONE);
+        }
+        else
+        {
+            gfxContext.enable(enable::BLEND, false);
+        }
+        return;
+    }
+    if (((om.l >> 24) & ~0x10u) == 0x40 && (blender & 0xFF) == 0x55)
+    {
+        setBlending(blend::ZERO, blend::ONE);
+    }
+    else
+    {
+        gfxContext.enable(enable::BLEND, false);
+    }
+}

@@ -1,0 +1,309 @@
+// Settings: defaults, the core options, then the per-game settings (embedded, then the user's).
+#include "Config.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "PluginAPI.h"
+#include "RSP.h"
+#include "api/config.h"
+#include "main/util.h"
+#include "vantric/options.h"
+
+Config config;
+
+const char* const customGameSettingsIni =
+#include "CustomSettings.ini.inc"
+    ;
+
+static void appendPath(wchar_t* dst, const wchar_t* base, const wchar_t* sub)
+{
+    std::swprintf(dst, PLUGIN_PATH_SIZE, L"%ls%ls", base, sub);
+}
+
+void Config::resetToDefaults()
+{
+    version = 29;
+
+    video.fullscreen = 0;
+    video.windowedWidth = 640;
+    video.windowedHeight = 480;
+    video.fullscreenWidth = 640;
+    video.fullscreenHeight = 480;
+    video.fullscreenRefresh = 60;
+    video.fxaa = 0;
+    video.multisampling = 0;
+    video.verticalSync = 0;
+    video.threadedVideo = 0;
+
+    texture.maxAnisotropy = 0;
+    texture.bilinearMode = blStandard;
+    texture.enableHalosRemoval = 0;
+    texture.screenShotFormat = 0;
+
+    generalEmulation.enableDitheringPattern = 0;
+    generalEmulation.enableDitheringQuantization = 1;
+    generalEmulation.enableHiresNoiseDithering = 0;
+    generalEmulation.rdramImageDitheringMode = bdmBlueNoise;
+    generalEmulation.enableLOD = 1;
+    generalEmulation.enableHWLighting = 0;
+    generalEmulation.enableCustomSettings = 1;
+    generalEmulation.enableShadersStorage = 1;
+    generalEmulation.enableLegacyBlending = 0;
+    generalEmulation.enableHybridFilter = 1;
+    generalEmulation.enableFragmentDepthWrite = 1;
+    generalEmulation.hacks = 0;
+
+    graphics2D.correctTexrectCoords = tcDisable;
+    graphics2D.enableNativeResTexrects = ntDisable;
+    graphics2D.bgMode = bgOnePiece;
+
+    frameBufferEmulation.enable = 1;
+    frameBufferEmulation.aspect = a43;
+    frameBufferEmulation.bufferSwapMode = 0;
+    frameBufferEmulation.nativeResFactor = 0;
+    frameBufferEmulation.N64DepthCompare = dcDisable;
+    frameBufferEmulation.forceDepthBufferClear = 0;
+    frameBufferEmulation.copyAuxToRDRAM = 0;
+    frameBufferEmulation.copyToRDRAM = ctDoubleBuffer;
+    frameBufferEmulation.copyDepthToRDRAM = cdSoftwareRender;
+    frameBufferEmulation.copyFromRDRAM = 0;
+    frameBufferEmulation.fbInfoDisabled = 1;
+    frameBufferEmulation.fbInfoReadColorChunk = 0;
+    frameBufferEmulation.fbInfoReadDepthChunk = 1;
+    frameBufferEmulation.copyDepthToMainDepthBuffer = 0;
+    frameBufferEmulation.enableOverscan = 0;
+
+    textureFilter.txFilterMode = 0;
+    textureFilter.txEnhancementMode = 0;
+    textureFilter.txDeposterize = 0;
+    textureFilter.txFilterIgnoreBG = 0;
+    textureFilter.txCacheSize = 100 * 1024 * 1024;
+    textureFilter.txHiresEnable = 0;
+    textureFilter.txHiresFullAlphaChannel = 1;
+    textureFilter.txHresAltCRC = 0;
+    textureFilter.txDump = 0;
+    textureFilter.txForce16bpp = 0;
+    textureFilter.txCacheCompression = 1;
+    textureFilter.txSaveCache = 1;
+    textureFilter.txEnhancedTextureFileStorage = 0;
+    textureFilter.txHiresTextureFileStorage = 0;
+
+    wchar_t dataPath[PLUGIN_PATH_SIZE];
+    wchar_t cachePath[PLUGIN_PATH_SIZE];
+    PluginAPI::get().GetUserDataPath(dataPath);
+    PluginAPI::get().GetUserCachePath(cachePath);
+    appendPath(textureFilter.txPath, dataPath, L"/hires_texture");
+    appendPath(textureFilter.txCachePath, cachePath, L"/cache");
+    appendPath(textureFilter.txDumpPath, cachePath, L"/texture_dump");
+
+    font.name = "arial.ttf";
+    font.size = 18;
+    font.color[0] = 0xB5;
+    font.color[1] = 0xE6;
+    font.color[2] = 0x1D;
+    font.color[3] = 0xFF;
+    for (int i = 0; i < 4; ++i)
+    {
+        font.colorf[i] = font.color[i] / 255.0f;
+    }
+
+    gammaCorrection.force = 0;
+    gammaCorrection.level = 2.0f;
+
+    onScreenDisplay.vis = 0;
+    onScreenDisplay.fps = 0;
+    onScreenDisplay.percent = 0;
+    onScreenDisplay.pos = 8;
+
+    debug.dumpMode = 0;
+}
+
+namespace
+{
+
+// The section name: spaces as "%20", apostrophes as "%27".
+std::string escapeSectionName(const char* name)
+{
+    std::string out;
+    for (const char* p = name; *p != '\0'; ++p)
+    {
+        if (*p == ' ')
+        {
+            out += "%20";
+        }
+        else if (*p == '\'')
+        {
+            out += "%27";
+        }
+        else
+        {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+void applySetting(const char* key, const char* value)
+{
+    struct Key
+    {
+        const char* name;
+        u32* field;
+    };
+    const Key keys[] = {
+        {"video\\multisampling", &config.video.multisampling},
+        {"generalEmulation\\enableDitheringPattern", &config.generalEmulation.enableDitheringPattern},
+        {"generalEmulation\\enableHiresNoiseDithering", &config.generalEmulation.enableHiresNoiseDithering},
+        {"generalEmulation\\enableDitheringQuantization", &config.generalEmulation.enableDitheringQuantization},
+        {"generalEmulation\\rdramImageDitheringMode", &config.generalEmulation.rdramImageDitheringMode},
+        {"frameBufferEmulation\\aspect", &config.frameBufferEmulation.aspect},
+        {"frameBufferEmulation\\nativeResFactor", &config.frameBufferEmulation.nativeResFactor},
+        {"frameBufferEmulation\\copyToRDRAM", &config.frameBufferEmulation.copyToRDRAM},
+        {"frameBufferEmulation\\copyFromRDRAM", &config.frameBufferEmulation.copyFromRDRAM},
+        {"frameBufferEmulation\\copyDepthToRDRAM", &config.frameBufferEmulation.copyDepthToRDRAM},
+        {"frameBufferEmulation\\copyAuxToRDRAM", &config.frameBufferEmulation.copyAuxToRDRAM},
+        {"frameBufferEmulation\\fbInfoDisabled", &config.frameBufferEmulation.fbInfoDisabled},
+        {"frameBufferEmulation\\N64DepthCompare", nullptr},
+        {"frameBufferEmulation\\bufferSwapMode", &config.frameBufferEmulation.bufferSwapMode},
+        {"texture\\bilinearMode", &config.texture.bilinearMode},
+        {"texture\\maxAnisotropy", &config.texture.maxAnisotropy},
+        {"generalEmulation\\enableNativeResTexrects", &config.graphics2D.enableNativeResTexrects},
+        {"generalEmulation\\correctTexrectCoords", &config.graphics2D.correctTexrectCoords},
+        {"generalEmulation\\enableLegacyBlending", &config.generalEmulation.enableLegacyBlending},
+        {"generalEmulation\\enableFragmentDepthWrite", &config.generalEmulation.enableFragmentDepthWrite},
+    };
+    for (const Key& k : keys)
+    {
+        if (std::strcmp(k.name, key) != 0)
+        {
+            continue;
+        }
+        const u32 v = static_cast<u32>(std::atoi(value));
+        if (k.field != nullptr)
+        {
+            *k.field = v;
+        }
+        else if (EnableN64DepthCompare != 0)
+        {
+            config.frameBufferEmulation.N64DepthCompare = v;
+        }
+        return;
+    }
+}
+
+// Feeds one line to the reader; inSection tells whether the lines belong to the game's section.
+void parseLine(char* line, const std::string& sought, bool& inSection)
+{
+    char* p = line;
+    ini_line l = ini_parse_line(&p);
+    switch (l.type)
+    {
+    case INI_SECTION:
+        inSection = escapeSectionName(l.name) == sought;
+        break;
+    case INI_PROPERTY:
+        if (inSection)
+        {
+            applySetting(l.name, l.value);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void LoadCustomSettings(bool internal)
+{
+    std::string sought = escapeSectionName(RSP.romname);
+    for (char& c : sought)
+    {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    bool inSection = false;
+    if (internal)
+    {
+        const char* text = customGameSettingsIni;
+        while (*text != '\0')
+        {
+            const char* end = std::strchr(text, '\n');
+            const size_t n = end != nullptr ? static_cast<size_t>(end - text) : std::strlen(text);
+            std::vector<char> line(text, text + n);
+            line.push_back('\0');
+            parseLine(line.data(), sought, inSection);
+            text += n;
+            if (*text == '\n')
+            {
+                ++text;
+            }
+        }
+        return;
+    }
+    FILE* f = std::fopen(ConfigGetSharedDataFilepath("Lumenar64.custom.ini"), "rb");
+    if (f == nullptr)
+    {
+        return;
+    }
+    char buffer[256];
+    while (std::fgets(buffer, 255, f) != nullptr)
+    {
+        parseLine(buffer, sought, inSection);
+    }
+    std::fclose(f);
+}
+
+extern "C" void Config_LoadConfig()
+{
+    const u32 hacks = config.generalEmulation.hacks;
+    config.resetToDefaults();
+    config.generalEmulation.hacks = hacks;
+
+    config.frameBufferEmulation.aspect = AspectRatio;
+    config.frameBufferEmulation.enable = EnableFBEmulation;
+    config.frameBufferEmulation.N64DepthCompare = EnableN64DepthCompare;
+    config.texture.bilinearMode = bilinearMode;
+    config.generalEmulation.enableHybridFilter = EnableHybridFilter;
+    config.generalEmulation.enableDitheringPattern = EnableDitheringPattern;
+    config.generalEmulation.enableDitheringQuantization = EnableDitheringQuantization;
+    config.generalEmulation.rdramImageDitheringMode = RDRAMImageDitheringMode;
+    config.generalEmulation.enableLOD = EnableLODEmulation;
+    config.frameBufferEmulation.copyDepthToRDRAM = EnableCopyDepthToRDRAM;
+    config.frameBufferEmulation.copyToRDRAM = EnableCopyColorToRDRAM;
+    config.generalEmulation.enableHWLighting = EnableHWLighting;
+    config.graphics2D.correctTexrectCoords = CorrectTexrectCoords;
+    config.graphics2D.enableNativeResTexrects = enableNativeResTexrects;
+    config.graphics2D.bgMode = BackgroundMode;
+    config.textureFilter.txEnhancementMode = txEnhancementMode;
+    config.textureFilter.txFilterMode = txFilterMode;
+    config.textureFilter.txFilterIgnoreBG = txFilterIgnoreBG;
+    config.textureFilter.txHiresEnable = txHiresEnable;
+    config.textureFilter.txCacheCompression = EnableTxCacheCompression;
+    config.textureFilter.txHiresFullAlphaChannel = txHiresFullAlphaChannel;
+    config.textureFilter.txSaveCache = EnableTextureCache;
+    config.textureFilter.txEnhancedTextureFileStorage = EnableEnhancedTextureStorage;
+    config.textureFilter.txHiresTextureFileStorage = EnableEnhancedHighResStorage;
+    config.video.fxaa = EnableFXAA;
+    config.video.multisampling = MultiSampling;
+    config.generalEmulation.enableLegacyBlending = enableLegacyBlending;
+    config.generalEmulation.enableFragmentDepthWrite = EnableFragmentDepthWrite;
+    config.generalEmulation.enableShadersStorage = EnableShadersStorage;
+    config.frameBufferEmulation.copyAuxToRDRAM = EnableCopyAuxToRDRAM;
+    config.frameBufferEmulation.nativeResFactor = EnableNativeResFactor;
+    config.frameBufferEmulation.enableOverscan = EnableOverscan;
+    config.frameBufferEmulation.overscanPAL.left = static_cast<s32>(OverscanLeft);
+    config.frameBufferEmulation.overscanPAL.right = static_cast<s32>(OverscanRight);
+    config.frameBufferEmulation.overscanPAL.top = static_cast<s32>(OverscanTop);
+    config.frameBufferEmulation.overscanPAL.bottom = static_cast<s32>(OverscanBottom);
+    config.frameBufferEmulation.overscanNTSC = config.frameBufferEmulation.overscanPAL;
+    config.frameBufferEmulation.bufferSwapMode = 0;
+
+    LoadCustomSettings(true);
+    LoadCustomSettings(false);
+}

@@ -1,0 +1,218 @@
+// Emulated frame buffers: one host framebuffer object per colour image the game sets.
+#pragma once
+
+#include <cstddef>
+
+#include <list>
+#include <vector>
+
+#include "Graphics/ObjectHandle.h"
+#include "Types.h"
+
+struct CachedTexture;
+struct DepthBuffer;
+struct FrameBufferInfo;
+
+struct FrameBuffer
+{
+    FrameBuffer();
+    ~FrameBuffer();
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
+
+    void init(u32 _address, u16 _format, u16 _size, u16 _width, bool _cfb);
+    void updateEndAddress();
+    void setBufferClearParams(u32 _fillcolor, s32 _ulx, s32 _uly, s32 _lrx, s32 _lry);
+    void copyRdram();
+    void setDirty();
+    bool isValid(bool _forceCheck) const;
+    bool isAuxiliary() const;
+    void resolveMultisampledTexture(bool _bForce = false);
+    void copyDepthTexture();
+    CachedTexture* getTexture(u32 _t);
+    CachedTexture* getTextureBG(u32 _t);
+    CachedTexture* getColorFbTexture() { return m_pTexture; }
+    u32 stride() const { return (m_width << m_size) >> 1; }
+
+    u32 m_startAddress = 0;
+    u32 m_endAddress = 0;
+    u32 m_size = 0;
+    u32 m_width = 0;
+    u32 m_height = 0;
+    u32 m_originX = 0;
+    u32 m_originY = 0;
+    u32 m_swapCount = 0;
+    f32 m_scale = 1.0f;
+    bool m_copiedToRdram = false;
+    bool m_fingerprint = false;
+    bool m_cleared = false;
+    bool m_changed = false;
+    bool m_cfb = false;
+    bool m_isDepthBuffer = false;
+    bool m_isPauseScreen = false;
+    bool m_isOBScreen = false;
+    bool m_isMainBuffer = false;
+    bool m_readable = false;
+    bool m_copied = false;
+
+    struct
+    {
+        u32 uls, ult;
+    } m_loadTileOrigin = {0, 0};
+    u32 m_loadType = 0;
+
+    graphics::ObjectHandle m_FBO;
+    CachedTexture* m_pTexture = nullptr;
+    graphics::ObjectHandle m_depthFBO;
+    CachedTexture* m_pDepthTexture = nullptr;
+    DepthBuffer* m_pDepthBuffer = nullptr;
+
+    graphics::ObjectHandle m_resolveFBO;
+    CachedTexture* m_pResolveTexture = nullptr;
+    bool m_resolved = false;
+
+    graphics::ObjectHandle m_SubFBO;
+    CachedTexture* m_pSubTexture = nullptr;
+
+    graphics::ObjectHandle m_copyFBO;
+    CachedTexture* m_pFrameBufferCopyTexture = nullptr;
+
+    std::vector<u8> m_RdramCopy;
+
+    struct
+    {
+        u32 fillcolor = 0;
+        s32 ulx = 0, uly = 0, lrx = 0, lry = 0;
+    } m_clearParams;
+
+    mutable u32 m_validityChecked = 0xFFFFFFFFu;
+
+private:
+    void _initTexture(u16 _width, u16 _height, u16 _format, u16 _size, CachedTexture* _pTexture);
+    void _setAndAttachTexture(graphics::ObjectHandle _fbo, CachedTexture* _pTexture, u32 _t, bool _multisampling);
+    bool _initSubTexture(u32 _t);
+    CachedTexture* _getSubTexture(u32 _t);
+    CachedTexture* _copyFrameBufferTexture();
+    void _destroyFramebuffers();
+};
+
+// The VI interpretation state and its result (frame display).
+struct RdpUpdateResult
+{
+    u32 vi_vres = 0, vi_hres = 0, vi_v_start = 0, vi_h_start = 0, vi_x_start = 0, vi_y_start = 0;
+    u32 vi_x_add = 0, vi_y_add = 0, vi_width = 0, vi_origin = 0, vi_minhpass = 0, vi_maxhpass = 0;
+    bool vi_lowerfield = false, vi_fsaa = false, vi_divot = false, vi_ispal = false;
+};
+
+class RdpUpdate
+{
+public:
+    void init();
+    bool update(RdpUpdateResult& _result);
+
+    s32 oldvstart = 0;
+    u32 prevvicurrent = 0;
+    bool prevwasblank = false;
+    bool prevserrate = false;
+    bool oldlowerfield = false;
+    s32 emucontrolsvicurrent = -1;
+};
+
+class OverscanBuffer
+{
+public:
+    void init();
+    void destroy();
+    void setInputBuffer(const FrameBuffer* _pBuffer);
+    void activate();
+    void draw(u32 _fullHeight, bool _PAL);
+    s32 getHOffset() const;
+    s32 getVOffset() const;
+    f32 getScaleX() const;
+    f32 getScaleY(u32 _fullHeight) const;
+    bool isEnabled() const { return m_enabled; }
+    u32 getDrawingWidth() const { return m_drawingWidth; }
+    u32 getBufferWidth() const { return m_bufferWidth; }
+    u32 getBufferHeight() const { return m_bufferHeight; }
+
+private:
+    s32 m_hOffset = 0;
+    s32 m_vOffset = 0;
+    f32 m_scale = 1.0f;
+    u32 m_drawingWidth = 0;
+    u32 m_bufferWidth = 0;
+    u32 m_bufferHeight = 0;
+    bool m_enabled = false;
+    graphics::ObjectHandle m_FBO;
+    CachedTexture* m_pTexture = nullptr;
+    CachedTexture* m_pDepthTexture = nullptr;
+};
+
+class FrameBufferList
+{
+public:
+    static FrameBufferList& get();
+
+    void init();
+    void destroy();
+    void saveBuffer(u32 _address, u16 _format, u16 _size, u16 _width, bool _cfb);
+    void removeIntersections();
+    void updateCurrentBufferEndAddress();
+    void removeBuffer(u32 _address);
+    void removeBuffers(u32 _width);
+    void removeAux();
+    void copyAux();
+    void depthBufferCopyRdram();
+    void fillRDRAM(s32 ulx, s32 uly, s32 lrx, s32 lry);
+    void setBufferChanged(f32 _maxY);
+    void clearBuffersChanged();
+    void setCurrentDrawBuffer() const;
+    void attachDepthBuffer();
+    void clearDepthBuffer(DepthBuffer* _pDepthBuffer);
+    void renderBuffer();
+    void fillBufferInfo(FrameBufferInfo* _pinfo, u32 _size);
+
+    FrameBuffer* findBuffer(u32 _startAddress);
+    FrameBuffer* getBuffer(u32 _startAddress);
+    FrameBuffer* findTmpBuffer(u32 _address);
+    FrameBuffer* getCurrent() const { return m_pCurrent; }
+    FrameBuffer* getCopyBuffer() const { return m_pCopy; }
+    void setCopyBuffer(FrameBuffer* _FBuffer) { m_pCopy = _FBuffer; }
+    size_t size() const { return m_list.size(); }
+    bool isFboMode() const;
+
+    FrameBuffer* m_pCurrent = nullptr;
+
+private:
+    FrameBufferList() = default;
+    void _createScreenSizeBuffer();
+    void _renderScreenSizeBuffer();
+    bool _renderFrame(const RdpUpdateResult& rdpRes);
+    void _removeBuffer(std::list<FrameBuffer>::iterator itr);
+
+    typedef std::list<FrameBuffer> FrameBuffers;
+    FrameBuffers m_list;
+    FrameBuffer* m_pCopy = nullptr;
+    u32 m_prevColorImageHeight = 0;
+    OverscanBuffer m_overscan;
+    RdpUpdate m_rdpUpdate;
+};
+
+inline FrameBufferList& frameBufferList()
+{
+    return FrameBufferList::get();
+}
+
+void FrameBuffer_Init();
+void FrameBuffer_Destroy();
+void FrameBuffer_ActivateBufferTexture(u32 t, u32 frameBufferAddress);
+void FrameBuffer_ActivateBufferTextureBG(u32 t, u32 frameBufferAddress);
+bool FrameBuffer_CopyToRDRAM(u32 _address, bool _sync);
+bool FrameBuffer_CopyChunkToRDRAM(u32 _address);
+bool FrameBuffer_CopyDepthBuffer(u32 _address);
+bool FrameBuffer_CopyDepthBufferChunk(u32 _address);
+void FrameBuffer_CopyFromRDRAM(u32 _address, bool _bCFB);
+void FrameBuffer_AddAddress(u32 address, u32 _size);
+
+u32 cutHeight(u32 _address, u32 _height, u32 _stride);
+void calcCoordsScales(const FrameBuffer* _pBuffer, f32& _scaleX, f32& _scaleY);

@@ -1,0 +1,369 @@
+// The renderer's one way to the GPU: the process-wide `gfxContext` forwards every call to its
+// back end (the OpenGL ES one).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "Graphics/ColorBufferReader.h"
+#include "Graphics/CombinerProgram.h"
+#include "Graphics/FramebufferTextureFormats.h"
+#include "Graphics/ObjectHandle.h"
+#include "Graphics/Parameters.h"
+#include "Graphics/PixelBuffer.h"
+#include "Graphics/ShaderProgram.h"
+
+struct CachedTexture;
+struct SPVertex;
+struct Combiner;
+
+// A rectangle corner as the rectangle drawers take it (32 bytes).
+struct RectVertex
+{
+	float x, y, z, w;
+	float s0, t0, s1, t1;
+};
+static_assert(sizeof(RectVertex) == 32, "rectangle vertices are 32 bytes");
+
+namespace graphics {
+
+enum class SpecialFeatures : u32 {
+	Multisampling = 0,
+	BlitFramebuffer = 1,
+	WeakBlitFramebuffer = 2,
+	DepthFramebufferTextures = 3,
+	ShaderProgramBinary = 4,
+	ImageTextures = 5,
+	IntegerTextures = 6,
+	ClipControl = 7,
+	FramebufferFetch = 8,
+	TextureBarrier = 9,
+	EglImage = 10,
+	EglImageFramebuffer = 11,
+};
+
+// How vertices outside the depth range are treated.
+enum class ClampMode : u32 {
+	ClippingEnabled = 0,
+	NoNearPlaneClipping = 1,
+	NoClipping = 2,
+};
+
+class ContextImpl;
+
+class Context
+{
+public:
+	Context();
+	~Context();
+
+	// Creates the back end and starts it; the renderer stores the frontend's framebuffer in
+	// ObjectHandle::defaultFramebuffer first.
+	void init();
+	void destroy();
+
+	void setClampMode(ClampMode mode);
+	ClampMode getClampMode();
+
+	void enable(EnableParam parameter, bool enable);
+	// The value last set for the capability (0 or 1), or 0xFFFFFFFF when never set since init.
+	u32 isEnabled(EnableParam parameter);
+
+	void cullFace(CullModeParam mode);
+	void enableDepthWrite(bool enable);
+	void setDepthCompare(CompareParam mode);
+	void setViewport(s32 x, s32 y, s32 width, s32 height);
+	void setScissor(s32 x, s32 y, s32 width, s32 height);
+	void setBlending(BlendParam sfactor, BlendParam dfactor);
+	void setBlendColor(f32 red, f32 green, f32 blue, f32 alpha);
+	// Both clear the bound framebuffer without scissoring.
+	void clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha);
+	void clearDepthBuffer();
+	void setPolygonOffset(f32 factor, f32 units);
+
+	/*---------------Texture-------------*/
+
+	ObjectHandle createTexture(Parameter target);
+	void deleteTexture(ObjectHandle name);
+
+	struct InitTextureParams
+	{
+		ObjectHandle handle;
+		TextureUnitParam textureUnitIndex;
+		TextureTargetParam target;
+		u32 msaaLevel = 0;
+		u32 width = 0;
+		u32 height = 0;
+		u32 mipMapLevel = 0;
+		u32 mipMapLevels = 1;
+		ColorFormatParam format;
+		InternalColorFormatParam internalFormat;
+		DatatypeParam dataType;
+		const void* data = nullptr;
+	};
+	void init2DTexture(const InitTextureParams& params);
+
+	struct UpdateTextureDataParams
+	{
+		ObjectHandle handle;
+		TextureUnitParam textureUnitIndex;
+		u32 x = 0;
+		u32 y = 0;
+		u32 width = 0;
+		u32 height = 0;
+		u32 mipMapLevel = 0;
+		ColorFormatParam format;
+		InternalColorFormatParam internalFormat;
+		DatatypeParam dataType;
+		const void* data = nullptr;
+	};
+	void update2DTexture(const UpdateTextureDataParams& params);
+
+	// An invalid parameter leaves that setting unchanged.
+	struct TexParameters
+	{
+		ObjectHandle handle;
+		TextureUnitParam textureUnitIndex;
+		TextureTargetParam target;
+		TextureParam magFilter;
+		TextureParam minFilter;
+		TextureParam wrapS;
+		TextureParam wrapT;
+		Parameter maxMipmapLevel;
+		Parameter maxAnisotropy;
+	};
+	void setTextureParameters(const TexParameters& parameters);
+
+	struct BindTextureParameters
+	{
+		ObjectHandle texture;
+		TextureUnitParam textureUnitIndex;
+		TextureTargetParam target;
+	};
+	void bindTexture(const BindTextureParameters& bindParams);
+
+	void setTextureUnpackAlignment(s32 param);
+	s32 getTextureUnpackAlignment();
+	s32 getMaxTextureSize();
+
+	struct BindImageTextureParameters
+	{
+		ImageUnitParam imageUnit;
+		ObjectHandle texture;
+		ImageAccessModeParam accessMode;
+		InternalColorFormatParam textureFormat;
+	};
+	void bindImageTexture(const BindImageTextureParameters& params);
+
+	// The internal format to pass for a requested one.
+	u32 convertInternalTextureFormat(u32 format);
+	// Orders texture reads after earlier framebuffer writes.
+	void textureBarrier();
+
+	/*---------------Framebuffer-------------*/
+
+	const FramebufferTextureFormats& getFramebufferTextureFormats();
+	ObjectHandle createFramebuffer();
+	void deleteFramebuffer(ObjectHandle name);
+	void bindFramebuffer(BufferTargetParam target, ObjectHandle name);
+
+	struct FrameBufferRenderTarget
+	{
+		ObjectHandle bufferHandle;
+		BufferTargetParam bufferTarget;
+		BufferAttachmentParam attachment;
+		// A texture target, or textureTarget::RENDERBUFFER for a renderbuffer.
+		Parameter textureTarget;
+		ObjectHandle textureHandle;
+	};
+	void addFrameBufferRenderTarget(const FrameBufferRenderTarget& params);
+
+	ObjectHandle createRenderbuffer();
+
+	struct InitRenderbufferParams
+	{
+		ObjectHandle handle;
+		TextureTargetParam target;
+		InternalColorFormatParam format;
+		u32 width = 0;
+		u32 height = 0;
+	};
+	void initRenderbuffer(const InitRenderbufferParams& params);
+
+	struct BlitFramebuffersParams
+	{
+		ObjectHandle readBuffer;
+		ObjectHandle drawBuffer;
+		s32 srcX0 = 0;
+		s32 srcY0 = 0;
+		s32 srcX1 = 0;
+		s32 srcY1 = 0;
+		s32 dstX0 = 0;
+		s32 dstY0 = 0;
+		s32 dstX1 = 0;
+		s32 dstY1 = 0;
+		// A blitMask value or an OR of them.
+		Parameter mask;
+		// A filter constant.
+		Parameter filter;
+	};
+	// True when the blit was issued.
+	bool blitFramebuffers(const BlitFramebuffersParams& params);
+
+	// Draw into colour attachments 0 to count - 1 (at most 4).
+	void setDrawBuffers(u32 count);
+
+	/*---------------Pixelbuffer-------------*/
+
+	// Null when the back end has none. The caller owns the result.
+	PixelReadBuffer* createPixelReadBuffer(size_t sizeInBytes);
+	ColorBufferReader* createColorBufferReader(CachedTexture* texture);
+
+	/*---------------Shaders-------------*/
+
+	bool isCombinerProgramBuilderObsolete();
+	void resetCombinerProgramBuilder();
+	CombinerProgram* createCombinerProgram(Combiner& color, Combiner& alpha, const CombinerKey& key);
+	bool saveShadersStorage(const Combiners& combiners);
+	bool loadShadersStorage(Combiners& combiners);
+
+	ShaderProgram* createDepthFogShader();
+	TexrectDrawerShaderProgram* createTexrectDrawerDrawShader();
+	ShaderProgram* createTexrectDrawerClearShader();
+	ShaderProgram* createTexrectUpscaleCopyShader();
+	ShaderProgram* createTexrectColorAndDepthUpscaleCopyShader();
+	ShaderProgram* createTexrectDownscaleCopyShader();
+	ShaderProgram* createTexrectColorAndDepthDownscaleCopyShader();
+	ShaderProgram* createGammaCorrectionShader();
+	ShaderProgram* createOrientationCorrectionShader();
+	ShaderProgram* createFXAAShader();
+	TextDrawerShaderProgram* createTextDrawerShader();
+	// Makes no program current.
+	void resetShaderProgram();
+
+	/*---------------Draw-------------*/
+
+	struct DrawTriangleParameters
+	{
+		DrawModeParam mode;
+		Parameter elementsType;
+		u32 verticesCount = 0;
+		u32 elementsCount = 0;
+		bool flatColors = false;
+		SPVertex* vertices = nullptr;
+		// 16-bit unsigned indices into vertices; null draws the vertices in order.
+		void* elements = nullptr;
+		const CombinerProgram* combiner = nullptr;
+	};
+	void drawTriangles(const DrawTriangleParameters& params);
+
+	struct DrawRectParameters
+	{
+		DrawModeParam mode;
+		bool texrect = true;
+		u32 verticesCount = 0;
+		RectVertex* vertices = nullptr;
+		const CombinerProgram* combiner = nullptr;
+	};
+	void drawRects(const DrawRectParameters& params);
+
+	// One line between the first two vertices.
+	void drawLine(f32 width, SPVertex* vertices);
+	f32 getMaxLineWidth();
+
+	bool isError() const;
+	bool isFramebufferError() const;
+
+	// Feature flags published by init; the renderer reads them instead of asking the back end.
+	static bool Multisampling;
+	static bool BlitFramebuffer;
+	static bool WeakBlitFramebuffer;
+	static bool DepthFramebufferTextures;
+	static bool ShaderProgramBinary;
+	static bool ImageTextures;
+	static bool IntegerTextures;
+	static bool ClipControl;
+	static bool FramebufferFetch;
+	static bool TextureBarrier;
+	static bool EglImage;
+	static bool EglImageFramebuffer;
+
+private:
+	std::unique_ptr<ContextImpl> m_impl;
+	std::unique_ptr<FramebufferTextureFormats> m_fbTexFormats;
+};
+
+// The back end behind the facade. Slot order is that of the facade's operations.
+class ContextImpl
+{
+public:
+	virtual ~ContextImpl() {}
+	virtual void init() = 0;
+	virtual void destroy() = 0;
+	virtual void setClampMode(ClampMode mode) = 0;
+	virtual ClampMode getClampMode() = 0;
+	virtual void enable(EnableParam parameter, bool enable) = 0;
+	virtual u32 isEnabled(EnableParam parameter) = 0;
+	virtual void cullFace(CullModeParam mode) = 0;
+	virtual void enableDepthWrite(bool enable) = 0;
+	virtual void setDepthCompare(CompareParam mode) = 0;
+	virtual void setViewport(s32 x, s32 y, s32 width, s32 height) = 0;
+	virtual void setScissor(s32 x, s32 y, s32 width, s32 height) = 0;
+	virtual void setBlending(BlendParam sfactor, BlendParam dfactor) = 0;
+	virtual void setBlendColor(f32 red, f32 green, f32 blue, f32 alpha) = 0;
+	virtual void clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha) = 0;
+	virtual void clearDepthBuffer() = 0;
+	virtual void setPolygonOffset(f32 factor, f32 units) = 0;
+	virtual ObjectHandle createTexture(Parameter target) = 0;
+	virtual void deleteTexture(ObjectHandle name) = 0;
+	virtual void init2DTexture(const Context::InitTextureParams& params) = 0;
+	virtual void update2DTexture(const Context::UpdateTextureDataParams& params) = 0;
+	virtual void setTextureParameters(const Context::TexParameters& parameters) = 0;
+	virtual void bindTexture(const Context::BindTextureParameters& bindParams) = 0;
+	virtual void setTextureUnpackAlignment(s32 param) = 0;
+	virtual s32 getTextureUnpackAlignment() = 0;
+	virtual s32 getMaxTextureSize() = 0;
+	virtual void bindImageTexture(const Context::BindImageTextureParameters& params) = 0;
+	virtual u32 convertInternalTextureFormat(u32 format) = 0;
+	virtual void textureBarrier() = 0;
+	// Hands the formats object over; a second call returns null.
+	virtual FramebufferTextureFormats* getFramebufferTextureFormats() = 0;
+	virtual ObjectHandle createFramebuffer() = 0;
+	virtual void deleteFramebuffer(ObjectHandle name) = 0;
+	virtual void bindFramebuffer(BufferTargetParam target, ObjectHandle name) = 0;
+	virtual void addFrameBufferRenderTarget(const Context::FrameBufferRenderTarget& params) = 0;
+	virtual ObjectHandle createRenderbuffer() = 0;
+	virtual void initRenderbuffer(const Context::InitRenderbufferParams& params) = 0;
+	virtual bool blitFramebuffers(const Context::BlitFramebuffersParams& params) = 0;
+	virtual void setDrawBuffers(u32 count) = 0;
+	virtual PixelReadBuffer* createPixelReadBuffer(size_t sizeInBytes) = 0;
+	virtual ColorBufferReader* createColorBufferReader(CachedTexture* texture) = 0;
+	virtual bool isCombinerProgramBuilderObsolete() = 0;
+	virtual void resetCombinerProgramBuilder() = 0;
+	virtual CombinerProgram* createCombinerProgram(Combiner& color, Combiner& alpha, const CombinerKey& key) = 0;
+	virtual bool saveShadersStorage(const Combiners& combiners) = 0;
+	virtual bool loadShadersStorage(Combiners& combiners) = 0;
+	virtual ShaderProgram* createDepthFogShader() = 0;
+	virtual TexrectDrawerShaderProgram* createTexrectDrawerDrawShader() = 0;
+	virtual ShaderProgram* createTexrectDrawerClearShader() = 0;
+	virtual ShaderProgram* createTexrectUpscaleCopyShader() = 0;
+	virtual ShaderProgram* createTexrectColorAndDepthUpscaleCopyShader() = 0;
+	virtual ShaderProgram* createTexrectDownscaleCopyShader() = 0;
+	virtual ShaderProgram* createTexrectColorAndDepthDownscaleCopyShader() = 0;
+	virtual ShaderProgram* createGammaCorrectionShader() = 0;
+	virtual ShaderProgram* createOrientationCorrectionShader() = 0;
+	virtual ShaderProgram* createFXAAShader() = 0;
+	virtual TextDrawerShaderProgram* createTextDrawerShader() = 0;
+	virtual void resetShaderProgram() = 0;
+	virtual void drawTriangles(const Context::DrawTriangleParameters& params) = 0;
+	virtual void drawRects(const Context::DrawRectParameters& params) = 0;
+	virtual void drawLine(f32 width, SPVertex* vertices) = 0;
+	virtual f32 getMaxLineWidth() = 0;
+	virtual bool isSupported(SpecialFeatures feature) const = 0;
+	virtual bool isError() const = 0;
+	virtual bool isFramebufferError() const = 0;
+};
+
+} // namespace graphics
+
+extern graphics::Context gfxContext;

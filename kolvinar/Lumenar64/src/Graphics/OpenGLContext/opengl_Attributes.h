@@ -1,0 +1,20 @@
+// The fixed vertex attribute locations shared by the drawers and every program.
+#pragma once
+
+namespace opengl {
+
+namespace triangleAttrib {
+constexpr unsigned position = 0;
+constexpr unsigned color = 1;
+constexpr unsigned texcoord = 2;
+constexpr unsigned numlights = 3;
+constexpr unsigned modify = 4;
+} // namespace triangleAttrib
+
+namespace rectAttrib {
+constexpr unsigned position = 5;
+constexpr unsigned texcoord0 = 6;
+constexpr unsigned texcoord1 = 7;
+} // namespace rectAttrib
+
+} // namespace opengl

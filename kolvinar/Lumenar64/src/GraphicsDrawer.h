@@ -1,0 +1,144 @@
+// Turns the emulated RSP and RDP state into draw calls of the graphics context.
+#pragma once
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "DrawingState.h"
+#include "Graphics/Context.h"
+#include "TexrectDrawer.h"
+#include "TextDrawer.h"
+#include "Types.h"
+#include "gSP.h"
+
+struct FrameBuffer;
+struct CachedTexture;
+
+#define ELEMBUFF_SIZE 1024
+
+class GraphicsDrawer
+{
+public:
+    GraphicsDrawer();
+    ~GraphicsDrawer();
+
+    void addTriangle(s32 v0, s32 v1, s32 v2);
+    void drawTriangles();
+    void drawDMATriangles(u32 numVtx);
+    void drawScreenSpaceTriangle(u32 numVtx, graphics::DrawModeParam mode);
+    void drawLine(s32 v0, s32 v1, f32 width);
+    void drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry);
+
+    struct TexturedRectParams
+    {
+        f32 ulx, uly, lrx, lry;
+        f32 dsdx, dtdy;
+        s16 s, t;
+        bool flip, forceAjustScale, texrectCmd;
+        const FrameBuffer* pBuffer;
+        TexturedRectParams(f32 _ulx, f32 _uly, f32 _lrx, f32 _lry, f32 _dsdx, f32 _dtdy, s16 _s, s16 _t,
+                           bool _flip, bool _forceAjustScale, bool _texrectCmd, const FrameBuffer* _pBuffer)
+            : ulx(_ulx), uly(_uly), lrx(_lrx), lry(_lry), dsdx(_dsdx), dtdy(_dtdy), s(_s), t(_t), flip(_flip),
+              forceAjustScale(_forceAjustScale), texrectCmd(_texrectCmd), pBuffer(_pBuffer)
+        {
+        }
+        TexturedRectParams() : TexturedRectParams(0, 0, 0, 0, 0, 0, 0, 0, false, false, false, nullptr) {}
+    };
+    void drawTexturedRect(const TexturedRectParams& params);
+    void correctTexturedRectParams(TexturedRectParams& params);
+
+    struct CopyRectParams
+    {
+        s32 srcX0 = 0, srcY0 = 0, srcX1 = 0, srcY1 = 0;
+        u32 srcWidth = 0, srcHeight = 0;
+        s32 dstX0 = 0, dstY0 = 0, dstX1 = 0, dstY1 = 0;
+        u32 dstWidth = 0, dstHeight = 0;
+        bool invertX = false, invertY = false;
+        CachedTexture* tex[2] = {nullptr, nullptr};
+        graphics::ShaderProgram* combiner = nullptr;
+        graphics::TextureParam filter;
+    };
+    void copyTexturedRect(const CopyRectParams& params);
+
+    struct BlitOrCopyRectParams : public CopyRectParams
+    {
+        graphics::ObjectHandle readBuffer;
+        graphics::ObjectHandle drawBuffer;
+        graphics::BlitMaskParam mask;
+    };
+    void blitOrCopyTexturedRect(const BlitOrCopyRectParams& params);
+
+    void clearDepthBuffer();
+    void clearColorBuffer(f32* color);
+
+    bool isRejected(s32 v0, s32 v1, s32 v2) const;
+    void updateScissor(FrameBuffer* pBuffer) const;
+
+    void drawText(const char* pText, f32 x, f32 y);
+    void drawOSD() {}
+    void showMessage(const std::string&, u32) {}
+
+    SPVertex& getVertex(u32 v) { return triangles.vertices[v]; }
+    SPVertex* getVertexPtr(u32 v) { return triangles.vertices + v; }
+    SPVertex& getCurrentDMAVertex();
+    u32 getDMAVerticesCount() const { return m_dmaVerticesNum; }
+    SPVertex* getDMAVerticesData() { return m_dmaVertices.data(); }
+    void setDMAVerticesSize(u32 size);
+    bool isTexrectDrawerEmpty() const { return m_texrectDrawer.isEmpty(); }
+    u32 getTrianglesCount() const { return triangles.num; }
+    bool isClipped(s32 v0, s32 v1, s32 v2) const
+    {
+        return (triangles.vertices[v0].clip & triangles.vertices[v1].clip & triangles.vertices[v2].clip) != 0;
+    }
+    void setBackgroundDrawingMode(bool mode) { m_bBGMode = mode; }
+    DrawingState getDrawingState() const { return m_drawingState; }
+    void flushTexrects() { m_texrectDrawer.draw(); }
+    RectVertex* getRect() { return m_rect; }
+
+    void _initData();
+    void _destroyData();
+    void _updateStates(DrawingState state) const;
+    void _setBlendMode() const;
+    void _legacySetBlendMode() const;
+    void _updateDepthCompare() const;
+    void _updateScreenCoordsViewport(const FrameBuffer* pBuffer = nullptr) const;
+
+    DrawingState m_drawingState = DrawingState::Non;
+    TexturedRectParams m_texrectParams;
+
+    struct
+    {
+        SPVertex vertices[VERTBUFF_SIZE];
+        u16 elements[ELEMBUFF_SIZE];
+        u32 num;
+        s32 maxElement;
+    } triangles;
+
+    std::vector<SPVertex> m_dmaVertices;
+    u32 m_dmaVerticesNum = 0;
+    RectVertex m_rect[4];
+    u32 m_modifyVertices = 0;
+    f32 m_maxLineWidth = 1.0f;
+    bool m_bFlatColors = false;
+    bool m_bBGMode = false;
+    TexrectDrawer m_texrectDrawer;
+    TextDrawer m_textDrawer;
+    std::list<std::string> m_osdMessages;
+    bool m_dataInited = false;
+
+private:
+    void _prepareDrawTriangle(DrawingState state);
+    void _updateCullFace() const;
+    void _updateViewport(const FrameBuffer* pBuffer = nullptr) const;
+    void _updateTextures() const;
+    void _setSpecialTexrect() const;
+    void _drawThickLine(s32 v0, s32 v1, f32 fWidth);
+    void _initStates();
+    bool _setUnsupportedBlendMode() const;
+    void _drawTrianglesBookkeeping(f32 maxY);
+};
+
+// The textured-rectangle handler chosen for the running game (null when none applies).
+extern bool (*texturedRectSpecial)(const GraphicsDrawer::TexturedRectParams& params);
+extern u32 rectDepthBufferCopyFrame;

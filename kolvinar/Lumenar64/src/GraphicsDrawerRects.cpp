@@ -1,0 +1,477 @@
+// Fill and texture rectangles, and the textured copies between textures and frame buffers.
+#include <algorithm>
+#include <cmath>
+
+#include "Combiner.h"
+#include "Config.h"
+#include "Debugger.h"
+#include "DisplayWindow.h"
+#include "FrameBuffer.h"
+#include "GraphicsDrawer.h"
+#include "Textures.h"
+#include "VI.h"
+#include "gDP.h"
+#include "gSP.h"
+
+using namespace graphics;
+
+namespace
+{
+
+bool fbEmulation()
+{
+    return config.frameBufferEmulation.enable != 0;
+}
+
+CombinerProgram* currentCombiner()
+{
+    return CombinerInfo::get().getCurrent();
+}
+
+struct ClipRatioOne
+{
+    u32 saved;
+    ClipRatioOne() : saved(gSP.clipRatio) { gSP.clipRatio = 1; }
+    ~ClipRatioOne() { gSP.clipRatio = saved; }
+};
+
+bool adjustRect(f32 ulx, f32 lrx)
+{
+    DisplayWindow& wnd = DisplayWindow::get();
+    return wnd.isAdjustScreen() && (VI.width * 98) / 100 < gDP.colorImage.width && (lrx - ulx) < VI.width * 9 / 10;
+}
+
+} // namespace
+
+void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
+{
+    ClipRatioOne clip;
+    m_texrectDrawer.draw();
+    FrameBuffer* pCurrent = frameBufferList().getCurrent();
+    if (fbEmulation() && pCurrent == nullptr)
+    {
+        return;
+    }
+    gSP.changed &= ~(CHANGED_VIEWPORT | CHANGED_GEOMETRYMODE);
+    if (gSP.changed != 0 || gDP.changed != 0)
+    {
+        _updateStates(DrawingState::Rect);
+    }
+    m_drawingState = DrawingState::Rect;
+    _updateScreenCoordsViewport();
+    gfxContext.enable(enable::CULL_FACE, false);
+
+    f32 scaleX, scaleY;
+    calcCoordsScales(pCurrent, scaleX, scaleY);
+    const f32 Z = gDP.otherMode.depthSource == G_ZS_PRIM ? gDP.primDepth.z : 0.0f;
+    const f32 X0 = ulx * 2.0f * scaleX - 1.0f, X1 = lrx * 2.0f * scaleX - 1.0f;
+    const f32 Y0 = uly * 2.0f * scaleY - 1.0f, Y1 = lry * 2.0f * scaleY - 1.0f;
+    const f32 xs[4] = {X0, X1, X0, X1};
+    const f32 ys[4] = {Y0, Y0, Y1, Y1};
+    const bool adjust = adjustRect(static_cast<f32>(ulx), static_cast<f32>(lrx));
+    for (u32 i = 0; i < 4; ++i)
+    {
+        m_rect[i] = RectVertex{xs[i], ys[i], Z, 1.0f, 0, 0, 0, 0};
+        if (adjust)
+        {
+            m_rect[i].x *= DisplayWindow::get().getAdjustScale();
+        }
+    }
+
+    Context::DrawRectParameters rectParams;
+    rectParams.mode = drawmode::TRIANGLE_STRIP;
+    rectParams.verticesCount = 4;
+    rectParams.vertices = m_rect;
+    rectParams.texrect = false;
+    rectParams.combiner = currentCombiner();
+    gfxContext.drawRects(rectParams);
+    g_debugger.addRects(rectParams);
+    gSP.changed |= CHANGED_GEOMETRYMODE | CHANGED_VIEWPORT;
+}
+
+void GraphicsDrawer::drawTexturedRect(const TexturedRectParams& params)
+{
+    gSP.changed &= ~CHANGED_GEOMETRYMODE;
+    m_drawingState = DrawingState::TexRect;
+    ClipRatioOne clip;
+    CombinerInfo& cmbInfo = CombinerInfo::get();
+    FrameBuffer* pCurrentBuffer = frameBufferList().getCurrent();
+
+    if (m_texrectDrawer.canContinue())
+    {
+        cmbInfo.setPolygonMode(DrawingState::TexRect);
+        cmbInfo.update();
+        _updateTextures();
+        cmbInfo.updateParameters();
+    }
+    else
+    {
+        if (!m_texrectDrawer.isEmpty())
+        {
+            m_texrectDrawer.draw();
+        }
+        gSP.changed &= ~(CHANGED_GEOMETRYMODE | CHANGED_VIEWPORT);
+        if (params.texrectCmd && (gSP.changed != 0 || gDP.changed != 0))
+        {
+            _updateStates(DrawingState::TexRect);
+        }
+        gfxContext.enable(enable::CULL_FACE, false);
+        if (params.texrectCmd && texturedRectSpecial != nullptr && texturedRectSpecial(params))
+        {
+            gSP.changed |= CHANGED_GEOMETRYMODE | CHANGED_VIEWPORT;
+            return;
+        }
+        if (fbEmulation() && pCurrentBuffer == nullptr)
+        {
+            return;
+        }
+    }
+
+    CombinerProgram* pCombiner = currentCombiner();
+    TextureCache& cache = textureCache();
+    auto plainTexture = [](const CachedTexture* t) {
+        return t == nullptr || (t->frameBufferTexture == CachedTexture::fbTextureType::fbNone && !t->bHDTexture);
+    };
+    const bool bUseTexrectDrawer =
+        m_bBGMode || (config.graphics2D.enableNativeResTexrects != Config::ntDisable &&
+                      gDP.otherMode.textureFilter != G_TF_POINT && pCombiner != nullptr && pCombiner->usesTile(0) &&
+                      (pCurrentBuffer == nullptr || !pCurrentBuffer->m_cfb) && cache.current[0] != nullptr &&
+                      plainTexture(cache.current[0]) && plainTexture(cache.current[1]));
+
+    f32 scaleX, scaleY;
+    calcCoordsScales(pCurrentBuffer, scaleX, scaleY);
+    const f32 Z = gDP.otherMode.depthSource == G_ZS_PRIM ? gDP.primDepth.z : 0.0f;
+    const f32 W = 1.0f;
+    const f32 ulx = params.ulx * 2.0f * scaleX - 1.0f;
+    const f32 uly = params.uly * 2.0f * scaleY - 1.0f;
+    const f32 lrx = params.lrx * 2.0f * scaleX - 1.0f;
+    const f32 lry = params.lry * 2.0f * scaleY - 1.0f;
+    m_rect[0] = RectVertex{ulx, uly, Z, W, 0, 0, 0, 0};
+    m_rect[1] = RectVertex{lrx, uly, Z, W, 0, 0, 0, 0};
+    m_rect[2] = RectVertex{ulx, lry, Z, W, 0, 0, 0, 0};
+    m_rect[3] = RectVertex{lrx, lry, Z, W, 0, 0, 0, 0};
+
+    struct
+    {
+        f32 s0, t0, s1, t1;
+    } texST[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+
+    for (u32 t = 0; t < 2; ++t)
+    {
+        CachedTexture* pTexture = cache.current[t];
+        gDPTile* pTile = gSP.textureTile[t];
+        if (pCombiner == nullptr || !pCombiner->usesTile(t) || pTexture == nullptr || pTile == nullptr)
+        {
+            continue;
+        }
+        f32 shiftScaleS = 1.0f, shiftScaleT = 1.0f;
+        s16 S = params.s, T = params.t;
+        auto applyShift = [](u32 shift, s16& coord, f32& factor) {
+            if (shift > 10)
+            {
+                const u32 k = 16 - std::min<u32>(shift, 16);
+                coord = static_cast<s16>(static_cast<s32>(coord) * (1 << k));
+                factor = static_cast<f32>(1 << k);
+            }
+            else if (shift > 0)
+            {
+                coord = static_cast<s16>(coord >> shift);
+                factor = 1.0f / static_cast<f32>(1 << shift);
+            }
+        };
+        applyShift(pTile->shifts, S, shiftScaleS);
+        applyShift(pTile->shiftt, T, shiftScaleT);
+
+        f32 offsetX, offsetY;
+        if (params.flip)
+        {
+            offsetX = (params.lry - params.uly) * params.dsdx;
+            offsetY = (params.lrx - params.ulx) * params.dtdy;
+        }
+        else
+        {
+            offsetX = (params.lrx - params.ulx) * params.dsdx;
+            offsetY = (params.lry - params.uly) * params.dtdy;
+        }
+        offsetX *= shiftScaleS;
+        offsetY *= shiftScaleT;
+
+        texST[t].s0 = S / 32.0f - pTile->fuls;
+        texST[t].s1 = texST[t].s0 + offsetX;
+        texST[t].t0 = T / 32.0f - pTile->fult;
+        texST[t].t1 = texST[t].t0 + offsetY;
+        if (texST[t].s0 > texST[t].s1)
+        {
+            texST[t].s0 -= shiftScaleS * params.dsdx;
+            texST[t].s1 -= shiftScaleS * params.dsdx;
+        }
+        if (texST[t].t0 > texST[t].t1)
+        {
+            texST[t].t0 -= shiftScaleT * params.dtdy;
+            texST[t].t1 -= shiftScaleT * params.dtdy;
+        }
+
+        if (pTexture->frameBufferTexture != CachedTexture::fbTextureType::fbNone)
+        {
+            texST[t].s0 += pTexture->offsetS;
+            texST[t].s1 += pTexture->offsetS;
+            texST[t].t0 += pTexture->offsetT;
+            texST[t].t1 += pTexture->offsetT;
+        }
+
+        if (pTexture->frameBufferTexture != CachedTexture::fbTextureType::fbMultiSample)
+        {
+            Context::TexParameters texParams;
+            const f32 sMin = std::min(texST[t].s0, texST[t].s1), sMax = std::max(texST[t].s0, texST[t].s1);
+            const f32 tMin = std::min(texST[t].t0, texST[t].t1), tMax = std::max(texST[t].t0, texST[t].t1);
+            if ((sMin >= 0.0f && sMax <= static_cast<f32>(pTexture->width) && pTexture->maskS == 0 &&
+                 pTexture->mirrorS == 0) ||
+                (pTexture->maskS == 0 && (sMin < -1024.0f || sMax > 1023.99f)))
+            {
+                texParams.wrapS = textureParameters::WRAP_CLAMP_TO_EDGE;
+            }
+            if (pTexture->mirrorT == 0 && tMin >= 0.0f && tMax <= static_cast<f32>(pTexture->height))
+            {
+                texParams.wrapT = textureParameters::WRAP_CLAMP_TO_EDGE;
+            }
+            if (texParams.wrapS.isValid() || texParams.wrapT.isValid())
+            {
+                texParams.handle = pTexture->name;
+                texParams.target = textureTarget::TEXTURE_2D;
+                texParams.textureUnitIndex = textureIndices::Tex[t];
+                gfxContext.setTextureParameters(texParams);
+            }
+        }
+
+        if (gDP.otherMode.textureFilter != G_TF_POINT && gDP.otherMode.cycleType != G_CYC_COPY)
+        {
+            texST[t].s0 -= 0.5f;
+            texST[t].t0 -= 0.5f;
+            texST[t].s1 -= 0.5f;
+            texST[t].t1 -= 0.5f;
+        }
+
+        texST[t].s0 *= pTexture->hdRatioS;
+        texST[t].t0 *= pTexture->hdRatioT;
+        texST[t].s1 *= pTexture->hdRatioS;
+        texST[t].t1 *= pTexture->hdRatioT;
+    }
+
+    if (gDP.otherMode.cycleType == G_CYC_COPY && cache.current[0] != nullptr &&
+        cache.current[0]->frameBufferTexture != CachedTexture::fbTextureType::fbMultiSample)
+    {
+        Context::TexParameters texParams;
+        texParams.handle = cache.current[0]->name;
+        texParams.target = textureTarget::TEXTURE_2D;
+        texParams.textureUnitIndex = textureIndices::Tex[0];
+        texParams.minFilter = textureParameters::FILTER_NEAREST;
+        texParams.magFilter = textureParameters::FILTER_NEAREST;
+        gfxContext.setTextureParameters(texParams);
+    }
+
+    m_rect[0].s0 = texST[0].s0;
+    m_rect[0].t0 = texST[0].t0;
+    m_rect[0].s1 = texST[1].s0;
+    m_rect[0].t1 = texST[1].t0;
+    m_rect[3].s0 = texST[0].s1;
+    m_rect[3].t0 = texST[0].t1;
+    m_rect[3].s1 = texST[1].s1;
+    m_rect[3].t1 = texST[1].t1;
+    if (params.flip)
+    {
+        m_rect[1].s0 = texST[0].s0;
+        m_rect[1].t0 = texST[0].t1;
+        m_rect[1].s1 = texST[1].s0;
+        m_rect[1].t1 = texST[1].t1;
+        m_rect[2].s0 = texST[0].s1;
+        m_rect[2].t0 = texST[0].t0;
+        m_rect[2].s1 = texST[1].s1;
+        m_rect[2].t1 = texST[1].t0;
+    }
+    else
+    {
+        m_rect[1].s0 = texST[0].s1;
+        m_rect[1].t0 = texST[0].t0;
+        m_rect[1].s1 = texST[1].s1;
+        m_rect[1].t1 = texST[1].t0;
+        m_rect[2].s0 = texST[0].s0;
+        m_rect[2].t0 = texST[0].t1;
+        m_rect[2].s1 = texST[1].s0;
+        m_rect[2].t1 = texST[1].t1;
+    }
+
+    if (params.forceAjustScale || adjustRect(params.ulx, params.lrx))
+    {
+        DisplayWindow& wnd = DisplayWindow::get();
+        if (params.forceAjustScale || wnd.isAdjustScreen())
+        {
+            for (RectVertex& v : m_rect)
+            {
+                v.x *= wnd.isAdjustScreen() ? wnd.getAdjustScale() : 1.0f;
+            }
+        }
+    }
+
+    if (bUseTexrectDrawer)
+    {
+        if (m_bBGMode)
+        {
+            m_texrectDrawer.addBackgroundRect();
+            return;
+        }
+        if (m_texrectDrawer.addRect())
+        {
+            return;
+        }
+    }
+
+    _updateScreenCoordsViewport(params.pBuffer);
+    Context::DrawRectParameters rectParams;
+    rectParams.mode = drawmode::TRIANGLE_STRIP;
+    rectParams.texrect = true;
+    rectParams.verticesCount = 4;
+    rectParams.vertices = m_rect;
+    rectParams.combiner = currentCombiner();
+    gfxContext.drawRects(rectParams);
+    g_debugger.addRects(rectParams);
+    gSP.changed |= CHANGED_GEOMETRYMODE | CHANGED_VIEWPORT;
+}
+
+void GraphicsDrawer::correctTexturedRectParams(TexturedRectParams& params)
+{
+    if (config.graphics2D.correctTexrectCoords == Config::tcSmart)
+    {
+        if (params.ulx == m_texrectParams.ulx && params.lrx == m_texrectParams.lrx)
+        {
+            if (std::fabs(params.uly - m_texrectParams.lry) < 0.51f)
+            {
+                params.uly = m_texrectParams.lry;
+            }
+            else if (std::fabs(params.lry - m_texrectParams.uly) < 0.51f)
+            {
+                params.lry = m_texrectParams.uly;
+            }
+        }
+        else if (params.uly == m_texrectParams.uly && params.lry == m_texrectParams.lry)
+        {
+            if (std::fabs(params.ulx - m_texrectParams.lrx) < 0.51f)
+            {
+                params.ulx = m_texrectParams.lrx;
+            }
+            else if (std::fabs(params.lrx - m_texrectParams.ulx) < 0.51f)
+            {
+                params.lrx = m_texrectParams.ulx;
+            }
+        }
+    }
+    else if (config.graphics2D.correctTexrectCoords == Config::tcForce)
+    {
+        params.lrx += 0.25f;
+        params.lry += 0.25f;
+    }
+    m_texrectParams = params;
+}
+
+void GraphicsDrawer::copyTexturedRect(const CopyRectParams& params)
+{
+    m_drawingState = DrawingState::TexRect;
+    if (params.dstWidth == 0 || params.dstHeight == 0 || params.srcWidth == 0 || params.srcHeight == 0)
+    {
+        return;
+    }
+    const f32 X0 = params.invertX ? 1.0f - params.dstX0 * 2.0f / params.dstWidth : params.dstX0 * 2.0f / params.dstWidth - 1.0f;
+    const f32 X1 = params.invertX ? 1.0f - params.dstX1 * 2.0f / params.dstWidth : params.dstX1 * 2.0f / params.dstWidth - 1.0f;
+    const f32 Y0 = params.invertY ? 1.0f - params.dstY0 * 2.0f / params.dstHeight
+                                  : params.dstY0 * 2.0f / params.dstHeight - 1.0f;
+    const f32 Y1 = params.invertY ? 1.0f - params.dstY1 * 2.0f / params.dstHeight
+                                  : params.dstY1 * 2.0f / params.dstHeight - 1.0f;
+    const f32 S0 = static_cast<f32>(params.srcX0) / params.srcWidth;
+    const f32 S1 = static_cast<f32>(params.srcX1) / params.srcWidth;
+    const f32 T0 = static_cast<f32>(params.srcY0) / params.srcHeight;
+    const f32 T1 = static_cast<f32>(params.srcY1) / params.srcHeight;
+    m_rect[0] = RectVertex{X0, Y0, 0.0f, 1.0f, S0, T0, 0, 0};
+    m_rect[1] = RectVertex{X1, Y0, 0.0f, 1.0f, S1, T0, 0, 0};
+    m_rect[2] = RectVertex{X0, Y1, 0.0f, 1.0f, S0, T1, 0, 0};
+    m_rect[3] = RectVertex{X1, Y1, 0.0f, 1.0f, S1, T1, 0, 0};
+
+    for (u32 t = 0; t < 2; ++t)
+    {
+        CachedTexture* tex = params.tex[t];
+        if (tex == nullptr)
+        {
+            continue;
+        }
+        Context::TexParameters texParams;
+        texParams.handle = tex->name;
+        texParams.textureUnitIndex = textureIndices::Tex[t];
+        if (tex->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample)
+        {
+            texParams.target = textureTarget::TEXTURE_2D_MULTISAMPLE;
+            texParams.textureUnitIndex = textureIndices::MSTex[t];
+        }
+        else
+        {
+            texParams.target = textureTarget::TEXTURE_2D;
+            texParams.minFilter = params.filter;
+            texParams.magFilter = params.filter;
+            texParams.wrapS = textureParameters::WRAP_CLAMP_TO_EDGE;
+            texParams.wrapT = textureParameters::WRAP_CLAMP_TO_EDGE;
+        }
+        gfxContext.setTextureParameters(texParams);
+    }
+
+    gfxContext.setViewport(0, 0, static_cast<s32>(params.dstWidth), static_cast<s32>(params.dstHeight));
+    gfxContext.enable(enable::CULL_FACE, false);
+    gfxContext.enable(enable::BLEND, false);
+    if (config.frameBufferEmulation.copyDepthToMainDepthBuffer != 0 && params.tex[1] != nullptr)
+    {
+        gfxContext.enable(enable::DEPTH_TEST, true);
+        gfxContext.setDepthCompare(compare::ALWAYS);
+        gfxContext.enableDepthWrite(true);
+    }
+    else
+    {
+        gfxContext.enable(enable::DEPTH_TEST, false);
+        gfxContext.enableDepthWrite(false);
+    }
+    if (params.combiner != nullptr)
+    {
+        params.combiner->activate();
+    }
+    gfxContext.enable(enable::SCISSOR_TEST, false);
+    Context::DrawRectParameters rectParams;
+    rectParams.mode = drawmode::TRIANGLE_STRIP;
+    rectParams.texrect = true;
+    rectParams.verticesCount = 4;
+    rectParams.vertices = m_rect;
+    rectParams.combiner = params.combiner;
+    gfxContext.drawRects(rectParams);
+    g_debugger.addRects(rectParams);
+    gfxContext.enable(enable::SCISSOR_TEST, true);
+    gSP.changed |= CHANGED_GEOMETRYMODE | CHANGED_VIEWPORT;
+    gDP.changed |= DPCHG_RENDER_MODE | DPCHG_TILE | DPCHG_COMBINE;
+}
+
+void GraphicsDrawer::blitOrCopyTexturedRect(const BlitOrCopyRectParams& params)
+{
+    Context::BlitFramebuffersParams blitParams;
+    blitParams.readBuffer = params.readBuffer;
+    blitParams.drawBuffer = params.drawBuffer;
+    blitParams.srcX0 = params.srcX0;
+    blitParams.srcX1 = params.srcX1;
+    blitParams.srcY0 = params.srcY0;
+    blitParams.srcY1 = params.srcY1;
+    blitParams.dstX0 = params.invertX ? params.dstX1 : params.dstX0;
+    blitParams.dstX1 = params.invertX ? params.dstX0 : params.dstX1;
+    blitParams.dstY0 = params.invertY ? params.dstY1 : params.dstY0;
+    blitParams.dstY1 = params.invertY ? params.dstY0 : params.dstY1;
+    blitParams.mask = params.mask;
+    blitParams.filter = params.filter;
+    if (gfxContext.blitFramebuffers(blitParams))
+    {
+        return;
+    }
+    gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, params.readBuffer);
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, params.drawBuffer);
+    copyTexturedRect(params);
+}

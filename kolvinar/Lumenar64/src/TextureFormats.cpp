@@ -1,0 +1,4 @@
+#include "TextureFormats.h"
+
+ImageFormat& ImageFormat::get() { static ImageFormat f; return f; }
+ImageFormat::ImageFormat() {}

@@ -1,0 +1,125 @@
+// Interrupt and terminate signals end quorvane_app quickly with its exit work done, also while the
+// core's frames are slow or never return.
+#include <gtest/gtest.h>
+
+#include "support/app_process.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using app_process::Process;
+using app_process::read_file;
+using app_process::test_home;
+using app_process::write_file;
+using app_process::wait_for_text;
+using namespace std::chrono_literals;
+
+// The frame number the test core keeps in the last four bytes of its save RAM.
+long save_ram_frame(const std::string &srm)
+{
+    std::string bytes = read_file(srm);
+    if (bytes.size() != 2048)
+        return -1;
+    const unsigned char *p = (const unsigned char *)bytes.data() + 2044;
+    return (long)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
+                  (uint32_t)p[3] << 24);
+}
+
+class StopSignal : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        fresh();
+    }
+    // An empty folder with the content and a configuration of two keys.
+    void fresh()
+    {
+        dir = test_home() + "/stop_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data'").c_str()), 0);
+        write_file(dir + "/content.bin", std::string(700, 'c'));
+        config = dir + "/stop.cfg";
+        // Only what the test needs: an exit that writes the configuration adds every other key.
+        write_file(config,
+                   "config_save_on_exit = \"true\"\nload_dummy_on_core_shutdown = \"false\"\n");
+    }
+    Process *start(const std::vector<std::string> &env)
+    {
+        std::vector<std::string> e = {"XDG_DATA_HOME=" + dir + "/data",
+                                      "TESTCORE_TRACE=" + dir + "/trace.txt"};
+        e.insert(e.end(), env.begin(), env.end());
+        app.reset(new Process({QUORVANE_APP, "-L", TESTCORE_PATH, "-c", config,
+                               dir + "/content.bin", "-v", "--log-file=" + dir + "/log.txt"},
+                              dir + "/stdout.txt", e));
+        return app.get();
+    }
+    std::string srm() const
+    {
+        return dir + "/data/quorvane/saves/content.srm";
+    }
+    std::string dir, config;
+    std::unique_ptr<Process> app;
+};
+
+TEST_F(StopSignal, EndsWithinASecondWithConfigAndSaveRamWritten)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<std::string> env;
+        int sig;
+        const char *running; // trace text that shows the core is where the case wants it
+        long min_frame;      // the save RAM written holds at least this frame number
+        bool hung;           // ... and exactly that one, as the core never finishes it
+    } cases[] = {
+        {"responsive core, terminate", {}, SIGTERM, "run frame=3", 3, false},
+        {"responsive core, interrupt", {}, SIGINT, "run frame=3", 3, false},
+        {"slow frames", {"TESTCORE_FRAME_MS=4000"}, SIGTERM, "run frame=1", 1, false},
+        {"frame that never returns", {"TESTCORE_HANG_AT=4"}, SIGTERM, "hang frame=4", 4, true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(fresh());
+        Process *p = start(c.env);
+        ASSERT_TRUE(p->started());
+        ASSERT_TRUE(wait_for_text(dir + "/trace.txt", c.running, 30s));
+        p->signal(c.sig);
+        ASSERT_TRUE(p->wait_exit(1s)) << "still running a second after the signal";
+        EXPECT_EQ(p->exit_code(), 0);
+
+        std::string cfg = read_file(config);
+        EXPECT_NE(cfg.find("video_fullscreen = "), std::string::npos)
+            << "configuration not written";
+        long frame = save_ram_frame(srm());
+        if (c.hung)
+            EXPECT_EQ(frame, c.min_frame) << "save RAM as the core held it in the hung frame";
+        else
+            EXPECT_GE(frame, c.min_frame);
+        app.reset();
+    }
+}
+
+// A second signal does not wait for the exit work: the process ends at once by the signal handled
+// second (the two may be handled in either order).
+TEST_F(StopSignal, SecondSignalEndsAtOnce)
+{
+    Process *p = start({"TESTCORE_HANG_AT=2"});
+    ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "hang frame=2", 30s));
+    p->signal(SIGINT);
+    p->signal(SIGTERM);
+    ASSERT_TRUE(p->wait_exit(5s));
+    EXPECT_TRUE(p->term_signal() == SIGTERM || p->term_signal() == SIGINT)
+        << "status " << p->status();
+    EXPECT_EQ(read_file(config).find("video_fullscreen"), std::string::npos)
+        << "no exit work after the second";
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// The colour combiner as generated shaders draw it, against a CPU model of the RDP's
+// (A - B) * C + D written from the combiner's input tables, with its wrap and clamp rules.
+#include <gtest/gtest.h>
+
+#include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramImpl.h"
+#include "combiner_scene.h"
+
+namespace {
+
+using namespace scene;
+
+constexpr int kSize = 16;
+
+class CombinerPixels : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		gltest::plainConfig();
+		backEnd = new gltest::GLBackEnd;
+		ASSERT_TRUE(backEnd->start(kSize, kSize)) << backEnd->error();
+		Combiner_Init();
+		texture[0] = makeTexture(kTex0, 0);
+		texture[1] = makeTexture(kTex1, 1);
+	}
+
+	static void TearDownTestSuite()
+	{
+		Combiner_Destroy();
+		for (auto& t : texture) {
+			if (t) {
+				gfxContext.deleteTexture(t->name);
+				t.reset();
+			}
+		}
+		TextureCache::get().current[0] = TextureCache::get().current[1] = nullptr;
+		delete backEnd;
+		backEnd = nullptr;
+	}
+
+	static gltest::GLBackEnd* backEnd;
+	static std::unique_ptr<CachedTexture> texture[2];
+};
+
+gltest::GLBackEnd* CombinerPixels::backEnd = nullptr;
+std::unique_ptr<CachedTexture> CombinerPixels::texture[2];
+
+TEST_F(CombinerPixels, EveryRowMatchesTheModel)
+{
+	for (const Row& row : kRows) {
+		SCOPED_TRACE(row.name);
+		gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+		setState(row.cycleType, combineWord(row.c0, row.c1), texture[0].get(), texture[1].get());
+		draw(row.triangles, kSize);
+		ASSERT_TRUE(glsl::CombinerProgramImpl::isLinked(CombinerInfo::get().getCurrent()))
+		    << "the row's program did not link";
+		std::string message;
+		EXPECT_TRUE(matchesModel(row, backEnd->egl.read_rgba(), message)) << message;
+	}
+}
+
+TEST_F(CombinerPixels, ClearingTheColourBufferClears)
+{
+	gfxContext.clearColorBuffer(0.2f, 0.4f, 0.6f, 0.8f);
+	const std::vector<uint8_t> pixels = backEnd->egl.read_rgba();
+	for (int p = 0; p < kSize * kSize; ++p) {
+		ASSERT_EQ(pixels[size_t(p) * 4 + 0], 51);
+		ASSERT_EQ(pixels[size_t(p) * 4 + 1], 102);
+		ASSERT_EQ(pixels[size_t(p) * 4 + 2], 153);
+		ASSERT_EQ(pixels[size_t(p) * 4 + 3], 204);
+	}
+}
+
+TEST_F(CombinerPixels, DepthFogBlendingGoesThroughTheBlendCache)
+{
+	gfxContext.setBlending(graphics::blend::ONE, graphics::blend::ZERO);
+	CombinerInfo::get().setDepthFogCombiner();
+	GLint src = 0;
+	glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+	EXPECT_EQ(src, GL_SRC_ALPHA);
+	// The renderer's next blend change is made, not skipped as already set.
+	gfxContext.setBlending(graphics::blend::ONE, graphics::blend::ZERO);
+	glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+	EXPECT_EQ(src, GL_ONE);
+}
+
+// Hardware lighting with the most lights a microcode sets: eleven lights and the ambient colour.
+TEST(CombinerLights, ElevenLightsReadTheAmbientSlot)
+{
+	gltest::plainConfig();
+	config.generalEmulation.enableHWLighting = 1;
+	GBI.setHWLSupported(true);
+	gltest::GLBackEnd backEnd;
+	ASSERT_TRUE(backEnd.start(kSize, kSize)) << backEnd.error();
+	Combiner_Init();
+	gSP.numLights = 11;
+	for (int i = 0; i < 11; ++i)
+		for (int c = 0; c < 3; ++c) {
+			gSP.lights.xyz[i][c] = 0.0f; // no light faces the surface
+			gSP.lights.rgb[i][c] = 1.0f;
+		}
+	const float ambient[3] = {0.25f, 0.5f, 0.75f};
+	for (int c = 0; c < 3; ++c)
+		gSP.lights.rgb[11][c] = ambient[c];
+	const Row& shade = kRows[27];
+	setState(shade.cycleType, combineWord(shade.c0, shade.c1), nullptr, nullptr);
+	gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+	draw(true, kSize, 11);
+	ASSERT_TRUE(CombinerInfo::get().getCurrent()->usesHwLighting());
+	const std::vector<uint8_t> pixels = backEnd.egl.read_rgba();
+	for (size_t p = 0; p < pixels.size() / 4; ++p)
+		for (int c = 0; c < 3; ++c)
+			ASSERT_NEAR(pixels[p * 4 + size_t(c)], std::lround(ambient[c] * 255.0f), 1) << "pixel " << p;
+	Combiner_Destroy();
+	GBI.setHWLSupported(false);
+	gSP.numLights = 0;
+}
+
+} // namespace
