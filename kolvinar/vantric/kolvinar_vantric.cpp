@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,9 +235,12 @@ void gl_unbind(void)
     }
 }
 
+// Every run of the frontend's frame shows something: the VI's picture, else the last frame
+// again (frame duping on) or black, as a television shows a blanked VI.
 void present_vi_frame(void)
 {
     static vi_frame frame;
+    static std::vector<uint32_t> black;
     if (video_cb == nullptr)
     {
         return;
@@ -248,6 +252,15 @@ void present_vi_frame(void)
     else if (EnableFrameDuping)
     {
         video_cb(nullptr, vexa_screen_width, vexa_screen_height, 0);
+    }
+    else
+    {
+        const size_t pixels = size_t(vexa_screen_width) * vexa_screen_height;
+        if (black.size() != pixels)
+        {
+            black.assign(pixels, 0);
+        }
+        video_cb(black.data(), vexa_screen_width, vexa_screen_height, size_t(vexa_screen_width) * 4);
     }
 }
 
@@ -622,7 +635,9 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
     int err = CoreStartup(0x20102, ".", nullptr, nullptr, n64DebugCallback, nullptr, n64StateCallback);
     if (err != KV64ERR_SUCCESS && err != KV64ERR_ALREADY_INIT)
     {
+        // Without the core API (no memory block, no ROM catalogue) there is no machine to load.
         glue_log(VEXA_LOG_ERROR, "kolvinar: failed to initialize core (err=%i)\n", err);
+        return false;
     }
 
     glue_log(VEXA_LOG_DEBUG, "kolvinar: [EmuThread] KV64CMD_ROM_OPEN\n");
@@ -695,21 +710,30 @@ VEXA_API void vexa_run(void)
         update_variables(false);
         update_controllers();
     }
-    if (!game_loaded || game_thread == nullptr || emu_finished)
+    if (!game_loaded || game_thread == nullptr)
     {
         return;
     }
-    gl_bind();
-    co_switch(game_thread);
-    gl_unbind();
-    if (hardware_renderer())
+    // The machine ends its frame at a vertical interrupt, or after a frame's worth of time
+    // without one. A machine that has stopped is not entered again.
+    if (!emu_finished)
+    {
+        gl_bind();
+        co_switch(game_thread);
+        gl_unbind();
+    }
+    // The renderer draws only once the frontend has handed over its context; until then (a
+    // frontend that accepted the request but never resets a context) the VI's picture shows.
+    if (hardware_renderer() && !first_context_reset)
     {
         if (vantric_swap_buffer && video_cb != nullptr)
         {
             video_cb(VEXA_HW_FRAME_BUFFER_VALID, vexa_screen_width, vexa_screen_height, 0);
             return;
         }
-        if (EnableFrameDuping && video_cb != nullptr)
+        // No new picture this frame (a game that has not programmed the VI yet, or a stuck
+        // one): the frontend shows the last one again, so every run still ends in a frame.
+        if (video_cb != nullptr)
         {
             video_cb(nullptr, vexa_screen_width, vexa_screen_height, 0);
         }

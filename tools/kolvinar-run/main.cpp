@@ -1,8 +1,11 @@
 // kolvinar-run [--frames N] [--cpu pure|cached|dynarec] [--png FILE] ROM
 //
-// Runs a ROM for N vertical interrupts through the core's entry points and writes the frame
-// buffer that the VI shows as a PNG. The last line reports the VI frames run, the emulated
-// seconds, the host seconds and their ratio.
+// Runs a ROM for N frames through the core's entry points, as a frontend would, and writes the
+// picture that the VI shows as a PNG. A frame ends at a vertical interrupt, or after a frame's
+// worth of time when none comes (a game that never programs the VI, a stuck boot). The last line
+// reports the frames run, how many of them ended at a vertical interrupt, the emulated seconds,
+// the host seconds and their ratio. The status is 1 when the machine stopped before the end or
+// the VI shows no picture for --png.
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -236,18 +239,21 @@ int main(int argc, char** argv)
     vexa_get_system_av_info(&av);
 
     auto start = std::chrono::steady_clock::now();
-    uint64_t first_vi = main_vi_count();
-    for (long i = 0; i < frames; ++i)
+    const uint64_t first_vi = main_vi_count();
+    const uint64_t first_bound = main_frames_without_vi();
+    long ran = 0;
+    for (; ran < frames && (ran == 0 || g_EmulatorRunning); ++ran)
     {
         vexa_run();
     }
     double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    long ran = static_cast<long>(main_vi_count() - first_vi);
+    const long at_vi = static_cast<long>(main_vi_count() - first_vi);
+    const long machine_frames = at_vi + static_cast<long>(main_frames_without_vi() - first_bound);
 
     int status = 0;
-    if (ran < frames)
+    if (frames > 0 && !g_EmulatorRunning)
     {
-        std::fprintf(stderr, "kolvinar-run: the machine stopped after %ld of %ld frames\n", ran, frames);
+        std::fprintf(stderr, "kolvinar-run: the machine stopped after %ld of %ld frames\n", machine_frames, frames);
         status = 1;
     }
     if (png_path != nullptr)
@@ -258,6 +264,11 @@ int main(int argc, char** argv)
             for (int r = 0; r < VI_REGS_COUNT; ++r)
             {
                 std::fprintf(stderr, "VI[%d] = %08X\n", r, g_dev.vi.regs[r]);
+            }
+            for (const vi_field_record& f : g_dev.vi.fields)
+            {
+                std::fprintf(stderr, "field: %s origin %08X y scale %08X\n", f.seen ? "shown" : "not shown", f.origin,
+                             f.y_scale);
             }
         }
         if (!vi_read_frame(&g_dev, &frame))
@@ -274,8 +285,8 @@ int main(int argc, char** argv)
     vexa_unload_game();
     vexa_deinit();
 
-    double emulated = ran / av.timing.fps;
-    std::printf("frames %ld emulated %.3f s host %.3f s ratio %.2f\n", ran, emulated, host,
+    double emulated = machine_frames / av.timing.fps;
+    std::printf("frames %ld vi %ld emulated %.3f s host %.3f s ratio %.2f\n", machine_frames, at_vi, emulated, host,
                 host > 0 ? emulated / host : 0.0);
     return status;
 }

@@ -70,8 +70,29 @@ static void set_input_descriptors(void)
     environ_cb(VEXA_ENVIRONMENT_SET_INPUT_DESCRIPTORS, table);
 }
 
-kv64p_error inputPluginGetVersion(kv64p_plugin_type*, int*, int*, const char**, int*)
+kv64p_error inputPluginGetVersion(kv64p_plugin_type* type, int* version, int* api_version, const char** name,
+                                  int* capabilities)
 {
+    if (type != nullptr)
+    {
+        *type = KV64PLUGIN_INPUT;
+    }
+    if (version != nullptr)
+    {
+        *version = 0x020000;
+    }
+    if (api_version != nullptr)
+    {
+        *api_version = 0x020100;
+    }
+    if (name != nullptr)
+    {
+        *name = "Kolvinar-Input";
+    }
+    if (capabilities != nullptr)
+    {
+        *capabilities = 0;
+    }
     return KV64ERR_SUCCESS;
 }
 

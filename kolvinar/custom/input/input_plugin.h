@@ -41,7 +41,10 @@ extern int pad_present[4];
 extern int pad_pak_types[4];
 extern CONTROL* controller[4];
 
-kv64p_error inputPluginGetVersion(kv64p_plugin_type*, int*, int*, const char**, int*);
+// Fills each non-null output (input plug-in, version 2.0.0, input API 2.1.0, "Kolvinar-Input", no
+// capabilities) and answers success.
+kv64p_error inputPluginGetVersion(kv64p_plugin_type* type, int* version, int* api_version, const char** name,
+                                  int* capabilities);
 void inputInitiateControllers(CONTROL_INFO info);
 void inputGetKeys_default(int control, BUTTONS* keys);
 void inputControllerCommand(int control, unsigned char* command);

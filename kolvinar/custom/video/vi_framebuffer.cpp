@@ -4,96 +4,148 @@
 
 #include "device/device.h"
 
-static unsigned int expand5(unsigned int v)
+namespace
+{
+
+unsigned int expand5(unsigned int v)
 {
     return (v << 3) | (v >> 2);
 }
 
-bool vi_read_frame(const device* dev, vi_frame* frame)
+struct tv_window
 {
-    const uint32_t* regs = dev->vi.regs;
-    unsigned int type = regs[VI_STATUS_REG] & 3;
-    if (type < 2)
-    {
-        return false;
-    }
-    unsigned int stride = regs[VI_WIDTH_REG] & 0xFFF;
-    if (stride == 0)
-    {
-        return false;
-    }
-    unsigned int h_start = (regs[VI_H_START_REG] >> 16) & 0x3FF;
-    unsigned int h_end = regs[VI_H_START_REG] & 0x3FF;
-    unsigned int v_start = (regs[VI_V_START_REG] >> 16) & 0x3FF;
-    unsigned int v_end = regs[VI_V_START_REG] & 0x3FF;
-    unsigned int x_scale = regs[VI_X_SCALE_REG] & 0xFFF;
-    unsigned int y_scale = regs[VI_Y_SCALE_REG] & 0xFFF;
+    unsigned int h_start;  // pixel clocks
+    unsigned int width;    // pixel clocks
+    unsigned int v_start;  // half-lines
+    unsigned int lines;    // lines per field
+};
 
-    unsigned int width = (h_end > h_start && x_scale != 0) ? ((h_end - h_start) * x_scale + 512) / 1024 : stride;
-    unsigned int height = (v_end > v_start && y_scale != 0) ? (((v_end - v_start) / 2) * y_scale + 512) / 1024 : 0;
-    if (width == 0 || width > stride)
+tv_window window_of(const vi_controller* vi)
+{
+    if (vi->expected_refresh_rate == 50)
     {
-        width = stride;
+        return {0x80, 640, 0x2D, 288};
     }
-    if (height == 0)
+    return {0x6C, 640, 0x23, 240};
+}
+
+// One field's source: the frame buffer origin and the Y scale register (offset and step).
+struct field_source
+{
+    uint32_t origin;
+    uint32_t y_scale;
+};
+
+uint32_t read_pixel(const uint8_t* dram, size_t dram_size, uint64_t address, unsigned int bytes)
+{
+    if (address + bytes > dram_size)
     {
-        height = width * 3 / 4;
+        return 0;
     }
-    // Round to the usual picture sizes (the blanking makes the active area a few lines short).
-    unsigned int expected = width * 3 / 4;
-    if (height < expected && expected - height <= 8)
+    const size_t a = static_cast<size_t>(address);
+    if (bytes == 2)
     {
-        height = expected;
+        uint16_t p;
+        std::memcpy(&p, dram + (a ^ 2), 2);
+        return (expand5((p >> 11) & 31) << 16) | (expand5((p >> 6) & 31) << 8) | expand5((p >> 1) & 31);
     }
-    if (height > 1024)
+    uint32_t p;
+    std::memcpy(&p, dram + a, 4);
+    return p >> 8;
+}
+
+} // namespace
+
+bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_size, vi_frame* frame)
+{
+    const uint32_t* regs = vi->regs;
+    const unsigned int type = regs[VI_STATUS_REG] & 3;
+    const unsigned int stride = regs[VI_WIDTH_REG] & 0xFFF;
+    const unsigned int h_start = (regs[VI_H_START_REG] >> 16) & 0x3FF;
+    const unsigned int h_end = regs[VI_H_START_REG] & 0x3FF;
+    const unsigned int v_start = (regs[VI_V_START_REG] >> 16) & 0x3FF;
+    const unsigned int v_end = regs[VI_V_START_REG] & 0x3FF;
+    const unsigned int x_scale = regs[VI_X_SCALE_REG] & 0xFFF;
+    const unsigned int x_offset = (regs[VI_X_SCALE_REG] >> 16) & 0xFFF;
+    if (type < 2 || stride == 0 || dram == nullptr || h_end <= h_start || v_end <= v_start || x_scale == 0)
     {
         return false;
     }
+    const unsigned int bytes = type == 2 ? 2 : 4;
+    const bool interlaced = (regs[VI_STATUS_REG] & 0x40) != 0;
+    const tv_window tv = window_of(vi);
 
-    // The picture is the visible window of the TV field, which starts at half-line 0x23 of
-    // an NTSC field (0x2D of a PAL one); active video that starts later leaves black lines at
-    // the top of a progressive picture.
-    bool interlaced = (regs[VI_STATUS_REG] & 0x40) != 0;
-    unsigned int window_start = dev->vi.expected_refresh_rate == 50 ? 0x2D : 0x23;
-    unsigned int top = (!interlaced && v_start > window_start) ? (v_start - window_start) / 2 : 0;
-    if (top >= height)
+    unsigned int width = (tv.width * x_scale + 512) / 1024;
+    if (width > tv.width)
     {
-        top = 0;
+        width = tv.width;
     }
+    if (width == 0)
+    {
+        width = 1;
+    }
+    const unsigned int rows_per_line = (interlaced || width > 400) ? 2 : 1;
+    const unsigned int height = tv.lines * rows_per_line;
 
-    unsigned int bytes = type == 2 ? 2 : 4;
-    uint32_t origin = regs[VI_ORIGIN_REG] & 0xFFFFFF;
-    uint64_t end = uint64_t(origin) + uint64_t(stride) * (height - top) * bytes;
-    const rdram* r = &dev->rdram;
-    if (r->dram == nullptr || end > r->dram_size)
+    // A woven picture starts at the upper of the two fields (games give the fields their own
+    // origins or Y offsets, and the registers now hold only the current field's) and steps half
+    // a field line per row, the other field's lines falling in between. Until both fields have
+    // been shown, the current registers stand for both.
+    field_source src = {regs[VI_ORIGIN_REG], regs[VI_Y_SCALE_REG]};
+    const vi_field_record* f = vi->fields;
+    if (interlaced && f[0].seen && f[1].seen)
     {
-        return false;
+        const uint64_t line_bytes = uint64_t(stride) * bytes;
+        auto position = [&](const vi_field_record& r) {
+            return uint64_t(r.origin & 0xFFFFFF) * 1024 + uint64_t((r.y_scale >> 16) & 0xFFF) * line_bytes;
+        };
+        const vi_field_record& upper = position(f[1]) < position(f[0]) ? f[1] : f[0];
+        src = {upper.origin, upper.y_scale};
     }
-    const uint8_t* mem = reinterpret_cast<const uint8_t*>(r->dram);
+    const uint32_t y_offset = (src.y_scale >> 16) & 0xFFF;
+    const uint32_t y_step = src.y_scale & 0xFFF;
+
     frame->width = width;
     frame->height = height;
     frame->bpp = bytes * 8;
     frame->pixels.assign(size_t(width) * height, 0);
-    for (unsigned int y = top; y < height; ++y)
+
+    for (unsigned int row = 0; row < height; ++row)
     {
-        for (unsigned int x = 0; x < width; ++x)
+        // The frame buffer line of this row, or none (black).
+        uint64_t fb_line = 0;
+        if (interlaced)
         {
-            uint32_t a = origin + ((y - top) * stride + x) * bytes;
-            uint32_t rgb = 0;
-            if (bytes == 2)
+            // Woven rows count from the first active line.
+            fb_line = (y_offset + uint64_t(row) * y_step / 2) >> 10;
+        }
+        else
+        {
+            const unsigned int half_line = tv.v_start + row * 2 / rows_per_line;
+            if (half_line < v_start || half_line >= v_end)
             {
-                uint16_t p;
-                std::memcpy(&p, mem + (a ^ 2), 2);
-                rgb = (expand5((p >> 11) & 31) << 16) | (expand5((p >> 6) & 31) << 8) | expand5((p >> 1) & 31);
+                continue;
             }
-            else
+            fb_line = (y_offset + uint64_t((half_line - v_start) / 2) * y_step) >> 10;
+        }
+        const uint64_t line_base = uint64_t(src.origin & 0xFFFFFF) + fb_line * stride * bytes;
+        uint32_t* out = &frame->pixels[size_t(row) * width];
+        for (unsigned int col = 0; col < width; ++col)
+        {
+            const unsigned int clock = tv.h_start + col * tv.width / width;
+            if (clock < h_start || clock >= h_end)
             {
-                uint32_t p;
-                std::memcpy(&p, mem + a, 4);
-                rgb = p >> 8;
+                continue;
             }
-            frame->pixels[size_t(y) * width + x] = rgb;
+            const uint64_t fb_x = (x_offset + uint64_t(clock - h_start) * x_scale) >> 10;
+            out[col] = read_pixel(dram, dram_size, line_base + fb_x * bytes, bytes);
         }
     }
     return true;
+}
+
+bool vi_read_frame(const device* dev, vi_frame* frame)
+{
+    const rdram* r = &dev->rdram;
+    return vi_read_frame(&dev->vi, reinterpret_cast<const uint8_t*>(r->dram), r->dram_size, frame);
 }

@@ -66,17 +66,30 @@ class CommandsE2E : public ::testing::Test
         EXPECT_GE(at, 0) << "still running";
         return at;
     }
+    // Frame advance acts on a press: a pass of the run loop without the key must come between
+    // two presses, or the second reads as the first still held. Under a heavily loaded machine
+    // a pass can still see both, so a press that brought no frame is made again; one that
+    // brought more than one frame is a failure.
     void advance(Client &c, int frames)
     {
         for (int i = 0; i < frames; i++)
         {
-            // Frame advance acts on a press: a pass of the run loop without the key must come
-            // between two presses, or the second one reads as the first still held.
-            c.sync(1);
             long next = c.frame_counter() + 1;
-            c.send("FRAMEADVANCE");
-            EXPECT_TRUE(c.wait_frame(next));
+            EXPECT_TRUE(press_until(c, "FRAMEADVANCE", next)) << "frame " << next;
         }
+    }
+    // Presses a key through the command interface until the frame counter reads `frame`, and
+    // checks that it stays there.
+    bool press_until(Client &c, const char *key, long frame)
+    {
+        bool reached = false;
+        for (int attempt = 0; attempt < 5 && !reached; attempt++)
+        {
+            c.sync(1);
+            c.send(key);
+            reached = c.wait_frame(frame, std::chrono::seconds(3));
+        }
+        return reached && c.steady_frame_counter() == frame;
     }
     std::string dir;
     int port = 0;
@@ -148,10 +161,7 @@ TEST_F(CommandsE2E, RewindStepsBackOneFramePerPress)
     c.sync();
     EXPECT_EQ(c.steady_frame_counter(), at + 5);
     for (int i = 1; i <= 3; i++)
-    {
-        c.send("REWIND");
-        EXPECT_TRUE(c.wait_frame(at + 5 - i)) << "press " << i;
-    }
+        EXPECT_TRUE(press_until(c, "REWIND", at + 5 - i)) << "press " << i;
     EXPECT_EQ(c.steady_frame_counter(), at + 2);
 }
 

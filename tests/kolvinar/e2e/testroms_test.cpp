@@ -6,6 +6,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <png.h>
 #include <string>
 #include <sys/wait.h>
@@ -112,13 +114,11 @@ INSTANTIATE_TEST_SUITE_P(CpuTests, TestRom,
 // - COP0Register: the picture prints power-on leftovers of a real console (Index 0x3F, EntryLo0/1,
 //   Context, Count some seconds after power-on) that a simulated boot does not reproduce.
 // - Mandelbrot32BPP320X240: its reference shows the 237 active lines (V_START 0x0025..0x01FF,
-//   Y_SCALE 1.0) stretched onto 240 rows, while HelloWorldCPU16BPP320X240, whose VI registers are
-//   the same but for the pixel size, shows them one for one below a black line (and COP0Register
-//   one for one from the top), and FrameBufferCPU32BPP640X480's shows all 480 buffer rows although
-//   its active region ends after 474: no single model of the VI's vertical geometry gives all of
-//   them, so the reader keeps the one the other pictures agree on. Rows aside, about 200 points on
-//   the set's boundary carry another iteration count than the single-precision loop computes, and
-//   the set is complete only after some 100 frames.
+//   Y_SCALE 1.0) stretched onto 240 rows, where the television (and HelloWorldCPU16BPP320X240's
+//   reference, whose VI registers are the same but for the pixel size) shows them one for one
+//   below a black line. Rows aside, about 200 points on the set's boundary carry another
+//   iteration count than the single-precision loop computes, and the set is complete only after
+//   some 100 frames.
 TEST(KolvinarRun, EveryTestRomBootsAndRuns)
 {
     fs::path dir = testroms_dir();
@@ -158,4 +158,27 @@ TEST(KolvinarRun, RefusesBadRoms)
     {
         EXPECT_NE(run(std::string(KOLVINAR_RUN) + " --frames 1 " + quoted(p) + " 2> /dev/null"), 0) << p;
     }
+}
+
+// A core that cannot start (here: its memory block cannot be had) refuses the ROM at once instead
+// of going on to open it.
+TEST(KolvinarRun, RefusesTheRomWhenTheCoreCannotStart)
+{
+    fs::path dir = testroms_dir();
+    if (dir.empty())
+    {
+        GTEST_SKIP() << "test ROM folder not found";
+    }
+    fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / "no_memory.txt";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // The sanitizer runtime checks that it comes first; the preloaded library needs no checking.
+    std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    std::string cmd = "ASAN_OPTIONS='" + options + "' LD_PRELOAD='" NO_LARGE_MAPS "' " + std::string(KOLVINAR_RUN) +
+                      " --verbose --frames 2 " + quoted(dir / "CPUADD.N64") + " > " + quoted(out) + " 2>&1";
+    EXPECT_EQ(run(cmd), 1) << cmd;
+    std::ifstream f(out);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("kolvinar: failed to initialize core (err=7)"), std::string::npos) << text;
+    EXPECT_NE(text.find("the core refused the ROM"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kolvinar: failed to load ROM"), std::string::npos) << "the load went on:\n" << text;
 }

@@ -1,6 +1,8 @@
 // The core driven through its entry points the way a frontend drives it.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "device/device.h"
 #include "main/machine_assembly.h"
 #include "main/main.h"
+#include "support/damaged_roms.h"
 #include "vantric.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +24,27 @@ namespace
 
 std::string cpu = "pure_interpreter";
 std::string sysdir;
+std::vector<std::string> log_lines;
+
+void log_line(enum vexa_log_level, const char* fmt, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof(text), fmt, args);
+    va_end(args);
+    log_lines.push_back(text);
+}
+
+size_t logged(const std::string& text)
+{
+    size_t n = 0;
+    for (const std::string& l : log_lines)
+    {
+        n += l.find(text) != std::string::npos ? 1 : 0;
+    }
+    return n;
+}
 
 bool environment(unsigned cmd, void* data)
 {
@@ -44,15 +68,28 @@ bool environment(unsigned cmd, void* data)
     case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
         *static_cast<const char**>(data) = sysdir.c_str();
         return true;
+    case VEXA_ENVIRONMENT_GET_LOG_INTERFACE:
+        static_cast<vexa_log_callback*>(data)->log = log_line;
+        return true;
     default:
         return false;
     }
 }
 
 unsigned frames_seen = 0;
-void video(const void*, unsigned, unsigned, size_t)
+bool last_frame_black = false;
+void video(const void* data, unsigned width, unsigned height, size_t pitch)
 {
     ++frames_seen;
+    last_frame_black = data != nullptr;
+    for (unsigned y = 0; data != nullptr && y < height; ++y)
+    {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data) + y * pitch);
+        for (unsigned x = 0; x < width; ++x)
+        {
+            last_frame_black = last_frame_black && (row[x] & 0xFFFFFF) == 0;
+        }
+    }
 }
 size_t audio(const int16_t*, size_t frames)
 {
@@ -94,6 +131,8 @@ protected:
         {
             GTEST_SKIP() << "test ROM folder not found";
         }
+        cpu = "pure_interpreter";
+        log_lines.clear();
         sysdir = std::getenv("QV_TEST_HOME");
         vexa_set_environment(environment);
         vexa_set_video_refresh(video);
@@ -351,4 +390,146 @@ TEST_F(Core, RegionFromTheHeader)
     vexa_get_system_av_info(&av);
     EXPECT_EQ(vexa_get_region(), unsigned(VEXA_REGION_NTSC));
     EXPECT_EQ(av.timing.fps, 60.0);
+}
+
+namespace
+{
+
+uint32_t count_register(void)
+{
+    return g_dev.r4300.new_dynarec_hot_state.cp0_regs[CP0_COUNT_REG];
+}
+
+// Count units of one NTSC frame.
+const uint32_t kFrame = 48681812 / 60;
+
+} // namespace
+
+// However the ROM is damaged, every run of a frame returns with a picture after one frame of the
+// machine, on both interpreters (the recompiler's selection runs the cached one).
+TEST_F(Core, DamagedRomsEndEveryFrame)
+{
+    const std::vector<uint8_t> good = read_rom("CPUADD.N64");
+    for (const char* engine : {"pure_interpreter", "cached_interpreter"})
+    {
+        for (const damaged_roms::Damage& damage : damaged_roms::all())
+        {
+            SCOPED_TRACE(std::string(damage.name) + " on " + engine);
+            cpu = engine;
+            ASSERT_TRUE(load(damaged_roms::make(good, damage))); // stops and closes the one before
+            frames_seen = 0;
+            for (int i = 0; i < 30; ++i)
+            {
+                const uint64_t ended = main_vi_count() + main_frames_without_vi();
+                vexa_run();
+                EXPECT_EQ(frames_seen, unsigned(i + 1)) << "no picture for frame " << i;
+                EXPECT_EQ(g_dev.r4300.emumode, std::strcmp(engine, "pure_interpreter") == 0
+                                                   ? unsigned(EMUMODE_PURE_INTERPRETER)
+                                                   : unsigned(EMUMODE_INTERPRETER));
+                if (g_EmulatorRunning && i > 0)
+                {
+                    EXPECT_EQ(main_vi_count() + main_frames_without_vi(), ended + 1)
+                        << "frame " << i << " is not one frame of the machine";
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Core, StuckBootGivesBlackFramesOfAFrameEach)
+{
+    std::vector<uint8_t> rom = read_rom("CPUADD.N64");
+    rom[0x10] ^= 0xFF; // the boot code's checksum fails and it spins with the VI never programmed
+    cpu = "cached_interpreter";
+    vexa_unload_game();
+    vexa_deinit();
+    vexa_init();
+    ASSERT_TRUE(load(rom));
+    vexa_run();
+    const uint64_t vi = main_vi_count();
+    const uint64_t bound = main_frames_without_vi();
+    const uint32_t start = count_register();
+    run(20);
+    EXPECT_EQ(main_vi_count(), vi);
+    EXPECT_EQ(main_frames_without_vi(), bound + 20);
+    EXPECT_GE(count_register() - start, 20 * kFrame) << "the frames did not run the machine";
+    EXPECT_LE(count_register() - start, 20 * (kFrame + 1000));
+    EXPECT_TRUE(last_frame_black);
+    EXPECT_TRUE(g_EmulatorRunning);
+}
+
+TEST_F(Core, GamesThatProgramTheViGetTheirFramesAtItsInterrupts)
+{
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    const uint64_t before = main_vi_count();
+    for (int i = 0; i < 60 && main_vi_count() == before; ++i)
+    {
+        vexa_run();
+    }
+    uint64_t vi = main_vi_count();
+    ASSERT_GT(vi, before) << "the test ROM never programmed the VI";
+    const uint64_t bound = main_frames_without_vi();
+    for (int i = 0; i < 20; ++i)
+    {
+        vexa_run();
+        EXPECT_EQ(main_vi_count(), ++vi) << "frame " << i;
+    }
+    EXPECT_EQ(main_frames_without_vi(), bound) << "a frame ended between two vertical interrupts";
+    EXPECT_FALSE(last_frame_black);
+}
+
+TEST_F(Core, AStoppedMachineReturnsAtOnceWithAPicture)
+{
+    // A reserved instruction, and a jump to where no memory answers (which in the full memory
+    // layout would otherwise run through empty host memory): the machine stops itself.
+    const std::vector<std::vector<uint32_t>> boot_codes = {{0x4C000000}, {0x3C08A8F0, 0x01000008, 0}};
+    for (const std::vector<uint32_t>& code : boot_codes)
+    {
+        std::vector<uint8_t> rom = read_rom("CPUADD.N64");
+        damaged_roms::put_boot_code(rom, code);
+        vexa_unload_game();
+        vexa_deinit();
+        vexa_init();
+        ASSERT_TRUE(load(rom));
+        frames_seen = 0;
+        vexa_run();
+        EXPECT_FALSE(g_EmulatorRunning) << std::hex << code[0];
+        const uint32_t count = count_register();
+        run(5);
+        EXPECT_EQ(frames_seen, 6u);
+        EXPECT_EQ(count_register(), count) << "the stopped machine ran again";
+    }
+}
+
+TEST_F(Core, TheGamesRoundingDirectionStaysInTheGame)
+{
+    const int host = std::fegetround();
+    std::vector<uint8_t> rom = read_rom("CPUADD.N64");
+    damaged_roms::put_boot_code(rom, std::vector<uint32_t>(std::begin(damaged_roms::kRoundingLoop),
+                                                           std::end(damaged_roms::kRoundingLoop)));
+    for (const char* engine : {"pure_interpreter", "cached_interpreter"})
+    {
+        vexa_unload_game();
+        vexa_deinit();
+        cpu = engine;
+        vexa_init();
+        ASSERT_TRUE(load(rom));
+        run(3);
+        EXPECT_EQ(g_dev.r4300.new_dynarec_hot_state.fcr31 & 3, 1u) << engine << ": the game did not run";
+        EXPECT_EQ(std::fegetround(), host) << engine;
+    }
+}
+
+TEST_F(Core, SelectingTheRecompilerSaysOnceWhichEngineRuns)
+{
+    cpu = "dynamic_recompiler";
+    vexa_unload_game();
+    vexa_deinit();
+    vexa_init();
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    frames_seen = 0;
+    run(10);
+    EXPECT_EQ(frames_seen, 10u);
+    EXPECT_EQ(logged("The dynamic recompiler is not part of this build: using the cached interpreter"), 1u);
+    EXPECT_EQ(g_dev.r4300.emumode, unsigned(EMUMODE_INTERPRETER));
 }

@@ -270,4 +270,19 @@ TEST(CoreApi, BackEndsAndFixedAnswers)
     EXPECT_EQ(OverrideVideoFunctions(&table), KV64ERR_INPUT_INVALID);
     EXPECT_EQ(OverrideVideoFunctions(nullptr), KV64ERR_INPUT_ASSERT);
     EXPECT_EQ(DebugSetRunState(0), KV64ERR_UNSUPPORTED);
+    // Plug-ins are bound by the glue: the API does not claim to attach or detach one.
+    EXPECT_EQ(CoreAttachPlugin(KV64PLUGIN_INPUT, nullptr), KV64ERR_UNSUPPORTED);
+    EXPECT_EQ(CoreDetachPlugin(KV64PLUGIN_INPUT), KV64ERR_UNSUPPORTED);
+
+    kv64p_plugin_type type = KV64PLUGIN_NULL;
+    int version = 0, api = 0, caps = -1;
+    const char* name = nullptr;
+    ASSERT_EQ(inputPluginGetVersion(&type, &version, &api, &name, &caps), KV64ERR_SUCCESS);
+    EXPECT_EQ(type, KV64PLUGIN_INPUT);
+    EXPECT_EQ(version, 0x020000);
+    EXPECT_EQ(api, 0x020100);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "Kolvinar-Input");
+    EXPECT_EQ(caps, 0);
+    EXPECT_EQ(inputPluginGetVersion(nullptr, nullptr, nullptr, nullptr, nullptr), KV64ERR_SUCCESS);
 }

@@ -1,4 +1,7 @@
-// Exceptions, the TLB refill path and the timer interrupt, run as programs on both interpreters.
+// Exceptions, the TLB refill path, the timer interrupt, floating-point exceptions and the CP0
+// registers without a function of their own, run as programs on both interpreters.
+#include <algorithm>
+
 #include "programs.h"
 
 using namespace r4300test;
@@ -138,8 +141,189 @@ loop:
     EXPECT_EQ(log_entry(s, 0, 1), uint32_t(s.regs[17])); // taken at the loop head
     const uint32_t compare = s.ram[0x8F8 / 4];
     const uint32_t count_in_handler = log_entry(s, 0, 3);
-    EXPECT_GE(count_in_handler - compare, 0u);
-    EXPECT_LT(count_in_handler - compare, 32u); // four instructions per loop at 2 Count each
+    EXPECT_GE(int32_t(count_in_handler - compare), 0) << "taken before Count reached Compare";
+    EXPECT_LT(int32_t(count_in_handler - compare), 32); // four instructions per loop at 2 Count each
     EXPECT_GT(s.regs[16], 200);
     EXPECT_EQ(s.cp0[CP0_CAUSE_REG] & 0x8000, 0u); // acknowledged by the Compare write
+}
+
+namespace
+{
+
+size_t count_lines(const std::vector<std::string>& lines, const std::string& text)
+{
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
+} // namespace
+
+TEST_F(ProgramTest, FloatingPointExceptionsAreTakenOnlyWhenEnabled)
+{
+    const Runs r = run_both(program(R"(
+    li $t0, 0x7FC00000
+    mtc1 $t0, $f0
+    li $t1, 0x3F800000
+    mtc1 $t1, $f1
+    mtc1 $zero, $f3
+    li $t2, 0x40400000
+    mtc1 $t2, $f2
+    mtc1 $t2, $f4
+    ctc1 $zero, $31
+    c.ngl.s $f0, $f1
+    cfc1 $s0, $31
+    c.eq.s $f1, $f1
+    cfc1 $s1, $31
+    div.s $f5, $f1, $f3
+    cfc1 $s2, $31
+    li $t3, 0x00800800
+    ctc1 $t3, $31
+lt:
+    c.lt.s $f0, $f1
+    cfc1 $s3, $31
+    li $t3, 0x400
+    ctc1 $t3, $31
+div:
+    div.s $f2, $f1, $f3
+    cfc1 $s4, $31
+    li $t3, 0x800
+    ctc1 $t3, $31
+    lui $k1, 0x8000
+    la $t7, 1f
+    sw $t7, 0x804($k1)
+    beq $zero, $zero, 1f
+slot:
+    c.sf.s $f0, $f0
+1:  sw $zero, 0x804($k1)
+    ctc1 $zero, $31
+    div.s $f4, $f3, $f3
+    cfc1 $v0, $31
+    la $s5, lt
+    la $s6, div
+    la $s7, slot
+)"));
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState& s = r.pure_state;
+    // Disabled: the signalling compare completes (NaN: "not greater or less" is true) with the
+    // invalid cause and flag; the next compare clears the cause and keeps the flag.
+    EXPECT_EQ(uint32_t(s.regs[16]), 0x00810040u);
+    EXPECT_EQ(uint32_t(s.regs[17]), 0x00800040u);
+    // Division by zero, disabled: cause and flag Z, the result is +infinity.
+    EXPECT_EQ(uint32_t(s.regs[18]) & 0x0003F07C, 0x00008060u);
+    EXPECT_EQ(uint32_t(s.fpr[5]), 0x7F800000u);
+    // Enabled: the exception is taken, the condition bit keeps its value and no flag is set.
+    EXPECT_EQ(uint32_t(s.regs[19]), 0x00810800u);
+    EXPECT_EQ(uint32_t(s.regs[20]), 0x00008400u);
+    EXPECT_EQ(uint32_t(s.fpr[2]), 0x40400000u) << "an enabled division by zero writes no result";
+    ASSERT_EQ(log_count(s), 3u);
+    for (unsigned n = 0; n < 3; ++n)
+    {
+        EXPECT_EQ(log_entry(s, n, 0) & 0x7C, 0x3Cu) << "floating-point exception code, entry " << n;
+    }
+    EXPECT_EQ(log_entry(s, 0, 1), uint32_t(s.regs[21]));
+    EXPECT_EQ(log_entry(s, 1, 1), uint32_t(s.regs[22]));
+    // In a delay slot: EPC is the branch and BD is set. Then 0 / 0, an invalid operation with the
+    // exception disabled, gives a NaN.
+    EXPECT_EQ(log_entry(s, 2, 0) & 0x80000000u, 0x80000000u);
+    EXPECT_EQ(log_entry(s, 2, 1), uint32_t(s.regs[23]) - 4);
+    EXPECT_EQ(uint32_t(s.fpr[4]) & 0x7F800000u, 0x7F800000u);
+    EXPECT_NE(uint32_t(s.fpr[4]) & 0x007FFFFFu, 0u);
+    EXPECT_EQ(uint32_t(s.regs[2]) & 0x0003F07C, 0x00010040u) << "0 / 0: cause and flag V";
+    EXPECT_EQ(count_lines(r.pure->errors, "Invalid operation exception in C opcode"), 1u) << "logged once";
+    EXPECT_EQ(count_lines(r.pure->errors, "DIV_S by 0"), 1u);
+}
+
+TEST_F(ProgramTest, LinkAddressExtendedContextReservedRegistersAndDoublewordMoves)
+{
+    const std::string refill = R"(
+    lui $k1, 0x8000
+    lw $k0, 0x8E8($k1)
+    sll $k0, $k0, 2
+    addu $k0, $k0, $k1
+    mfc0 $at, $20
+    sw $at, 0x8E0($k0)
+    lw $k0, 0x8E8($k1)
+    addiu $k0, $k0, 1
+    sw $k0, 0x8E8($k1)
+    mfc0 $k0, $14
+    addiu $k0, $k0, 4
+    mtc0 $k0, $14
+    nop
+    eret
+)";
+    const Runs r = run_both(program(R"(
+    li $t0, 0x12345678
+    mtc0 $t0, $17
+    mfc0 $s0, $17
+    lui $a0, 0x8000
+    ll $t1, 0x9A0($a0)
+    mfc0 $s1, $17
+    li $t2, -1
+    mtc0 $t2, $20
+    mfc0 $s2, $20
+    lui $a1, 0x1000
+    lw $t3, 0x2000($a1)
+    lui $a1, 0xC000
+    lw $t3, 0x2000($a1)
+    mfc0 $s3, $20
+    li $t4, 0x55AA
+    mtc0 $t4, $7
+    mtc0 $t4, $7
+    mfc0 $s4, $7
+    li $t5, 0x1234
+    mtc0 $t5, $21
+    mfc0 $s5, $21
+    mtc0 $t5, $31
+    mfc0 $s6, $31
+    li $t6, 0x80001234
+    dmtc0 $t6, $14
+    dmfc0 $s7, $14
+)", refill));
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState& s = r.pure_state;
+    EXPECT_EQ(s.regs[16], 0x12345678);
+    EXPECT_EQ(s.regs[17], 0x9A) << "LL leaves bits 35-4 of the physical address";
+    EXPECT_EQ(s.regs[18], 0) << "XContext's low word is not writable";
+    ASSERT_EQ(s.ram[0x8E8 / 4], 2u) << "two TLB refills";
+    EXPECT_EQ(s.ram[0x8E0 / 4], 0x00080010u);
+    EXPECT_EQ(s.ram[0x8E4 / 4], 0xFFE00010u) << "R and BadVPN2 of a sign-extended address";
+    EXPECT_EQ(uint32_t(s.regs[19]), 0xFFE00010u);
+    EXPECT_EQ(s.regs[20], 0x55AA);
+    EXPECT_EQ(s.regs[21], 0x1234);
+    EXPECT_EQ(s.regs[22], 0x1234);
+    EXPECT_EQ(uint64_t(s.regs[23]), 0xFFFFFFFF80001234ull) << "the doubleword moves of a 32-bit address";
+    EXPECT_EQ(count_lines(r.pure->errors, "Unknown MTC0 write: 7"), 1u) << "logged once";
+    EXPECT_EQ(count_lines(r.pure->errors, "Unknown MTC0 write: 21"), 1u);
+    EXPECT_EQ(count_lines(r.cached->errors, "Unknown MTC0 write: 31"), 1u);
+}
+
+// Code without a branch still sees its due events: where it runs on out of what the engine
+// fetched or decoded in one go (the pure interpreter's page, the cached interpreter's run).
+TEST_F(ProgramTest, StraightLineCodeTakesADueInterruptBeforeItsEnd)
+{
+    const Runs r = run_both(program(R"(
+    lui $k1, 0x8000
+    la $t3, 1f
+    sw $t3, 0x804($k1)
+    mfc0 $t0, $9
+    addiu $t0, $t0, 200
+    mtc0 $t0, $11
+    mfc0 $t2, $12
+    ori $t2, $t2, 0x8001
+    mtc0 $t2, $12
+    .fill 3000, 4, 0
+1:  sw $zero, 0x804($k1)
+    mfc0 $t2, $12
+    li $t4, 0xFFFFFFFE
+    and $t2, $t2, $t4
+    mtc0 $t2, $12
+)"));
+    for (const ArchState* s : {&r.pure_state, &r.cached_state})
+    {
+        ASSERT_EQ(log_count(*s), 1u);
+        EXPECT_NE(log_entry(*s, 0, 0) & 0x8000, 0u) << "timer interrupt";
+        EXPECT_GE(log_entry(*s, 0, 1), 0x80002000u) << "taken before it came due";
+        EXPECT_LT(log_entry(*s, 0, 1), uint32_t(s->regs[11])) << "held off to the end of the run";
+    }
+    EXPECT_EQ(log_entry(r.pure_state, 0, 1), 0x80002000u) << "the pure interpreter checks at the page";
 }

@@ -103,16 +103,20 @@ TEST(FloatingPoint, ComparesFollowTheMipsConditionBits)
     m.power_on(EMUMODE_PURE_INTERPRETER);
     r4300_core* r = m.r4300;
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    uint32_t* fcr31 = r4300_cp1_fcr31(&r->cp1);
     // cond: bit 0 unordered, bit 1 equal, bit 2 less, bit 3 signalling
     for (unsigned cond = 0; cond < 16; ++cond)
     {
-        r->new_dynarec_hot_state.stop = 0;
-        fpu_compare<float>(r, nan, 1.0f, cond);
-        EXPECT_EQ((*r4300_cp1_fcr31(&r->cp1) & FCR31_CMP_BIT) != 0, (cond & 1) != 0) << "NaN, cond " << cond;
-        EXPECT_EQ(r->new_dynarec_hot_state.stop, (cond & 8) ? 1 : 0) << "NaN, cond " << cond;
+        // With the invalid-operation exception disabled a NaN only raises its cause and flag
+        // bits, and only in the signalling compares.
+        *fcr31 = 0;
+        EXPECT_EQ(fpu_compare<float>(r, nan, 1.0f, cond), 0) << "NaN, cond " << cond;
+        EXPECT_EQ((*fcr31 & FCR31_CMP_BIT) != 0, (cond & 1) != 0) << "NaN, cond " << cond;
+        EXPECT_EQ(*fcr31 & ~FCR31_CMP_BIT, (cond & 8) ? FCR31_CAUSE_V | FCR31_FLAG_V : 0u) << "NaN, cond " << cond;
+        EXPECT_EQ(r->new_dynarec_hot_state.stop, 0) << "NaN, cond " << cond;
 
-        r->new_dynarec_hot_state.stop = 0;
         fpu_compare<double>(r, 1.0, 2.0, cond);
+        EXPECT_EQ(*fcr31 & FCR31_CAUSE_MASK, 0u) << "an ordered compare leaves no cause, cond " << cond;
         EXPECT_EQ((*r4300_cp1_fcr31(&r->cp1) & FCR31_CMP_BIT) != 0, (cond & 4) != 0) << "less, cond " << cond;
         fpu_compare<double>(r, -0.0, 0.0, cond);
         EXPECT_EQ((*r4300_cp1_fcr31(&r->cp1) & FCR31_CMP_BIT) != 0, (cond & 2) != 0) << "equal, cond " << cond;
@@ -171,6 +175,47 @@ TEST(EventQueue, OrderSaveAndBoundedLoad)
         ++n;
     }
     EXPECT_EQ(n, size_t(INTERRUPT_NODES_COUNT)); // the pool bounds it too
+}
+
+// The frame bound paces the host, not the machine: it never enters a save state, and power-on and
+// a loaded queue each get it a full frame from their Count.
+TEST(EventQueue, FrameBoundStaysOutOfSavedQueues)
+{
+    TestMachine m;
+    m.r4300->cp0.frame_bound_delay = 811363;
+    m.power_on(EMUMODE_PURE_INTERPRETER);
+    cp0* c = &m.r4300->cp0;
+    const unsigned int* bound = get_event(&c->q, FRAME_BOUND_INT);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(*bound, 0x5000u + 811363);
+
+    std::vector<char> area(EVENTQUEUE_AREA_SIZE, 0);
+    const int bytes = save_eventqueue_infos(c, area.data());
+    for (int i = 0; i + 4 < bytes; i += 8)
+    {
+        uint32_t type;
+        std::memcpy(&type, &area[size_t(i)], 4);
+        EXPECT_NE(type, uint32_t(FRAME_BOUND_INT)) << "saved at " << i;
+    }
+    // A queue that holds one anyway (from elsewhere) is read without it; the load adds its own.
+    const uint32_t foreign[5] = {uint32_t(FRAME_BOUND_INT), 0x5001, uint32_t(PI_INT), 0x6000, 0xFFFFFFFFu};
+    std::memcpy(area.data(), foreign, sizeof(foreign));
+    r4300_cp0_regs(c)[CP0_COUNT_REG] = 0x5800;
+    load_eventqueue_infos(c, area.data());
+    int bounds = 0;
+    for (node* e = c->q.first; e != nullptr; e = e->next)
+    {
+        bounds += e->data.type == FRAME_BOUND_INT;
+    }
+    EXPECT_EQ(bounds, 1);
+    ASSERT_NE(get_event(&c->q, FRAME_BOUND_INT), nullptr);
+    EXPECT_EQ(*get_event(&c->q, FRAME_BOUND_INT), 0x5800u + 811363);
+    EXPECT_NE(get_event(&c->q, PI_INT), nullptr);
+
+    // A save restarts it from its Count, as the load will.
+    r4300_cp0_regs(c)[CP0_COUNT_REG] = 0x9000;
+    restart_frame_bound(c);
+    EXPECT_EQ(*get_event(&c->q, FRAME_BOUND_INT), 0x9000u + 811363);
 }
 
 TEST(Tlb, EntryEndingAtTheTopOfTheAddressSpaceMapsAndUnmaps)

@@ -61,14 +61,16 @@ kv64p_error CoreShutdown(void)
     return KV64ERR_SUCCESS;
 }
 
+// The plug-ins are bound by the glue when a game is loaded; attaching or detaching one from
+// outside is not supported, and the answer says so.
 kv64p_error CoreAttachPlugin(kv64p_plugin_type, void*)
 {
-    return KV64ERR_SUCCESS;
+    return KV64ERR_UNSUPPORTED;
 }
 
 kv64p_error CoreDetachPlugin(kv64p_plugin_type)
 {
-    return KV64ERR_SUCCESS;
+    return KV64ERR_UNSUPPORTED;
 }
 
 static kv64p_error needs_running(void)

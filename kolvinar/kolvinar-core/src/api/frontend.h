@@ -6,6 +6,7 @@
 kv64p_error CoreStartup(int api_version, const char* config_path, const char* data_path, void* debug_context,
                         kv64p_debug_callback debug_callback, void* state_context, kv64p_state_callback state_callback);
 kv64p_error CoreShutdown(void);
+// Not supported (KV64ERR_UNSUPPORTED): the plug-ins are bound by the glue, not through the API.
 kv64p_error CoreAttachPlugin(kv64p_plugin_type type, void* handle);
 kv64p_error CoreDetachPlugin(kv64p_plugin_type type);
 kv64p_error CoreDoCommand(kv64p_command command, int int_param, void* ptr_param);

@@ -67,6 +67,7 @@ void init_device(device* dev, void* base, unsigned int emumode, unsigned int cou
         {&dev->pif, hw2_int_handler},
         {&dev->r4300, nmi_int_handler},
         {&dev->r4300, reset_hard_handler},
+        {&dev->vi, vi_frame_bound_event},
     };
 
     if (dram_size > RDRAM_MAX_SIZE)
@@ -126,6 +127,8 @@ void init_device(device* dev, void* base, unsigned int emumode, unsigned int cou
     init_ri(&dev->ri, &dev->rdram);
     init_si(&dev->si, si_dma_duration, &dev->mi, &dev->pif, &dev->ri);
     init_vi(&dev->vi, vi_clock, expected_refresh_rate, &dev->mi, &dev->dp);
+    // However the game treats the VI, a frame ends after a frame's worth of time at its rate.
+    dev->r4300.cp0.frame_bound_delay = vi_frame_period(&dev->vi);
 
     // The boot code: the cartridge's, unless a 64DD IPL is loaded and the cartridge is not a
     // 64DD-expansion cartridge (media-format byte 'C').

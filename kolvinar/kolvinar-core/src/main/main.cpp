@@ -32,10 +32,16 @@ extern "C" int kolvinar_dynarec_available __attribute__((weak));
 
 static unsigned int l_CurrentFrame = 0;
 static uint64_t l_vi_count = 0;
+static uint64_t l_frames_without_vi = 0;
 
 uint64_t main_vi_count(void)
 {
     return l_vi_count;
+}
+
+uint64_t main_frames_without_vi(void)
+{
+    return l_frames_without_vi;
 }
 static int l_SpeedFactor = 100;
 static int l_MainSpeedLimit = 1;
@@ -78,6 +84,13 @@ void new_vi(void)
     {
         ++g_gs_vi_counter;
     }
+    vexa_poll_input();
+    vexa_return();
+}
+
+void new_frame_without_vi(void)
+{
+    ++l_frames_without_vi;
     vexa_poll_input();
     vexa_return();
 }

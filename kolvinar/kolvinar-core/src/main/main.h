@@ -24,9 +24,13 @@ extern uint32_t ForceDisableExtraMem;
 
 kv64p_error main_run(void);
 void new_vi(void);
+// A frame's worth of time went by without a vertical interrupt: the frame ends all the same.
+void new_frame_without_vi(void);
 void new_frame(void);
 // Vertical interrupts since the library was loaded.
 uint64_t main_vi_count(void);
+// Frames ended without a vertical interrupt since the library was loaded.
+uint64_t main_frames_without_vi(void);
 void video_plugin_render_callback(int bScreenRedrawn);
 kv64p_error main_core_state_query(kv64p_core_param param, int* rval);
 kv64p_error main_core_state_set(kv64p_core_param param, int val);

@@ -232,6 +232,9 @@ void write_state(device* dev, writer& w)
         w.u32(e.phys_odd);
     }
     w.u32(*r4300_pc(r4300));
+    // The frame bound is not saved: it restarts from the saved Count here as it does at a load,
+    // so that a machine that goes on and one that loads the state end the same frames.
+    restart_frame_bound(&r4300->cp0);
     w.u32(*r4300_cp0_next_interrupt(&r4300->cp0));
     w.skip(4);
     w.u32(dev->vi.field);

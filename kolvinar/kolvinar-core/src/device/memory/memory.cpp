@@ -2,18 +2,34 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "api/callbacks.h"
 
+namespace
+{
+
+constexpr size_t kCompactSize = (MB_MAX_SIZE + 0xFFFF) & ~size_t(0xFFFF);
+
+// The block is mapped, not taken from the heap: its pages are committed only as the machine
+// touches them, and giving it back costs no more than those pages.
+void* map_block(size_t size)
+{
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+} // namespace
+
 void* init_mem_base(void)
 {
-    void* full = std::aligned_alloc(0x10000, MB_MAX_SIZE_FULL);
+    void* full = map_block(MB_MAX_SIZE_FULL);
     if (full != nullptr)
     {
         DebugMessage(KV64MSG_INFO, "Using full mem base");
         return full;
     }
-    void* compact = std::aligned_alloc(0x10000, (MB_MAX_SIZE + 0xFFFF) & ~0xFFFFu);
+    void* compact = map_block(kCompactSize);
     if (compact != nullptr)
     {
         DebugMessage(KV64MSG_INFO, "Using compressed mem base");
@@ -24,7 +40,12 @@ void* init_mem_base(void)
 
 void release_mem_base(void* mem_base)
 {
-    std::free(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(mem_base) & ~uintptr_t(1)));
+    const uintptr_t raw = reinterpret_cast<uintptr_t>(mem_base);
+    if (raw == 0)
+    {
+        return;
+    }
+    munmap(reinterpret_cast<void*>(raw & ~uintptr_t(1)), (raw & 1) ? kCompactSize : MB_MAX_SIZE_FULL);
 }
 
 uint32_t* mem_base_u32(void* mem_base, uint32_t address)
@@ -72,6 +93,17 @@ uint32_t* mem_base_u32(void* mem_base, uint32_t address)
         p = b + MB_RSP_MEM + (address - 0x04000000);
     }
     return reinterpret_cast<uint32_t*>(p);
+}
+
+uint32_t* mem_base_code_u32(void* mem_base, uint32_t address)
+{
+    address &= ~uint32_t(3);
+    const bool storage = address < RDRAM_MAX_SIZE || (address >= 0x04000000 && address <= 0x04001FFF) ||
+                         (address >= 0x06000000 && address - 0x06000000 < DD_ROM_MAX_SIZE) ||
+                         (address >= 0x10000000 && address - 0x10000000 < CART_ROM_MAX_SIZE &&
+                          address < 0x1FC00000) ||
+                         (address >= 0x1FC00000 && address - 0x1FC00000 < PIF_ROM_SIZE + PIF_RAM_SIZE);
+    return storage ? mem_base_u32(mem_base, address) : nullptr;
 }
 
 void init_memory(memory* mem, const mem_mapping* mappings, size_t count, void* base)

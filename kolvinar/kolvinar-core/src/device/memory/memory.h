@@ -76,6 +76,11 @@ void release_mem_base(void* mem_base);
 // Host pointer to the 32-bit word of a physical address inside the block, or null when the
 // block has no storage for that address.
 uint32_t* mem_base_u32(void* mem_base, uint32_t address);
+// The same for an instruction fetch: only the memories that code can run from (RDRAM, the RSP
+// memories, the cartridge and 64DD ROMs, PIF memory) answer, in both layouts; elsewhere null, so
+// that a jump into an address where no memory answers ends instead of running through empty
+// host memory.
+uint32_t* mem_base_code_u32(void* mem_base, uint32_t address);
 
 void init_memory(memory* mem, const mem_mapping* mappings, size_t count, void* base);
 void apply_mem_mapping(memory* mem, const mem_mapping* mapping);

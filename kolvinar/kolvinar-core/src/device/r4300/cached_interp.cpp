@@ -535,6 +535,21 @@ void cached_interp_FIN_BLOCK(void)
 
     if (!r4300->delay_slot)
     {
+        /* Straight-line code that runs off the end of a decoded run checks for due events first
+           (this slot stands at the next instruction's address), so that code without a branch,
+           such as a run of empty memory, cannot hold them off for ever. An event that moved the
+           PC (an interrupt taken) leaves it there. */
+        r4300_update_count(r4300);
+        r4300->cp0.last_addr = next;
+        if (r4300->new_dynarec_hot_state.cycle_count >= 0)
+        {
+            struct precomp_instr* const here = PC;
+            gen_interrupt(r4300);
+            if (PC != here || r4300->new_dynarec_hot_state.stop)
+            {
+                return;
+            }
+        }
         generic_jump_to(r4300, next);
         return; /* the run loop continues at the new slot */
     }

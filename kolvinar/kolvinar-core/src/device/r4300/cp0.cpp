@@ -30,6 +30,7 @@ void poweron_cp0(struct cp0* cp0)
     regs[CP0_ERROREPC_REG] = 0xFFFFFFFF;
 
     cp0->interrupt_unsafe_state = 0;
+    cp0->reserved_writes_logged = 0;
     hot->next_interrupt = 0;
     hot->cycle_count = 0;
     cp0->last_addr = 0xBFC00000;
@@ -143,6 +144,9 @@ void TLB_refill_exception(struct r4300_core* r4300, uint32_t address, int w)
     regs[CP0_CAUSE_REG] = (w == 1) ? CP0_CAUSE_EXCCODE_TLBS : CP0_CAUSE_EXCCODE_TLBL;
     regs[CP0_BADVADDR_REG] = address;
     regs[CP0_CONTEXT_REG] = (regs[CP0_CONTEXT_REG] & 0xFF80000F) | ((address >> 9) & 0x007FFFF0);
+    /* The low word of XContext: R (address bits 63-62) and BadVPN2 (bits 39-13) of the
+       sign-extended address. */
+    regs[CP0_XCONTEXT_REG] = ((address & 0x80000000u) ? 0xFF800000u : 0) | ((address >> 9) & 0x007FFFF0);
     regs[CP0_ENTRYHI_REG] = address & 0xFFFFE000;
 
     if (regs[CP0_STATUS_REG] & CP0_STATUS_EXL)

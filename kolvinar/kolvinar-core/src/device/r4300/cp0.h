@@ -58,13 +58,14 @@ enum
     CP0_CAUSE_EXCCODE_TLBL = 0x08,
     CP0_CAUSE_EXCCODE_TLBS = 0x0C,
     CP0_CAUSE_EXCCODE_SYS = 0x20,
+    CP0_CAUSE_EXCCODE_FPE = 0x3C,
     CP0_CAUSE_EXCCODE_CPU1 = 0x1000002C,
     CP0_CAUSE_EXCCODE_TR = 0x34
 };
 
 enum { INTR_UNSAFE_R4300 = 0x1, INTR_UNSAFE_RSP = 0x2 };
 
-enum { CP0_INTERRUPT_HANDLERS_COUNT = 12 };
+enum { CP0_INTERRUPT_HANDLERS_COUNT = 13 };
 
 struct cp0
 {
@@ -75,6 +76,11 @@ struct cp0
     uint32_t last_addr;
     uint32_t count_per_op;
     struct tlb tlb;
+    /* Reserved registers whose first write has been logged since power-on (bit n: register n). */
+    uint32_t reserved_writes_logged;
+    /* Count units after which FRAME_BOUND_INT ends a frame that had no vertical interrupt; 0: the
+       event is never queued. */
+    uint32_t frame_bound_delay;
 };
 
 void init_cp0(struct cp0* cp0, unsigned int count_per_op, struct new_dynarec_hot_state* hot,

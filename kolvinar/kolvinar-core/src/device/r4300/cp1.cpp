@@ -15,6 +15,7 @@ void poweron_cp1(struct cp1* cp1)
     memset(cp1->regs, 0, sizeof(cp1->regs));
     cp1->new_dynarec_hot_state->fcr0 = 0x511;
     cp1->new_dynarec_hot_state->fcr31 = 0;
+    cp1->logged = 0;
     set_fpr_pointers(cp1, 0x04000000u);
     update_x86_rounding_mode(cp1);
 }

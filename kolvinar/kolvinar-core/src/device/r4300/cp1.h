@@ -17,9 +17,25 @@ struct cp1
     union cp1_reg regs[32];
     uint32_t rounding_mode;
     struct new_dynarec_hot_state* new_dynarec_hot_state;
+    /* Messages about floating-point exceptions already logged since power-on (FPU_LOGGED_*). */
+    uint32_t logged;
 };
 
 #define FCR31_CMP_BIT 0x00800000u
+
+/* FCR31 exception fields: a cause bit, its enable bit (cause >> 5) and its flag bit (cause >> 10). */
+enum
+{
+    FCR31_CAUSE_MASK = 0x0003F000u,
+    FCR31_CAUSE_Z = 0x00008000u, /* division by zero */
+    FCR31_CAUSE_V = 0x00010000u, /* invalid operation */
+    FCR31_ENABLE_Z = FCR31_CAUSE_Z >> 5,
+    FCR31_ENABLE_V = FCR31_CAUSE_V >> 5,
+    FCR31_FLAG_Z = FCR31_CAUSE_Z >> 10,
+    FCR31_FLAG_V = FCR31_CAUSE_V >> 10
+};
+
+enum { FPU_LOGGED_INVALID_COMPARE = 1, FPU_LOGGED_DIV_S_BY_ZERO = 2, FPU_LOGGED_DIV_D_BY_ZERO = 4 };
 
 void init_cp1(struct cp1* cp1, struct new_dynarec_hot_state* hot);
 void poweron_cp1(struct cp1* cp1);

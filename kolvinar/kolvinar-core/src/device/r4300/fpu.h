@@ -47,9 +47,39 @@ static inline int fpu_isnan_d(double x)
     return (b & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull;
 }
 
-/* MIPS III compare: cond bit 0 unordered, bit 1 equal, bit 2 less, bit 3 signalling. */
+/* Logs a message once per power-on (bit: one of FPU_LOGGED_*). */
+static inline void fpu_log_once(struct r4300_core* r4300, uint32_t bit, const char* message)
+{
+    if ((r4300->cp1.logged & bit) == 0)
+    {
+        r4300->cp1.logged |= bit;
+        DebugMessage(KV64MSG_ERROR, "%s", message);
+    }
+}
+
+/* An exception condition of the current instruction: FCR31's cause field becomes `cause`. When
+   the exception is enabled the floating-point exception is taken (the instruction writes no
+   result) and 1 is returned; otherwise the flag bit is set and the instruction completes. */
+static inline int fpu_exception(struct r4300_core* r4300, uint32_t cause)
+{
+    uint32_t* fcr31 = &r4300->new_dynarec_hot_state.fcr31;
+    *fcr31 = (*fcr31 & ~FCR31_CAUSE_MASK) | cause;
+    if (*fcr31 & (cause >> 5))
+    {
+        uint32_t* cause_reg = &r4300->new_dynarec_hot_state.cp0_regs[CP0_CAUSE_REG];
+        *cause_reg = (*cause_reg & 0xFF00u) | CP0_CAUSE_EXCCODE_FPE;
+        exception_general(r4300);
+        return 1;
+    }
+    *fcr31 |= cause >> 10;
+    return 0;
+}
+
+/* MIPS III compare: cond bit 0 unordered, bit 1 equal, bit 2 less, bit 3 signalling. A NaN
+   operand of a signalling compare is an invalid operation. Returns 1 when the floating-point
+   exception was taken (the condition bit is then left as it was). */
 template <typename T>
-static inline void fpu_compare(struct r4300_core* r4300, T fs, T ft, unsigned int cond)
+static inline int fpu_compare(struct r4300_core* r4300, T fs, T ft, unsigned int cond)
 {
     uint32_t* fcr31 = &r4300->new_dynarec_hot_state.fcr31;
     const int unordered = (sizeof(T) == 4) ? (fpu_isnan_s((float)fs) || fpu_isnan_s((float)ft))
@@ -60,12 +90,20 @@ static inline void fpu_compare(struct r4300_core* r4300, T fs, T ft, unsigned in
         result = (int)(cond & 1);
         if (cond & 8)
         {
-            DebugMessage(KV64MSG_ERROR, "Invalid operation exception in C opcode");
-            r4300->new_dynarec_hot_state.stop = 1;
+            fpu_log_once(r4300, FPU_LOGGED_INVALID_COMPARE, "Invalid operation exception in C opcode");
+            if (fpu_exception(r4300, FCR31_CAUSE_V))
+            {
+                return 1;
+            }
+        }
+        else
+        {
+            *fcr31 &= ~FCR31_CAUSE_MASK;
         }
     }
     else
     {
+        *fcr31 &= ~FCR31_CAUSE_MASK;
         result = ((cond & 4) && fs < ft) || ((cond & 2) && fs == ft);
     }
     if (result)
@@ -76,6 +114,7 @@ static inline void fpu_compare(struct r4300_core* r4300, T fs, T ft, unsigned in
     {
         *fcr31 &= ~FCR31_CMP_BIT;
     }
+    return 0;
 }
 
 enum { FPU_ROUND_NEAREST = 0, FPU_ROUND_TRUNC = 1, FPU_ROUND_CEIL = 2, FPU_ROUND_FLOOR = 3 };

@@ -70,11 +70,21 @@ static void update_next_from_head(struct cp0* cp0)
     }
 }
 
+/* Every clearing of the queue puts the frame bound back. */
+static void add_frame_bound(struct cp0* cp0)
+{
+    if (cp0->frame_bound_delay != 0)
+    {
+        add_interrupt_event(cp0, FRAME_BOUND_INT, cp0->frame_bound_delay);
+    }
+}
+
 void init_interrupt(struct cp0* cp0)
 {
     clear_queue(&cp0->q);
     add_interrupt_event_count(cp0, SPECIAL_INT, 0x80000000u);
     add_interrupt_event_count(cp0, COMPARE_INT, 0);
+    add_frame_bound(cp0);
 }
 
 void add_interrupt_event_count(struct cp0* cp0, int type, uint32_t count)
@@ -174,6 +184,21 @@ void remove_event(struct interrupt_queue* q, int type)
     }
 }
 
+void reschedule_interrupt_event(struct cp0* cp0, int type, uint32_t delay)
+{
+    remove_event(&cp0->q, type);
+    add_interrupt_event(cp0, type, delay);
+    update_next_from_head(cp0);
+}
+
+void restart_frame_bound(struct cp0* cp0)
+{
+    if (cp0->frame_bound_delay != 0)
+    {
+        reschedule_interrupt_event(cp0, FRAME_BOUND_INT, cp0->frame_bound_delay);
+    }
+}
+
 /* Adds the timer event at Compare as seen one instruction ahead, so that a Compare equal to the
    current Count lies a full period away. */
 static void add_compare_event(struct cp0* cp0)
@@ -219,6 +244,10 @@ int save_eventqueue_infos(struct cp0* cp0, char* buf)
     for (struct node* e = cp0->q.first; e != NULL && words + 3 <= max_words; e = e->next)
     {
         const uint32_t type = (uint32_t)e->data.type;
+        if (type == FRAME_BOUND_INT)
+        {
+            continue; /* the host's pacing, not the machine's */
+        }
         const uint32_t count = e->data.count;
         for (int b = 0; b < 4; ++b) buf[len + b] = (char)((type >> (8 * b)) & 0xFF);
         for (int b = 0; b < 4; ++b) buf[len + 4 + b] = (char)((count >> (8 * b)) & 0xFF);
@@ -252,7 +281,10 @@ void load_eventqueue_infos(struct cp0* cp0, const char* buf)
             break;
         }
         const uint32_t count = read_le32(buf + len + 4);
-        add_interrupt_event_count(cp0, (int)type, count);
+        if (type != FRAME_BOUND_INT)
+        {
+            add_interrupt_event_count(cp0, (int)type, count);
+        }
         len += 8;
         ++pairs;
     }
@@ -261,6 +293,7 @@ void load_eventqueue_infos(struct cp0* cp0, const char* buf)
         remove_event(&cp0->q, SPECIAL_INT);
     }
     add_interrupt_event_count(cp0, SPECIAL_INT, (~regs[CP0_COUNT_REG]) & 0x80000000u);
+    add_frame_bound(cp0);
 }
 
 unsigned int add_random_interrupt_time(struct r4300_core* r4300)
@@ -388,6 +421,7 @@ void gen_interrupt(struct r4300_core* r4300)
     case DP_INT:
     case HW2_INT:
     case NMI_INT:
+    case FRAME_BOUND_INT:
     {
         int slot = 0;
         while ((1 << slot) != type)
@@ -450,6 +484,7 @@ void nmi_int_handler(void* opaque)
     add_interrupt_event_count(&r4300->cp0, SPECIAL_INT, 0x80000000u);
     add_interrupt_event_count(&r4300->cp0, COMPARE_INT, 0);
     add_interrupt_event_count(&r4300->cp0, VI_INT, dev->vi.delay + regs[CP0_COUNT_REG]);
+    add_frame_bound(&r4300->cp0);
 
     dev->ai.regs[AI_STATUS_REG] = 0;
 
@@ -480,6 +515,7 @@ void reset_hard_handler(void* opaque)
     clear_queue(&r4300->cp0.q);
     add_interrupt_event_count(&r4300->cp0, SPECIAL_INT, 0x80000000u);
     add_interrupt_event_count(&r4300->cp0, COMPARE_INT, 0);
+    add_frame_bound(&r4300->cp0);
 
     invalidate_r4300_cached_code(r4300, 0, 0);
     hot->pc = &r4300->interp_PC;

@@ -18,7 +18,10 @@ enum
     SP_INT = 0x080,
     DP_INT = 0x100,
     HW2_INT = 0x200,
-    NMI_INT = 0x400
+    NMI_INT = 0x400,
+    /* Ends a frame when no vertical interrupt came for a frame's worth of Count (handler slot 12;
+       slot 11 is the hard reset, which is not an event). Never part of a save state. */
+    FRAME_BOUND_INT = 0x1000
 };
 
 enum { INTERRUPT_NODES_COUNT = 16, EVENTQUEUE_AREA_SIZE = 1024 };
@@ -62,6 +65,10 @@ void remove_interrupt_event(struct cp0* cp0);
 unsigned int* get_event(const struct interrupt_queue* q, int type);
 int get_next_event_type(const struct interrupt_queue* q);
 void remove_event(struct interrupt_queue* q, int type);
+/* Moves the event of that type (added when missing) to `delay` Count units from now. */
+void reschedule_interrupt_event(struct cp0* cp0, int type, uint32_t delay);
+/* Moves the frame bound to a full frame_bound_delay from now (nothing when there is none). */
+void restart_frame_bound(struct cp0* cp0);
 void translate_event_queue(struct cp0* cp0, uint32_t base);
 
 /* Writes (type, count) pairs and a 0xFFFFFFFF terminator as host words; returns the bytes written. */

@@ -49,7 +49,7 @@ static const uint32_t* peek_code(struct r4300_core* r4300, uint32_t address)
             return NULL;
         }
     }
-    return mem_base_u32(r4300->mem->base, address & 0x1FFFFFFCu);
+    return mem_base_code_u32(r4300->mem->base, address & 0x1FFFFFFCu);
 }
 
 static void idle_skip(struct r4300_core* r4300)
@@ -155,9 +155,11 @@ static void cop0(struct r4300_core* r4300, uint32_t op)
     switch (RS_OF(op))
     {
     case 0:
+    case 1: /* DMFC0: the CP0 registers are kept as 32 bits, whose sign extension reads as the upper half */
         MFC0(r4300, op);
         return;
     case 4:
+    case 5: /* DMTC0: the low 32 bits are written */
         MTC0(r4300, op);
         return;
     case 16:
@@ -317,15 +319,15 @@ static const uint32_t* fetch_physical(struct r4300_core* r4300, uint32_t phys)
     {
         return fetch_words + ((phys & 0xFFCu) >> 2);
     }
-    const uint32_t* first = mem_base_u32(r4300->mem->base, page);
-    const uint32_t* last = mem_base_u32(r4300->mem->base, page + 0xFFC);
+    const uint32_t* first = mem_base_code_u32(r4300->mem->base, page);
+    const uint32_t* last = mem_base_code_u32(r4300->mem->base, page + 0xFFC);
     if (first != NULL && last == first + 0x3FF)
     {
         fetch_page = page;
         fetch_words = first;
         return first + ((phys & 0xFFCu) >> 2);
     }
-    return mem_base_u32(r4300->mem->base, phys & 0x1FFFFFFCu);
+    return mem_base_code_u32(r4300->mem->base, phys & 0x1FFFFFFCu);
 }
 
 void InterpretOpcode(struct r4300_core* r4300)
@@ -370,6 +372,19 @@ void run_pure_interpreter(struct r4300_core* r4300)
 
     while (!hot->stop)
     {
+        const uint32_t pc = PCADDR;
         InterpretOpcode(r4300);
+        /* Straight-line code that runs on into the next page checks for due events there (a jump
+           has just checked them itself), as the cached interpreter does where it runs off the end
+           of a decoded run: code without a branch cannot hold events off for ever. */
+        if ((pc & 0xFFCu) == 0xFFCu && PCADDR == pc + 4 && r4300->cp0.last_addr != PCADDR && !hot->stop)
+        {
+            r4300_update_count(r4300);
+            r4300->cp0.last_addr = PCADDR;
+            if (hot->cycle_count >= 0)
+            {
+                gen_interrupt(r4300);
+            }
+        }
     }
 }

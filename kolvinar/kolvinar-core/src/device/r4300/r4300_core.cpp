@@ -140,7 +140,7 @@ uint32_t* fast_mem_access(struct r4300_core* r4300, uint32_t address)
             return NULL;
         }
     }
-    return mem_base_u32(r4300->mem->base, address & 0x1FFFFFFCu);
+    return mem_base_code_u32(r4300->mem->base, address & 0x1FFFFFFCu);
 }
 
 int r4300_read_aligned_word(struct r4300_core* r4300, uint32_t address, uint32_t* value)

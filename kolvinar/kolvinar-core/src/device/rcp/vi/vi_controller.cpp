@@ -47,8 +47,29 @@ void poweron_vi(vi_controller* vi)
 {
     std::memset(vi->regs, 0, sizeof(vi->regs));
     vi->field = 0;
+    vi->fields[0] = vi->fields[1] = vi_field_record{false, 0, 0};
     vi->count_per_scanline = CountPerScanlineOverride;
     vi->delay = CountPerScanlineOverride != 0 ? 5000 : 0;
+}
+
+unsigned int vi_frame_period(const vi_controller* vi)
+{
+    unsigned int rate = vi->expected_refresh_rate != 0 ? vi->expected_refresh_rate : 60;
+    return vi->clock / rate;
+}
+
+// At each vertical interrupt the frame bound is pushed past the next one, so that a game whose VI
+// interrupts come gets its frames from them alone. An interrupt due at the same Count as the bound
+// is queued first and so handled first. (The first interrupt after the game programs the VI is
+// not waited for: the frame then in progress still ends at its bound.)
+static void push_frame_bound_past_vi(vi_controller* vi)
+{
+    cp0* cp0 = &vi_r4300(vi)->cp0;
+    if (cp0->frame_bound_delay != 0)
+    {
+        reschedule_interrupt_event(cp0, FRAME_BOUND_INT,
+                                   vi->delay > cp0->frame_bound_delay ? vi->delay : cp0->frame_bound_delay);
+    }
 }
 
 void set_vi_vertical_interrupt(vi_controller* vi)
@@ -59,6 +80,14 @@ void set_vi_vertical_interrupt(vi_controller* vi)
         cp0_update_count(r4300);
         add_interrupt_event(&r4300->cp0, VI_INT, vi->delay);
     }
+}
+
+void vi_frame_bound_event(void* opaque)
+{
+    vi_controller* vi = static_cast<vi_controller*>(opaque);
+    cp0* cp0 = &vi_r4300(vi)->cp0;
+    add_interrupt_event(cp0, FRAME_BOUND_INT, cp0->frame_bound_delay);
+    new_frame_without_vi();
 }
 
 // Timing from VI_V_SYNC_REG. A register value that leaves no cycle per line, or a field period
@@ -183,6 +212,7 @@ void vi_vertical_interrupt_event(void* opaque)
     {
         gfx.updateScreen();
     }
+    vi->fields[vi->field & 1] = vi_field_record{true, vi->regs[VI_ORIGIN_REG], vi->regs[VI_Y_SCALE_REG]};
 
     new_vi();
 
@@ -200,6 +230,7 @@ void vi_vertical_interrupt_event(void* opaque)
     uint32_t next = (due != nullptr ? *due : r4300_cp0_regs(&r4300->cp0)[CP0_COUNT_REG]) + vi->delay;
     remove_interrupt_event(&r4300->cp0);
     add_interrupt_event_count(&r4300->cp0, VI_INT, next);
+    push_frame_bound_past_vi(vi);
 
     raise_rcp_interrupt(vi->mi, MI_INTR_VI);
 }

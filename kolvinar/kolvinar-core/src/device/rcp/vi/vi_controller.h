@@ -32,10 +32,20 @@ enum system_type
     SYSTEM_MPAL
 };
 
+// The registers that a game may set apart for each field of an interlaced picture, as they were
+// while that field was shown (what the picture reader weaves; not part of the machine's state).
+struct vi_field_record
+{
+    bool seen;
+    uint32_t origin;
+    uint32_t y_scale;
+};
+
 struct vi_controller
 {
     uint32_t regs[VI_REGS_COUNT];
     unsigned int field;
+    vi_field_record fields[2];
     unsigned int delay;
     unsigned int clock;
     unsigned int expected_refresh_rate;
@@ -62,3 +72,8 @@ void write_vi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask
 
 void set_vi_vertical_interrupt(vi_controller* vi);
 void vi_vertical_interrupt_event(void* opaque);
+
+// Count units of one frame at the TV standard's rate.
+unsigned int vi_frame_period(const vi_controller* vi);
+// The frame bound's event: a frame's worth of time went by without a vertical interrupt.
+void vi_frame_bound_event(void* opaque);

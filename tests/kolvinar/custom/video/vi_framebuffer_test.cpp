@@ -1,0 +1,189 @@
+// The picture of the VI's output: register sets built here, over frame buffers whose every pixel
+// names its own position, against the rows and columns that a television shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "custom/video/vi_framebuffer.h"
+#include "device/rcp/vi/vi_controller.h"
+
+namespace
+{
+
+constexpr uint32_t kBase = 0x100000;
+constexpr size_t kDram = 0x800000;
+
+// The colour stored for frame buffer pixel (x, y): the position in the colour bits.
+uint32_t word32(unsigned x, unsigned y)
+{
+    return ((x & 0xFF) << 24) | ((((x >> 8) & 0xF) | ((y >> 8) << 4)) << 16) | ((y & 0xFF) << 8) | 0xFF;
+}
+
+uint16_t word16(unsigned x, unsigned y)
+{
+    return uint16_t(((x & 31) << 11) | (((x >> 5) & 31) << 6) | ((y & 31) << 1) | 1);
+}
+
+unsigned expand5(unsigned v)
+{
+    return (v << 3) | (v >> 2);
+}
+
+// The 0x00RRGGBB that pixel (x, y) must show as.
+uint32_t shown(unsigned bpp, unsigned x, unsigned y)
+{
+    if (bpp == 32)
+    {
+        return word32(x, y) >> 8;
+    }
+    const uint16_t p = word16(x, y);
+    return (expand5((p >> 11) & 31) << 16) | (expand5((p >> 6) & 31) << 8) | expand5((p >> 1) & 31);
+}
+
+// RDRAM as the machine keeps it (host-order 32-bit words) with a frame buffer at `origin`.
+std::vector<uint8_t> dram_with_frame_buffer(uint32_t origin, unsigned stride, unsigned bpp, unsigned lines)
+{
+    std::vector<uint8_t> dram(kDram, 0);
+    for (unsigned y = 0; y < lines; ++y)
+    {
+        for (unsigned x = 0; x < stride; ++x)
+        {
+            const size_t a = origin + (size_t(y) * stride + x) * (bpp / 8);
+            if (a + bpp / 8 > dram.size())
+            {
+                return dram;
+            }
+            if (bpp == 32)
+            {
+                const uint32_t w = word32(x, y);
+                std::memcpy(&dram[a], &w, 4);
+            }
+            else
+            {
+                const uint16_t h = word16(x, y);
+                std::memcpy(&dram[a ^ 2], &h, 2);
+            }
+        }
+    }
+    return dram;
+}
+
+struct Probe
+{
+    unsigned col, row;
+    int fb_x, fb_y; // -1: black
+};
+
+struct Case
+{
+    const char* name;
+    unsigned refresh;
+    uint32_t status, origin, width, h_start, v_start, x_scale, y_scale;
+    vi_field_record fields[2];
+    unsigned want_width, want_height;
+    std::vector<Probe> probes;
+};
+
+const vi_field_record kUnseen = {false, 0, 0};
+
+} // namespace
+
+TEST(ViPicture, WhatTheTelevisionShows)
+{
+    const std::vector<Case> cases = {
+        {"320x240 16-bit progressive: a black line above the active area, one line per row",
+         60, 0x2, kBase, 320, 0x006C02EC, 0x002501FF, 0x200, 0x400, {kUnseen, kUnseen}, 320, 240,
+         {{0, 0, -1, -1}, {0, 1, 0, 0}, {319, 1, 319, 0}, {100, 237, 100, 236}, {5, 238, -1, -1}}},
+        {"640x240 32-bit progressive: each line on two rows, 640x480 in all",
+         60, 0x3, kBase, 640, 0x006C02EC, 0x002501FF, 0x400, 0x400, {kUnseen, kUnseen}, 640, 480,
+         {{0, 1, -1, -1}, {0, 2, 0, 0}, {0, 3, 0, 0}, {0, 4, 0, 1}, {10, 475, 10, 236}, {10, 476, -1, -1}}},
+        {"640x480 32-bit interlaced, both fields alike: woven from the first active line",
+         60, 0x243, kBase, 640, 0x006C02EC, 0x002501FF, 0x400, 0x800, {kUnseen, kUnseen}, 640, 480,
+         {{0, 0, 0, 0}, {7, 1, 7, 1}, {639, 479, 639, 479}}},
+        {"640x480 interlaced, the fields half a line apart by their Y offsets",
+         60, 0x243, kBase, 640, 0x006C02EC, 0x002501FF, 0x400, 0x02000800,
+         {{true, kBase, 0x02000800}, {true, kBase, 0x00000800}}, 640, 480,
+         {{3, 0, 3, 0}, {3, 1, 3, 1}, {3, 300, 3, 300}, {3, 301, 3, 301}}},
+        {"640x480 interlaced, each field at its own origin, the lower one current",
+         60, 0x243, kBase + 640 * 4, 640, 0x006C02EC, 0x002501FF, 0x400, 0x800,
+         {{true, kBase, 0x800}, {true, kBase + 640 * 4, 0x800}}, 640, 480,
+         {{0, 0, 0, 0}, {0, 1, 0, 1}, {9, 101, 9, 101}, {9, 478, 9, 478}}},
+        {"640x480 interlaced, each field at its own origin, the upper one current",
+         60, 0x243, kBase, 640, 0x006C02EC, 0x002501FF, 0x400, 0x800,
+         {{true, kBase + 640 * 4, 0x800}, {true, kBase, 0x800}}, 640, 480,
+         {{0, 0, 0, 0}, {0, 1, 0, 1}, {9, 101, 9, 101}}},
+        {"an active area narrower than the window leaves black columns",
+         60, 0x2, kBase, 320, 0x008002D8, 0x002501FF, 0x200, 0x400, {kUnseen, kUnseen}, 320, 240,
+         {{9, 1, -1, -1}, {10, 1, 0, 0}, {309, 1, 299, 0}, {310, 1, -1, -1}}},
+        {"PAL 320x288 progressive: the 237 active lines lower in a taller window",
+         50, 0x2, kBase, 320, 0x00800300, 0x005F0239, 0x200, 0x400, {kUnseen, kUnseen}, 320, 288,
+         {{0, 24, -1, -1}, {0, 25, 0, 0}, {0, 261, 0, 236}, {0, 262, -1, -1}}},
+        {"a frame buffer that runs past the end of RDRAM shows black there",
+         60, 0x243, uint32_t(kDram - 640 * 4 * 10), 640, 0x006C02EC, 0x002501FF, 0x400, 0x800, {kUnseen, kUnseen},
+         640, 480, {{5, 9, 5, 9}, {5, 10, -1, -1}, {5, 479, -1, -1}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const unsigned bpp = (c.status & 3) == 2 ? 16 : 32;
+        // The frame buffer starts at the upper field's origin when the fields have their own.
+        const uint32_t fb_origin = c.fields[0].seen ? std::min(c.fields[0].origin, c.fields[1].origin) : c.origin;
+        const std::vector<uint8_t> dram = dram_with_frame_buffer(fb_origin, c.width, bpp, 600);
+        vi_controller vi{};
+        vi.expected_refresh_rate = c.refresh;
+        vi.regs[VI_STATUS_REG] = c.status;
+        vi.regs[VI_ORIGIN_REG] = c.origin;
+        vi.regs[VI_WIDTH_REG] = c.width;
+        vi.regs[VI_H_START_REG] = c.h_start;
+        vi.regs[VI_V_START_REG] = c.v_start;
+        vi.regs[VI_X_SCALE_REG] = c.x_scale;
+        vi.regs[VI_Y_SCALE_REG] = c.y_scale;
+        vi.fields[0] = c.fields[0];
+        vi.fields[1] = c.fields[1];
+
+        vi_frame frame;
+        ASSERT_TRUE(vi_read_frame(&vi, dram.data(), dram.size(), &frame));
+        EXPECT_EQ(frame.bpp, bpp);
+        ASSERT_EQ(frame.width, c.want_width);
+        ASSERT_EQ(frame.height, c.want_height);
+        ASSERT_EQ(frame.pixels.size(), size_t(frame.width) * frame.height);
+        for (const Probe& p : c.probes)
+        {
+            const uint32_t want = p.fb_x < 0 ? 0 : shown(bpp, unsigned(p.fb_x), unsigned(p.fb_y));
+            EXPECT_EQ(frame.pixels[size_t(p.row) * frame.width + p.col], want)
+                << "column " << p.col << " row " << p.row << " should show "
+                << (p.fb_x < 0 ? std::string("black")
+                               : "frame buffer (" + std::to_string(p.fb_x) + ", " + std::to_string(p.fb_y) + ")");
+        }
+    }
+}
+
+TEST(ViPicture, NothingShownWithoutAPicture)
+{
+    const std::vector<uint8_t> dram(kDram, 0);
+    struct Blank
+    {
+        const char* name;
+        uint32_t status, width, v_start, x_scale;
+    };
+    for (const Blank& b : {Blank{"blank mode", 0x0, 320, 0x002501FF, 0x200},
+                           Blank{"no line width", 0x2, 0, 0x002501FF, 0x200},
+                           Blank{"no active lines", 0x2, 320, 0x01FF0025, 0x200},
+                           Blank{"no horizontal scale", 0x2, 320, 0x002501FF, 0}})
+    {
+        vi_controller vi{};
+        vi.expected_refresh_rate = 60;
+        vi.regs[VI_STATUS_REG] = b.status;
+        vi.regs[VI_ORIGIN_REG] = kBase;
+        vi.regs[VI_WIDTH_REG] = b.width;
+        vi.regs[VI_H_START_REG] = 0x006C02EC;
+        vi.regs[VI_V_START_REG] = b.v_start;
+        vi.regs[VI_X_SCALE_REG] = b.x_scale;
+        vi.regs[VI_Y_SCALE_REG] = 0x400;
+        vi_frame frame;
+        EXPECT_FALSE(vi_read_frame(&vi, dram.data(), dram.size(), &frame)) << b.name;
+    }
+}
