@@ -228,6 +228,7 @@ class Engine final : public IXAudio2
         if (!voice || device_ || channels != 2 || sample_rate == 0)
             return XAUDIO2_E_INVALID_CALL;
         virtual_clock_ = driver_without_device(SDL_GetCurrentAudioDriver());
+        skip_lost_time_ = virtual_clock_ && !std::strcmp(SDL_GetCurrentAudioDriver(), "dummy");
         clock_scale_ = virtual_clock_ ? test_clock_scale() : 1.0;
         SDL_AudioSpec want{}, have{};
         want.freq = (int)sample_rate;
@@ -283,9 +284,10 @@ class Engine final : public IXAudio2
     }
 
     // Keeps a device-less driver at the wall clock's pace, from the first block that has sound to
-    // play: block k is handed out no earlier than k blocks' time after that one. A driver that
-    // fell behind (its thread was held up) plays the missed time at once, as a device would have
-    // played it meanwhile; answers the frames to skip that way.
+    // play: block k is handed out no earlier than k blocks' time after that one. When the driver
+    // fell behind (its thread was held up), "dummy" plays the missed time at once, as a device
+    // would have played it meanwhile (answers the frames to skip that way); "disk", whose file is
+    // what was played, catches up as fast as SDL asks for blocks instead, so that it drops nothing.
     size_t pace(size_t frames)
     {
         using clock = std::chrono::steady_clock;
@@ -316,7 +318,7 @@ class Engine final : public IXAudio2
                 start_ = now;
                 frames_played_ = 0;
             }
-            else if (behind > (double)frames)
+            else if (behind > (double)frames && skip_lost_time_)
                 skip = (size_t)behind;
         }
         frames_played_ += frames + skip;
@@ -348,6 +350,7 @@ class Engine final : public IXAudio2
     Master *master_ = nullptr;
     std::vector<Source *> sources_;
     bool virtual_clock_ = false;
+    bool skip_lost_time_ = false;
     double clock_scale_ = 1.0;
     bool clock_started_ = false;
     std::chrono::steady_clock::time_point start_;

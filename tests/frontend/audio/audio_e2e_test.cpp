@@ -110,6 +110,7 @@ struct rate_run
 {
     std::vector<unsigned> occupancy;
     std::vector<double> ratio;
+    std::vector<double> when; // seconds since the start, per core frame
     double base_ratio = 0.0;
     float delta = 0.0f;
 };
@@ -126,7 +127,8 @@ rate_run run_for(const std::string &name, const std::string &extra_config, unsig
     EXPECT_EQ(inproc::start_frontend(args, argv), 0);
     out.base_ratio = host_settings()->uints.audio_out_rate / audio_driver_get_input_rate();
     out.delta = config_outside_get()->audio_rate_control_delta;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(frames / 60 + 20);
+    auto start = std::chrono::steady_clock::now();
+    auto deadline = start + std::chrono::seconds(frames / 60 + 20);
     while (inproc::sysram_u32(0x08) < frames && std::chrono::steady_clock::now() < deadline)
     {
         uint32_t before = inproc::sysram_u32(0x08);
@@ -134,7 +136,10 @@ rate_run run_for(const std::string &name, const std::string &extra_config, unsig
             break;
         task_queue_check();
         if (inproc::sysram_u32(0x08) != before)
+        {
             out.ratio.push_back(audio_driver_get_source_ratio());
+            out.when.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
     }
     EXPECT_GE(inproc::sysram_u32(0x08), frames);
     frontend_exit();
@@ -156,6 +161,12 @@ rate_run run_for(const std::string &name, const std::string &extra_config, unsig
 void expect_held(const rate_run &r)
 {
     ASSERT_GT(r.occupancy.size(), 540u);
+    ASSERT_GE(r.when.size(), 600u);
+    // The check means something only while the frontend made its frames on time: on a machine
+    // too busy for that, the buffer drains for want of sound, whatever the rate control does.
+    double late = (r.when[599] - r.when[59]) / 9.0 - 1.0;
+    if (late > 0.02)
+        GTEST_SKIP() << "the frontend ran " << late * 100.0 << "% behind real time";
     std::string outside;
     for (size_t i = 60; i < r.occupancy.size(); i++)
         if (r.occupancy[i] < 25 || r.occupancy[i] > 75)
