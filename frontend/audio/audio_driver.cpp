@@ -614,6 +614,29 @@ void audio_driver_dsp_filter_free(void)
     audio_st.dsp = nullptr;
 }
 
+char *audio_driver_get_ident_list(void)
+{
+    return driver_options_join(DRIVER_LIST_AUDIO);
+}
+
+float *audio_driver_get_rate_control_delta_ptr(void)
+{
+    return &config_outside_get()->audio_rate_control_delta;
+}
+
+bool *audio_driver_get_mute_flag_ptr(unsigned kind)
+{
+    switch (kind)
+    {
+    case 2:
+        return &config_outside_get()->audio_mixer_mute_enable;
+    case 3:
+        return &config_outside_get()->audio_mute_enable;
+    default:
+        return nullptr;
+    }
+}
+
 bool audio_driver_dsp_filter_init(const char *path)
 {
     if (!path || !*path)

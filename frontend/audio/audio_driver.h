@@ -56,6 +56,12 @@ bool audio_driver_start(frontend_state_t *st, bool is_shutdown);
 bool audio_driver_dsp_filter_init(const char *path);
 void audio_driver_dsp_filter_free(void);
 
+// For the settings list: the drivers' idents joined with "|" (the caller frees it), the rate
+// control delta, and a mute flag by kind (2 the mixer's, 3 the audio's; any other kind null).
+char *audio_driver_get_ident_list(void);
+float *audio_driver_get_rate_control_delta_ptr(void);
+bool *audio_driver_get_mute_flag_ptr(unsigned kind);
+
 // The core's callbacks: the batch one takes at most 1024 frames a call.
 void audio_driver_sample(int16_t left, int16_t right);
 size_t audio_driver_sample_batch(const int16_t *data, size_t frames);
