@@ -69,6 +69,9 @@ struct scancode_vk
     uint8_t vk;
 };
 
+// The right Windows (meta) key, beside SDL_SCANCODE_LGUI in SDL's table.
+constexpr SDL_Scancode scancode_right_windows = (SDL_Scancode)(SDL_SCANCODE_LGUI + 4);
+
 static const scancode_vk scancode_vks[] = {
     {SDL_SCANCODE_BACKSPACE, 8},     {SDL_SCANCODE_TAB, 9},           {SDL_SCANCODE_CLEAR, 12},
     {SDL_SCANCODE_RETURN, 13},       {SDL_SCANCODE_KP_ENTER, 13},     {SDL_SCANCODE_PAUSE, 19},
@@ -81,7 +84,7 @@ static const scancode_vk scancode_vks[] = {
     {SDL_SCANCODE_2, 50},            {SDL_SCANCODE_3, 51},            {SDL_SCANCODE_4, 52},
     {SDL_SCANCODE_5, 53},            {SDL_SCANCODE_6, 54},            {SDL_SCANCODE_7, 55},
     {SDL_SCANCODE_8, 56},            {SDL_SCANCODE_9, 57},            {SDL_SCANCODE_LGUI, 91},
-    {SDL_SCANCODE_RGUI, 92},         {SDL_SCANCODE_APPLICATION, 93},  {SDL_SCANCODE_MENU, 93},
+    {scancode_right_windows, 92},    {SDL_SCANCODE_APPLICATION, 93},  {SDL_SCANCODE_MENU, 93},
     {SDL_SCANCODE_KP_0, 96},         {SDL_SCANCODE_KP_1, 97},         {SDL_SCANCODE_KP_2, 98},
     {SDL_SCANCODE_KP_3, 99},         {SDL_SCANCODE_KP_4, 100},        {SDL_SCANCODE_KP_5, 101},
     {SDL_SCANCODE_KP_6, 102},        {SDL_SCANCODE_KP_7, 103},        {SDL_SCANCODE_KP_8, 104},
