@@ -1,6 +1,7 @@
 // The application view: Initialize, SetWindow, Load, Run and Uninitialize of the frontend.
 #include "app_host/app_view.h"
 #include "app_host/uwp_input.h"
+#include "app_host/uwp_window.h"
 
 #include <atomic>
 #include <cerrno>
@@ -215,11 +216,18 @@ HRESULT App::Initialize(CoreApplicationView *view)
 
 HRESULT App::SetWindow(CoreWindow *window)
 {
-    window->SizeChanged.push_back([this](int, int) { window_resized = true; });
+    window->SizeChanged.push_back([this](int, int) {
+        window_resized = true;
+        uwp_window_mark_resized();
+    });
     window->VisibilityChanged.push_back([this](bool visible) { window_visible = visible; });
-    window->Activated.push_back([this](bool active) { window_active = active; });
+    window->Activated.push_back([this](bool active) {
+        window_active = active;
+        uwp_window_set_focus(active);
+    });
     window->Closed.push_back([this]() {
         window_closed = true;
+        uwp_window_set_closed(true);
         stop_requested.store(true);
     });
     uwp_input_reset();
@@ -263,6 +271,7 @@ HRESULT App::Run()
         if (first)
         {
             window_resized = true;
+            uwp_window_mark_resized();
             first = false;
         }
         if (result == -1)

@@ -11,8 +11,8 @@
 #include <file/config_file.h>
 
 #include "audio/audio_drivers.h"
-#include "audio/audio_dsp_filter.h"
 #include "audio/audio_mixer.h"
+#include "gfx/video_filter.h"
 
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
@@ -115,13 +115,14 @@ struct audio_layer
     void *resampler_data;
     size_t buffer_size;
     bool rate_control;
+    // The rate-control delta in effect (the setting, or 0 while rate control is off).
+    float rate_control_delta;
     bool use_float;
     int32_t write_avail_history[AUDIO_HISTORY];
     uint64_t write_avail_count;
     float volume_gain = 1.0f;
     float mixer_volume_gain = 1.0f;
     uint64_t frames_received;
-    audio_dspfilter_t *dsp;
     bool threaded;        // the driver runs behind the audio thread
     bool prefill_pending; // the first write after init starts the buffer half full
 };
@@ -151,6 +152,21 @@ uint64_t audio_driver_frames_received(void)
 double audio_driver_get_source_ratio(void)
 {
     return audio_st.source_ratio_current;
+}
+
+void audio_driver_set_rate_control_delta(float delta)
+{
+    audio_st.rate_control_delta = delta;
+}
+
+float audio_driver_get_rate_control_delta(void)
+{
+    return audio_st.rate_control_delta;
+}
+
+void audio_driver_set_source_ratio(double ratio)
+{
+    audio_st.source_ratio_original = audio_st.source_ratio_current = ratio;
 }
 
 static float db_to_gain(float db)
@@ -218,7 +234,7 @@ static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, siz
             audio_st.write_avail_count++;
             audio_st.source_ratio_current =
                 audio_st.source_ratio_original *
-                (1.0 + (double)config_outside_get()->audio_rate_control_delta *
+                (1.0 + (double)audio_st.rate_control_delta *
                            ((double)avail - (double)half) / (double)half);
         }
         double ratio = audio_st.source_ratio_current;
@@ -241,12 +257,12 @@ static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, siz
         convert_s16_to_float(audio_st.input_buf, samples, frames * 2, gain);
         const float *in = audio_st.input_buf;
         size_t in_frames = frames;
-        if (audio_st.dsp)
+        if (audio_dspfilter_t *dsp = audio_driver_dsp_filter_get())
         {
             audio_dspfilter_data dd = {};
             dd.input = in;
             dd.input_frames = (unsigned)in_frames;
-            audio_dspfilter_process(audio_st.dsp, &dd);
+            audio_dspfilter_process(dsp, &dd);
             if (dd.output)
             {
                 in = dd.output;
@@ -585,6 +601,7 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
 
     audio_st.output_buf = (float *)audio_alloc(audio_st.outsamples_max * sizeof(float));
 
+    audio_st.rate_control_delta = settings->bools.audio_rate_control ? config_outside_get()->audio_rate_control_delta : 0.0f;
     if (st->audio_active && settings->bools.audio_rate_control && !audio_st.threaded)
     {
         if (drv->buffer_size && st->audio_context_data)
@@ -608,12 +625,6 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
     return true;
 }
 
-void audio_driver_dsp_filter_free(void)
-{
-    audio_dspfilter_free(audio_st.dsp);
-    audio_st.dsp = nullptr;
-}
-
 char *audio_driver_get_ident_list(void)
 {
     return driver_options_join(DRIVER_LIST_AUDIO);
@@ -635,25 +646,6 @@ bool *audio_driver_get_mute_flag_ptr(unsigned kind)
     default:
         return nullptr;
     }
-}
-
-bool audio_driver_dsp_filter_init(const char *path)
-{
-    if (!path || !*path)
-        return false;
-    audio_dspfilter_t *dsp = (audio_dspfilter_t *)std::calloc(1, sizeof(*dsp));
-    if (!dsp)
-        return false;
-    dsp->conf = config_file_new_from_path_to_string(path);
-    double rate = audio_driver_get_input_rate();
-    if (!dsp->conf || !audio_dspfilter_init_chain(dsp, (float)rate))
-    {
-        audio_dspfilter_free(dsp);
-        return false;
-    }
-    audio_driver_dsp_filter_free();
-    audio_st.dsp = dsp;
-    return true;
 }
 
 bool audio_driver_deinit(frontend_state_t *st, settings_t *settings)

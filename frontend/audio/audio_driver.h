@@ -51,11 +51,6 @@ bool audio_driver_deinit(frontend_state_t *st, settings_t *settings);
 // The driver's start; a failure is logged and leaves the frontend without sound.
 bool audio_driver_start(frontend_state_t *st, bool is_shutdown);
 
-// Reads a DSP filter configuration and installs its chain (at the audio input rate) for the
-// flush; false, with nothing installed, when the file or a stage cannot be had.
-bool audio_driver_dsp_filter_init(const char *path);
-void audio_driver_dsp_filter_free(void);
-
 // For the settings list: the drivers' idents joined with "|" (the caller frees it), the rate
 // control delta, and a mute flag by kind (2 the mixer's, 3 the audio's; any other kind null).
 char *audio_driver_get_ident_list(void);
@@ -86,6 +81,11 @@ float audio_driver_get_mixer_volume_gain(void);
 uint64_t audio_driver_frames_received(void);
 // The resampling ratio after rate control (output rate / input rate).
 double audio_driver_get_source_ratio(void);
+// The dynamic rate-control delta in effect (0 turns the adjustment off).
+void audio_driver_set_rate_control_delta(float delta);
+float audio_driver_get_rate_control_delta(void);
+// Sets the starting and the current ratio (a new display rate).
+void audio_driver_set_source_ratio(double ratio);
 // Fill of the driver's buffer for the core's buffer-status callback: false when the driver cannot
 // tell (no write_avail, no buffer size, no instance, inactive audio).
 bool audio_driver_buffer_occupancy(unsigned *occupancy, bool *underrun);

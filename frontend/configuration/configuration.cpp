@@ -179,6 +179,16 @@ bool config_get_default_overlay_enable(void)
 #define CONFIG_DEFAULT_DISCORD_APP_ID "0"
 #define CONFIG_DEFAULT_AI_SERVICE_URL "http://localhost:4404/"
 
+const char *config_default_cores_url(void)
+{
+    return g_platform.core_download_url[0] ? g_platform.core_download_url : CONFIG_DEFAULT_CORES_URL;
+}
+
+const char *config_default_assets_url(void)
+{
+    return CONFIG_DEFAULT_ASSETS_URL;
+}
+
 static void recompute_audio_gains(const settings_t *s)
 {
     config_outside.audio_volume_gain = std::pow(10.0f, s->floats.audio_volume / 20.0f);
@@ -226,6 +236,7 @@ static void apply_record_defaults(settings_t *s)
     config_strlcpy(s->arrays.network_cmd_address, "127.0.0.1", sizeof(s->arrays.network_cmd_address));
     config_strlcpy(s->arrays.midi_driver, "null", sizeof(s->arrays.midi_driver));
     config_strlcpy(s->arrays.netplay_mitm_server, "nyc", sizeof(s->arrays.netplay_mitm_server));
+    config_strlcpy(s->arrays.cheevos_leaderboards_enable, "false", sizeof(s->arrays.cheevos_leaderboards_enable));
     config_strlcpy(s->arrays.menu_driver, config_get_default_menu(), sizeof(s->arrays.menu_driver));
 
     s->paths.vev_font[0] = '\0';

@@ -276,6 +276,9 @@ const char *config_get_default_joypad(void);
 const char *config_get_default_menu(void);
 const char *config_get_midi_driver_options(void);
 bool config_get_default_overlay_enable(void);
+// Default addresses of the core and asset downloads.
+const char *config_default_cores_url(void);
+const char *config_default_assets_url(void);
 
 void config_set_defaults(config_frontend_t *front);
 void config_load(config_frontend_t *front);

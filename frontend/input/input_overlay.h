@@ -10,22 +10,13 @@
 
 #include <formats/image.h>
 
+#include "gfx/video_driver.h"
+
 struct frontend_state_t;
 struct settings_t;
 struct config_file;
 typedef struct config_file config_file_t;
 struct queued_task;
-
-// What the video driver offers for drawing an overlay (null operations are not offered).
-struct video_overlay_interface_t
-{
-    void (*enable)(void *data, bool state);
-    bool (*load)(void *data, const struct texture_image *images, unsigned num_images);
-    void (*tex_geom)(void *data, unsigned image, float x, float y, float w, float h);
-    void (*vertex_geom)(void *data, unsigned image, float x, float y, float w, float h);
-    void (*full_screen)(void *data, bool enable);
-    void (*set_alpha)(void *data, unsigned image, float mod);
-};
 
 // The video driver's overlay interface and its data; false when the driver has none.
 typedef bool (*overlay_interface_source_t)(const video_overlay_interface_t **iface, void **data);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "menu/menu_driver.h"
+#include "menu/settings/setting_entry.h"
 #include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
@@ -77,6 +78,14 @@ bool menu_driver_setup(settings_t *settings, bool video_is_threaded)
     ms->menu_list = menu_list_new(driver);
     if (!ms->menu_list)
         return false;
+    settings_list_info_t list_info = {0, 32};
+    ms->settings_list = settings_list_new(&list_info);
+    if (!ms->settings_list)
+    {
+        menu_list_free(driver, ms->menu_list);
+        ms->menu_list = nullptr;
+        return false;
+    }
     if (settings)
     {
         settings->modified = true;
@@ -111,6 +120,13 @@ bool menu_context_reset(bool video_is_threaded)
     return false;
 }
 
+static void menu_settings_list_free(menu_state_t *ms)
+{
+    settings_list_free(ms->settings_list);
+    std::free(ms->settings_list);
+    ms->settings_list = nullptr;
+}
+
 static void menu_driver_deinit(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -141,6 +157,7 @@ static void menu_driver_deinit(void)
         menu_list_free(driver, ms->menu_list);
         ms->menu_list = nullptr;
     }
+    menu_settings_list_free(ms);
     st->menu_handle = nullptr;
 }
 
@@ -228,7 +245,7 @@ float anim_frame_delta_ms(void)
 }
 
 // Menu drawing drivers, by the video driver they draw through.
-static const char *const display_drivers[] = {"null", nullptr};
+static const char *const display_drivers[] = {"gl", "null", nullptr};
 
 const char *display_driver_find(const char *video_ident)
 {

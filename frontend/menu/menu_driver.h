@@ -12,6 +12,7 @@
 
 struct settings_t;
 struct frontend_state_t;
+struct setting_entry_t;
 
 enum menu_action_t
 {
@@ -50,6 +51,8 @@ enum menu_driver_request_id_t
     MENU_REQ_UNSET_PREVENT_POPULATE = 4,
     MENU_REQ_IS_PREVENT_POPULATE = 5,
     MENU_REQ_ENVIRONMENT = 6,
+    MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_PATH = 14,
+    MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_IMAGE = 15,
     MENU_REQ_NAVIGATION_CLEAR = 16,
     MENU_REQ_NAVIGATION_SET_LAST = 17,
     MENU_REQ_GET_SCROLL_ACCELERATION = 18
@@ -57,6 +60,7 @@ enum menu_driver_request_id_t
 
 enum menu_entries_request_id_t
 {
+    MENU_ENTRIES_GET_SETTINGS_LIST = 1,
     MENU_ENTRIES_SET_REFRESH = 2,
     MENU_ENTRIES_UNSET_REFRESH = 3,
     MENU_ENTRIES_NEEDS_REFRESH = 4,
@@ -187,6 +191,11 @@ struct menu_state_t
     bool screensaver_active;
     bool msg_force;
     bool framebuffer_dirty;
+    // The settings list, built when the menu is set up and freed with it.
+    setting_entry_t *settings_list;
+    // For how long the same menu action has been produced without a break (microseconds; 0
+    // when it changed); the accelerated setting steps read it.
+    int64_t action_hold_usec;
 };
 
 // The menu drivers in priority order, ending with "null" and a terminator.
@@ -231,6 +240,75 @@ enum
 {
     ACTION_OK_DL_CONTENT_SETTINGS = 157
 };
+
+// ---- List building, bind capture and the keyboard dialog ------------------------------------
+// Least forms until the menu core builds them (see NOTES-for-menu-core.md).
+
+// List kinds of the list builder used by the settings.
+enum menu_list_kind_t
+{
+    MENU_LIST_DROPDOWN = 1,
+    MENU_LIST_DROPDOWN_SPECIAL = 2,
+    MENU_LIST_DROPDOWN_INPUT_DEVICE_TYPE = 15,
+    MENU_LIST_DROPDOWN_INPUT_DEVICE_INDEX = 16,
+    MENU_LIST_SETTING_PATH_BROWSER = 24
+};
+
+// One list build request; the strings are heap copies freed by menu_list_info_free.
+struct menu_list_info_t
+{
+    char *path;
+    char *path_secondary;
+    char *query;
+    char *extensions;
+    char *label;
+    file_list *list;
+    file_list *menu_stack;
+    setting_entry_t *setting;
+    uint64_t directory_ptr;
+    int32_t entry_count;
+    unsigned type;
+    unsigned type_default;
+    unsigned enum_idx;
+    bool need_sort;
+    bool need_scroll_indices;
+    bool need_refresh;
+    bool need_push;
+    bool push_no_entries_notice;
+    bool need_selection_reset;
+    bool need_navigation_clear;
+};
+
+bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings);
+void menu_list_process(menu_list_info_t *info);
+void menu_list_info_free(menu_list_info_t *info);
+
+// Bind capture: mode 1 the setting's one bind, mode 2 all binds of the setting's user.
+bool menu_bind_capture_start(unsigned mode, setting_entry_t *setting);
+
+// The keyboard input dialog.
+typedef void (*menu_input_done_t)(void *userdata, const char *text);
+struct menu_input_ctx_line_t
+{
+    const char *label;
+    const char *label_setting;
+    unsigned type;
+    unsigned idx;
+    menu_input_done_t cb;
+    // The typed text is a secret: the dialog shows it masked.
+    bool masked;
+};
+bool menu_input_dialog_start(const menu_input_ctx_line_t *line);
+// The label key of the setting being edited ("" when none).
+const char *menu_input_dialog_get_label_setting_buffer(void);
+// Ends the dialog: idle again, stored texts emptied, the next frames' pad input flushed.
+void menu_input_dialog_end(void);
+bool menu_input_dialog_get_display_kb(void);
+// True while the open dialog edits a secret, whose typed text is shown masked.
+bool menu_input_dialog_is_masked(void);
+
+// The "|"-joined idents of the menu drivers but "null"; the caller frees it.
+char *menu_driver_options_list(void);
 
 // Animation clock and the menu drawing driver.
 void anim_update(int64_t now, bool timedate_enable, float ticker_speed, unsigned width, unsigned height);

@@ -294,6 +294,11 @@ bool menu_entries_request(unsigned request, void *data)
 {
     switch (request)
     {
+    case MENU_ENTRIES_GET_SETTINGS_LIST:
+        if (!data)
+            return false;
+        *(setting_entry_t **)data = g_menu_state.settings_list;
+        return true;
     case MENU_ENTRIES_SET_REFRESH:
     case MENU_ENTRIES_UNSET_REFRESH:
     {
@@ -344,7 +349,7 @@ bool menu_entries_request(unsigned request, void *data)
 // ---- Built-in lists -----------------------------------------------------------------------
 
 // The entries of the lists the menu core knows by their label.
-static bool menu_list_build(const char *label, file_list *list)
+static bool menu_list_build_builtin(const char *label, file_list *list)
 {
     if (!label || !list)
         return false;
@@ -375,7 +380,7 @@ static bool menu_list_build(const char *label, file_list *list)
 
 static void menu_list_refresh_current(void)
 {
-    menu_list_build(menu_entries_get_label(), menu_entries_get_selection_buf_ptr());
+    menu_list_build_builtin(menu_entries_get_label(), menu_entries_get_selection_buf_ptr());
 }
 
 bool menu_main_list_push(void)
@@ -383,7 +388,7 @@ bool menu_main_list_push(void)
     file_list *stack = menu_entries_get_menu_stack_ptr();
     if (!stack || !menu_entries_append(stack, nullptr, "main_menu", 0, 0, 0, 0))
         return false;
-    return menu_list_build("main_menu", menu_entries_get_selection_buf_ptr());
+    return menu_list_build_builtin("main_menu", menu_entries_get_selection_buf_ptr());
 }
 
 int entry_ok_push_list(const char *, const char *, const char *, unsigned, size_t, size_t, unsigned action)
@@ -400,7 +405,7 @@ int entry_ok_push_list(const char *, const char *, const char *, unsigned, size_
         if (!menu_entries_append(stack, "Quick Menu", "quick_menu", 2344, 0, 0, 0))
             return -1;
         g_menu_state.selection_ptr = 0;
-        return menu_list_build("quick_menu", entries) ? 0 : -1;
+        return menu_list_build_builtin("quick_menu", entries) ? 0 : -1;
     }
     // No other list of the menu is built yet.
     return -1;

@@ -4,6 +4,10 @@
 
 #include <cstddef>
 
+struct video_shader_t;
+struct settings_t;
+struct vexa_system_info;
+
 struct menu_shader_remembered_t
 {
     unsigned type; // shader type; 0 when nothing is remembered
@@ -18,5 +22,41 @@ menu_shader_remembered_t *menu_shader_remembered_get(void);
 // extension is no shader type, or a path without a folder that does not exist.
 void menu_shader_path_split(const char *path, unsigned *type, char *dir, size_t dir_size, char *file,
                             size_t file_size);
+
+// Scopes and operations of the automatic presets.
+enum auto_preset_scope_t
+{
+    AUTO_PRESET_GLOBAL = 0,
+    AUTO_PRESET_CORE,
+    AUTO_PRESET_CONTENT_DIR,
+    AUTO_PRESET_GAME
+};
+
+enum auto_preset_op_t
+{
+    AUTO_PRESET_OP_SAVE = 0,
+    AUTO_PRESET_OP_REMOVE,
+    AUTO_PRESET_OP_EXISTS
+};
+
+// The menu's editable copy of the running preset, or null when the video context compiles no
+// shader type.
+video_shader_t *menu_shader_get(void);
+// Rebuilds the menu's copy from the preset the driver runs.
+bool menu_shader_init(void);
+// Frees the menu's copy (at shutdown).
+void menu_shader_free(void);
+// Loads a preset into the menu's copy (applying it first when apply is set); an empty path
+// clears the record.
+bool menu_shader_set_preset(video_shader_t *shader, unsigned type, const char *path, bool apply);
+// Saves the record under a name (null: the temporary preset) and applies it.
+bool menu_shader_save_preset_as(const video_shader_t *shader, const char *name, const char *shader_dir,
+                                const char *menu_config_dir);
+bool menu_shader_auto_preset_operate(const struct vexa_system_info *system, const settings_t *settings,
+                                     auto_preset_op_t op, const video_shader_t *shader, const char *shader_dir,
+                                     const char *menu_config_dir, auto_preset_scope_t scope, bool apply);
+void menu_shader_apply_changes(video_shader_t *shader, const char *shader_dir, const char *menu_config_dir);
+void menu_shader_clear(video_shader_t *shader);
+unsigned menu_shader_get_type(const video_shader_t *shader);
 
 #endif

@@ -1,5 +1,6 @@
 // The command dispatcher and the handlers of its larger commands.
 #include "quorvane/command.h"
+#include "gfx/video_filter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "input/input_overlay.h"
 #include "menu/menu_driver.h"
+#include "menu/menu_shader.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 #include "quorvane/autosave.h"
@@ -244,10 +246,8 @@ void command_reinit(unsigned flags)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
-    // The video layer keeps a hardware context across the re-initialisation only when the core
-    // asked for it to be cached; there is no hardware context in this build's video layer.
-    drivers_uninit(flags);
-    drivers_init(st, settings, flags, host_log_verbose());
+    // The core's hardware-render request is kept across the re-initialisation.
+    video_driver_reinit(settings, flags);
     if (st->current_input && st->current_input->poll)
         st->current_input->poll(st->input_data);
     unsigned mode = 3;
@@ -789,8 +789,10 @@ bool command_dispatch(enum command_id cmd, void *data)
         return command_overlay_next(settings, (const bool *)data);
     case COMMAND_DSP_FILTER_INIT:
         audio_driver_dsp_filter_free();
-        // A named filter that cannot be started is a failure; the request for none succeeds.
-        if (*settings->paths.audio_dsp_plugin && !audio_driver_dsp_filter_init(settings->paths.audio_dsp_plugin))
+        if (!*settings->paths.audio_dsp_plugin)
+            return true;
+        // The chain host knows no filter implementation: only a configuration with "filters" 0 builds.
+        if (!audio_driver_dsp_filter_init(settings->paths.audio_dsp_plugin, (float)audio_driver_get_input_rate()))
         {
             log_error("[DSP]: Failed to initialize DSP filter \"%s\".\n", settings->paths.audio_dsp_plugin);
             return false;
@@ -886,10 +888,11 @@ bool command_dispatch(enum command_id cmd, void *data)
             menu_state_enter();
         return true;
     case COMMAND_SHADERS_APPLY:
-        // The menu's shader cannot be applied yet (there is no shader back end): nothing was done.
-        return false;
+        menu_shader_apply_changes(menu_shader_get(), settings->paths.video_shader_dir,
+                                  settings->paths.bitgui_config_directory);
+        return true;
     case COMMAND_SHADER_PRESET_NOTIFY:
-        // Only notifies the UI companion, and this frontend's companion has no operations.
+        // The UI companion of this frontend has no operations.
         return true;
     case COMMAND_CHEATS_APPLY:
         cheat_manager_apply_cheats();

@@ -120,7 +120,7 @@ bool next_hex_byte(const char **cursor, unsigned *value)
 
 bool cmd_iface_set_shader(cmd_iface_t *, const char *arg)
 {
-    return video_shader_apply_preset_path(arg);
+    return video_shader_apply_preset_path_confined(arg);
 }
 
 bool cmd_iface_version(cmd_iface_t *iface, const char *)

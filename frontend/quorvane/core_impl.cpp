@@ -477,6 +477,8 @@ void core_unload(void)
     core_unload_library(&st->core);
     st->core.symbols_inited = false;
     drivers_uninit(DRIVERS_ALL);
+    // The preset of the unloaded core's content does not carry over to the next core.
+    video_shader_clear_current_preset();
 
     if (st->overrides_active)
     {

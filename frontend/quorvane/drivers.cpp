@@ -39,57 +39,9 @@
 // The instance pointer of every null driver: never dereferenced.
 static void *const null_instance = (void *)~(uintptr_t)0;
 
-static void *video_null_init(const input_driver **input, void **input_data)
-{
-    if (input)
-        *input = nullptr;
-    if (input_data)
-        *input_data = nullptr;
-    return null_instance;
-}
-static bool video_null_frame(void *, const void *, unsigned, unsigned, size_t)
-{
-    return true;
-}
-static void video_null_set_nonblock(void *, bool, bool, unsigned) {}
-static bool video_null_alive(void *)
-{
-    const frontend_driver_t *drv = frontend_state_get_ptr()->frontend_driver;
-    return !(drv && drv->get_signal_handler_state && drv->get_signal_handler_state() == 1);
-}
-static bool video_null_focus(void *)
-{
-    return true;
-}
-static bool video_null_suppress_screensaver(void *, bool)
-{
-    return false;
-}
-static bool video_null_has_windowed(void *)
-{
-    return true;
-}
-static bool video_null_set_shader(void *, unsigned, const char *)
-{
-    return false;
-}
-static void video_null_free(void *) {}
-
-static const video_driver video_null = {video_null_init,
-                                        video_null_frame,
-                                        video_null_set_nonblock,
-                                        video_null_alive,
-                                        video_null_focus,
-                                        video_null_suppress_screensaver,
-                                        video_null_has_windowed,
-                                        video_null_set_shader,
-                                        video_null_free,
-                                        nullptr,
-                                        "null"};
 
 // Only the drivers that are built into this frontend are listed, so every name a lookup answers
 // exists.
-static const video_driver *const video_drivers[] = {&video_null, nullptr};
 static const char *const single_null_idents[] = {"null", nullptr};
 
 // One class of the registry: its records and their idents, by index (null past the end).
@@ -166,7 +118,7 @@ static const void *midi_record(int index, const char **ident)
 }
 
 static const driver_class driver_classes[] = {
-    {"video_driver", list_record<video_driver, video_drivers>, DRIVER_LIST_VIDEO, false},
+    {"video_driver", list_record<video_driver_t, video_drivers>, DRIVER_LIST_VIDEO, false},
     {"audio_driver", audio_record, DRIVER_LIST_AUDIO, true},
     {"audio_resampler_driver", resampler_record, DRIVER_LIST_AUDIO_RESAMPLER, true},
     {"input_driver", input_record, DRIVER_LIST_INPUT, false},
@@ -365,19 +317,6 @@ struct string_list *dir_list_new_special(const char *dir, enum dir_list_type typ
     return dir_list_new(dir, exts, false, include_hidden, false, recursive);
 }
 
-// Capability bits the running video context reports (the null context reports none).
-static uint32_t video_context_flags;
-
-bool video_driver_test_flag(unsigned flag)
-{
-    return flag < 32 && (video_context_flags >> flag) & 1u;
-}
-
-void video_driver_set_context_flags(uint32_t flags)
-{
-    video_context_flags = flags;
-}
-
 int driver_select(const char *class_key, const char *what, const char *ident, bool verbose)
 {
     int i = driver_find_index(class_key, ident);
@@ -401,7 +340,7 @@ const char *video_driver_fallback_name(const char *failed)
     for (int i = 0; driver_find_handle("video_driver", i, buf, sizeof(buf)); i++)
     {
         if (!failed || strcasecmp(buf, failed) != 0)
-            return ((const video_driver *)driver_find_handle("video_driver", i, nullptr, 0))->ident;
+            return ((const video_driver_t *)driver_find_handle("video_driver", i, nullptr, 0))->ident;
     }
     return nullptr;
 }
@@ -425,115 +364,6 @@ void video_driver_fallback_and_exit(const char *ident)
         command_dispatch(COMMAND_SAVE_CONFIG, nullptr);
     }
     std::exit(1);
-}
-
-void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->video_active)
-        return;
-    st->video_frame_count++;
-    st->frame_time_count++;
-    if (data)
-        st->frame_cache_data = data;
-    st->frame_cache_width = width;
-    st->frame_cache_height = height;
-    st->frame_cache_pitch = pitch;
-    if (st->current_video && st->current_video->frame)
-        st->current_video->frame(st->video_data, data, width, height, pitch);
-
-    core_env_state *env = core_env_get();
-    if (env->status_set && st->av_info.timing.fps > 0.0)
-    {
-        env->status_duration -= (float)(1000.0 / st->av_info.timing.fps);
-        if (env->status_duration <= 0.0f)
-        {
-            env->status_set = false;
-            env->status_msg[0] = '\0';
-        }
-    }
-}
-
-void video_driver_redraw_cached_frame(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    void *rec = st->recording_data;
-    st->recording_data = nullptr;
-    if (st->core.inited && st->core_cb.frame)
-        st->core_cb.frame(st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
-                          st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
-    st->recording_data = rec;
-}
-
-void video_driver_destroy_hw_context(void)
-{
-    core_env_state *env = core_env_get();
-    if (env->hw_render.context_destroy)
-        env->hw_render.context_destroy();
-    std::memset(&env->hw_render, 0, sizeof(env->hw_render));
-    frontend_state_get_ptr()->hw_render_context_type = 0;
-}
-
-uintptr_t video_driver_get_current_framebuffer(void)
-{
-    return 0;
-}
-
-vexa_proc_address_t video_driver_get_proc_address(const char *)
-{
-    return nullptr;
-}
-
-void video_driver_set_aspect_ratio(void) {}
-
-bool video_driver_set_rotation(unsigned)
-{
-    // The null video driver has no rotation.
-    return false;
-}
-
-bool video_driver_is_null(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    return !st->current_video || std::strcmp(st->current_video->ident, "null") == 0;
-}
-
-// The configured video driver while a core forces another one for its start.
-static char video_cached_driver[32];
-
-void video_driver_save_as_cached(settings_t *settings, const char *ident)
-{
-    log_info("[Video]: \"%s\" saved as cached driver.\n", settings->arrays.video_driver);
-    strlcpy_vexa__(video_cached_driver, settings->arrays.video_driver, sizeof(video_cached_driver));
-    settings->modified = true;
-    strlcpy_vexa__(settings->arrays.video_driver, ident ? ident : "", sizeof(video_cached_driver));
-}
-
-void video_driver_restore_cached(settings_t *settings)
-{
-    if (!*video_cached_driver)
-        return;
-    settings->modified = true;
-    strlcpy_vexa__(settings->arrays.video_driver, video_cached_driver, sizeof(settings->arrays.video_driver));
-    video_cached_driver[0] = '\0';
-    log_info("[Video]: Restored video driver to \"%s\".\n", settings->arrays.video_driver);
-}
-
-float video_driver_get_refresh_rate(void)
-{
-    return 0.0f;
-}
-
-bool video_driver_alive(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    return !st->current_video || !st->current_video->alive || st->current_video->alive(st->video_data);
-}
-
-bool video_driver_focus(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    return !st->current_video || !st->current_video->focus || st->current_video->focus(st->video_data);
 }
 
 void location_interface_fill(vexa_location_callback *cb)
@@ -655,35 +485,8 @@ bool video_driver_overlay_interface(const video_overlay_interface_t **iface, voi
     return false;
 }
 
-static void init_video(frontend_state_t *st, settings_t *settings, bool verbose)
-{
-    int vi = driver_select("video_driver", "video driver", settings->arrays.video_driver, verbose);
-    st->current_video = video_drivers[vi];
-    const input_driver *input = nullptr;
-    void *input_data = nullptr;
-    st->video_data = st->current_video->init(&input, &input_data);
-    if (!st->video_data)
-    {
-        log_error("[Video]: Cannot open video driver ... Exiting ...\n");
-        frontend_fatal("init_video()");
-    }
-    if (input)
-    {
-        st->current_input = input;
-        st->input_data = input_data;
-        if (input_data)
-            st->joypad = joypad_driver_init(settings->arrays.input_joypad_driver, input_data);
-        return;
-    }
-    // The video driver does not own an input driver: the configured one is started.
-    find_input_driver(st, settings, verbose);
-    if (!input_driver_init(st, settings))
-        log_error("[Input]: Cannot initialize input driver.\n");
-}
-
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose)
 {
-    bool threaded = st->video_threaded && st->hw_render_context_type == 0;
     bool font_enable = settings->bools.video_font_enable;
     bool widgets_enable = settings->bools.menu_enable_widgets;
     st->widgets_persisting = true;
@@ -696,16 +499,25 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
 
     if (flags & DRIVER_FLAG_VIDEO)
     {
+        video_driver_state_t *vs = video_state_get_ptr();
         st->frame_time_count = 0;
+        video_driver_lock_new();
+        vs->filter = nullptr;
+        vs->filter_buffer = nullptr;
+        vs->filter_scale = 0;
+        vs->filter_bpp = 0;
+        vs->filter_rgb32 = false;
         st->frame_cache_data = nullptr;
-        init_video(st, settings, verbose);
-        // The input overlay starts with the video driver that draws it.
-        input_overlay_init(st);
+        bool threaded_video = false;
+        init_video(st, settings, &threaded_video, verbose);
         core_env_state *env = core_env_get();
-        if (env->hw_render.context_reset)
+        if (!vs->cache_context_ack && env->hw_render.context_reset)
             env->hw_render.context_reset();
+        vs->cache_context_ack = false;
         st->frame_time_last = 0;
     }
+
+    bool threaded = video_driver_is_threaded() && st->video_threaded;
 
     if (flags & DRIVER_FLAG_AUDIO)
     {
@@ -719,14 +531,11 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
 
     core_info_init_current_core();
 
-    if (font_enable && widgets_enable && st->current_video && st->current_video->widgets_enabled &&
-        st->current_video->widgets_enabled(st->video_data))
-        // The widgets draw through the menu display state, which no display driver provides yet.
-        st->widgets_active = widgets_init(widgets_state_get(), nullptr, settings, threaded, st->video_width,
+    const char *display = display_driver_find(video_driver_get_ident());
+    if (font_enable && widgets_enable && video_driver_supports_widgets() && display && std::strcmp(display, "null") != 0)
+        st->widgets_active = widgets_init(widgets_state_get(), display, settings, threaded, st->video_width,
                                           st->video_height, settings->bools.video_fullscreen || st->fullscreen_forced,
                                           settings->paths.assets_directory, settings->paths.video_font_path);
-    else
-        display_driver_find(st->current_video ? st->current_video->ident : nullptr);
 
     if ((flags & DRIVER_FLAG_VIDEO) && (flags & DRIVER_FLAG_MENU))
     {
@@ -772,21 +581,13 @@ void drivers_uninit(unsigned flags)
 
     if (flags & (DRIVER_FLAG_VIDEO | DRIVER_FLAG_INPUT))
     {
-        // The overlay belongs to the input driver that the video driver owns.
-        input_overlay_free(input_overlay_get_ptr());
-        if (st->current_video && st->video_data && st->current_video->free)
-            st->current_video->free(st->video_data);
-        input_driver_deinit(st);
+        video_driver_deinit(st);
+        video_driver_lock_free();
         st->video_data = nullptr;
         st->frame_cache_data = nullptr;
     }
     if (flags & DRIVER_FLAG_AUDIO)
         audio_driver_deinit(st, host_settings());
-    if (flags & DRIVER_FLAG_VIDEO)
-    {
-        st->video_data = nullptr;
-        shader_dir_list_free(shader_dir_list_get_ptr(), host_settings()->bools.video_shader_remember_last_dir);
-    }
     if (flags & DRIVER_FLAG_INPUT)
         st->input_data = nullptr;
     if (flags & DRIVER_FLAG_AUDIO)

@@ -8,7 +8,10 @@
 #include <vantric.h>
 
 #include "audio/audio_driver.h"
+#include "gfx/video_context_driver.h"
+#include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
+#include "gfx/video_viewport.h"
 #include "input/input_driver.h"
 
 enum driver_init_flags
@@ -63,23 +66,6 @@ struct string_list;
 struct input_driver;
 struct video_overlay_interface_t;
 
-struct video_driver
-{
-    // Creates the instance; a driver that owns the input sets the two out-values.
-    void *(*init)(const input_driver **input, void **input_data);
-    bool (*frame)(void *data, const void *frame, unsigned width, unsigned height, size_t pitch);
-    void (*set_nonblock_state)(void *data, bool nonblock, bool adaptive, unsigned swap);
-    bool (*alive)(void *data);
-    bool (*focus)(void *data);
-    bool (*suppress_screensaver)(void *data, bool enable);
-    bool (*has_windowed)(void *data);
-    bool (*set_shader)(void *data, unsigned type, const char *path);
-    void (*free)(void *data);
-    // Whether the driver can draw the on-screen widgets.
-    bool (*widgets_enabled)(void *data);
-    const char *ident;
-};
-
 // Registry.
 const void *driver_find_handle(const char *class_key, int index, char *ident, size_t size);
 int driver_find_index(const char *class_key, const char *ident);
@@ -114,26 +100,6 @@ const char *video_driver_fallback_name(const char *failed);
 const char *video_driver_fallback_choose(const char *requested, const char *failed);
 [[noreturn]] void video_driver_fallback_and_exit(const char *ident);
 
-// Core callbacks (the input ones are the input layer's).
-void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch);
-
-// Video layer services used by the host.
-void video_driver_destroy_hw_context(void);
-uintptr_t video_driver_get_current_framebuffer(void);
-vexa_proc_address_t video_driver_get_proc_address(const char *sym);
-void video_driver_set_aspect_ratio(void);
-bool video_driver_set_rotation(unsigned rotation);
-bool video_driver_is_null(void);
-// A capability bit of the video context (7 adaptive vsync, 8 GLSL, 9 Cg, 11 slang).
-bool video_driver_test_flag(unsigned flag);
-void video_driver_set_context_flags(uint32_t flags);
-float video_driver_get_refresh_rate(void);
-bool video_driver_alive(void);
-bool video_driver_focus(void);
-void video_driver_redraw_cached_frame(void);
-// Keeps the configured video driver while a core's start needs another one, and writes it back.
-void video_driver_save_as_cached(settings_t *settings, const char *ident);
-void video_driver_restore_cached(settings_t *settings);
 // The video driver's overlay interface and its data; false when it has none.
 bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data);
 

@@ -15,7 +15,7 @@
 struct settings_t;
 struct frontend_driver;
 struct core_option_manager;
-struct video_driver;
+struct video_driver_t;
 struct audio_driver;
 struct input_driver;
 struct menu_driver;
@@ -120,7 +120,7 @@ struct frontend_state_t
     unsigned frame_cache_width;
     unsigned frame_cache_height;
     size_t frame_cache_pitch;
-    const struct video_driver *current_video;
+    const struct video_driver_t *current_video;
     void *video_data;
     const struct audio_driver *current_audio;
     void *audio_context_data;

@@ -1,6 +1,7 @@
 // Start-up, (re)initialisation for a content, orderly quit and teardown.
 #include "quorvane/command_interface.h"
 #include "quorvane/lifecycle.h"
+#include "gfx/video_display_server.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,7 @@ void frontend_state_reset(core_callbacks *cbs)
             widgets_deinit(widgets);
     }
     st->widgets_active = false;
+    video_display_server_destroy();
     st->video_active = false;
     st->audio_active = false;
     st->osk_linefeed = false;

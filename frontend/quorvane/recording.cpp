@@ -5,11 +5,15 @@
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/paths.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/command.h"
+#include "gfx/video_driver.h"
 
 #include <file/file_path.h>
 #include <log/log.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,6 +24,26 @@ const record_driver_t record_null = {nullptr, nullptr, nullptr, nullptr, nullptr
 
 const record_driver_t *running_driver;
 std::string last_output_redacted;
+
+// Screen recording ("video_gpu_record"): the video driver's viewport read back each frame.
+uint8_t *gpu_buffer;
+unsigned gpu_width;
+unsigned gpu_height;
+
+unsigned next_pow2(unsigned v)
+{
+    unsigned p = 1;
+    while (p < v && p < 0x80000000u)
+        p <<= 1;
+    return p;
+}
+
+void gpu_buffer_free(void)
+{
+    std::free(gpu_buffer);
+    gpu_buffer = nullptr;
+    gpu_width = gpu_height = 0;
+}
 
 // The output text with every configured stream key hidden, so that logs never carry one.
 std::string redact(const settings_t *s, const std::string &text)
@@ -130,15 +154,42 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
     params.streaming_mode = settings->uints.streaming_mode;
     params.pix_fmt = core_env_get()->pixel_format == VEXA_PIXEL_FORMAT_XRGB8888 ? 2 : 0;
     params.video_gpu_record = settings->bools.video_gpu_record;
-    if (st->record_width || st->record_height)
+    auto recompute_aspect = [&]() {
+        if (settings->bools.video_force_aspect && settings->floats.video_aspect_ratio > 0.0f)
+            params.aspect_ratio = settings->floats.video_aspect_ratio;
+        else
+            params.aspect_ratio = params.out_height ? (float)params.out_width / (float)params.out_height : 0.0f;
+    };
+    recompute_aspect();
+    gpu_buffer_free();
+    if (settings->bools.video_gpu_record && video_driver_can_read_viewport())
+    {
+        video_viewport_t vp = {};
+        if (!video_driver_get_viewport_info(&vp) || !vp.width || !vp.height)
+        {
+            log_error("[recording] Failed to get viewport information from video driver. Cannot start recording "
+                      "...\n");
+            return false;
+        }
+        params.out_width = vp.width;
+        params.out_height = vp.height;
+        params.fb_width = next_pow2(vp.width);
+        params.fb_height = next_pow2(vp.height);
+        recompute_aspect();
+        params.pix_fmt = 1;
+        log_info("[recording] %s %u x %u\n", "Detected viewport of", vp.width, vp.height);
+        gpu_buffer = (uint8_t *)std::malloc((size_t)vp.width * vp.height * 3);
+        if (!gpu_buffer)
+            return false;
+        gpu_width = vp.width;
+        gpu_height = vp.height;
+    }
+    else if (st->record_width || st->record_height)
     {
         params.out_width = st->record_width;
         params.out_height = st->record_height;
+        recompute_aspect();
     }
-    if (settings->bools.video_force_aspect && settings->floats.video_aspect_ratio > 0.0f)
-        params.aspect_ratio = settings->floats.video_aspect_ratio;
-    else
-        params.aspect_ratio = params.out_height ? (float)params.out_width / (float)params.out_height : 0.0f;
 
     // Stream URLs carry the service's secret key: the log shows them with the key hidden.
     last_output_redacted = redact(settings, output);
@@ -159,6 +210,7 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
         }
     }
     log_error("[recording] %s\n", "Failed to start recording.");
+    gpu_buffer_free();
     return false;
 }
 
@@ -173,15 +225,39 @@ bool recording_deinit(void)
         running_driver->free(st->recording_data);
     running_driver = nullptr;
     st->recording_data = nullptr;
+    gpu_buffer_free();
     return true;
 }
 
 void recording_push_video(frontend_state_t *st, const void *data, unsigned width, unsigned height,
                           size_t pitch, bool idle)
 {
-    (void)idle;
     if (!running_driver || !st->recording_data || !running_driver->push_video)
         return;
+    if (gpu_buffer)
+    {
+        video_viewport_t vp = {};
+        if (video_driver_get_viewport_info(&vp) && vp.width && vp.height)
+        {
+            if (vp.width != gpu_width || vp.height != gpu_height)
+            {
+                log_warn("[recording] %s\n", "Recording terminated due to resize.");
+                osd_msg_push("Recording terminated due to resize.", 1, 180, true, nullptr, 0, 0);
+                command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+                return;
+            }
+            if (!video_driver_read_viewport(gpu_buffer, idle))
+                return;
+            // The read-back holds the picture bottom row first.
+            record_video_data video = {gpu_buffer + (size_t)gpu_width * (gpu_height - 1) * 3, gpu_width, gpu_height,
+                                       -3 * (int)gpu_width, false};
+            running_driver->push_video(st->recording_data, &video);
+            return;
+        }
+        log_warn("[recording] %s \n",
+                 "Viewport size calculation failed! Will continue using raw data. This will probably not work right...");
+        gpu_buffer_free();
+    }
     record_video_data video = {data, width, height, (int)pitch, data == nullptr};
     running_driver->push_video(st->recording_data, &video);
 }

@@ -107,6 +107,12 @@ bool runahead_secondary_exists(void)
     return ra_second_exists;
 }
 
+void runahead_secondary_set_port_device(unsigned port, unsigned device)
+{
+    if (ra_second_exists && ra_second.symbols_inited && ra_second.vexa_set_controller_port_device)
+        ra_second.vexa_set_controller_port_device(port, device);
+}
+
 const char *runahead_secondary_path(void)
 {
     return ra_second_path.c_str();

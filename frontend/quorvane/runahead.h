@@ -17,6 +17,8 @@ bool runahead_secondary_audio_off(void);
 // A core option changed: the second instance has to see it once.
 void runahead_option_updated(void);
 bool runahead_secondary_exists(void);
+// Hands a port's device to the second instance while it is loaded.
+void runahead_secondary_set_port_device(unsigned port, unsigned device);
 // Where the copy of the core for the second instance lives (empty when none).
 const char *runahead_secondary_path(void);
 // Number of vexa_run calls of each instance since the last reset of the counters (for diagnostics).

@@ -154,7 +154,7 @@ void shader_dir_list_cycle(settings_t *settings, shader_dir_list_t *state, bool 
         }
         if (!state->applied)
         {
-            const video_shader *shader = menu_shader_get();
+            const video_shader_t *shader = menu_shader_get();
             if (shader && *shader->loaded_preset_path)
             {
                 char path[QV_PATH_MAX];

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,15 @@
 #include <string>
 
 static thread_local char win32_dl_detail[512];
+
+static std::mutex gles_lock;
+static void *gles_module;
+
+static bool is_gles_module(HMODULE module)
+{
+    std::lock_guard<std::mutex> guard(gles_lock);
+    return module && module == gles_module;
+}
 
 static void win32_dl_remember(const char *detail)
 {
@@ -99,7 +109,11 @@ HMODULE LoadPackagedLibrary(LPCWSTR file_name, DWORD reserved)
         if (ch == '\\')
             ch = '/';
     }
-    if (path[0] != '/')
+    // The platform's GLES library is the system's OpenGL ES library here.
+    bool gles = strcasecmp(path.c_str(), "libGLESv2.dll") == 0;
+    if (gles)
+        path = "libGLESv2.so.2";
+    else if (path[0] != '/')
         path = std::string(win32_package_root()) + path;
 
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -110,7 +124,27 @@ HMODULE LoadPackagedLibrary(LPCWSTR file_name, DWORD reserved)
         SetLastError(stat(path.c_str(), &st) == 0 ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
+    if (gles)
+    {
+        std::lock_guard<std::mutex> guard(gles_lock);
+        gles_module = handle;
+    }
     return handle;
+}
+
+// Entry points of the GLES library that it does not export (extensions) come from EGL.
+static FARPROC egl_proc_address(LPCSTR name)
+{
+    static void *egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!egl)
+        return nullptr;
+    typedef void (*(*get_proc_t)(const char *))(void);
+    void *sym = dlsym(egl, "eglGetProcAddress");
+    if (!sym)
+        return nullptr;
+    get_proc_t get_proc;
+    memcpy(&get_proc, &sym, sizeof(get_proc));
+    return (FARPROC)get_proc(name);
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name)
@@ -122,6 +156,12 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
     }
     dlerror();
     void *sym = dlsym(module, name);
+    if (!sym && is_gles_module(module))
+    {
+        FARPROC ext = egl_proc_address(name);
+        if (ext)
+            return ext;
+    }
     if (!sym)
     {
         win32_dl_remember(dlerror());

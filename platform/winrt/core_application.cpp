@@ -51,6 +51,74 @@ CoreWindow::~CoreWindow()
         current_window = nullptr;
 }
 
+bool CoreWindow::TryResizeView(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    if (sdl_window_)
+    {
+        SDL_SetWindowSize((SDL_Window *)sdl_window_, width, height);
+        int w = width, h = height;
+        SDL_GetWindowSize((SDL_Window *)sdl_window_, &w, &h);
+        width_ = w;
+        height_ = h;
+    }
+    else
+    {
+        width_ = width;
+        height_ = height;
+    }
+    return true;
+}
+
+void CoreWindow::SetFullScreen(bool fullscreen)
+{
+    if (sdl_window_ && fullscreen != fullscreen_)
+    {
+        SDL_SetWindowFullscreen((SDL_Window *)sdl_window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SDL_GetWindowSize((SDL_Window *)sdl_window_, &width_, &height_);
+    }
+    fullscreen_ = fullscreen;
+}
+
+void CoreWindow::SetPointerCursor(bool arrow)
+{
+    pointer_visible_ = arrow;
+    if (sdl_window_)
+        SDL_ShowCursor(arrow ? SDL_ENABLE : SDL_DISABLE);
+}
+
+float CoreWindow::LogicalDpi() const
+{
+    float dpi = 0.0f;
+    if (sdl_window_)
+    {
+        int index = SDL_GetWindowDisplayIndex((SDL_Window *)sdl_window_);
+        if (index < 0 || SDL_GetDisplayDPI(index, nullptr, &dpi, nullptr) != 0)
+            dpi = 0.0f;
+    }
+    return dpi > 0.0f ? dpi : 96.0f;
+}
+
+void CoreWindow::ScreenSize(int *width, int *height) const
+{
+    int w = width_, h = height_;
+    if (sdl_window_)
+    {
+        SDL_DisplayMode mode;
+        int index = SDL_GetWindowDisplayIndex((SDL_Window *)sdl_window_);
+        if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0)
+        {
+            w = mode.w;
+            h = mode.h;
+        }
+    }
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+}
+
 CoreWindow *CoreWindow::GetForCurrentThread()
 {
     return current_window;

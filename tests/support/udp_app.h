@@ -39,9 +39,11 @@ class App
         const std::vector<std::string> &extra_args = {})
     {
         std::string cfg = dir + "/cmd.cfg";
-        write_file(cfg, "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
-                            "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n" +
-                            extra_config);
+        // The first value of a key counts: the test's own settings come first. The commands need
+        // no picture unless a test asks for a video driver.
+        write_file(cfg, extra_config + "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
+                            "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
+                            "video_driver = \"null\"\n");
         std::vector<std::string> args = {QUORVANE_APP, "-c", cfg, "--max-frames=20000",
                                          "--log-file=" + dir + "/log.txt", "-v"};
         args.insert(args.end(), extra_args.begin(), extra_args.end());

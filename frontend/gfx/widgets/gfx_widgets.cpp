@@ -5,13 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include <queues/task_queue.h>
 
+#include "gfx/font_driver.h"
 #include "quorvane/host_sys.h"
 #include "quorvane/osd_msg.h"
 
 static widgets_state_t widgets_state;
+// Guards the visible stack against the frame drawing, which runs on the video thread when video is
+// threaded.
+static std::recursive_mutex widgets_lock;
 
 widgets_state_t *widgets_state_get(void)
 {
@@ -39,6 +44,7 @@ static void copy_task_state(widget_message_t *msg, const queued_task *task)
 
 static void drop_all(widgets_state_t *state)
 {
+    std::lock_guard<std::recursive_mutex> guard(widgets_lock);
     for (size_t i = 0; i < state->pending_count; i++)
         message_free(state->pending[(state->pending_read + i) % WIDGETS_PENDING_MAX]);
     for (size_t i = 0; i < state->visible_count; i++)
@@ -167,6 +173,7 @@ void widgets_stack_step(widgets_state_t *state, int64_t now)
 {
     if (!state)
         return;
+    std::lock_guard<std::recursive_mutex> guard(widgets_lock);
     // Admission of one waiting box.
     if (state->pending_count && state->visible_count < WIDGETS_VISIBLE_MAX)
     {
@@ -261,4 +268,50 @@ void widgets_volume_update(float db, bool mute)
     widgets_state.volume_gain = std::pow(10.0f, db / 20.0f);
     widgets_state.volume_mute = mute;
     widgets_state.volume_expiry_at = host_time_usec() + (int64_t)WIDGETS_VOLUME_SHOW_MS * 1000;
+}
+
+void widgets_frame(void *data)
+{
+    video_frame_info_t *info = (video_frame_info_t *)data;
+    if (!info || !info->widgets_userdata)
+        return;
+    widgets_state_t *state = (widgets_state_t *)info->widgets_userdata;
+    if (!font_driver_get_osd() || !info->height)
+        return;
+    float line = (float)font_driver_get_line_height(nullptr, 1.0f) / (float)info->height;
+    if (line <= 0.0f)
+        line = 0.05f;
+    font_params params = {};
+    params.x = info->font_msg_pos_x;
+    params.scale = 1.0f;
+    params.drop_x = -2;
+    params.drop_y = -2;
+    params.drop_mod = 0.3f;
+    params.drop_alpha = 1.0f;
+    params.full_screen = true;
+    params.text_align = TEXT_ALIGN_LEFT;
+    params.color = ((uint32_t)(info->font_msg_color_r * 255.0f) << 24) |
+                   ((uint32_t)(info->font_msg_color_g * 255.0f) << 16) |
+                   ((uint32_t)(info->font_msg_color_b * 255.0f) << 8) | 0xFFu;
+    {
+        // Until the widgets draw their boxes, the visible messages are drawn as text, the newest
+        // lowest, one line apart from the message position up.
+        std::lock_guard<std::recursive_mutex> guard(widgets_lock);
+        for (size_t i = 0; i < state->visible_count; i++)
+        {
+            const widget_message_t *msg = state->visible[state->visible_count - 1 - i];
+            if (!msg || !msg->text || !*msg->text)
+                continue;
+            params.y = info->font_msg_pos_y + line * (float)i;
+            font_driver_render_msg(info->userdata, msg->text, &params, nullptr);
+        }
+    }
+    if ((info->fps_show || info->framecount_show || info->memory_show || info->core_status_msg_show) &&
+        *state->fps_text && !info->menu_screensaver_active)
+    {
+        params.x = 0.01f;
+        params.y = 1.0f - line;
+        params.color = 0xFFFFFFFFu;
+        font_driver_render_msg(info->userdata, state->fps_text, &params, nullptr);
+    }
 }

@@ -1,10 +1,9 @@
 // On-screen widgets: the message stack, the core's status and progress messages, the volume
 // widget and the state indicators.
 //
-// No video driver draws widgets yet, so nothing here is ever drawn and the driver layer keeps the
-// frontend's widgets-active flag off (messages then go to the frontend's own message queue). The
-// bookkeeping is complete: messages queue in a bounded ring, enter the stack of four visible
-// boxes (plain messages above task boxes), expire and leave it.
+// Messages queue in a bounded ring, enter the stack of four visible boxes (plain messages above
+// task boxes), expire and leave it. Until the boxes are drawn, widgets_frame draws the visible
+// messages' texts with the on-screen-display font at their stack positions.
 #ifndef QUORVANE_GFX_WIDGETS_H
 #define QUORVANE_GFX_WIDGETS_H
 
@@ -71,6 +70,9 @@ struct widgets_state_t
     bool rewinding;
     bool slow_motion;
 
+    // The status text (frame rate, frame count, memory) shown while the widgets are active.
+    char fps_text[255];
+
     bool initialised;
 };
 
@@ -104,6 +106,10 @@ void widgets_progress_message_set(widgets_state_t *state, const char *text, unsi
 // The same at a given time (microseconds).
 void widgets_progress_message_set_at(widgets_state_t *state, const char *text, unsigned duration_ms,
                                      unsigned priority, int8_t progress, int64_t now);
+// Draws the widgets over the frame (frame information of the video driver); called from the
+// driver's frame while the widgets are active.
+void widgets_frame(void *video_info);
+
 // Shows the volume widget.
 void widgets_volume_update(float db, bool mute);
 

@@ -41,8 +41,11 @@ std::string fresh_dir(const std::string &name)
 }
 
 // The settings both tests share: the display runs at the core's rate, so that the core's audio
-// is taken at its own rate.
+// is taken at its own rate. The null video driver paces frames at the core's rate as a display
+// would; the GL driver's off-screen surface has no vertical sync, so headless it would leave
+// blocking audio as the only pace and the buffer full.
 const char base_config[] = "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                           "video_driver = \"null\"\n"
                            "video_refresh_rate = \"60.000000\"\naudio_out_rate = \"48000\"\n";
 
 TEST(AudioE2E, SineReachesTheDeviceWhole)

@@ -23,6 +23,7 @@
 #include "input/input_overlay.h"
 #include "netplay/netplay.h"
 #include "quorvane/command.h"
+#include "gfx/video_filter.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/drivers.h"
 #include "quorvane/frontend_state.h"
@@ -142,15 +143,26 @@ TEST_F(Dispatch, SaveCommandsAnswerTheSaveResult)
     }
 }
 
-TEST_F(Dispatch, WorkThisBuildCannotDoAnswersFalse)
+TEST_F(Dispatch, DspFilterCommandBuildsOnlyAnEmptyChain)
 {
     std::string saved = s->paths.audio_dsp_plugin;
-    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s", "echo.dsp");
+    std::string dir = std::getenv("HOME");
+    // No filter implementation is built in: a stage naming one cannot start, nor a missing file.
+    std::ofstream(dir + "/echo.dsp") << "filters = \"1\"\nfilter0 = \"echo\"\n";
+    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s", (dir + "/echo.dsp").c_str());
     EXPECT_FALSE(command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr)) << "a named filter cannot start";
+    EXPECT_EQ(audio_driver_dsp_filter_get(), nullptr);
+    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s", "missing.dsp");
+    EXPECT_FALSE(command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr));
+    // A chain of no filters starts and passes the sound through.
+    std::ofstream(dir + "/none.dsp") << "filters = \"0\"\n";
+    std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s", (dir + "/none.dsp").c_str());
+    EXPECT_TRUE(command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr));
+    EXPECT_NE(audio_driver_dsp_filter_get(), nullptr);
     s->paths.audio_dsp_plugin[0] = '\0';
     EXPECT_TRUE(command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr)) << "no filter asked for";
+    EXPECT_EQ(audio_driver_dsp_filter_get(), nullptr);
     std::snprintf(s->paths.audio_dsp_plugin, sizeof(s->paths.audio_dsp_plugin), "%s", saved.c_str());
-    EXPECT_FALSE(command_dispatch(COMMAND_SHADERS_APPLY, nullptr));
 }
 
 TEST_F(Dispatch, DiskCommandsWithoutDiskControlShowTheUnsupportedMessage)
@@ -511,8 +523,10 @@ class OnTestCore : public ::testing::Test
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'g');
         cfg = dir + "/test.cfg";
+        // The commands need no picture: the null video driver keeps on-screen messages in the
+        // frontend's own queue, where the tests read them.
         std::ofstream(cfg) << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                              "vrr_runloop_enable = \"false\"\n"
+                              "vrr_runloop_enable = \"false\"\nvideo_driver = \"null\"\n"
                            << extra_config;
     }
     void start()

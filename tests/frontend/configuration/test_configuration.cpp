@@ -100,9 +100,9 @@ TEST(ConfigTables, OutsideTargetsAreSharedAndDuplicatePathRowBindsOneMember)
             screenshot_rows++;
         }
     EXPECT_EQ(screenshot_rows, 2);
-    EXPECT_EQ(live.bools.size(), 301u);
-    EXPECT_EQ(live.uints.size(), 120u);
-    EXPECT_EQ(live.paths.size(), 58u);
+    EXPECT_EQ(live.bools.size(), 318u);
+    EXPECT_EQ(live.uints.size(), 121u);
+    EXPECT_EQ(live.paths.size(), 60u);
 }
 
 TEST(ConfigLoad, ValuesAreConvertedClampedAndBounded)

@@ -1,6 +1,6 @@
-// Screenshots of the test core's frames, with the frontend running in this process: each pixel
-// format the core announces is written exactly, and a hardware-rendered frame with the null
-// video driver gives no picture.
+// Screenshots of the test core's frames, with the frontend running in this process on the null
+// video driver: each pixel format the core announces is written exactly from the raw frame, and a
+// hardware-rendered core gets the GL driver in place of the configured null driver.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
@@ -17,6 +17,9 @@
 #include "app_host/app_view.h"
 #include "content/screenshot.h"
 #include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "gfx/video_driver.h"
+#include "configuration/configuration.h"
 #include "quorvane/lifecycle.h"
 #include "quorvane/runloop.h"
 
@@ -59,7 +62,8 @@ class ScreenshotInProcess : public ::testing::Test
         std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n";
+        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                            "video_driver = \"null\"\n";
     }
 
     void start()
@@ -119,18 +123,26 @@ TEST_F(ScreenshotInProcess, EachPixelFormatIsWrittenExactly)
     }
 }
 
-TEST_F(ScreenshotInProcess, HardwareFrameWithTheNullVideoDriverGivesNoPicture)
+TEST_F(ScreenshotInProcess, HardwareCoreGetsTheGlDriverAndItsPicture)
 {
     setenv("TESTCORE_HW_RENDER", "full", 1);
     start();
     frames(3);
     frontend_state_t *st = frontend_state_get_ptr();
-    if (st->frame_cache_data != VEXA_HW_FRAME_BUFFER_VALID)
-        GTEST_SKIP() << "the hardware context was refused; the core draws in software";
+    ASSERT_EQ(st->frame_cache_data, VEXA_HW_FRAME_BUFFER_VALID);
+    ASSERT_NE(st->current_video, nullptr);
+    EXPECT_STREQ(st->current_video->ident, "gl");
     std::string path = dir + "/hw.png";
-    EXPECT_FALSE(screenshot_take(nullptr, path.c_str(), false, true, true, false));
-    struct stat sb;
-    EXPECT_NE(::stat(path.c_str(), &sb), 0);
+    ASSERT_TRUE(screenshot_take(nullptr, path.c_str(), false, true, true, false));
+    frontend_exit();
+    started = false;
+    // The configured driver comes back once the content is closed.
+    EXPECT_STREQ(host_settings()->arrays.video_driver, "null");
+    texture_image img{};
+    ASSERT_TRUE(image_texture_load(&img, path.c_str()));
+    EXPECT_GT(img.width, 0u);
+    EXPECT_GT(img.height, 0u);
+    std::free(img.pixels);
 }
 
 } // namespace

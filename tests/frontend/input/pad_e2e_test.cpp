@@ -114,7 +114,7 @@ class PadE2E : public ::testing::Test
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         write_text(dir + "/game.bin", std::string(64, 'x'));
         write_text(dir + "/test.cfg", "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                      "audio_enable = \"false\"\ninput_remapping_directory = \"" +
+                                      "audio_enable = \"false\"\nvideo_driver = \"null\"\ninput_remapping_directory = \"" +
                                           dir + "/remaps\"\njoypad_autoconfig_dir = \"" + dir + "/autoconfig\"\n" +
                                           c.config);
         if (!c.remap.empty())

@@ -60,7 +60,8 @@ class InProcess : public ::testing::Test
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
         std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
                                             "rewind_enable = \"true\"\nrewind_granularity = \"1\"\n"
-                                            "rewind_buffer_size = \"4000000\"\nvrr_runloop_enable = \"false\"\n";
+                                            "rewind_buffer_size = \"4000000\"\nvrr_runloop_enable = \"false\"\n"
+                                            "video_driver = \"null\"\n";
         cfg = dir + "/test.cfg";
         content = dir + "/game.bin";
     }

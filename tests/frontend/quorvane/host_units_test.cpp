@@ -712,21 +712,22 @@ TEST(Environment, NotificationDurationFollowsTheCoreFrameRate)
 
 TEST(Drivers, RegistryAndFallbackNameOnlyExistingDrivers)
 {
-    EXPECT_EQ(driver_find_index("video_driver", "NULL"), 0);
+    // The video list is "gl" then "null", matched without case.
+    EXPECT_EQ(driver_find_index("video_driver", "GL"), 0);
+    EXPECT_EQ(driver_find_index("video_driver", "NULL"), 1);
     EXPECT_EQ(driver_find_index("video_driver", "nosuch"), -1);
     EXPECT_EQ(driver_find_index("no_such_class", "null"), -1);
     EXPECT_EQ(driver_find_handle("midi_driver", 1, nullptr, 0), nullptr);
     char ident[32] = "null";
     EXPECT_FALSE(driver_find_next("menu_driver", ident, sizeof(ident)));
-    const char *fallback = video_driver_fallback_name("gl");
-    ASSERT_NE(fallback, nullptr);
-    EXPECT_GE(driver_find_index("video_driver", fallback), 0);
-    // The only built driver failing leaves no other to fall back to.
-    EXPECT_EQ(video_driver_fallback_name("null"), nullptr);
+    // The fallback is never the driver that failed.
+    EXPECT_STREQ(video_driver_fallback_name("gl"), "null");
+    EXPECT_STREQ(video_driver_fallback_name("null"), "gl");
     // A back end asking to fall back to a driver that is not built saves one that is.
     EXPECT_STREQ(video_driver_fallback_choose("gdi", "gl"), "null");
     EXPECT_STREQ(video_driver_fallback_choose("null", "gl"), "null");
-    EXPECT_EQ(video_driver_fallback_choose("gdi", "null"), nullptr);
+    EXPECT_STREQ(video_driver_fallback_choose("gdi", "null"), "gl");
+    EXPECT_STREQ(video_driver_fallback_choose("gl", "gl"), "null");
 }
 
 TEST(Commands, SlotsAndUnknownNumbers)

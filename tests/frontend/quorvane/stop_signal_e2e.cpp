@@ -46,9 +46,10 @@ class StopSignal : public ::testing::Test
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data'").c_str()), 0);
         write_file(dir + "/content.bin", std::string(700, 'c'));
         config = dir + "/stop.cfg";
-        // Only what the test needs: an exit that writes the configuration adds every other key.
-        write_file(config,
-                   "config_save_on_exit = \"true\"\nload_dummy_on_core_shutdown = \"false\"\n");
+        // Only what the test needs: an exit that writes the configuration adds every other key. The
+        // null video driver keeps the exit work to the run loop's own (no graphics teardown).
+        write_file(config, "config_save_on_exit = \"true\"\nload_dummy_on_core_shutdown = \"false\"\n"
+                           "video_driver = \"null\"\n");
     }
     Process *start(const std::vector<std::string> &env)
     {

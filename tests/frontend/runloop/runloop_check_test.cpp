@@ -10,6 +10,7 @@
 
 #include <lists/string_list.h>
 
+#include "support/video_caps.h"
 #include "configuration/configuration.h"
 #include "input/input_overlay.h"
 #include "menu/menu_driver.h"
@@ -87,8 +88,14 @@ void video_nonblock(void *, bool nonblock, bool, unsigned)
     video_last_nonblock = nonblock;
     video_nonblock_calls++;
 }
-const video_driver test_video = {nullptr, nullptr, video_nonblock, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr,        nullptr, "testvideo"};
+video_driver_t make_test_video()
+{
+    video_driver_t d{};
+    d.set_nonblock_state = video_nonblock;
+    d.ident = "testvideo";
+    return d;
+}
+const video_driver_t test_video = make_test_video();
 
 class RunLoop : public ::testing::Test
 {
@@ -542,7 +549,7 @@ TEST(Registry, ShaderListingFiltersByTheContextsShaderTypes)
     mkdir(dir.c_str(), 0755);
     for (const char *n : {"a.glsl", "b.slangp", "c.cg", "d.txt"})
         std::ofstream(dir + "/" + n) << "x";
-    video_driver_set_context_flags((1u << 8) | (1u << 11));
+    qvtest::set_video_caps((1u << 8) | (1u << 11));
     string_list *l = dir_list_new_special(dir.c_str(), DIR_LIST_SHADERS, nullptr, false);
     ASSERT_NE(l, nullptr);
     std::string names;
@@ -553,7 +560,7 @@ TEST(Registry, ShaderListingFiltersByTheContextsShaderTypes)
     EXPECT_NE(names.find("b.slangp;"), std::string::npos) << names;
     EXPECT_EQ(names.find("c.cg"), std::string::npos) << names;
     EXPECT_EQ(names.find("d.txt"), std::string::npos) << names;
-    video_driver_set_context_flags(0);
+    qvtest::set_video_caps(0);
     // Core libraries are listed by their extension on this platform.
     std::ofstream(dir + "/core.so") << "x";
     l = dir_list_new_special(dir.c_str(), DIR_LIST_CORES, nullptr, false);

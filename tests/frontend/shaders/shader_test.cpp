@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include "quorvane/host_config.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/shader_dir_list.h"
+#include "support/video_caps.h"
 
 namespace
 {
@@ -49,14 +51,14 @@ bool record_shader(void *, unsigned, const char *path)
     return true;
 }
 
-video_driver make_shader_video()
+video_driver_t make_shader_video()
 {
-    video_driver d{};
+    video_driver_t d{};
     d.set_shader = record_shader;
     d.ident = "shadertest";
     return d;
 }
-const video_driver shader_video = make_shader_video();
+const video_driver_t shader_video = make_shader_video();
 
 const uint32_t GLSL_AND_SLANG = (1u << VIDEO_CAP_SHADER_GLSL) | (1u << VIDEO_CAP_SHADER_SLANG);
 
@@ -79,7 +81,7 @@ class Shaders : public ::testing::Test
         st->current_video = &shader_video;
         st->video_data = &instance;
         core_system_get()->info.library_name = "Test Core";
-        video_driver_set_context_flags(GLSL_AND_SLANG);
+        qvtest::set_video_caps(GLSL_AND_SLANG);
 
         char tmpl[] = "/tmp/qv_shaders_XXXXXX";
         root = mkdtemp(tmpl);
@@ -115,7 +117,7 @@ class Shaders : public ::testing::Test
         log_set_debugger_output(nullptr);
         shader_dir_list_free(shader_dir_list_get_ptr(), false);
         video_shader_clear_current_preset();
-        video_driver_set_context_flags(0);
+        qvtest::set_video_caps(0);
         st->current_video = saved_video;
         st->video_data = saved_data;
         core_system_get()->info.library_name = saved_name;
@@ -150,7 +152,7 @@ class Shaders : public ::testing::Test
 
     frontend_state_t *st = nullptr;
     settings_t *s = nullptr;
-    const video_driver *saved_video = nullptr;
+    const video_driver_t *saved_video = nullptr;
     void *saved_data = nullptr;
     const char *saved_name = nullptr;
     std::string root, dir_a, dir_b;
@@ -185,14 +187,14 @@ TEST_F(Shaders, NextAndPreviousStepThroughTheSupportedFilesAndWrapAround)
 TEST_F(Shaders, FoldersWithoutShadersAreSkippedAndNoneLeavesTheCommandIdle)
 {
     // The shader folder holds nothing usable for a Cg-only context; the configuration folder does.
-    video_driver_set_context_flags(1u << VIDEO_CAP_SHADER_CG);
+    qvtest::set_video_caps(1u << VIDEO_CAP_SHADER_CG);
     std::snprintf(s->paths.video_shader_dir, sizeof(s->paths.video_shader_dir), "%s", dir_b.c_str());
     std::snprintf(st->path_config, sizeof(st->path_config), "%s/quorvane.cfg", dir_a.c_str());
     EXPECT_EQ(step(COMMAND_SHADER_NEXT), "crt.cg");
 
     // A context that compiles nothing lists nothing, so the commands do nothing.
     shader_dir_list_free(shader_dir_list_get_ptr(), false);
-    video_driver_set_context_flags(0);
+    qvtest::set_video_caps(0);
     EXPECT_EQ(step(COMMAND_SHADER_NEXT), "");
     EXPECT_EQ(step(COMMAND_SHADER_PREV), "");
     EXPECT_EQ(shader_dir_list_get_ptr()->list, nullptr);
@@ -370,7 +372,7 @@ TEST_F(Shaders, AutomaticPresetsAreSearchedFolderByFolder)
     EXPECT_EQ(lookup(), menu_dir + "/Test Core/Test Core.slangp");
     EXPECT_NE(logged.find("[Shaders]: Specific shader preset found at " + menu_dir), std::string::npos);
     // Types the context cannot compile are not looked for.
-    video_driver_set_context_flags(1u << VIDEO_CAP_SHADER_GLSL);
+    qvtest::set_video_caps(1u << VIDEO_CAP_SHADER_GLSL);
     EXPECT_EQ(lookup(), cfg_dir + "/Test Core/pong.glslp");
 
     // Switched off, or disabled on the command line: nothing is searched.
@@ -454,29 +456,196 @@ TEST_F(Shaders, ClosingContentAndQuittingEmptyTheRunningPresetAndRestoreTheDrive
 
 TEST_F(Shaders, SetShaderCommandFailsWithTheNullDriver)
 {
-    st->current_video = (const video_driver *)driver_find_handle("video_driver", 0, nullptr, 0);
+    st->current_video = (const video_driver_t *)driver_find_handle(
+        "video_driver", driver_find_index("video_driver", "null"), nullptr, 0);
     ASSERT_NE(st->current_video, nullptr);
     ASSERT_STREQ(st->current_video->ident, "null");
-    video_driver_set_context_flags(0);
+    qvtest::set_video_caps(0);
     std::string replies;
     cmd_iface_t iface{};
     iface.reply = [](cmd_iface_t *self, const char *data, size_t len) {
         static_cast<std::string *>(self->data)->append(data, len);
     };
     iface.data = &replies;
-    cmd_iface_parse_line(&iface, ("SET_SHADER " + dir_a + "/alpha.glsl").c_str());
-    EXPECT_NE(logged.find("Command \"" + dir_a + "/alpha.glsl\" failed."), std::string::npos);
+    cmd_iface_parse_line(&iface, "SET_SHADER alpha.glsl");
+    EXPECT_NE(logged.find("Command \"alpha.glsl\" failed."), std::string::npos);
+    EXPECT_EQ(logged.find("Refused shader preset"), std::string::npos); // the driver refused it
     EXPECT_TRUE(replies.empty());
 
     // With a driver that takes presets the same command applies it.
     st->current_video = &shader_video;
-    video_driver_set_context_flags(GLSL_AND_SLANG);
+    qvtest::set_video_caps(GLSL_AND_SLANG);
     logged.clear();
     cmd_iface_parse_line(&iface, "SET_SHADER alpha.glsl");
     EXPECT_EQ(logged.find("failed"), std::string::npos);
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0], dir_a + "/alpha.glsl");
     EXPECT_TRUE(replies.empty());
+}
+
+
+TEST_F(Shaders, SetShaderFromOutsideStaysInsideTheShaderFolder)
+{
+    mkdir((dir_a + "/sub").c_str(), 0755);
+    touch(dir_a + "/sub/x..y.glsl");
+    const struct
+    {
+        const char *arg;
+        std::string expect; // applied path, "" when refused
+    } cases[] = {
+        {"alpha.glsl", dir_a + "/alpha.glsl"},
+        {"sub/x..y.glsl", dir_a + "/sub/x..y.glsl"}, // dots inside a name are no parent step
+        {"/abs/sharp.glsl", ""},
+        {"../b/one.glsl", ""},
+        {"sub/../../b/two.glsl", ""},
+        {"sub\\..\\..\\b\\two.glsl", ""},
+        {"~/x.glsl", ""},
+        {":/x.glsl", ""},
+    };
+    cmd_iface_t iface{};
+    iface.reply = [](cmd_iface_t *, const char *, size_t) {};
+    for (const auto &c : cases)
+    {
+        applied.clear();
+        logged.clear();
+        cmd_iface_parse_line(&iface, (std::string("SET_SHADER ") + c.arg).c_str());
+        if (c.expect.empty())
+        {
+            EXPECT_TRUE(applied.empty()) << c.arg;
+            EXPECT_NE(logged.find(std::string("Refused shader preset \"") + c.arg), std::string::npos) << c.arg;
+        }
+        else
+        {
+            ASSERT_EQ(applied.size(), 1u) << c.arg;
+            EXPECT_EQ(applied[0], c.expect);
+        }
+    }
+    // Without a shader folder nothing from outside is taken.
+    s->paths.video_shader_dir[0] = '\0';
+    applied.clear();
+    EXPECT_FALSE(video_shader_apply_preset_path_confined("alpha.glsl"));
+    EXPECT_TRUE(applied.empty());
+}
+
+TEST_F(Shaders, AppliedPresetsFillTheMenusRecordAndEditsApplyThroughTheTemporaryPreset)
+{
+    std::ofstream(dir_a + "/pass.glsl") << "#pragma parameter gamma \"Gamma\" 2.2 1.0 3.0\nvoid main() {}\n";
+    std::ofstream(dir_a + "/two.glslp") << "shaders = 2\nshader0 = pass.glsl\nshader1 = pass.glsl\n";
+    ASSERT_TRUE(video_shader_apply_preset(SHADER_TYPE_GLSL, (dir_a + "/two.glslp").c_str(), false));
+    video_shader_t *menu = menu_shader_get();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->passes, 2u);
+    EXPECT_FALSE(menu->modified);
+    EXPECT_EQ(menu_shader_get_type(menu), (unsigned)SHADER_TYPE_GLSL);
+
+    // The user's edit is saved as "quorvane.glslp" in the shader folder and applied.
+    menu->parameters[0].current = 1.5f;
+    EXPECT_TRUE(command_dispatch(COMMAND_SHADERS_APPLY, nullptr));
+    ASSERT_FALSE(applied.empty());
+    EXPECT_EQ(applied.back(), dir_a + "/quorvane.glslp");
+    std::unique_ptr<video_shader_t> saved(new video_shader_t());
+    ASSERT_TRUE(video_shader_load_preset((dir_a + "/quorvane.glslp").c_str(), saved.get()));
+    EXPECT_EQ(saved->passes, 2u);
+    EXPECT_FLOAT_EQ(saved->parameters[0].current, 1.5f);
+
+    // A record without passes switches the shader off.
+    menu_shader_clear(menu);
+    EXPECT_TRUE(menu->modified);
+    EXPECT_TRUE(command_dispatch(COMMAND_SHADERS_APPLY, nullptr));
+    EXPECT_EQ(applied.back(), "");
+    EXPECT_STREQ(video_shader_get_current_preset(), "");
+
+    // Names keep a preset extension in any case; another extension gets the type's appended.
+    ASSERT_TRUE(video_shader_apply_preset(SHADER_TYPE_GLSL, (dir_a + "/two.glslp").c_str(), false));
+    for (const char *name : {"mine.GLSLP", "mine.txt"})
+        EXPECT_TRUE(menu_shader_save_preset_as(menu_shader_get(), (dir_b + "/" + name).c_str(), dir_a.c_str(), ""));
+    struct stat sb;
+    EXPECT_EQ(stat((dir_b + "/mine.GLSLP").c_str(), &sb), 0);
+    EXPECT_EQ(stat((dir_b + "/mine.txt.glslp").c_str(), &sb), 0);
+}
+
+TEST_F(Shaders, AutomaticPresetsAreSavedFoundAndRemoved)
+{
+    const std::string menu_dir = root + "/menu";
+    mkdir(menu_dir.c_str(), 0755);
+    std::snprintf(s->paths.bitgui_config_directory, sizeof(s->paths.bitgui_config_directory), "%s", menu_dir.c_str());
+    std::snprintf(st->path_basename, sizeof(st->path_basename), "%s", "/roms/arcade/pong");
+    std::ofstream(dir_a + "/pass.glsl") << "void main() {}\n";
+    std::ofstream(dir_a + "/one.glslp") << "shaders = 1\nshader0 = pass.glsl\n";
+    ASSERT_TRUE(video_shader_apply_preset(SHADER_TYPE_GLSL, (dir_a + "/one.glslp").c_str(), false));
+    const video_shader_t *menu = menu_shader_get();
+    vexa_system_info info{};
+    info.library_name = "Test Core";
+    auto op = [&](auto_preset_op_t o, auto_preset_scope_t scope) {
+        return menu_shader_auto_preset_operate(&info, s, o, menu, dir_a.c_str(), menu_dir.c_str(), scope, false);
+    };
+    const struct
+    {
+        auto_preset_scope_t scope;
+        std::string file;
+    } scopes[] = {
+        {AUTO_PRESET_GLOBAL, menu_dir + "/global.glslp"},
+        {AUTO_PRESET_CORE, menu_dir + "/Test Core/Test Core.glslp"},
+        {AUTO_PRESET_CONTENT_DIR, menu_dir + "/Test Core/arcade.glslp"},
+        {AUTO_PRESET_GAME, menu_dir + "/Test Core/pong.glslp"},
+    };
+    struct stat sb;
+    for (const auto &c : scopes)
+    {
+        EXPECT_FALSE(op(AUTO_PRESET_OP_EXISTS, c.scope)) << c.file;
+        EXPECT_TRUE(op(AUTO_PRESET_OP_SAVE, c.scope)) << c.file;
+        EXPECT_EQ(stat(c.file.c_str(), &sb), 0) << c.file;
+        EXPECT_TRUE(op(AUTO_PRESET_OP_EXISTS, c.scope)) << c.file;
+        EXPECT_TRUE(op(AUTO_PRESET_OP_REMOVE, c.scope)) << c.file;
+        EXPECT_NE(stat(c.file.c_str(), &sb), 0) << c.file;
+        EXPECT_TRUE(op(AUTO_PRESET_OP_REMOVE, c.scope)) << c.file; // nothing left to remove
+    }
+
+    // A core name that is a path gets no automatic presets: nothing is written, tested,
+    // removed or searched outside the preset folders.
+    mkdir((root + "/escape").c_str(), 0755);
+    touch(root + "/escape/pong.glslp"); // what "../escape" would name for this game
+    for (const char *name : {"../escape", "a/b", "a\\b", ".."})
+    {
+        info.library_name = name;
+        for (auto o : {AUTO_PRESET_OP_SAVE, AUTO_PRESET_OP_EXISTS, AUTO_PRESET_OP_REMOVE})
+            EXPECT_FALSE(op(o, AUTO_PRESET_GAME)) << name;
+    }
+    EXPECT_EQ(stat((root + "/escape/pong.glslp").c_str(), &sb), 0);
+    core_system_get()->info.library_name = "../escape";
+    s->bools.auto_shaders_enable = true;
+    st->cli_shader_path[0] = '\0';
+    video_shader_clear_current_preset();
+    video_shader_presets_rearm();
+    EXPECT_STREQ(video_shader_get_preset_path(), "");
+    st->path_basename[0] = '\0';
+}
+
+TEST_F(Shaders, MenuRecordIsRebuiltFromTheRunningPreset)
+{
+    std::ofstream(dir_a + "/pass.glsl") << "void main() {}\n";
+    std::ofstream(dir_a + "/two.glslp") << "shaders = 2\nshader0 = pass.glsl\nshader1 = pass.glsl\n";
+    const struct
+    {
+        std::string running;
+        bool ok;
+        unsigned passes;
+    } cases[] = {
+        {dir_a + "/two.glslp", true, 2},
+        {dir_a + "/pass.glsl", true, 1}, // one shader file: a one-pass preset
+        {dir_a + "/old.cgp", false, 0},  // a type the context cannot compile
+        {dir_a + "/missing.glslp", false, 0},
+        {"", true, 0},
+    };
+    for (const auto &c : cases)
+    {
+        video_shader_set_current_preset(c.running.c_str());
+        EXPECT_EQ(menu_shader_init(), c.ok) << c.running;
+        ASSERT_NE(menu_shader_get(), nullptr);
+        EXPECT_EQ(menu_shader_get()->passes, c.passes) << c.running;
+    }
+    // With nothing running the record is empty and of no type, so applying it switches shaders off.
+    EXPECT_EQ(menu_shader_get_type(menu_shader_get()), (unsigned)SHADER_TYPE_NONE);
 }
 
 } // namespace

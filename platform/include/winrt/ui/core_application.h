@@ -109,6 +109,24 @@ class CoreWindow
     }
     // Down and Locked bits of a virtual key as the window's key events left it (none headless).
     uint32_t GetKeyState(uint32_t virtual_key) const;
+    // Asks for a new client size (a headless window takes it at once).
+    bool TryResizeView(int width, int height);
+    // Enters or leaves full-screen mode (desktop resolution); a headless window stays as it is.
+    void SetFullScreen(bool fullscreen);
+    bool IsFullScreen() const
+    {
+        return fullscreen_;
+    }
+    // The arrow pointer, or none.
+    void SetPointerCursor(bool arrow);
+    bool PointerVisible() const
+    {
+        return pointer_visible_;
+    }
+    // Dots per inch of the window's display (96 when it cannot be told) and the display's size in
+    // raw pixels (the window's size when headless).
+    float LogicalDpi() const;
+    void ScreenSize(int *width, int *height) const;
 
     std::vector<std::function<void(int, int)>> SizeChanged;
     std::vector<std::function<void(bool)>> VisibilityChanged;
@@ -130,6 +148,8 @@ class CoreWindow
     int width_;
     int height_;
     uint8_t key_down_[256];
+    bool fullscreen_ = false;
+    bool pointer_visible_ = true;
 };
 
 class CoreApplicationView

@@ -1,0 +1,117 @@
+// The application window as the graphics back ends see it.
+#include "app_host/uwp_window.h"
+#include "app_host/app_view.h"
+
+#include <cmath>
+#include <memory>
+
+#include <winrt/ui/core_application.h>
+
+#include "configuration/configuration.h"
+#include "quorvane/host_config.h"
+
+using winrt_ui::CoreWindow;
+
+static bool pending_resize;
+static bool has_focus = true;
+static bool window_closed;
+// The window of a process that runs the frontend without the application view (tests).
+static std::unique_ptr<CoreWindow> own_window;
+
+void uwp_window_mark_resized(void)
+{
+    pending_resize = true;
+}
+
+void uwp_window_set_focus(bool focus)
+{
+    has_focus = focus;
+}
+
+void uwp_window_set_closed(bool closed)
+{
+    window_closed = closed;
+}
+
+CoreWindow *uwp_get_core_window(void)
+{
+    CoreWindow *window = CoreWindow::GetForCurrentThread();
+    if (!window)
+    {
+        own_window.reset(new CoreWindow());
+        window = own_window.get();
+    }
+    return window;
+}
+
+bool win32_set_video_mode(unsigned width, unsigned height, bool fullscreen)
+{
+    CoreWindow *window = uwp_get_core_window();
+    window->SetFullScreen(fullscreen);
+    if (!fullscreen && width && height)
+        window->TryResizeView((int)width, (int)height);
+    pending_resize = true;
+    return true;
+}
+
+void uwp_check_window(void *, bool *quit, bool *resize, unsigned *width, unsigned *height)
+{
+    const settings_t *settings = host_settings();
+    // An interrupt or terminate signal asks the application to end as closing its window does.
+    *quit = window_closed || uwp_stop_requested();
+    if (settings->bools.video_force_resolution)
+    {
+        *width = settings->uints.video_fullscreen_x ? settings->uints.video_fullscreen_x : 3840;
+        *height = settings->uints.video_fullscreen_y ? settings->uints.video_fullscreen_y : 2160;
+        return;
+    }
+    *resize = pending_resize;
+    if (!pending_resize)
+        return;
+    pending_resize = false;
+    CoreWindow *window = uwp_get_core_window();
+    float dpi = window->LogicalDpi();
+    *width = (unsigned)lroundf((float)window->Width() * dpi / 96.0f);
+    *height = (unsigned)lroundf((float)window->Height() * dpi / 96.0f);
+}
+
+bool uwp_has_focus(void)
+{
+    return has_focus;
+}
+
+void uwp_show_mouse_cursor(void *, bool state)
+{
+    uwp_get_core_window()->SetPointerCursor(state);
+}
+
+bool uwp_get_display_metrics(void *, unsigned type, float *value)
+{
+    CoreWindow *window = uwp_get_core_window();
+    int screen_w = 0, screen_h = 0;
+    window->ScreenSize(&screen_w, &screen_h);
+    int dpi = (int)window->LogicalDpi();
+    if (dpi <= 0)
+        dpi = 96;
+    switch (type)
+    {
+    case 1:
+        *value = (float)(screen_w / dpi * 254 / 10);
+        return true;
+    case 2:
+        *value = (float)(screen_h / dpi * 254 / 10);
+        return true;
+    case 3:
+        *value = (float)dpi;
+        return true;
+    case 4:
+        *value = (float)screen_w;
+        return true;
+    case 5:
+        *value = (float)screen_h;
+        return true;
+    default:
+        *value = 0.0f;
+        return false;
+    }
+}

@@ -1,0 +1,1288 @@
+// The "gl" video driver: set-up on its context driver, capabilities, the shader back end, the
+// frame textures and the hardware-render framebuffers of a core, texture loading, overlays and
+// the poke operations. The frame path is in gl_frame.cpp.
+#include "gfx/backends/gl_common.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <compat/strl.h>
+#include <formats/image.h>
+#include <gfx/scaler/scaler.h>
+#include <log/log.h>
+
+#include "configuration/configuration.h"
+#include "gfx/drivers_shader/shader_glsl.h"
+#include "gfx/font_driver.h"
+#include "gfx/video_driver_stubs.h"
+#include "gfx/video_shader.h"
+#include "gfx/video_thread_wrapper.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/drivers.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+
+static const float white_color[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+static const float vertexes_flipped[8] = {0, 1, 1, 1, 0, 0, 1, 0};
+static const float vertexes[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+static const float tex_coords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+
+// Capabilities.
+
+void gl_gles_version(unsigned *major, unsigned *minor)
+{
+    unsigned ma = 0, mi = 0;
+    const char *version = (const char *)glGetString(GL_VERSION);
+    if (!version || std::sscanf(version, "OpenGL ES %u.%u", &ma, &mi) != 2)
+        ma = mi = 0;
+    if (major)
+        *major = ma;
+    if (minor)
+        *minor = mi;
+}
+
+static bool gles3(void)
+{
+    unsigned major = 0;
+    gl_gles_version(&major, nullptr);
+    return major >= 3;
+}
+
+bool gl_query_extension(gl_driver_state *gl, const char *ext)
+{
+    if (gl && gl->core_context_in_use)
+    {
+        GLint count = 0;
+        glGetIntegerv(0x821D, &count);
+        for (GLint i = 0; i < count; i++)
+        {
+            const char *name = (const char *)glGetStringi(GL_EXTENSIONS, (GLuint)i);
+            if (name && std::strstr(name, ext))
+                return true;
+        }
+        return false;
+    }
+    const char *exts = (const char *)glGetString(GL_EXTENSIONS);
+    return exts && std::strstr(exts, ext);
+}
+
+bool gl_check_capability(gl_driver_state *gl, unsigned id)
+{
+    switch (id)
+    {
+    case GL_CAPS_EGLIMAGE:
+        return gl && gl->egl_image_target;
+    case GL_CAPS_SYNC:
+    case GL_CAPS_GLES3_SUPPORTED:
+    case GL_CAPS_TEX_STORAGE:
+        return gles3();
+    case GL_CAPS_MIPMAP:
+    {
+        static int cached = -1;
+        if (cached < 0)
+            cached = gl_query_extension(gl, "ARB_framebuffer_object") ? 1 : 0;
+        return cached == 1;
+    }
+    case GL_CAPS_FBO:
+        return true;
+    case GL_CAPS_ARGB8:
+        return gl_query_extension(gl, "OES_rgb8_rgba8") || gl_query_extension(gl, "ARM_rgba8") || gles3();
+    case GL_CAPS_DEBUG:
+        return gl_query_extension(gl, "KHR_debug");
+    case GL_CAPS_PACKED_DEPTH_STENCIL:
+        return gles3() || gl_query_extension(gl, "OES_packed_depth_stencil") ||
+               gl_query_extension(gl, "EXT_packed_depth_stencil");
+    case GL_CAPS_UNPACK_ROW_LENGTH:
+        return gles3() || gl_query_extension(gl, "GL_EXT_unpack_subimage");
+    case GL_CAPS_FULL_NPOT_SUPPORT:
+        return gles3() || gl_query_extension(gl, "ARB_texture_non_power_of_two") ||
+               gl_query_extension(gl, "OES_texture_npot");
+    case GL_CAPS_SRGB_FBO_ES3:
+    case GL_CAPS_SRGB_FBO:
+        return gles3() || gl_query_extension(gl, "EXT_sRGB") || (gl && gl->core_context_in_use) ||
+               (gl_query_extension(gl, "EXT_texture_sRGB") && gl_query_extension(gl, "ARB_framebuffer_sRGB"));
+    case GL_CAPS_BGRA8888:
+        return gl_query_extension(gl, "BGRA8888");
+    case GL_CAPS_TEX_STORAGE_EXT:
+        return gl_query_extension(gl, "EXT_texture_storage");
+    default:
+        return false;
+    }
+}
+
+char *gl_check_error(void)
+{
+    GLenum error = glGetError();
+    const char *text;
+    switch (error)
+    {
+    case GL_NO_ERROR:
+        return nullptr;
+    case GL_INVALID_ENUM:
+        text = "GL: Invalid enum.";
+        break;
+    case GL_INVALID_VALUE:
+        text = "GL: Invalid value.";
+        break;
+    case GL_INVALID_OPERATION:
+        text = "GL: Invalid operation.";
+        break;
+    case GL_OUT_OF_MEMORY:
+        text = "GL: Out of memory.";
+        break;
+    default:
+        text = "Non specified GL error.";
+        break;
+    }
+    size_t len = std::strlen(text) + 1;
+    char *copy = (char *)std::malloc(len);
+    if (copy)
+        std::memcpy(copy, text, len);
+    return copy;
+}
+
+void gl_bind_hw_render(gl_driver_state *gl, bool enable)
+{
+    if (gl->shared_context_use && gl->ctx_driver->bind_hw_render)
+        gl->ctx_driver->bind_hw_render(gl->ctx_data, enable);
+}
+
+// Textures.
+
+unsigned gl_wrap_type_to_enum(unsigned type)
+{
+    switch (type)
+    {
+    case SHADER_WRAP_BORDER:
+    case SHADER_WRAP_EDGE:
+        return GL_CLAMP_TO_EDGE;
+    case SHADER_WRAP_REPEAT:
+        return GL_REPEAT;
+    case SHADER_WRAP_MIRRORED_REPEAT:
+        return GL_MIRRORED_REPEAT;
+    default:
+        return 0;
+    }
+}
+
+GLenum gl_min_filter_to_mag(GLenum filter)
+{
+    switch (filter)
+    {
+    case GL_LINEAR_MIPMAP_LINEAR:
+    case GL_LINEAR_MIPMAP_NEAREST:
+        return GL_LINEAR;
+    case GL_NEAREST_MIPMAP_NEAREST:
+    case GL_NEAREST_MIPMAP_LINEAR:
+        return GL_NEAREST;
+    default:
+        return filter;
+    }
+}
+
+static GLenum sized_format(GLenum fmt)
+{
+    switch (fmt)
+    {
+    case GL_RGB:
+        return GL_RGB565;
+    case GL_RGBA:
+        return GL_RGBA8;
+    default:
+        return fmt;
+    }
+}
+
+void gl_tex_image_2d(gl_driver_state *gl, GLenum internal_fmt, unsigned width, unsigned height, GLenum fmt,
+                     GLenum type, const void *data)
+{
+    // The storage entry point must have been found as well as named by the extension string.
+    if (gl_check_capability(gl, GL_CAPS_TEX_STORAGE_EXT) && gl->tex_storage_2d && internal_fmt != GL_BGRA_EXT)
+    {
+        gl->tex_storage_2d(GL_TEXTURE_2D, 1, sized_format(internal_fmt), (GLsizei)width, (GLsizei)height);
+        return;
+    }
+    GLenum internal = gles3() ? sized_format(internal_fmt) : internal_fmt;
+    if (internal_fmt == GL_BGRA_EXT)
+        internal = GL_BGRA_EXT;
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)internal, (GLsizei)width, (GLsizei)height, 0, fmt, type, data);
+}
+
+void gl_load_texture_image(gl_driver_state *gl, GLuint tex, unsigned wrap, unsigned filter, unsigned alignment,
+                           unsigned width, unsigned height, const void *pixels, unsigned bpp)
+{
+    GLenum min_filter, mag_filter;
+    bool want_mipmap = filter >= 2;
+    // Any GLES context generates mipmaps (glGenerateMipmap is core there).
+    bool have_mipmap = gl ? gl->have_mipmap : true;
+    if (want_mipmap && !have_mipmap)
+        filter -= 2;
+    switch (filter)
+    {
+    case 1:
+        min_filter = mag_filter = GL_NEAREST;
+        break;
+    case 2:
+        min_filter = GL_LINEAR_MIPMAP_NEAREST;
+        mag_filter = GL_LINEAR;
+        break;
+    case 3:
+        min_filter = GL_NEAREST_MIPMAP_NEAREST;
+        mag_filter = GL_NEAREST;
+        break;
+    default:
+        min_filter = mag_filter = GL_LINEAR;
+        break;
+    }
+    GLenum wrap_enum = gl_wrap_type_to_enum(wrap);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)wrap_enum);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)wrap_enum);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)mag_filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)min_filter);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, (GLint)alignment);
+    bool rgba = video_state_get_ptr()->use_rgba || bpp != 4;
+    GLenum fmt = rgba ? GL_RGBA : GL_BGRA_EXT;
+    GLenum type = bpp == 4 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT_4_4_4_4;
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)width, (GLsizei)height, 0, fmt, type, pixels);
+    if (filter >= 2 && have_mipmap)
+        glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+void gl_set_texture_fmts(gl_driver_state *gl, bool rgb32)
+{
+    gl->internal_fmt = GL_RGB;
+    gl->texture_fmt = GL_RGB;
+    gl->texture_type = GL_UNSIGNED_SHORT_5_6_5;
+    gl->base_size = 2;
+    if (rgb32)
+    {
+        bool rgba = video_state_get_ptr()->use_rgba;
+        gl->internal_fmt = rgba ? GL_RGBA : GL_BGRA_EXT;
+        gl->texture_fmt = gl->internal_fmt;
+        gl->texture_type = GL_UNSIGNED_BYTE;
+        gl->base_size = 4;
+    }
+}
+
+static void gl_init_textures_reference(gl_driver_state *gl)
+{
+    for (unsigned i = 0; i < gl->textures; i++)
+    {
+        gl->last_width[i] = gl->tex_w;
+        gl->last_height[i] = gl->tex_h;
+    }
+    for (unsigned i = 0; i < GL_MAX_TEXTURES; i++)
+    {
+        gl->prev_info[i].tex = gl->texture[0];
+        gl->prev_info[i].input_size[0] = gl->tex_w;
+        gl->prev_info[i].tex_size[0] = gl->tex_w;
+        gl->prev_info[i].input_size[1] = gl->tex_h;
+        gl->prev_info[i].tex_size[1] = gl->tex_h;
+        std::memcpy(gl->prev_info[i].coord, tex_coords, sizeof(tex_coords));
+    }
+}
+
+static void gl_init_textures(gl_driver_state *gl)
+{
+    GLenum internal = gl->internal_fmt, fmt = gl->texture_fmt, type = gl->texture_type;
+    if (gl->hw_render_use && gl->base_size == 4)
+    {
+        internal = fmt = GL_RGBA;
+        type = GL_UNSIGNED_BYTE;
+        unsigned major = 0;
+        gl_gles_version(&major, nullptr);
+        if (!gl_query_extension(gl, "OES_rgb8_rgba8") && !gl_query_extension(gl, "ARM_rgba8") && major < 3)
+        {
+            log_warn("[GL]: 32-bit FBO not supported. Falling back to 16-bit.\n");
+            internal = fmt = GL_RGB;
+            type = GL_UNSIGNED_SHORT_5_6_5;
+        }
+    }
+    glGenTextures((GLsizei)gl->textures, gl->texture);
+    for (unsigned i = 0; i < gl->textures; i++)
+    {
+        glBindTexture(GL_TEXTURE_2D, gl->texture[i]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)gl->wrap_mode);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)gl->wrap_mode);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)gl->tex_mag_filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)gl->tex_min_filter);
+        if (!gl->chain->egl_images)
+            gl_tex_image_2d(gl, internal, gl->tex_w, gl->tex_h, fmt, type, gl->empty_buf);
+    }
+    glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
+    gl_init_textures_reference(gl);
+}
+
+static void gl_deinit_textures(gl_driver_state *gl)
+{
+    if (gl->textures)
+        glDeleteTextures((GLsizei)gl->textures, gl->texture);
+    std::memset(gl->texture, 0, sizeof(gl->texture));
+}
+
+// Hardware-render framebuffers of a core that draws with GL.
+
+static bool gl_create_hw_render_fbos(gl_driver_state *gl, unsigned width, unsigned height)
+{
+    const vexa_hw_render_callback *hwr = video_driver_get_hw_render();
+    gl_bind_hw_render(gl, true);
+    log_info("[GL]: Initializing HW render (%u x %u).\n", width, height);
+    GLint max_fbo_size = 0, max_rb_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_fbo_size);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_rb_size);
+    log_info("[GL]: Max texture size: %d px, renderbuffer size: %d px.\n", max_fbo_size, max_rb_size);
+    if (!gl->have_fbo)
+    {
+        gl_bind_hw_render(gl, false);
+        return false;
+    }
+    log_info("[GL]: Supports FBO (render-to-texture).\n");
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers((GLsizei)gl->textures, gl->hw_render_fbo);
+    bool depth = hwr->depth;
+    bool stencil = hwr->stencil;
+    if (depth)
+    {
+        glGenRenderbuffers((GLsizei)gl->textures, gl->chain->hw_render_depth);
+        gl->chain->hw_render_depth_init = true;
+    }
+    for (unsigned i = 0; i < gl->textures; i++)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, gl->hw_render_fbo[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->texture[i], 0);
+        if (depth)
+        {
+            glBindRenderbuffer(GL_RENDERBUFFER, gl->chain->hw_render_depth[i]);
+            glRenderbufferStorage(GL_RENDERBUFFER, stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16, (GLsizei)width,
+                                  (GLsizei)height);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      gl->chain->hw_render_depth[i]);
+            if (stencil)
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                          gl->chain->hw_render_depth[i]);
+        }
+        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE)
+        {
+            log_error("[GL]: Failed to create HW render FBO #%u, error: 0x%04x.\n", i, (unsigned)status);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl_bind_hw_render(gl, false);
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl->hw_render_fbo_init = true;
+    gl_bind_hw_render(gl, false);
+    return true;
+}
+
+static void gl_delete_hw_render_fbos(gl_driver_state *gl)
+{
+    gl_bind_hw_render(gl, true);
+    if (gl->hw_render_fbo_init)
+        glDeleteFramebuffers((GLsizei)gl->textures, gl->hw_render_fbo);
+    if (gl->chain && gl->chain->hw_render_depth_init)
+        glDeleteRenderbuffers((GLsizei)gl->textures, gl->chain->hw_render_depth);
+    std::memset(gl->hw_render_fbo, 0, sizeof(gl->hw_render_fbo));
+    if (gl->chain)
+    {
+        std::memset(gl->chain->hw_render_depth, 0, sizeof(gl->chain->hw_render_depth));
+        gl->chain->hw_render_depth_init = false;
+    }
+    gl->hw_render_fbo_init = false;
+    gl_bind_hw_render(gl, false);
+}
+
+// Shaders.
+
+static unsigned gl_get_fallback_shader_type(unsigned type)
+{
+    (void)type;
+    // Cg and every type other than GLSL fall back to GLSL where the context compiles it.
+    return video_shader_is_supported(SHADER_TYPE_GLSL) ? SHADER_TYPE_GLSL : SHADER_TYPE_NONE;
+}
+
+static bool gl_shader_driver_init(gl_driver_state *gl, const char *path)
+{
+    unsigned type = gl_get_fallback_shader_type(SHADER_TYPE_GLSL);
+    if (!gl->shader)
+    {
+        if (type != SHADER_TYPE_GLSL)
+        {
+            log_error("[Shader driver]: No supported shader backend.\n");
+            return false;
+        }
+        gl->shader = shader_backends[0];
+    }
+    log_info("[Shader driver]: Using GLSL shader backend.\n");
+    gl->shader_data = gl->shader->init(gl, path);
+    if (!gl->shader_data)
+        return false;
+    if (std::strcmp(host_settings()->arrays.menu_driver, "vev") == 0 && gl->shader->init_menu_shaders)
+    {
+        log_info("Setting up menu pipeline shaders for VEV ... \n");
+        gl->shader->init_menu_shaders(gl->shader_data);
+    }
+    return true;
+}
+
+static bool gl_shader_init(gl_driver_state *gl)
+{
+    const char *preset = video_shader_get_preset_path();
+    char path[SHADER_PATH_MAX] = "";
+    if (preset)
+        strlcpy_vexa__(path, preset, sizeof(path));
+    unsigned type = video_shader_parse_type(video_shader_path_extension(path));
+    unsigned chosen = gl_get_fallback_shader_type(type);
+    if (chosen == SHADER_TYPE_NONE)
+    {
+        log_error("[GL]: Couldn't find any supported shader backend! Continuing without shaders.\n");
+        return true;
+    }
+    if (type != chosen && *path)
+    {
+        log_warn("[GL]: Shader preset %s is using unsupported shader type %s, falling back to stock %s.\n", path,
+                 video_shader_type_to_str(type), video_shader_type_to_str(chosen));
+        path[0] = '\0';
+    }
+    const vexa_hw_render_callback *hwr = video_driver_get_hw_render();
+    gl_glsl_set_context_type(gl->core_context_in_use, hwr->version_major, hwr->version_minor);
+    if (gl_shader_driver_init(gl, *path ? path : nullptr))
+        return true;
+    log_error("[GL]: Failed to initialize shader, falling back to stock.\n");
+    return gl_shader_driver_init(gl, nullptr);
+}
+
+static unsigned gl_shader_num(gl_driver_state *gl)
+{
+    return gl->shader && gl->shader->num_shaders ? gl->shader->num_shaders(gl->shader_data) : 0;
+}
+
+// Filter and wrap of the first pass's input.
+static void gl_pass1_filters(gl_driver_state *gl, bool smooth_default, GLenum *min_filter, GLenum *wrap,
+                             bool *mipmap)
+{
+    bool smooth = smooth_default;
+    bool mip = gl->shader && gl->shader->mipmap_input && gl->shader->mipmap_input(gl->shader_data, 1);
+    bool pass_smooth = false;
+    if (gl->shader && gl->shader->filter_type && gl->shader->filter_type(gl->shader_data, 1, &pass_smooth))
+        smooth = pass_smooth;
+    unsigned wrap_type = gl->shader && gl->shader->wrap_type ? gl->shader->wrap_type(gl->shader_data, 1) : 0;
+    *mipmap = mip;
+    *min_filter = mip ? (smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : (smooth ? GL_LINEAR : GL_NEAREST);
+    *wrap = gl_wrap_type_to_enum(wrap_type);
+}
+
+static void gl_update_tex_filter_frame(gl_driver_state *gl)
+{
+    GLenum min_filter, wrap;
+    bool mipmap;
+    gl_pass1_filters(gl, host_settings()->bools.video_smooth, &min_filter, &wrap, &mipmap);
+    gl->tex_mipmap = mipmap;
+    if (min_filter == gl->tex_min_filter && wrap == gl->wrap_mode)
+        return;
+    gl->tex_min_filter = min_filter;
+    gl->tex_mag_filter = gl_min_filter_to_mag(min_filter);
+    gl->wrap_mode = wrap;
+    for (unsigned i = 0; i < gl->textures; i++)
+    {
+        if (!gl->texture[i])
+            continue;
+        glBindTexture(GL_TEXTURE_2D, gl->texture[i]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)gl->wrap_mode);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)gl->wrap_mode);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)gl->tex_mag_filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)gl->tex_min_filter);
+    }
+    glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
+}
+
+static void gl_set_default_viewports(gl_driver_state *gl)
+{
+    for (unsigned i = 0; i < 2; i++)
+    {
+        if (gl->shader && gl->shader->use)
+            gl->shader->use(gl, gl->shader_data, i, true);
+        gl_set_viewport(gl, gl->video_width, gl->video_height, false, true);
+    }
+}
+
+static bool gl_set_shader(void *data, unsigned type, const char *path)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return false;
+    gl_bind_hw_render(gl, false);
+    unsigned chosen = gl_get_fallback_shader_type(type);
+    if (chosen == SHADER_TYPE_NONE)
+    {
+        log_error("[GL]: No supported shader backend found!\n");
+        gl_bind_hw_render(gl, true);
+        return false;
+    }
+    if (gl->shader && gl->shader_data)
+        gl->shader->deinit(gl->shader_data);
+    gl->shader_data = nullptr;
+    bool dropped = false;
+    if (type != chosen)
+    {
+        log_error("[GL]: %s shader not supported, falling back to stock %s\n", video_shader_type_to_str(type),
+                  video_shader_type_to_str(chosen));
+        path = nullptr;
+        dropped = true;
+    }
+    if (gl->fbo_inited)
+    {
+        gl_fbo_chain_deinit(gl);
+        glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
+    }
+    bool ok = gl_shader_driver_init(gl, path && *path ? path : nullptr);
+    if (!ok)
+    {
+        gl_shader_driver_init(gl, nullptr);
+        log_warn("[GL]: Failed to set multipass shader. Falling back to stock.\n");
+        gl_fbo_chain_init(gl, gl->tex_w, gl->tex_h);
+        gl_set_default_viewports(gl);
+        gl_bind_hw_render(gl, true);
+        return false;
+    }
+    gl_update_tex_filter_frame(gl);
+    unsigned textures = gl->shader->get_prev_textures ? gl->shader->get_prev_textures(gl->shader_data) + 1 : 1;
+    if (textures > GL_MAX_TEXTURES)
+        textures = GL_MAX_TEXTURES;
+    if (textures > gl->textures)
+    {
+        if (gl->hw_render_use)
+            gl_delete_hw_render_fbos(gl);
+        gl_deinit_textures(gl);
+        gl->textures = textures;
+        gl->tex_index = 0;
+        log_info("[GL]: Using %u textures.\n", gl->textures);
+        gl_init_textures(gl);
+        if (gl->hw_render_use)
+            gl_create_hw_render_fbos(gl, gl->tex_w, gl->tex_h);
+    }
+    gl_fbo_chain_init(gl, gl->tex_w, gl->tex_h);
+    gl_set_default_viewports(gl);
+    gl_bind_hw_render(gl, true);
+    // A preset of a type the driver cannot run was replaced by the stock shader: not applied.
+    return !dropped;
+}
+
+// Overlays.
+
+static void gl_free_overlay(gl_driver_state *gl)
+{
+    if (gl->overlay_tex && gl->overlays)
+        glDeleteTextures((GLsizei)gl->overlays, gl->overlay_tex);
+    std::free(gl->overlay_tex);
+    std::free(gl->overlay_vertex_coord);
+    std::free(gl->overlay_tex_coord);
+    std::free(gl->overlay_color_coord);
+    gl->overlay_tex = nullptr;
+    gl->overlay_vertex_coord = gl->overlay_tex_coord = gl->overlay_color_coord = nullptr;
+    gl->overlays = 0;
+}
+
+// The four corners of a rectangle in triangle-strip order.
+static void quad_corners(float *out, float x, float y, float w, float h)
+{
+    const float corners[8] = {x, y, x + w, y, x, y + h, x + w, y + h};
+    std::memcpy(out, corners, sizeof(corners));
+}
+
+static void gl_overlay_tex_geom(void *data, unsigned image, float x, float y, float w, float h)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl || image >= gl->overlays)
+        return;
+    quad_corners(&gl->overlay_tex_coord[image * 8], x, y, w, h);
+}
+
+static void gl_overlay_vertex_geom(void *data, unsigned image, float x, float y, float w, float h)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return;
+    if (image >= gl->overlays)
+    {
+        log_error("[GL]: Invalid overlay id: %u\n", image);
+        return;
+    }
+    // y is measured from the top.
+    quad_corners(&gl->overlay_vertex_coord[image * 8], x, 1.0f - y, w, -h);
+}
+
+static bool gl_overlay_load(void *data, const texture_image *images, unsigned num_images)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return false;
+    gl_bind_hw_render(gl, false);
+    gl_free_overlay(gl);
+    if (num_images)
+    {
+        gl->overlay_tex = (GLuint *)std::calloc(num_images, sizeof(GLuint));
+        gl->overlay_vertex_coord = (float *)std::calloc(2 * 4 * num_images, sizeof(float));
+        gl->overlay_tex_coord = (float *)std::calloc(2 * 4 * num_images, sizeof(float));
+        gl->overlay_color_coord = (float *)std::calloc(4 * 4 * num_images, sizeof(float));
+        if (!gl->overlay_tex || !gl->overlay_vertex_coord || !gl->overlay_tex_coord || !gl->overlay_color_coord)
+        {
+            gl_free_overlay(gl);
+            gl_bind_hw_render(gl, true);
+            return false;
+        }
+        glGenTextures((GLsizei)num_images, gl->overlay_tex);
+    }
+    gl->overlays = num_images;
+    for (unsigned i = 0; i < num_images; i++)
+    {
+        unsigned alignment = (images[i].width & 1) ? 4 : 8;
+        glBindTexture(GL_TEXTURE_2D, gl->overlay_tex[i]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, (GLint)alignment);
+        GLenum fmt = video_state_get_ptr()->use_rgba ? GL_RGBA : GL_BGRA_EXT;
+        glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)images[i].width, (GLsizei)images[i].height, 0, fmt,
+                     GL_UNSIGNED_BYTE, images[i].pixels);
+        gl_overlay_tex_geom(gl, i, 0, 0, 1, 1);
+        gl_overlay_vertex_geom(gl, i, 0, 0, 1, 1);
+        for (unsigned j = 0; j < 16; j++)
+            gl->overlay_color_coord[16 * i + j] = 1.0f;
+    }
+    glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
+    gl_bind_hw_render(gl, true);
+    return true;
+}
+
+static void gl_overlay_enable(void *data, bool state)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return;
+    gl->overlay_enable = state;
+    if (gl->fullscreen && gl->ctx_driver->show_mouse)
+        gl->ctx_driver->show_mouse(gl->ctx_data, state);
+}
+
+static void gl_overlay_full_screen(void *data, bool enable)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (gl)
+        gl->overlay_full_screen = enable;
+}
+
+static void gl_overlay_set_alpha(void *data, unsigned image, float mod)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl || image >= gl->overlays)
+        return;
+    float *color = &gl->overlay_color_coord[image * 16];
+    color[3] = color[7] = color[11] = color[15] = mod;
+}
+
+static const video_overlay_interface_t gl_overlay_interface = {
+    gl_overlay_enable,      gl_overlay_load,        gl_overlay_tex_geom,
+    gl_overlay_vertex_geom, gl_overlay_full_screen, gl_overlay_set_alpha,
+};
+
+static void gl_get_overlay_interface(void *, const video_overlay_interface_t **iface)
+{
+    *iface = &gl_overlay_interface;
+}
+
+// Menu texture and texture loading.
+
+static void gl_set_texture_frame(void *data, const void *frame, bool rgb32, unsigned width, unsigned height,
+                                 float alpha)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return;
+    gl_bind_hw_render(gl, false);
+    if (!gl->menu_texture)
+        glGenTextures(1, &gl->menu_texture);
+    unsigned bpp = rgb32 ? 4 : 2;
+    unsigned row = width * bpp;
+    unsigned alignment = row % 8 == 0 ? 8 : row % 4 == 0 ? 4 : row % 2 == 0 ? 2 : 1;
+    gl_load_texture_image(gl, gl->menu_texture, SHADER_WRAP_EDGE, host_settings()->bools.menu_linear_filter ? 0 : 1,
+                          alignment, width, height, frame, bpp);
+    gl->menu_texture_alpha = alpha;
+    glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
+    gl_bind_hw_render(gl, true);
+}
+
+static void gl_set_texture_enable(void *data, bool state, bool full_screen)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return;
+    gl->menu_texture_enable = state;
+    gl->menu_texture_full_screen = full_screen;
+}
+
+struct gl_texture_load_job
+{
+    gl_driver_state *gl;
+    const texture_image *image;
+    unsigned filter;
+};
+
+static uintptr_t gl_load_texture_now(gl_driver_state *gl, const texture_image *image, unsigned filter)
+{
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    gl_load_texture_image(gl, id, SHADER_WRAP_EDGE, filter, 4, image ? image->width : 0, image ? image->height : 0,
+                          image ? image->pixels : nullptr, 4);
+    glBindTexture(GL_TEXTURE_2D, gl->texture[gl->tex_index]);
+    return id;
+}
+
+static int gl_load_texture_job(void *data)
+{
+    gl_texture_load_job *job = (gl_texture_load_job *)data;
+    unsigned filter = job->filter == 2 || job->filter == 3 ? 2 : 0;
+    return (int)gl_load_texture_now(job->gl, job->image, filter);
+}
+
+static uintptr_t gl_load_texture(void *data, void *image, bool threaded, unsigned filter)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return 0;
+    if (threaded)
+    {
+        if (gl->ctx_driver->make_current)
+            gl->ctx_driver->make_current(false);
+        gl_texture_load_job job = {gl, (const texture_image *)image, filter};
+        return (uintptr_t)(unsigned)video_thread_texture_load(&job, gl_load_texture_job);
+    }
+    return gl_load_texture_now(gl, (const texture_image *)image, filter);
+}
+
+static void gl_unload_texture(void *data, bool threaded, uintptr_t id)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!id)
+        return;
+    if (threaded && gl && gl->ctx_driver->make_current)
+        gl->ctx_driver->make_current(false);
+    GLuint name = (GLuint)id;
+    glDeleteTextures(1, &name);
+}
+
+// Poke.
+
+static uint32_t gl_get_flags(void *)
+{
+    return (1u << VIDEO_CAP_HARD_SYNC) | (1u << VIDEO_CAP_BLACK_FRAME_INSERTION) |
+           (1u << VIDEO_CAP_MENU_FRAME_FILTERING) | (1u << 12);
+}
+
+static void gl_set_video_mode(void *data, unsigned width, unsigned height, bool fullscreen)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (gl && gl->ctx_driver->set_video_mode)
+        gl->ctx_driver->set_video_mode(gl->ctx_data, width, height, fullscreen);
+}
+
+static float gl_get_refresh_rate(void *)
+{
+    video_context_driver_t *ctx = video_context_driver_get_ptr();
+    return ctx->get_refresh_rate ? ctx->get_refresh_rate(video_context_driver_get_data()) : 0.0f;
+}
+
+static void gl_get_video_output_size(void *data, unsigned *width, unsigned *height)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (gl && gl->ctx_driver->get_video_output_size)
+        gl->ctx_driver->get_video_output_size(gl->ctx_data, width, height);
+}
+
+static void gl_get_video_output_prev(void *data)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (gl && gl->ctx_driver->get_video_output_prev)
+        gl->ctx_driver->get_video_output_prev(gl->ctx_data);
+}
+
+static void gl_get_video_output_next(void *data)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (gl && gl->ctx_driver->get_video_output_next)
+        gl->ctx_driver->get_video_output_next(gl->ctx_data);
+}
+
+static uintptr_t gl_get_current_framebuffer(void *data)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl || !gl->have_fbo || !gl->textures)
+        return 0;
+    return gl->hw_render_fbo[(gl->tex_index + 1) % gl->textures];
+}
+
+static vexa_proc_address_t gl_get_proc_address(void *data, const char *sym)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl || !gl->ctx_driver->get_proc_address)
+        return nullptr;
+    return gl->ctx_driver->get_proc_address(sym);
+}
+
+static void gl_set_aspect_ratio(void *data, unsigned)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return;
+    gl->keep_aspect = true;
+    gl->should_resize = true;
+}
+
+static void gl_apply_state_changes(void *data)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (gl)
+        gl->should_resize = true;
+}
+
+static void gl_set_osd_msg(void *data, const char *msg, const font_params *params, void *font)
+{
+    font_driver_render_msg(data, msg, params, (font_handle_t *)font);
+}
+
+static void gl_show_mouse(void *data, bool state)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (gl && gl->ctx_driver->show_mouse)
+        gl->ctx_driver->show_mouse(gl->ctx_data, state);
+}
+
+static video_shader_t *gl_get_current_shader(void *data)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl || !gl->shader || !gl->shader->get_current_shader)
+        return nullptr;
+    return gl->shader->get_current_shader(gl->shader_data);
+}
+
+static const video_poke_interface_t gl_poke_interface = {
+    gl_get_flags,
+    gl_load_texture,
+    gl_unload_texture,
+    gl_set_video_mode,
+    gl_get_refresh_rate,
+    nullptr, // set_filtering
+    gl_get_video_output_size,
+    gl_get_video_output_prev,
+    gl_get_video_output_next,
+    gl_get_current_framebuffer,
+    gl_get_proc_address,
+    gl_set_aspect_ratio,
+    gl_apply_state_changes,
+    gl_set_texture_frame,
+    gl_set_texture_enable,
+    gl_set_osd_msg,
+    gl_show_mouse,
+    nullptr,
+    gl_get_current_shader,
+    nullptr,
+    nullptr,
+};
+
+static void gl_get_poke_interface(void *, const video_poke_interface_t **iface)
+{
+    *iface = &gl_poke_interface;
+}
+
+// Driver slots.
+
+static bool gl_alive(void *data)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return false;
+    bool quit = false, resize = false;
+    unsigned width = gl->video_width, height = gl->video_height;
+    gl->ctx_driver->check_window(gl->ctx_data, &quit, &resize, &width, &height);
+    if (quit)
+        gl->quitting = true;
+    else if (resize)
+        gl->should_resize = true;
+    if (width && height)
+    {
+        video_driver_set_size(width, height);
+        gl->video_width = width;
+        gl->video_height = height;
+    }
+    return !gl->quitting;
+}
+
+static bool gl_focus(void *data)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (gl && gl->ctx_driver && gl->ctx_driver->has_focus)
+        return gl->ctx_driver->has_focus(gl->ctx_data);
+    return true;
+}
+
+static bool gl_suppress_screensaver(void *data, bool enable)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (gl && gl->ctx_data && gl->ctx_driver->suppress_screensaver)
+        return gl->ctx_driver->suppress_screensaver(gl->ctx_data, enable);
+    return false;
+}
+
+static bool gl_has_windowed(void *data)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    return gl && gl->ctx_driver && gl->ctx_driver->has_windowed;
+}
+
+static void gl_set_nonblock_state(void *data, bool state, bool adaptive_vsync, unsigned swap_interval)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return;
+    int interval = state ? 0 : (int)swap_interval;
+    if (adaptive_vsync && interval == 1)
+        interval = -1;
+    gl_bind_hw_render(gl, false);
+    if (gl->ctx_driver->swap_interval)
+        gl->ctx_driver->swap_interval(gl->ctx_data, interval);
+    gl_bind_hw_render(gl, true);
+}
+
+static void gl_set_rotation(void *data, unsigned rotation)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return;
+    gl->rotation = 90 * rotation;
+    gl_set_projection(gl, true);
+}
+
+static void gl_viewport_info(void *data, video_viewport_t *vp)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return;
+    *vp = gl->vp;
+    vp->full_width = gl->video_width;
+    vp->full_height = gl->video_height;
+    vp->y = (int32_t)gl->video_height - gl->vp.y - (int32_t)gl->vp.height;
+}
+
+static void gl_destroy_resources(gl_driver_state *gl)
+{
+    if (!gl)
+        return;
+    std::free(gl->empty_buf);
+    std::free(gl->conv_buffer);
+    std::free(gl->readback_buffer_screenshot);
+    if (gl->scaler)
+    {
+        scaler_ctx_release(gl->scaler);
+        std::free(gl->scaler);
+    }
+    std::free(gl->chain);
+    std::free(gl);
+}
+
+static void gl_free(void *data)
+{
+    gl_driver_state *gl = (gl_driver_state *)data;
+    if (!gl)
+        return;
+    gl_bind_hw_render(gl, false);
+    screenshot_gl_readback_uninstall(gl);
+    font_driver_free_osd();
+    if (gl->shader && gl->shader_data)
+        gl->shader->deinit(gl->shader_data);
+    gl->shader_data = nullptr;
+    gl_deinit_textures(gl);
+    if (gl->menu_texture)
+        glDeleteTextures(1, &gl->menu_texture);
+    gl_free_overlay(gl);
+    gl_pbo_readback_deinit(gl);
+    gl_fbo_chain_deinit(gl);
+    gl_delete_hw_render_fbos(gl);
+    if (gl->ctx_driver && gl->ctx_driver->destroy)
+        gl->ctx_driver->destroy(gl->ctx_data);
+    video_context_driver_destroy();
+    gl_destroy_resources(gl);
+}
+
+static bool gl_init_hw_render(gl_driver_state *gl, unsigned width, unsigned height)
+{
+    return gl_create_hw_render_fbos(gl, width, height);
+}
+
+static void *gl_init(const video_info_t *video, const input_driver **input, void **input_data)
+{
+    settings_t *settings = host_settings();
+    frontend_state_t *st = frontend_state_get_ptr();
+    const vexa_hw_render_callback *hwr = video_driver_get_hw_render();
+    gl_driver_state *gl = (gl_driver_state *)std::calloc(1, sizeof(*gl));
+    if (!gl)
+        return nullptr;
+    unsigned hw_type = video_driver_hw_context_type();
+    gl->shared_context_use = hw_type != VEXA_HW_CONTEXT_NONE &&
+                             (settings->bools.video_shared_context || core_env_get()->hw_shared_context);
+
+    unsigned major = hwr->version_major, minor = hwr->version_minor;
+    if (hw_type == VEXA_HW_CONTEXT_OPENGLES3)
+    {
+        major = 3;
+        minor = 0;
+    }
+    void *ctx_data = nullptr;
+    const video_context_driver_t *ctx = video_context_driver_init_first(
+        settings, gl, settings->arrays.video_context_driver, GFX_CTX_OPENGL_ES_API, major, minor,
+        gl->shared_context_use, &ctx_data);
+    if (!ctx)
+    {
+        std::free(gl);
+        return nullptr;
+    }
+    video_context_driver_set(ctx);
+    gl->ctx_driver = ctx;
+    gl->ctx_data = ctx_data;
+    log_info("[GL]: Found GL context: %s\n", ctx->ident);
+
+    unsigned full_x = 0, full_y = 0;
+    if (ctx->get_video_size)
+        ctx->get_video_size(ctx_data, &full_x, &full_y);
+    log_info("[GL]: Detecting screen resolution %ux%u.\n", full_x, full_y);
+
+    int interval = video->vsync ? video->swap_interval : 0;
+    if (ctx->get_flags && ((ctx->get_flags(ctx_data) >> VIDEO_CAP_ADAPTIVE_VSYNC) & 1u) && video->adaptive_vsync &&
+        interval == 1)
+        interval = -1;
+    if (ctx->swap_interval)
+        ctx->swap_interval(ctx_data, interval);
+
+    unsigned win_width = video->width, win_height = video->height;
+    if (video->fullscreen && win_width == 0 && win_height == 0)
+    {
+        win_width = full_x;
+        win_height = full_y;
+    }
+
+    auto fail = [&](void) -> void * {
+        video_context_driver_destroy();
+        if (gl->ctx_driver && gl->ctx_driver->destroy)
+            gl->ctx_driver->destroy(gl->ctx_data);
+        gl_destroy_resources(gl);
+        return nullptr;
+    };
+
+    if (!ctx->set_video_mode || !ctx->set_video_mode(ctx_data, win_width, win_height, video->fullscreen))
+        return fail();
+
+    if (ctx->get_proc_address)
+    {
+        gl->tex_storage_2d = (PFNGLTEXSTORAGE2DEXTPROC)ctx->get_proc_address("glTexStorage2DEXT");
+        gl->egl_image_target =
+            (PFNGLEGLIMAGETARGETTEXTURE2DOESPROC)ctx->get_proc_address("glEGLImageTargetTexture2DOES");
+    }
+
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    const char *vendor = (const char *)glGetString(GL_VENDOR);
+    const char *renderer = (const char *)glGetString(GL_RENDERER);
+    const char *version = (const char *)glGetString(GL_VERSION);
+    log_info("[GL]: Vendor: %s, Renderer: %s.\n", vendor ? vendor : "", renderer ? renderer : "");
+    log_info("[GL]: Version: %s.\n", version ? version : "");
+
+    if (std::strcmp(ctx->ident, "null") == 0)
+        return fail();
+    char device[128];
+    std::snprintf(device, sizeof(device), "%.63s %.63s", vendor ? vendor : "", renderer ? renderer : "");
+    video_driver_set_gpu_device_string(device);
+    video_driver_set_gpu_api_version_string(version ? version : "");
+    if (vendor && renderer && std::strcmp(vendor, "Microsoft Corporation") == 0 &&
+        std::strcmp(renderer, "GDI Generic") == 0)
+        video_driver_fallback_and_exit("gdi");
+
+    if (hw_type == VEXA_HW_CONTEXT_OPENGL_CORE)
+    {
+        gl->core_context_in_use = true;
+        video_context_driver_set_flags(1u << GFX_CTX_FLAGS_GL_CORE_CONTEXT);
+        log_info("[GL]: Using Core GL context, setting up VAO...\n");
+        log_error("[GL]: Failed to initialize VAOs.\n");
+        gl->core_context_in_use = false;
+        return fail();
+    }
+
+    gl->chain = (gl_fbo_chain *)std::calloc(1, sizeof(gl_fbo_chain));
+    if (!gl->chain)
+    {
+        log_error("[GL]: Renderchain could not be initialized.\n");
+        return fail();
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
+    gl->have_fbo = true;
+    gl->hw_render_use = hw_type != VEXA_HW_CONTEXT_NONE;
+
+    // glGenerateMipmap is core on every GLES context, where the desktop extension string is absent.
+    gl->have_mipmap = gl_check_capability(gl, GL_CAPS_MIPMAP) || (version && std::strncmp(version, "OpenGL ES", 9) == 0);
+    gl->have_es2_compat = gl_check_capability(gl, GL_CAPS_UNPACK_ROW_LENGTH);
+    gl->have_sync = gl_check_capability(gl, GL_CAPS_SYNC);
+    if (gl->have_sync && settings->bools.video_hard_sync)
+        log_info("[GL]: Using ARB_sync to reduce latency.\n");
+    video_display_lock();
+    video_state_get_ptr()->use_rgba = false;
+    video_display_unlock();
+    gl->chain->has_fp_fbo = false;
+    gl->chain->egl_images = !gl->hw_render_use && gl_check_capability(gl, GL_CAPS_EGLIMAGE) &&
+                            ctx->image_target_init && ctx->image_target_init(ctx_data, video);
+    if (!gl_check_capability(gl, GL_CAPS_BGRA8888))
+    {
+        video_display_lock();
+        video_state_get_ptr()->use_rgba = true;
+        video_display_unlock();
+        log_warn("[GL]: GLES implementation does not have BGRA8888 extension.\n[GL]: 32-bit path will require "
+                 "conversion.\n");
+    }
+    gl->vsync = video->vsync;
+    gl->fullscreen = video->fullscreen;
+    unsigned w = 0, h = 0;
+    if (ctx->get_video_size)
+        ctx->get_video_size(ctx_data, &w, &h);
+    if (w && h)
+        video_driver_set_size(w, h);
+    video_driver_get_size(&gl->video_width, &gl->video_height);
+    if (!gl->video_width || !gl->video_height)
+    {
+        gl->video_width = win_width ? win_width : 640;
+        gl->video_height = win_height ? win_height : 480;
+        video_driver_set_size(gl->video_width, gl->video_height);
+    }
+    log_info("[GL]: Using resolution %ux%u\n", gl->video_width, gl->video_height);
+
+    gl->textures = gl->hw_render_use ? 1 : 4;
+    gl->vertex_ptr = hwr->bottom_left_origin ? vertexes : vertexes_flipped;
+    std::memcpy(gl->white_color, white_color, sizeof(white_color));
+
+    gl->shader = shader_backends[0];
+    if (!gl->shader)
+    {
+        log_error("[GL:]: Shader driver initialization failed.\n");
+        return fail();
+    }
+    log_info("[GL]: Default shader backend found: %s.\n", gl->shader->ident);
+    gl->shader = nullptr;
+    if (!gl_shader_init(gl))
+    {
+        log_error("[GL]: Shader initialization failed.\n");
+        return fail();
+    }
+    if (gl->shader && gl->shader->get_prev_textures)
+    {
+        unsigned wanted = gl->shader->get_prev_textures(gl->shader_data) + 1;
+        if (wanted > GL_MAX_TEXTURES)
+            wanted = GL_MAX_TEXTURES;
+        if (wanted > gl->textures)
+            gl->textures = wanted;
+    }
+    log_info("[GL]: Using %u textures.\n", gl->textures);
+    log_info("[GL]: Loaded %u program(s).\n", gl_shader_num(gl));
+
+    gl->tex_w = gl->tex_h = 256 * (video->input_scale ? video->input_scale : 1);
+    gl->keep_aspect = video->force_aspect;
+    gl_set_default_viewports(gl);
+
+    bool mipmap = false;
+    GLenum min_filter, wrap;
+    gl_pass1_filters(gl, video->smooth, &min_filter, &wrap, &mipmap);
+    gl->tex_mipmap = mipmap;
+    gl->video_info_smooth = video->smooth;
+    gl->tex_min_filter = min_filter;
+    gl->tex_mag_filter = gl_min_filter_to_mag(min_filter);
+    gl->wrap_mode = wrap;
+
+    gl_set_texture_fmts(gl, video->rgb32);
+    std::memcpy(gl->tex_info.coord, tex_coords, sizeof(tex_coords));
+    gl->coords.vertex = gl->vertex_ptr;
+    gl->coords.color = gl->white_color;
+    gl->coords.tex_coord = gl->tex_info.coord;
+    gl->coords.lut_tex_coord = tex_coords;
+    gl->coords.vertices = 4;
+
+    size_t buf_size = (size_t)gl->tex_w * gl->tex_h * 4;
+    gl->empty_buf = (uint8_t *)std::calloc(buf_size, 1);
+    gl->conv_buffer = (uint8_t *)std::calloc(buf_size, 1);
+    if (!gl->conv_buffer)
+        return fail();
+    gl_init_textures(gl);
+    gl_fbo_chain_init(gl, gl->tex_w, gl->tex_h);
+
+    if (gl->have_fbo && gl->hw_render_use && !gl_init_hw_render(gl, gl->tex_w, gl->tex_h))
+    {
+        log_error("[GL]: Hardware rendering context initialization failed.\n");
+        return fail();
+    }
+
+    if (ctx->input_driver)
+        ctx->input_driver(ctx_data, settings->arrays.input_joypad_driver, input, input_data);
+
+    if (video->font_enable && !font_driver_get_osd())
+    {
+        font_handle_t *font = font_driver_init_first(gl, video->font_path && *video->font_path ? video->font_path : nullptr,
+                                                     video->font_size, false, video->is_threaded,
+                                                     FONT_DRIVER_RENDER_OPENGL_API);
+        if (!font)
+            log_warn("[Font]: Failed to initialize OSD font.\n");
+        font_driver_set_osd(font);
+    }
+
+    gl->pbo_readback_enable = settings->bools.video_gpu_record && st->recording_enabled;
+    if (gl->pbo_readback_enable && !gl_pbo_readback_init(gl))
+        gl->pbo_readback_enable = false;
+
+    char *error = gl_check_error();
+    if (error)
+    {
+        log_error("[GL]: %s\n", error);
+        std::free(error);
+        font_driver_free_osd();
+        return fail();
+    }
+    screenshot_gl_readback_install(gl);
+    gl_bind_hw_render(gl, true);
+    return gl;
+}
+
+const video_driver_t video_gl = {
+    gl_init,
+    gl_frame,
+    gl_set_nonblock_state,
+    gl_alive,
+    gl_focus,
+    gl_suppress_screensaver,
+    gl_has_windowed,
+    gl_set_shader,
+    gl_free,
+    "gl",
+    gl_set_viewport,
+    gl_set_rotation,
+    gl_viewport_info,
+    gl_read_viewport,
+    nullptr, // read_frame_raw
+    gl_get_overlay_interface,
+    gl_get_poke_interface,
+    gl_wrap_type_to_enum,
+    stub_return_true,
+};

@@ -1,0 +1,748 @@
+// The video layer: driver records, choice, start, restart and stop of the video driver, and the
+// forwarders through which the rest of the frontend reaches it.
+#include "gfx/video_driver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include <compat/strl.h>
+#include <gfx/scaler/scaler.h>
+#include <lists/string_list.h>
+#include <log/log.h>
+#include <rthreads/rthreads.h>
+
+#include "configuration/configuration.h"
+#include "gfx/video_context_driver.h"
+#include "gfx/video_display_server.h"
+#include "gfx/video_filter.h"
+#include "gfx/video_thread_wrapper.h"
+#include "gfx/video_viewport.h"
+#include "input/input_overlay.h"
+#include "quorvane/command.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/drivers.h"
+#include "quorvane/frontend_driver.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/host_log.h"
+#include "quorvane/lifecycle.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/shader_dir_list.h"
+
+extern const video_driver_t video_gl;
+
+static video_driver_state_t video_state;
+
+video_driver_state_t *video_state_get_ptr(void)
+{
+    return &video_state;
+}
+
+// The null video driver: the registry's last video driver, which draws nothing.
+static void *const video_null_instance = (void *)~(uintptr_t)0;
+
+static void *video_null_init(const video_info_t *, const input_driver **input, void **input_data)
+{
+    if (input)
+        *input = nullptr;
+    if (input_data)
+        *input_data = nullptr;
+    return video_null_instance;
+}
+static bool video_null_frame(void *, const void *, unsigned, unsigned, uint64_t, size_t, const char *,
+                             video_frame_info_t *)
+{
+    return true;
+}
+static void video_null_set_nonblock(void *, bool, bool, unsigned) {}
+static bool video_null_alive(void *)
+{
+    const frontend_driver_t *drv = frontend_state_get_ptr()->frontend_driver;
+    return !(drv && drv->get_signal_handler_state && drv->get_signal_handler_state() == 1);
+}
+static bool video_null_true(void *)
+{
+    return true;
+}
+static bool video_null_suppress_screensaver(void *, bool)
+{
+    return false;
+}
+static bool video_null_set_shader(void *, unsigned, const char *)
+{
+    return false;
+}
+static void video_null_free(void *) {}
+
+const video_driver_t video_null = {video_null_init,
+                                   video_null_frame,
+                                   video_null_set_nonblock,
+                                   video_null_alive,
+                                   video_null_true,
+                                   video_null_suppress_screensaver,
+                                   video_null_true,
+                                   video_null_set_shader,
+                                   video_null_free,
+                                   "null",
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
+
+const video_driver_t *const video_drivers[] = {&video_gl, &video_null, nullptr};
+
+// Locks.
+
+static mutex_handle *lock_new_or_abort(void)
+{
+    mutex_handle *lock = mutex_new();
+    if (!lock)
+    {
+        std::printf("Assertion failed at %s:%d.\n", __FILE__, __LINE__);
+        std::abort();
+    }
+    return lock;
+}
+
+void video_driver_lock_free(void)
+{
+    mutex_free(video_state.display_lock);
+    mutex_free(video_state.context_lock);
+    video_state.display_lock = nullptr;
+    video_state.context_lock = nullptr;
+}
+
+void video_driver_lock_new(void)
+{
+    video_driver_lock_free();
+    video_state.display_lock = lock_new_or_abort();
+    video_state.context_lock = lock_new_or_abort();
+}
+
+void video_display_lock(void)
+{
+    if (video_state.display_lock)
+        mutex_lock(video_state.display_lock);
+}
+
+void video_display_unlock(void)
+{
+    if (video_state.display_lock)
+        mutex_unlock(video_state.display_lock);
+}
+
+void video_context_lock(void)
+{
+    if (video_state.context_lock)
+        mutex_lock(video_state.context_lock);
+}
+
+void video_context_unlock(void)
+{
+    if (video_state.context_lock)
+        mutex_unlock(video_state.context_lock);
+}
+
+vexa_hw_render_callback *video_driver_get_hw_render(void)
+{
+    return &core_env_get()->hw_render;
+}
+
+unsigned video_driver_hw_context_type(void)
+{
+    video_context_lock();
+    unsigned type = core_env_get()->hw_render.context_type;
+    video_context_unlock();
+    return type;
+}
+
+bool *video_driver_get_threaded_ptr(void)
+{
+    return &config_outside_get()->video_threaded;
+}
+
+bool video_driver_is_threaded(void)
+{
+    return config_outside_get()->video_threaded && video_driver_hw_context_type() == VEXA_HW_CONTEXT_NONE;
+}
+
+// Choosing the driver.
+
+void video_driver_save_as_cached(settings_t *settings, const char *ident)
+{
+    log_info("[Video]: \"%s\" saved as cached driver.\n", settings->arrays.video_driver);
+    strlcpy_vexa__(video_state.cached_driver, settings->arrays.video_driver, sizeof(video_state.cached_driver));
+    settings->modified = true;
+    strlcpy_vexa__(settings->arrays.video_driver, ident ? ident : "", sizeof(video_state.cached_driver));
+}
+
+void video_driver_restore_cached(settings_t *settings)
+{
+    if (!*video_state.cached_driver)
+        return;
+    settings->modified = true;
+    strlcpy_vexa__(settings->arrays.video_driver, video_state.cached_driver, sizeof(settings->arrays.video_driver));
+    video_state.cached_driver[0] = '\0';
+    log_info("[Video]: Restored video driver to \"%s\".\n", settings->arrays.video_driver);
+}
+
+static const video_driver_t *video_driver_by_ident(const char *ident)
+{
+    for (int i = 0; video_drivers[i]; i++)
+        if (std::strcmp(video_drivers[i]->ident, ident) == 0)
+            return video_drivers[i];
+    return nullptr;
+}
+
+bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool verbose)
+{
+    video_context_lock();
+    vexa_hw_render_callback hwr = core_env_get()->hw_render;
+    video_context_unlock();
+
+    if (hwr.context_type != VEXA_HW_CONTEXT_NONE)
+    {
+        const char *needed = nullptr;
+        if (hwr.context_type >= VEXA_HW_CONTEXT_OPENGL && hwr.context_type <= VEXA_HW_CONTEXT_OPENGLES_VERSION)
+            needed = "gl";
+        else if (hwr.context_type == VEXA_HW_CONTEXT_DIRECT3D && hwr.version_major == 11)
+            needed = "d3d11";
+        if (needed && std::strcmp(needed, "gl") == 0)
+        {
+            st->current_video = nullptr;
+            log_info("[Video]: Using HW render, OpenGL driver forced.\n");
+            if (std::strcmp(settings->arrays.video_driver, "gl") != 0)
+            {
+                video_driver_save_as_cached(settings, "gl");
+                st->current_video = video_driver_by_ident("gl");
+                return true;
+            }
+            log_info("[Video]: Using configured \"%s\" driver for GL HW render.\n", settings->arrays.video_driver);
+        }
+        else if (needed)
+        {
+            log_info("[Video]: Using HW render, %s driver forced.\n", needed);
+            if (std::strcmp(settings->arrays.video_driver, needed) != 0)
+                video_driver_save_as_cached(settings, needed);
+            const video_driver_t *drv = video_driver_by_ident(needed);
+            // No Direct3D driver is built in: the configured driver stays the choice.
+            if (drv)
+            {
+                st->current_video = drv;
+                return true;
+            }
+        }
+    }
+
+    int i = driver_find_index("video_driver", settings->arrays.video_driver);
+    if (i >= 0)
+    {
+        st->current_video = (const video_driver_t *)driver_find_handle("video_driver", i, nullptr, 0);
+        return true;
+    }
+    if (verbose)
+    {
+        log_error("Couldn't find any %s named \"%s\"\n", "video driver", settings->arrays.video_driver);
+        log_output("Available %ss are:\n", "video driver");
+        for (int d = 0; video_drivers[d]; d++)
+            log_output("\t%s\n", video_drivers[d]->ident);
+        log_warn("Going to default to first %s...\n", "video driver");
+    }
+    st->current_video = video_drivers[0];
+    return true;
+}
+
+const char *video_driver_get_ident(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!st->current_video)
+        return nullptr;
+    if (video_driver_is_threaded() && st->video_data)
+    {
+        const video_driver_t *inner = video_thread_get_ptr_driver(st->video_data);
+        if (inner)
+            return inner->ident;
+    }
+    return st->current_video->ident;
+}
+
+char *video_driver_get_ident_list(void)
+{
+    return driver_options_join(DRIVER_LIST_VIDEO);
+}
+
+// Sizes and rates.
+
+void video_driver_set_size(unsigned width, unsigned height)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    bool threaded = video_driver_is_threaded();
+    if (threaded)
+        video_display_lock();
+    st->video_width = width;
+    st->video_height = height;
+    if (threaded)
+        video_display_unlock();
+}
+
+void video_driver_get_size(unsigned *width, unsigned *height)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    bool threaded = video_driver_is_threaded();
+    if (threaded)
+        video_display_lock();
+    if (width)
+        *width = st->video_width;
+    if (height)
+        *height = st->video_height;
+    if (threaded)
+        video_display_unlock();
+}
+
+void video_driver_set_refresh_rate(float hz)
+{
+    settings_t *settings = host_settings();
+    char msg[128];
+    std::snprintf(msg, sizeof(msg), "[Video]: Setting refresh rate to: %.3f Hz.", (double)hz);
+    if (settings->bools.notification_show_refresh_rate)
+        osd_msg_push(msg, 1, 180, false, nullptr, 0, 0);
+    log_info("%s\n", msg);
+    settings->floats.video_refresh_rate = hz;
+    settings->modified = true;
+}
+
+void video_driver_set_gpu_device_string(const char *str)
+{
+    strlcpy_vexa__(video_state.gpu_device_string, str ? str : "", sizeof(video_state.gpu_device_string));
+}
+
+void video_driver_set_gpu_api_version_string(const char *str)
+{
+    strlcpy_vexa__(video_state.gpu_api_version_string, str ? str : "",
+                   sizeof(video_state.gpu_api_version_string));
+}
+
+// Starting and stopping.
+
+static void video_driver_init_gpu_list(void)
+{
+    static const unsigned apis[4] = {9, 5, 6, 7};
+    for (int i = 0; i < 4; i++)
+        video_state.gpu_list[i].api = apis[i];
+}
+
+void video_driver_init_input(const input_driver *remembered, settings_t *settings, bool verbose)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->current_input)
+        return;
+    log_warn("[Video]: Graphics driver did not initialize an input driver. Attempting to pick a suitable "
+             "driver.\n");
+    if (remembered)
+        st->current_input = remembered;
+    else
+        find_input_driver(st, settings, verbose);
+    if (!input_driver_init(st, settings))
+    {
+        log_error("[Video]: Cannot initialize input driver. Exiting ...\n");
+        frontend_fatal("video_driver_init_input()");
+    }
+}
+
+static unsigned next_pow2(unsigned v)
+{
+    unsigned p = 1;
+    while (p < v && p < 0x80000000u)
+        p <<= 1;
+    return p;
+}
+
+unsigned video_driver_input_scale(const vexa_game_geometry *geom)
+{
+    unsigned max_dim = geom->max_width > geom->max_height ? geom->max_width : geom->max_height;
+    unsigned scale = max_dim ? next_pow2(max_dim) / 256 : 1;
+    return scale < 1 ? 1 : scale;
+}
+
+void video_driver_window_size(const settings_t *settings, const vexa_game_geometry *geom, float aspect,
+                              bool fullscreen, unsigned *width, unsigned *height)
+{
+    if (fullscreen)
+    {
+        *width = settings->uints.video_fullscreen_x;
+        *height = settings->uints.video_fullscreen_y;
+    }
+    else if (settings->bools.video_window_save_positions &&
+             (settings->uints.video_windowed_position_width || settings->uints.video_windowed_position_height))
+    {
+        *width = settings->uints.video_windowed_position_width;
+        *height = settings->uints.video_windowed_position_height;
+    }
+    else
+    {
+        float base_w = settings->bools.video_force_aspect ? roundf((float)geom->base_height * aspect)
+                                                          : (float)geom->base_width;
+        *width = (unsigned)roundf(base_w * settings->floats.video_scale);
+        *height = (unsigned)roundf((float)geom->base_height * settings->floats.video_scale);
+    }
+    if (settings->bools.video_force_resolution)
+    {
+        *width = settings->uints.video_fullscreen_x ? settings->uints.video_fullscreen_x : 3840;
+        *height = settings->uints.video_fullscreen_y ? settings->uints.video_fullscreen_y : 2160;
+    }
+}
+
+bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, bool verbose)
+{
+    const vexa_game_geometry *geom = &st->av_info.geometry;
+    const core_system_t *sys = core_system_get();
+    static uint16_t dummy_pixels[32];
+
+    video_driver_init_gpu_list();
+    if (*settings->paths.video_filter)
+        video_driver_init_filter(settings);
+
+    unsigned scale = video_state.filter ? video_state.filter_scale : video_driver_input_scale(geom);
+    video_state.input_scale = scale;
+    video_state.oversize_logged = false;
+
+    video_viewport_update_from_geometry(settings, geom, sys->rotation);
+    if (settings->uints.aspect_ratio_index > ASPECT_RATIO_END)
+        settings->uints.aspect_ratio_index = 0;
+    video_state.aspect_ratio = aspectratio_lut[settings->uints.aspect_ratio_index].value;
+
+    unsigned width = 0, height = 0;
+    bool fullscreen = settings->bools.video_fullscreen || st->fullscreen_forced;
+    video_driver_window_size(settings, geom, video_state.aspect_ratio, fullscreen, &width, &height);
+    if (width && height)
+        log_info("[Video]: Video @ %ux%u\n", width, height);
+    else
+        log_info("[Video]: Video @ fullscreen\n");
+
+    video_driver_pixel_converter_free(video_state.pixel_converter);
+    video_state.pixel_converter =
+        video_driver_pixel_converter_init(core_env_get()->pixel_format, &core_env_get()->hw_render, scale * 256);
+
+    video_info_t info = {};
+    info.font_path = settings->paths.video_font_path;
+    info.parent = 0;
+    info.swap_interval = (int32_t)settings->uints.video_swap_interval;
+    info.width = width;
+    info.height = height;
+    info.input_scale = scale;
+    info.font_size = settings->floats.video_font_size;
+    info.adaptive_vsync = settings->bools.video_adaptive_vsync;
+    info.smooth = settings->bools.video_smooth;
+    info.ctx_scaling = settings->bools.video_ctx_scaling;
+    info.is_threaded = video_driver_is_threaded();
+    info.rgb32 = video_state.filter ? video_state.filter_rgb32
+                                    : core_env_get()->pixel_format == VEXA_PIXEL_FORMAT_XRGB8888;
+    info.fullscreen = fullscreen;
+    info.vsync = settings->bools.video_vsync && !driver_forced_nonblock();
+    info.force_aspect = settings->bools.video_force_aspect;
+    info.font_enable = settings->bools.video_font_enable;
+
+    video_state.started_fullscreen = fullscreen;
+    st->video_frame_count = 0;
+    const input_driver *remembered = st->current_input;
+    video_driver_find_driver(st, settings, verbose);
+
+    const input_driver *input = nullptr;
+    void *input_data = nullptr;
+    bool threaded = st->current_video && info.is_threaded;
+    st->video_threaded = threaded;
+    if (!threaded)
+    {
+        if (threaded_out)
+            *threaded_out = false;
+        if (st->current_video)
+            st->video_data = st->current_video->init(&info, &input, &input_data);
+    }
+    else
+    {
+        if (threaded_out)
+            *threaded_out = true;
+        log_info("[Video]: Starting threaded video driver ...\n");
+        const video_driver_t *wrapper = nullptr;
+        void *data = nullptr;
+        if (!video_thread_wrapper_init(&wrapper, &data, &input, &input_data, st->current_video, &info))
+        {
+            log_error("[Video]: Cannot open threaded video driver ... Exiting ...\n");
+            frontend_fatal("init_video()");
+        }
+        st->current_video = wrapper;
+        st->video_data = data;
+    }
+    if (!st->current_video || !st->video_data)
+    {
+        log_error("[Video]: Cannot open video driver ... Exiting ...\n");
+        st->video_data = nullptr;
+        frontend_fatal("init_video()");
+    }
+    if (input)
+    {
+        // The video driver's own input driver: the joypad driver starts beside it.
+        st->current_input = input;
+        st->input_data = input_data;
+        if (input_data)
+            st->joypad = joypad_driver_init(settings->arrays.input_joypad_driver, input_data);
+    }
+
+    video_state.poke = nullptr;
+    if (st->current_video->poke_interface)
+        st->current_video->poke_interface(st->video_data, &video_state.poke);
+
+    video_viewport_t *custom = video_viewport_get_custom();
+    if (st->current_video->viewport_info && (!custom->width || !custom->height))
+    {
+        custom->width = width;
+        custom->height = height;
+        st->current_video->viewport_info(st->video_data, custom);
+        video_viewport_store_custom(settings);
+    }
+
+    if (st->current_video->set_rotation)
+        st->current_video->set_rotation(st->video_data, (settings->uints.video_rotation + sys->rotation) % 4);
+
+    st->current_video->suppress_screensaver(st->video_data, settings->bools.suspend_screensaver_enable);
+
+    video_driver_init_input(remembered, settings, verbose);
+
+    input_overlay_free(input_overlay_get_ptr());
+    input_overlay_set_ptr(nullptr);
+    input_overlay_init(st);
+
+    if (!st->core.game_loaded)
+    {
+        st->frame_cache_data = dummy_pixels;
+        st->frame_cache_width = 4;
+        st->frame_cache_height = 4;
+        st->frame_cache_pitch = 8;
+    }
+
+    video_context_driver_ensure_metrics();
+
+    video_display_server_init(0);
+    if (settings->uints.screen_orientation && video_display_server_can_set_orientation())
+        video_display_server_set_screen_orientation(settings->uints.screen_orientation);
+
+    if (st->mouse_grabbed)
+    {
+        video_driver_hide_mouse();
+        if (st->current_input && st->current_input->grab_mouse)
+            st->current_input->grab_mouse(st->input_data, true);
+    }
+    else if (video_state.started_fullscreen)
+    {
+        video_driver_hide_mouse();
+        if (!settings->bools.video_windowed_fullscreen)
+        {
+            if (st->current_input && st->current_input->grab_mouse)
+                st->current_input->grab_mouse(st->input_data, true);
+            st->mouse_grabbed = true;
+        }
+    }
+    return true;
+}
+
+void video_driver_deinit(frontend_state_t *st)
+{
+    bool threaded = video_driver_is_threaded() && st->video_threaded;
+    bool had_driver = st->video_data != nullptr;
+    command_dispatch(COMMAND_OVERLAY_DEINIT, nullptr);
+    if (!video_state.cache_context)
+        video_driver_destroy_hw_context();
+    // Input data that is the video driver's own instance goes with the video driver.
+    if (st->input_data == st->video_data)
+        st->input_data = nullptr;
+    input_driver_deinit(st);
+    if (st->video_data && st->current_video && st->current_video->free)
+        st->current_video->free(st->video_data);
+    st->video_data = nullptr;
+    video_driver_pixel_converter_free(video_state.pixel_converter);
+    video_state.pixel_converter = nullptr;
+    video_softfilter_free((video_softfilter_t *)video_state.filter);
+    video_state.filter = nullptr;
+    std::free(video_state.filter_buffer);
+    video_state.filter_buffer = nullptr;
+    video_state.poke = nullptr;
+    shader_dir_list_free(shader_dir_list_get_ptr(), host_settings()->bools.video_shader_remember_last_dir);
+    if (had_driver && !threaded)
+        video_driver_log_monitor_refresh_rate(st);
+    st->video_threaded = false;
+}
+
+void video_driver_reinit(settings_t *settings, unsigned flags)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    core_env_state *env = core_env_get();
+    vexa_hw_render_callback saved = env->hw_render;
+    const void *negotiation = env->hw_negotiation;
+    unsigned type = st->hw_render_context_type;
+    drivers_uninit(flags);
+    env->hw_render = saved;
+    env->hw_negotiation = negotiation;
+    st->hw_render_context_type = type;
+    drivers_init(st, settings, flags, host_log_verbose());
+}
+
+// Forwarders.
+
+static bool have_driver(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    return st->current_video && st->video_data;
+}
+
+bool video_driver_has_windowed(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    return have_driver() && st->current_video->has_windowed && st->current_video->has_windowed(st->video_data);
+}
+
+bool video_driver_supports_widgets(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    return have_driver() && st->current_video->supports_widgets &&
+           st->current_video->supports_widgets(st->video_data);
+}
+
+bool video_driver_can_read_viewport(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    return have_driver() && st->current_video->read_viewport && st->current_video->viewport_info;
+}
+
+bool video_driver_read_viewport(uint8_t *buffer, bool is_idle)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    return have_driver() && st->current_video->read_viewport &&
+           st->current_video->read_viewport(st->video_data, buffer, is_idle);
+}
+
+bool video_driver_get_viewport_info(video_viewport_t *vp)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!vp || !have_driver() || !st->current_video->viewport_info)
+        return false;
+    st->current_video->viewport_info(st->video_data, vp);
+    return true;
+}
+
+void video_driver_show_mouse(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->video_data && video_state.poke && video_state.poke->show_mouse)
+        video_state.poke->show_mouse(st->video_data, true);
+}
+
+void video_driver_hide_mouse(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->video_data && video_state.poke && video_state.poke->show_mouse)
+        video_state.poke->show_mouse(st->video_data, false);
+}
+
+void video_driver_apply_state_changes(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->video_data && video_state.poke && video_state.poke->apply_state_changes)
+        video_state.poke->apply_state_changes(st->video_data);
+}
+
+void video_driver_set_texture_enable(bool enable, bool full_screen)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->video_data && video_state.poke && video_state.poke->set_texture_enable)
+        video_state.poke->set_texture_enable(st->video_data, enable, full_screen);
+}
+
+void video_driver_set_texture_frame(const void *frame, bool rgb32, unsigned width, unsigned height, float alpha)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->video_data && video_state.poke && video_state.poke->set_texture_frame)
+        video_state.poke->set_texture_frame(st->video_data, frame, rgb32, width, height, alpha);
+}
+
+bool video_driver_get_current_shader(video_shader_t **shader)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!shader)
+        return false;
+    *shader = nullptr;
+    if (!st->video_data || !video_state.poke || !video_state.poke->get_current_shader)
+        return false;
+    *shader = video_state.poke->get_current_shader(st->video_data);
+    return *shader != nullptr;
+}
+
+float video_driver_get_refresh_rate(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->video_data && video_state.poke && video_state.poke->get_refresh_rate)
+        return video_state.poke->get_refresh_rate(st->video_data);
+    return 0.0f;
+}
+
+bool video_driver_alive(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    return !st->current_video || !st->current_video->alive || st->current_video->alive(st->video_data);
+}
+
+bool video_driver_focus(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    return !st->current_video || !st->current_video->focus || st->current_video->focus(st->video_data);
+}
+
+bool video_driver_set_rotation(unsigned rotation)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!have_driver() || !st->current_video->set_rotation)
+        return false;
+    st->current_video->set_rotation(st->video_data, rotation % 4);
+    return true;
+}
+
+bool video_driver_set_viewport(unsigned width, unsigned height, bool force_full, bool allow_rotate)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!have_driver() || !st->current_video->set_viewport)
+        return false;
+    st->current_video->set_viewport(st->video_data, width, height, force_full, allow_rotate);
+    return true;
+}
+
+bool video_driver_is_null(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    return !st->current_video || std::strcmp(st->current_video->ident, "null") == 0;
+}
+
+bool video_driver_texture_load(void *image, unsigned filter_type, uintptr_t *id)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!id || !video_state.poke || !video_state.poke->load_texture)
+        return false;
+    *id = video_state.poke->load_texture(st->video_data, image, video_driver_is_threaded(), filter_type);
+    return true;
+}
+
+bool video_driver_texture_unload(uintptr_t *id)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!id || !video_state.poke || !video_state.poke->unload_texture)
+        return false;
+    video_state.poke->unload_texture(st->video_data, video_driver_is_threaded(), *id);
+    *id = 0;
+    return true;
+}

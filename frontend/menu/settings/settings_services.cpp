@@ -1,0 +1,166 @@
+// Least forms of services the settings call before their own parts provide them. Where the tree
+// already holds what a service answers (driver lists, the flags the configuration keeps) they
+// answer from it; otherwise they answer failure and change nothing.
+#include "menu/settings/settings_services.h"
+
+#include <cctype>
+#include <strings.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "configuration/configuration.h"
+#include "gfx/video_viewport.h"
+#include "quorvane/drivers.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+
+// ---- Video layer -----------------------------------------------------------------------------
+
+void video_monitor_reset_samples(void) {}
+
+const char *video_driver_get_adapter_name(unsigned, unsigned, unsigned *count)
+{
+    if (count)
+        *count = 0;
+    return nullptr;
+}
+
+const char *video_driver_get_aspect_ratio_name(unsigned index)
+{
+    return index <= ASPECT_RATIO_END ? aspectratio_lut[index].name : nullptr;
+}
+
+void video_monitor_set_estimate_shown(void) {}
+
+void video_driver_set_custom_aspect_ratio(float value)
+{
+    aspectratio_lut[ASPECT_RATIO_CUSTOM].value = value;
+}
+
+float video_driver_get_custom_aspect_ratio(void)
+{
+    return aspectratio_lut[ASPECT_RATIO_CUSTOM].value;
+}
+
+bool video_driver_set_filtering(unsigned index, bool smooth, bool ctx_scaling)
+{
+    const frontend_state_t *st = frontend_state_get_ptr();
+    video_driver_state_t *vs = video_state_get_ptr();
+    if (!st->video_data || !vs->poke || !vs->poke->set_filtering)
+        return false;
+    vs->poke->set_filtering(st->video_data, index, smooth, ctx_scaling);
+    return true;
+}
+
+// ---- Audio layer -----------------------------------------------------------------------------
+// The audio and input layers answer their own driver lists, settings pointers and menu sounds;
+// only the menu music is not played yet.
+
+void audio_driver_stop_menu_music(void) {}
+
+bool audio_driver_play_menu_music(void)
+{
+    return false;
+}
+
+// ---- Content and tasks -----------------------------------------------------------------------
+
+manual_content_scan_state_t *manual_content_scan_get_state(void)
+{
+    static manual_content_scan_state_t state = {"", "", "", true, false, false, false};
+    return &state;
+}
+
+void manual_content_scan_scrub_file_exts(char *exts)
+{
+    // Lower case, no dots or blanks, one "|" between extensions.
+    if (!exts)
+        return;
+    std::string out;
+    bool sep = false;
+    for (const char *p = exts; *p; p++)
+    {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '|' || c == ',' || c == ';' || std::isspace(c))
+            sep = true;
+        else if (c != '.')
+        {
+            if (sep && !out.empty())
+                out += '|';
+            sep = false;
+            out += static_cast<char>(std::tolower(c));
+        }
+    }
+    std::memcpy(exts, out.c_str(), out.size() + 1);
+}
+
+bool logiqx_dat_path_is_valid(const char *path, uint64_t *size)
+{
+    if (!path || !*path)
+        return false;
+    const char *dot = std::strrchr(path, '.');
+    if (!dot || (strcasecmp(dot, ".dat") != 0 && strcasecmp(dot, ".xml") != 0))
+        return false;
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+        return false;
+    if (size)
+        *size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+uint64_t frontend_driver_get_free_memory(void)
+{
+    // The platform driver reports no memory figures.
+    return 0;
+}
+
+bool task_push_wifi_switch(bool, const char *)
+{
+    // No Wi-Fi driver can switch a radio.
+    return false;
+}
+
+// ---- Achievements ----------------------------------------------------------------------------
+
+void cheevos_apply_leaderboard_setting(void)
+{
+    // The achievements client keeps no leaderboards yet.
+}
+
+// ---- Platform --------------------------------------------------------------------------------
+
+bool frontend_get_core_extension(char *buf, size_t size)
+{
+    if (!buf || size < 3)
+        return false;
+    std::memcpy(buf, "so", 3);
+    return true;
+}
+
+char *camera_driver_get_options(void)
+{
+    return driver_options_join(DRIVER_LIST_CAMERA);
+}
+
+char *bluetooth_driver_get_options(void)
+{
+    return driver_options_join(DRIVER_LIST_BLUETOOTH);
+}
+
+char *wifi_driver_get_options(void)
+{
+    return driver_options_join(DRIVER_LIST_WIFI);
+}
+
+char *location_driver_get_options(void)
+{
+    return driver_options_join(DRIVER_LIST_LOCATION);
+}
+
+char *record_driver_get_options(void)
+{
+    return driver_options_join(DRIVER_LIST_RECORD);
+}

@@ -1,0 +1,266 @@
+// The platform-display request of the window's GL context driver, mapped onto Mesa's EGL.
+#include <egl/egl_uwp.h>
+
+#include <EGL/eglext.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <winrt/ui/core_application.h>
+
+#ifndef EGL_PLATFORM_SURFACELESS_MESA
+#define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
+#endif
+#ifndef EGL_PLATFORM_X11_KHR
+#define EGL_PLATFORM_X11_KHR 0x31D5
+#endif
+
+namespace uwp_egl
+{
+
+namespace
+{
+
+std::mutex displays_lock;
+// The displays made surfaceless by this layer.
+std::vector<EGLDisplay> surfaceless_displays;
+platform last_platform = platform::none;
+
+// The libraries the EGL implementation loads for its first display stay loaded for the life of the
+// process, as the platform's own EGL library does: the driver is not reloaded on each video
+// restart, and what it keeps is not unloaded under the program.
+std::set<std::string> libraries_before_egl;
+bool libraries_noted;
+bool libraries_pinned;
+
+int note_library(dl_phdr_info *info, size_t, void *data)
+{
+    if (info->dlpi_name && *info->dlpi_name)
+        ((std::set<std::string> *)data)->insert(info->dlpi_name);
+    return 0;
+}
+
+void note_libraries(void)
+{
+    if (libraries_noted)
+        return;
+    libraries_noted = true;
+    dl_iterate_phdr(note_library, &libraries_before_egl);
+}
+
+void pin_egl_libraries(void)
+{
+    if (libraries_pinned || !libraries_noted)
+        return;
+    libraries_pinned = true;
+    std::set<std::string> now;
+    dl_iterate_phdr(note_library, &now);
+    for (const std::string &lib : now)
+        if (!libraries_before_egl.count(lib))
+            dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+bool is_surfaceless(EGLDisplay dpy)
+{
+    std::lock_guard<std::mutex> guard(displays_lock);
+    for (EGLDisplay d : surfaceless_displays)
+        if (d == dpy)
+            return true;
+    return false;
+}
+
+void remember_surfaceless(EGLDisplay dpy)
+{
+    std::lock_guard<std::mutex> guard(displays_lock);
+    for (EGLDisplay d : surfaceless_displays)
+        if (d == dpy)
+            return;
+    surfaceless_displays.push_back(dpy);
+}
+
+// The X display and window of the core window's SDL window, when it has one on X11.
+bool x11_of_window(winrt_ui::CoreWindow *window, void **display, unsigned long *xwindow)
+{
+    if (!window || window->IsHeadless())
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo((SDL_Window *)window->NativeWindow(), &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    if (display)
+        *display = info.info.x11.display;
+    if (xwindow)
+        *xwindow = info.info.x11.window;
+    return true;
+}
+
+bool attrib_present(const EGLint *attribs, EGLint name)
+{
+    for (const EGLint *a = attribs; a && *a != EGL_NONE; a += 2)
+        if (a[0] == name)
+            return true;
+    return false;
+}
+
+EGLDisplay get_platform_display(EGLenum platform_type, void *native, const EGLint *attribs)
+{
+    note_libraries();
+    auto real = (PFNEGLGETPLATFORMDISPLAYEXTPROC)::eglGetProcAddress("eglGetPlatformDisplayEXT");
+    if (!real)
+        return EGL_NO_DISPLAY;
+    if (platform_type != EGL_PLATFORM_ANGLE_ANGLE)
+        return real(platform_type, native, attribs);
+    // The software (WARP) request always goes to the surfaceless platform; the others to the
+    // window's X display when there is one.
+    bool software = attrib_present(attribs, EGL_PLATFORM_ANGLE_DEVICE_TYPE_ANGLE);
+    void *x_display = nullptr;
+    if (!software && x11_of_window(winrt_ui::CoreWindow::GetForCurrentThread(), &x_display, nullptr))
+    {
+        EGLDisplay dpy = real(EGL_PLATFORM_X11_KHR, x_display, nullptr);
+        if (dpy != EGL_NO_DISPLAY)
+        {
+            last_platform = platform::x11;
+            return dpy;
+        }
+    }
+    EGLDisplay dpy = real(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (dpy != EGL_NO_DISPLAY)
+    {
+        remember_surfaceless(dpy);
+        last_platform = platform::surfaceless;
+    }
+    return dpy;
+}
+
+EGLDisplay EGLAPIENTRY get_platform_display_entry(EGLenum platform_type, void *native, const EGLint *attribs)
+{
+    return get_platform_display(platform_type, native, attribs);
+}
+
+} // namespace
+
+platform platform_in_use(void)
+{
+    return last_platform;
+}
+
+EGLint eglGetError(void)
+{
+    return ::eglGetError();
+}
+
+EGLBoolean eglInitialize(EGLDisplay dpy, EGLint *major, EGLint *minor)
+{
+    EGLBoolean ok = ::eglInitialize(dpy, major, minor);
+    if (ok)
+        pin_egl_libraries();
+    return ok;
+}
+
+EGLBoolean eglTerminate(EGLDisplay dpy)
+{
+    return ::eglTerminate(dpy);
+}
+
+EGLBoolean eglGetConfigs(EGLDisplay dpy, EGLConfig *configs, EGLint config_size, EGLint *num_config)
+{
+    return ::eglGetConfigs(dpy, configs, config_size, num_config);
+}
+
+EGLBoolean eglChooseConfig(EGLDisplay dpy, const EGLint *attrib_list, EGLConfig *configs, EGLint config_size,
+                           EGLint *num_config)
+{
+    if (!attrib_list || !is_surfaceless(dpy))
+        return ::eglChooseConfig(dpy, attrib_list, configs, config_size, num_config);
+    // A surfaceless display has no window surfaces: the window becomes a pbuffer.
+    std::vector<EGLint> attribs;
+    for (const EGLint *a = attrib_list; *a != EGL_NONE; a += 2)
+    {
+        attribs.push_back(a[0]);
+        EGLint value = a[1];
+        if (a[0] == EGL_SURFACE_TYPE && (value & EGL_WINDOW_BIT))
+            value = (value & ~EGL_WINDOW_BIT) | EGL_PBUFFER_BIT;
+        attribs.push_back(value);
+    }
+    attribs.push_back(EGL_NONE);
+    return ::eglChooseConfig(dpy, attribs.data(), configs, config_size, num_config);
+}
+
+EGLBoolean eglGetConfigAttrib(EGLDisplay dpy, EGLConfig config, EGLint attribute, EGLint *value)
+{
+    return ::eglGetConfigAttrib(dpy, config, attribute, value);
+}
+
+EGLSurface eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, EGLNativeWindowType win,
+                                  const EGLint *attrib_list)
+{
+    winrt_ui::CoreWindow *window = (winrt_ui::CoreWindow *)win;
+    if (is_surfaceless(dpy))
+    {
+        int width = window && window->Width() > 0 ? window->Width() : 640;
+        int height = window && window->Height() > 0 ? window->Height() : 480;
+        const EGLint pbuffer[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+        return ::eglCreatePbufferSurface(dpy, config, pbuffer);
+    }
+    unsigned long xwindow = 0;
+    if (!x11_of_window(window, nullptr, &xwindow))
+        return ::eglCreateWindowSurface(dpy, config, (EGLNativeWindowType)0, attrib_list);
+    return ::eglCreateWindowSurface(dpy, config, (EGLNativeWindowType)xwindow, attrib_list);
+}
+
+EGLBoolean eglDestroySurface(EGLDisplay dpy, EGLSurface surface)
+{
+    return ::eglDestroySurface(dpy, surface);
+}
+
+EGLBoolean eglSwapInterval(EGLDisplay dpy, EGLint interval)
+{
+    return ::eglSwapInterval(dpy, interval);
+}
+
+EGLContext eglCreateContext(EGLDisplay dpy, EGLConfig config, EGLContext share_context, const EGLint *attrib_list)
+{
+    return ::eglCreateContext(dpy, config, share_context, attrib_list);
+}
+
+EGLBoolean eglDestroyContext(EGLDisplay dpy, EGLContext ctx)
+{
+    return ::eglDestroyContext(dpy, ctx);
+}
+
+EGLBoolean eglMakeCurrent(EGLDisplay dpy, EGLSurface draw, EGLSurface read, EGLContext ctx)
+{
+    return ::eglMakeCurrent(dpy, draw, read, ctx);
+}
+
+EGLContext eglGetCurrentContext(void)
+{
+    return ::eglGetCurrentContext();
+}
+
+EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface)
+{
+    // A pbuffer has nothing to present.
+    if (is_surfaceless(dpy))
+        return EGL_TRUE;
+    return ::eglSwapBuffers(dpy, surface);
+}
+
+__eglMustCastToProperFunctionPointerType eglGetProcAddress(const char *procname)
+{
+    if (procname && std::strcmp(procname, "eglGetPlatformDisplayEXT") == 0)
+        return (__eglMustCastToProperFunctionPointerType)get_platform_display_entry;
+    return ::eglGetProcAddress(procname);
+}
+
+} // namespace uwp_egl

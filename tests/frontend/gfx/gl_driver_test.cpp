@@ -1,0 +1,382 @@
+// The "gl" driver with the frontend running in this process on the test core (headless EGL):
+// read-back, viewport placement, integer scaling, the on-screen message, GPU recording, frames too
+// large for the driver's buffers and shader changes it cannot honour.
+#include <gtest/gtest.h>
+
+#include "support/inprocess_host.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <formats/image.h>
+#include <log/log.h>
+
+#include "configuration/configuration.h"
+#include "gfx/video_driver.h"
+#include "gfx/video_shader.h"
+#include "gfx/video_thread_wrapper.h"
+#include "quorvane/command.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/recording.h"
+#include "quorvane/runloop.h"
+
+namespace
+{
+
+std::string home()
+{
+    const char *h = std::getenv("QV_TEST_HOME");
+    return h ? h : "/tmp";
+}
+
+std::string logged;
+void capture_log(const char *text)
+{
+    logged += text;
+}
+
+// The test core's pixel (x, y) of frame n (XRGB8888).
+void pattern_rgb(unsigned x, unsigned y, unsigned n, uint8_t *r, uint8_t *g, uint8_t *b)
+{
+    *r = (uint8_t)(x * 255u / 96);
+    *g = (uint8_t)(y * 255u / 64);
+    *b = (uint8_t)(n & 0xFF);
+}
+
+class GlDriver : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = home() + "/gl_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+        logged.clear();
+        verbosity_enable();
+        log_set_debugger_output(capture_log);
+    }
+
+    void start(const std::string &extra = "")
+    {
+        // The first value of a key counts: the test's own settings come first.
+        std::ofstream(dir + "/test.cfg") << extra
+                                         << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                            "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
+                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n";
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+        started = true;
+        ASSERT_NE(frontend_state_get_ptr()->current_video, nullptr);
+    }
+
+    void frames(unsigned n)
+    {
+        for (unsigned i = 0; i < n; i++)
+        {
+            frontend_state_get_ptr()->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+        }
+    }
+
+    // The displayed viewport read back: B, G, R per pixel, bottom row first.
+    std::vector<uint8_t> read(bool idle, video_viewport_t *vp_out = nullptr)
+    {
+        video_viewport_t vp{};
+        EXPECT_TRUE(video_driver_get_viewport_info(&vp));
+        if (vp_out)
+            *vp_out = vp;
+        std::vector<uint8_t> buf((size_t)vp.width * vp.height * 3, 0xAB);
+        EXPECT_TRUE(video_driver_read_viewport(buf.data(), idle));
+        return buf;
+    }
+
+    // Pixels of a read-back that differ from the pattern of frame n scaled by an integer factor.
+    unsigned mismatches(const std::vector<uint8_t> &buf, unsigned width, unsigned height, unsigned n,
+                        unsigned scale = 1)
+    {
+        unsigned bad = 0;
+        for (unsigned row = 0; row < height; row++)
+            for (unsigned x = 0; x < width; x++)
+            {
+                unsigned y = height - 1 - row; // bottom row first
+                uint8_t r, g, b;
+                pattern_rgb(x / scale, y / scale, n, &r, &g, &b);
+                const uint8_t *px = &buf[((size_t)row * width + x) * 3];
+                if (px[0] != b || px[1] != g || px[2] != r)
+                    bad++;
+            }
+        return bad;
+    }
+
+    void TearDown() override
+    {
+        if (started)
+            frontend_exit();
+        log_set_debugger_output(nullptr);
+        unsetenv("TESTCORE_PIXEL_FORMAT");
+    }
+
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    bool started = false;
+};
+
+TEST_F(GlDriver, ReadViewportIsTheFrameInBgrBottomRowFirstAlsoWhenIdle)
+{
+    start();
+    frames(5);
+    video_viewport_t vp{};
+    std::vector<uint8_t> buf = read(false, &vp);
+    ASSERT_EQ(vp.width, 96u);
+    ASSERT_EQ(vp.height, 64u);
+    EXPECT_EQ(mismatches(buf, 96, 64, 5), 0u);
+    // Idle (paused): the last frame is drawn again for the read, not left to chance.
+    std::vector<uint8_t> idle = read(true);
+    EXPECT_EQ(mismatches(idle, 96, 64, 5), 0u);
+}
+
+TEST_F(GlDriver, IntegerScalingDoublesEveryPixel)
+{
+    start("video_scale = \"2.000000\"\nvideo_scale_integer = \"true\"\n");
+    frames(3);
+    video_viewport_t vp{};
+    std::vector<uint8_t> buf = read(false, &vp);
+    ASSERT_EQ(vp.full_width, 192u);
+    ASSERT_EQ(vp.full_height, 128u);
+    ASSERT_EQ(vp.width, 192u);
+    ASSERT_EQ(vp.height, 128u);
+    EXPECT_EQ(mismatches(buf, 192, 128, 3, 2), 0u);
+}
+
+TEST_F(GlDriver, LetterboxedFrameSitsWhereTheAspectArithmeticPutsIt)
+{
+    // A 3:2 window (its saved size) showing 16:9: a full-width band of 108 rows, 10 below and above.
+    start("video_window_save_positions = \"true\"\nvideo_windowed_position_width = \"192\"\n"
+          "video_windowed_position_height = \"128\"\naspect_ratio_index = \"1\"\nvideo_force_aspect = \"true\"\n");
+    frames(2);
+    video_viewport_t vp{};
+    std::vector<uint8_t> buf = read(false, &vp);
+    EXPECT_EQ(vp.full_width, 192u);
+    EXPECT_EQ(vp.full_height, 128u);
+    EXPECT_EQ(vp.x, 0);
+    EXPECT_EQ(vp.y, 10); // counted from the top
+    EXPECT_EQ(vp.width, 192u);
+    EXPECT_EQ(vp.height, 108u);
+    EXPECT_EQ(buf.size(), 192u * 108u * 3u);
+}
+
+TEST_F(GlDriver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)
+{
+    start("video_font_enable = \"true\"\nvideo_font_size = \"20.000000\"\nvideo_scale = \"4.000000\"\n"
+          "video_message_pos_x = \"0.100000\"\nvideo_message_pos_y = \"0.100000\"\nmenu_enable_widgets = \"false\"\n"
+          "fps_show = \"false\"\n");
+    frames(2);
+    video_viewport_t vp{};
+    std::vector<uint8_t> before = read(false, &vp);
+    ASSERT_EQ(vp.width, 384u);
+    osd_msg_push("Hello", 1, 600, true, nullptr, 0, 0);
+    // Not idle: the same core frame is presented again, now with the message.
+    std::vector<uint8_t> after = read(false);
+    ASSERT_EQ(before.size(), after.size());
+    // The bitmap font at size 20 has cells of 10 x 20 pixels (advance 12), 8 rows above the
+    // baseline at (38, 26) from the bottom left; the shadow is 2 pixels left and down.
+    unsigned changed = 0;
+    int min_x = 1 << 30, max_x = -1, min_y = 1 << 30, max_y = -1;
+    for (unsigned row = 0; row < vp.height; row++)
+        for (unsigned x = 0; x < vp.width; x++)
+        {
+            size_t i = ((size_t)row * vp.width + x) * 3;
+            if (std::memcmp(&before[i], &after[i], 3) != 0)
+            {
+                changed++;
+                min_x = std::min(min_x, (int)x);
+                max_x = std::max(max_x, (int)x);
+                min_y = std::min(min_y, (int)row);
+                max_y = std::max(max_y, (int)row);
+            }
+        }
+    ASSERT_GT(changed, 0u) << "the message drew nothing";
+    int base_x = 38, base_y = 26;
+    EXPECT_GE(min_x, base_x - 2);
+    EXPECT_LE(max_x, base_x + 5 * 12);
+    EXPECT_GE(min_y, base_y - 4 - 2);
+    EXPECT_LE(max_y, base_y + 16);
+}
+
+TEST_F(GlDriver, WidgetMessagesAreDrawnAsTextOverTheFrame)
+{
+    start("video_font_enable = \"true\"\nvideo_font_size = \"20.000000\"\nvideo_scale = \"4.000000\"\n"
+          "menu_enable_widgets = \"true\"\nfps_show = \"false\"\n");
+    ASSERT_TRUE(frontend_state_get_ptr()->widgets_active);
+    frames(2);
+    std::vector<uint8_t> before = read(false);
+    // With the widgets running, the message goes to their stack and enters it on the next frame.
+    osd_msg_push("Widget text", 1, 600, true, nullptr, 0, 0);
+    frames(1);
+    EXPECT_EQ(osd_msg_waiting_count(), 0u);
+    std::vector<uint8_t> after = read(false);
+    const std::vector<uint8_t> &plain = before;
+    // The core's frame moved on by one since the picture without the message: only its blue
+    // changed, so red and green show the text, which stays in the bottom quarter.
+    unsigned changed_low = 0, changed_high = 0;
+    const unsigned width = 384, height = 256;
+    for (unsigned row = 0; row < height; row++)
+        for (unsigned x = 0; x < width; x++)
+        {
+            size_t i = ((size_t)row * width + x) * 3;
+            bool differs = after[i + 1] != plain[i + 1] || after[i + 2] != plain[i + 2];
+            (row < height / 4 ? changed_low : changed_high) += differs;
+        }
+    EXPECT_GT(changed_low, 0u) << "the message text was not drawn";
+    EXPECT_EQ(changed_high, 0u);
+}
+
+TEST_F(GlDriver, OverlayCoversTheRectangleItIsGiven)
+{
+    start("video_scale = \"2.000000\"\n");
+    frames(1);
+    frontend_state_t *st = frontend_state_get_ptr();
+    const video_overlay_interface_t *ov = nullptr;
+    st->current_video->overlay_interface(st->video_data, &ov);
+    ASSERT_NE(ov, nullptr);
+    uint32_t white = 0xFFFFFFFFu;
+    texture_image image{&white, 1, 1, false};
+    ASSERT_TRUE(ov->load(st->video_data, &image, 1));
+    // The left half of the top half, y measured from the top.
+    ov->vertex_geom(st->video_data, 0, 0.0f, 0.0f, 0.5f, 0.5f);
+    ov->vertex_geom(st->video_data, 5, 0.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_NE(logged.find("[GL]: Invalid overlay id: 5"), std::string::npos);
+    ov->full_screen(st->video_data, true);
+    ov->enable(st->video_data, true);
+    std::vector<uint8_t> buf = read(false);
+    unsigned white_in = 0, white_out = 0;
+    for (unsigned row = 0; row < 128; row++)
+        for (unsigned x = 0; x < 192; x++)
+        {
+            const uint8_t *px = &buf[((size_t)row * 192 + x) * 3];
+            bool is_white = px[0] == 255 && px[1] == 255 && px[2] == 255;
+            bool inside = x < 96 && row >= 64; // rows bottom first: the top half is rows 64 and up
+            (inside ? white_in : white_out) += is_white;
+        }
+    EXPECT_EQ(white_in, 96u * 64u);
+    EXPECT_EQ(white_out, 0u);
+    ov->enable(st->video_data, false);
+    EXPECT_TRUE(ov->load(st->video_data, nullptr, 0));
+}
+
+std::vector<std::vector<uint8_t>> recorded;
+unsigned recorded_width, recorded_height;
+int record_instance;
+void *rec_init(const record_params *)
+{
+    return &record_instance;
+}
+bool rec_push_video(void *, const record_video_data *video)
+{
+    recorded_width = video->width;
+    recorded_height = video->height;
+    // Rows arrive top first through a negative pitch over the bottom-up read-back; they are kept
+    // bottom row first, as read_viewport gives them.
+    std::vector<uint8_t> frame((size_t)video->width * video->height * 3);
+    for (unsigned y = 0; y < video->height; y++)
+        std::memcpy(&frame[(size_t)(video->height - 1 - y) * video->width * 3],
+                    (const uint8_t *)video->data + (ptrdiff_t)y * video->pitch, (size_t)video->width * 3);
+    recorded.push_back(std::move(frame));
+    return true;
+}
+const record_driver_t recorder = {rec_init, nullptr, rec_push_video, nullptr, nullptr, "test"};
+const record_driver_t *const recorders[] = {&recorder, nullptr};
+
+TEST_F(GlDriver, GpuRecordingHandsTheViewportsPixelsEveryFrame)
+{
+    start("video_gpu_record = \"true\"\n");
+    frontend_state_t *st = frontend_state_get_ptr();
+    st->recording_enabled = true;
+    // Restarted with recording on, the driver reads each frame into its pixel-pack buffers.
+    command_dispatch(COMMAND_REINIT, nullptr);
+    recorded.clear();
+    ASSERT_TRUE(recording_init_with(host_settings(), recorders));
+    frames(30);
+    recording_deinit();
+    st->recording_enabled = false;
+    ASSERT_EQ(recorded.size(), 30u);
+    EXPECT_EQ(recorded_width, 96u);
+    EXPECT_EQ(recorded_height, 64u);
+    // Each frame handed over is a whole picture of the test core (its frame number is the blue of
+    // every pixel), and the pictures follow the core's frames.
+    unsigned previous = recorded.front()[0];
+    for (size_t i = 0; i < recorded.size(); i++)
+    {
+        unsigned n = recorded[i][0];
+        EXPECT_EQ(mismatches(recorded[i], 96, 64, n), 0u) << "frame " << i;
+        EXPECT_LE(n - previous, 1u) << "frame " << i;
+        previous = n;
+    }
+    // Through the pixel-pack buffers a frame reaches the recording one frame later.
+    EXPECT_GE(previous, 29u);
+}
+
+TEST_F(GlDriver, FramesLargerThanTheBuffersAreRefusedOnceAndThePreviousShows)
+{
+    struct Case
+    {
+        const char *format;
+        const char *extra;
+    };
+    const Case cases[] = {{"xrgb8888", ""}, {"0rgb1555", ""}, {"xrgb8888", "video_threaded = \"true\"\n"}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.format) + " " + c.extra);
+        setenv("TESTCORE_PIXEL_FORMAT", c.format, 1);
+        logged.clear();
+        start(c.extra);
+        frames(4);
+        // A core frame of 300 x 300 against buffers made for 256 x 256.
+        std::vector<uint32_t> big(300 * 300, 0x00FF00FFu);
+        unsigned pitch = std::strcmp(c.format, "xrgb8888") == 0 ? 300 * 4 : 300 * 2;
+        for (int i = 0; i < 3; i++)
+            video_driver_frame(big.data(), 300, 300, pitch);
+        // Handed to the driver (or the threaded wrapper) directly, the frame is refused there too.
+        frontend_state_t *st = frontend_state_get_ptr();
+        video_frame_info_t info;
+        video_driver_build_frame_info(&info);
+        EXPECT_TRUE(st->current_video->frame(st->video_data, big.data(), 300, 300, 99, pitch, nullptr, &info));
+        EXPECT_EQ(logged.find("larger than the 256x256"), logged.rfind("larger than the 256x256")) << logged;
+        EXPECT_NE(logged.find("A 300x300 frame is larger than the 256x256"), std::string::npos);
+        std::vector<uint8_t> buf = read(true);
+        if (std::strcmp(c.format, "xrgb8888") == 0)
+        {
+            // A whole picture of one of the core's frames (threaded video may have dropped the
+            // last one), none of the refused frame.
+            unsigned shown = buf[0];
+            EXPECT_GE(shown, 1u);
+            EXPECT_LE(shown, 4u);
+            EXPECT_EQ(mismatches(buf, 96, 64, shown), 0u);
+        }
+        frontend_exit();
+        started = false;
+    }
+}
+
+TEST_F(GlDriver, ShaderTypesTheDriverCannotRunAreNotReportedApplied)
+{
+    start();
+    frames(1);
+    frontend_state_t *st = frontend_state_get_ptr();
+    // Stock shader (no path): applied.
+    EXPECT_TRUE(st->current_video->set_shader(st->video_data, SHADER_TYPE_GLSL, nullptr));
+    // A slang preset falls back to the stock shader: the driver says so.
+    std::ofstream(dir + "/x.slangp") << "shaders = \"1\"\nshader0 = \"x.slang\"\n";
+    EXPECT_FALSE(st->current_video->set_shader(st->video_data, SHADER_TYPE_SLANG, (dir + "/x.slangp").c_str()));
+    // The stock shader still draws.
+    frames(1);
+    EXPECT_EQ(mismatches(read(true), 96, 64, 2), 0u);
+}
+
+} // namespace

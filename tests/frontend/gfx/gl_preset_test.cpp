@@ -1,0 +1,94 @@
+// A two-pass GLSL preset on the GL driver against a model of its formulas computed on the CPU:
+// pass 0 inverts the frame (alias "INV"); pass 1 scales it 2x with nearest filtering and mixes the
+// alias, a 4 x 1 lookup texture and pass 0's output of the previous frame (feedback), weighted by
+// a preset parameter that a second preset, referencing the first, overrides.
+#include <gtest/gtest.h>
+
+#include "support/inprocess_host.h"
+#include "support/two_pass_preset.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gfx/video_driver.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/runloop.h"
+
+namespace
+{
+
+std::string home()
+{
+    const char *h = std::getenv("QV_TEST_HOME");
+    return h ? h : "/tmp";
+}
+
+struct PresetCase
+{
+    const char *preset;
+    float weight;
+};
+
+class TwoPassPreset : public ::testing::TestWithParam<PresetCase>
+{
+  protected:
+    void SetUp() override
+    {
+        std::string name = GetParam().preset;
+        dir = home() + "/preset_" + name.substr(0, name.find('.'));
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+        ASSERT_TRUE(twopass::write_files(dir));
+        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                            "video_scale = \"2.000000\"\nvideo_smooth = \"false\"\n"
+                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n"
+                                            "video_shader_enable = \"true\"\n";
+    }
+    void TearDown() override
+    {
+        if (started)
+            frontend_exit();
+    }
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    bool started = false;
+};
+
+TEST_P(TwoPassPreset, EachFrameEqualsTheCpuModelOfItsFormulas)
+{
+    const PresetCase &c = GetParam();
+    args = {"quorvane_app", "-L",         TESTCORE_PATH, "-c", dir + "/test.cfg", "--set-shader",
+            dir + "/" + c.preset, "-s", dir, "-S", dir, dir + "/game.bin"};
+    ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+    started = true;
+    for (unsigned n = 1; n <= 10; n++)
+    {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+        video_viewport_t vp{};
+        ASSERT_TRUE(video_driver_get_viewport_info(&vp));
+        ASSERT_EQ(vp.width, 192u);
+        ASSERT_EQ(vp.height, 128u);
+        std::vector<uint8_t> buf(192 * 128 * 3);
+        // Idle: the frame just shown, read without presenting it again.
+        ASSERT_TRUE(video_driver_read_viewport(buf.data(), true));
+        EXPECT_EQ(twopass::mismatches(buf, n, n - 1, c.weight), 0u) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, TwoPassPreset,
+                         ::testing::Values(PresetCase{"first.glslp", 0.5f}, PresetCase{"second.glslp", 0.75f},
+                                           // On GLES mipmaps are generated without the desktop
+                                           // extension string: the texture is complete.
+                                           PresetCase{"mipmap.glslp", 0.5f}),
+                         [](const ::testing::TestParamInfo<PresetCase> &info) {
+                             std::string name = info.param.preset;
+                             return name.substr(0, name.find('.'));
+                         });
+
+} // namespace

@@ -1,0 +1,333 @@
+// Preset files: the keys of a pass and of lookup textures, "#reference" chains with their
+// overrides and limits, parameters from the pass sources, and writing full and simple presets.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+#include <log/log.h>
+
+#include "gfx/video_shader.h"
+
+namespace
+{
+
+std::string logged;
+void capture(const char *text)
+{
+    logged += text;
+}
+
+class PresetFiles : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qv_presets_XXXXXX";
+        dir = mkdtemp(tmpl);
+        shader.reset(new video_shader_t());
+        logged.clear();
+        verbosity_enable();
+        log_set_level(0);
+        log_set_debugger_output(capture);
+        write("pass.glsl", "#pragma parameter gamma \"Gamma\" 2.2 1.0 3.0\n"
+                           "#pragma parameter bright \"Brightness\" 1.0 0.0 2.0 0.05\n"
+                           "void main() {}\n");
+    }
+    void TearDown() override
+    {
+        log_set_debugger_output(nullptr);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    std::string write(const std::string &name, const std::string &text)
+    {
+        std::string path = dir + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::string read(const std::string &path)
+    {
+        std::ifstream in(path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    bool load(const std::string &text)
+    {
+        return video_shader_load_preset(write("p.glslp", text).c_str(), shader.get());
+    }
+    float param(const char *id)
+    {
+        video_shader_parameter_t *p = video_shader_find_parameter(shader->parameters, shader->num_parameters, id);
+        return p ? p->current : -1000.0f;
+    }
+
+    std::string dir;
+    std::unique_ptr<video_shader_t> shader;
+};
+
+TEST_F(PresetFiles, ScaleKeysOfAPass)
+{
+    const struct
+    {
+        const char *keys;
+        bool ok, valid;
+        shader_scale_type_t tx, ty;
+        float sx, sy;
+        unsigned ax, ay;
+    } cases[] = {
+        {"scale_type0 = viewport\nscale0 = 2.5\n", true, true, SHADER_SCALE_VIEWPORT, SHADER_SCALE_VIEWPORT, 2.5f,
+         2.5f, 0, 0},
+        {"scale_type_x0 = absolute\nscale_x0 = 320\n", true, true, SHADER_SCALE_ABSOLUTE, SHADER_SCALE_SOURCE, 1.0f,
+         1.0f, 320, 0},
+        {"scale_type0 = absolute\nscale0 = 0x40\nscale_y0 = 99\n", true, true, SHADER_SCALE_ABSOLUTE,
+         SHADER_SCALE_ABSOLUTE, 1.0f, 1.0f, 64, 64},
+        {"scale_type_y0 = source\nscale_y0 = 3\n", true, true, SHADER_SCALE_SOURCE, SHADER_SCALE_SOURCE, 1.0f, 3.0f, 0,
+         0},
+        // No scale type: the driver chooses the size, whatever "scale" says.
+        {"scale0 = 4.0\n", true, false, SHADER_SCALE_SOURCE, SHADER_SCALE_SOURCE, 0.0f, 0.0f, 0, 0},
+        {"scale_type0 = Viewport\n", false, false, SHADER_SCALE_SOURCE, SHADER_SCALE_SOURCE, 0, 0, 0, 0},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.keys);
+        ASSERT_EQ(load(std::string("shaders = 1\nshader0 = pass.glsl\n") + c.keys), c.ok);
+        if (!c.ok)
+            continue;
+        const video_shader_fbo_scale_t &f = shader->pass[0].fbo;
+        EXPECT_EQ(f.valid, c.valid);
+        EXPECT_EQ(f.type_x, c.tx);
+        EXPECT_EQ(f.type_y, c.ty);
+        EXPECT_FLOAT_EQ(f.scale_x, c.sx);
+        EXPECT_FLOAT_EQ(f.scale_y, c.sy);
+        EXPECT_EQ(f.abs_x, c.ax);
+        EXPECT_EQ(f.abs_y, c.ay);
+    }
+}
+
+TEST_F(PresetFiles, PassKeysAndTheirValueRules)
+{
+    const std::string alias63(63, 'a'), alias64(64, 'b');
+    ASSERT_TRUE(load("shaders = 100\nfeedback_pass = 1\n"
+                     "shader0 = pass.glsl\nfilter_linear0 = yes\nmipmap_input0 = TRUE\nwrap_mode0 = repeat\n"
+                     "alias0 = " +
+                     alias63 +
+                     "\n"
+                     "shader1 = sub/../pass.glsl\nfilter_linear1 = false\nmipmap_input1 = 1\nalias1 = " +
+                     alias64 +
+                     "\nwrap_mode1 = sideways\nframe_count_mod1 = 010\nfloat_framebuffer1 = true\n"
+                     "shader2 = pass.glsl\nfilter_linear2 = true\nframe_count_mod2 = 99999999999\n"
+                     "wrap_mode2 = \"\"\n" +
+                     [] {
+                         std::string rest;
+                         for (int i = 3; i < 64; i++)
+                             rest += "shader" + std::to_string(i) + " = pass.glsl\n";
+                         return rest;
+                     }()))
+        << logged;
+    EXPECT_EQ(shader->passes, 64u); // a "shaders" value above 64 reads 64 passes
+    EXPECT_EQ(shader->feedback_pass, 1);
+    const video_shader_pass_t *p = shader->pass;
+    EXPECT_EQ(p[0].filter, SHADER_FILTER_UNSPEC);
+    EXPECT_FALSE(p[0].mipmap);
+    EXPECT_EQ(p[0].wrap, SHADER_WRAP_REPEAT);
+    EXPECT_EQ(std::string(p[0].alias), alias63);
+    EXPECT_EQ(p[1].filter, SHADER_FILTER_NEAREST);
+    EXPECT_TRUE(p[1].mipmap);
+    EXPECT_STREQ(p[1].alias, "");
+    EXPECT_EQ(p[1].wrap, SHADER_WRAP_BORDER);
+    EXPECT_NE(logged.find("Invalid wrapping type sideways"), std::string::npos);
+    EXPECT_EQ(p[1].frame_count_mod, 8u); // a leading zero reads octal
+    EXPECT_TRUE(p[1].fbo.fp_fbo);
+    EXPECT_EQ(p[2].filter, SHADER_FILTER_LINEAR);
+    EXPECT_EQ(p[2].frame_count_mod, 0u); // out of range counts as absent
+    // Pass paths are resolved against the preset's folder.
+    EXPECT_EQ(std::string(p[1].path), dir + "/pass.glsl");
+    EXPECT_EQ(std::string(shader->path), dir + "/p.glslp");
+
+    for (const char *bad : {"shaders = 0\nshader0 = pass.glsl\n", "shader0 = pass.glsl\n", "shaders = 2\nshader0 = "
+                                                                                           "pass.glsl\n"})
+        EXPECT_FALSE(load(bad)) << bad;
+    EXPECT_NE(logged.find("[Shaders]:  Couldn't parse shader source (shader1)."), std::string::npos);
+}
+
+TEST_F(PresetFiles, LookupTextures)
+{
+    const std::string name(60, 'n'); // its own keys run past 63 characters
+    ASSERT_TRUE(load("shaders = 1\nshader0 = pass.glsl\ntextures = \"first;;" + name +
+                     "\"\nfirst = img/a.png\nfirst_linear = true\n" + name + " = /abs/b.png\n" + name +
+                     "_wrap_mode = mirrored_repeat\n" + name + "_mipmap = true\n" + name + "_linear = false\n"))
+        << logged;
+    ASSERT_EQ(shader->luts, 2u);
+    EXPECT_STREQ(shader->lut[0].id, "first");
+    EXPECT_EQ(std::string(shader->lut[0].path), dir + "/img/a.png");
+    EXPECT_EQ(shader->lut[0].filter, SHADER_FILTER_LINEAR);
+    EXPECT_EQ(shader->lut[0].wrap, SHADER_WRAP_BORDER);
+    EXPECT_EQ(std::string(shader->lut[1].id), name);
+    EXPECT_STREQ(shader->lut[1].path, "/abs/b.png");
+    EXPECT_EQ(shader->lut[1].wrap, SHADER_WRAP_MIRRORED_REPEAT);
+    EXPECT_TRUE(shader->lut[1].mipmap);
+    EXPECT_EQ(shader->lut[1].filter, SHADER_FILTER_NEAREST);
+
+    // A name without its own path key, or with an empty one, fails the load.
+    EXPECT_FALSE(load("shaders = 1\nshader0 = pass.glsl\ntextures = first;second\nfirst = a.png\n"));
+    EXPECT_NE(logged.find("Cannot find path to texture \"second\""), std::string::npos);
+    EXPECT_FALSE(load("shaders = 1\nshader0 = pass.glsl\ntextures = first\nfirst = \"\"\n"));
+    // A list of 1024 characters or more is no list.
+    EXPECT_TRUE(load("shaders = 1\nshader0 = pass.glsl\ntextures = " + std::string(1024, 'x') + "\n"));
+    EXPECT_EQ(shader->luts, 0u);
+}
+
+TEST_F(PresetFiles, ParametersComeFromThePassSources)
+{
+    ASSERT_TRUE(load("shaders = 2\nshader0 = pass.glsl\nshader1 = pass.glsl\nbright = 1.5\n"));
+    // Both passes declare both: every copy gets a slot, the first copy takes the value.
+    ASSERT_EQ(shader->num_parameters, 4u);
+    const video_shader_parameter_t &gamma = shader->parameters[0];
+    EXPECT_STREQ(gamma.id, "gamma");
+    EXPECT_STREQ(gamma.desc, "Gamma");
+    EXPECT_FLOAT_EQ(gamma.step, 0.2f); // five fields: a tenth of the range
+    EXPECT_FLOAT_EQ(gamma.current, 2.2f);
+    EXPECT_EQ(shader->parameters[2].pass, 1);
+    EXPECT_FLOAT_EQ(shader->parameters[1].current, 1.5f);
+    EXPECT_FLOAT_EQ(shader->parameters[3].current, 1.0f);
+}
+
+TEST_F(PresetFiles, ReferenceChainsOverrideTowardsTheGivenFile)
+{
+    write("c.glslp", "shaders = 1\nshader0 = pass.glsl\ntextures = lut\nlut = c.png\n");
+    write("b.glslp", "#reference \"c.glslp\"\ngamma = 1.5\nbright = 0.5\nlut = b.png\nnewkey = 3\n");
+    std::string a = write("a.glslp", "#reference \"b.glslp\"\ngamma = 2.5\n");
+    ASSERT_TRUE(video_shader_load_preset(a.c_str(), shader.get())) << logged;
+    EXPECT_EQ(shader->passes, 1u);
+    EXPECT_FLOAT_EQ(param("gamma"), 2.5f);  // set in A and B: A wins
+    EXPECT_FLOAT_EQ(param("bright"), 0.5f); // set in B only
+    EXPECT_EQ(std::string(shader->lut[0].path), dir + "/b.png");
+    EXPECT_EQ(std::string(shader->path), dir + "/c.glslp");
+    EXPECT_EQ(std::string(shader->loaded_preset_path), a);
+
+    // 17 steps, and a loop, end at the depth limit.
+    for (int i = 0; i < 17; i++)
+        write("r" + std::to_string(i) + ".glslp", "#reference \"r" + std::to_string(i + 1) + ".glslp\"\n");
+    write("r17.glslp", "shaders = 1\nshader0 = pass.glsl\n");
+    logged.clear();
+    EXPECT_FALSE(video_shader_load_preset((dir + "/r0.glslp").c_str(), shader.get()));
+    EXPECT_NE(logged.find("Exceeded maximum reference depth(16)"), std::string::npos);
+    EXPECT_TRUE(video_shader_load_preset((dir + "/r1.glslp").c_str(), shader.get())); // 16 steps
+    write("x.glslp", "#reference \"y.glslp\"\n");
+    write("y.glslp", "#reference \"x.glslp\"\n");
+    logged.clear();
+    EXPECT_FALSE(video_shader_load_preset((dir + "/x.glslp").c_str(), shader.get()));
+    EXPECT_NE(logged.find("likely cyclical"), std::string::npos);
+    // A missing file in the chain fails the load.
+    write("m.glslp", "#reference \"gone.glslp\"\n");
+    EXPECT_FALSE(video_shader_load_preset((dir + "/m.glslp").c_str(), shader.get()));
+}
+
+TEST_F(PresetFiles, FullPresetReadsBackEqual)
+{
+    ASSERT_TRUE(load("shaders = 2\nfeedback_pass = 0\nshader0 = pass.glsl\nfilter_linear0 = true\n"
+                     "wrap_mode0 = repeat\nframe_count_mod0 = 3\nmipmap_input0 = true\nalias0 = first\n"
+                     "scale_type_x0 = absolute\nscale_x0 = 320\nscale_type_y0 = viewport\nscale_y0 = 0.5\n"
+                     "shader1 = pass.glsl\nsrgb_framebuffer1 = true\n"
+                     "textures = lut\nlut = img/l.png\nlut_mipmap = true\nlut_linear = false\ngamma = 1.25\n"));
+    std::string out = dir + "/saved/full.glslp";
+    mkdir((dir + "/saved").c_str(), 0755);
+    ASSERT_TRUE(video_shader_write_preset(out.c_str(), dir.c_str(), shader.get(), false));
+    std::string text = read(out);
+    EXPECT_EQ(text.find("#reference"), std::string::npos);
+    EXPECT_NE(text.find("shader0 = \"../pass.glsl\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("bright"), std::string::npos); // at its initial value
+    EXPECT_NE(text.find("gamma = \"1.250000\""), std::string::npos);
+
+    std::unique_ptr<video_shader_t> back(new video_shader_t());
+    ASSERT_TRUE(video_shader_load_preset(out.c_str(), back.get()));
+    EXPECT_EQ(back->passes, shader->passes);
+    EXPECT_EQ(back->feedback_pass, 0);
+    for (unsigned i = 0; i < 2; i++)
+    {
+        const video_shader_pass_t &a = shader->pass[i], &b = back->pass[i];
+        EXPECT_STREQ(a.path, b.path);
+        EXPECT_EQ(a.filter, b.filter);
+        EXPECT_EQ(a.wrap, b.wrap);
+        EXPECT_EQ(a.frame_count_mod, b.frame_count_mod);
+        EXPECT_EQ(a.mipmap, b.mipmap);
+        EXPECT_STREQ(a.alias, b.alias);
+        EXPECT_EQ(0, std::memcmp(&a.fbo, &b.fbo, sizeof(a.fbo))) << "pass " << i;
+    }
+    EXPECT_STREQ(back->lut[0].path, shader->lut[0].path);
+    EXPECT_EQ(back->lut[0].filter, SHADER_FILTER_NEAREST);
+    EXPECT_TRUE(back->lut[0].mipmap);
+    EXPECT_FLOAT_EQ(back->parameters[0].current, 1.25f);
+}
+
+TEST_F(PresetFiles, SimplePresetsNameWhatTheyBuildOn)
+{
+    write("c.glslp", "shaders = 1\nshader0 = pass.glsl\n");
+    write("b.glslp", "#reference \"c.glslp\"\ngamma = 1.5\n");
+    std::string a = write("a.glslp", "#reference \"b.glslp\"\n");
+    ASSERT_TRUE(video_shader_load_preset(a.c_str(), shader.get()));
+    shader->parameters[1].current = 1.75f; // bright
+
+    // Over the file the loaded preset references: the new file names that file's reference.
+    std::string b = dir + "/b.glslp";
+    ASSERT_TRUE(video_shader_write_preset(b.c_str(), dir.c_str(), shader.get(), true));
+    std::string text = read(b);
+    EXPECT_EQ(text.rfind("#reference \"c.glslp\"", 0), 0u) << text;
+    EXPECT_EQ(text.find("shader0"), std::string::npos);
+    std::unique_ptr<video_shader_t> back(new video_shader_t());
+    ASSERT_TRUE(video_shader_load_preset(b.c_str(), back.get()));
+    EXPECT_EQ(back->passes, shader->passes);
+    EXPECT_STREQ(back->pass[0].path, shader->pass[0].path);
+    ASSERT_EQ(back->num_parameters, shader->num_parameters);
+    for (unsigned i = 0; i < shader->num_parameters; i++)
+        EXPECT_FLOAT_EQ(back->parameters[i].current, shader->parameters[i].current) << shader->parameters[i].id;
+
+    // Over a full preset that references nothing: a full preset.
+    ASSERT_TRUE(video_shader_load_preset(b.c_str(), shader.get()));
+    std::string c = dir + "/c.glslp";
+    ASSERT_TRUE(video_shader_write_preset(c.c_str(), dir.c_str(), shader.get(), true));
+    EXPECT_EQ(read(c).find("#reference"), std::string::npos);
+    EXPECT_NE(logged.find("would reference itself"), std::string::npos);
+
+    // A changed pass count: a full preset.
+    ASSERT_TRUE(video_shader_load_preset(a.c_str(), shader.get()));
+    shader->passes = 2;
+    shader->pass[1] = shader->pass[0];
+    std::string d = dir + "/d.glslp";
+    logged.clear();
+    ASSERT_TRUE(video_shader_write_preset(d.c_str(), dir.c_str(), shader.get(), true));
+    EXPECT_NE(read(d).find("shaders = \"2\""), std::string::npos);
+    EXPECT_NE(logged.find("doesn't match Referenced Value"), std::string::npos);
+}
+
+TEST_F(PresetFiles, TypesAndPaths)
+{
+    EXPECT_STREQ(video_shader_type_to_str(SHADER_TYPE_SLANG), "Slang");
+    EXPECT_STREQ(video_shader_type_to_str(9), "???");
+    EXPECT_STREQ(video_shader_preset_extension(SHADER_TYPE_HLSL), ".cgp");
+    EXPECT_EQ(video_shader_preset_extension(SHADER_TYPE_METAL), nullptr);
+    const struct
+    {
+        const char *value, *expect;
+    } cases[] = {
+        {"a/b.glsl", "/presets/a/b.glsl"},
+        {"../x.glsl", "/x.glsl"},
+        {"/abs/y.glsl", "/abs/y.glsl"},
+        {"\\\\share\\z.glsl", "//share/z.glsl"},
+        {"c:\\w.glsl", "c:/w.glsl"},
+    };
+    for (const auto &c : cases)
+    {
+        char out[SHADER_PATH_MAX];
+        video_shader_resolve_path(out, sizeof(out), "/presets/p.glslp", c.value);
+        EXPECT_STREQ(out, c.expect) << c.value;
+    }
+}
+
+} // namespace

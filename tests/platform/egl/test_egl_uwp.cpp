@@ -1,0 +1,92 @@
+// The EGL stand-in without a window system: the window context driver's platform request lands
+// on Mesa's surfaceless platform, its window configuration and surface become a pbuffer of the
+// window's size, swaps do nothing, and the GLES library opens under its platform name with
+// extension entry points found through EGL.
+#include <gtest/gtest.h>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <egl/egl_uwp.h>
+
+#include <dlfcn.h>
+#include <cstdlib>
+#include <cwchar>
+
+#include <win32/dylib.h>
+#include <winrt/ui/core_application.h>
+
+namespace
+{
+
+typedef EGLDisplay(EGLAPIENTRY *get_platform_display_t)(EGLenum, void *, const EGLint *);
+
+TEST(EglStandIn, AngleRequestBecomesASurfacelessPbufferOfTheWindowsSize)
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    winrt_ui::CoreWindow window;
+    ASSERT_TRUE(window.IsHeadless());
+    ASSERT_TRUE(window.TryResizeView(96, 64));
+
+    auto get_display = (get_platform_display_t)uwp_egl::eglGetProcAddress("eglGetPlatformDisplayEXT");
+    ASSERT_NE(get_display, nullptr);
+    const EGLint d3d11[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_NONE};
+    EGLDisplay dpy = get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, d3d11);
+    ASSERT_NE(dpy, EGL_NO_DISPLAY);
+    EXPECT_EQ(uwp_egl::platform_in_use(), uwp_egl::platform::surfaceless);
+    ASSERT_TRUE(uwp_egl::eglInitialize(dpy, nullptr, nullptr));
+
+    const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
+                              EGL_RED_SIZE,        8,                  EGL_ALPHA_SIZE,   8,
+                              EGL_DEPTH_SIZE,      16,                 EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint matched = 0;
+    ASSERT_TRUE(uwp_egl::eglChooseConfig(dpy, attribs, &config, 1, &matched));
+    ASSERT_EQ(matched, 1);
+    EGLint surface_type = 0;
+    ASSERT_TRUE(uwp_egl::eglGetConfigAttrib(dpy, config, EGL_SURFACE_TYPE, &surface_type));
+    EXPECT_TRUE(surface_type & EGL_PBUFFER_BIT);
+
+    const EGLint ctx_attribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext ctx = uwp_egl::eglCreateContext(dpy, config, EGL_NO_CONTEXT, ctx_attribs);
+    ASSERT_NE(ctx, EGL_NO_CONTEXT);
+    const EGLint surface_attribs[] = {EGL_RENDER_BUFFER, EGL_BACK_BUFFER, EGL_NONE};
+    EGLSurface surface = uwp_egl::eglCreateWindowSurface(dpy, config, (EGLNativeWindowType)&window, surface_attribs);
+    ASSERT_NE(surface, EGL_NO_SURFACE);
+    EGLint w = 0, h = 0;
+    ASSERT_TRUE(eglQuerySurface(dpy, surface, EGL_WIDTH, &w));
+    ASSERT_TRUE(eglQuerySurface(dpy, surface, EGL_HEIGHT, &h));
+    EXPECT_EQ(w, 96);
+    EXPECT_EQ(h, 64);
+    ASSERT_TRUE(uwp_egl::eglMakeCurrent(dpy, surface, surface, ctx));
+    EXPECT_EQ(uwp_egl::eglGetCurrentContext(), ctx);
+    EXPECT_TRUE(uwp_egl::eglSwapBuffers(dpy, surface));
+    EXPECT_EQ(uwp_egl::eglGetError(), EGL_SUCCESS);
+
+    // The software (WARP) list goes to the surfaceless platform as well.
+    const EGLint warp[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE,
+                           EGL_PLATFORM_ANGLE_DEVICE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_DEVICE_TYPE_WARP_ANGLE, EGL_NONE};
+    EXPECT_EQ(get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, warp), dpy);
+
+    // Mesa's own error codes pass through.
+    EXPECT_FALSE(uwp_egl::eglMakeCurrent(dpy, surface, surface, (EGLContext)&window));
+    EXPECT_EQ(uwp_egl::eglGetError(), EGL_BAD_CONTEXT);
+
+    uwp_egl::eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    uwp_egl::eglDestroySurface(dpy, surface);
+    uwp_egl::eglDestroyContext(dpy, ctx);
+    uwp_egl::eglTerminate(dpy);
+}
+
+TEST(EglStandIn, GlesLibraryOpensUnderItsPlatformName)
+{
+    HMODULE gles = LoadPackagedLibrary(L"libGLESv2.dll", 0);
+    ASSERT_NE(gles, nullptr);
+    EXPECT_NE(GetProcAddress(gles, "glClear"), nullptr);
+    // An extension entry point the library does not export is found through EGL.
+    EXPECT_NE(GetProcAddress(gles, "glEGLImageTargetTexture2DOES"), nullptr);
+    EXPECT_EQ(GetProcAddress(gles, nullptr), nullptr);
+    FreeLibrary(gles);
+}
+
+} // namespace
