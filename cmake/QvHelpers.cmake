@@ -46,13 +46,15 @@ function(qv_include target)
   endif()
 endfunction()
 
-# qv_add_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>] [LABELS <labels...>])
+# qv_add_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>] [LABELS <labels...>] [XVFB])
 # A GoogleTest program registered with ctest. Tests run with HOME and XDG_DATA_HOME
-# pointed at a private temporary folder so that they never touch the user's files.
+# pointed at a private temporary folder so that they never touch the user's files, and with SDL's
+# "dummy" sound driver unless ENV names another, so that no test plays through a real device.
+# With XVFB the program runs under xvfb-run, on a virtual X display of its own.
 # A program whose tests all passed or were skipped, with at least one skipped, is reported by
 # ctest as skipped (its main prints the line matched here; one with a failure never does).
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   if(NOT TARGET qv_gtest_main)
     add_library(qv_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp)
     target_link_libraries(qv_gtest_main PUBLIC GTest::gtest)
@@ -66,14 +68,18 @@ function(qv_add_test name)
     QV_TESTROMS_DIR="${PROJECT_SOURCE_DIR}/../shared/testroms")
   set(home ${PROJECT_BINARY_DIR}/testhome/${name})
   file(MAKE_DIRECTORY ${home}/.local/share ${home}/run)
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_XVFB)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 800x600x24" $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     SKIP_REGULAR_EXPRESSION "QV_TESTS_SKIPPED [0-9]+ of [0-9]+ tests"
-    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};LP_NUM_THREADS=2;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;${T_ENV}")
+    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};LP_NUM_THREADS=2;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;SDL_AUDIODRIVER=dummy;${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

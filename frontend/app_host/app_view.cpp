@@ -1,6 +1,7 @@
 // The application view: Initialize, SetWindow, Load, Run and Uninitialize of the frontend.
 #include "app_host/app_view.h"
 #include "app_host/power_state.h"
+#include "app_host/uwp_input.h"
 #include "app_host/uwp_window.h"
 
 #include <atomic>
@@ -230,6 +231,13 @@ HRESULT App::SetWindow(CoreWindow *window)
         uwp_window_set_closed(true);
         stop_requested.store(true);
     });
+    uwp_input_reset();
+    window->KeyDown.push_back(uwp_on_key);
+    window->KeyUp.push_back(uwp_on_key);
+    window->PointerPressed.push_back(uwp_on_pointer);
+    window->PointerReleased.push_back(uwp_on_pointer);
+    window->PointerMoved.push_back(uwp_on_pointer);
+    window->PointerWheelChanged.push_back(uwp_on_pointer);
     return S_OK;
 }
 

@@ -8,6 +8,11 @@
 #include <audio/audio_conversion.h>
 #include <audio/audio_resampler.h>
 #include <audio/memalign.h>
+#include <file/config_file.h>
+
+#include "audio/audio_drivers.h"
+#include "audio/audio_mixer.h"
+#include "gfx/video_filter.h"
 
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
@@ -52,7 +57,7 @@ static bool audio_null_use_float(void *)
     return true;
 }
 
-static const audio_driver audio_null = {audio_null_init,
+const audio_driver audio_null = {audio_null_init,
                                         audio_null_start,
                                         audio_null_stop,
                                         audio_null_alive,
@@ -66,7 +71,7 @@ static const audio_driver audio_null = {audio_null_init,
                                         nullptr,
                                         nullptr};
 
-static const audio_driver *const builtin_audio_drivers[] = {&audio_null, nullptr};
+static const audio_driver *const builtin_audio_drivers[] = {&audio_xa, &audio_null, nullptr};
 static const audio_driver *const *current_audio_list = builtin_audio_drivers;
 
 const audio_driver *const *audio_driver_list(void)
@@ -118,6 +123,8 @@ struct audio_layer
     float volume_gain = 1.0f;
     float mixer_volume_gain = 1.0f;
     uint64_t frames_received;
+    bool threaded;        // the driver runs behind the audio thread
+    bool prefill_pending; // the first write after init starts the buffer half full
 };
 
 static audio_layer audio_st;
@@ -175,6 +182,32 @@ static bool audio_flush_allowed(const frontend_state_t *st)
     return !st->paused && st->audio_active && audio_st.output_buf && audio_st.input_buf;
 }
 
+// Rate control holds the driver's free space at half its buffer. The first write after init
+// fills the buffer to that mark with silence, rather than leaving it to climb there over many
+// seconds at the small rate the delta allows.
+static void audio_prefill(frontend_state_t *st, const audio_driver *drv)
+{
+    audio_st.prefill_pending = false;
+    size_t free_space = drv->write_avail ? drv->write_avail(st->audio_context_data) : 0;
+    if (free_space <= audio_st.buffer_size / 2)
+        return;
+    size_t frame_bytes = audio_st.use_float ? 2 * sizeof(float) : 2 * sizeof(int16_t);
+    size_t left = (free_space - audio_st.buffer_size / 2) / frame_bytes * frame_bytes;
+    size_t chunk = audio_st.outsamples_max * sizeof(int16_t) / frame_bytes * frame_bytes;
+    // The zeros: the s16 buffer is only ever written just before an int16 write.
+    std::memset(audio_st.s16_buf, 0, chunk);
+    while (left > 0 && st->audio_active)
+    {
+        size_t n = left < chunk ? left : chunk;
+        ssize_t w = drv->write(st->audio_context_data, audio_st.s16_buf, n);
+        if (w < 0)
+            st->audio_active = false;
+        if (w <= 0)
+            break;
+        left -= (size_t)w < n ? (size_t)w : n;
+    }
+}
+
 // Converts, resamples and writes one run of interleaved stereo samples. Runs longer than the
 // input buffer, or whose resampled output would not fit the output buffer, go in pieces.
 static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, size_t count)
@@ -186,6 +219,9 @@ static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, siz
     bool muted = host_audio_muted() || (st->fastmotion && settings->bools.audio_fastforward_mute);
     float gain = muted ? 0.0f : audio_st.volume_gain;
     count &= ~(size_t)1;
+
+    if (audio_st.prefill_pending && audio_st.rate_control)
+        audio_prefill(st, drv);
 
     while (count > 0 && st->audio_active)
     {
@@ -219,20 +255,51 @@ static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, siz
             frames = (size_t)fit;
 
         convert_s16_to_float(audio_st.input_buf, samples, frames * 2, gain);
-        const float *out = audio_st.input_buf;
-        size_t out_count = frames;
+        const float *in = audio_st.input_buf;
+        size_t in_frames = frames;
+        if (audio_dspfilter_t *dsp = audio_driver_dsp_filter_get())
+        {
+            audio_dspfilter_data dd = {};
+            dd.input = in;
+            dd.input_frames = (unsigned)in_frames;
+            audio_dspfilter_process(dsp, &dd);
+            if (dd.output)
+            {
+                in = dd.output;
+                in_frames = dd.output_frames;
+            }
+        }
+        float *out = audio_st.output_buf;
+        size_t out_count = in_frames;
         if (ratio != 1.0 && audio_st.resampler && audio_st.resampler_data)
         {
             resampler_data rd = {};
-            rd.data_in = audio_st.input_buf;
+            rd.data_in = in;
             rd.data_out = audio_st.output_buf;
-            rd.input_frames = frames;
+            rd.input_frames = in_frames;
             rd.ratio = ratio;
             audio_st.resampler->process(audio_st.resampler_data, &rd);
-            out = audio_st.output_buf;
             out_count = rd.output_frames;
             if (out_count > out_frames_cap)
                 out_count = out_frames_cap;
+        }
+        else if (in != out)
+        {
+            if (out_count > out_frames_cap)
+                out_count = out_frames_cap;
+            std::memcpy(out, in, out_count * 2 * sizeof(float));
+        }
+
+        if (audio_mixer_is_active())
+        {
+            bool mixer_mute = config_outside_get()->audio_mixer_mute_enable;
+            float mixer_gain = audio_st.mixer_volume_gain;
+            if (mixer_mute)
+                audio_mixer_mix(out, out_count, 0.0f, true);
+            else if (mixer_gain != 1.0f)
+                audio_mixer_mix(out, out_count, mixer_gain, true);
+            else
+                audio_mixer_mix(out, out_count, 1.0f, false);
         }
 
         ssize_t written;
@@ -412,7 +479,6 @@ static void *audio_alloc(size_t bytes)
 bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
                                 bool core_audio_callback)
 {
-    (void)core_audio_callback;
     unsigned latency = settings->uints.audio_latency;
     unsigned core_min = core_env_get()->audio_latency_min;
     if (core_min > latency)
@@ -461,9 +527,26 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
     }
 
     unsigned new_rate = 0;
-    st->audio_context_data = drv->init(
-        *settings->arrays.audio_device ? settings->arrays.audio_device : nullptr,
-        settings->uints.audio_out_rate, latency, settings->uints.audio_block_frames, &new_rate);
+    const char *device = *settings->arrays.audio_device ? settings->arrays.audio_device : nullptr;
+    audio_st.threaded = false;
+    if (!core_audio_callback)
+        st->audio_context_data = drv->init(device, settings->uints.audio_out_rate, latency,
+                                           settings->uints.audio_block_frames, &new_rate);
+    else
+    {
+        log_info("[Audio]: Starting threaded audio driver ...\n");
+        const audio_driver *wrapper = nullptr;
+        void *data = nullptr;
+        if (!audio_init_thread(&wrapper, &data, device, settings->uints.audio_out_rate, &new_rate, latency,
+                               settings->uints.audio_block_frames, drv))
+        {
+            log_error("Cannot open threaded audio driver ... Exiting ...\n");
+            frontend_fatal("audio_driver_init_internal()");
+        }
+        st->current_audio = drv = wrapper;
+        st->audio_context_data = data;
+        audio_st.threaded = true;
+    }
     if (new_rate != 0)
     {
         settings->uints.audio_out_rate = new_rate;
@@ -519,7 +602,7 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
     audio_st.output_buf = (float *)audio_alloc(audio_st.outsamples_max * sizeof(float));
 
     audio_st.rate_control_delta = settings->bools.audio_rate_control ? config_outside_get()->audio_rate_control_delta : 0.0f;
-    if (st->audio_active && settings->bools.audio_rate_control)
+    if (st->audio_active && settings->bools.audio_rate_control && !audio_st.threaded)
     {
         if (drv->buffer_size && st->audio_context_data)
         {
@@ -531,21 +614,53 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
             log_warn("[Audio]: Rate control was desired, but driver does not support needed "
                      "features.\n");
     }
+    audio_st.prefill_pending = audio_st.rate_control;
     command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr);
     audio_st.write_avail_count = 0;
+    audio_mixer_set_output_rate(settings->uints.audio_out_rate);
+    audio_mixer_voices_reset();
+
+    if (audio_st.threaded && st->audio_active)
+        audio_driver_start(st, false);
     return true;
+}
+
+char *audio_driver_get_ident_list(void)
+{
+    return driver_options_join(DRIVER_LIST_AUDIO);
+}
+
+float *audio_driver_get_rate_control_delta_ptr(void)
+{
+    return &config_outside_get()->audio_rate_control_delta;
+}
+
+bool *audio_driver_get_mute_flag_ptr(unsigned kind)
+{
+    switch (kind)
+    {
+    case 2:
+        return &config_outside_get()->audio_mixer_mute_enable;
+    case 3:
+        return &config_outside_get()->audio_mute_enable;
+    default:
+        return nullptr;
+    }
 }
 
 bool audio_driver_deinit(frontend_state_t *st, settings_t *settings)
 {
+    audio_mixer_deinit();
     if (st->current_audio && st->audio_context_data && st->current_audio->free)
         st->current_audio->free(st->audio_context_data);
     st->audio_context_data = nullptr;
+    audio_st.threaded = false;
     audio_buffers_free();
     if (audio_st.resampler && audio_st.resampler_data)
         audio_st.resampler->free(audio_st.resampler_data);
     audio_st.resampler = nullptr;
     audio_st.resampler_data = nullptr;
+    audio_driver_dsp_filter_free();
     audio_st.rate_control = false;
     st->audio_buffer_size = 0;
     if (!settings->bools.audio_enable)

@@ -44,12 +44,18 @@ const audio_driver *const *audio_driver_list(void);
 void audio_driver_set_list(const audio_driver *const *drivers);
 
 // Creates the driver instance, the buffers and the resampler; false leaves the frontend without
-// sound. A core that drives its own audio callback is served by the same driver.
+// sound. A core that drives its own audio callback gets the driver behind the audio thread.
 bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
                                 bool core_audio_callback);
 bool audio_driver_deinit(frontend_state_t *st, settings_t *settings);
 // The driver's start; a failure is logged and leaves the frontend without sound.
 bool audio_driver_start(frontend_state_t *st, bool is_shutdown);
+
+// For the settings list: the drivers' idents joined with "|" (the caller frees it), the rate
+// control delta, and a mute flag by kind (2 the mixer's, 3 the audio's; any other kind null).
+char *audio_driver_get_ident_list(void);
+float *audio_driver_get_rate_control_delta_ptr(void);
+bool *audio_driver_get_mute_flag_ptr(unsigned kind);
 
 // The core's callbacks: the batch one takes at most 1024 frames a call.
 void audio_driver_sample(int16_t left, int16_t right);

@@ -6,7 +6,7 @@
 #include "configuration/config_paths.h"
 #include <file/file_path.h>
 #include <streams/file_stream.h>
-#include "configuration/input_binds.h"
+#include "input/input_binds.h"
 #include "configuration/secret_store.h"
 #include "messages/messages.h"
 
@@ -469,7 +469,7 @@ struct config_outside_snapshot
     unsigned level;
     uint32_t saved_device[CONFIG_MAX_USERS];
     uint32_t saved_analog_dpad[CONFIG_MAX_USERS];
-    input_bind_t binds[CONFIG_MAX_USERS][CONFIG_BINDS_PER_USER];
+    input_bind_t binds[CONFIG_MAX_USERS][INPUT_BIND_COUNT];
 };
 
 static void snapshot_take(config_outside_snapshot *snap)
@@ -739,7 +739,7 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
                          front ? front->name_savestate : nullptr, front ? sizeof(front->name_savestate) : 0,
                          g_platform.dirs[CONFIG_DEFAULT_DIR_SAVESTATE], ".state", front);
 
-    input_config_load_binds(c);
+    input_config_read_binds(c);
 
     if (!config_check_menu_driver_compat(s))
         config_strlcpy(s->arrays.menu_driver, "bitgui", sizeof(s->arrays.menu_driver));
@@ -1355,13 +1355,14 @@ bool config_save_autoconfig_profile(const char *device_name, unsigned user)
         config_set_int(c, "input_product_id", info->pid);
     }
     const input_bind_t *binds = input_binds_get(user);
-    for (unsigned i = 0; i < CONFIG_BINDS_PER_USER; i++)
+    for (unsigned i = 0; i < INPUT_BIND_PORT_ROWS; i++)
     {
         if (!binds[i].valid)
             continue;
-        input_config_save_bind_button(c, "input", input_bind_names[i], &binds[i]);
-        input_config_save_bind_axis(c, "input", input_bind_names[i], &binds[i]);
-        input_config_save_bind_mbtn(c, "input", input_bind_names[i], &binds[i]);
+        const char *base = input_bind_desc_get_base_name(i);
+        input_config_save_bind_button(c, "input", base, &binds[i], true);
+        input_config_save_bind_axis(c, "input", base, &binds[i], true);
+        input_config_save_bind_mbtn(c, "input", base, &binds[i], true);
     }
     return config_file_write(c, path.c_str(), false);
 }

@@ -346,20 +346,15 @@ void video_driver_init_input(const input_driver *remembered, settings_t *setting
         return;
     log_warn("[Video]: Graphics driver did not initialize an input driver. Attempting to pick a suitable "
              "driver.\n");
-    const input_driver *rec = remembered;
-    if (!rec)
-    {
-        int i = driver_select("input_driver", "input driver", settings->arrays.input_driver, verbose);
-        rec = (const input_driver *)driver_find_handle("input_driver", i, nullptr, 0);
-    }
-    void *data = rec && rec->init ? rec->init() : nullptr;
-    if (!rec || !data)
+    if (remembered)
+        st->current_input = remembered;
+    else
+        find_input_driver(st, settings, verbose);
+    if (!input_driver_init(st, settings))
     {
         log_error("[Video]: Cannot initialize input driver. Exiting ...\n");
         frontend_fatal("video_driver_init_input()");
     }
-    st->current_input = rec;
-    st->input_data = data;
 }
 
 static unsigned next_pow2(unsigned v)
@@ -494,8 +489,11 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
     }
     if (input)
     {
+        // The video driver's own input driver: the joypad driver starts beside it.
         st->current_input = input;
         st->input_data = input_data;
+        if (input_data)
+            st->joypad = joypad_driver_init(settings->arrays.input_joypad_driver, input_data);
     }
 
     video_state.poke = nullptr;
@@ -562,12 +560,10 @@ void video_driver_deinit(frontend_state_t *st)
     command_dispatch(COMMAND_OVERLAY_DEINIT, nullptr);
     if (!video_state.cache_context)
         video_driver_destroy_hw_context();
-    if (st->input_data && st->input_data != st->video_data)
-    {
-        if (st->current_input && st->current_input->free)
-            st->current_input->free(st->input_data);
-    }
-    st->input_data = nullptr;
+    // Input data that is the video driver's own instance goes with the video driver.
+    if (st->input_data == st->video_data)
+        st->input_data = nullptr;
+    input_driver_deinit(st);
     if (st->video_data && st->current_video && st->current_video->free)
         st->current_video->free(st->video_data);
     st->video_data = nullptr;

@@ -31,54 +31,17 @@
 
 #include "core_info/core_info.h"
 #include "gfx/widgets/gfx_widgets.h"
+#include "audio/audio_mixer.h"
+#include "input/input_driver.h"
 #include "input/input_overlay.h"
 #include "menu/menu_driver.h"
 
 // The instance pointer of every null driver: never dereferenced.
 static void *const null_instance = (void *)~(uintptr_t)0;
 
-static void *input_null_init(void)
-{
-    return null_instance;
-}
-static void input_null_poll(void *) {}
-static int16_t input_null_state(void *, unsigned, unsigned, unsigned, unsigned)
-{
-    return 0;
-}
-static uint64_t input_null_caps(void *)
-{
-    return 0;
-}
-static void input_null_free(void *) {}
-static bool input_null_set_sensor_state(void *, unsigned, unsigned, unsigned)
-{
-    return false;
-}
-static float input_null_get_sensor_input(void *, unsigned, unsigned)
-{
-    return 0.0f;
-}
-static void input_null_grab_mouse(void *, bool) {}
-static bool input_null_grab_stdin(void *)
-{
-    return false;
-}
-
-static const input_driver input_null = {input_null_init,
-                                        input_null_poll,
-                                        input_null_state,
-                                        input_null_caps,
-                                        input_null_free,
-                                        input_null_set_sensor_state,
-                                        input_null_get_sensor_input,
-                                        input_null_grab_mouse,
-                                        input_null_grab_stdin,
-                                        "null"};
 
 // Only the drivers that are built into this frontend are listed, so every name a lookup answers
 // exists.
-static const input_driver *const input_drivers[] = {&input_null, nullptr};
 static const char *const single_null_idents[] = {"null", nullptr};
 
 // One class of the registry: its records and their idents, by index (null past the end).
@@ -98,10 +61,26 @@ template <typename T, const T *const *List> static const void *list_record(int i
     return rec;
 }
 
-static const void *joypad_record(int index, const char **ident)
+static const void *null_record(int index, const char **ident)
 {
     *ident = single_null_idents[index];
     return *ident;
+}
+
+static const void *input_record(int index, const char **ident)
+{
+    const input_driver_t *rec = input_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+static const void *joypad_record(int index, const char **ident)
+{
+    const joypad_driver_t *rec = joypad_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
 }
 
 // The audio class reads the audio layer's current list.
@@ -142,13 +121,13 @@ static const driver_class driver_classes[] = {
     {"video_driver", list_record<video_driver_t, video_drivers>, DRIVER_LIST_VIDEO, false},
     {"audio_driver", audio_record, DRIVER_LIST_AUDIO, true},
     {"audio_resampler_driver", resampler_record, DRIVER_LIST_AUDIO_RESAMPLER, true},
-    {"input_driver", list_record<input_driver, input_drivers>, DRIVER_LIST_INPUT, false},
+    {"input_driver", input_record, DRIVER_LIST_INPUT, false},
     {"input_joypad_driver", joypad_record, DRIVER_LIST_JOYPAD, false},
     {"menu_driver", list_record<menu_driver_t, menu_drivers>, DRIVER_LIST_MENU, false},
-    {"camera_driver", joypad_record, DRIVER_LIST_CAMERA, true},
-    {"location_driver", joypad_record, DRIVER_LIST_LOCATION, true},
-    {"bluetooth_driver", joypad_record, DRIVER_LIST_BLUETOOTH, true},
-    {"wifi_driver", joypad_record, DRIVER_LIST_WIFI, true},
+    {"camera_driver", null_record, DRIVER_LIST_CAMERA, true},
+    {"location_driver", null_record, DRIVER_LIST_LOCATION, true},
+    {"bluetooth_driver", null_record, DRIVER_LIST_BLUETOOTH, true},
+    {"wifi_driver", null_record, DRIVER_LIST_WIFI, true},
     {"record_driver", record_record, DRIVER_LIST_RECORD, true},
     {"midi_driver", midi_record, DRIVER_LIST_MIDI, true},
 };
@@ -387,81 +366,6 @@ void video_driver_fallback_and_exit(const char *ident)
     std::exit(1);
 }
 
-// Presses from the command interface, counted as held for one frame.
-static std::bitset<256> pressed_binds;
-
-void input_driver_press_bind(unsigned bind_id)
-{
-    if (bind_id < 256)
-        pressed_binds.set(bind_id);
-}
-
-bool input_driver_bind_pressed(unsigned bind_id)
-{
-    return bind_id < 256 && pressed_binds.test(bind_id);
-}
-
-void input_driver_clear_pressed(void)
-{
-    pressed_binds.reset();
-}
-
-void input_driver_get_pressed_hotkeys(bool, unsigned, input_bits_t *bits)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    input_bits_clear(bits);
-    // Port 0's joypad buttons as the input driver reports them.
-    if (st->current_input && st->current_input->input_state)
-        for (unsigned id = 0; id < 16; id++)
-            if (st->current_input->input_state(st->input_data, 0, VEXA_DEVICE_JOYPAD, 0, id))
-                input_bits_set(bits, id);
-    // Binds pressed through the command interface count for this frame.
-    for (unsigned id = 0; id < 256; id++)
-        if (pressed_binds.test(id))
-            input_bits_set(bits, id);
-    pressed_binds.reset();
-}
-
-void input_driver_poll(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->current_input && st->current_input->poll)
-        st->current_input->poll(st->input_data);
-}
-
-int16_t input_driver_state(unsigned port, unsigned device, unsigned index, unsigned id)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (st->block_core_input || !st->current_input || !st->current_input->input_state)
-        return 0;
-    return st->current_input->input_state(st->input_data, port, device, index, id);
-}
-
-bool input_driver_get_capabilities(uint64_t *caps)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!st->current_input || !st->input_data || !st->current_input->get_capabilities)
-        return false;
-    if (caps)
-        *caps = st->current_input->get_capabilities(st->input_data);
-    return true;
-}
-
-bool input_driver_set_rumble(unsigned, enum vexa_rumble_effect, uint16_t)
-{
-    return false;
-}
-
-bool input_driver_set_sensor_state(unsigned, enum vexa_sensor_action, unsigned)
-{
-    return false;
-}
-
-float input_driver_get_sensor_input(unsigned, unsigned)
-{
-    return 0.0f;
-}
-
 void location_interface_fill(vexa_location_callback *cb)
 {
     cb->start = location_driver_start;
@@ -571,27 +475,14 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
         driver_set_nonblock_state();
 }
 
-// LED drivers: the "overlay" one lights overlay buttons, which are not drawn yet, so both
-// choices have nothing to light.
-struct led_driver_t
+// The video driver's overlay interface: the null video driver draws no overlay.
+bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data)
 {
-    void (*init)(void);
-    void (*free)(void);
-    void (*set)(int led, int state);
-    const char *ident;
-};
-
-static void led_null_init(void) {}
-static void led_null_free(void) {}
-static void led_null_set(int, int) {}
-static const led_driver_t led_null = {led_null_init, led_null_free, led_null_set, "null"};
-static const led_driver_t led_overlay = {led_null_init, led_null_free, led_null_set, "Overlay"};
-static const led_driver_t *current_led = &led_null;
-
-void led_driver_set_led(int led, int state)
-{
-    if (current_led && current_led->set)
-        current_led->set(led, state);
+    if (iface)
+        *iface = nullptr;
+    if (data)
+        *data = nullptr;
+    return false;
 }
 
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose)
@@ -629,7 +520,11 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
     bool threaded = video_driver_is_threaded() && st->video_threaded;
 
     if (flags & DRIVER_FLAG_AUDIO)
+    {
         audio_driver_init_internal(st, settings, core_env_get()->audio_callback.callback != nullptr);
+        if (st->audio_active)
+            audio_driver_load_menu_sounds();
+    }
 
     // Camera, bluetooth, wifi and location, each only when no instance exists.
     aux_drivers_init(settings, flags);
@@ -657,10 +552,7 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
         driver_set_nonblock_state();
 
     if (flags & DRIVER_FLAG_LED)
-    {
-        current_led = std::strcmp(settings->arrays.led_driver, "overlay") == 0 ? &led_overlay : &led_null;
-        current_led->init();
-    }
+        led_driver_init_overlay(settings);
 
     if (flags & DRIVER_FLAG_MIDI)
         midi_driver_init(settings);
@@ -684,8 +576,8 @@ void drivers_uninit(unsigned flags)
 
     aux_drivers_uninit(flags);
 
-    if ((flags & DRIVER_FLAG_LED) && current_led && current_led->free)
-        current_led->free();
+    if (flags & DRIVER_FLAG_LED)
+        led_driver_free();
 
     if (flags & (DRIVER_FLAG_VIDEO | DRIVER_FLAG_INPUT))
     {

@@ -12,6 +12,7 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "gfx/video_viewport.h"
+#include "input/input_driver.h"
 
 enum driver_init_flags
 {
@@ -63,20 +64,7 @@ struct frontend_state_t;
 struct settings_t;
 struct string_list;
 struct input_driver;
-
-struct input_driver
-{
-    void *(*init)(void);
-    void (*poll)(void *data);
-    int16_t (*input_state)(void *data, unsigned port, unsigned device, unsigned index, unsigned id);
-    uint64_t (*get_capabilities)(void *data);
-    void (*free)(void *data);
-    bool (*set_sensor_state)(void *data, unsigned port, unsigned action, unsigned rate);
-    float (*get_sensor_input)(void *data, unsigned port, unsigned id);
-    void (*grab_mouse)(void *data, bool state);
-    bool (*grab_stdin)(void *data);
-    const char *ident;
-};
+struct video_overlay_interface_t;
 
 // Registry.
 const void *driver_find_handle(const char *class_key, int index, char *ident, size_t size);
@@ -112,9 +100,8 @@ const char *video_driver_fallback_name(const char *failed);
 const char *video_driver_fallback_choose(const char *requested, const char *failed);
 [[noreturn]] void video_driver_fallback_and_exit(const char *ident);
 
-// Core callbacks.
-void input_driver_poll(void);
-int16_t input_driver_state(unsigned port, unsigned device, unsigned index, unsigned id);
+// The video driver's overlay interface and its data; false when it has none.
+bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data);
 
 // Audio layer services used by the host.
 void audio_driver_stop_if_alive(void);
@@ -122,23 +109,9 @@ bool audio_driver_start_for_thread_waits(void);
 bool audio_driver_command_start(void);
 bool audio_driver_command_stop(void);
 
-// Input layer services used by the host.
-bool input_driver_get_capabilities(uint64_t *caps);
-bool input_driver_set_rumble(unsigned port, enum vexa_rumble_effect effect, uint16_t strength);
-bool input_driver_set_sensor_state(unsigned port, enum vexa_sensor_action action, unsigned rate);
-float input_driver_get_sensor_input(unsigned port, unsigned id);
-// Command-interface presses: a bind id held for the next frame.
-void input_driver_press_bind(unsigned bind_id);
-bool input_driver_bind_pressed(unsigned bind_id);
-void input_driver_clear_pressed(void);
-struct input_bits_t;
-// Fills the frame's pressed set: port 0's buttons and the hotkeys, command-interface presses included.
-void input_driver_get_pressed_hotkeys(bool menu_input_mode, unsigned block_delay, input_bits_t *bits);
-
 // Auxiliary driver interfaces handed to the core.
 void location_interface_fill(vexa_location_callback *cb);
 void camera_interface_fill(vexa_camera_callback *cb);
-void led_driver_set_led(int led, int state);
 void midi_interface_fill(vexa_midi_interface *cb);
 
 #endif

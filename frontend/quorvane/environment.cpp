@@ -1,6 +1,7 @@
 // The environment callback and its requests.
 #include "netplay/netplay.h"
 #include "quorvane/environment.h"
+#include "input/input_overlay.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -92,12 +92,17 @@ struct frontend_globals_t
     bool cli_load_menu_on_error;
 };
 
+// What remaps and the keyboard mapper produced in the last poll.
 struct input_mapper_t
 {
     int16_t analog_value[16][8];
-    uint32_t keys[10];
-    uint32_t buttons[16];
+    uint32_t keys[11];        // one bit per vexa_key pressed by the keyboard mapper
+    uint8_t key_owner[324];   // the bind id that pressed the key
+    uint32_t buttons[16];     // buttons produced by remaps, per port
 };
+
+struct joypad_driver_t;
+struct input_keyboard_line_t;
 
 struct frontend_state_t
 {
@@ -121,6 +126,22 @@ struct frontend_state_t
     void *audio_context_data;
     const struct input_driver *current_input;
     void *input_data;
+    const struct joypad_driver_t *joypad;
+    // Turbo: frames counted by polls, and per port the turbo bind's state and the buttons turbo is on for.
+    uint32_t input_turbo_frame_count;
+    bool input_turbo_pressed[16];
+    uint16_t input_turbo_enable[16];
+    uint32_t input_turbo_hold[16];
+    bool input_turbo_on[16];
+    bool keyboard_mapping_blocked;
+    uint32_t input_hotkey_block_counter;
+    // The menu's one-shot key capture and its text line.
+    bool (*keyboard_press_cb)(void *userdata, unsigned code);
+    void *keyboard_press_data;
+    bool keyboard_capture_done;
+    struct input_keyboard_line_t *keyboard_line;
+    bool keyboard_line_active;
+    unsigned keyboard_last_char_len;
     const struct menu_driver *menu_driver_ctx;
     void *menu_userdata;
     void *menu_handle;

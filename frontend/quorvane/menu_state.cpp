@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "audio/audio_mixer.h"
 #include "input/input_overlay.h"
 #include "menu/menu_driver.h"
 #include "quorvane/command.h"
@@ -119,7 +120,8 @@ void menu_state_enter(void)
     if (menu)
         menu_driver_toggle(menu, settings, true, &st->key_event_cb, &st->key_event_cb_saved);
     st->flush_input_frames = 1;
-    // The menu's background music needs the audio mixer, which is not built yet.
+    if (settings->bools.audio_enable_menu && settings->bools.audio_enable_menu_bgm)
+        audio_mixer_play_menu_music(nullptr, nullptr, nullptr, nullptr);
     if (st->game_focus_enabled)
     {
         int mode = 0;
@@ -141,6 +143,7 @@ void menu_state_leave(bool quiet)
         const menu_driver_t *driver = menu->driver_ctx;
         if (driver && driver->toggle)
             driver->toggle(menu->userdata, false);
+        bool was_alive = st->menu_alive;
         st->menu_alive = false;
         st->select_inhibit = false;
         st->cancel_inhibit = false;
@@ -148,7 +151,10 @@ void menu_state_leave(bool quiet)
             driver_set_nonblock_state();
         if (settings->bools.menu_pause_vantric && !settings->bools.audio_enable_menu)
             command_dispatch(COMMAND_AUDIO_START, nullptr);
-        st->key_event_cb = st->key_event_cb_saved;
+        // Only a menu that was up holds the core's callback aside: leaving one that was not (a
+        // content load closes the menu) keeps the callback the core just registered.
+        if (was_alive)
+            st->key_event_cb = st->key_event_cb_saved;
     }
     st->flush_input_frames = 1;
     if (!quiet)

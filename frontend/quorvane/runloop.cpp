@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "configuration/input_binds.h"
+#include "input/input_binds.h"
 #include "quorvane/autosave.h"
 #include "quorvane/aux_drivers.h"
 #include "quorvane/command.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "cheevos/cheevos.h"
-#include "configuration/input_binds.h"
+#include "input/input_binds.h"
 #include "content/screenshot.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "input/input_overlay.h"
@@ -220,9 +220,12 @@ static void menu_keyboard_gather(frontend_state_t *st, const settings_t *setting
     if (!st->current_input || !st->current_input->input_state)
         return;
     bool swap = settings->bools.menu_swap_ok_cancel_buttons;
+    joypad_info_t info;
+    input_joypad_info_for_port(0, &info);
     for (const menu_key_row &row : menu_key_table)
     {
-        if (!st->current_input->input_state(st->input_data, 0, VEXA_DEVICE_KEYBOARD, 0, row.key))
+        if (!st->current_input->input_state(st->input_data, st->joypad, nullptr, &info, input_binds_table(),
+                                            st->keyboard_mapping_blocked, 0, VEXA_DEVICE_KEYBOARD, 0, row.key))
             continue;
         unsigned bit = row.bit;
         if (swap && row.key == VEXAK_BACKSPACE)

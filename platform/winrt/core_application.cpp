@@ -4,6 +4,7 @@
 #include <winrt/ui/core_application.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <SDL.h>
@@ -25,6 +26,7 @@ bool display_available(void)
 
 CoreWindow::CoreWindow() : dispatcher_(this), sdl_window_(nullptr), sdl_inited_(false), width_(640), height_(480)
 {
+    std::memset(key_down_, 0, sizeof(key_down_));
     if (display_available() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
     {
         sdl_inited_ = true;
@@ -128,6 +130,77 @@ template <typename Handlers, typename... Args> static void raise(Handlers &handl
         h(args...);
 }
 
+// The Windows virtual-key code of each SDL scancode the key map knows (0: none).
+struct scancode_vk
+{
+    SDL_Scancode scancode;
+    uint8_t vk;
+};
+
+// The right Windows (meta) key, beside SDL_SCANCODE_LGUI in SDL's table.
+constexpr SDL_Scancode scancode_right_windows = (SDL_Scancode)(SDL_SCANCODE_LGUI + 4);
+
+static const scancode_vk scancode_vks[] = {
+    {SDL_SCANCODE_BACKSPACE, 8},     {SDL_SCANCODE_TAB, 9},           {SDL_SCANCODE_CLEAR, 12},
+    {SDL_SCANCODE_RETURN, 13},       {SDL_SCANCODE_KP_ENTER, 13},     {SDL_SCANCODE_PAUSE, 19},
+    {SDL_SCANCODE_CAPSLOCK, 20},     {SDL_SCANCODE_ESCAPE, 27},       {SDL_SCANCODE_MODE, 31},
+    {SDL_SCANCODE_SPACE, 32},        {SDL_SCANCODE_PAGEUP, 33},       {SDL_SCANCODE_PAGEDOWN, 34},
+    {SDL_SCANCODE_END, 35},          {SDL_SCANCODE_HOME, 36},         {SDL_SCANCODE_LEFT, 37},
+    {SDL_SCANCODE_UP, 38},           {SDL_SCANCODE_RIGHT, 39},        {SDL_SCANCODE_DOWN, 40},
+    {SDL_SCANCODE_PRINTSCREEN, 42},  {SDL_SCANCODE_INSERT, 45},       {SDL_SCANCODE_DELETE, 46},
+    {SDL_SCANCODE_HELP, 47},         {SDL_SCANCODE_0, 48},            {SDL_SCANCODE_1, 49},
+    {SDL_SCANCODE_2, 50},            {SDL_SCANCODE_3, 51},            {SDL_SCANCODE_4, 52},
+    {SDL_SCANCODE_5, 53},            {SDL_SCANCODE_6, 54},            {SDL_SCANCODE_7, 55},
+    {SDL_SCANCODE_8, 56},            {SDL_SCANCODE_9, 57},            {SDL_SCANCODE_LGUI, 91},
+    {scancode_right_windows, 92},    {SDL_SCANCODE_APPLICATION, 93},  {SDL_SCANCODE_MENU, 93},
+    {SDL_SCANCODE_KP_0, 96},         {SDL_SCANCODE_KP_1, 97},         {SDL_SCANCODE_KP_2, 98},
+    {SDL_SCANCODE_KP_3, 99},         {SDL_SCANCODE_KP_4, 100},        {SDL_SCANCODE_KP_5, 101},
+    {SDL_SCANCODE_KP_6, 102},        {SDL_SCANCODE_KP_7, 103},        {SDL_SCANCODE_KP_8, 104},
+    {SDL_SCANCODE_KP_9, 105},        {SDL_SCANCODE_KP_MULTIPLY, 106}, {SDL_SCANCODE_KP_PLUS, 107},
+    {SDL_SCANCODE_KP_MINUS, 109},    {SDL_SCANCODE_KP_PERIOD, 110},   {SDL_SCANCODE_KP_DIVIDE, 111},
+    {SDL_SCANCODE_F1, 112},          {SDL_SCANCODE_F2, 113},          {SDL_SCANCODE_F3, 114},
+    {SDL_SCANCODE_F4, 115},          {SDL_SCANCODE_F5, 116},          {SDL_SCANCODE_F6, 117},
+    {SDL_SCANCODE_F7, 118},          {SDL_SCANCODE_F8, 119},          {SDL_SCANCODE_F9, 120},
+    {SDL_SCANCODE_F10, 121},         {SDL_SCANCODE_F11, 122},         {SDL_SCANCODE_F12, 123},
+    {SDL_SCANCODE_F13, 124},         {SDL_SCANCODE_F14, 125},         {SDL_SCANCODE_F15, 126},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 144}, {SDL_SCANCODE_SCROLLLOCK, 145}, {SDL_SCANCODE_LSHIFT, 160},
+    {SDL_SCANCODE_RSHIFT, 161},      {SDL_SCANCODE_LCTRL, 162},       {SDL_SCANCODE_RCTRL, 163},
+    {SDL_SCANCODE_LALT, 164},        {SDL_SCANCODE_RALT, 165},        {SDL_SCANCODE_SEMICOLON, 186},
+    {SDL_SCANCODE_EQUALS, 187},      {SDL_SCANCODE_COMMA, 188},       {SDL_SCANCODE_MINUS, 189},
+    {SDL_SCANCODE_PERIOD, 190},      {SDL_SCANCODE_SLASH, 191},       {SDL_SCANCODE_GRAVE, 192},
+    {SDL_SCANCODE_LEFTBRACKET, 219}, {SDL_SCANCODE_BACKSLASH, 220},   {SDL_SCANCODE_RIGHTBRACKET, 221},
+    {SDL_SCANCODE_APOSTROPHE, 222},
+};
+
+static uint32_t scancode_to_vk(SDL_Scancode sc)
+{
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+        return 65u + (uint32_t)(sc - SDL_SCANCODE_A);
+    for (const scancode_vk &row : scancode_vks)
+        if (row.scancode == sc)
+            return row.vk;
+    return 0;
+}
+
+uint32_t CoreWindow::GetKeyState(uint32_t vk) const
+{
+    if (!sdl_window_ || vk >= 256)
+        return 0;
+    uint32_t down = key_down_[vk];
+    // The generic shift, control and menu keys are down while either side is.
+    if (vk == 16)
+        down = key_down_[160] | key_down_[161];
+    else if (vk == 17)
+        down = key_down_[162] | key_down_[163];
+    else if (vk == 18)
+        down = key_down_[164] | key_down_[165];
+    uint32_t state = down ? CoreVirtualKeyStates_Down : 0;
+    SDL_Keymod mod = SDL_GetModState();
+    if ((vk == 20 && (mod & KMOD_CAPS)) || (vk == 144 && (mod & KMOD_NUM)) || (vk == 145 && (mod & KMOD_SCROLL)))
+        state |= CoreVirtualKeyStates_Locked;
+    return state;
+}
+
 static uint16_t sdl_modifiers(uint16_t mod)
 {
     uint16_t out = 0;
@@ -186,8 +259,10 @@ void CoreWindow::pump()
         case SDL_KEYDOWN:
         case SDL_KEYUP:
         {
-            KeyEventArgs args{ev.type == SDL_KEYDOWN, (uint32_t)ev.key.keysym.sym, 0,
-                              sdl_modifiers(ev.key.keysym.mod)};
+            uint32_t vk = scancode_to_vk(ev.key.keysym.scancode);
+            if (vk < 256)
+                key_down_[vk] = ev.type == SDL_KEYDOWN ? 1 : 0;
+            KeyEventArgs args{ev.type == SDL_KEYDOWN, vk, 0, sdl_modifiers(ev.key.keysym.mod)};
             if (args.down)
                 raise(KeyDown, args);
             else
@@ -196,6 +271,9 @@ void CoreWindow::pump()
         }
         case SDL_MOUSEMOTION:
         {
+            // Touches come as finger events; SDL's mouse copies of them are dropped.
+            if (ev.motion.which == SDL_TOUCH_MOUSEID)
+                break;
             PointerEventArgs args{ev.motion.x, ev.motion.y, 0, 0, ev.motion.state};
             raise(PointerMoved, args);
             break;
@@ -203,7 +281,9 @@ void CoreWindow::pump()
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
         {
-            PointerEventArgs args{ev.button.x, ev.button.y, 0, 0, (uint32_t)SDL_BUTTON(ev.button.button)};
+            if (ev.button.which == SDL_TOUCH_MOUSEID)
+                break;
+            PointerEventArgs args{ev.button.x, ev.button.y, 0, 0, SDL_GetMouseState(nullptr, nullptr)};
             if (ev.type == SDL_MOUSEBUTTONDOWN)
                 raise(PointerPressed, args);
             else
@@ -212,8 +292,27 @@ void CoreWindow::pump()
         }
         case SDL_MOUSEWHEEL:
         {
-            PointerEventArgs args{0, 0, ev.wheel.x * 120, ev.wheel.y * 120, 0};
+            int x = 0, y = 0;
+            uint32_t buttons = SDL_GetMouseState(&x, &y);
+            PointerEventArgs args{x, y, ev.wheel.x * 120, ev.wheel.y * 120, buttons};
             raise(PointerWheelChanged, args);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+        {
+            PointerEventArgs args{(int32_t)(ev.tfinger.x * (float)width_), (int32_t)(ev.tfinger.y * (float)height_), 0, 0,
+                                  0};
+            args.device = PointerDeviceType::Touch;
+            args.pointer_id = (uint32_t)ev.tfinger.fingerId;
+            args.in_contact = ev.type != SDL_FINGERUP;
+            if (ev.type == SDL_FINGERDOWN)
+                raise(PointerPressed, args);
+            else if (ev.type == SDL_FINGERUP)
+                raise(PointerReleased, args);
+            else
+                raise(PointerMoved, args);
             break;
         }
         default:

@@ -328,13 +328,12 @@ void egl_uwp_swap_buffers(void *)
 
 void egl_uwp_input_driver(void *, const char *joypad_name, const input_driver **input, void **input_data)
 {
-    (void)joypad_name;
     const settings_t *settings = host_settings();
     const char *wanted = std::strcmp(settings->arrays.input_driver, "xinput") == 0 ? "xinput" : "uwp";
     int index = driver_find_index("input_driver", wanted);
     const input_driver *rec = index >= 0 ? (const input_driver *)driver_find_handle("input_driver", index, nullptr, 0)
                                          : nullptr;
-    void *data = rec && rec->init ? rec->init() : nullptr;
+    void *data = rec && rec->init ? rec->init(joypad_name) : nullptr;
     *input = data ? rec : nullptr;
     *input_data = data;
 }

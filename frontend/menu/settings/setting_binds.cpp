@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
-#include "configuration/input_binds.h"
+#include "input/input_binds.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
 #include "quorvane/osd_msg.h"
@@ -19,9 +19,9 @@ void setting_bind_copy(input_bind_t *dst, const input_bind_t *src)
 
 static void bind_clear(input_bind_t *b)
 {
-    b->joyaxis = INPUT_BIND_AXIS_NONE;
-    b->joykey = INPUT_BIND_NO_BTN;
-    b->mbutton = INPUT_BIND_NO_BTN;
+    b->joyaxis = AXIS_NONE;
+    b->joykey = NO_BTN;
+    b->mbutton = NO_BTN;
 }
 
 const input_bind_t *setting_bind_default(unsigned user, unsigned bind)
@@ -57,7 +57,7 @@ bool setting_bind_desc_is_hotkey(unsigned bind)
 
 const char *setting_bind_desc_base(unsigned bind)
 {
-    return bind < CONFIG_BINDS_PER_USER ? input_bind_names[bind] : "";
+    return bind < CONFIG_BINDS_PER_USER ? input_bind_desc_get_base_name(bind) : "";
 }
 
 const char *setting_bind_desc_label(unsigned bind)
@@ -75,23 +75,7 @@ void setting_bind_get_string(setting_entry_t *e, char *buf, size_t len)
 {
     if (!e || !e->value.keybind || !buf || !len)
         return;
-    const input_bind_t *b = e->value.keybind;
-    if (b->joykey != INPUT_BIND_NO_BTN)
-    {
-        if (b->joykey & 0x8000u)
-        {
-            static const char *const dirs[] = {"up", "down", "left", "right"};
-            unsigned dir = b->joykey & 0xFu;
-            unsigned d = dir & 1u ? 0 : dir & 2u ? 1 : dir & 4u ? 2 : 3;
-            std::snprintf(buf, len, "Hat #%u %s", (b->joykey >> 8) & 0x7Fu, dirs[d]);
-        }
-        else
-            std::snprintf(buf, len, "%u (btn)", b->joykey);
-    }
-    else if (b->joyaxis != INPUT_BIND_AXIS_NONE)
-        std::snprintf(buf, len, "%c%u (axis)", b->joyaxis & 0x10000u ? '-' : '+', b->joyaxis & 0xFFFFu);
-    else
-        std::snprintf(buf, len, "%s", "---");
+    input_bind_get_description(buf, e->value.keybind, nullptr, len);
 }
 
 int setting_bind_action_start(setting_entry_t *e)

@@ -8,7 +8,7 @@
 #include <vantric.h>
 
 #include "configuration/configuration.h"
-#include "configuration/input_binds.h"
+#include "input/input_binds.h"
 #include "messages/messages.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"

@@ -55,59 +55,14 @@ bool video_driver_set_filtering(unsigned index, bool smooth, bool ctx_scaling)
 }
 
 // ---- Audio layer -----------------------------------------------------------------------------
-
-bool *audio_driver_get_mute_flag_ptr(unsigned which)
-{
-    config_outside_t *o = config_outside_get();
-    if (which == 2)
-        return &o->audio_mixer_mute_enable;
-    if (which == 3)
-        return &o->audio_mute_enable;
-    return nullptr;
-}
-
-float *audio_driver_get_rate_control_delta_ptr(void)
-{
-    return &config_outside_get()->audio_rate_control_delta;
-}
-
-void audio_driver_load_menu_sounds(void)
-{
-    // The mixer has no menu sounds to load yet.
-}
+// The audio and input layers answer their own driver lists, settings pointers and menu sounds;
+// only the menu music is not played yet.
 
 void audio_driver_stop_menu_music(void) {}
 
 bool audio_driver_play_menu_music(void)
 {
     return false;
-}
-
-char *audio_driver_get_ident_list(void)
-{
-    return driver_options_join(DRIVER_LIST_AUDIO);
-}
-
-// ---- Input layer -----------------------------------------------------------------------------
-
-char *input_driver_get_ident_list(void)
-{
-    return driver_options_join(DRIVER_LIST_INPUT);
-}
-
-char *joypad_driver_get_ident_list(void)
-{
-    return driver_options_join(DRIVER_LIST_JOYPAD);
-}
-
-unsigned *input_driver_get_max_users_ptr(void)
-{
-    return &config_outside_get()->input_max_users;
-}
-
-float *input_driver_get_axis_threshold_ptr(void)
-{
-    return &config_outside_get()->input_axis_threshold;
 }
 
 // ---- Content and tasks -----------------------------------------------------------------------

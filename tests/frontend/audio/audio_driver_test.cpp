@@ -228,6 +228,34 @@ TEST_F(AudioLayer, MuteWritesSilence)
     }
 }
 
+TEST_F(AudioLayer, SettingsListAccessors)
+{
+    char *idents = audio_driver_get_ident_list();
+    // The idents of the list the init chooses from: here the fixture's capture driver alone.
+    ASSERT_NE(idents, nullptr);
+    EXPECT_STREQ(idents, "capture");
+    std::free(idents);
+    EXPECT_EQ(audio_driver_get_mute_flag_ptr(0), nullptr);
+    EXPECT_EQ(audio_driver_get_mute_flag_ptr(4), nullptr);
+    EXPECT_NE(audio_driver_get_mute_flag_ptr(2), audio_driver_get_mute_flag_ptr(3));
+
+    // The audio mute flag is the one the flush reads.
+    init();
+    bool *mute = audio_driver_get_mute_flag_ptr(3);
+    ASSERT_NE(mute, nullptr);
+    *mute = true;
+    std::vector<int16_t> in = ramp(100, 500);
+    audio_driver_sample_batch(in.data(), 100);
+    *mute = false;
+    ASSERT_EQ(capture.samples.size(), in.size());
+    for (int16_t v : capture.samples)
+        ASSERT_EQ(v, 0);
+
+    float *delta = audio_driver_get_rate_control_delta_ptr();
+    ASSERT_NE(delta, nullptr);
+    EXPECT_FLOAT_EQ(*delta, 0.005f);
+}
+
 TEST_F(AudioLayer, BatchTakesAtMost1024FramesACall)
 {
     init();

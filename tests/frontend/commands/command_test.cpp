@@ -423,7 +423,7 @@ TEST_F(Dispatch, OverlayNextCyclesPagesAndBlocksTouch)
         EXPECT_TRUE(command_dispatch(COMMAND_OVERLAY_NEXT, nullptr));
         EXPECT_EQ(ol->active, &ol->overlays[want]);
         EXPECT_TRUE(ol->blocked);
-        EXPECT_FLOAT_EQ(ol->active->alpha, 0.5f);
+        EXPECT_FLOAT_EQ(ol->opacity, 0.5f);
     }
     // A next index past the pages is not followed.
     ol->next_index = 9;

@@ -30,10 +30,13 @@ namespace
 uint32_t held_buttons;
 bool held_keys[324];
 
-int16_t pad_state(void *, unsigned port, unsigned device, unsigned, unsigned id)
+int16_t pad_state(void *, const joypad_driver_t *, const joypad_driver_t *, const joypad_info_t *,
+                  const input_bind_t *const *, bool, unsigned port, unsigned device, unsigned, unsigned id)
 {
     if (port != 0)
         return 0;
+    if (device == VEXA_DEVICE_JOYPAD && id == VEXA_DEVICE_ID_JOYPAD_MASK)
+        return (int16_t)(held_buttons & 0xFFFFu);
     if (device == VEXA_DEVICE_JOYPAD && id < 16)
         return (held_buttons >> id) & 1u;
     if (device == VEXA_DEVICE_KEYBOARD && id < 324)
@@ -41,8 +44,14 @@ int16_t pad_state(void *, unsigned port, unsigned device, unsigned, unsigned id)
     return 0;
 }
 
-const input_driver test_pad = {nullptr, nullptr, pad_state, nullptr, nullptr,
-                               nullptr, nullptr,   nullptr,   nullptr, "testpad"};
+input_driver make_test_pad()
+{
+    input_driver d{};
+    d.input_state = pad_state;
+    d.ident = "testpad";
+    return d;
+}
+const input_driver test_pad = make_test_pad();
 
 // Audio and video drivers that record what they were asked.
 int audio_starts, audio_stops;

@@ -28,6 +28,7 @@ enum class CoreProcessEventsOption
     ProcessAllIfPresent = 3
 };
 
+// A key went down or up. virtual_key is the Windows virtual-key code of the physical key.
 struct KeyEventArgs
 {
     bool down;
@@ -36,6 +37,16 @@ struct KeyEventArgs
     uint16_t modifiers;
 };
 
+enum class PointerDeviceType
+{
+    Touch = 0,
+    Pen = 1,
+    Mouse = 2
+};
+
+// A pointer event in window pixels. For the mouse, buttons holds the held buttons (bit 0 left,
+// 1 middle, 2 right, 3 first extra, 4 second extra) and wheel_h/wheel_v the wheel movement (120 a
+// notch); touches carry their pointer id and whether they touch the screen.
 struct PointerEventArgs
 {
     int32_t x;
@@ -43,7 +54,14 @@ struct PointerEventArgs
     int32_t wheel_h;
     int32_t wheel_v;
     uint32_t buttons;
+    PointerDeviceType device = PointerDeviceType::Mouse;
+    uint32_t pointer_id = 0;
+    bool in_contact = false;
 };
+
+// Bits of CoreWindow::GetKeyState.
+constexpr uint32_t CoreVirtualKeyStates_Down = 1;
+constexpr uint32_t CoreVirtualKeyStates_Locked = 2;
 
 class CoreWindow;
 
@@ -89,6 +107,8 @@ class CoreWindow
     {
         return height_;
     }
+    // Down and Locked bits of a virtual key as the window's key events left it (none headless).
+    uint32_t GetKeyState(uint32_t virtual_key) const;
     // Asks for a new client size (a headless window takes it at once).
     bool TryResizeView(int width, int height);
     // Enters or leaves full-screen mode (desktop resolution); a headless window stays as it is.
@@ -127,6 +147,7 @@ class CoreWindow
     bool sdl_inited_;
     int width_;
     int height_;
+    uint8_t key_down_[256];
     bool fullscreen_ = false;
     bool pointer_visible_ = true;
 };

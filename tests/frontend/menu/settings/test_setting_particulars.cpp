@@ -15,7 +15,7 @@
 #include <queues/task_queue.h>
 
 #include "audio/audio_driver.h"
-#include "configuration/input_binds.h"
+#include "input/input_binds.h"
 #include "file/config_file.h"
 #include "configuration/config_paths.h"
 #include "quorvane/core_impl.h"

@@ -1,0 +1,312 @@
+// Port 0's pressed hotkeys behind the enable gate, and the one entry for key events: the menu's
+// screensaver, the one-shot key capture, the text line and the core's keyboard callback.
+#include <bitset>
+#include <cstdlib>
+#include <cstring>
+
+#include "input/input_driver.h"
+#include "input/input_drivers.h"
+#include "input/input_overlay.h"
+#include "menu/menu_driver.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/host_sys.h"
+#include "quorvane/runloop_binds.h"
+
+// ---- Command-interface presses -------------------------------------------------------------------
+
+static std::bitset<256> pressed_binds;
+
+void input_driver_press_bind(unsigned bind_id)
+{
+    if (bind_id < 256)
+        pressed_binds.set(bind_id);
+}
+
+bool input_driver_bind_pressed(unsigned bind_id)
+{
+    return bind_id < 256 && pressed_binds.test(bind_id);
+}
+
+void input_driver_clear_pressed(void)
+{
+    pressed_binds.reset();
+}
+
+// ---- Hotkeys -------------------------------------------------------------------------------------
+
+static bool bind_has_anything(const input_bind_t *b)
+{
+    return b && (b->key != 0 || b->mbutton != NO_BTN || b->joykey != NO_BTN || b->joyaxis != AXIS_NONE);
+}
+
+static bool auto_bind_has_anything(const joypad_info_t *info, unsigned id)
+{
+    return info->auto_binds && (info->auto_binds[id].joykey != NO_BTN || info->auto_binds[id].joyaxis != AXIS_NONE);
+}
+
+void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *bits)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    input_bits_clear(bits);
+    st->block_hotkey = st->keyboard_mapping_blocked;
+
+    joypad_info_t info;
+    input_joypad_info_for_port(0, &info);
+    const input_bind_t *const *table = input_binds_table();
+    const input_bind_t *binds = table[0];
+    auto wrap = [&](unsigned id) {
+        return input_state_wrap(st->current_input, st->input_data, st->joypad, &info, table,
+                                st->keyboard_mapping_blocked, 0, VEXA_DEVICE_JOYPAD, 0, id) != 0;
+    };
+
+    if (bind_has_anything(&binds[INPUT_BIND_ENABLE_HOTKEY]) || auto_bind_has_anything(&info, INPUT_BIND_ENABLE_HOTKEY))
+    {
+        if (!wrap(INPUT_BIND_ENABLE_HOTKEY))
+        {
+            st->input_hotkey_block_counter = 0;
+            st->block_hotkey = true;
+        }
+        else if (st->input_hotkey_block_counter < block_delay)
+            st->input_hotkey_block_counter++;
+        else
+            st->block_core_input = true;
+    }
+
+    const input_bind_t *focus = &binds[INPUT_BIND_GAME_FOCUS_TOGGLE];
+    if (!st->menu_alive && focus->valid &&
+        (bind_has_anything(focus) || auto_bind_has_anything(&info, INPUT_BIND_GAME_FOCUS_TOGGLE)) &&
+        wrap(INPUT_BIND_GAME_FOCUS_TOGGLE))
+        st->block_hotkey = false;
+
+    int32_t mask = 0;
+    if (!st->block_core_input)
+    {
+        const joypad_driver_t *pad = info.auto_binds ? st->joypad : nullptr;
+        if (pad && pad->state)
+            mask = pad->state(&info, binds, 0);
+        if (st->current_input && st->current_input->input_state)
+            mask |= st->current_input->input_state(st->input_data, st->joypad, nullptr, &info, table,
+                                                   st->keyboard_mapping_blocked, 0, VEXA_DEVICE_JOYPAD, 0,
+                                                   VEXA_DEVICE_ID_JOYPAD_MASK);
+    }
+
+    const input_overlay_t *ol = input_overlay_get_ptr();
+    bool ol_alive = ol && ol->alive;
+    for (unsigned i = 0; i < INPUT_BIND_COUNT; i++)
+    {
+        bool on = pressed_binds.test(i) || (ol_alive && input_overlay_state_button(&ol->overlay_state, i));
+        if (i < 16 && (mask & (1 << i)))
+            on = true;
+        if (i >= INPUT_BIND_HOTKEY_FIRST && !st->block_hotkey && binds[i].valid && wrap(i))
+            on = true;
+        if (on)
+            input_bits_set(bits, i);
+    }
+    pressed_binds.reset();
+}
+
+// ---- Key events ----------------------------------------------------------------------------------
+
+bool input_keyboard_key_bound(unsigned code)
+{
+    if (input_key_is_bound(code))
+        return true;
+    // The window reports one code for a platform key that several key names share (the main
+    // Enter key arrives as the keypad's): a bind of any of those names binds the key.
+    unsigned vk = input_keymaps_vexa_to_vk(code);
+    if (!vk)
+        return false;
+    for (unsigned k = 1; k < INPUT_KEY_LAST; k++)
+        if (k != code && input_key_is_bound(k) && input_keymaps_vexa_to_vk(k) == vk)
+            return true;
+    return false;
+}
+
+static bool screensaver_key_kept(unsigned code)
+{
+    static const unsigned kept[] = {8, 13, 32, 47, 273, 274, 275, 276, 280, 281, 303, 127};
+    for (unsigned k : kept)
+        if (k == code)
+            return true;
+    return input_keyboard_key_bound(code);
+}
+
+static void keyboard_line_free(frontend_state_t *st)
+{
+    if (st->keyboard_line)
+    {
+        std::free(st->keyboard_line->buffer);
+        std::free(st->keyboard_line);
+    }
+    st->keyboard_line = nullptr;
+    st->keyboard_line_active = false;
+}
+
+void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod, unsigned device)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    menu_state_t *ms = menu_state_get_ptr();
+
+    if (ms->screensaver_active)
+    {
+        if (down && code && (st->menu_dialog_keyboard || !screensaver_key_kept(code)))
+        {
+            ms->screensaver_active = false;
+            ms->input_last_time = host_time_usec();
+            menu_env_request_t req = {nullptr, MENU_ENV_SCREENSAVER_OFF};
+            menu_driver_request(MENU_REQ_ENVIRONMENT, &req);
+        }
+        return;
+    }
+    if (down)
+        ms->input_last_time = host_time_usec();
+
+    if (st->keyboard_capture_done)
+    {
+        if (!down)
+        {
+            st->keyboard_press_cb = nullptr;
+            st->keyboard_press_data = nullptr;
+            st->keyboard_mapping_blocked = false;
+            st->keyboard_capture_done = false;
+        }
+        return;
+    }
+    if (st->keyboard_press_cb)
+    {
+        if (down && code && !st->keyboard_press_cb(st->keyboard_press_data, code))
+            st->keyboard_capture_done = true;
+        return;
+    }
+    if (st->keyboard_line_active)
+    {
+        if (!down || !st->keyboard_line)
+            return;
+        uint32_t c = character;
+        if (device == VEXA_DEVICE_POINTER && code != VEXAK_CAPSLOCK)
+            c = code & 0xFFu;
+        if (input_keyboard_line_event(st->keyboard_line, c))
+        {
+            keyboard_line_free(st);
+            st->keyboard_mapping_blocked = false;
+        }
+        return;
+    }
+    if (!code)
+        return;
+
+    if (!st->game_focus_enabled && input_keyboard_key_bound(code))
+    {
+        const input_bind_t *eh = &input_binds_get(0)[INPUT_BIND_ENABLE_HOTKEY];
+        bool mapped = code < INPUT_KEY_LAST && ((st->input_mapper.keys[code >> 5] >> (code & 31)) & 1u);
+        bool no_enable_bind = eh->key == 0 && eh->joykey == NO_BTN && eh->joyaxis == AXIS_NONE;
+        if (!mapped && (st->input_hotkey_block_counter != 0 || code == eh->key || no_enable_bind))
+            return;
+    }
+    if (st->key_event_cb)
+        st->key_event_cb(down, code, character, mod);
+}
+
+// ---- The text line -------------------------------------------------------------------------------
+
+bool input_keyboard_line_event(input_keyboard_line_t *line, uint32_t character)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    char c = character > 127 ? '?' : (char)character;
+    bool complete = false;
+    if (c == 8 || c == 127)
+    {
+        // The last character typed into a line is always one byte (characters above 127 go in
+        // as "?").
+        unsigned n = st->keyboard_last_char_len ? st->keyboard_last_char_len : 1;
+        for (unsigned i = 0; i < n && line->ptr > 0; i++)
+        {
+            std::memmove(line->buffer + line->ptr - 1, line->buffer + line->ptr, line->size - line->ptr + 1);
+            line->ptr--;
+            line->size--;
+        }
+    }
+    else if (c == 10 || c == 13)
+    {
+        if (line->cb)
+            line->cb(line->userdata, line->buffer);
+        complete = true;
+    }
+    else if (c >= 32 && c <= 126)
+    {
+        char *grown = (char *)std::realloc(line->buffer, line->size + 2);
+        if (!grown)
+            return false;
+        line->buffer = grown;
+        std::memmove(line->buffer + line->ptr + 1, line->buffer + line->ptr, line->size - line->ptr + 1);
+        line->buffer[line->ptr] = c;
+        line->ptr++;
+        line->size++;
+    }
+    else
+        return false;
+    st->keyboard_last_char_len = 1;
+    return complete;
+}
+
+void input_keyboard_line_append(input_keyboard_line_t *line, const char *text)
+{
+    if (!line || !text)
+        return;
+    size_t len = std::strlen(text);
+    char *grown = (char *)std::realloc(line->buffer, line->size + len + 1);
+    if (!grown)
+        return;
+    line->buffer = grown;
+    std::memmove(line->buffer + line->ptr + len, line->buffer + line->ptr, line->size - line->ptr + 1);
+    std::memcpy(line->buffer + line->ptr, text, len);
+    line->ptr += len;
+    line->size += len;
+}
+
+bool input_keyboard_start_line(void *userdata, input_keyboard_line_complete_t cb)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    keyboard_line_free(st);
+    input_keyboard_line_t *line = (input_keyboard_line_t *)std::calloc(1, sizeof(*line));
+    if (!line)
+        return false;
+    line->buffer = (char *)std::calloc(1, 1);
+    if (!line->buffer)
+    {
+        std::free(line);
+        return false;
+    }
+    line->cb = cb;
+    line->userdata = userdata;
+    st->keyboard_line = line;
+    st->keyboard_line_active = true;
+    st->keyboard_last_char_len = 0;
+    st->keyboard_mapping_blocked = true;
+    return true;
+}
+
+const char *input_keyboard_line_text(void)
+{
+    const frontend_state_t *st = frontend_state_get_ptr();
+    return st->keyboard_line ? st->keyboard_line->buffer : nullptr;
+}
+
+void input_keyboard_wait_keys(void *userdata, input_keyboard_press_t cb)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    st->keyboard_press_cb = cb;
+    st->keyboard_press_data = userdata;
+    st->keyboard_capture_done = false;
+    st->keyboard_mapping_blocked = true;
+}
+
+void input_keyboard_wait_keys_cancel(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    st->keyboard_press_cb = nullptr;
+    st->keyboard_press_data = nullptr;
+    st->keyboard_capture_done = false;
+    st->keyboard_mapping_blocked = false;
+}

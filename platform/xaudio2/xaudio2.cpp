@@ -1,0 +1,389 @@
+// The XAudio2 engine over an SDL audio device. SDL's audio thread asks for the next block of
+// samples; the engine fills it from the queued buffers of its started source voices, in order,
+// and calls OnBufferEnd for every buffer it used up.
+#include <xaudio2/xaudio2.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+class Engine;
+
+struct queued_buffer
+{
+    const BYTE *data;
+    UINT32 bytes;
+    UINT32 offset;
+    void *context;
+};
+
+class Source final : public IXAudio2SourceVoice
+{
+  public:
+    Source(Engine *engine, IXAudio2VoiceCallback *cb) : engine_(engine), cb_(cb)
+    {
+    }
+
+    HRESULT Start(UINT32, UINT32) override
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        started_ = true;
+        return S_OK;
+    }
+
+    HRESULT Stop(UINT32, UINT32) override
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        started_ = false;
+        return S_OK;
+    }
+
+    HRESULT SubmitSourceBuffer(const XAUDIO2_BUFFER *buffer, const void *) override
+    {
+        if (!buffer || (!buffer->pAudioData && buffer->AudioBytes))
+            return XAUDIO2_E_INVALID_CALL;
+        std::lock_guard<std::mutex> g(lock_);
+        if (count_ >= XAUDIO2_MAX_QUEUED_BUFFERS)
+            return XAUDIO2_E_INVALID_CALL;
+        ring_[(head_ + count_) % XAUDIO2_MAX_QUEUED_BUFFERS] = {buffer->pAudioData, buffer->AudioBytes, 0,
+                                                                 buffer->pContext};
+        count_++;
+        return S_OK;
+    }
+
+    void DestroyVoice() override;
+
+    bool has_queued()
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return started_ && count_ > 0;
+    }
+
+    // Adds the next frames of the queue into out (SDL's audio thread).
+    void mix(float *out, size_t frames)
+    {
+        std::vector<void *> ended;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (!started_)
+                return;
+            size_t done = 0;
+            while (done < frames && count_ > 0)
+            {
+                queued_buffer &b = ring_[head_];
+                UINT32 left = (b.bytes - b.offset) / 8;
+                size_t take = std::min<size_t>(left, frames - done);
+                const float *src = reinterpret_cast<const float *>(b.data + b.offset);
+                for (size_t i = 0; i < take * 2; i++)
+                    out[done * 2 + i] += src[i];
+                done += take;
+                b.offset += (UINT32)(take * 8);
+                if (b.bytes - b.offset < 8)
+                {
+                    ended.push_back(b.context);
+                    head_ = (head_ + 1) % XAUDIO2_MAX_QUEUED_BUFFERS;
+                    count_--;
+                }
+            }
+        }
+        for (void *ctx : ended)
+            if (cb_)
+                cb_->OnBufferEnd(ctx);
+    }
+
+  private:
+    ~Source() override = default;
+    Engine *engine_;
+    IXAudio2VoiceCallback *cb_;
+    std::mutex lock_;
+    queued_buffer ring_[XAUDIO2_MAX_QUEUED_BUFFERS] = {};
+    size_t head_ = 0;
+    size_t count_ = 0;
+    bool started_ = false;
+};
+
+class Master final : public IXAudio2MasteringVoice
+{
+  public:
+    explicit Master(Engine *engine) : engine_(engine)
+    {
+    }
+    void DestroyVoice() override;
+
+  private:
+    ~Master() override = default;
+    Engine *engine_;
+};
+
+// Drivers without a device play on a clock of their own that follows the wall clock.
+bool driver_without_device(const char *name)
+{
+    return name && (!std::strcmp(name, "dummy") || !std::strcmp(name, "disk"));
+}
+
+double test_clock_scale(void)
+{
+    const char *v = std::getenv("QV_TEST_AUDIO_CLOCK_SCALE");
+    if (!v || !*v)
+        return 1.0;
+    double s = std::strtod(v, nullptr);
+    return s >= 0.5 && s <= 2.0 ? s : 1.0;
+}
+
+// The drivers without a device wait the whole milliseconds of a block between blocks, and the
+// clock here makes up the rest: the block (a power of two, which they keep) whose length is
+// furthest above its whole milliseconds leaves the most room to catch up after a delay.
+Uint16 paced_block(UINT32 rate)
+{
+    Uint16 best = 512;
+    double best_room = -1.0;
+    for (Uint16 samples : {1024, 512, 256})
+    {
+        double ms = samples * 1000.0 / rate;
+        double room = (ms - (double)(samples * 1000u / rate)) / ms;
+        if (room > best_room + 1e-9)
+        {
+            best = samples;
+            best_room = room;
+        }
+    }
+    return best;
+}
+
+std::string utf16_to_utf8(LPCWSTR text)
+{
+    std::string out;
+    for (; text && *text; text++)
+    {
+        uint32_t c = (uint32_t)*text & 0xFFFFu;
+        if (c >= 0xD800 && c < 0xDC00 && (text[1] & 0xFC00) == 0xDC00)
+        {
+            c = 0x10000 + ((c - 0xD800) << 10) + ((uint32_t)text[1] - 0xDC00);
+            text++;
+        }
+        if (c < 0x80)
+            out += (char)c;
+        else if (c < 0x800)
+        {
+            out += (char)(0xC0 | (c >> 6));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            out += (char)(0xE0 | (c >> 12));
+            out += (char)(0x80 | ((c >> 6) & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            out += (char)(0xF0 | (c >> 18));
+            out += (char)(0x80 | ((c >> 12) & 0x3F));
+            out += (char)(0x80 | ((c >> 6) & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+class Engine final : public IXAudio2
+{
+  public:
+    HRESULT init()
+    {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return XAUDIO2_E_DEVICE_INVALIDATED;
+        sdl_audio_ = true;
+        return S_OK;
+    }
+
+    HRESULT CreateSourceVoice(IXAudio2SourceVoice **voice, const WAVEFORMATEX *format, UINT32, float,
+                              IXAudio2VoiceCallback *callback, const void *, const void *) override
+    {
+        if (!voice || !format || !device_)
+            return XAUDIO2_E_INVALID_CALL;
+        if (format->wFormatTag != WAVE_FORMAT_IEEE_FLOAT || format->nChannels != 2 || format->wBitsPerSample != 32 ||
+            format->nBlockAlign != 8 || format->nSamplesPerSec != rate_)
+            return XAUDIO2_E_INVALID_CALL;
+        Source *s = new Source(this, callback);
+        SDL_LockAudioDevice(device_);
+        sources_.push_back(s);
+        SDL_UnlockAudioDevice(device_);
+        *voice = s;
+        return S_OK;
+    }
+
+    HRESULT CreateMasteringVoice(IXAudio2MasteringVoice **voice, UINT32 channels, UINT32 sample_rate, UINT32,
+                                 LPCWSTR device_id, const void *, AUDIO_STREAM_CATEGORY) override
+    {
+        if (!voice || device_ || channels != 2 || sample_rate == 0)
+            return XAUDIO2_E_INVALID_CALL;
+        virtual_clock_ = driver_without_device(SDL_GetCurrentAudioDriver());
+        skip_lost_time_ = virtual_clock_ && !std::strcmp(SDL_GetCurrentAudioDriver(), "dummy");
+        clock_scale_ = virtual_clock_ ? test_clock_scale() : 1.0;
+        SDL_AudioSpec want{}, have{};
+        want.freq = (int)sample_rate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = virtual_clock_ ? paced_block(sample_rate) : 512;
+        want.callback = &Engine::sdl_callback;
+        want.userdata = this;
+        std::string name = device_id ? utf16_to_utf8(device_id) : std::string();
+        device_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
+        if (!device_)
+            return XAUDIO2_E_DEVICE_INVALIDATED;
+        rate_ = sample_rate;
+        scratch_.assign((size_t)sample_rate / 5 * 2, 0.0f);
+        master_ = new Master(this);
+        *voice = master_;
+        SDL_PauseAudioDevice(device_, 0);
+        return S_OK;
+    }
+
+    ULONG Release() override
+    {
+        close_device();
+        if (sdl_audio_)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        delete this;
+        return 0;
+    }
+
+    void remove_source(Source *s)
+    {
+        if (device_)
+            SDL_LockAudioDevice(device_);
+        sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
+        if (device_)
+            SDL_UnlockAudioDevice(device_);
+    }
+
+    void master_destroyed()
+    {
+        close_device();
+        master_ = nullptr;
+    }
+
+  private:
+    ~Engine() override = default;
+
+    void close_device()
+    {
+        if (device_)
+            SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+
+    // Keeps a device-less driver at the wall clock's pace, from the first block that has sound to
+    // play: block k is handed out no earlier than k blocks' time after that one. When the driver
+    // fell behind (its thread was held up), "dummy" plays the missed time at once, as a device
+    // would have played it meanwhile (answers the frames to skip that way); "disk", whose file is
+    // what was played, catches up as fast as SDL asks for blocks instead, so that it drops nothing.
+    size_t pace(size_t frames)
+    {
+        using clock = std::chrono::steady_clock;
+        auto now = clock::now();
+        double rate = (double)rate_ * clock_scale_;
+        if (!clock_started_)
+        {
+            bool queued = false;
+            for (Source *s : sources_)
+                queued = queued || s->has_queued();
+            if (!queued)
+                return 0;
+            clock_started_ = true;
+            start_ = now;
+            frames_played_ = 0;
+        }
+        auto due = start_ + std::chrono::duration_cast<clock::duration>(
+                                std::chrono::duration<double>((double)frames_played_ / rate));
+        size_t skip = 0;
+        if (due > now)
+            std::this_thread::sleep_until(due);
+        else
+        {
+            double behind = std::chrono::duration<double>(now - due).count() * rate;
+            if (behind > (double)scratch_.size() / 2)
+            {
+                // Far behind (the process stalled): start counting again.
+                start_ = now;
+                frames_played_ = 0;
+            }
+            else if (behind > (double)frames && skip_lost_time_)
+                skip = (size_t)behind;
+        }
+        frames_played_ += frames + skip;
+        return skip;
+    }
+
+    static void SDLCALL sdl_callback(void *userdata, Uint8 *stream, int len)
+    {
+        Engine *e = static_cast<Engine *>(userdata);
+        std::memset(stream, 0, (size_t)len);
+        size_t frames = (size_t)len / 8;
+        if (e->virtual_clock_)
+        {
+            size_t skip = e->pace(frames);
+            if (skip)
+            {
+                std::fill(e->scratch_.begin(), e->scratch_.begin() + (std::ptrdiff_t)(skip * 2), 0.0f);
+                for (Source *s : e->sources_)
+                    s->mix(e->scratch_.data(), skip);
+            }
+        }
+        for (Source *s : e->sources_)
+            s->mix(reinterpret_cast<float *>(stream), frames);
+    }
+
+    SDL_AudioDeviceID device_ = 0;
+    bool sdl_audio_ = false;
+    UINT32 rate_ = 0;
+    Master *master_ = nullptr;
+    std::vector<Source *> sources_;
+    bool virtual_clock_ = false;
+    bool skip_lost_time_ = false;
+    double clock_scale_ = 1.0;
+    bool clock_started_ = false;
+    std::chrono::steady_clock::time_point start_;
+    uint64_t frames_played_ = 0;
+    std::vector<float> scratch_; // 200 ms of stereo frames, for the time a driver fell behind
+};
+
+void Source::DestroyVoice()
+{
+    engine_->remove_source(this);
+    delete this;
+}
+
+void Master::DestroyVoice()
+{
+    engine_->master_destroyed();
+    delete this;
+}
+
+} // namespace
+
+HRESULT XAudio2Create(IXAudio2 **engine, UINT32, UINT32)
+{
+    if (!engine)
+        return XAUDIO2_E_INVALID_CALL;
+    *engine = nullptr;
+    Engine *e = new Engine();
+    HRESULT hr = e->init();
+    if (hr != S_OK)
+    {
+        e->Release();
+        return hr;
+    }
+    *engine = e;
+    return S_OK;
+}
