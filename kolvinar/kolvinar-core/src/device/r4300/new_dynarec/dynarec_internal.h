@@ -390,6 +390,11 @@ void invalidate_all_pages(void);
 uint32_t* block_source(uint32_t vaddr_start, uint32_t length);
 struct ll_entry* get_dirty(uint32_t vaddr, uint32_t flags);
 
+/* Reset of the cache's bookkeeping for a cache at cache_rw (writable view) and cache_rx (executed
+   view), and the release of every list entry with the source copies they held. */
+void dynarec_reset_state(uint8_t* cache_rw, uint8_t* cache_rx);
+void dynarec_release_lists(void);
+
 /* Guest storage seen from the host: RDRAM's words, and whether [host, host + length) lies inside
    RDRAM, SP memory or the cartridge ROM area of the memory block. */
 uint32_t* rdram_words(void);
