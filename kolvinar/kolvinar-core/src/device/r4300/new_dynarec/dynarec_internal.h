@@ -267,7 +267,12 @@ void alloc_all(struct regstat* cur, int i);
 void alloc_cc(struct regstat* cur, int i);
 void delayslot_alloc(struct regstat* cur, int i);
 void class_alloc(struct regstat* cur, int i);
-void allocate_block(void);
+/* The whole block's allocation; ds_entry: instruction 0 runs as a delay slot. */
+void allocate_block(int ds_entry);
+
+/* Decoding: the start address (COMPILE_NO_MAPPING for an unmapped TLB page) and the block. */
+int classify_start(uint32_t addr);
+void decode_block(int max_len);
 
 /* Refinement of the register maps. */
 void cull_registers(void);

@@ -83,15 +83,16 @@ uint8_t* link_to(uint8_t* src, uint32_t vaddr, int in_delay_slot)
             return to_rx(e->clean_addr);
         }
         const uint32_t target = in_delay_slot ? (vaddr & ~7u) + 1 : vaddr;
-        if (new_recompile_block((int)target) != 0)
+        const int result = new_recompile_block((int)target);
+        if (dr_hot()->stop)
+        {
+            return NULL;
+        }
+        if (result != 0)
         {
             uint32_t next;
             uint8_t* code = fetch_exception(vaddr, &next);
             return code != NULL ? code : get_addr(next);
-        }
-        if (dr_hot()->stop)
-        {
-            return NULL;
         }
     }
 }
@@ -225,7 +226,13 @@ extern "C" DR_ABI uint8_t* get_addr(uint32_t vaddr)
             hash_dirty_front(e);
             return to_rx(e->clean_addr);
         }
-        if (new_recompile_block((int)vaddr) != 0)
+        const int result = new_recompile_block((int)vaddr);
+        if (dr_hot()->stop)
+        {
+            /* The compiler stopped the machine: leave through the stop exit. */
+            return (uint8_t*)dyna_stop_exit;
+        }
+        if (result != 0)
         {
             uint32_t next;
             uint8_t* code = fetch_exception(vaddr, &next);
@@ -234,11 +241,6 @@ extern "C" DR_ABI uint8_t* get_addr(uint32_t vaddr)
                 return code;
             }
             vaddr = next;
-        }
-        else if (dr_hot()->stop)
-        {
-            /* The compiler stopped the machine: leave through the stop exit. */
-            return (uint8_t*)dyna_stop_exit;
         }
     }
 }
@@ -277,7 +279,12 @@ extern "C" DR_ABI uint8_t* get_addr_32(uint32_t vaddr, uint32_t flags)
         }
         return to_rx(e->clean_addr);
     }
-    if (new_recompile_block((int)vaddr) == 0)
+    const int result = new_recompile_block((int)vaddr);
+    if (dr_hot()->stop)
+    {
+        return (uint8_t*)dyna_stop_exit;
+    }
+    if (result == 0)
     {
         return get_addr(vaddr);
     }
