@@ -211,3 +211,47 @@ TEST(BlockCompiler, BlocksItCannotCompileStopTheMachineCleanly)
         EXPECT_EQ(out, before) << c.what << ": nothing is left in the cache";
     }
 }
+
+TEST(BlockCompiler, ExpiryCleansTheRegionTwoAheadOfTheOutputPointer)
+{
+    Machine m;
+    uint8_t* const region2 = cache + 2 * 0x400000;
+    uint8_t* const region3 = cache + 3 * 0x400000 + CACHE_MARGIN; // past the margin after region 2
+    const uint32_t a = 0x80001000u, b = 0x80011001u; // one hash bin
+    ll_add(&jump_in[code_page_of(a)], a, region2 + 64, nullptr, 0, a, 8);
+    ll_add(&jump_in[code_page_of(a + 4)], a + 4, region3 + 64, nullptr, 0, a, 8);
+    ll_entry in_region{region2 + 128, region2 + 128, nullptr, nullptr, b, 0, b, 8};
+    ll_entry outside{region3 + 128, region3 + 128, nullptr, nullptr, b + 0x10000, 0, b, 8};
+    hash_table[(b ^ (b >> 16)) & 0xFFFF][0] = &in_region;
+    hash_table[(b ^ (b >> 16)) & 0xFFFF][1] = &outside;
+
+    // A jump in region 1 linked into region 2 through its stub in region 1, and a stub in region 2.
+    uint8_t* jump = cache + 0x400000 + 0x100;
+    uint8_t* stub = jump + 0x40;
+    const auto write_rel = [](uint8_t* p, int64_t v) {
+        const int32_t w = (int32_t)v;
+        memcpy(p, &w, 4);
+    };
+    jump[0] = 0xE9;
+    write_rel(jump + 1, (region2 + 64) - (jump + 5));
+    stub[0] = 0x48, stub[1] = 0x8D, stub[2] = 0x0D;
+    write_rel(stub + 3, (jump + 1) - (stub + 7));
+    add_link(0x80003000u, stub);
+    uint8_t* stub2 = region2 + 0x200;
+    memcpy(stub2, stub, 3);
+    write_rel(stub2 + 3, (jump + 1) - (stub2 + 7));
+    add_link(0x80003004u, stub2);
+
+    out = cache + 0x400000; // one region written: region 2 is cleaned in all four phases
+    expire_cache();
+    EXPECT_EQ(expirep, 24576);
+    EXPECT_EQ(get_clean(a, ~0u), nullptr);
+    EXPECT_NE(get_clean(a + 4, ~0u), nullptr);
+    EXPECT_EQ(hash_table[(b ^ (b >> 16)) & 0xFFFF][0], &outside) << "slot 1 moves up when slot 0 expires";
+    EXPECT_EQ(hash_table[(b ^ (b >> 16)) & 0xFFFF][1], nullptr);
+    EXPECT_EQ(jump + 5 + rel32_at(jump + 1), stub) << "a link into the region goes back through its stub";
+    const ll_entry* links = jump_out[code_page_of(0x80003000u)];
+    ASSERT_NE(links, nullptr);
+    EXPECT_EQ(links->addr, stub) << "the stub outside the region keeps its record";
+    EXPECT_EQ(links->next, nullptr) << "the record of the stub inside the region is gone";
+}
