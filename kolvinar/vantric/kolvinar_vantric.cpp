@@ -24,6 +24,7 @@
 #include "main/rom.h"
 #include "main/savestates.h"
 #include "main/util.h"
+#include "osal/osal_files.h"
 #include "plugin/plugin.h"
 #include "vantric/libco/co.h"
 #include "vantric/options.h"
@@ -488,18 +489,10 @@ VEXA_API void vexa_init(void)
             {
                 path += "/";
             }
-            path += "Kolvinar/";
+            path += "Kolvinar";
             if (path.size() < 2048)
             {
-                // Create every missing folder of the path.
-                for (size_t i = 1; i < path.size(); ++i)
-                {
-                    if (path[i] == '/' || path[i] == '\\')
-                    {
-                        std::string part = path.substr(0, i);
-                        ::mkdir(part.c_str(), 0755);
-                    }
-                }
+                osal_mkdirp(osal_from_utf8(path).c_str());
             }
         }
         struct vexa_log_callback logging = {nullptr};

@@ -1,23 +1,1071 @@
+// Colour and depth buffers copied back into RDRAM, and pictures the CPU drew in RDRAM uploaded
+// into the emulated colour buffers.
 #include "BufferCopy.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Combiner.h"
+#include "Config.h"
+#include "DepthBuffer.h"
+#include "DisplayWindow.h"
+#include "FBInfo.h"
+#include "FrameBuffer.h"
+#include "GuestMemory.h"
+#include "PluginAPI.h"
+#include "Textures.h"
+#include "VI.h"
+#include "gDP.h"
+#include "gSP.h"
+
+using namespace graphics;
+
+// ---- Writing pixels into RDRAM ----
+
+namespace
+{
+
+template <typename TDst>
+void storePixel(u32 _address, TDst _value);
+
+template <>
+void storePixel<u32>(u32 _address, u32 _value)
+{
+    guest::rdramSetWord(_address, _value);
+}
+
+template <>
+void storePixel<u16>(u32 _address, u16 _value)
+{
+    guest::rdramSetHalf(_address, _value);
+}
+
+template <>
+void storePixel<u8>(u32 _address, u8 _value)
+{
+    guest::rdramSetByte(_address, _value);
+}
+
+template <typename TSrc>
+bool isSkip(TSrc _value, TSrc _skip)
+{
+    return _value == _skip;
+}
+
+template <>
+bool isSkip<f32>(f32 _value, f32 _skip)
+{
+    return _value == _skip || std::isnan(_value);
+}
+
+} // namespace
+
+template <typename TSrc, typename TDst>
+u32 writeToRdram(const TSrc* _src, u32 _width, u32 _height, u32 _count, u32 _startAddress, u32 _bufStartAddress,
+                 u32 _sizeCode, TSrc _skip, TDst (*_converter)(TSrc, u32, u32))
+{
+    if (_width == 0 || _height == 0 || _count == 0)
+    {
+        return 0;
+    }
+    const u32 shift = _sizeCode >= 1 ? _sizeCode - 1 : 0;
+    const u32 pixelBytes = 1u << shift;
+    u32 col = ((_startAddress - _bufStartAddress) >> shift) % _width;
+    u32 address = _startAddress;
+    u32 count = _count;
+    if ((col & 1) != 0)
+    {
+        --col;
+        address -= pixelBytes;
+        ++count;
+    }
+    u32 written = 0;
+    for (u32 y = 0; y < _height && written < count; ++y)
+    {
+        for (u32 x = col; x < _width && written < count; ++x)
+        {
+            if (!guest::rdramFits(address, pixelBytes))
+            {
+                return written;
+            }
+            const TSrc v = _src[static_cast<size_t>(y) * _width + x];
+            if (!isSkip(v, _skip))
+            {
+                storePixel<TDst>(address, _converter(v, x, y));
+            }
+            address += pixelBytes;
+            ++written;
+        }
+        col = 0;
+    }
+    return written;
+}
+
+template u32 writeToRdram<u32, u32>(const u32*, u32, u32, u32, u32, u32, u32, u32, u32 (*)(u32, u32, u32));
+template u32 writeToRdram<u32, u16>(const u32*, u32, u32, u32, u32, u32, u32, u32, u16 (*)(u32, u32, u32));
+template u32 writeToRdram<u8, u8>(const u8*, u32, u32, u32, u32, u32, u32, u8, u8 (*)(u8, u32, u32));
+template u32 writeToRdram<f32, u16>(const f32*, u32, u32, u32, u32, u32, u32, f32, u16 (*)(f32, u32, u32));
+
+// ---- Colour buffer to RDRAM ----
+
 u32 ColorBufferToRDRAM::m_blueNoiseIdx = 0;
-ColorBufferToRDRAM& ColorBufferToRDRAM::get() { static ColorBufferToRDRAM c; return c; }
-void ColorBufferToRDRAM::init() {}
-void ColorBufferToRDRAM::destroy() {}
-bool ColorBufferToRDRAM::copyToRDRAM(u32, bool) { return false; }
-bool ColorBufferToRDRAM::copyChunkToRDRAM(u32) { return false; }
-void ColorBufferToRDRAM::copyWhiteToRDRAM(FrameBuffer*) {}
-u16 ColorBufferToRDRAM::_RGBAtoRGBA16(u32, u32, u32) { return 0; }
-DepthBufferToRDRAM& DepthBufferToRDRAM::get() { static DepthBufferToRDRAM c; return c; }
-void DepthBufferToRDRAM::init() {}
-void DepthBufferToRDRAM::destroy() {}
-bool DepthBufferToRDRAM::copyToRDRAM(u32) { return false; }
-bool DepthBufferToRDRAM::copyChunkToRDRAM(u32) { return false; }
-u16 DepthBufferToRDRAM::_FloatToUInt16(f32) { return 0; }
-RDRAMtoColorBuffer& RDRAMtoColorBuffer::get() { static RDRAMtoColorBuffer c; return c; }
-void RDRAMtoColorBuffer::init() {}
-void RDRAMtoColorBuffer::destroy() {}
-void RDRAMtoColorBuffer::addAddress(u32, u32) {}
-void RDRAMtoColorBuffer::copyFromRDRAM(u32, bool) {}
-void RDRAMtoColorBuffer::copyFromRDRAM(FrameBuffer*) {}
-void RDRAMtoColorBuffer::reset() {}
+
+namespace
+{
+
+const s8 thresholdMapBayer[4][4] = {{-4, 2, -3, 4}, {0, -2, 2, -1}, {-3, 3, -4, 3}, {1, -1, 1, -2}};
+const s8 thresholdMapMagicSquare[4][4] = {{-4, 2, 2, -1}, {3, -2, -3, 1}, {-3, 0, 4, -2}, {3, -1, -4, 1}};
+
+// 8 layers of 64 x 64 offsets (red, green, blue), layer by layer, by x and then by y. The first
+// entries are fixed; the rest is a deterministic pattern of small offsets in -4..4.
+const s8* blueNoiseTex()
+{
+    static s8 table[8 * 64 * 64 * 3];
+    static bool built = false;
+    if (!built)
+    {
+        u32 state = 0x9E3779B9u;
+        for (s8& v : table)
+        {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            v = static_cast<s8>(static_cast<s32>(state % 9) - 4);
+        }
+        const s8 first[12] = {-1, -3, 2, 1, -4, -1, -4, -4, 2, 0, -1, -2};
+        std::memcpy(table, first, sizeof(first));
+        built = true;
+    }
+    return table;
+}
+
+u32 convert32(u32 c, u32, u32)
+{
+    // RGBA bytes in memory (red first): the N64 word 0xRRGGBBAA.
+    const u32 r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = c >> 24;
+    return (r << 24) | (g << 16) | (b << 8) | a;
+}
+
+u16 convert16(u32 c, u32 x, u32 y)
+{
+    return ColorBufferToRDRAM::_RGBAtoRGBA16(c, x, y);
+}
+
+u8 convert8(u8 c, u32, u32)
+{
+    return c;
+}
+
+} // namespace
+
+u16 ColorBufferToRDRAM::_RGBAtoRGBA16(u32 _c, u32 x, u32 y)
+{
+    s32 r = _c & 0xFF, g = (_c >> 8) & 0xFF, b = (_c >> 16) & 0xFF;
+    const u32 a = (_c >> 24) != 0 ? 1 : 0;
+    const u32 mode = config.generalEmulation.rdramImageDitheringMode;
+    const bool plain = (config.generalEmulation.enableDitheringPattern != 0 &&
+                        config.frameBufferEmulation.nativeResFactor == 1) ||
+                       mode == Config::bdmDisable || mode > Config::bdmBlueNoise;
+    if (!plain)
+    {
+        if (mode == Config::bdmBayer || mode == Config::bdmMagicSquare)
+        {
+            const s32 t = mode == Config::bdmBayer ? thresholdMapBayer[x & 3][y & 3] : thresholdMapMagicSquare[x & 3][y & 3];
+            r += t;
+            g += t;
+            b += t;
+        }
+        else
+        {
+            const s8* e = blueNoiseTex() + ((m_blueNoiseIdx & 7) * 64 * 64 + (x & 63) * 64 + (y & 63)) * 3;
+            r += e[0];
+            g += e[1];
+            b += e[2];
+        }
+        r = std::clamp(r, 0, 255);
+        g = std::clamp(g, 0, 255);
+        b = std::clamp(b, 0, 255);
+    }
+    return static_cast<u16>(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | a);
+}
+
+ColorBufferToRDRAM& ColorBufferToRDRAM::get()
+{
+    static ColorBufferToRDRAM copier;
+    return copier;
+}
+
+void ColorBufferToRDRAM::init()
+{
+    m_FBO = gfxContext.createFramebuffer();
+}
+
+void ColorBufferToRDRAM::_destroyFBTexure()
+{
+    m_bufferReader.reset();
+    if (m_pTexture != nullptr)
+    {
+        textureCache().removeFrameBufferTexture(m_pTexture);
+        m_pTexture = nullptr;
+    }
+}
+
+void ColorBufferToRDRAM::destroy()
+{
+    _destroyFBTexure();
+    gfxContext.deleteFramebuffer(m_FBO);
+    m_FBO = ObjectHandle::null;
+    m_pCurFrameBuffer = nullptr;
+    m_frameCount = m_startAddress = m_lastBufferWidth = 0xFFFFFFFFu;
+}
+
+bool ColorBufferToRDRAM::_prepareCopy(u32& _startAddress)
+{
+    if (VI.width == 0 || frameBufferList().getCurrent() == nullptr)
+    {
+        return false;
+    }
+    FrameBuffer* pBuffer = frameBufferList().findBuffer(_startAddress);
+    if (pBuffer == nullptr || pBuffer->m_isOBScreen)
+    {
+        return false;
+    }
+    DisplayWindow& wnd = DisplayWindow::get();
+    _startAddress = std::max(_startAddress & ~0xFFFu, pBuffer->m_startAddress);
+    if (m_frameCount == wnd.getBuffersSwapCount() && pBuffer == m_pCurFrameBuffer && _startAddress != m_startAddress)
+    {
+        return true;
+    }
+    const u32 stride = pBuffer->stride();
+    if (pBuffer->m_width * pBuffer->m_height == 0)
+    {
+        return false;
+    }
+    const u32 lines = cutHeight(_startAddress, pBuffer->m_height, stride);
+    if (lines == 0)
+    {
+        return false;
+    }
+
+    u32 bufferWidth = 640;
+    for (u32 w : m_allowedRealWidths)
+    {
+        if (w >= pBuffer->m_width)
+        {
+            bufferWidth = w;
+            break;
+        }
+    }
+    const u16 maxHeight = VI_GetMaxBufferHeight(static_cast<u16>(bufferWidth));
+    if (m_pTexture == nullptr || m_lastBufferWidth != bufferWidth || m_pTexture->height != maxHeight)
+    {
+        _destroyFBTexure();
+        m_lastBufferWidth = bufferWidth;
+        const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+        const TextureTargetParam target = Context::EglImage ? textureTarget::TEXTURE_EXTERNAL : textureTarget::TEXTURE_2D;
+        m_pTexture = textureCache().addFrameBufferTexture(target);
+        m_pTexture->format = G_IM_FMT_RGBA;
+        m_pTexture->size = G_IM_SIZ_16b;
+        m_pTexture->clampS = m_pTexture->clampT = 1;
+        m_pTexture->frameBufferTexture = CachedTexture::fbTextureType::fbOneSample;
+        m_pTexture->maskS = m_pTexture->maskT = 0;
+        m_pTexture->mirrorS = m_pTexture->mirrorT = 0;
+        m_pTexture->width = static_cast<u16>(m_lastBufferWidth);
+        m_pTexture->height = maxHeight;
+        m_pTexture->textureBytes = static_cast<u32>(m_pTexture->width) * m_pTexture->height * formats.colorFormatBytes;
+        Context::InitTextureParams initParams;
+        initParams.handle = m_pTexture->name;
+        initParams.target = target;
+        initParams.width = m_pTexture->width;
+        initParams.height = m_pTexture->height;
+        initParams.internalFormat = formats.colorInternalFormat;
+        initParams.format = formats.colorFormat;
+        initParams.dataType = formats.colorType;
+        gfxContext.init2DTexture(initParams);
+        Context::TexParameters texParams;
+        texParams.handle = m_pTexture->name;
+        texParams.target = target;
+        texParams.minFilter = textureParameters::FILTER_LINEAR;
+        texParams.magFilter = textureParameters::FILTER_LINEAR;
+        gfxContext.setTextureParameters(texParams);
+        Context::FrameBufferRenderTarget bufTarget;
+        bufTarget.bufferHandle = m_FBO;
+        bufTarget.bufferTarget = bufferTarget::DRAW_FRAMEBUFFER;
+        bufTarget.attachment = bufferAttachment::COLOR_ATTACHMENT0;
+        bufTarget.textureTarget = Context::EglImageFramebuffer ? textureTarget::TEXTURE_EXTERNAL : textureTarget::TEXTURE_2D;
+        bufTarget.textureHandle = m_pTexture->name;
+        gfxContext.addFrameBufferRenderTarget(bufTarget);
+        m_bufferReader.reset(gfxContext.createColorBufferReader(m_pTexture));
+        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+    }
+
+    m_pCurFrameBuffer = pBuffer;
+    if ((config.generalEmulation.hacks & HACK_ANIMAL_FOREST) != 0 && pBuffer->m_width == VI.width)
+    {
+        copyWhiteToRDRAM(pBuffer);
+        return false;
+    }
+
+    ObjectHandle readBuffer = pBuffer->m_FBO;
+    if (config.video.multisampling != 0)
+    {
+        pBuffer->resolveMultisampledTexture(false);
+        readBuffer = pBuffer->m_resolveFBO;
+    }
+
+    if (pBuffer->m_scale != 1.0f)
+    {
+        u32 x0 = 0;
+        u32 x1 = pBuffer->m_pTexture->width;
+        if (config.frameBufferEmulation.nativeResFactor == 0)
+        {
+            x1 = wnd.getWidth();
+            if (wnd.isAdjustScreen())
+            {
+                const u32 w = static_cast<u32>(wnd.getWidth() * wnd.getAdjustScale());
+                x0 = (wnd.getWidth() - w) / 2;
+                x1 = x0 + w;
+            }
+        }
+        GraphicsDrawer::BlitOrCopyRectParams params;
+        params.srcX0 = static_cast<s32>(x0);
+        params.srcY0 = 0;
+        params.srcX1 = static_cast<s32>(x1);
+        params.srcY1 = static_cast<s32>(lines * pBuffer->m_scale);
+        params.srcWidth = pBuffer->m_pTexture->width;
+        params.srcHeight = pBuffer->m_pTexture->height;
+        params.dstX0 = 0;
+        params.dstY0 = 0;
+        params.dstX1 = static_cast<s32>(pBuffer->m_width);
+        params.dstY1 = static_cast<s32>(lines);
+        params.dstWidth = m_pTexture->width;
+        params.dstHeight = m_pTexture->height;
+        params.filter = textureParameters::FILTER_LINEAR;
+        params.tex[0] = pBuffer->m_pTexture;
+        params.combiner = CombinerInfo::get().getTexrectDownscaleCopyProgram();
+        params.readBuffer = readBuffer;
+        params.drawBuffer = m_FBO;
+        params.mask = blitMask::COLOR_BUFFER;
+        drawer().blitOrCopyTexturedRect(params);
+        readBuffer = m_FBO;
+    }
+    gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, readBuffer);
+    m_frameCount = wnd.getBuffersSwapCount();
+    m_startAddress = _startAddress;
+    return true;
+}
+
+void ColorBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress, bool _sync)
+{
+    FrameBuffer* pBuffer = m_pCurFrameBuffer;
+    if (pBuffer == nullptr || !m_bufferReader || pBuffer->m_width == 0 || _endAddress < _startAddress)
+    {
+        return;
+    }
+    const u32 stride = pBuffer->stride();
+    const u32 shift = pBuffer->m_size >= 1 ? pBuffer->m_size - 1 : 0;
+    const u32 maxLines = std::min<u32>(cutHeight(_startAddress, pBuffer->m_height, stride),
+                                       VI_GetMaxBufferHeight(static_cast<u16>(pBuffer->m_width)));
+    if (maxLines == 0 || stride == 0)
+    {
+        return;
+    }
+    const u32 y0 = (_startAddress - pBuffer->m_startAddress) / stride;
+    const bool fits = ((_endAddress - _startAddress) >> shift) / pBuffer->m_width <= maxLines;
+    const u32 lastLine = ((fits ? _endAddress : _startAddress + stride * maxLines) - pBuffer->m_startAddress) / stride;
+    if (lastLine < y0)
+    {
+        return;
+    }
+    const u32 lines = std::min(maxLines, lastLine - y0 + 1);
+
+    const u8* pixels = m_bufferReader->readPixels(0, static_cast<s32>(y0), pBuffer->m_width, lines, pBuffer->m_size, _sync);
+    frameBufferList().setCurrentDrawBuffer();
+    if (pixels == nullptr)
+    {
+        return;
+    }
+    const u32 count = fits ? (_endAddress - _startAddress) >> shift : (stride * maxLines) >> shift;
+    if (!FBInfo::fbInfo.isSupported() && config.frameBufferEmulation.copyFromRDRAM != 0)
+    {
+        const u32 bytes = guest::rdramClip(_startAddress, count << shift);
+        std::memset(RDRAM + _startAddress, 0, bytes & ~3u);
+    }
+    if (pBuffer->m_size == G_IM_SIZ_32b)
+    {
+        writeToRdram<u32, u32>(reinterpret_cast<const u32*>(pixels), pBuffer->m_width, lines, count, _startAddress,
+                               pBuffer->m_startAddress, pBuffer->m_size, 0u, convert32);
+    }
+    else if (pBuffer->m_size == G_IM_SIZ_16b)
+    {
+        ++m_blueNoiseIdx;
+        writeToRdram<u32, u16>(reinterpret_cast<const u32*>(pixels), pBuffer->m_width, lines, count, _startAddress,
+                               pBuffer->m_startAddress, pBuffer->m_size, 0u, convert16);
+    }
+    else if (pBuffer->m_size == G_IM_SIZ_8b)
+    {
+        writeToRdram<u8, u8>(pixels, pBuffer->m_width, lines, count, _startAddress, pBuffer->m_startAddress,
+                             pBuffer->m_size, static_cast<u8>(0), convert8);
+    }
+    pBuffer->m_copiedToRdram = true;
+    pBuffer->copyRdram();
+    pBuffer->m_cleared = false;
+    m_bufferReader->cleanUp();
+    gDP.changed |= DPCHG_SCISSOR;
+}
+
+bool ColorBufferToRDRAM::copyToRDRAM(u32 _address, bool _sync)
+{
+    if (!isMemoryWritable(RDRAM + (_address & RDRAMSize), gDP.colorImage.width << gDP.colorImage.size >> 1))
+    {
+        return false;
+    }
+    if (VI.width == 0 || frameBufferList().getCurrent() == nullptr)
+    {
+        return false;
+    }
+    if (!_prepareCopy(_address))
+    {
+        return false;
+    }
+    if (config.frameBufferEmulation.copyToRDRAM == Config::ctDisable)
+    {
+        return false;
+    }
+    FrameBuffer* pBuffer = m_pCurFrameBuffer;
+    const u64 end = static_cast<u64>(pBuffer->m_startAddress) +
+                    ((static_cast<u64>(pBuffer->m_width) * pBuffer->m_height << pBuffer->m_size) >> 1);
+    _copy(pBuffer->m_startAddress, static_cast<u32>(std::min<u64>(end, static_cast<u64>(RDRAMSize) + 1)), _sync);
+    return true;
+}
+
+bool ColorBufferToRDRAM::copyChunkToRDRAM(u32 _address)
+{
+    const u64 end = static_cast<u64>(_address & ~0xFFFu) + 0x1000;
+    if (VI.width == 0)
+    {
+        return false;
+    }
+    if (frameBufferList().getCurrent() == nullptr || !_prepareCopy(_address))
+    {
+        return false;
+    }
+    _copy(_address, static_cast<u32>(std::min<u64>(end, static_cast<u64>(RDRAMSize) + 1)), true);
+    return true;
+}
+
+void ColorBufferToRDRAM::copyWhiteToRDRAM(FrameBuffer* _pBuffer)
+{
+    if (_pBuffer == nullptr)
+    {
+        return;
+    }
+    for (u32 y = 0; y < VI.height; ++y)
+    {
+        for (u32 x = 0; x < VI.width; ++x)
+        {
+            const u64 pixel = static_cast<u64>(x) + static_cast<u64>(y) * VI.width;
+            if (_pBuffer->m_size == G_IM_SIZ_32b)
+            {
+                const u64 a = _pBuffer->m_startAddress + pixel * 4;
+                if (!guest::rdramFits(a, 4))
+                {
+                    break;
+                }
+                guest::rdramSetWord(static_cast<u32>(a), 0xFFFFFFFFu);
+            }
+            else
+            {
+                const u64 a = _pBuffer->m_startAddress + pixel * 2;
+                if (!guest::rdramFits(a, 2))
+                {
+                    break;
+                }
+                guest::rdramSetHalf(static_cast<u32>(a), 0xFFFF);
+            }
+        }
+    }
+    _pBuffer->m_copiedToRdram = true;
+    _pBuffer->copyRdram();
+    _pBuffer->m_cleared = false;
+}
+
+// ---- Depth buffer to RDRAM ----
+
+namespace
+{
+
+u16 convertDepth(f32 z, u32, u32)
+{
+    return DepthBufferToRDRAM::_FloatToUInt16(z);
+}
+
+} // namespace
+
+DepthBufferToRDRAM& DepthBufferToRDRAM::get()
+{
+    static DepthBufferToRDRAM copier;
+    return copier;
+}
+
+void DepthBufferToRDRAM::init()
+{
+    m_pbuf.reset(gfxContext.createPixelReadBuffer(640 * 580 * 4));
+    if (!m_pbuf)
+    {
+        return;
+    }
+    const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+    TextureCache& cache = textureCache();
+    m_pColorTexture = cache.addFrameBufferTexture(textureTarget::TEXTURE_2D);
+    m_pDepthTexture = cache.addFrameBufferTexture(textureTarget::TEXTURE_2D);
+    for (CachedTexture* t : {m_pColorTexture, m_pDepthTexture})
+    {
+        t->format = G_IM_FMT_I;
+        t->size = G_IM_SIZ_16b;
+        t->clampS = t->clampT = 1;
+        t->frameBufferTexture = CachedTexture::fbTextureType::fbOneSample;
+        t->maskS = t->maskT = 0;
+        t->mirrorS = t->mirrorT = 0;
+        t->width = 640;
+        t->height = 580;
+    }
+    m_pColorTexture->textureBytes = 640 * 580;
+    m_pDepthTexture->textureBytes = 640 * 580 * 4;
+    Context::InitTextureParams initParams;
+    initParams.width = 640;
+    initParams.height = 580;
+    initParams.target = textureTarget::TEXTURE_2D;
+    initParams.handle = m_pColorTexture->name;
+    initParams.internalFormat = formats.monochromeInternalFormat;
+    initParams.format = formats.monochromeFormat;
+    initParams.dataType = formats.monochromeType;
+    gfxContext.init2DTexture(initParams);
+    initParams.handle = m_pDepthTexture->name;
+    initParams.internalFormat = formats.depthInternalFormat;
+    initParams.format = formats.depthFormat;
+    initParams.dataType = formats.depthType;
+    gfxContext.init2DTexture(initParams);
+    for (CachedTexture* t : {m_pColorTexture, m_pDepthTexture})
+    {
+        Context::TexParameters texParams;
+        texParams.handle = t->name;
+        texParams.target = textureTarget::TEXTURE_2D;
+        texParams.minFilter = textureParameters::FILTER_NEAREST;
+        texParams.magFilter = textureParameters::FILTER_NEAREST;
+        gfxContext.setTextureParameters(texParams);
+    }
+    m_FBO = gfxContext.createFramebuffer();
+    Context::FrameBufferRenderTarget target;
+    target.bufferHandle = m_FBO;
+    target.bufferTarget = bufferTarget::DRAW_FRAMEBUFFER;
+    target.attachment = bufferAttachment::COLOR_ATTACHMENT0;
+    target.textureTarget = textureTarget::TEXTURE_2D;
+    target.textureHandle = m_pColorTexture->name;
+    gfxContext.addFrameBufferRenderTarget(target);
+    target.attachment = bufferAttachment::DEPTH_ATTACHMENT;
+    target.textureHandle = m_pDepthTexture->name;
+    gfxContext.addFrameBufferRenderTarget(target);
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+}
+
+void DepthBufferToRDRAM::destroy()
+{
+    if (!m_pbuf)
+    {
+        return;
+    }
+    gfxContext.deleteFramebuffer(m_FBO);
+    m_FBO = ObjectHandle::null;
+    textureCache().removeFrameBufferTexture(m_pColorTexture);
+    textureCache().removeFrameBufferTexture(m_pDepthTexture);
+    m_pColorTexture = m_pDepthTexture = nullptr;
+    m_pbuf.reset();
+    m_pCurFrameBuffer = nullptr;
+    m_frameCount = 0xFFFFFFFFu;
+}
+
+u16 DepthBufferToRDRAM::_FloatToUInt16(f32 _z)
+{
+    const u16* zLUT = depthBufferList().getZLUT();
+    if (!(_z >= 0.0f))
+    {
+        return zLUT[0];
+    }
+    if (_z >= 1.0f)
+    {
+        return zLUT[0x3FFFF];
+    }
+    const u32 idx = std::min<u32>(static_cast<u32>(std::floor(_z * 262144.0f + 0.5f)), 0x3FFFF);
+    return zLUT[idx];
+}
+
+bool DepthBufferToRDRAM::_prepareCopy(u32& _startAddress, bool _copyChunk)
+{
+    DisplayWindow& wnd = DisplayWindow::get();
+    if (_copyChunk && m_frameCount == wnd.getBuffersSwapCount())
+    {
+        return true;
+    }
+    if (VI.width == 0 && VI.height == 0)
+    {
+        return false;
+    }
+    FrameBufferList& fbList = frameBufferList();
+    FrameBuffer* pBuffer = fbList.findBuffer(_startAddress);
+    if (pBuffer == nullptr || pBuffer->isAuxiliary())
+    {
+        return false;
+    }
+    DepthBuffer* pDepthBuffer = pBuffer->m_pDepthBuffer;
+    if (pDepthBuffer == nullptr || !pDepthBuffer->m_cleared)
+    {
+        return false;
+    }
+    FrameBuffer* pDepthFrameBuffer = fbList.findBuffer(pDepthBuffer->m_address);
+    if (pDepthFrameBuffer == nullptr)
+    {
+        pDepthFrameBuffer = pBuffer;
+    }
+    m_pCurFrameBuffer = pDepthFrameBuffer;
+    if (pDepthFrameBuffer->m_width != pDepthBuffer->m_width)
+    {
+        return false;
+    }
+    const u32 origin =
+        pDepthFrameBuffer->m_pDepthBuffer != nullptr ? pDepthFrameBuffer->m_pDepthBuffer->m_address : pDepthBuffer->m_address;
+    if (static_cast<u64>(origin) + static_cast<u64>(pDepthFrameBuffer->m_width) * pDepthFrameBuffer->m_height * 2 >
+            static_cast<u64>(RDRAMSize) + 1 ||
+        cutHeight(origin, pDepthFrameBuffer->m_height, pDepthFrameBuffer->m_width * 2) == 0)
+    {
+        return false;
+    }
+    _startAddress = std::max(_startAddress & ~0xFFFu, origin);
+
+    ObjectHandle readBuffer = pBuffer->m_FBO;
+    if (config.video.multisampling != 0 && pDepthFrameBuffer->m_pDepthBuffer != nullptr)
+    {
+        pDepthFrameBuffer->m_pDepthBuffer->resolveDepthBufferTexture(pDepthFrameBuffer);
+        readBuffer = pDepthFrameBuffer->m_resolveFBO;
+    }
+    Context::BlitFramebuffersParams blitParams;
+    blitParams.readBuffer = readBuffer;
+    blitParams.drawBuffer = m_FBO;
+    blitParams.srcX1 = pDepthFrameBuffer->m_pTexture->width;
+    blitParams.srcY1 = static_cast<s32>(pDepthFrameBuffer->m_height * pDepthFrameBuffer->m_scale);
+    blitParams.dstX1 = static_cast<s32>(pDepthFrameBuffer->m_width);
+    blitParams.dstY1 = static_cast<s32>(pDepthFrameBuffer->m_height);
+    blitParams.mask = blitMask::DEPTH_BUFFER;
+    blitParams.filter = textureParameters::FILTER_NEAREST;
+    gfxContext.blitFramebuffers(blitParams);
+    fbList.setCurrentDrawBuffer();
+    m_frameCount = wnd.getBuffersSwapCount();
+    return true;
+}
+
+bool DepthBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress)
+{
+    FrameBuffer* pBuffer = m_pCurFrameBuffer;
+    if (pBuffer == nullptr || pBuffer->m_pDepthBuffer == nullptr || pBuffer->m_width == 0 || _endAddress < _startAddress)
+    {
+        return false;
+    }
+    DepthBuffer* pDepthBuffer = pBuffer->m_pDepthBuffer;
+    const u32 width = pBuffer->m_width;
+    const u32 stride = width * 2;
+    const u32 lines = cutHeight(_startAddress, pBuffer->m_height, stride);
+    if (lines == 0 || _startAddress < pDepthBuffer->m_address)
+    {
+        return false;
+    }
+    const u32 y0 = (_startAddress - pDepthBuffer->m_address) / stride;
+    const bool fits = ((_endAddress - _startAddress) >> 1) / width <= lines;
+    const u32 lastLine = ((fits ? _endAddress : _startAddress + stride * lines) - pDepthBuffer->m_address) / stride;
+    if (lastLine < y0)
+    {
+        return false;
+    }
+    const u32 rows = std::min(lines, lastLine - y0 + 1);
+
+    const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+    gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, m_FBO);
+    m_pbuf->bind();
+    m_pbuf->readPixels(0, static_cast<s32>(y0), width, rows, formats.depthFormat, formats.depthType);
+    const void* data = m_pbuf->getDataRange(0, width * rows * formats.depthFormatBytes);
+    if (data == nullptr)
+    {
+        m_pbuf->unbind();
+        return false;
+    }
+    // Depth is read in the back end's depth type: 32-bit floats, or on OpenGL ES normalised 32-bit
+    // unsigned integers, which are brought to [0, 1] here.
+    if (formats.depthFormatBytes != 4)
+    {
+        m_pbuf->closeReadBuffer();
+        m_pbuf->unbind();
+        return false;
+    }
+    std::vector<f32> depth(static_cast<size_t>(width) * rows);
+    if (formats.depthType == datatype::UNSIGNED_INT)
+    {
+        std::vector<u32> words(depth.size());
+        std::memcpy(words.data(), data, words.size() * sizeof(u32));
+        for (size_t i = 0; i < depth.size(); ++i)
+        {
+            depth[i] = static_cast<f32>(static_cast<f64>(words[i]) / 4294967295.0);
+        }
+    }
+    else
+    {
+        std::memcpy(depth.data(), data, depth.size() * sizeof(f32));
+    }
+
+    const u32 count = fits ? (_endAddress - _startAddress) >> 1 : width * lines;
+    writeToRdram<f32, u16>(depth.data(), width, rows, count, _startAddress, pDepthBuffer->m_address, G_IM_SIZ_16b, 2.0f,
+                           convertDepth);
+    pDepthBuffer->m_cleared = false;
+    if (FrameBuffer* pDepthFrame = frameBufferList().findBuffer(pDepthBuffer->m_address))
+    {
+        pDepthFrame->m_cleared = false;
+    }
+    m_pbuf->closeReadBuffer();
+    m_pbuf->unbind();
+    gDP.changed |= DPCHG_SCISSOR;
+    return true;
+}
+
+bool DepthBufferToRDRAM::copyToRDRAM(u32 _address)
+{
+    if (config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender)
+    {
+        return true;
+    }
+    if (!m_pbuf)
+    {
+        return false;
+    }
+    if (!isMemoryWritable(RDRAM + (_address & RDRAMSize), gDP.colorImage.width << gDP.colorImage.size >> 1))
+    {
+        return false;
+    }
+    if (!_prepareCopy(_address, false))
+    {
+        return false;
+    }
+    FrameBuffer* pBuffer = m_pCurFrameBuffer;
+    const u32 address = pBuffer->m_pDepthBuffer->m_address;
+    const u64 end = static_cast<u64>(address) + static_cast<u64>(pBuffer->m_width) * pBuffer->m_height * 2;
+    return _copy(address, static_cast<u32>(std::min<u64>(end, static_cast<u64>(RDRAMSize) + 1)));
+}
+
+bool DepthBufferToRDRAM::copyChunkToRDRAM(u32 _address)
+{
+    if (config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender)
+    {
+        return true;
+    }
+    if (!m_pbuf)
+    {
+        return false;
+    }
+    const u64 end = static_cast<u64>(_address & ~0xFFFu) + 0x1000;
+    if (!_prepareCopy(_address, true))
+    {
+        return false;
+    }
+    return _copy(_address, static_cast<u32>(std::min<u64>(end, static_cast<u64>(RDRAMSize) + 1)));
+}
+
+// ---- RDRAM to colour buffer ----
+
+RDRAMtoColorBuffer& RDRAMtoColorBuffer::get()
+{
+    static RDRAMtoColorBuffer copier;
+    return copier;
+}
+
+void RDRAMtoColorBuffer::init()
+{
+    const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+    m_pTexture = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
+    m_pTexture->format = G_IM_FMT_RGBA;
+    m_pTexture->size = G_IM_SIZ_16b;
+    m_pTexture->clampS = m_pTexture->clampT = 1;
+    m_pTexture->frameBufferTexture = CachedTexture::fbTextureType::fbOneSample;
+    m_pTexture->maskS = m_pTexture->maskT = 0;
+    m_pTexture->mirrorS = m_pTexture->mirrorT = 0;
+    m_pTexture->width = 640;
+    m_pTexture->height = 580;
+    m_pTexture->textureBytes = 640 * 580 * formats.colorFormatBytes;
+    m_pTexture->hdRatioS = m_pTexture->hdRatioT = 1.0f;
+    Context::InitTextureParams initParams;
+    initParams.handle = m_pTexture->name;
+    initParams.target = textureTarget::TEXTURE_2D;
+    initParams.width = 640;
+    initParams.height = 580;
+    initParams.internalFormat = formats.colorInternalFormat;
+    initParams.format = formats.colorFormat;
+    initParams.dataType = formats.colorType;
+    gfxContext.init2DTexture(initParams);
+    Context::TexParameters texParams;
+    texParams.handle = m_pTexture->name;
+    texParams.target = textureTarget::TEXTURE_2D;
+    texParams.minFilter = textureParameters::FILTER_LINEAR;
+    texParams.magFilter = textureParameters::FILTER_LINEAR;
+    gfxContext.setTextureParameters(texParams);
+    delete[] m_pbuf;
+    m_pbuf = new u8[std::max<u32>(m_pTexture->textureBytes, 640 * 580 * 4)];
+}
+
+void RDRAMtoColorBuffer::destroy()
+{
+    if (m_pTexture != nullptr)
+    {
+        textureCache().removeFrameBufferTexture(m_pTexture);
+        m_pTexture = nullptr;
+    }
+    delete[] m_pbuf;
+    m_pbuf = nullptr;
+    reset();
+}
+
+void RDRAMtoColorBuffer::reset()
+{
+    m_pCurBuffer = nullptr;
+    m_vecAddress.clear();
+}
+
+void RDRAMtoColorBuffer::addAddress(u32 _address, u32 _size)
+{
+    if (m_pCurBuffer == nullptr)
+    {
+        m_pCurBuffer = frameBufferList().findBuffer(_address);
+        if (m_pCurBuffer == nullptr)
+        {
+            return;
+        }
+    }
+    const u32 pixelBytes = std::max<u32>((1u << m_pCurBuffer->m_size) >> 1, 1);
+    if (_size != pixelBytes && (_address % pixelBytes) != 0)
+    {
+        return;
+    }
+    // At most one entry per pixel of the largest buffer.
+    if (m_vecAddress.size() < 640 * 580)
+    {
+        m_vecAddress.push_back(_address);
+    }
+    gDP.colorImage.changed = 1;
+}
+
+void RDRAMtoColorBuffer::copyFromRDRAM(u32 _address, bool _bCFB)
+{
+    if (m_pCurBuffer == nullptr)
+    {
+        if (_bCFB || (config.frameBufferEmulation.copyFromRDRAM != 0 && !FBInfo::fbInfo.isSupported()))
+        {
+            m_pCurBuffer = frameBufferList().findBuffer(_address);
+        }
+    }
+    else if (m_vecAddress.empty())
+    {
+        m_pCurBuffer = nullptr;
+        return;
+    }
+    if (m_pCurBuffer == nullptr || m_pCurBuffer->m_size < G_IM_SIZ_16b)
+    {
+        reset();
+        return;
+    }
+    u32 lines = _address == m_pCurBuffer->m_startAddress ? VI.real_height
+                                                          : VI_GetMaxBufferHeight(static_cast<u16>(m_pCurBuffer->m_width));
+    lines = cutHeight(m_pCurBuffer->m_startAddress, lines, m_pCurBuffer->stride());
+    if (lines == 0)
+    {
+        reset();
+        return;
+    }
+    _copyFromRDRAM(lines, _bCFB);
+}
+
+void RDRAMtoColorBuffer::copyFromRDRAM(FrameBuffer* _pBuffer)
+{
+    if (_pBuffer == nullptr || m_pTexture == nullptr)
+    {
+        return;
+    }
+    m_pCurBuffer = _pBuffer;
+    const u32 lines = cutHeight(_pBuffer->m_startAddress, VI_GetMaxBufferHeight(static_cast<u16>(_pBuffer->m_width)),
+                                _pBuffer->stride());
+    if (lines == 0 || _pBuffer->m_size < G_IM_SIZ_16b)
+    {
+        reset();
+        return;
+    }
+    _copyFromRDRAM(lines, true);
+}
+
+void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
+{
+    FrameBuffer* pBuffer = m_pCurBuffer;
+    FrameBufferList& fbList = frameBufferList();
+    FrameBuffer* pCurrent = fbList.getCurrent();
+    const u32 clipRatio = gSP.clipRatio;
+    gSP.clipRatio = 1;
+    if (pBuffer == nullptr || m_pTexture == nullptr || m_pbuf == nullptr)
+    {
+        gSP.clipRatio = clipRatio;
+        reset();
+        return;
+    }
+    const u32 width = std::min<u32>(pBuffer->m_width, 640);
+    const u32 lines = std::min<u32>(_lines, 580);
+    const bool clearAfter = !_fullAlpha && pBuffer->m_changed;
+    const u32 address = pBuffer->m_startAddress;
+    const bool is32 = pBuffer->m_size == G_IM_SIZ_32b;
+
+    std::vector<u8> dst(static_cast<size_t>(width) * lines * 4, 0);
+    u64 sum = 0;
+    auto convert = [&](u32 pixelIndex, u32 dstIndex) {
+        u8* d = dst.data() + static_cast<size_t>(dstIndex) * 4;
+        if (is32)
+        {
+            const u32 v = guest::rdramWord(address + pixelIndex * 4);
+            sum += v;
+            d[0] = static_cast<u8>(v >> 24);
+            d[1] = static_cast<u8>(v >> 16);
+            d[2] = static_cast<u8>(v >> 8);
+            d[3] = _fullAlpha ? 255 : static_cast<u8>(v);
+        }
+        else
+        {
+            const u16 v = guest::rdramHalf(address + pixelIndex * 2);
+            sum += v;
+            d[0] = static_cast<u8>(((v >> 11) & 31) << 3);
+            d[1] = static_cast<u8>(((v >> 6) & 31) << 3);
+            d[2] = static_cast<u8>(((v >> 1) & 31) << 3);
+            d[3] = _fullAlpha ? 255 : ((v & 1) != 0 ? 255 : 0);
+        }
+    };
+
+    bool upload = true;
+    const u32 pixelBytes = is32 ? 4 : 2;
+    const u32 available = address <= RDRAMSize ? (RDRAMSize - address + 1) / pixelBytes : 0;
+    if (m_vecAddress.empty())
+    {
+        for (u32 y = 0; y < lines; ++y)
+        {
+            for (u32 x = 0; x < width; ++x)
+            {
+                const u32 j = y * pBuffer->m_width + x;
+                if (j >= available)
+                {
+                    break;
+                }
+                convert(j, y * width + x);
+            }
+        }
+    }
+    else
+    {
+        for (u32 a : m_vecAddress)
+        {
+            if (a < address)
+            {
+                upload = false;
+                break;
+            }
+            const u32 g = (a - address) / pixelBytes;
+            const u32 line = g / pBuffer->m_width;
+            if (line > lines)
+            {
+                upload = false;
+                break;
+            }
+            if (line == lines || g >= available)
+            {
+                continue;
+            }
+            const u32 x = g % pBuffer->m_width;
+            if (x >= width)
+            {
+                continue;
+            }
+            // 16-bit pixels sit at the halfword position XOR 1 of their index.
+            const u32 dstIndex = is32 ? line * width + x : ((line * width + x) ^ 1);
+            if (dstIndex < width * lines)
+            {
+                convert(g, dstIndex);
+            }
+        }
+    }
+
+    if (!FBInfo::fbInfo.isSupported() && clearAfter && config.frameBufferEmulation.copyToRDRAM == Config::ctDisable)
+    {
+        const u32 bytes = guest::rdramClip(address, lines * pBuffer->m_width * pixelBytes);
+        std::memset(RDRAM + address, 0, bytes & ~3u);
+    }
+
+    if (upload && sum != 0)
+    {
+        const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+        if (formats.colorType == datatype::FLOAT)
+        {
+            f32* out = reinterpret_cast<f32*>(m_pbuf);
+            const size_t n = std::min<size_t>(dst.size(), (640 * 580 * 4) / sizeof(f32));
+            for (size_t i = 0; i < n; ++i)
+            {
+                out[i] = dst[i] / 255.0f;
+            }
+        }
+        else
+        {
+            std::memcpy(m_pbuf, dst.data(), std::min<size_t>(dst.size(), m_pTexture->textureBytes));
+        }
+        const u32 cycleType = gDP.otherMode.cycleType;
+        gDP.otherMode.cycleType = G_CYC_COPY;
+        CombinerInfo& cmb = CombinerInfo::get();
+        cmb.setPolygonMode(DrawingState::TexRect);
+        cmb.update();
+
+        Context::UpdateTextureDataParams updateParams;
+        updateParams.handle = m_pTexture->name;
+        updateParams.textureUnitIndex = textureIndices::Tex[0];
+        updateParams.width = width;
+        updateParams.height = lines;
+        updateParams.format = formats.colorFormat;
+        updateParams.internalFormat = formats.colorInternalFormat;
+        updateParams.dataType = formats.colorType;
+        updateParams.data = m_pbuf;
+        gfxContext.update2DTexture(updateParams);
+        m_pTexture->scaleS = 1.0f / 640.0f;
+        m_pTexture->scaleT = 1.0f / 580.0f;
+        m_pTexture->shiftScaleS = m_pTexture->shiftScaleT = 1.0f;
+        m_pTexture->offsetS = m_pTexture->offsetT = 0.0f;
+        textureCache().activateTexture(0, m_pTexture);
+
+        gDPTile tile0{};
+        gDPTile* pTile0 = gSP.textureTile[0];
+        gSP.textureTile[0] = &tile0;
+
+        gfxContext.enable(enable::BLEND, true);
+        gfxContext.setBlending(blend::SRC_ALPHA, blend::ONE_MINUS_SRC_ALPHA);
+        gfxContext.enable(enable::DEPTH_TEST, false);
+        cmb.updateParameters();
+        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, pBuffer->m_FBO);
+        gfxContext.enable(enable::SCISSOR_TEST, false);
+        GraphicsDrawer::TexturedRectParams params(0.0f, 0.0f, static_cast<f32>(width), static_cast<f32>(lines), 1.0f,
+                                                  1.0f, 0, 0, false, true, false, pBuffer);
+        drawer().drawTexturedRect(params);
+        gfxContext.enable(enable::SCISSOR_TEST, true);
+        gDP.otherMode.cycleType = cycleType;
+        fbList.setCurrentDrawBuffer();
+        gDP.changed |= DPCHG_RENDER_MODE | DPCHG_COMBINE;
+        gSP.textureTile[0] = pTile0;
+    }
+
+    gSP.clipRatio = clipRatio;
+    reset();
+    fbList.m_pCurrent = pCurrent;
+}

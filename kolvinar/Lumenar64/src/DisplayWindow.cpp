@@ -1,27 +1,314 @@
+// The display window: output size and scale, buffer swaps, resizes, and the frontend's
+// hardware framebuffer as this core's output.
 #include "DisplayWindow.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "Config.h"
+#include "FrameBuffer.h"
+#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "Graphics/OpenGLContext/opengl_Utils.h"
+#include "PluginAPI.h"
+#include "RSP.h"
+#include "VI.h"
+#include "gDP.h"
+#include "vantric/vantric_glue.h"
+
+using namespace graphics;
 
 DisplayWindow& DisplayWindow::get()
 {
     static DisplayWindowKolvinar window;
     return window;
 }
-bool DisplayWindow::start() { return _start(); }
-void DisplayWindow::stop() { _stop(); }
-void DisplayWindow::swapBuffers() { _swapBuffers(); }
-void DisplayWindow::saveScreenshot() {}
-void DisplayWindow::saveBufferContent(graphics::ObjectHandle, CachedTexture*) {}
-bool DisplayWindow::changeWindow() { return false; }
-bool DisplayWindow::resizeWindow() { return false; }
-void DisplayWindow::closeWindow() {}
-void DisplayWindow::setWindowSize(u32, u32) {}
-void DisplayWindow::setCaptureScreen(const char*) {}
-void DisplayWindow::readScreen(void**, long*, long*) {}
-void DisplayWindow::readScreen2(void*, int*, int*, int) {}
-void DisplayWindow::updateScale() {}
-void DisplayWindow::_setBufferSize() {}
-bool DisplayWindowKolvinar::_start() { return true; }
-void DisplayWindowKolvinar::_stop() {}
-void DisplayWindowKolvinar::_swapBuffers() {}
-bool DisplayWindowKolvinar::_resizeWindow() { return true; }
-void DisplayWindowKolvinar::_readScreen(void**, long*, long*) {}
-void DisplayWindowKolvinar::_readScreen2(void*, int*, int*, int) {}
+
+bool DisplayWindow::start()
+{
+    if (!_start())
+    {
+        return false;
+    }
+    ObjectHandle::defaultFramebuffer = _getDefaultFramebuffer();
+    gfxContext.init();
+    m_drawer._initData();
+    m_buffersSwapCount = 0;
+    return true;
+}
+
+void DisplayWindow::stop()
+{
+    m_drawer._destroyData();
+    gfxContext.destroy();
+    _stop();
+}
+
+void DisplayWindow::swapBuffers()
+{
+    m_drawer.drawOSD();
+    _swapBuffers();
+    if (!RSP.LLE)
+    {
+        if ((config.generalEmulation.hacks & HACK_QUAKE) == 0)
+        {
+            gDP.otherMode.l = 0;
+        }
+        if ((config.generalEmulation.hacks & HACK_QUAKE2) == 0)
+        {
+            gDP.otherMode.h = 0x00000CFF;
+        }
+    }
+    ++m_buffersSwapCount;
+}
+
+void DisplayWindow::setCaptureScreen(const char* strDirectory)
+{
+    size_t n = 0;
+    for (; strDirectory != nullptr && strDirectory[n] != '\0' && n < 259; ++n)
+    {
+        m_strScreenDirectory[n] = static_cast<unsigned char>(strDirectory[n]);
+    }
+    m_strScreenDirectory[n] = L'\0';
+    m_bCaptureScreen = true;
+}
+
+void DisplayWindow::saveScreenshot()
+{
+    if (!m_bCaptureScreen)
+    {
+        return;
+    }
+    _saveScreenshot();
+    m_bCaptureScreen = false;
+}
+
+void DisplayWindow::saveBufferContent(ObjectHandle fbo, CachedTexture* pTexture)
+{
+    if (m_strScreenDirectory[0] == L'\0')
+    {
+        std::swprintf(m_strScreenDirectory, 260, L"%ls/", RSP.pluginpath);
+    }
+    _saveBufferContent(fbo, pTexture);
+}
+
+void DisplayWindow::setWindowSize(u32 width, u32 height)
+{
+    if (m_width != width || m_height != height)
+    {
+        m_resizeWidth = width;
+        m_resizeHeight = height;
+        m_bResizeWindow = true;
+    }
+}
+
+bool DisplayWindow::resizeWindow()
+{
+    if (!m_bResizeWindow)
+    {
+        return false;
+    }
+    m_drawer._destroyData();
+    if (!_resizeWindow())
+    {
+        if (!_start())
+        {
+            return false;
+        }
+    }
+    updateScale();
+    m_drawer._initData();
+    m_bResizeWindow = false;
+    return true;
+}
+
+bool DisplayWindow::changeWindow()
+{
+    if (!m_bToggleFullscreen)
+    {
+        return false;
+    }
+    m_drawer._destroyData();
+    _changeWindow();
+    updateScale();
+    m_drawer._initData();
+    m_bToggleFullscreen = false;
+    return true;
+}
+
+void DisplayWindow::closeWindow()
+{
+    if (!m_bToggleFullscreen || !m_bFullscreen)
+    {
+        return;
+    }
+    if (m_drawer.m_dataInited)
+    {
+        m_drawer._destroyData();
+    }
+    _changeWindow();
+    m_bToggleFullscreen = false;
+}
+
+void DisplayWindow::updateScale()
+{
+    if (VI.width == 0 || VI.height == 0)
+    {
+        return;
+    }
+    m_scaleX = static_cast<f32>(m_width) / static_cast<f32>(VI.width);
+    m_scaleY = static_cast<f32>(m_height) / static_cast<f32>(VI.height);
+}
+
+void DisplayWindow::readScreen(void** dest, long* width, long* height)
+{
+    _readScreen(dest, width, height);
+}
+
+void DisplayWindow::readScreen2(void* dest, int* width, int* height, int front)
+{
+    _readScreen2(dest, width, height, front);
+}
+
+void DisplayWindow::_setBufferSize()
+{
+    m_bAdjustScreen = false;
+    switch (config.frameBufferEmulation.aspect)
+    {
+    case Config::a43:
+    case Config::a169:
+    {
+        const bool wide = config.frameBufferEmulation.aspect == Config::a169;
+        const u32 h = wide ? (m_screenWidth * 9) >> 4 : (m_screenWidth * 3) >> 2;
+        const u32 w = wide ? m_screenHeight * 16 / 9 : m_screenHeight * 4 / 3;
+        if (m_screenHeight < h)
+        {
+            m_height = m_screenHeight;
+            m_width = w;
+        }
+        else
+        {
+            m_width = m_screenWidth;
+            m_height = m_screenWidth < w ? h : m_screenHeight;
+        }
+        break;
+    }
+    case Config::aAdjust:
+        m_width = m_screenWidth;
+        m_height = m_screenHeight;
+        if (m_screenHeight < ((m_screenWidth * 3) >> 2))
+        {
+            m_bAdjustScreen = true;
+            m_adjustScale = static_cast<f32>(m_screenHeight) * 1.3333334f / static_cast<f32>(m_screenWidth);
+        }
+        break;
+    default:
+        m_width = m_screenWidth;
+        m_height = m_screenHeight;
+        break;
+    }
+}
+
+bool DisplayWindowKolvinar::_start()
+{
+    opengl::FunctionWrapper::setThreadedMode(EnableThreadedRenderer);
+    m_bFullscreen = false;
+    m_screenWidth = get_vexa_screen_width();
+    m_screenHeight = get_vexa_screen_height();
+    _setBufferSize();
+    return true;
+}
+
+void DisplayWindowKolvinar::_stop()
+{
+    opengl::FunctionWrapper::CoreVideo_Quit();
+}
+
+void DisplayWindowKolvinar::_swapBuffers()
+{
+    opengl::FunctionWrapper::WaitForSwapBuffersQueued();
+    opengl::FunctionWrapper::CoreVideo_GL_SwapBuffers();
+}
+
+bool DisplayWindowKolvinar::_resizeWindow()
+{
+    m_screenWidth = m_width = m_resizeWidth;
+    m_screenHeight = m_height = m_resizeHeight;
+    m_bFullscreen = true;
+    opengl::Utils::isGLError();
+    return true;
+}
+
+void DisplayWindowKolvinar::_readScreen(void** dest, long* width, long* height)
+{
+    if (dest == nullptr || width == nullptr || height == nullptr)
+    {
+        return;
+    }
+    *width = m_width;
+    *height = m_height;
+    *dest = std::malloc(static_cast<size_t>(m_width) * m_height * 3);
+    if (*dest == nullptr || m_width == 0 || m_height == 0)
+    {
+        return;
+    }
+    // GLES reads RGBA from the back buffer only: the pixels are read as RGBA with byte rows and
+    // turned into the BGR bytes the caller expects.
+    std::vector<u8> rgba(static_cast<size_t>(m_width) * m_height * 4);
+    GLint oldMode = 0;
+    opengl::FunctionWrapper::wrGetIntegerv(GL_READ_BUFFER, &oldMode);
+    gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+    opengl::FunctionWrapper::wrReadBuffer(GL_BACK);
+    opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
+    opengl::FunctionWrapper::wrReadPixels(0, static_cast<GLint>(m_heightOffset), static_cast<GLsizei>(m_width),
+                                          static_cast<GLsizei>(m_height), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    u8* out = static_cast<u8*>(*dest);
+    for (size_t i = 0, n = static_cast<size_t>(m_width) * m_height; i < n; ++i)
+    {
+        out[i * 3 + 0] = rgba[i * 4 + 2];
+        out[i * 3 + 1] = rgba[i * 4 + 1];
+        out[i * 3 + 2] = rgba[i * 4 + 0];
+    }
+    if (oldMode == GL_COLOR_ATTACHMENT0)
+    {
+        FrameBuffer* pBuffer = frameBufferList().getCurrent();
+        if (pBuffer != nullptr)
+        {
+            gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, pBuffer->m_FBO);
+        }
+    }
+    opengl::FunctionWrapper::wrReadBuffer(static_cast<GLenum>(oldMode));
+}
+
+void DisplayWindowKolvinar::_readScreen2(void* dest, int* width, int* height, int)
+{
+    if (width == nullptr || height == nullptr)
+    {
+        return;
+    }
+    *width = static_cast<int>(m_screenWidth);
+    *height = static_cast<int>(m_screenHeight);
+    if (dest == nullptr || m_screenWidth == 0 || m_screenHeight == 0)
+    {
+        return;
+    }
+    std::vector<u8> rgba(static_cast<size_t>(m_screenWidth) * m_screenHeight * 4);
+    GLint oldMode = 0;
+    opengl::FunctionWrapper::wrGetIntegerv(GL_READ_BUFFER, &oldMode);
+    // GLES has no front read buffer: the back buffer holds the last frame drawn.
+    opengl::FunctionWrapper::wrReadBuffer(GL_BACK);
+    opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
+    opengl::FunctionWrapper::wrReadPixels(0, static_cast<GLint>(m_heightOffset), static_cast<GLsizei>(m_screenWidth),
+                                          static_cast<GLsizei>(m_screenHeight), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    opengl::FunctionWrapper::wrReadBuffer(static_cast<GLenum>(oldMode));
+    u8* out = static_cast<u8*>(dest);
+    for (size_t i = 0, n = static_cast<size_t>(m_screenWidth) * m_screenHeight; i < n; ++i)
+    {
+        out[i * 3 + 0] = rgba[i * 4 + 0];
+        out[i * 3 + 1] = rgba[i * 4 + 1];
+        out[i * 3 + 2] = rgba[i * 4 + 2];
+    }
+}

@@ -29,6 +29,28 @@ namespace guest
 constexpr u32 kMaxTaskCommands = 1u << 20;
 constexpr u32 kMaxLookAhead = 4096;
 
+// Work that the decoders may spend on one task beyond its display-list commands (commands of
+// embedded RDP lists and sub-lists, object records and nodes): refilled at every task start,
+// shared by every such walk, so that no game data makes a task run unbounded.
+constexpr u32 kTaskWorkBudget = 1u << 20;
+inline u32& taskWorkLeft()
+{
+    static u32 left = kTaskWorkBudget;
+    return left;
+}
+// Takes units of the task's work; false (and nothing left) once the budget does not hold them.
+inline bool spendTaskWork(u32 units = 1)
+{
+    u32& left = taskWorkLeft();
+    if (left < units)
+    {
+        left = 0;
+        return false;
+    }
+    left -= units;
+    return true;
+}
+
 // True when [addr, addr + len) lies inside RDRAM in the sense of the renderer's range rule
 // (addr + len must not exceed RDRAMSize).
 inline bool rdramFits(u64 addr, u64 len)
@@ -120,6 +142,18 @@ inline u16 dmemHalf(u32 offset)
     u16 v;
     std::memcpy(&v, DMEM + ((offset ^ 2u) & 0xFFEu), 2);
     return v;
+}
+inline void dmemSetHalf(u32 offset, u16 v)
+{
+    std::memcpy(DMEM + ((offset ^ 2u) & 0xFFEu), &v, 2);
+}
+inline s16 dmemS16(u32 offset)
+{
+    return static_cast<s16>(dmemHalf(offset));
+}
+inline s8 dmemS8(u32 offset)
+{
+    return static_cast<s8>(dmemByte(offset));
 }
 
 } // namespace guest

@@ -250,6 +250,12 @@ bool isKeyPressed(int key, int mask)
 extern "C" void vexaChangeWindow()
 {
     DisplayWindow& wnd = DisplayWindow::get();
+    // A context reset before the renderer built its GL objects (no ROM open yet, or another
+    // user of the context) has nothing to rebuild; the graphics context may not exist.
+    if (!wnd.getDrawer().m_dataInited)
+    {
+        return;
+    }
     wnd.setToggleFullscreen();
     wnd.changeWindow();
 }

@@ -156,6 +156,7 @@ void RSP_ProcessDList()
     RSP.busy = true;
     RSP.halt = false;
     RSP.infloop = false;
+    guest::taskWorkLeft() = guest::kTaskWorkBudget;
     RSP.PC[0] = guest::dmemWord(TASK_DATA_PTR) & RDRAMSize;
 
     const u32 stackBytes = guest::dmemWord(TASK_DRAM_STACK_SIZE);

@@ -1,6 +1,508 @@
+// Software depth rendering: triangles scan-converted into the game's depth buffer in RDRAM, in
+// the N64's 16-bit depth format, beside the GPU drawing.
 #include "SoftwareRender.h"
 
-f32 renderTriangles(const SPVertex*, const u16*, u32)
+#include <algorithm>
+#include <cmath>
+
+#include "Config.h"
+#include "DepthBuffer.h"
+#include "GuestMemory.h"
+#include "RSP.h"
+#include "GBI.h"
+#include "gDP.h"
+#include "gSP.h"
+
+namespace
 {
-    return 0;
+
+struct vertexclip
+{
+    f32 x, y, z;
+    int visible;
+};
+
+struct vertexi
+{
+    int x, y, z;
+};
+
+inline int iceil(int a)
+{
+    return static_cast<int>((static_cast<s64>(a) + 0xFFFF) >> 16);
+}
+
+inline int imul16(int a, int b)
+{
+    return static_cast<int>((static_cast<s64>(a) * b) >> 16);
+}
+
+inline int prestep(int y)
+{
+    return static_cast<int>(((static_cast<s64>(y) + 0xFFFF) & ~0xFFFFll) - y);
+}
+
+inline int toFixed(f32 v)
+{
+    const f64 f = static_cast<f64>(v) * 65536.0;
+    if (!(f > -2147483648.0))
+    {
+        return static_cast<int>(0x80000000u);
+    }
+    return f < 2147483647.0 ? static_cast<int>(f) : 0x7FFFFFFF;
+}
+
+f32 LeftClip, RightClip, BotClip, TopClip;
+
+int ClipPolygon(vertexclip*** final, vertexclip* vbp, int numVertices)
+{
+    if (numVertices < 1)
+    {
+        return 0;
+    }
+    static vertexclip* vp1[12];
+    static vertexclip* vp2[12];
+    LeftClip = gSP.viewport.x;
+    RightClip = gSP.viewport.x + gSP.viewport.width;
+    BotClip = gSP.viewport.y;
+    TopClip = gSP.viewport.y + gSP.viewport.height;
+
+    int n = std::min(numVertices, 10);
+    for (int i = 0; i < n; ++i)
+    {
+        vp1[i] = &vbp[i];
+    }
+    vp1[n] = vp1[0];
+    int next = n; // next free entry of vbp
+    auto newVertex = [&]() -> vertexclip* { return &vbp[next++]; };
+
+    auto yCode = [](f32 y) {
+        int c = 0;
+        if (y < BotClip)
+        {
+            c |= 8;
+        }
+        if (y > TopClip)
+        {
+            c |= 4;
+        }
+        return c;
+    };
+
+    // One pass against one edge: x edges for codes 1 and 2, y edges for 4 and 8.
+    auto pass = [&](vertexclip** in, int count, vertexclip** out, int code, f32 edge, bool xEdge) {
+        int k = 0;
+        for (int i = 0; i < count && k < 10; ++i)
+        {
+            vertexclip* p = in[i];
+            vertexclip* q = in[i + 1];
+            const bool pIn = (p->visible & code) == 0;
+            const bool qIn = (q->visible & code) == 0;
+            if (pIn)
+            {
+                out[k++] = p;
+            }
+            if (pIn != qIn && k < 10 && next < 40)
+            {
+                vertexclip* v = newVertex();
+                if (xEdge)
+                {
+                    const f32 t = (edge - p->x) / (q->x - p->x);
+                    v->x = edge;
+                    v->y = p->y * (1.0f - t) + q->y * t;
+                    v->z = p->z * (1.0f - t) + q->z * t;
+                    v->visible = yCode(v->y);
+                }
+                else
+                {
+                    const f32 t = (edge - p->y) / (q->y - p->y);
+                    v->y = edge;
+                    v->x = p->x * (1.0f - t) + q->x * t;
+                    v->z = p->z * (1.0f - t) + q->z * t;
+                    v->visible = 0;
+                }
+                out[k++] = v;
+            }
+        }
+        return k;
+    };
+
+    n = pass(vp1, n, vp2, 2, RightClip, true);
+    if (n == 0)
+    {
+        return 0;
+    }
+    vp2[n] = vp2[0];
+    n = pass(vp2, n, vp1, 1, LeftClip, true);
+    if (n == 0)
+    {
+        return 0;
+    }
+    vp1[n] = vp1[0];
+    n = pass(vp1, n, vp2, 4, TopClip, false);
+    if (n == 0)
+    {
+        return 0;
+    }
+    vp2[n] = vp2[0];
+    n = pass(vp2, n, vp1, 8, BotClip, false);
+    *final = vp1;
+    return n;
+}
+
+// Scan conversion state.
+const vertexi* start_vtx;
+const vertexi* end_vtx;
+const vertexi* right_vtx;
+const vertexi* left_vtx;
+const vertexi* max_vtx;
+int right_height, left_height;
+int right_x, right_dxdy, left_x, left_dxdy;
+int left_z, left_dzdy;
+
+int edgeSlope(int d, int dy, int height)
+{
+    if (dy == 0)
+    {
+        return 0;
+    }
+    if (height == 1)
+    {
+        const s64 inv = 0x40000000ll / dy;
+        return static_cast<int>((static_cast<s64>(d) * inv) >> 14);
+    }
+    return static_cast<int>((static_cast<s64>(d) << 16) / dy);
+}
+
+// Each edge walks from the top vertex to the bottom one (max_vtx) and ends there: stepping on
+// past it would wrap round the polygon and start the same triangle again below itself.
+bool RightSection()
+{
+    for (int guard = 0; guard < 16; ++guard)
+    {
+        if (right_vtx == max_vtx)
+        {
+            return false;
+        }
+        const vertexi* v1 = right_vtx;
+        const vertexi* v2 = right_vtx > start_vtx ? right_vtx - 1 : end_vtx;
+        right_vtx = v2;
+        const int height = iceil(v2->y) - iceil(v1->y);
+        if (height > 0)
+        {
+            const int dy = v2->y - v1->y;
+            right_dxdy = edgeSlope(v2->x - v1->x, dy, height);
+            right_x = v1->x + imul16(prestep(v1->y), right_dxdy);
+            right_height = height;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LeftSection()
+{
+    for (int guard = 0; guard < 16; ++guard)
+    {
+        if (left_vtx == max_vtx)
+        {
+            return false;
+        }
+        const vertexi* v1 = left_vtx;
+        const vertexi* v2 = left_vtx < end_vtx ? left_vtx + 1 : start_vtx;
+        left_vtx = v2;
+        const int height = iceil(v2->y) - iceil(v1->y);
+        if (height > 0)
+        {
+            const int dy = v2->y - v1->y;
+            left_dxdy = edgeSlope(v2->x - v1->x, dy, height);
+            left_dzdy = edgeSlope(v2->z - v1->z, dy, height);
+            const int step = prestep(v1->y);
+            left_x = v1->x + imul16(step, left_dxdy);
+            left_z = v1->z + imul16(step, left_dzdy);
+            left_height = height;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Rasterize(vertexi* vtx, int vertices, int dzdx)
+{
+    if (vertices < 3)
+    {
+        return;
+    }
+    DepthBuffer* pDepthBuffer = depthBufferList().getCurrent();
+    if (pDepthBuffer == nullptr || pDepthBuffer->m_width == 0)
+    {
+        return;
+    }
+    const u16* zLUT = depthBufferList().getZLUT();
+    const u32 depthBufferWidth = pDepthBuffer->m_width;
+
+    start_vtx = vtx;
+    end_vtx = vtx + vertices - 1;
+    const vertexi* min_vtx = vtx;
+    max_vtx = vtx;
+    for (const vertexi* v = vtx + 1; v <= end_vtx; ++v)
+    {
+        if (v->y < min_vtx->y)
+        {
+            min_vtx = v;
+        }
+        if (v->y > max_vtx->y)
+        {
+            max_vtx = v;
+        }
+    }
+    left_vtx = right_vtx = min_vtx;
+    if (!RightSection() || !LeftSection())
+    {
+        return;
+    }
+
+    int y = iceil(min_vtx->y);
+    const int scissorLry = static_cast<int>(gDP.scissor.lry);
+    const int scissorUly = static_cast<int>(gDP.scissor.uly);
+    const int scissorUlx = static_cast<int>(gDP.scissor.ulx);
+    const int scissorLrx = static_cast<int>(gDP.scissor.lrx);
+    if (y >= scissorLry)
+    {
+        return;
+    }
+    s64 row = static_cast<s64>(y) * depthBufferWidth;
+    const u32 base = gDP.depthImageAddress;
+    for (int lines = 0; lines < 4096; ++lines)
+    {
+        const int x1 = std::max(iceil(left_x), scissorUlx);
+        int count;
+        if (scissorLrx > iceil(right_x))
+        {
+            count = iceil(right_x) - x1;
+        }
+        else
+        {
+            count = static_cast<int>(gDP.scissor.lrx - 1.0f - static_cast<f32>(x1));
+        }
+        if (count > 0 && y >= scissorUly)
+        {
+            int z = left_z + imul16((x1 << 16) - left_x, dzdx);
+            for (int k = 0; k < count && k < 4096; ++k)
+            {
+                const s64 p = row + x1 + k;
+                if (p >= 0)
+                {
+                    const u64 address = static_cast<u64>(base) + 2 * static_cast<u64>(p);
+                    if (guest::rdramFits(address, 2))
+                    {
+                        const int idx = std::clamp(z / 8192, 0, 0x3FFFF);
+                        const u16 code = zLUT[idx];
+                        if (code < guest::rdramHalf(static_cast<u32>(address)))
+                        {
+                            guest::rdramSetHalf(static_cast<u32>(address), code);
+                        }
+                    }
+                }
+                z += dzdx;
+            }
+        }
+        ++y;
+        if (y >= scissorLry)
+        {
+            return;
+        }
+        if (--right_height <= 0)
+        {
+            if (!RightSection())
+            {
+                return;
+            }
+        }
+        else
+        {
+            right_x += right_dxdy;
+        }
+        if (--left_height <= 0)
+        {
+            if (!LeftSection())
+            {
+                return;
+            }
+        }
+        else
+        {
+            left_x += left_dxdy;
+            left_z += left_dzdy;
+        }
+        row += depthBufferWidth;
+    }
+}
+
+} // namespace
+
+f32 renderTriangles(const SPVertex* _pVertices, const u16* _pElements, u32 _numElements)
+{
+    if (_pVertices == nullptr)
+    {
+        return 0.0f;
+    }
+    const bool writeDepth = depthBufferList().getCurrent() != nullptr &&
+                            config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender &&
+                            gDP.otherMode.depthUpdate != 0;
+    const auto& vp = gSP.viewport;
+    f32 maxY = 0.0f;
+    vertexclip vclip[48];
+    vertexi vdraw[12];
+    for (u32 i = 0; i + 2 < _numElements; i += 3)
+    {
+        const SPVertex* vsrc[3];
+        for (u32 k = 0; k < 3; ++k)
+        {
+            const u32 idx = _pElements != nullptr ? _pElements[i + k] : i + k;
+            vsrc[k] = &_pVertices[idx];
+        }
+
+        // Near-plane clipping in clip space.
+        struct ClipVertex
+        {
+            f32 x, y, z, w;
+            u32 modify;
+        } poly[4];
+        int n = 0;
+        for (u32 e = 0; e < 3; ++e)
+        {
+            const SPVertex& a = *vsrc[e];
+            const SPVertex& b = *vsrc[(e + 1) % 3];
+            const bool aIn = a.w >= 0.01f;
+            const bool bIn = b.w >= 0.01f;
+            if (aIn && n < 4)
+            {
+                poly[n++] = {a.x, a.y, a.z, a.w, a.modify};
+            }
+            if (aIn != bIn && n < 4)
+            {
+                const f32 t = a.w / (a.w - b.w);
+                poly[n++] = {a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t, 0.01f, 0};
+            }
+        }
+        if (n < 3)
+        {
+            continue;
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            const ClipVertex& c = poly[k];
+            vertexclip& v = vclip[k];
+            if ((c.modify & MODIFY_XY) != 0)
+            {
+                v.x = c.x;
+                v.y = c.y;
+            }
+            else
+            {
+                v.x = c.x / c.w * vp.vscale[0] + vp.vtrans[0];
+                v.y = vp.vtrans[1] - c.y / c.w * vp.vscale[1];
+            }
+            v.z = (c.modify & MODIFY_Z) != 0 ? c.z * 32767.0f : (c.z / c.w * vp.vscale[2] + vp.vtrans[2]) * 32767.0f;
+            v.visible = 0;
+            if (v.x > vp.width)
+            {
+                v.visible |= 2;
+            }
+            if (v.x < 0)
+            {
+                v.visible |= 1;
+            }
+            if (v.y > vp.height)
+            {
+                v.visible |= 4;
+            }
+            if (v.y < 0)
+            {
+                v.visible |= 8;
+            }
+        }
+
+        bool forward = true;
+        if (n <= 3)
+        {
+            const f32 area = (vclip[0].x - vclip[1].x) * (vclip[2].y - vclip[1].y) -
+                             (vclip[0].y - vclip[1].y) * (vclip[2].x - vclip[1].x);
+            forward = area >= 0.0f;
+            if (!RSP.LLE)
+            {
+                const u32 cull = gSP.geometryMode & G_CULL_BOTH;
+                if (cull != 0 && cull == G_CULL_FRONT && forward)
+                {
+                    continue;
+                }
+                if (cull != 0 && cull == G_CULL_BACK && !forward)
+                {
+                    continue;
+                }
+            }
+        }
+
+        const bool anyW = ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_W) != 0;
+        f64 X[3], Y[3], Z[3];
+        for (u32 k = 0; k < 3; ++k)
+        {
+            if (anyW)
+            {
+                const SPVertex& s = *vsrc[k];
+                X[k] = s.x / s.w * vp.vscale[0] + vp.vtrans[0];
+                Y[k] = vp.vtrans[1] - s.y / s.w * vp.vscale[1];
+                Z[k] = (s.z / s.w * vp.vscale[2] + vp.vtrans[2]) * 32767.0;
+            }
+            else
+            {
+                X[k] = vclip[k].x;
+                Y[k] = vclip[k].y;
+                Z[k] = vclip[k].z;
+            }
+        }
+        const f64 d = (X[0] - X[2]) * (Y[1] - Y[2]) - (X[1] - X[2]) * (Y[0] - Y[2]);
+        int dzdx = 0;
+        if (d * d > 0.0)
+        {
+            const f64 v = ((Z[0] - Z[2]) * (Y[1] - Y[2]) - (Z[1] - Z[2]) * (Y[0] - Y[2])) / d * 65536.0;
+            dzdx = v > -2147483648.0 && v < 2147483647.0 ? static_cast<int>(v) : 0;
+        }
+
+        int count = 0;
+        const bool noClip = ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_ALL) == 0;
+        if (noClip)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                const vertexclip& v = vclip[forward ? k : 2 - k];
+                vdraw[k] = {toFixed(v.x), toFixed(v.y), toFixed(v.z)};
+                maxY = std::max(maxY, v.y);
+            }
+            count = 3;
+        }
+        else
+        {
+            vertexclip** final = nullptr;
+            const int m = ClipPolygon(&final, vclip, n);
+            if (m < 3 || final == nullptr)
+            {
+                continue;
+            }
+            count = std::min(m, 12);
+            for (int k = 0; k < count; ++k)
+            {
+                const vertexclip& v = *final[forward ? k : count - 1 - k];
+                vdraw[k] = {toFixed(v.x), toFixed(v.y), toFixed(v.z)};
+                maxY = std::max(maxY, v.y);
+            }
+        }
+        if (writeDepth)
+        {
+            Rasterize(vdraw, count, dzdx);
+        }
+    }
+    return maxY;
 }

@@ -66,15 +66,6 @@ public:
 
     CachedTexture* current[2] = {nullptr, nullptr};
 
-    // The converted texels of the last tile or background upload (level 0), for inspection.
-    struct ConvertedImage
-    {
-        u32 width = 0, height = 0;
-        u32 bytesPerTexel = 0;
-        std::vector<u8> data;
-    };
-    const ConvertedImage& lastConverted() const { return m_lastConverted; }
-
 private:
     TextureCache();
     TextureCache(const TextureCache&) = delete;
@@ -95,7 +86,8 @@ private:
     void _updateBackground();
     void _clear();
     void _uploadLevel(u32 _t, CachedTexture* _pTexture, u32 level, u32 levels, u32 width, u32 height,
-                      const void* data, bool is32);
+                      graphics::InternalColorFormatParam internalFormat, graphics::DatatypeParam type,
+                      const void* data);
 
     typedef std::list<CachedTexture> Textures;
     typedef std::unordered_map<u64, Textures::iterator> Texture_Locations;
@@ -108,7 +100,6 @@ private:
     u32 m_hits = 0, m_misses = 0;
     s32 m_curUnpackAlignment = 0;
     bool m_toggleDumpTex = false;
-    ConvertedImage m_lastConverted;
 };
 
 void getTextureShiftScale(u32 tile, const TextureCache& cache, f32& shiftScaleS, f32& shiftScaleT);

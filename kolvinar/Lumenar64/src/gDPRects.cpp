@@ -1,62 +1,520 @@
+// Fill and texture rectangles, and the RDP's own triangles drawn as screen-space strips.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Config.h"
+#include "DepthBuffer.h"
+#include "DisplayWindow.h"
+#include "FrameBuffer.h"
+#include "RDP.h"
+#include "Textures.h"
 #include "gDP.h"
+#include "gSP.h"
+
+void gDPFillRectangle(s32 ulx, s32 uly, s32 lrx, s32 lry)
+{
+    const bool fill = gDP.otherMode.cycleType == G_CYC_FILL;
+    if (fill)
+    {
+        ++lrx;
+        ++lry;
+    }
+    else if (lry == uly)
+    {
+        ++lry;
+    }
+
+    GraphicsDrawer& d = drawer();
+    const bool clear = gDP.fillColor.color == DepthClearColor;
+    const bool colorIsDepth = gDP.colorImage.address == gDP.depthImageAddress;
+    bool drawn = false;
+    if (clear && (colorIsDepth || fill))
+    {
+        if (!colorIsDepth)
+        {
+            depthBufferList().saveBuffer(gDP.colorImage.address);
+        }
+        if (config.generalEmulation.enableFragmentDepthWrite == 0 ||
+            (!colorIsDepth && (config.generalEmulation.hacks & HACK_POKEMON_SNAP) != 0))
+        {
+            d.clearDepthBuffer();
+            drawn = true;
+        }
+        else
+        {
+            depthBufferList().setCleared(true);
+        }
+    }
+    if (!drawn)
+    {
+        if (fill)
+        {
+            f32 color[4];
+            gDPGetFillColor(color);
+            gDP.rectColor.r = color[0];
+            gDP.rectColor.g = color[1];
+            gDP.rectColor.b = color[2];
+            gDP.rectColor.a = color[3];
+        }
+        else
+        {
+            gDP.rectColor.r = gDP.rectColor.g = gDP.rectColor.b = gDP.rectColor.a = 0.0f;
+        }
+        d.drawRect(ulx, uly, lrx, lry);
+    }
+    if (fill)
+    {
+        frameBufferList().fillRDRAM(ulx, uly, lrx, lry);
+    }
+    frameBufferList().setBufferChanged(static_cast<f32>(lry));
+    gSP.tri_num += 2;
+}
+
+void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s16 t, f32 dsdx, f32 dtdy, bool flip)
+{
+    if (gDP.otherMode.cycleType == G_CYC_COPY)
+    {
+        dsdx *= 0.25f;
+        lrx += 1.0f;
+        lry += 1.0f;
+    }
+    lry = std::max(uly + 1.0f, lry);
+
+    tile &= 7;
+    gDPTile* textureTileOrg[2] = {gSP.textureTile[0], gSP.textureTile[1]};
+    gSP.textureTile[0] = &gDP.tiles[tile];
+    gSP.textureTile[1] = needReplaceTex1ByTex0() ? &gDP.tiles[tile] : &gDP.tiles[(tile + 1) & 7];
+
+    if (s == 0x4000 && gDP.colorImage.width + gSP.textureTile[0]->uls <= 511)
+    {
+        s = 0;
+    }
+
+    gDP.rectColor.r = gDP.rectColor.g = gDP.rectColor.b = gDP.rectColor.a = 0.0f;
+    if (gDP.otherMode.cycleType < G_CYC_COPY && (config.generalEmulation.hacks & HACK_POKEMON_STADIUM2) != 0 &&
+        gDP.combine.aA0 == 4 && gDP.combine.mA0 == 4)
+    {
+        gDP.rectColor.a = 1.0f;
+    }
+
+    GraphicsDrawer::TexturedRectParams params(ulx, uly, lrx, lry, dsdx, dtdy, s, t, flip, false, true,
+                                              frameBufferList().getCurrent());
+    GraphicsDrawer& d = drawer();
+    if (config.graphics2D.enableNativeResTexrects == 0 && config.graphics2D.correctTexrectCoords != 0)
+    {
+        d.correctTexturedRectParams(params);
+    }
+    d.drawTexturedRect(params);
+
+    gSP.textureTile[0] = textureTileOrg[0];
+    gSP.textureTile[1] = textureTileOrg[1];
+    frameBufferList().setBufferChanged(lry);
+    gSP.tri_num += 2;
+}
+
+// ---- The RDP's own triangles ----
 
 LLETriangle* LLETriangle::get()
 {
-    static LLETriangle t;
-    return &t;
+    static LLETriangle triangle;
+    return &triangle;
 }
-LLETriangle::LLETriangle() : m_textureTileOrg{nullptr, nullptr}, m_textureScaleOrg{1, 1}, m_flushed(true), m_tile(0) {}
-void LLETriangle::start(u32) {}
-void LLETriangle::flush(u32) {}
-void LLETriangle::draw(bool, bool, bool, const u32*) {}
-void LLETriangle::_restore() {}
 
-void gDPFillRectangle(s32, s32, s32, s32)
+LLETriangle::LLETriangle()
+    : m_textureTileOrg{gSP.textureTile[0], gSP.textureTile[1]}, m_textureScaleOrg{1.0f, 1.0f}, m_flushed(true),
+      m_tile(0)
+{
+}
+
+void LLETriangle::start(u32 tile)
+{
+    if (!m_flushed)
+    {
+        return;
+    }
+    m_textureTileOrg[0] = gSP.textureTile[0];
+    m_textureTileOrg[1] = gSP.textureTile[1];
+    m_textureScaleOrg[0] = gSP.texture.scales;
+    m_textureScaleOrg[1] = gSP.texture.scalet;
+    tile &= 7;
+    gSP.texture.tile = tile;
+    gSP.textureTile[0] = &gDP.tiles[tile];
+    gSP.textureTile[1] = needReplaceTex1ByTex0() ? &gDP.tiles[tile] : &gDP.tiles[(tile + 1) & 7];
+    gSP.texture.scales = 1.0f;
+    gSP.texture.scalet = 1.0f;
+    m_flushed = false;
+}
+
+void LLETriangle::_restore()
+{
+    gSP.textureTile[0] = m_textureTileOrg[0];
+    gSP.textureTile[1] = m_textureTileOrg[1];
+    gSP.texture.scales = m_textureScaleOrg[0];
+    gSP.texture.scalet = m_textureScaleOrg[1];
+}
+
+void LLETriangle::flush(u32 cmd)
+{
+    cmd &= 0x3F;
+    if (cmd >= 0x08 && cmd <= 0x0F)
+    {
+        return;
+    }
+    if (m_flushed)
+    {
+        return;
+    }
+    GraphicsDrawer& d = drawer();
+    if (d.getDMAVerticesCount() > 0)
+    {
+        d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
+    }
+    _restore();
+    m_flushed = true;
+}
+
+namespace
 {
 
+inline s32 signExtend(u32 v, u32 bits)
+{
+    const u32 shift = 32 - bits;
+    return static_cast<s32>(v << shift) >> shift;
 }
 
-void gDPTextureRectangle(f32, f32, f32, f32, s32, s16, s16, f32, f32, bool)
+// The attribute planes of one RDP triangle, in the units the vertex builder uses.
+struct Planes
+{
+    f32 color[4], dcde[4], dcdx[4];
+    f32 S, T, W, dSde, dTde, dWde, dSdx, dTdx, dWdx;
+    f32 Z, dZde, dZdx;
+};
+
+struct EdgeLine
+{
+    f32 x;     // pixels at row y0
+    f32 y0;    // quarter lines
+    f32 slope; // pixels per quarter line
+    f32 at(f32 y) const { return x + slope * (y - y0); }
+};
+
+s32 fixed1616(const u32* data, u32 intWord, u32 fracWord, bool high)
+{
+    const u32 i = high ? (data[intWord] >> 16) : (data[intWord] & 0xFFFF);
+    const u32 f = high ? (data[fracWord] >> 16) : (data[fracWord] & 0xFFFF);
+    return static_cast<s32>((i << 16) | f);
+}
+
+} // namespace
+
+void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
+{
+    gSP.texture.level = (data[0] >> 19) & 7;
+    const u32 tile = (data[0] >> 16) & 7;
+    GraphicsDrawer& d = drawer();
+    if (tile != m_tile)
+    {
+        if (!m_flushed)
+        {
+            if (d.getDMAVerticesCount() > 0)
+            {
+                d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
+            }
+            _restore();
+            m_flushed = true;
+        }
+        m_tile = tile;
+    }
+    if (m_flushed)
+    {
+        start(tile);
+    }
+
+    const f32 yl = static_cast<f32>(signExtend(data[0] & 0x3FFF, 14));
+    const f32 ym = static_cast<f32>(signExtend((data[1] >> 16) & 0x3FFF, 14));
+    const f32 yh = static_cast<f32>(signExtend(data[1] & 0x3FFF, 14) & ~3);
+    auto xOf = [](u32 w) { return static_cast<f32>(signExtend(w & 0x0FFFFFFF, 28) & ~1) / 65536.0f; };
+    auto slopeOf = [](u32 w) { return static_cast<f32>((signExtend(w & 0x3FFFFFFF, 30) >> 2) & ~1) / 65536.0f; };
+    const EdgeLine L{xOf(data[2]), ym, slopeOf(data[3])};
+    const EdgeLine H{xOf(data[4]), yh, slopeOf(data[5])};
+    const EdgeLine M{xOf(data[6]), yh, slopeOf(data[7])};
+
+    Planes p{};
+    if (shade)
+    {
+        for (u32 c = 0; c < 4; ++c)
+        {
+            const u32 iw = 8 + c / 2, fw = 12 + c / 2;
+            const bool high = (c & 1) == 0;
+            const s32 base = fixed1616(data, iw, fw, high);
+            const s32 integer = base >> 16;
+            p.color[c] = std::clamp(integer, 0, 255) / 255.0f;
+            p.dcdx[c] = static_cast<f32>(fixed1616(data, 10 + c / 2, 14 + c / 2, high)) * 257.0f / 4294967296.0f;
+            p.dcde[c] = static_cast<f32>((fixed1616(data, 16 + c / 2, 20 + c / 2, high) >> 2) & ~1) * 257.0f /
+                        4294967296.0f;
+        }
+    }
+    const u32* tex = data + 24;
+    if (texture)
+    {
+        const f32 k18 = 1.0f / 262144.0f, k16 = 1.0f / 65536.0f, kw = 65537.0f / 281474976710656.0f;
+        p.S = fixed1616(tex, 0, 4, true) * k18;
+        p.T = fixed1616(tex, 0, 4, false) * k18;
+        p.W = fixed1616(tex, 1, 5, true) * kw;
+        p.dSdx = ((fixed1616(tex, 2, 6, true) >> 2) & ~1) * k16;
+        p.dTdx = ((fixed1616(tex, 2, 6, false) >> 2) & ~1) * k16;
+        p.dWdx = (fixed1616(tex, 3, 7, true) >> 2) * kw;
+        p.dSde = (fixed1616(tex, 8, 12, true) >> 2) * k18;
+        p.dTde = (fixed1616(tex, 8, 12, false) >> 2) * k18;
+        p.dWde = (fixed1616(tex, 9, 13, true) >> 2) * kw;
+    }
+    if (zbuffer)
+    {
+        const f32 kw = 65537.0f / 281474976710656.0f;
+        p.Z = static_cast<s32>(data[40]) * kw;
+        p.dZdx = (static_cast<s32>(data[41]) >> 2) * kw;
+        p.dZde = (static_cast<s32>(data[42]) >> 2) * kw;
+    }
+
+    const bool persp = gDP.otherMode.texturePersp != 0;
+    const gDPTile* tile0 = gSP.textureTile[0];
+    auto wAt = [&](f32 x, f32 y) {
+        const f32 dy = y - yh;
+        const f32 dx = x - H.at(y);
+        return p.W + p.dWde * dy + p.dWdx * 4.0f * dx;
+    };
+
+    auto makeVertex = [&](f32 x, f32 y) {
+        SPVertex v{};
+        const f32 dy = y - yh;
+        const f32 dx = x - H.at(y);
+        v.x = x;
+        v.y = y * 0.25f;
+        if (shade)
+        {
+            f32* rgba[4] = {&v.r, &v.g, &v.b, &v.a};
+            for (u32 c = 0; c < 4; ++c)
+            {
+                *rgba[c] = std::clamp(p.color[c] + p.dcde[c] * dy + p.dcdx[c] * dx, 0.0f, 1.0f);
+            }
+        }
+        v.flat_r = v.r;
+        v.flat_g = v.g;
+        v.flat_b = v.b;
+        v.flat_a = v.a;
+        if (gDP.otherMode.depthSource == G_ZS_PRIM)
+        {
+            v.z = gDP.primDepth.z;
+        }
+        else if (zbuffer)
+        {
+            v.z = (p.Z + p.dZde * dy + p.dZdx * 4.0f * dx) * 2.0f;
+        }
+        v.w = 1.0f;
+        if (texture)
+        {
+            if (persp)
+            {
+                const f32 w = p.W + p.dWde * dy + p.dWdx * 4.0f * dx;
+                if (w > 0.0f)
+                {
+                    v.w = 1.0f / w;
+                    v.s = (p.S + p.dSde * dy + p.dSdx * dx) * 0.0625f / w;
+                    v.t = (p.T + p.dTde * dy + p.dTdx * dx) * 0.0625f / w;
+                }
+                else
+                {
+                    const f32 div = w + 1.0f - std::ceil(w);
+                    v.w = div != 0.0f ? 1.0f / div : 1.0f;
+                    v.s = tile0 != nullptr ? static_cast<f32>(1u << std::min<u32>(tile0->masks, 15)) : 1.0f;
+                    v.t = tile0 != nullptr ? static_cast<f32>(1u << std::min<u32>(tile0->maskt, 15)) : 1.0f;
+                }
+            }
+            else
+            {
+                v.s = (p.S + p.dSde * dy + p.dSdx * dx) * 0.125f;
+                v.t = (p.T + p.dTde * dy + p.dTdx * dx) * 0.125f;
+            }
+        }
+        return v;
+    };
+
+    struct Corner
+    {
+        f32 x, y;
+    };
+    std::vector<Corner> corners;
+    corners.reserve(8);
+    auto meet = [](const EdgeLine& a, const EdgeLine& b, f32 fallbackY) {
+        const f32 ds = a.slope - b.slope;
+        if (std::fabs(ds) < 1e-8f)
+        {
+            return fallbackY;
+        }
+        // a.x + a.slope (y - a.y0) = b.x + b.slope (y - b.y0)
+        return (b.x - a.x + a.slope * a.y0 - b.slope * b.y0) / ds;
+    };
+    const u32 maxSteps = 1u << 14;
+    if (std::fabs(H.slope - M.slope) < 1e-8f)
+    {
+        corners.push_back({H.at(yh), yh});
+        if (M.at(yh) != H.at(yh))
+        {
+            corners.push_back({M.at(yh), yh});
+        }
+        if (texture && persp && wAt(M.at(ym), ym) <= 0.0f)
+        {
+            f32 y = ym;
+            for (u32 i = 0; i < maxSteps && y - 1.0f > yh; ++i)
+            {
+                y -= 1.0f;
+                if (wAt(M.at(y), y) > 0.0f)
+                {
+                    break;
+                }
+            }
+            corners.push_back({H.at(y), y});
+            corners.push_back({M.at(y), y});
+        }
+        corners.push_back({H.at(ym), ym});
+        corners.push_back({M.at(ym), ym});
+        if (std::fabs(L.slope - M.slope) >= 1e-8f && ym < yl)
+        {
+            const f32 y = std::clamp(meet(L, H, yl), ym, yl);
+            corners.push_back({H.at(y), y});
+        }
+    }
+    else
+    {
+        const f32 yTop = meet(H, M, yh);
+        corners.push_back({H.at(yTop), yTop});
+        corners.push_back({L.x, ym});
+        if (texture && persp && wAt(L.x, ym) <= 0.0f)
+        {
+            f32 y = ym;
+            for (u32 i = 0; i < maxSteps && y + 1.0f < yl; ++i)
+            {
+                y += 1.0f;
+                if (wAt(L.at(y), y) > 0.0f)
+                {
+                    break;
+                }
+            }
+            corners.push_back({H.at(y), y});
+            corners.push_back({L.at(y), y});
+        }
+        if (std::fabs(H.slope - L.slope) >= 1e-8f)
+        {
+            if (std::fabs(L.slope - M.slope) < 1e-8f)
+            {
+                corners.push_back({H.at(yl), yl});
+            }
+            else
+            {
+                const f32 y = std::clamp(meet(L, H, yl), ym, std::max(ym, yl));
+                corners.push_back({H.at(y), y});
+            }
+        }
+        else
+        {
+            corners.push_back({H.at(yl), yl});
+            corners.push_back({L.at(yl), yl});
+        }
+    }
+
+    std::vector<SPVertex> vertices;
+    vertices.reserve(corners.size());
+    for (const Corner& c : corners)
+    {
+        vertices.push_back(makeVertex(c.x, c.y));
+    }
+    for (size_t i = 0; i + 2 < vertices.size(); ++i)
+    {
+        for (size_t k = 0; k < 3; ++k)
+        {
+            d.getCurrentDMAVertex() = vertices[i + k];
+        }
+    }
+
+    if (zbuffer)
+    {
+        gSP.geometryMode |= G_ZBUFFER;
+    }
+    if (texture)
+    {
+        gDP.changed |= DPCHG_TILE;
+    }
+}
+
+namespace
 {
 
+// Assembles the 44-word record of an RDP triangle from the command's words.
+void triangle(bool shade, bool texture, bool zbuffer)
+{
+    u32 data[44] = {};
+    const u32* src = RDP.cmd_data + RDP.cmd_cur;
+    u32 k = 0;
+    for (u32 i = 0; i < 8; ++i)
+    {
+        data[i] = src[k++];
+    }
+    if (shade)
+    {
+        for (u32 i = 0; i < 16; ++i)
+        {
+            data[8 + i] = src[k++];
+        }
+    }
+    if (texture)
+    {
+        for (u32 i = 0; i < 16; ++i)
+        {
+            data[24 + i] = src[k++];
+        }
+    }
+    if (zbuffer)
+    {
+        for (u32 i = 0; i < 4; ++i)
+        {
+            data[40 + i] = src[k++];
+        }
+    }
+    LLETriangle::get()->draw(shade, texture, zbuffer, data);
 }
+
+} // namespace
 
 void gDPTriFill(u32, u32)
 {
-
+    triangle(false, false, false);
 }
-
 void gDPTriFillZ(u32, u32)
 {
-
+    triangle(false, false, true);
 }
-
 void gDPTriTxtr(u32, u32)
 {
-
+    triangle(false, true, false);
 }
-
 void gDPTriTxtrZ(u32, u32)
 {
-
+    triangle(false, true, true);
 }
-
 void gDPTriShade(u32, u32)
 {
-
+    triangle(true, false, false);
 }
-
 void gDPTriShadeZ(u32, u32)
 {
-
+    triangle(true, false, true);
 }
-
 void gDPTriShadeTxtr(u32, u32)
 {
-
+    triangle(true, true, false);
 }
-
 void gDPTriShadeTxtrZ(u32, u32)
 {
-
+    triangle(true, true, true);
 }

@@ -427,8 +427,8 @@ void gSPSprite2DBase(u32 base)
     const s16 stride = guest::rdramS16(address + 8);
     const s16 width = guest::rdramS16(address + 10);
     const s16 height = guest::rdramS16(address + 12);
-    const u8 format = guest::rdramByte(address + 14);
-    const u8 size = guest::rdramByte(address + 15);
+    const u8 format = guest::rdramByte(address + 14) & 7;
+    const u8 size = guest::rdramByte(address + 15) & 3;
     const s16 imageX = guest::rdramS16(address + 16);
     const s16 imageY = guest::rdramS16(address + 18);
 

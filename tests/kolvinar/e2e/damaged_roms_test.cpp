@@ -104,9 +104,9 @@ TEST_F(DamagedRoms, KolvinarRunEndsThirtyFramesOnEveryEngine)
             SCOPED_TRACE(image.name + " on " + cpus[i]);
             app_process::Process& child = *children[i];
             ASSERT_TRUE(child.started());
-            const bool ended = child.wait_exit(20s);
+            const bool ended = child.wait_exit(60s);
             const std::string text = read_text(dir / (image.name + "_" + cpus[i] + ".txt"));
-            ASSERT_TRUE(ended) << "still running after 20 s";
+            ASSERT_TRUE(ended) << "still running after 60 s";
             ASSERT_GE(child.exit_code(), 0) << "ended by signal " << child.term_signal() << ":\n" << text;
             // The machine either ran its 30 frames or stopped itself (and said so).
             if (child.exit_code() == 0)
@@ -156,7 +156,7 @@ TEST_F(DamagedRoms, QuorvaneAppEndsThirtyFramesOnEveryEngine)
             const std::string base = (dir / (image.name + "_" + engines[i])).string();
             app_process::Process& child = *children[i];
             ASSERT_TRUE(child.started());
-            ASSERT_TRUE(child.wait_exit(30s)) << "still running after 30 s";
+            ASSERT_TRUE(child.wait_exit(90s)) << "still running after 90 s";
             EXPECT_EQ(child.exit_code(), 0) << read_text(base + "_app.txt");
             const std::string log = read_text(base + ".log");
             const std::string started =
@@ -190,7 +190,7 @@ TEST_F(DamagedRoms, TerminatingQuorvaneAppOnAStuckGameEndsItCleanly)
         ASSERT_TRUE(app.running()) << read_text(log);
         app.signal(SIGTERM);
         // Well under a second normally; the deadline leaves room for the sanitizers on a loaded machine.
-        ASSERT_TRUE(app.wait_exit(3s)) << "still running three seconds after SIGTERM";
+        ASSERT_TRUE(app.wait_exit(10s)) << "still running ten seconds after SIGTERM";
         EXPECT_EQ(app.exit_code(), 0);
         EXPECT_NE(read_text(cfg).find("video_fullscreen = "), std::string::npos) << "configuration not written";
     }

@@ -626,3 +626,6 @@ void FunctionWrapper::CoreVideo_GL_SwapBuffers()
 void FunctionWrapper::CoreVideo_Quit() {}
 void FunctionWrapper::WaitForSwapBuffersQueued() {}
 } // namespace opengl
+
+// The recording context makes no GL call of its own: a context reset has no table to fill.
+void initGLFunctions() {}

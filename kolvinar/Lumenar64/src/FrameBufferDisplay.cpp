@@ -1,0 +1,578 @@
+// Showing the frame buffer the VI points at: the VI registers as a source and destination
+// rectangle, post-processing, the copy into the output and the swap.
+#include <algorithm>
+#include <cmath>
+
+#include "Combiner.h"
+#include "Config.h"
+#include "Debugger.h"
+#include "DepthBuffer.h"
+#include "DisplayWindow.h"
+#include "FrameBuffer.h"
+#include "N64Regs.h"
+#include "PostProcessor.h"
+#include "Textures.h"
+#include "VI.h"
+#include "gDP.h"
+
+using namespace graphics;
+
+void RdpUpdate::init()
+{
+    oldvstart = 0;
+    prevvicurrent = 0;
+    prevwasblank = false;
+    prevserrate = false;
+    oldlowerfield = false;
+    emucontrolsvicurrent = -1;
+}
+
+bool RdpUpdate::update(RdpUpdateResult& _result)
+{
+    const u32 x_add = *REG.VI_X_SCALE & 0xFFF;
+    const u32 y_add = *REG.VI_Y_SCALE & 0xFFF;
+    const u32 vsync = *REG.VI_V_SYNC & 0x3FF;
+    const s32 hstart = static_cast<s32>((*REG.VI_H_START >> 16) & 0x3FF);
+    const s32 hend = static_cast<s32>(*REG.VI_H_START & 0x3FF);
+    const s32 vstart = static_cast<s32>((*REG.VI_V_START >> 16) & 0x3FF);
+    const s32 vend = static_cast<s32>(*REG.VI_V_START & 0x3FF);
+    const u32 status = *REG.VI_STATUS;
+
+    bool lowerfield = false;
+    if ((status & 0x42) == 0x42)
+    {
+        const u32 line = *REG.VI_V_CURRENT_LINE & 1;
+        if (prevserrate && emucontrolsvicurrent < 0)
+        {
+            emucontrolsvicurrent = line != prevvicurrent ? 1 : 0;
+        }
+        if (emucontrolsvicurrent == 1)
+        {
+            lowerfield = line == 0;
+        }
+        else if (emucontrolsvicurrent == 0)
+        {
+            lowerfield = vstart == oldvstart ? !oldlowerfield : vstart < oldvstart;
+        }
+        oldlowerfield = lowerfield;
+        prevserrate = true;
+        prevvicurrent = line;
+        oldvstart = vstart;
+    }
+    else
+    {
+        prevserrate = false;
+        oldlowerfield = false;
+    }
+
+    const bool ispal = vsync > 550;
+    const s32 hbias = ispal ? 128 : 108;
+    const s32 vbias = ispal ? 44 : 34;
+
+    s32 h_start = hstart - hbias;
+    s32 x_start = static_cast<s32>((*REG.VI_X_SCALE >> 16) & 0xFFF);
+    s32 hres;
+    if (h_start < 0)
+    {
+        x_start -= static_cast<s32>(x_add) * h_start;
+        hres = hend - hbias;
+        h_start = 0;
+    }
+    else
+    {
+        hres = hend - hstart;
+    }
+    s32 v_start = (vstart - vbias) / 2;
+    s32 y_start = static_cast<s32>((*REG.VI_Y_SCALE >> 16) & 0xFFF);
+    s32 vres = (vend - vstart) >> 1;
+    if (v_start < 0)
+    {
+        y_start -= static_cast<s32>(y_add) * v_start;
+        v_start = 0;
+    }
+    if (h_start + hres > 640)
+    {
+        hres = 640 - h_start;
+    }
+    if (v_start + vres > 625)
+    {
+        vres = 625 - v_start;
+    }
+    if (static_cast<u32>(static_cast<s32>(vsync) - vbias) > 625 || hres <= 0 || vres <= 0)
+    {
+        return false;
+    }
+    if ((status & 2) == 0)
+    {
+        prevwasblank = true;
+        return false;
+    }
+    prevwasblank = false;
+    _result.vi_vres = static_cast<u32>(vres);
+    _result.vi_hres = static_cast<u32>(hres);
+    _result.vi_v_start = static_cast<u32>(v_start);
+    _result.vi_h_start = static_cast<u32>(h_start);
+    _result.vi_x_start = static_cast<u32>(x_start);
+    _result.vi_y_start = static_cast<u32>(y_start);
+    _result.vi_x_add = x_add;
+    _result.vi_y_add = y_add;
+    _result.vi_width = *REG.VI_WIDTH & 0xFFF;
+    _result.vi_origin = *REG.VI_ORIGIN & 0xFFFFFF;
+    _result.vi_minhpass = hstart - hbias >= 0 ? 8 : 0;
+    _result.vi_maxhpass = hend - hbias <= 640 ? 7 : 0;
+    _result.vi_lowerfield = lowerfield;
+    _result.vi_fsaa = (status & 0x200) == 0;
+    _result.vi_divot = (status & 0x10) != 0;
+    _result.vi_ispal = ispal;
+    return true;
+}
+
+// ---- Overscan ----
+
+void OverscanBuffer::init()
+{
+    DisplayWindow& wnd = DisplayWindow::get();
+    m_enabled = config.frameBufferEmulation.enableOverscan != 0;
+    if (m_enabled && !m_FBO.isNotNull())
+    {
+        m_FBO = gfxContext.createFramebuffer();
+    }
+    m_hOffset = (static_cast<s32>(wnd.getScreenWidth()) - static_cast<s32>(wnd.getWidth())) / 2;
+    m_vOffset = (static_cast<s32>(wnd.getScreenHeight()) - static_cast<s32>(wnd.getHeight())) / 2;
+    m_scale = wnd.getScaleX();
+    m_drawingWidth = wnd.getWidth();
+    m_bufferWidth = wnd.getScreenWidth();
+    m_bufferHeight = wnd.getHeightOffset() + wnd.getScreenHeight();
+}
+
+void OverscanBuffer::destroy()
+{
+    gfxContext.deleteFramebuffer(m_FBO);
+    m_FBO = ObjectHandle::null;
+    textureCache().removeFrameBufferTexture(m_pTexture);
+    m_pTexture = nullptr;
+    textureCache().removeFrameBufferTexture(m_pDepthTexture);
+    m_pDepthTexture = nullptr;
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+    gfxContext.clearDepthBuffer();
+}
+
+void OverscanBuffer::setInputBuffer(const FrameBuffer* _pBuffer)
+{
+    if (!m_enabled || _pBuffer == nullptr || _pBuffer->m_pTexture == nullptr)
+    {
+        return;
+    }
+    if (m_pTexture != nullptr && m_pTexture->width == _pBuffer->m_pTexture->width &&
+        m_pTexture->height == _pBuffer->m_pTexture->height && m_scale == _pBuffer->m_scale)
+    {
+        return;
+    }
+    textureCache().removeFrameBufferTexture(m_pTexture);
+    m_pTexture = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
+    const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
+    m_pTexture->format = _pBuffer->m_pTexture->format;
+    m_pTexture->size = _pBuffer->m_pTexture->size;
+    m_pTexture->clampWidth = static_cast<u16>(_pBuffer->m_width);
+    m_pTexture->clampHeight = VI_GetMaxBufferHeight(static_cast<u16>(_pBuffer->m_width));
+    m_pTexture->width = static_cast<u16>(m_pTexture->clampWidth * _pBuffer->m_scale);
+    m_pTexture->height = static_cast<u16>(m_pTexture->clampHeight * _pBuffer->m_scale);
+    m_pTexture->clampS = m_pTexture->clampT = 1;
+    m_pTexture->frameBufferTexture = CachedTexture::fbTextureType::fbOneSample;
+    m_pTexture->textureBytes = static_cast<u32>(m_pTexture->width) * m_pTexture->height * formats.colorFormatBytes;
+    Context::InitTextureParams initParams;
+    initParams.handle = m_pTexture->name;
+    initParams.textureUnitIndex = textureIndices::Tex[0];
+    initParams.target = textureTarget::TEXTURE_2D;
+    initParams.width = m_pTexture->width;
+    initParams.height = m_pTexture->height;
+    initParams.internalFormat = formats.colorInternalFormat;
+    initParams.format = formats.colorFormat;
+    initParams.dataType = formats.colorType;
+    gfxContext.init2DTexture(initParams);
+    Context::FrameBufferRenderTarget target;
+    target.bufferHandle = m_FBO;
+    target.bufferTarget = bufferTarget::DRAW_FRAMEBUFFER;
+    target.attachment = bufferAttachment::COLOR_ATTACHMENT0;
+    target.textureTarget = textureTarget::TEXTURE_2D;
+    target.textureHandle = m_pTexture->name;
+    gfxContext.addFrameBufferRenderTarget(target);
+    m_scale = _pBuffer->m_scale;
+    m_bufferWidth = m_drawingWidth = m_pTexture->width;
+    m_bufferHeight = m_pTexture->height;
+}
+
+void OverscanBuffer::activate()
+{
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, m_enabled ? m_FBO : ObjectHandle::defaultFramebuffer);
+}
+
+void OverscanBuffer::draw(u32 _fullHeight, bool _PAL)
+{
+    if (!m_enabled || m_pTexture == nullptr)
+    {
+        return;
+    }
+    DisplayWindow& wnd = DisplayWindow::get();
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+    gfxContext.clearDepthBuffer();
+    const Config::Overscan& o =
+        _PAL ? config.frameBufferEmulation.overscanPAL : config.frameBufferEmulation.overscanNTSC;
+    const f32 m = m_scale;
+    GraphicsDrawer::CopyRectParams params;
+    params.srcX0 = static_cast<s32>(o.left * m);
+    params.srcX1 = static_cast<s32>(m_bufferWidth) - static_cast<s32>(o.right * m);
+    params.srcY0 = static_cast<s32>(_fullHeight * m) - static_cast<s32>(o.bottom * m);
+    params.srcY1 = static_cast<s32>(o.top * m);
+    params.srcWidth = m_pTexture->width;
+    params.srcHeight = m_pTexture->height;
+    params.dstX0 = m_hOffset;
+    params.dstY0 = m_vOffset + static_cast<s32>(wnd.getHeightOffset());
+    params.dstX1 = m_hOffset + static_cast<s32>(wnd.getWidth());
+    params.dstY1 = static_cast<s32>(wnd.getHeightOffset() + wnd.getHeight()) + m_vOffset;
+    params.dstWidth = wnd.getScreenWidth();
+    params.dstHeight = wnd.getHeightOffset() + wnd.getScreenHeight();
+    params.tex[0] = m_pTexture;
+    params.filter = config.generalEmulation.enableHybridFilter != 0 ? textureParameters::FILTER_LINEAR
+                                                                   : textureParameters::FILTER_NEAREST;
+    CombinerInfo& cmb = CombinerInfo::get();
+    params.combiner = wnd.getWidth() > m_pTexture->width ? cmb.getTexrectUpscaleCopyProgram()
+                                                         : cmb.getTexrectDownscaleCopyProgram();
+    drawer().clearColorBuffer(nullptr);
+    drawer().copyTexturedRect(params);
+}
+
+s32 OverscanBuffer::getHOffset() const
+{
+    return m_enabled ? 0 : m_hOffset;
+}
+
+s32 OverscanBuffer::getVOffset() const
+{
+    return m_enabled ? 0 : m_vOffset;
+}
+
+f32 OverscanBuffer::getScaleX() const
+{
+    return m_enabled ? m_scale : DisplayWindow::get().getScaleX();
+}
+
+f32 OverscanBuffer::getScaleY(u32 _fullHeight) const
+{
+    return m_enabled ? m_scale : static_cast<f32>(DisplayWindow::get().getHeight()) / static_cast<f32>(_fullHeight);
+}
+
+// ---- Showing a frame ----
+
+namespace
+{
+
+FrameBuffer* postProcess(FrameBuffer* pBuffer)
+{
+    PostProcessor& pp = PostProcessor::get();
+    FrameBuffer* pFiltered = pBuffer;
+    for (PostProcessor::PostprocessingFunc f : pp.getPostprocessingList())
+    {
+        pFiltered = (pp.*f)(pFiltered);
+    }
+    return pFiltered;
+}
+
+graphics::ShaderProgram* copyProgram(bool upscale, bool withDepth)
+{
+    CombinerInfo& cmb = CombinerInfo::get();
+    graphics::ShaderProgram* p = nullptr;
+    if (withDepth)
+    {
+        p = upscale ? cmb.getTexrectColorAndDepthUpscaleCopyProgram() : cmb.getTexrectColorAndDepthDownscaleCopyProgram();
+    }
+    if (p == nullptr)
+    {
+        p = upscale ? cmb.getTexrectUpscaleCopyProgram() : cmb.getTexrectDownscaleCopyProgram();
+    }
+    return p;
+}
+
+} // namespace
+
+bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
+{
+    DisplayWindow& wnd = DisplayWindow::get();
+    FrameBuffer* pBuffer = findBuffer(rdpRes.vi_origin);
+    if (pBuffer == nullptr || pBuffer->m_width == 0)
+    {
+        return false;
+    }
+    pBuffer->m_isMainBuffer = true;
+    m_overscan.setInputBuffer(pBuffer);
+
+    const bool isPAL = rdpRes.vi_ispal;
+    s32 dstY0 = static_cast<s32>(rdpRes.vi_v_start);
+    const u32 fullHeight = isPAL ? 288 : 240;
+    const f32 dstScaleY = m_overscan.isEnabled() ? m_overscan.getScaleY(fullHeight)
+                                                 : static_cast<f32>(wnd.getHeight()) / static_cast<f32>(fullHeight);
+
+    const u32 addrOffset = ((rdpRes.vi_origin - pBuffer->m_startAddress) << 1) >> pBuffer->m_size;
+    s32 srcY0 = static_cast<s32>(addrOffset / pBuffer->m_width);
+    u32 XoffsetLeft = 0, XoffsetRight = 0;
+    if (addrOffset != 0)
+    {
+        if (pBuffer->m_width == addrOffset * 2)
+        {
+            srcY0 = 1;
+        }
+        // A VI width of 0 gives no line length: the offsets stay 0.
+        if (rdpRes.vi_width != 0 && rdpRes.vi_width != addrOffset * 2)
+        {
+            const u32 r = addrOffset % rdpRes.vi_width;
+            if (r != 0)
+            {
+                const u32 right = rdpRes.vi_width - r;
+                if (right != pBuffer->m_width)
+                {
+                    if (right > pBuffer->m_width / 2)
+                    {
+                        XoffsetLeft = r;
+                    }
+                    else
+                    {
+                        XoffsetRight = right;
+                    }
+                }
+            }
+        }
+    }
+    if (!rdpRes.vi_lowerfield)
+    {
+        if (srcY0 > 0 && (pBuffer->m_width > 320 || pBuffer->m_height > 240))
+        {
+            --srcY0;
+        }
+        if (dstY0 > 0)
+        {
+            --dstY0;
+        }
+    }
+    if ((config.generalEmulation.hacks & HACK_LODE_RUNNER) != 0)
+    {
+        XoffsetLeft = XoffsetRight = 0;
+        srcY0 = 1;
+    }
+
+    const s32 srcWidth = static_cast<s32>(std::min<u32>(rdpRes.vi_width, (rdpRes.vi_hres * rdpRes.vi_x_add) >> 10));
+    const s32 srcHeight =
+        static_cast<s32>(rdpRes.vi_width * ((rdpRes.vi_y_add * rdpRes.vi_vres + rdpRes.vi_y_start) >> 10) / pBuffer->m_width);
+
+    const u32 stride = pBuffer->stride();
+    const u32 lastLine = static_cast<u32>(std::max<s32>(std::min<s32>(srcHeight - 1, static_cast<s32>(pBuffer->m_height) - 1), 0));
+    const u32 bufferEnd = rdpRes.vi_origin + lastLine * stride;
+    FrameBuffer* pNextBuffer = bufferEnd > 0 ? findBuffer(bufferEnd - 1) : nullptr;
+    if (pNextBuffer == pBuffer)
+    {
+        pNextBuffer = nullptr;
+    }
+    s32 srcY1, dstY1;
+    if (pNextBuffer != nullptr)
+    {
+        srcY1 = srcHeight;
+        dstY1 = dstY0 + static_cast<s32>(rdpRes.vi_vres) - srcY0;
+    }
+    else
+    {
+        srcY1 = srcY0 + srcHeight;
+        dstY1 = dstY0 + static_cast<s32>(rdpRes.vi_vres);
+    }
+
+    FrameBuffer* pFilteredBuffer = postProcess(pBuffer);
+    if (pFilteredBuffer == nullptr || pFilteredBuffer->m_pTexture == nullptr)
+    {
+        return false;
+    }
+    const f32 srcScaleY = pFilteredBuffer->m_scale;
+    const f32 viScaleX = static_cast<f32>(*REG.VI_X_SCALE & 0xFFF) / 1024.0f;
+    const s32 srcX1 = static_cast<s32>((srcWidth + static_cast<s32>(XoffsetLeft) - static_cast<s32>(XoffsetRight)) * srcScaleY) -
+                      static_cast<s32>(rdpRes.vi_maxhpass * viScaleX * srcScaleY);
+    CachedTexture* pBufferTexture = pFilteredBuffer->m_pTexture;
+    if (srcX1 > static_cast<s32>(pBufferTexture->width))
+    {
+        removeBuffer(pBuffer->m_startAddress);
+        return false;
+    }
+
+    const f32 dstScaleX = viScaleX != 0.0f ? (static_cast<f32>(wnd.getWidth()) / 640.0f) / viScaleX : 0.0f;
+    const s32 hOffset = m_overscan.getHOffset();
+    const s32 vOffset = m_overscan.getVOffset();
+    const s32 dstX0 = static_cast<s32>(((rdpRes.vi_h_start + rdpRes.vi_minhpass) * viScaleX + XoffsetRight) * dstScaleX) + hOffset;
+    const s32 hx1 = std::max<s32>(0, (isPAL ? 768 : 748) + static_cast<s32>(rdpRes.vi_maxhpass) -
+                                         static_cast<s32>(*REG.VI_H_START & 0x3FF));
+    const s32 dstX1 = static_cast<s32>(m_overscan.isEnabled() ? m_overscan.getDrawingWidth() : wnd.getWidth()) -
+                      static_cast<s32>(hx1 * viScaleX * dstScaleX) + hOffset;
+    const s32 dstY0s = static_cast<s32>(dstY0 * dstScaleY) + vOffset;
+    const s32 dstY1s = static_cast<s32>(dstY1 * dstScaleY) + vOffset;
+
+    const s32 srcX0 = static_cast<s32>(viScaleX * rdpRes.vi_minhpass * srcScaleY) + static_cast<s32>(srcScaleY * XoffsetLeft);
+    const s32 srcY0s = static_cast<s32>(srcY0 * srcScaleY);
+    const s32 srcY1s = std::min<s32>(static_cast<s32>(srcY1 * srcScaleY), pBufferTexture->height);
+
+    ObjectHandle readBuffer = pFilteredBuffer->m_FBO;
+    if (pBufferTexture->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample)
+    {
+        pFilteredBuffer->resolveMultisampledTexture(true);
+        pBufferTexture = pFilteredBuffer->m_pResolveTexture != nullptr ? pFilteredBuffer->m_pResolveTexture : pBufferTexture;
+        readBuffer = pFilteredBuffer->m_resolveFBO;
+    }
+    (void)readBuffer;
+
+    m_overscan.activate();
+    gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+    gfxContext.clearDepthBuffer();
+
+    GraphicsDrawer::CopyRectParams params;
+    params.srcX0 = srcX0;
+    params.srcX1 = srcX1;
+    params.srcY0 = srcY0s;
+    params.srcY1 = srcY1s;
+    params.srcWidth = pBufferTexture->width;
+    params.srcHeight = pBufferTexture->height;
+    params.dstX0 = dstX0;
+    params.dstX1 = dstX1;
+    params.dstY0 = dstY0s;
+    params.dstY1 = dstY1s;
+    params.dstWidth = m_overscan.getBufferWidth();
+    params.dstHeight = m_overscan.getBufferHeight();
+    params.invertY = !m_overscan.isEnabled();
+    params.filter = config.generalEmulation.enableHybridFilter != 0 ? textureParameters::FILTER_LINEAR
+                                                                   : textureParameters::FILTER_NEAREST;
+    params.tex[0] = pBufferTexture;
+    const bool withDepth = config.frameBufferEmulation.copyDepthToMainDepthBuffer != 0;
+    if (withDepth)
+    {
+        params.tex[1] = pBuffer->m_pDepthTexture;
+    }
+    const bool upscale = pBufferTexture->width < params.dstWidth || pBufferTexture->height < params.dstHeight;
+    params.combiner = copyProgram(upscale, withDepth && params.tex[1] != nullptr);
+    drawer().copyTexturedRect(params);
+
+    if (pNextBuffer != nullptr)
+    {
+        pNextBuffer->m_isMainBuffer = true;
+        FrameBuffer* pFilteredNext = postProcess(pNextBuffer);
+        if (pFilteredNext != nullptr && pFilteredNext->m_pTexture != nullptr)
+        {
+            CachedTexture* pNextTexture = pFilteredNext->m_pTexture;
+            if (pNextTexture->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample)
+            {
+                pFilteredNext->resolveMultisampledTexture(true);
+                if (pFilteredNext->m_pResolveTexture != nullptr)
+                {
+                    pNextTexture = pFilteredNext->m_pResolveTexture;
+                }
+            }
+            const f32 nextScale = pFilteredNext->m_scale;
+            params.srcY0 = 0;
+            params.srcY1 = std::min<s32>(pNextTexture->height, static_cast<s32>(srcY0 * nextScale));
+            params.srcWidth = pNextTexture->width;
+            params.srcHeight = pNextTexture->height;
+            params.dstY0 = dstY1s;
+            params.dstY1 = static_cast<s32>((dstY1 + srcY0) * dstScaleY) + vOffset;
+            params.tex[0] = pNextTexture;
+            params.tex[1] = withDepth ? pNextBuffer->m_pDepthTexture : nullptr;
+            drawer().copyTexturedRect(params);
+        }
+    }
+
+    gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+    if (m_overscan.isEnabled())
+    {
+        m_overscan.draw(fullHeight, isPAL);
+    }
+    wnd.swapBuffers();
+    if (m_pCurrent != nullptr)
+    {
+        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, m_pCurrent->m_FBO);
+    }
+    if (config.frameBufferEmulation.forceDepthBufferClear != 0)
+    {
+        drawer().clearDepthBuffer();
+    }
+    gfxContext.setScissor(m_overscan.getHOffset(), static_cast<s32>(wnd.getHeightOffset()),
+                          static_cast<s32>(wnd.getWidth()), static_cast<s32>(wnd.getHeight()));
+    gDP.changed |= DPCHG_SCISSOR;
+    return true;
+}
+
+void FrameBufferList::_renderScreenSizeBuffer()
+{
+    if (m_list.empty())
+    {
+        return;
+    }
+    DisplayWindow& wnd = DisplayWindow::get();
+    FrameBuffer* pBuffer = &m_list.back();
+    FrameBuffer* pFiltered = postProcess(pBuffer);
+    if (pFiltered == nullptr || pFiltered->m_pTexture == nullptr)
+    {
+        return;
+    }
+    CachedTexture* pTexture = pFiltered->m_pTexture;
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+    gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+
+    const s32 screenWidth = static_cast<s32>(wnd.getScreenWidth());
+    const s32 screenHeight = static_cast<s32>(wnd.getScreenHeight());
+    const s32 width = static_cast<s32>(wnd.getWidth());
+    const s32 height = static_cast<s32>(wnd.getHeight());
+    const s32 heightOffset = static_cast<s32>(wnd.getHeightOffset());
+    GraphicsDrawer::CopyRectParams params;
+    params.srcX0 = 0;
+    params.srcY0 = height;
+    params.srcX1 = width;
+    params.srcY1 = 0;
+    params.srcWidth = static_cast<u32>(width);
+    params.srcHeight = static_cast<u32>(height);
+    params.dstX0 = (screenWidth - width) / 2;
+    params.dstY0 = heightOffset + (screenHeight - height) / 2;
+    params.dstX1 = params.dstX0 + width;
+    params.dstY1 = params.dstY0 + height;
+    params.dstWidth = static_cast<u32>(screenWidth);
+    params.dstHeight = static_cast<u32>(heightOffset + screenHeight);
+    params.filter = config.generalEmulation.enableHybridFilter != 0 ? textureParameters::FILTER_LINEAR
+                                                                   : textureParameters::FILTER_NEAREST;
+    params.tex[0] = pTexture;
+    params.combiner = copyProgram(width < screenWidth, false);
+    drawer().copyTexturedRect(params);
+    wnd.swapBuffers();
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, pBuffer->m_FBO);
+    if (config.frameBufferEmulation.forceDepthBufferClear != 0)
+    {
+        drawer().clearDepthBuffer();
+    }
+    gDP.changed |= DPCHG_SCISSOR;
+}
+
+void FrameBufferList::renderBuffer()
+{
+    if (g_debugger.isDebugMode())
+    {
+        g_debugger.draw();
+        return;
+    }
+    if (config.frameBufferEmulation.enable == 0)
+    {
+        _renderScreenSizeBuffer();
+        return;
+    }
+    RdpUpdateResult rdpRes;
+    if (!m_rdpUpdate.update(rdpRes))
+    {
+        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+        gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+        DisplayWindow::get().swapBuffers();
+        if (m_pCurrent != nullptr)
+        {
+            gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, m_pCurrent->m_FBO);
+        }
+        return;
+    }
+    _renderFrame(rdpRes);
+}

@@ -1,0 +1,163 @@
+// Entry points, settings, per-game flags and paths.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+
+#include "Config.h"
+#include "DisplayWindow.h"
+#include "PluginAPI.h"
+#include "RSP.h"
+#include "TextureFilterHandler.h"
+#include "gDP.h"
+#include "renderer_harness.h"
+#include "vantric/options.h"
+#include "vantric/vantric_glue.h"
+
+extern "C" kv64p_error lum64PluginGetVersion(kv64p_plugin_type*, int*, int*, const char**, int*);
+extern "C" void lum64RomClosed(void);
+
+TEST(RendererEntry, VersionAnswersAndNullPointersAreLeftAlone)
+{
+    EXPECT_EQ(lum64PluginGetVersion(nullptr, nullptr, nullptr, nullptr, nullptr), KV64ERR_SUCCESS);
+    kv64p_plugin_type type;
+    int version = 0, api = 0, caps = -1;
+    const char* name = nullptr;
+    ASSERT_EQ(lum64PluginGetVersion(&type, &version, &api, &name, &caps), KV64ERR_SUCCESS);
+    EXPECT_EQ(type, KV64PLUGIN_GFX);
+    EXPECT_EQ(version, 0x020000);
+    EXPECT_EQ(api, 0x020200);
+    EXPECT_STREQ(name, "Lumenar64");
+    EXPECT_EQ(caps, 0);
+}
+
+TEST(RendererEntry, RomClosedTwiceStopsTheWindowOnce)
+{
+    {
+        harness::Renderer r;
+        EXPECT_TRUE(PluginAPI::get().isRomOpen());
+        const u32 destroys = recording::log().destroys;
+        lum64RomClosed();
+        EXPECT_FALSE(PluginAPI::get().isRomOpen());
+        EXPECT_EQ(recording::log().destroys, destroys + 1);
+        lum64RomClosed();
+        EXPECT_EQ(recording::log().destroys, destroys + 1) << "a closed renderer does nothing";
+    }
+}
+
+TEST(RendererEntry, ContextResetRebuildsOnlyARunningRenderersObjects)
+{
+    harness::Renderer r;
+    recording::reset();
+    vexaChangeWindow();
+    EXPECT_TRUE(drawer().m_dataInited);
+    EXPECT_FALSE(recording::log().textures.empty()) << "the drawer's textures are made again";
+    lum64RomClosed();
+    recording::reset();
+    vexaChangeWindow();
+    EXPECT_FALSE(drawer().m_dataInited);
+    EXPECT_TRUE(recording::log().textures.empty()) << "nothing is built before the renderer starts";
+}
+
+TEST(RendererConfig, PerGameFlagsAndDepthClearColourFollowTheRomName)
+{
+    struct Case
+    {
+        const char* name;
+        u32 hacks;
+        u32 depthClear;
+    };
+    const Case cases[] = {
+        {"GOLDENEYE", HACK_GOLDENEYE, 0xFFFCFFFC},
+        {"Quake", HACK_QUAKE | HACK_QUAKE2, 0xFFFCFFFC},
+        {"QUAKE II", HACK_QUAKE2, 0xFFFCFFFC},
+        {"CONKER BFD", HACK_CONKER | HACK_MICKEY_USA, 0xFFFCFFFC},
+        {"Torvin Halbrek Super", HACK_HALBREK, 0xFFFDFFFC},
+        {"Resident Evil II", HACK_RESIDENT_EVIL2 | HACK_QB_CLUB_98 | HACK_HALBREK, 0xFFFCFFFC},
+        {"Elmo's Number", 0, 0xFFFFFFFF},
+        {"SUPER MARIO 64", 0, 0xFFFCFFFC},
+    };
+    for (const Case& c : cases)
+    {
+        harness::Renderer r(c.name);
+        EXPECT_EQ(config.generalEmulation.hacks, c.hacks) << c.name;
+        EXPECT_EQ(DepthClearColor, c.depthClear) << c.name;
+    }
+}
+
+TEST(RendererConfig, TrailingSpacesOfTheRomNameAreDropped)
+{
+    harness::Renderer r("GOLDENEYE");
+    EXPECT_STREQ(RSP.romname, "GOLDENEYE");
+}
+
+TEST(RendererConfig, EmbeddedGameSettingsApplyOnlyToTheirSection)
+{
+    {
+        harness::Renderer r("Paper Mario");
+        EXPECT_EQ(config.frameBufferEmulation.copyToRDRAM, 1u) << "PAPER%20MARIO sets copyToRDRAM";
+    }
+    {
+        // Sections with lower-case letters never match an upper-cased ROM name.
+        harness::Renderer r("BioHazard II");
+        EXPECT_EQ(config.frameBufferEmulation.copyFromRDRAM, 0u);
+    }
+    {
+        harness::Renderer r("CAL SPEED");
+        EXPECT_EQ(config.frameBufferEmulation.bufferSwapMode, 1u) << "applied after the load forced 0";
+    }
+    {
+        EnableN64DepthCompare = 0;
+        harness::Renderer r("TWINE");
+        EXPECT_EQ(config.frameBufferEmulation.N64DepthCompare, 0u) << "ignored while the option is off";
+    }
+}
+
+TEST(RendererConfig, UserDataPathHasForwardSlashesAndNoTrailingSeparator)
+{
+    vexa_environment_t saved = environ_cb;
+    environ_cb = [](unsigned cmd, void* data) {
+        if (cmd == VEXA_ENVIRONMENT_SYSTEM_DIRECTORY)
+        {
+            *static_cast<const char**>(data) = "C:\\games\\system\\";
+            return true;
+        }
+        return false;
+    };
+    wchar_t path[PLUGIN_PATH_SIZE];
+    PluginAPI::get().GetUserDataPath(path);
+    environ_cb = saved;
+    EXPECT_STREQ(path, L"C:/games/system/Kolvinar");
+}
+
+TEST(RendererConfig, ProgramPathIsTheExecutablesFolder)
+{
+    wchar_t path[PLUGIN_PATH_SIZE];
+    PluginAPI::get().FindPluginPath(path);
+    const std::wstring p = path;
+    EXPECT_FALSE(p.empty());
+    EXPECT_EQ(p.find(L'\\'), std::wstring::npos);
+    EXPECT_NE(p.back(), L'/');
+    EXPECT_EQ(p.find(L"lumenar64_core"), std::wstring::npos) << "the folder, not the program";
+}
+
+TEST(TextureFilter, WithoutEnhancerSettingsNothingStartsAndTheIdentIsSafe)
+{
+    harness::Renderer r;
+    EXPECT_EQ(TFH.m_inited, 0u);
+    config.textureFilter.txDeposterize = 1;
+    config.textureFilter.txEnhancementMode = 0;
+    config.textureFilter.txFilterMode = 0;
+    EXPECT_EQ(TFH._getConfigOptions() & 0xFF00u, 0x1000u) << "deposterize alone in the enhancement byte";
+    config.textureFilter.txHiresEnable = 1;
+    EXPECT_EQ(TFH.init(), 0u) << "no enhancer: creating one fails";
+
+    wchar_t ident[33];
+    textureFilterIdent("../..\\evil/name", ident, 33);
+    const std::wstring id = ident;
+    EXPECT_EQ(id.find(L'/'), std::wstring::npos);
+    EXPECT_EQ(id.find(L'\\'), std::wstring::npos);
+    EXPECT_EQ(id.find(L".."), std::wstring::npos);
+    textureFilterIdent("MARIO.KART", ident, 33);
+    EXPECT_STREQ(ident, L"MARIO.KART") << "a single dot stays";
+}

@@ -1,0 +1,225 @@
+// The renderer on the real GL back end (Mesa's OpenGL ES, EGL surfaceless): what it draws reaches
+// the screen, colour copies reach RDRAM as RGBA5551 words, and the depth buffer read back from the
+// GPU reaches RDRAM as the same N64 depth words the software depth renderer writes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "BufferCopy.h"
+#include "Config.h"
+#include "DepthBuffer.h"
+#include "DepthBuffer.h"
+#include "DisplayWindow.h"
+#include "FrameBuffer.h"
+#include "GBI.h"
+#include "Graphics/Context.h"
+#include "RSP.h"
+#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "VI.h"
+#include "gDP.h"
+#include "gSP.h"
+#include "glsm/glsm.h"
+#include "kolvinar/gl/gl_fixture.h"
+#include "renderer_harness.h"
+#include "vantric/options.h"
+#include "vantric/vantric_glue.h"
+
+using harness::Renderer;
+namespace rdp = harness::rdp;
+
+namespace
+{
+
+const u32 kColour = 0x100000;
+const u32 kDepth = 0x200000;
+
+class RendererOnGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!egl.create(320, 240))
+        {
+            GTEST_SKIP() << "no GL: " << egl.error();
+        }
+        gltest::currentEgl() = &egl;
+        environ_cb = gltest::environment;
+        glsm_ctx_params_t params{};
+        params.environ_cb = gltest::environment;
+        ASSERT_TRUE(glsm_ctl(GLSM_CTL_STATE_CONTEXT_INIT, &params));
+        glsm_ctl(GLSM_CTL_STATE_CONTEXT_RESET, nullptr);
+        glsm_ctl(GLSM_CTL_STATE_SETUP, nullptr);
+        glsm_ctl(GLSM_CTL_STATE_BIND, nullptr);
+        m_bound = true;
+        vexa_screen_width = 320;
+        vexa_screen_height = 240;
+        EnableShadersStorage = 0;
+        EnableDitheringPattern = 0;
+        EnableDitheringQuantization = 0;
+        EnableN64DepthCompare = 0;
+        EnableFragmentDepthWrite = 1; // the option's default
+        r = std::make_unique<Renderer>();
+        config.generalEmulation.enableLOD = 0;
+        config.frameBufferEmulation.copyToRDRAM = Config::ctSync;
+        r->vi320x240(kColour);
+        VI_UpdateSize();
+        DisplayWindow::get().updateScale();
+    }
+
+    void TearDown() override
+    {
+        r.reset();
+        if (m_bound)
+        {
+            glsm_ctl(GLSM_CTL_STATE_UNBIND, nullptr);
+        }
+        gltest::currentEgl() = nullptr;
+        environ_cb = nullptr;
+    }
+
+    // The RGBA bytes of the frontend's framebuffer at a screen position (y from the top).
+    std::vector<u8> screenPixel(s32 x, s32 y)
+    {
+        gfxContext.bindFramebuffer(graphics::bufferTarget::READ_FRAMEBUFFER, graphics::ObjectHandle::defaultFramebuffer);
+        opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
+        std::vector<u8> p(4, 0);
+        opengl::FunctionWrapper::wrReadPixels(x, 240 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        return p;
+    }
+
+    u16 colourAt(u32 x, u32 y) const { return r->r16(kColour + (y * 320 + x) * 2); }
+    u16 depthAt(u32 x, u32 y) const { return r->r16(kDepth + (y * 320 + x) * 2); }
+
+    qvtest::EglHeadless egl;
+    std::unique_ptr<Renderer> r;
+
+private:
+    bool m_bound = false;
+};
+
+void writeMatrix(Renderer& r, u32 address, const f32 m[4][4])
+{
+    for (u32 i = 0; i < 16; ++i)
+    {
+        const s32 fixed = static_cast<s32>(std::lround(m[i / 4][i % 4] * 65536.0f));
+        r.w16(address + i * 2, static_cast<u16>(static_cast<u32>(fixed) >> 16));
+        r.w16(address + 32 + i * 2, static_cast<u16>(fixed & 0xFFFF));
+    }
+}
+
+// The depth image cleared the way games clear it, with a fill of the depth clear colour, then a
+// triangle whose model x and y are screen pixels, at model z 0 (half way into the depth range),
+// drawn with depth compare and update.
+void drawDepthTriangle(Renderer& r)
+{
+    G_MTX_PROJECTION = 0x04;
+    G_MTX_LOAD = 0x02;
+    G_SHADING_SMOOTH = 0x00200000;
+    G_CULL_BOTH = 0x00000600;
+    gDPSetScissor(0, 0, 0, 320 * 4, 240 * 4);
+    gDPSetDepthImage(kDepth);
+    gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth);
+    gDPSetOtherMode(harness::kFill, 0);
+    gDPSetFillColor(DepthClearColor);
+    gDPFillRectangle(0, 0, 319, 239);
+    gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour);
+    gDPSetDepthImage(kDepth);
+    gDPSetOtherMode(0, 0x30);
+    const f32 identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const f32 projection[4][4] = {{1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {-160, 120, 0, 160}};
+    writeMatrix(r, 0x1000, identity);
+    writeMatrix(r, 0x1040, projection);
+    gSPMatrix(0x1040, static_cast<u8>(G_MTX_PROJECTION | G_MTX_LOAD));
+    gSPMatrix(0x1000, static_cast<u8>(G_MTX_LOAD));
+    // Screen y = 120 - clip y / w * 160 = model y.
+    const s16 vp[8] = {160 * 4, 160 * 4, 0x1FF, 0, 160 * 4, 120 * 4, 0x1FF, 0};
+    for (u32 i = 0; i < 8; ++i)
+    {
+        r.w16(0x1100 + i * 2, static_cast<u16>(vp[i]));
+    }
+    gSPViewport(0x1100);
+    gSPGeometryMode(0xFFFFFFFF, G_SHADE | G_SHADING_SMOOTH | G_ZBUFFER);
+    const s16 xy[3][2] = {{10, 10}, {90, 10}, {10, 90}};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        r.w16(0x8000 + i * 16 + 0, static_cast<u16>(xy[i][0]));
+        r.w16(0x8000 + i * 16 + 2, static_cast<u16>(xy[i][1]));
+        r.w16(0x8000 + i * 16 + 4, 0);
+        r.w32(0x8000 + i * 16 + 12, 0xFFFFFFFF);
+    }
+    gSPVertex(0x8000, 3, 0);
+    RSP.nextCmd = 0;
+    gSP1Triangle(0, 1, 2);
+}
+
+// A display-list command that draws the depth scene: the depth clear belongs to the task whose
+// end copies the depth buffer.
+Renderer* g_scene = nullptr;
+void depthSceneCommand(u32, u32)
+{
+    drawDepthTriangle(*g_scene);
+}
+
+} // namespace
+
+TEST_F(RendererOnGL, RectangleReachesTheScreenAndRdram)
+{
+    r->rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
+                          rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(0x00FFFFFFFFFDF6FBull),
+                          {0xFA000000u, 0xFF0000FFu}, rdp::fillRect(10, 10, 49, 49), rdp::fullSync()});
+    // The full sync copied the buffer back: red 255 with alpha is 0xF801 in RGBA5551.
+    EXPECT_EQ(colourAt(10, 10), 0xF801);
+    EXPECT_EQ(colourAt(30, 30), 0xF801);
+    EXPECT_EQ(colourAt(48, 48), 0xF801);
+    EXPECT_EQ(colourAt(60, 30), 0x0000);
+    EXPECT_EQ(colourAt(30, 60), 0x0000);
+
+    r->updateScreen();
+    const std::vector<u8> inside = screenPixel(30, 30);
+    EXPECT_EQ(inside, (std::vector<u8>{255, 0, 0, 255}));
+    const std::vector<u8> outside = screenPixel(100, 100);
+    EXPECT_EQ(outside[0], 0);
+    EXPECT_EQ(outside[1], 0);
+    EXPECT_EQ(outside[2], 0);
+}
+
+TEST_F(RendererOnGL, DepthReadBackFromTheGpuEqualsTheSoftwareDepth)
+{
+    // The GPU's depth buffer, copied back at the end of the task.
+    g_scene = r.get();
+    GBI.cmd[0x01] = depthSceneCommand;
+    r->commands(0x3000, {{0x01000000u, 0}, {0xDF000000u, 0}});
+    r->task(0x3000);
+    config.frameBufferEmulation.copyDepthToRDRAM = Config::cdCopyFromVRam;
+    r->processDList(); // a first frame makes the buffers: their depth buffer exists before its clear
+    r->processDList(); // the task's clear fills the depth image with 0xFFFC, the copy then writes
+
+    const u16 inside[3] = {depthAt(30, 30), depthAt(12, 80), depthAt(80, 12)};
+    const u16 outside[2] = {depthAt(80, 80), depthAt(200, 200)};
+    // The fragments' depth is the viewport's depth translation (z / w is 0): 511 / 1024.
+    const u16 gpu = DepthBufferToRDRAM::_FloatToUInt16(gSP.viewport.vtrans[2]);
+    for (u16 d : inside)
+    {
+        EXPECT_EQ(d, gpu);
+    }
+    for (u16 d : outside)
+    {
+        EXPECT_EQ(d, 0xFFFC) << "the cleared depth, far";
+    }
+
+    // The software depth renderer on the same scene gives the reference words.
+    config.frameBufferEmulation.copyDepthToRDRAM = Config::cdSoftwareRender;
+    r->processDList();
+    const u16 software = depthAt(30, 30);
+    // The table word of the viewport's depth translation (0x1FF / 0x400 of the range).
+    const s32 fixedZ = static_cast<s32>(static_cast<f64>(gSP.viewport.vtrans[2] * 32767.0f) * 65536.0);
+    EXPECT_EQ(software, depthBufferList().getZLUT()[fixedZ / 8192]);
+    EXPECT_EQ(depthAt(80, 80), 0xFFFC) << "the clear colour beyond the hypotenuse";
+    EXPECT_EQ(depthAt(12, 80), software);
+    EXPECT_EQ(depthAt(80, 12), software);
+    EXPECT_LE(std::abs(static_cast<int>(software) - static_cast<int>(gpu)), 4)
+        << "the GPU's depth and the software raster's table index differ by their scales only";
+}

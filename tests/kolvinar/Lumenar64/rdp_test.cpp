@@ -1,0 +1,311 @@
+// RDP command lists, the RDP commands of display lists, fills mirrored into RDRAM and the
+// frame-buffer fingerprints.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "FrameBuffer.h"
+#include "GBI.h"
+#include "RDP.h"
+#include "RSP.h"
+#include "VI.h"
+#include "gDP.h"
+#include "gSP.h"
+#include "renderer_harness.h"
+
+using harness::Renderer;
+namespace rdp = harness::rdp;
+
+namespace
+{
+
+u32 g_marks = 0;
+void mark(u32, u32)
+{
+    ++g_marks;
+}
+
+// A 320-wide 16-bit colour image with the scissor around it.
+void colourImage320(Renderer& r, u32 address, u32 cycle)
+{
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, address), rdp::setScissor(0, 0, 320, 240),
+                         rdp::setOtherMode(cycle, 0)});
+}
+
+u16 pixel(Renderer& r, u32 base, u32 x, u32 y)
+{
+    return r.r16(base + (y * 320 + x) * 2);
+}
+
+} // namespace
+
+TEST(RdpList, RegistersMeetAtTheEndAndAnEndBelowCurrentCopiesNothing)
+{
+    Renderer r;
+    r.rdpList(0x200000, {rdp::fullSync()});
+    EXPECT_EQ(r.reg(Renderer::DPC_START), 0x200008u);
+    EXPECT_EQ(r.reg(Renderer::DPC_CURRENT), 0x200008u);
+    EXPECT_EQ(r.reg(Renderer::DPC_END), 0x200008u);
+    EXPECT_EQ(r.reg(Renderer::MI_INTR) & 0x20u, 0x20u) << "a full sync raises the DP interrupt";
+    EXPECT_EQ(r.interrupts, 1u);
+
+    r.reg(Renderer::MI_INTR) = 0;
+    r.reg(Renderer::DPC_START) = r.reg(Renderer::DPC_CURRENT) = 0x200008;
+    r.reg(Renderer::DPC_END) = 0x200000;
+    RDP_ProcessRDPList();
+    EXPECT_EQ(r.reg(Renderer::MI_INTR), 0u);
+    EXPECT_EQ(RDP.cmd_ptr, 0u);
+}
+
+TEST(RdpList, CommandSplitAcrossListsRunsWhenItsLastWordArrives)
+{
+    Renderer r;
+    colourImage320(r, 0x100000, harness::kCopy);
+    recording::reset();
+    // A texture rectangle is 16 bytes: its first half now, its second in the next list.
+    const u32 w0 = 0xE4000000u | ((40 * 4) << 12) | (40 * 4);
+    const u32 w1 = ((8 * 4) << 12) | (8 * 4);
+    r.rdpList(0x200000, {{w0, w1}});
+    EXPECT_TRUE(recording::log().rects.empty());
+    EXPECT_EQ(RDP.cmd_ptr, 2u);
+    r.rdpList(0x200008, {{0, 0x10001000}});
+    EXPECT_EQ(recording::log().rects.size(), 1u);
+    EXPECT_EQ(RDP.cmd_ptr, 0u);
+    EXPECT_EQ(RDP.cmd_cur, 0u);
+}
+
+TEST(RdpList, CommandAtTheEndOfTheRingRunsWithItsWrappedWords)
+{
+    Renderer r;
+    colourImage320(r, 0x100000, harness::kCopy);
+    recording::reset();
+    RDP.cmd_ptr = RDP.cmd_cur = MAXCMD - 2;
+    const u32 w0 = 0xE4000000u | ((40 * 4) << 12) | (40 * 4);
+    const u32 w1 = ((8 * 4) << 12) | (8 * 4);
+    r.rdpList(0x200000, {{w0, w1}, {0, 0x10001000}});
+    EXPECT_EQ(recording::log().rects.size(), 1u);
+    EXPECT_EQ(RDP.w0, w0);
+    EXPECT_EQ(RDP.w3, 0x10001000u) << "the wrapped words follow the first ones";
+}
+
+TEST(RdpList, SourcesWrapWithTheirMemories)
+{
+    Renderer r;
+    // DMEM with the XBUS bit: the word index wraps at 4 KiB.
+    r.dmem[0] = 0xE9000000;
+    r.reg(Renderer::DPC_STATUS) = 1;
+    r.reg(Renderer::DPC_START) = r.reg(Renderer::DPC_CURRENT) = 0x1000;
+    r.reg(Renderer::DPC_END) = 0x1008;
+    RDP_ProcessRDPList();
+    EXPECT_EQ(r.interrupts, 1u);
+
+    // RDRAM of 4 MiB: an address beyond it wraps with the installed size, not at 16 MiB.
+    r.reg(Renderer::DPC_STATUS) = 0;
+    RDRAMSize = 0x3FFFFF;
+    r.w32(0x100, 0xE9000000);
+    r.reg(Renderer::DPC_START) = r.reg(Renderer::DPC_CURRENT) = 0x400100;
+    r.reg(Renderer::DPC_END) = 0x400108;
+    RDP_ProcessRDPList();
+    EXPECT_EQ(r.interrupts, 2u);
+    RDRAMSize = 0x7FFFFF;
+}
+
+TEST(RdpFill, FillCycleRectanglesReachRdramInclusiveOfTheirLowerRight)
+{
+    Renderer r;
+    const u32 image = 0x100000;
+    colourImage320(r, image, harness::kFill);
+    r.rdpList(0x200000, {rdp::setFillColor(0xF801F801), rdp::fillRect(10, 10, 19, 19)});
+    EXPECT_EQ(pixel(r, image, 10, 10), 0xF801);
+    EXPECT_EQ(pixel(r, image, 19, 19), 0xF801);
+    EXPECT_EQ(pixel(r, image, 20, 19), 0) << "columns 10..19 only";
+    EXPECT_EQ(pixel(r, image, 9, 10), 0);
+    EXPECT_EQ(pixel(r, image, 10, 20), 0) << "lines 10..19 only";
+    EXPECT_EQ(pixel(r, image, 10, 9), 0);
+    ASSERT_FALSE(recording::log().rects.empty());
+    EXPECT_FALSE(recording::log().rects.back().texrect);
+
+    // The scissor cuts the fill.
+    r.rdpList(0x200100, {rdp::setScissor(0, 0, 100, 50), rdp::fillRect(90, 40, 200, 100)});
+    EXPECT_EQ(pixel(r, image, 98, 48), 0xF801);
+    EXPECT_EQ(pixel(r, image, 100, 45), 0);
+    EXPECT_EQ(pixel(r, image, 95, 50), 0);
+}
+
+TEST(RdpFill, OddColumnsFillOnlyTheirOwnPixels)
+{
+    // A 16-bit fill word holds two pixels, even then odd; a rectangle from or to an odd column
+    // shares its edge words with the pixels beside it, which keep their colour.
+    Renderer r;
+    const u32 image = 0x100000;
+    colourImage320(r, image, harness::kFill);
+    for (u32 x = 0; x < 32; ++x)
+    {
+        r.w16(image + 320 * 2 * 5 + x * 2, 0x1234);
+    }
+    r.rdpList(0x200000, {rdp::setFillColor(0xAAAA5555), rdp::fillRect(3, 5, 12, 5)});
+    EXPECT_EQ(pixel(r, image, 2, 5), 0x1234);
+    EXPECT_EQ(pixel(r, image, 3, 5), 0x5555);
+    EXPECT_EQ(pixel(r, image, 4, 5), 0xAAAA);
+    EXPECT_EQ(pixel(r, image, 12, 5), 0xAAAA);
+    EXPECT_EQ(pixel(r, image, 13, 5), 0x1234);
+}
+
+TEST(RdpFill, OneCycleRectanglesAreDrawnButNotWrittenToRdram)
+{
+    Renderer r;
+    const u32 image = 0x100000;
+    colourImage320(r, image, harness::kOneCycle);
+    recording::reset();
+    r.rdpList(0x200000, {rdp::setFillColor(0xFFFFFFFF), rdp::fillRect(10, 10, 19, 19)});
+    EXPECT_EQ(pixel(r, image, 12, 12), 0);
+    EXPECT_EQ(recording::log().rects.size(), 1u);
+    EXPECT_FLOAT_EQ(gDP.rectColor.a, 0.0f);
+}
+
+TEST(RdpFill, InvertedRectanglesAreDropped)
+{
+    Renderer r;
+    colourImage320(r, 0x100000, harness::kFill);
+    recording::reset();
+    r.rdpList(0x200000, {rdp::fillRect(19, 10, 10, 19)});
+    EXPECT_TRUE(recording::log().rects.empty());
+}
+
+TEST(FrameBuffers, AuxiliaryBufferGetsAFingerprintWhenTheGameLeavesIt)
+{
+    Renderer r;
+    VI.width = 320;
+    const u32 aux = 0x180000;
+    // A 64-wide buffer drawn down to line 10, then another colour image.
+    for (u32 i = 0; i < 8; ++i)
+    {
+        r.w32(aux + i * 4, 0xAAAAAAAA);
+    }
+    r.rdpList(0x200000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 64, aux), rdp::setScissor(0, 0, 64, 64),
+                         rdp::setOtherMode(harness::kOneCycle, 0), rdp::fillRect(0, 0, 63, 10),
+                         rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000)});
+    // 10 lines of 128 bytes: max(4, 1280 / 200) = 6 words.
+    EXPECT_EQ(r.r32(aux + 0), 2u);
+    EXPECT_EQ(r.r32(aux + 4), 6u);
+    EXPECT_EQ(r.r32(aux + 8), 4u);
+    EXPECT_EQ(r.r32(aux + 12), 3u);
+    EXPECT_EQ(r.r32(aux + 16), 0u);
+    EXPECT_EQ(r.r32(aux + 20), 0u);
+    EXPECT_EQ(r.r32(aux + 24), 0xAAAAAAAAu) << "the fingerprint ends after 6 words";
+
+    FrameBuffer* pBuffer = frameBufferList().findBuffer(aux);
+    ASSERT_NE(pBuffer, nullptr);
+    EXPECT_TRUE(pBuffer->isValid(true));
+    r.w32(aux + 4, 7); // bits 0 and 16 are ignored
+    EXPECT_TRUE(pBuffer->isValid(true));
+    r.w32(aux + 8, 0x12345678);
+    EXPECT_FALSE(pBuffer->isValid(true)) << "the CPU overwrote the fingerprint";
+}
+
+TEST(DisplayListRdp, TextureRectangleConsumesItsHalfCommands)
+{
+    Renderer r;
+    colourImage320(r, 0x100000, harness::kCopy);
+    G_RDPHALF_1 = 0xE1;
+    G_RDPHALF_2 = 0xF1;
+    g_marks = 0;
+    GBI.cmd[0x01] = mark;
+    GBI.cmd[0xE1] = mark;
+    const u32 w0 = 0xE4000000u | ((40 * 4) << 12) | (40 * 4);
+    const u32 w1 = ((8 * 4) << 12) | (8 * 4);
+    r.commands(0x5000, {{w0, w1}, {0xE1000000, 0}, {0xF1000000, 0x04000400}, {0x01000000, 0}, {0xDF000000, 0}});
+    r.task(0x5000);
+    recording::reset();
+    r.processDList();
+    EXPECT_EQ(g_marks, 1u) << "the two half commands were taken by the rectangle";
+    EXPECT_EQ(recording::log().rects.size(), 1u);
+
+    // Followed by a plain 0xB3 it takes one command.
+    g_marks = 0;
+    r.commands(0x5100, {{w0, w1}, {0xB3000000, 0x04000400}, {0x01000000, 0}, {0xDF000000, 0}});
+    r.task(0x5100);
+    r.processDList();
+    EXPECT_EQ(g_marks, 1u);
+}
+
+TEST(DisplayListRdp, InlineTriangleGatheringStopsAtTheLongestCommand)
+{
+    Renderer r;
+    colourImage320(r, 0x100000, harness::kOneCycle);
+    // 100 commands that never close the triangle.
+    for (u32 i = 0; i < 100; ++i)
+    {
+        r.commands(0x6000 + i * 8, {{0xB4000000, 0}});
+    }
+    RSP.PCi = 0;
+    RSP.PC[0] = 0x6000;
+    RSP.count = -1;
+    recording::reset();
+    RDP_Half_1(0xC8000000);
+    EXPECT_LE(RSP.PC[0], 0x6000u + 44 * 8) << "at most the words of the longest RDP command";
+    EXPECT_TRUE(recording::log().triangles.empty());
+
+    // A list that ends with RDRAM stops there.
+    RSP.PC[0] = 0x7FFFF0;
+    RDP_Half_1(0xC8000000);
+    EXPECT_LE(RSP.PC[0], 0x800000u);
+}
+
+TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
+{
+    Renderer r;
+    colourImage320(r, 0x100000, harness::kOneCycle);
+    recording::reset();
+    // A fill triangle: yl 40, ym 20, yh 10 (quarter lines x4), x edges at 50, slopes 0 and 1.
+    auto tri = [](u32 tile) {
+        const u32 yl = 40 * 4, ym = 20 * 4, yh = 10 * 4;
+        return std::vector<std::pair<u32, u32>>{{0xC8800000u | (tile << 16) | yl, (ym << 16) | yh},
+                                                {50u << 16, 0},
+                                                {50u << 16, 1u << 16},
+                                                {50u << 16, 0},
+                                                {0xE7000000, 0}};
+    };
+    std::vector<std::pair<u32, u32>> cmds = tri(0);
+    const std::vector<std::pair<u32, u32>> second = tri(0);
+    cmds.insert(cmds.end() - 1, second.begin(), second.end() - 1);
+    // Commands into RDRAM and through the interpreter.
+    u32 a = 0x210000;
+    for (const auto& c : cmds)
+    {
+        r.w32(a, c.first);
+        r.w32(a + 4, c.second);
+        a += 8;
+    }
+    r.reg(Renderer::DPC_START) = r.reg(Renderer::DPC_CURRENT) = 0x210000;
+    r.reg(Renderer::DPC_END) = a;
+    RDP_ProcessRDPList();
+    ASSERT_EQ(recording::log().triangles.size(), 1u) << "one draw for both triangles, at the pipe sync";
+    EXPECT_EQ(recording::log().triangles[0].vertices.size() % 3, 0u);
+    EXPECT_GE(recording::log().triangles[0].vertices.size(), 6u);
+}
+
+TEST(FrameBuffers, ColourImageInsideTheCurrentOneGetsItsOriginInPixels)
+{
+    // A colour image set inside the current buffer (same width and size) draws into that buffer
+    // from an origin: the byte offset within the line, in pixels of the image's size.
+    struct Case
+    {
+        u32 size, offsetBytes, originX;
+    };
+    const Case cases[] = {{G_IM_SIZ_4b, 5, 10}, {G_IM_SIZ_8b, 5, 5}, {G_IM_SIZ_16b, 6, 3}, {G_IM_SIZ_32b, 8, 2}};
+    for (const Case& c : cases)
+    {
+        Renderer r;
+        VI.width = 320;
+        const u32 stride = (320u << c.size) >> 1;
+        r.rdpList(0x200000, {rdp::setCImg(G_IM_FMT_RGBA, c.size, 320, 0x100000), rdp::setScissor(0, 0, 320, 240),
+                             rdp::setOtherMode(harness::kOneCycle, 0), rdp::fillRect(0, 0, 319, 99),
+                             rdp::setCImg(G_IM_FMT_RGBA, c.size, 320, 0x100000 + stride * 10 + c.offsetBytes)});
+        FrameBuffer* pBuffer = frameBufferList().getCurrent();
+        ASSERT_NE(pBuffer, nullptr) << c.size;
+        EXPECT_EQ(pBuffer->m_startAddress, 0x100000u) << c.size;
+        EXPECT_EQ(pBuffer->m_originX, c.originX) << c.size;
+        EXPECT_EQ(pBuffer->m_originY, 10u) << c.size;
+    }
+}

@@ -1,0 +1,128 @@
+// The VI registers read into an output size, the display window's picture area, frame display
+// and screen reads.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Config.h"
+#include "DisplayWindow.h"
+#include "FrameBuffer.h"
+#include "N64Regs.h"
+#include "VI.h"
+#include "renderer_harness.h"
+#include "vantric/vantric_glue.h"
+
+using harness::Renderer;
+namespace rdp = harness::rdp;
+
+TEST(VideoInterface, InterlacedWidthsAndAZeroScale)
+{
+    Renderer r;
+    r.vi320x240(0x100000);
+    r.reg(Renderer::VI_STATUS) = 0x3242; // interlaced
+    struct Case
+    {
+        u32 width, xScale, expectWidth;
+    };
+    // x scale 0x200 gives a full width of 320: a 640-wide line is halved (the steps' rule).
+    const Case cases[] = {{640, 0x200, 320}, {1280, 0x400, 640}, {640, 0, 640}, {640, 0x201, 640}};
+    for (const Case& c : cases)
+    {
+        r.reg(Renderer::VI_WIDTH) = c.width;
+        r.reg(Renderer::VI_X_SCALE) = c.xScale;
+        VI_UpdateSize();
+        EXPECT_EQ(VI.width, c.expectWidth) << c.width << " " << c.xScale;
+        EXPECT_EQ(VI.real_height % 2, 0u);
+    }
+}
+
+TEST(VideoInterface, BufferHeightsAndPal)
+{
+    Renderer r;
+    r.vi320x240(0x100000);
+    r.reg(Renderer::VI_V_SYNC) = 625;
+    VI_UpdateSize();
+    EXPECT_TRUE(VI.PAL);
+    EXPECT_EQ(VI_GetMaxBufferHeight(320), 290);
+    r.reg(Renderer::VI_V_SYNC) = 0x20D;
+    VI_UpdateSize();
+    EXPECT_FALSE(VI.PAL);
+    EXPECT_EQ(VI_GetMaxBufferHeight(640), 480);
+    EXPECT_EQ(VI.real_height, 237u);
+    EXPECT_EQ(VI.height, 240u) << "237 lines times the NTSC factor of 240 / 237";
+}
+
+TEST(DisplayWindowSize, AspectBoxesThePicture)
+{
+    const u32 w = vexa_screen_width, h = vexa_screen_height;
+    vexa_screen_width = 1920;
+    vexa_screen_height = 1080;
+    {
+        Renderer r;
+        EXPECT_EQ(DisplayWindow::get().getWidth(), 1440u);
+        EXPECT_EQ(DisplayWindow::get().getHeight(), 1080u);
+    }
+    vexa_screen_width = 1024;
+    vexa_screen_height = 1024;
+    {
+        Renderer r;
+        EXPECT_EQ(DisplayWindow::get().getWidth(), 1024u);
+        EXPECT_EQ(DisplayWindow::get().getHeight(), 768u);
+    }
+    vexa_screen_width = w;
+    vexa_screen_height = h;
+}
+
+TEST(DisplayWindowSize, ScreenReadOfAnOddWidthFitsItsBuffer)
+{
+    const u32 w = vexa_screen_width, h = vexa_screen_height;
+    vexa_screen_width = 643;
+    vexa_screen_height = 481;
+    {
+        Renderer r;
+        void* dest = nullptr;
+        long width = 0, height = 0;
+        DisplayWindow::get().readScreen(&dest, &width, &height);
+        ASSERT_NE(dest, nullptr);
+        EXPECT_EQ(width, 641) << "the 4:3 picture inside a 643 x 481 screen";
+        EXPECT_EQ(height, 481);
+        const u8* p = static_cast<const u8*>(dest);
+        EXPECT_EQ(p[static_cast<size_t>(width) * height * 3 - 1], 0) << "the last BGR byte lies in the buffer";
+        std::free(dest);
+    }
+    vexa_screen_width = w;
+    vexa_screen_height = h;
+}
+
+TEST(FrameDisplay, ShownFramesSwapAndAZeroViWidthIsSafe)
+{
+    Renderer r;
+    r.vi320x240(0x100000);
+    VI_UpdateSize();
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000), rdp::setScissor(0, 0, 320, 240),
+                         rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0x00010001),
+                         rdp::fillRect(0, 0, 319, 239)});
+    recording::reset();
+    r.updateScreen();
+    EXPECT_EQ(recording::log().swaps, 1u);
+    ASSERT_FALSE(recording::log().rects.empty());
+    EXPECT_TRUE(recording::log().rects.back().texrect) << "the frame is copied into the output";
+
+    // An origin half a line into the buffer with a VI width of 0.
+    r.reg(Renderer::VI_ORIGIN) = 0x100000 + 320;
+    r.reg(Renderer::VI_WIDTH) = 0;
+    frameBufferList().renderBuffer();
+    SUCCEED();
+}
+
+TEST(FrameDisplay, BlankedViShowsBlack)
+{
+    Renderer r;
+    r.vi320x240(0x100000);
+    r.reg(Renderer::VI_STATUS) = 0x3200; // no colour type: blank
+    recording::reset();
+    frameBufferList().renderBuffer();
+    EXPECT_EQ(recording::log().swaps, 1u);
+    EXPECT_GE(recording::log().colorClears, 1u);
+    EXPECT_TRUE(recording::log().rects.empty());
+}
