@@ -141,16 +141,21 @@ TEST(RendererConfig, ProgramPathIsTheExecutablesFolder)
     EXPECT_EQ(p.find(L"lumenar64_core"), std::wstring::npos) << "the folder, not the program";
 }
 
-TEST(TextureFilter, WithoutEnhancerSettingsNothingStartsAndTheIdentIsSafe)
+TEST(TextureFilter, OnlyEnhancerSettingsStartItAndTheIdentIsSafe)
 {
     harness::Renderer r;
     EXPECT_EQ(TFH.m_inited, 0u);
     config.textureFilter.txDeposterize = 1;
     config.textureFilter.txEnhancementMode = 0;
     config.textureFilter.txFilterMode = 0;
+    config.textureFilter.txHiresEnable = 0;
     EXPECT_EQ(TFH._getConfigOptions() & 0xFF00u, 0x1000u) << "deposterize alone in the enhancement byte";
+    EXPECT_EQ(TFH.init(), 0u) << "no filter, enhancement or pack: nothing starts";
     config.textureFilter.txHiresEnable = 1;
-    EXPECT_EQ(TFH.init(), 0u) << "no enhancer: creating one fails";
+    EXPECT_NE(TFH.init(), 0u) << "a texture pack asked for starts the enhancer";
+    TFH.shutdown();
+    EXPECT_EQ(TFH.m_inited, 0u);
+    config.textureFilter.txHiresEnable = 0;
 
     wchar_t ident[33];
     textureFilterIdent("../..\\evil/name", ident, 33);
