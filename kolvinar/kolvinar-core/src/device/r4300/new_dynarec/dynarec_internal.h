@@ -267,7 +267,12 @@ void alloc_all(struct regstat* cur, int i);
 void alloc_cc(struct regstat* cur, int i);
 void delayslot_alloc(struct regstat* cur, int i);
 void class_alloc(struct regstat* cur, int i);
-void allocate_block(void);
+/* The whole block's allocation; ds_entry: instruction 0 runs as a delay slot. */
+void allocate_block(int ds_entry);
+
+/* Decoding: the start address (COMPILE_NO_MAPPING for an unmapped TLB page) and the block. */
+int classify_start(uint32_t addr);
+void decode_block(int max_len);
 
 /* Refinement of the register maps. */
 void cull_registers(void);
@@ -389,6 +394,11 @@ void tlb_speed_hacks(void);
 void invalidate_all_pages(void);
 uint32_t* block_source(uint32_t vaddr_start, uint32_t length);
 struct ll_entry* get_dirty(uint32_t vaddr, uint32_t flags);
+
+/* Reset of the cache's bookkeeping for a cache at cache_rw (writable view) and cache_rx (executed
+   view), and the release of every list entry with the source copies they held. */
+void dynarec_reset_state(uint8_t* cache_rw, uint8_t* cache_rx);
+void dynarec_release_lists(void);
 
 /* Guest storage seen from the host: RDRAM's words, and whether [host, host + length) lies inside
    RDRAM, SP memory or the cartridge ROM area of the memory block. */

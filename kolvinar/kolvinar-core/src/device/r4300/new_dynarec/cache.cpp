@@ -1,0 +1,96 @@
+/* Reset and teardown of the translation cache's bookkeeping: the page tables translated code
+   reads, the hash table, the interpreter-call record and the x87 rounding words. */
+
+#include "device/r4300/new_dynarec/dynarec_internal.h"
+
+#include <string.h>
+
+#include "device/memory/memory.h"
+#include "main/rom.h"
+
+extern int using_tlb;
+
+namespace
+{
+
+const intptr_t TRAP_BIT = (intptr_t)1 << 62;
+
+} // namespace
+
+void tlb_speed_hacks(void)
+{
+    if (memcmp(ROM_HEADER.Name, "GOLDENEYE", 9) != 0)
+    {
+        return;
+    }
+    uint32_t offset;
+    switch (((const uint8_t*)&ROM_HEADER.Country_code)[0])
+    {
+    case 'J': offset = 0x34B70; break;
+    case 'P': offset = 0x329F0; break;
+    case 'E': offset = 0x34B30; break;
+    default: return;
+    }
+    const uintptr_t rom = (uintptr_t)mem_base_u32(g_dr->mem->base, 0x10000000u);
+    /* Guest 0x7F000000 on reads the ROM image from the offset; writes there trap. */
+    const intptr_t entry = (intptr_t)((rom + offset - 0x7F000000u) >> 2) | TRAP_BIT;
+    for (uint32_t p = 0x7F000; p < 0x80000; ++p)
+    {
+        dr_hot()->memory_map[p] = entry;
+    }
+}
+
+void dynarec_reset_state(uint8_t* cache_rw, uint8_t* cache_rx)
+{
+    struct new_dynarec_hot_state* hot = dr_hot();
+    hot->fake_pc.f.r.rs = &hot->rs;
+    hot->fake_pc.f.r.rt = &hot->rt;
+    hot->fake_pc.f.r.rd = &hot->rd;
+    hot->pc = &hot->fake_pc;
+
+    base_addr = cache_rw;
+    base_addr_rx = cache_rx;
+    out = cache_rw;
+
+    char* invalid_code = g_dr->cached_interp.invalid_code;
+    memset(invalid_code + 0x80000, 1, 0x800);
+
+    memset(hash_table, 0, sizeof(hash_table));
+    copy_size = 0;
+    memset(hot->mini_ht, 0xFF, sizeof(hot->mini_ht));
+    expirep = 16384;
+    hot->pending_exception = 0;
+    stop_after_jal = 1;
+    using_tlb = 0;
+    memset(hot->restore_candidate, 0, sizeof(hot->restore_candidate));
+    hot->invc_ptr = invalid_code;
+
+    const intptr_t direct = (intptr_t)((uintptr_t)rdram_words() - 0x80000000u) >> 2;
+    for (uint32_t p = 0; p < 0x100000u; ++p)
+    {
+        hot->memory_map[p] = (p >= 0x80000u && p < 0x80800u) ? direct : -1;
+    }
+    tlb_speed_hacks();
+    hot->ram_offset = (intptr_t)((uintptr_t)rdram_words() - 0x80000000u);
+
+    hot->rounding_modes[0] = 0x33F;
+    hot->rounding_modes[1] = 0xF3F;
+    hot->rounding_modes[2] = 0xB3F;
+    hot->rounding_modes[3] = 0x73F;
+}
+
+void dynarec_release_lists(void)
+{
+    for (auto& head : jump_in)
+    {
+        ll_clear(&head);
+    }
+    for (auto& head : jump_out)
+    {
+        ll_clear(&head);
+    }
+    for (auto& head : jump_dirty)
+    {
+        ll_clear(&head);
+    }
+}
