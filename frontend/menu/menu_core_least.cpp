@@ -1,5 +1,5 @@
-// Least forms of menu-core services the settings call and the menu core does not have yet: they
-// answer failure for what they cannot do. The keyboard dialog keeps its state (label, label key of
+// Least forms of menu-core services the settings call and the menu core does not have yet, bind
+// capture and the keyboard dialog: they answer failure for what they cannot do. The keyboard dialog keeps its state (label, label key of
 // the edited setting, completion); the text itself comes from the input layer's keyboard line.
 #include <cstdlib>
 #include <cstring>
@@ -7,26 +7,6 @@
 #include "menu/menu_driver.h"
 #include "quorvane/drivers.h"
 #include "quorvane/frontend_state.h"
-
-bool menu_list_build(unsigned, menu_list_info_t *, settings_t *)
-{
-    // No list kind is built here yet.
-    return false;
-}
-
-void menu_list_process(menu_list_info_t *) {}
-
-void menu_list_info_free(menu_list_info_t *info)
-{
-    if (!info)
-        return;
-    char **owned[] = {&info->path, &info->path_secondary, &info->query, &info->extensions, &info->label};
-    for (char **p : owned)
-    {
-        std::free(*p);
-        *p = nullptr;
-    }
-}
 
 bool menu_bind_capture_start(unsigned, setting_entry_t *)
 {

@@ -29,7 +29,7 @@ static int menu_null_bind_init(menu_entry_callbacks_t *, const char *, const cha
 const menu_driver_t menu_driver_null = {
     nullptr, nullptr, nullptr, menu_zero_handle_init, nullptr, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr, nullptr,      nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, menu_null_bind_init,   nullptr, "null"};
+    nullptr, nullptr, nullptr, menu_null_bind_init,   nullptr, "null", nullptr, nullptr};
 
 // The presentations share the menu core's list handling; none of them draws yet, as no video
 // driver that could show a menu is built.
@@ -44,7 +44,7 @@ static int menu_list_entry_action(void *, menu_entry_t *entry, size_t i, unsigne
     static const menu_driver_t name = {nullptr, nullptr, nullptr, menu_zero_handle_init, nullptr,                  \
                                        menu_list_context_reset, nullptr, nullptr, nullptr, nullptr, nullptr,      \
                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,    \
-                                       nullptr, nullptr, menu_list_entry_action, ident}
+                                       nullptr, nullptr, menu_list_entry_action, ident, nullptr, nullptr}
 
 MENU_LIST_DRIVER(menu_driver_ziva, "ziva");
 MENU_LIST_DRIVER(menu_driver_zuviv, "zuviv");
@@ -139,7 +139,7 @@ static void menu_driver_deinit(void)
     menu_handle_t *handle = (menu_handle_t *)st->menu_handle;
     if (handle)
     {
-        ms->scroll_acceleration = 0;
+        ms->scroll.acceleration = 0;
         ms->selection_ptr = 0;
         if (driver && driver->free)
             driver->free(st->menu_userdata);
@@ -215,7 +215,7 @@ bool menu_driver_request(unsigned request, void *data)
     case MENU_REQ_GET_SCROLL_ACCELERATION:
         if (!data)
             return false;
-        *(uint64_t *)data = ms->scroll_acceleration;
+        *(uint64_t *)data = ms->scroll.acceleration;
         return true;
     default:
         break;

@@ -8,6 +8,7 @@
 
 #include <lists/file_list.h>
 
+#include "menu/menu_list_builder.h"
 #include "quorvane/runloop_binds.h"
 
 struct settings_t;
@@ -68,6 +69,7 @@ enum menu_entries_request_id_t
     MENU_ENTRIES_NEEDS_REFRESH = 4,
     MENU_ENTRIES_SET_START = 5,
     MENU_ENTRIES_GET_START = 6,
+    MENU_ENTRIES_BUILD_SCROLL_INDICES = 7,
     MENU_ENTRIES_LIST_DEINIT = 8,
     MENU_ENTRIES_STACK_IS_DEEP = 9
 };
@@ -88,6 +90,8 @@ struct menu_env_request_t
     unsigned type;
 };
 
+// The flat view of one entry, filled by menu_entry_get. A caller clears the numbers and the first
+// character of every text, sets the enable flags it needs and passes the record.
 struct menu_entry_t
 {
     size_t entry_idx;
@@ -97,20 +101,36 @@ struct menu_entry_t
     unsigned enum_idx;
     char path[255];
     char label[255];
+    char sublabel[1024];
+    char rich_label[255];
+    char value[255];
+    // The value of a password entry as the fixed mask (never derived from the text).
+    char password_value[255];
+    bool checked;
     bool path_enabled;
     bool label_enabled;
+    bool rich_label_enabled;
+    bool value_enabled;
+    bool sublabel_enabled;
+};
+
+enum
+{
+    MENU_SEARCH_TERMS_MAX = 8,
+    MENU_SEARCH_TERM_SIZE = 64
 };
 
 struct menu_search_terms_t
 {
     size_t size;
-    char terms[8][64];
+    char terms[MENU_SEARCH_TERMS_MAX][MENU_SEARCH_TERM_SIZE];
 };
 
+// One per list item, held in the item's action data and freed with it.
 struct menu_entry_callbacks_t
 {
     const void *setting;
-    int (*action_deferred_push)(void *info);
+    int (*action_deferred_push)(menu_list_info_t *info);
     int (*action_select)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
     int (*action_get_title)(const char *path, const char *label, unsigned type, char *s, size_t len);
     int (*action_ok)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
@@ -120,8 +140,15 @@ struct menu_entry_callbacks_t
     int (*action_info)(unsigned type, const char *label);
     int (*action_left)(unsigned type, const char *label, bool wraparound);
     int (*action_right)(unsigned type, const char *label, bool wraparound);
+    int (*action_label)(file_list *list, unsigned type, unsigned i, const char *menu_label, const char *path,
+                        char *s, size_t len);
+    int (*action_sublabel)(file_list *list, unsigned type, unsigned i, const char *menu_label, const char *path,
+                           char *s, size_t len);
+    void (*action_get_value)(file_list *list, unsigned *spacing, unsigned type, unsigned i, const char *menu_label,
+                             char *s, size_t len, const char *path, char *s2, size_t len2);
     menu_search_terms_t search;
     unsigned enum_idx;
+    char sublabel_cache[1024];
     char title_cache[512];
     bool checked;
 };
@@ -173,19 +200,43 @@ struct menu_driver
     int (*bind_init)(menu_entry_callbacks_t *cbs, const char *path, const char *label, unsigned type, size_t idx);
     int (*entry_action)(void *userdata, menu_entry_t *entry, size_t i, unsigned action);
     const char *ident;
+    // Builds a list itself: 0 when it did (the builder then leaves the list alone).
+    int (*list_push)(void *data, void *userdata, menu_list_info_t *info, unsigned kind);
+    // The built list is handed to the driver's view.
+    void (*populate_entries)(void *data, const char *path, const char *label, unsigned type);
+};
+
+enum
+{
+    MENU_SCROLL_INDICES_MAX = 57
 };
 
 // The one menu state of the process.
 struct menu_state_t
 {
     int64_t current_time;
+    int64_t battery_check_time;
+    int64_t clock_update_time;
     int64_t input_last_time;
+    // The settings list, built when the menu is set up and freed with it.
+    setting_entry_t *settings_list;
     menu_list_t *menu_list;
     size_t begin;
     size_t selection_ptr;
-    unsigned scroll_acceleration;
+    struct
+    {
+        // Alphabetical jump points of the current list.
+        size_t index_list[MENU_SCROLL_INDICES_MAX];
+        unsigned index_size;
+        // Held-direction acceleration, 0 to 64.
+        unsigned acceleration;
+    } scroll;
+    char datetime_cache[255];
+    // Name of the entry to select in the next built file list.
+    char pending_selection[4096];
     bool pending_quick_menu;
     bool prevent_populate;
+    bool data_own;
     bool entries_need_refresh;
     bool entries_nonblocking_refresh;
     bool pending_close_content;
@@ -193,8 +244,6 @@ struct menu_state_t
     bool screensaver_active;
     bool msg_force;
     bool framebuffer_dirty;
-    // The settings list, built when the menu is set up and freed with it.
-    setting_entry_t *settings_list;
     // For how long the same menu action has been produced without a break (microseconds; 0
     // when it changed); the accelerated setting steps read it.
     int64_t action_hold_usec;
@@ -212,11 +261,21 @@ bool menu_entries_request(unsigned request, void *data);
 bool menu_context_reset(bool video_is_threaded);
 bool menu_driver_setup(settings_t *settings, bool video_is_threaded);
 
-// Menu stack.
+// Menu stack and entries.
 menu_list_t *menu_list_new(const menu_driver_t *driver);
 void menu_list_free(const menu_driver_t *driver, menu_list_t *list);
+// Appends an entry and its callbacks record; false when list or label is null or the record
+// cannot be made. path may be null.
 bool menu_entries_append(file_list *list, const char *path, const char *label, unsigned enum_idx, unsigned type,
                          size_t directory_ptr, size_t entry_idx);
+// As menu_entries_append with no label id; the setting is found by the label text.
+void menu_entries_append_by_name(file_list *list, const char *path, const char *label, unsigned type);
+// Inserts the entry at index 0.
+void menu_entries_prepend(file_list *list, const char *path, const char *label, unsigned enum_idx, unsigned type);
+// Fills the 13 callbacks of a new record; list is none for entries appended at the end.
+void menu_entry_bind_callbacks(menu_state_t *state, const menu_driver_t *driver, file_list *list,
+                               menu_entry_callbacks_t *cbs, const char *path, const char *label, unsigned type,
+                               size_t idx);
 bool menu_list_pop_stack(const menu_driver_t *driver, void *userdata, menu_list_t *list, size_t level,
                          size_t *selection);
 void menu_list_flush_stack(const menu_driver_t *driver, void *userdata, menu_state_t *state, menu_list_t *list,
@@ -226,8 +285,21 @@ file_list *menu_entries_get_menu_stack_ptr(void);
 file_list *menu_entries_get_selection_buf_ptr(void);
 size_t menu_entries_get_stack_size(void);
 size_t menu_entries_get_size(void);
+// The label key of the list shown now (the menu label), or null.
 const char *menu_entries_get_label(void);
-void menu_entry_get(menu_entry_t *entry, size_t i, file_list *list);
+// Fills a view from item i of list (of the current entry list when list is null).
+void menu_entry_get(menu_entry_t *entry, size_t level, size_t i, file_list *list, bool use_representation);
+int menu_entries_get_title(char *s, size_t len);
+void menu_entries_append_title_path(char *s, size_t len);
+bool menu_search_terms_push(const char *text);
+menu_search_terms_t *menu_search_terms_get(void);
+bool menu_entries_find(const char *text, size_t *idx);
+bool menu_list_supports_search(const char *menu_label, unsigned type);
+size_t menu_selection_get(void);
+void menu_selection_set(size_t idx);
+const char *menu_pending_selection_get(void);
+void menu_pending_selection_set(const char *text);
+bool menu_screensaver_supported_get(void);
 
 // One menu frame and one action on an entry.
 unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits_t *current, input_bits_t *trigger,
@@ -245,45 +317,6 @@ enum
 
 // ---- List building, bind capture and the keyboard dialog ------------------------------------
 // Least forms until the menu core builds them (see NOTES-for-menu-core.md).
-
-// List kinds of the list builder used by the settings.
-enum menu_list_kind_t
-{
-    MENU_LIST_DROPDOWN = 1,
-    MENU_LIST_DROPDOWN_SPECIAL = 2,
-    MENU_LIST_DROPDOWN_INPUT_DEVICE_TYPE = 15,
-    MENU_LIST_DROPDOWN_INPUT_DEVICE_INDEX = 16,
-    MENU_LIST_SETTING_PATH_BROWSER = 24
-};
-
-// One list build request; the strings are heap copies freed by menu_list_info_free.
-struct menu_list_info_t
-{
-    char *path;
-    char *path_secondary;
-    char *query;
-    char *extensions;
-    char *label;
-    file_list *list;
-    file_list *menu_stack;
-    setting_entry_t *setting;
-    uint64_t directory_ptr;
-    int32_t entry_count;
-    unsigned type;
-    unsigned type_default;
-    unsigned enum_idx;
-    bool need_sort;
-    bool need_scroll_indices;
-    bool need_refresh;
-    bool need_push;
-    bool push_no_entries_notice;
-    bool need_selection_reset;
-    bool need_navigation_clear;
-};
-
-bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings);
-void menu_list_process(menu_list_info_t *info);
-void menu_list_info_free(menu_list_info_t *info);
 
 // Bind capture: mode 1 the setting's one bind, mode 2 all binds of the setting's user.
 bool menu_bind_capture_start(unsigned mode, setting_entry_t *setting);

@@ -58,8 +58,8 @@ unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits
             repeat_held = false;
             trigger->data[0] |= held;
             unsigned top = fast ? 64u : 5u;
-            if (ms->scroll_acceleration < top)
-                ms->scroll_acceleration++;
+            if (ms->scroll.acceleration < top)
+                ms->scroll.acceleration++;
         }
         first_repeat_pending = false;
     }
@@ -68,7 +68,7 @@ unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits
         repeat_held = false;
         first_held_bits = 0;
         first_repeat_pending = true;
-        ms->scroll_acceleration = 0;
+        ms->scroll.acceleration = 0;
     }
     repeat_timer_ms += anim_frame_delta_ms();
 
