@@ -53,7 +53,7 @@ class OnTestCore : public ::testing::Test
         std::string lib = TESTCORE_PATH;
         lib_dir = lib.substr(0, lib.rfind('/'));
         cfg = dir + "/test.cfg";
-        write_file(cfg, "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+        write_file(cfg, "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\nvideo_driver = \"null\"\n"
                         "vantric_directory = \"" + lib_dir + "\"\nvantric_info_path = \"" + dir + "/info\"\n"
                         "system_directory = \"" + dir + "/system\"\ncore_info_cache_enable = \"false\"\n");
     }
