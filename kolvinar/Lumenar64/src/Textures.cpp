@@ -223,7 +223,7 @@ void TextureCache::init()
     u32 dummyTexture[4] = {0, 0, 0, 0};
 
     const ObjectHandle name = gfxContext.createTexture(textureTarget::TEXTURE_2D);
-    CachedTexture& dummy = m_fbTextures.emplace(static_cast<u32>(name), CachedTexture(name)).first->second;
+    CachedTexture& dummy = m_fbTextures.emplace_back(name);
     m_pDummy = &dummy;
     dummy.width = dummy.height = dummy.clampWidth = dummy.clampHeight = 2;
     dummy.clampS = dummy.clampT = 1;
@@ -249,7 +249,7 @@ void TextureCache::init()
     if (config.video.multisampling != 0 && Context::Multisampling)
     {
         const ObjectHandle msName = gfxContext.createTexture(textureTarget::TEXTURE_2D_MULTISAMPLE);
-        CachedTexture& msDummy = m_fbTextures.emplace(static_cast<u32>(msName), dummy).first->second;
+        CachedTexture& msDummy = m_fbTextures.emplace_back(dummy);
         msDummy.name = msName;
         msDummy.frameBufferTexture = CachedTexture::fbTextureType::fbMultiSample;
         m_pMSDummy = &msDummy;
@@ -274,9 +274,9 @@ void TextureCache::destroy()
     }
     m_textures.clear();
     m_lruTextureLocations.clear();
-    for (auto& item : m_fbTextures)
+    for (CachedTexture& t : m_fbTextures)
     {
-        gfxContext.deleteTexture(item.second.name);
+        gfxContext.deleteTexture(t.name);
     }
     m_fbTextures.clear();
     m_pDummy = m_pMSDummy = nullptr;
@@ -296,9 +296,7 @@ void TextureCache::_clear()
 CachedTexture* TextureCache::addFrameBufferTexture(Parameter _target)
 {
     const ObjectHandle name = gfxContext.createTexture(_target);
-    auto res = m_fbTextures.emplace(static_cast<u32>(name), CachedTexture(name));
-    CachedTexture& t = res.first->second;
-    t = CachedTexture(name);
+    CachedTexture& t = m_fbTextures.emplace_back(name);
     t.hdRatioS = t.hdRatioT = 0;
     t.shiftScaleS = t.shiftScaleT = 0;
     return &t;
@@ -317,11 +315,14 @@ void TextureCache::removeFrameBufferTexture(CachedTexture* _pTexture)
             current[t] = nullptr;
         }
     }
-    auto it = m_fbTextures.find(static_cast<u32>(_pTexture->name));
-    if (it != m_fbTextures.end())
+    for (auto it = m_fbTextures.begin(); it != m_fbTextures.end(); ++it)
     {
-        gfxContext.deleteTexture(it->second.name);
-        m_fbTextures.erase(it);
+        if (&*it == _pTexture)
+        {
+            gfxContext.deleteTexture(it->name);
+            m_fbTextures.erase(it);
+            return;
+        }
     }
 }
 

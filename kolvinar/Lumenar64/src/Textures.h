@@ -91,7 +91,9 @@ private:
 
     typedef std::list<CachedTexture> Textures;
     typedef std::unordered_map<u64, Textures::iterator> Texture_Locations;
-    typedef std::unordered_map<u32, CachedTexture> FBTextures;
+    // One node per texture made, so that two textures given the same name (a context that
+    // hands out 0 after it is lost) stay apart and removing one never frees the other.
+    typedef std::list<CachedTexture> FBTextures;
     Textures m_textures;
     Texture_Locations m_lruTextureLocations;
     FBTextures m_fbTextures;

@@ -182,6 +182,26 @@ TEST(TextureCache, KeysFollowSamplingFlagsAndTheCacheEvictsTheOldest)
     MaxTxCacheSize = savedMax;
 }
 
+// A context that hands every texture the same name (0 once it is lost) must not make two
+// frame-buffer textures one: removing one would free the record the other still uses.
+TEST(TextureCache, FrameBufferTexturesWithTheSameNameStayApart)
+{
+    Renderer r;
+    const u32 names = recording::setNextName(0);
+    CachedTexture* first = textureCache().addFrameBufferTexture(graphics::textureTarget::TEXTURE_2D);
+    recording::setNextName(0);
+    CachedTexture* second = textureCache().addFrameBufferTexture(graphics::textureTarget::TEXTURE_2D);
+    recording::setNextName(names);
+    ASSERT_NE(first, second);
+    first->width = 64;
+    second->width = 320;
+    EXPECT_EQ(first->width, 64) << "making the second texture reset the first";
+    textureCache().removeFrameBufferTexture(first);
+    EXPECT_EQ(second->width, 320);
+    second->height = 240; // still its own record: ASan reports a write to a freed one
+    textureCache().removeFrameBufferTexture(second);
+}
+
 TEST(TmemLoads, BlockLoadSwapsTheWordsOfOddLines)
 {
     Renderer r;

@@ -148,6 +148,13 @@ Log& log()
     return g_log;
 }
 
+u32 setNextName(u32 name)
+{
+    const u32 previous = g_nextName;
+    g_nextName = name;
+    return previous;
+}
+
 void reset()
 {
     g_log = Log();

@@ -80,4 +80,8 @@ void setCombinerUsesTiles(bool tile0, bool tile1);
 void setColorReadback(std::vector<u8> rgba);
 void setDepthReadback(std::vector<f32> depths);
 
+// The name the next created GL object gets (names count up from it); a lost context hands out
+// the same name again and again. Answers the name it replaces.
+u32 setNextName(u32 name);
+
 } // namespace recording
