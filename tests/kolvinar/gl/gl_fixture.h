@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Combiner.h"
 #include "Config.h"
@@ -13,6 +14,7 @@
 #include "Textures.h"
 #include "gDP.h"
 #include "gSP.h"
+#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "glsm/glsm.h"
 #include "support/egl_headless.h"
 #include "vantric/vantric_glue.h"
@@ -72,6 +74,32 @@ inline void plainConfig()
 	config.frameBufferEmulation.N64DepthCompare = Config::dcDisable;
 }
 
+// Hands the core's GL state machine the headless context (the frontend's part in a run): the
+// context is made current, reset, set up and bound. False when the state machine refuses it.
+inline bool bindCoreState(qvtest::EglHeadless& egl)
+{
+	currentEgl() = &egl;
+	environ_cb = environment;
+	glsm_ctx_params_t params{};
+	params.environ_cb = environment;
+	if (!glsm_ctl(GLSM_CTL_STATE_CONTEXT_INIT, &params))
+		return false;
+	glsm_ctl(GLSM_CTL_STATE_CONTEXT_RESET, nullptr);
+	glsm_ctl(GLSM_CTL_STATE_SETUP, nullptr);
+	glsm_ctl(GLSM_CTL_STATE_BIND, nullptr);
+	return true;
+}
+
+// The RGBA bytes of the frontend's framebuffer at a screen position (y from the top).
+inline std::vector<u8> screenPixel(s32 x, s32 y, s32 height)
+{
+	gfxContext.bindFramebuffer(graphics::bufferTarget::READ_FRAMEBUFFER, graphics::ObjectHandle::defaultFramebuffer);
+	opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
+	std::vector<u8> p(4, 0);
+	opengl::FunctionWrapper::wrReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+	return p;
+}
+
 class GLBackEnd
 {
 public:
@@ -82,18 +110,11 @@ public:
 			m_error = egl.error();
 			return false;
 		}
-		currentEgl() = &egl;
-		environ_cb = environment;
-		glsm_ctx_params_t params{};
-		params.environ_cb = environment;
-		if (!glsm_ctl(GLSM_CTL_STATE_CONTEXT_INIT, &params)) {
+		EnableFBEmulation = 1;
+		if (!bindCoreState(egl)) {
 			m_error = "the hardware context was refused";
 			return false;
 		}
-		glsm_ctl(GLSM_CTL_STATE_CONTEXT_RESET, nullptr);
-		glsm_ctl(GLSM_CTL_STATE_SETUP, nullptr);
-		EnableFBEmulation = 1;
-		glsm_ctl(GLSM_CTL_STATE_BIND, nullptr);
 		graphics::ObjectHandle::defaultFramebuffer = graphics::ObjectHandle(egl.framebuffer());
 		gfxContext.init();
 		m_started = true;

@@ -44,14 +44,7 @@ protected:
         {
             GTEST_SKIP() << "no GL: " << egl.error();
         }
-        gltest::currentEgl() = &egl;
-        environ_cb = gltest::environment;
-        glsm_ctx_params_t params{};
-        params.environ_cb = gltest::environment;
-        ASSERT_TRUE(glsm_ctl(GLSM_CTL_STATE_CONTEXT_INIT, &params));
-        glsm_ctl(GLSM_CTL_STATE_CONTEXT_RESET, nullptr);
-        glsm_ctl(GLSM_CTL_STATE_SETUP, nullptr);
-        glsm_ctl(GLSM_CTL_STATE_BIND, nullptr);
+        ASSERT_TRUE(gltest::bindCoreState(egl));
         m_bound = true;
         vexa_screen_width = 320;
         vexa_screen_height = 240;
@@ -78,14 +71,7 @@ protected:
         environ_cb = nullptr;
     }
 
-    std::vector<u8> screenPixel(s32 x, s32 y)
-    {
-        gfxContext.bindFramebuffer(graphics::bufferTarget::READ_FRAMEBUFFER, graphics::ObjectHandle::defaultFramebuffer);
-        opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
-        std::vector<u8> p(4, 0);
-        opengl::FunctionWrapper::wrReadPixels(x, 240 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-        return p;
-    }
+    std::vector<u8> screenPixel(s32 x, s32 y) { return gltest::screenPixel(x, y, 240); }
 
     u16 depthAt(u32 x, u32 y) const { return m->r16(kDepth + (y * 320 + x) * 2); }
 
