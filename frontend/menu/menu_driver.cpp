@@ -4,8 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <clocale>
+#include <ctime>
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <string>
+
+#include <file/file_path.h>
+#include <formats/image.h>
+#include <time/vtime.h>
+
 #include "menu/menu_driver.h"
+#include "menu/menu_input.h"
 #include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 #include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
@@ -59,7 +72,251 @@ menu_handle_t *menu_handle_get(void)
     return (menu_handle_t *)frontend_state_get_ptr()->menu_handle;
 }
 
+// ---- Clock and driver kind --------------------------------------------------------------------
+
+static int64_t (*g_time_source)(void);
+static unsigned g_driver_kind;
+
+int64_t menu_time_usec(void)
+{
+    return g_time_source ? g_time_source() : host_time_usec();
+}
+
+void menu_time_set_source(int64_t (*source)(void))
+{
+    g_time_source = source;
+}
+
+unsigned menu_driver_kind_of_ident(const char *ident)
+{
+    if (!ident)
+        return 0;
+    static const struct
+    {
+        const char *ident;
+        unsigned kind;
+    } kinds[] = {{"bitgui", 1}, {"zuviv", 2}, {"ziva", 3}, {"vev", 4}, {"ravavez", 6}};
+    for (const auto &k : kinds)
+        if (std::strcmp(ident, k.ident) == 0)
+            return k.kind;
+    return 0;
+}
+
+unsigned menu_driver_kind_get(void)
+{
+    return g_driver_kind;
+}
+
+const char *menu_driver_ident_get(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!st->menu_alive || !st->menu_driver_ctx)
+        return nullptr;
+    return st->menu_driver_ctx->ident;
+}
+
+bool menu_driver_list_cache(menu_list_info_t *)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    const menu_driver_t *driver = st->menu_driver_ctx;
+    if (!driver || !driver->list_cache)
+        return false;
+    driver->list_cache(st->menu_userdata, 0, 0);
+    return true;
+}
+
+void menu_driver_navigation_set(bool scroll)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->menu_driver_ctx && st->menu_driver_ctx->navigation_set)
+        st->menu_driver_ctx->navigation_set(st->menu_userdata, scroll);
+}
+
+bool menu_driver_list_push(menu_list_info_t *info, unsigned kind)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    const menu_driver_t *driver = st->menu_driver_ctx;
+    return driver && driver->list_push && driver->list_push(menu_handle_get(), st->menu_userdata, info, kind) == 0;
+}
+
+// ---- Header texts ---------------------------------------------------------------------------
+
+static const char *const k_time_formats[26] = {
+    "%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M",       "%Y-%m-%d",          "%Y-%m",
+    "%m-%d-%Y %H:%M:%S", "%m-%d-%Y %H:%M",       "%m-%d %H:%M",       "%m-%d-%Y",
+    "%m-%d",             "%d-%m-%Y %H:%M:%S",    "%d-%m-%Y %H:%M",    "%d-%m %H:%M",
+    "%d-%m-%Y",          "%d-%m",                "%H:%M:%S",          "%H:%M",
+    "%Y-%m-%d %I:%M:%S %p", "%Y-%m-%d %I:%M %p", "%m-%d-%Y %I:%M:%S %p", "%m-%d-%Y %I:%M %p",
+    "%m-%d %I:%M %p",    "%d-%m-%Y %I:%M:%S %p", "%d-%m-%Y %I:%M %p", "%d-%m %I:%M %p",
+    "%I:%M:%S %p",       "%I:%M %p"};
+
+// The format of a style with its date separator applied; "" for an unknown style.
+static void time_format(char *out, size_t len, unsigned style, unsigned separator)
+{
+    out[0] = '\0';
+    if (style >= 26 || !len)
+        return;
+    char sep = separator == 1 ? '/' : separator == 2 ? '.' : '-';
+    size_t n = 0;
+    for (const char *p = k_time_formats[style]; *p && n + 1 < len; p++)
+        out[n++] = *p == '-' ? sep : *p;
+    out[n] = '\0';
+}
+
+void menu_clock_text_update(menu_datetime_t *datetime)
+{
+    menu_state_t *ms = menu_state_get_ptr();
+    if (!datetime)
+        return;
+    if (ms->current_time - ms->clock_update_time > 999999)
+    {
+        ms->clock_update_time = ms->current_time;
+        char fmt[64];
+        time_format(fmt, sizeof(fmt), datetime->time_mode, datetime->date_separator);
+        ms->datetime_cache[0] = '\0';
+        if (fmt[0])
+        {
+            time_t now = time(nullptr);
+            struct tm tm_now;
+            char local[255];
+            local[0] = '\0';
+            if (vtime_localtime(&now, &tm_now))
+            {
+                if (datetime->time_mode >= 16)
+                    setlocale(LC_TIME, "");
+                if (!strftime(local, sizeof(local), fmt, &tm_now))
+                    local[0] = '\0';
+            }
+            if (datetime->time_mode >= 16)
+            {
+                // The locale's AM/PM texts come in its own code page.
+                iconv_t cd = iconv_open("UTF-8", nl_langinfo(CODESET));
+                if (cd != (iconv_t)-1)
+                {
+                    char *in = local, *out = ms->datetime_cache;
+                    size_t in_left = std::strlen(local), out_left = sizeof(ms->datetime_cache) - 1;
+                    if (iconv(cd, &in, &in_left, &out, &out_left) == (size_t)-1)
+                        out = ms->datetime_cache;
+                    *out = '\0';
+                    iconv_close(cd);
+                }
+                else
+                    std::snprintf(ms->datetime_cache, sizeof(ms->datetime_cache), "%s", local);
+            }
+            else
+                std::snprintf(ms->datetime_cache, sizeof(ms->datetime_cache), "%s", local);
+        }
+    }
+    if (datetime->s && datetime->len)
+        std::snprintf(datetime->s, datetime->len, "%s", ms->datetime_cache);
+}
+
+static unsigned g_power_state;
+static int g_power_percent;
+
+void menu_power_state_set(unsigned state, int percent)
+{
+    g_power_state = state;
+    g_power_percent = percent;
+}
+
+void menu_battery_text_update(menu_battery_t *battery)
+{
+    menu_state_t *ms = menu_state_get_ptr();
+    if (!battery)
+        return;
+    battery->percent = 0;
+    if (ms->current_time - ms->battery_check_time > 29999999)
+    {
+        ms->battery_check_time = ms->current_time;
+        // The power-state task is not built: the state stays what was last reported.
+    }
+    if (g_power_state >= 2 && g_power_state <= 4)
+    {
+        battery->battery_enabled = true;
+        battery->charging = g_power_state == 2;
+        battery->percent = g_power_percent > 0 ? (unsigned)g_power_percent : 0;
+        if (battery->s && battery->len)
+            std::snprintf(battery->s, battery->len, "%u%%", battery->percent);
+    }
+    else
+    {
+        battery->battery_enabled = false;
+        battery->charging = false;
+    }
+}
+
+void menu_remember_content_path(const char *path)
+{
+    menu_handle_t *menu = menu_handle_get();
+    settings_t *settings = host_settings();
+    if (!menu)
+        return;
+    menu->last_start_directory[0] = '\0';
+    menu->last_start_file[0] = '\0';
+    if (!settings || !settings->bools.use_last_start_directory || !path || !*path)
+        return;
+    std::snprintf(menu->last_start_directory, sizeof(menu->last_start_directory), "%s", path);
+    path_parent_dir(menu->last_start_directory);
+    char name[4096];
+    name[0] = '\0';
+    if (const char *delim = path_get_archive_delim(path))
+    {
+        size_t n = (size_t)(delim - path);
+        std::string archive(path, n);
+        size_t slash = archive.find_last_of("/\\");
+        std::snprintf(name, sizeof(name), "%s", slash == std::string::npos ? archive.c_str() : archive.c_str() + slash + 1);
+    }
+    else
+        std::snprintf(name, sizeof(name), "%s", path_basename_noarchive(path));
+    if (name[0])
+        std::snprintf(menu->last_start_file, sizeof(menu->last_start_file), "%s", name);
+}
+
+static void image_loaded(void *image, void *user_data, unsigned kind)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    const menu_driver_t *driver = st->menu_driver_ctx;
+    texture_image *img = (texture_image *)image;
+    if (img && driver && driver->load_image)
+        driver->load_image(st->menu_userdata, img, kind);
+    if (img)
+    {
+        std::free(img->pixels);
+        img->pixels = nullptr;
+        img->width = img->height = 0;
+        std::free(img);
+    }
+    std::free(user_data);
+}
+
+void menu_thumbnail_loaded(void *, void *image, void *user_data, const char *)
+{
+    image_loaded(image, user_data, MENU_IMAGE_THUMBNAIL);
+}
+
+void menu_left_thumbnail_loaded(void *, void *image, void *user_data, const char *)
+{
+    image_loaded(image, user_data, MENU_IMAGE_LEFT_THUMBNAIL);
+}
+
+void menu_wallpaper_loaded(void *, void *image, void *user_data, const char *)
+{
+    image_loaded(image, user_data, MENU_IMAGE_WALLPAPER);
+}
+
 // ---- Creation and teardown ------------------------------------------------------------------
+
+// Asset extraction at the first start of a new version: the extract dialog shows until the
+// archive task reports back.
+static void menu_assets_extract_check(settings_t *settings)
+{
+    if (!settings || !settings->bools.bundle_assets_extract_enable || !settings->arrays.bundle_assets_src_path[0] ||
+        !settings->arrays.bundle_assets_dst_path[0] ||
+        settings->uints.bundle_assets_extract_version_current == settings->uints.bundle_assets_extract_last_version)
+        return;
+    // No archive task runs from the menu yet: the dialog would wait forever, so it is not shown.
+}
 
 bool menu_driver_setup(settings_t *settings, bool video_is_threaded)
 {
@@ -75,6 +332,8 @@ bool menu_driver_setup(settings_t *settings, bool video_is_threaded)
     handle->driver_ctx = driver;
     st->menu_handle = handle;
 
+    g_driver_kind = menu_driver_kind_of_ident(driver ? driver->ident : nullptr);
+    menu_input_reset();
     ms->menu_list = menu_list_new(driver);
     if (!ms->menu_list)
         return false;
@@ -86,6 +345,7 @@ bool menu_driver_setup(settings_t *settings, bool video_is_threaded)
         ms->menu_list = nullptr;
         return false;
     }
+    menu_assets_extract_check(settings);
     if (settings)
     {
         settings->modified = true;
@@ -98,7 +358,7 @@ bool menu_driver_setup(settings_t *settings, bool video_is_threaded)
     }
     else
         menu_main_list_push();
-    ms->input_last_time = host_time_usec();
+    ms->input_last_time = menu_time_usec();
     ms->screensaver_active = false;
     menu_env_request_t req = {nullptr, MENU_ENV_SCREENSAVER_OFF};
     ms->screensaver_supported = menu_driver_request(MENU_REQ_ENVIRONMENT, &req);
@@ -139,17 +399,27 @@ static void menu_driver_deinit(void)
     menu_handle_t *handle = (menu_handle_t *)st->menu_handle;
     if (handle)
     {
+        ms->scroll.index_size = 0;
         ms->scroll.acceleration = 0;
         ms->selection_ptr = 0;
+        std::memset(ms->scroll.index_list, 0, sizeof(ms->scroll.index_list));
+        menu_input_reset();
         if (driver && driver->free)
             driver->free(st->menu_userdata);
+        // The driver's data was freed by its own free; the handle the driver made goes below.
         st->menu_userdata = nullptr;
+        g_driver_kind = 0;
+        // The loaded core's library name, version and extensions belong to the host, which
+        // clears them when the core is unloaded: the menu leaves them alone.
         menu_list_free(driver, ms->menu_list);
         ms->menu_list = nullptr;
+        std::free(handle->owned_buffer);
+        handle->owned_buffer = nullptr;
         ms->entries_need_refresh = false;
         ms->entries_nonblocking_refresh = false;
         ms->begin = 0;
         command_dispatch(COMMAND_HISTORY_DEINIT, nullptr);
+        menu_dialog_reset();
         std::free(handle);
     }
     else if (ms->menu_list)
@@ -216,6 +486,52 @@ bool menu_driver_request(unsigned request, void *data)
         if (!data)
             return false;
         *(uint64_t *)data = ms->scroll.acceleration;
+        return true;
+    case MENU_REQ_POINTER_DOWN:
+    case MENU_REQ_POINTER_UP:
+    case MENU_REQ_OSK_PTR_AT_POS:
+    {
+        menu_pointer_request_t *p = (menu_pointer_request_t *)data;
+        if (!p)
+            return false;
+        p->retcode = 0;
+        if (request == MENU_REQ_POINTER_DOWN && driver && driver->pointer_down)
+            p->retcode = driver->pointer_down(st->menu_userdata, p->x, p->y, p->ptr, p->cbs, p->entry, p->action);
+        else if (request == MENU_REQ_POINTER_UP && driver && driver->pointer_up)
+            p->retcode = driver->pointer_up(st->menu_userdata, p->x, p->y, p->ptr, p->gesture, p->cbs, p->entry,
+                                            p->action);
+        else if (request == MENU_REQ_OSK_PTR_AT_POS && driver && driver->osk_ptr_at_pos)
+            p->retcode = driver->osk_ptr_at_pos(st->menu_userdata, (int)p->x, (int)p->y, st->video_width,
+                                                st->video_height);
+        else
+            return false;
+        return true;
+    }
+    case MENU_REQ_UPDATE_THUMBNAIL_PATH:
+        if (!driver || !driver->update_thumbnail_path)
+            return false;
+        driver->update_thumbnail_path(st->menu_userdata, (unsigned)ms->selection_ptr, 'L');
+        driver->update_thumbnail_path(st->menu_userdata, (unsigned)ms->selection_ptr, 'R');
+        return true;
+    case MENU_REQ_UPDATE_THUMBNAIL_IMAGE:
+        if (!driver || !driver->update_thumbnail_image)
+            return false;
+        driver->update_thumbnail_image(st->menu_userdata);
+        return true;
+    case MENU_REQ_REFRESH_THUMBNAIL_IMAGE:
+        if (!data || !driver || !driver->refresh_thumbnail_image)
+            return false;
+        driver->refresh_thumbnail_image(st->menu_userdata, *(const unsigned *)data);
+        return true;
+    case MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_PATH:
+        if (!driver || !driver->update_savestate_thumbnail_path)
+            return false;
+        driver->update_savestate_thumbnail_path(st->menu_userdata, (unsigned)ms->selection_ptr);
+        return true;
+    case MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_IMAGE:
+        if (!driver || !driver->update_savestate_thumbnail_image)
+            return false;
+        driver->update_savestate_thumbnail_image(st->menu_userdata);
         return true;
     default:
         break;

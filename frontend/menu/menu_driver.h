@@ -58,7 +58,12 @@ enum menu_driver_request_id_t
     MENU_REQ_NAVIGATION_SET_LAST = 17,
     MENU_REQ_GET_SCROLL_ACCELERATION = 18,
     // Reload the thumbnails of the entry whose index the data points to.
-    MENU_REQ_REFRESH_THUMBNAIL_IMAGE = 19
+    MENU_REQ_REFRESH_THUMBNAIL_IMAGE = 13,
+    MENU_REQ_POINTER_DOWN = 7,
+    MENU_REQ_POINTER_UP = 8,
+    MENU_REQ_OSK_PTR_AT_POS = 9,
+    MENU_REQ_UPDATE_THUMBNAIL_PATH = 11,
+    MENU_REQ_UPDATE_THUMBNAIL_IMAGE = 12
 };
 
 enum menu_entries_request_id_t
@@ -171,6 +176,14 @@ struct menu_handle_t
     const menu_driver_t *driver_ctx;
     unsigned state;
     char msg[8192];
+    // Freed and cleared at teardown.
+    void *owned_buffer;
+    unsigned start_game_selection;
+    unsigned playlist_entry_index;
+    char last_start_directory[4096];
+    char last_start_file[4096];
+    char pending_load_path[4096];
+    char current_playlist_path[4096];
 };
 
 // A menu driver record; every operation may be absent.
@@ -204,6 +217,19 @@ struct menu_driver
     int (*list_push)(void *data, void *userdata, menu_list_info_t *info, unsigned kind);
     // The built list is handed to the driver's view.
     void (*populate_entries)(void *data, const char *path, const char *label, unsigned type);
+    void (*navigation_descend_alphabet)(void *data, size_t *selection);
+    void (*navigation_ascend_alphabet)(void *data, size_t *selection);
+    int (*pointer_down)(void *data, unsigned x, unsigned y, unsigned ptr, menu_entry_callbacks_t *cbs,
+                        menu_entry_t *entry, unsigned action);
+    int (*pointer_up)(void *data, unsigned x, unsigned y, unsigned ptr, unsigned gesture,
+                      menu_entry_callbacks_t *cbs, menu_entry_t *entry, unsigned action);
+    int (*osk_ptr_at_pos)(void *data, int x, int y, unsigned width, unsigned height);
+    void (*update_thumbnail_path)(void *data, unsigned index, char pos);
+    void (*update_thumbnail_image)(void *data);
+    void (*refresh_thumbnail_image)(void *data, unsigned index);
+    void (*update_savestate_thumbnail_path)(void *data, unsigned index);
+    void (*update_savestate_thumbnail_image)(void *data);
+    void (*load_image)(void *data, void *image, unsigned kind);
 };
 
 enum
@@ -312,7 +338,9 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
                        size_t entry_idx, unsigned action);
 enum
 {
-    ACTION_OK_DL_CONTENT_SETTINGS = 157
+    ACTION_OK_DL_CONTENT_SETTINGS = 157,
+    // A new level with the given label text and type, built by its own deferred push.
+    ACTION_OK_DL_PUSH_NEW_LIST = 45
 };
 
 // ---- List building, bind capture and the keyboard dialog ------------------------------------
@@ -351,5 +379,104 @@ int64_t anim_current_time(void);
 float anim_frame_delta_ms(void);
 bool menu_main_list_push(void);
 const char *display_driver_find(const char *video_ident);
+
+// ---- Frame, dialogs and driver control -----------------------------------------------------
+
+enum menu_help_type_t
+{
+    MENU_HELP_NONE = 0,
+    MENU_HELP_WELCOME,
+    MENU_HELP_EXTRACT,
+    MENU_HELP_CONTROLS,
+    MENU_HELP_CHEEVOS_DESCRIPTION,
+    MENU_HELP_LOADING_CONTENT,
+    MENU_HELP_WHAT_IS_A_CORE,
+    MENU_HELP_CHANGE_VIRTUAL_GAMEPAD,
+    MENU_HELP_AUDIO_VIDEO_TROUBLESHOOTING,
+    MENU_HELP_SEND_DEBUG_INFO,
+    MENU_HELP_SCANNING_CONTENT
+};
+
+// The one help-dialog record.
+struct menu_dialog_t
+{
+    unsigned cheevo_index;
+    unsigned current_type;
+    bool pending_push;
+};
+menu_dialog_t *menu_dialog_get_ptr(void);
+
+// Dialog kinds of a list, by its menu label: 0 a normal list, 1 help, 2 the information screen,
+// 3 bind capture.
+unsigned menu_dialog_kind_of_label(const char *label);
+// Writes the help text of the dialog's current type into s (8192 bytes); 1 when the dialog must
+// close.
+int menu_help_text_build(menu_dialog_t *dialog, char *s, size_t len, int64_t now);
+void menu_help_push_done(void);
+// Rebuilds the current list from the top stack item; false when its deferred push failed.
+bool menu_list_refresh_current(void);
+void menu_cursor_autohide(int64_t now);
+
+// The menu's clock: every time stamp the menu takes itself (welcome deadline, bind timers, input
+// times) is read through it. A test installs its own source; null restores the processor clock.
+int64_t menu_time_usec(void);
+void menu_time_set_source(int64_t (*source)(void));
+
+struct menu_pointer_request_t
+{
+    menu_entry_callbacks_t *cbs;
+    menu_entry_t *entry;
+    unsigned x;
+    unsigned y;
+    unsigned ptr;
+    unsigned action;
+    int retcode;
+    unsigned gesture;
+};
+
+enum menu_image_kind_t
+{
+    MENU_IMAGE_NONE = 0,
+    MENU_IMAGE_WALLPAPER = 1,
+    MENU_IMAGE_THUMBNAIL = 2,
+    MENU_IMAGE_LEFT_THUMBNAIL = 3
+};
+
+struct menu_datetime_t
+{
+    char *s;
+    size_t len;
+    unsigned time_mode;
+    unsigned date_separator;
+};
+
+struct menu_battery_t
+{
+    char *s;
+    size_t len;
+    unsigned percent;
+    bool battery_enabled;
+    bool charging;
+};
+
+// The ident of the active driver while the menu exists, else null; the kind number of an ident
+// ("bitgui" 1, "zuviv" 2, "ziva" 3, "vev" 4, "ravavez" 6, else 0).
+const char *menu_driver_ident_get(void);
+unsigned menu_driver_kind_of_ident(const char *ident);
+unsigned menu_driver_kind_get(void);
+bool menu_driver_list_cache(menu_list_info_t *info);
+void menu_driver_navigation_set(bool scroll);
+bool menu_driver_list_push(menu_list_info_t *info, unsigned kind);
+void menu_clock_text_update(menu_datetime_t *datetime);
+void menu_battery_text_update(menu_battery_t *battery);
+// The power state the battery text reads (0 unknown, 1 no battery, 2 charging, 3 charged, 4 on
+// battery) and its percent; set by the power-state task.
+void menu_power_state_set(unsigned state, int percent);
+void menu_remember_content_path(const char *path);
+// Image completions: the driver's load_image gets the decoded image, then it is freed.
+struct texture_image;
+void menu_thumbnail_loaded(void *task, void *image, void *user_data, const char *error);
+void menu_left_thumbnail_loaded(void *task, void *image, void *user_data, const char *error);
+void menu_wallpaper_loaded(void *task, void *image, void *user_data, const char *error);
 
 #endif

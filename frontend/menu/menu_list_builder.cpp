@@ -77,20 +77,13 @@ bool keeps_list(unsigned kind)
 }
 } // namespace
 
-int menu_settings_list_build(unsigned kind, menu_list_info_t *, settings_t *)
-{
-    (void)kind;
-    // The settings screens are not built yet: no settings-list kind is available.
-    return -1;
-}
-
 bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings)
 {
     if (!info || !info->list)
         return false;
     frontend_state_t *st = frontend_state_get_ptr();
     const menu_driver_t *driver = st->menu_driver_ctx;
-    if (driver && driver->list_push && driver->list_push(menu_handle_get(), st->menu_userdata, info, kind) == 0)
+    if (menu_driver_list_push(info, kind))
         return true;
     if (kind < 1 || kind > MENU_LIST_KIND_LAST)
         return true;
@@ -109,6 +102,7 @@ bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings
         return true;
     case MENU_LIST_INFO_SCREEN:
         append_echo(info);
+        menu_help_push_done();
         return true;
     case MENU_LIST_SETTING_PATH_BROWSER:
     case MENU_LIST_KIND_38:
@@ -119,8 +113,7 @@ bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings
     case MENU_LIST_KIND_186:
         if (kind != MENU_LIST_KIND_186)
             info->need_navigation_clear = true;
-        if (driver && driver->list_cache)
-            driver->list_cache(st->menu_userdata, 0, 0);
+        menu_driver_list_cache(info);
         append_echo(info);
         info->need_refresh = true;
         return true;
