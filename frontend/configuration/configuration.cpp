@@ -837,10 +837,14 @@ void config_save_console_keys(const config_frontend_t *front, config_file_t *con
     config_set_int(conf, "flicker_filter_index", front->console_flicker_filter_index);
 }
 
+void (*config_before_save_hook)(void) = nullptr;
+
 bool config_save_file(const char *path)
 {
     if (!path || !*path)
         return false;
+    if (config_before_save_hook)
+        config_before_save_hook();
     std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_from_path_to_string(path), config_file_free);
     if (!conf)
         conf.reset(config_file_new_alloc());
@@ -1090,6 +1094,8 @@ static bool floats_differ(float a, float b)
 
 bool config_save_overrides(config_override_type type, const config_core_system_t *sys)
 {
+    if (config_before_save_hook)
+        config_before_save_hook();
     override_paths p;
     if (!build_override_paths(sys, &p))
         return false;

@@ -285,6 +285,9 @@ void config_load(config_frontend_t *front);
 bool config_load_file(config_frontend_t *front, const char *path, settings_t *settings);
 bool config_check_menu_driver_compat(const settings_t *settings);
 
+// Runs before any configuration file is written, so that a part that borrowed settings (the
+// pixel menu's locked viewport) can give the user's values back first.
+extern void (*config_before_save_hook)(void);
 bool config_save_file(const char *path);
 config_file_t *config_create_default_file(void);
 void config_save_console_keys(const config_frontend_t *front, config_file_t *conf);

@@ -16,6 +16,7 @@
 #include <time/vtime.h>
 
 #include "menu/menu_driver.h"
+#include "menu/drivers/bitgui.h"
 #include "menu/menu_input.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
@@ -39,10 +40,13 @@ static int menu_null_bind_init(menu_entry_callbacks_t *, const char *, const cha
     return 0;
 }
 
-const menu_driver_t menu_driver_null = {
-    nullptr, nullptr, nullptr, menu_zero_handle_init, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr,      nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, menu_null_bind_init,   nullptr, "null", nullptr, nullptr};
+const menu_driver_t menu_driver_null = [] {
+    menu_driver_t d{};
+    d.init = menu_zero_handle_init;
+    d.bind_init = menu_null_bind_init;
+    d.ident = "null";
+    return d;
+}();
 
 // The presentations share the menu core's list handling; none of them draws yet, as no video
 // driver that could show a menu is built.
@@ -53,15 +57,18 @@ static int menu_list_entry_action(void *, menu_entry_t *entry, size_t i, unsigne
     return menu_entry_action(entry, i, action);
 }
 
-#define MENU_LIST_DRIVER(name, ident)                                                                              \
-    static const menu_driver_t name = {nullptr, nullptr, nullptr, menu_zero_handle_init, nullptr,                  \
-                                       menu_list_context_reset, nullptr, nullptr, nullptr, nullptr, nullptr,      \
-                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,    \
-                                       nullptr, nullptr, menu_list_entry_action, ident, nullptr, nullptr}
+#define MENU_LIST_DRIVER(name, id)                                                                                 \
+    static const menu_driver_t name = [] {                                                                         \
+        menu_driver_t d{};                                                                                         \
+        d.init = menu_zero_handle_init;                                                                            \
+        d.context_reset = menu_list_context_reset;                                                                 \
+        d.entry_action = menu_list_entry_action;                                                                   \
+        d.ident = id;                                                                                              \
+        return d;                                                                                                  \
+    }()
 
 MENU_LIST_DRIVER(menu_driver_ziva, "ziva");
 MENU_LIST_DRIVER(menu_driver_zuviv, "zuviv");
-MENU_LIST_DRIVER(menu_driver_bitgui, "bitgui");
 MENU_LIST_DRIVER(menu_driver_vev, "vev");
 
 const menu_driver_t *const menu_drivers[] = {&menu_driver_ziva, &menu_driver_zuviv, &menu_driver_bitgui,
@@ -273,7 +280,7 @@ void menu_remember_content_path(const char *path)
         std::snprintf(menu->last_start_file, sizeof(menu->last_start_file), "%s", name);
 }
 
-static void image_loaded(void *image, void *user_data, unsigned kind)
+static void image_loaded(void *image, void *user_data, menu_image_kind_t kind)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     const menu_driver_t *driver = st->menu_driver_ctx;
@@ -290,17 +297,17 @@ static void image_loaded(void *image, void *user_data, unsigned kind)
     std::free(user_data);
 }
 
-void menu_thumbnail_loaded(void *, void *image, void *user_data, const char *)
+void menu_thumbnail_loaded(queued_task *, void *image, void *user_data, const char *)
 {
     image_loaded(image, user_data, MENU_IMAGE_THUMBNAIL);
 }
 
-void menu_left_thumbnail_loaded(void *, void *image, void *user_data, const char *)
+void menu_left_thumbnail_loaded(queued_task *, void *image, void *user_data, const char *)
 {
     image_loaded(image, user_data, MENU_IMAGE_LEFT_THUMBNAIL);
 }
 
-void menu_wallpaper_loaded(void *, void *image, void *user_data, const char *)
+void menu_wallpaper_loaded(queued_task *, void *image, void *user_data, const char *)
 {
     image_loaded(image, user_data, MENU_IMAGE_WALLPAPER);
 }
@@ -406,7 +413,8 @@ static void menu_driver_deinit(void)
         menu_input_reset();
         if (driver && driver->free)
             driver->free(st->menu_userdata);
-        // The driver's data was freed by its own free; the handle the driver made goes below.
+        // The driver released what its state owns; the state block itself is the core's to free.
+        std::free(st->menu_userdata);
         st->menu_userdata = nullptr;
         g_driver_kind = 0;
         // The loaded core's library name, version and extensions belong to the host, which
@@ -498,7 +506,7 @@ bool menu_driver_request(unsigned request, void *data)
         if (request == MENU_REQ_POINTER_DOWN && driver && driver->pointer_down)
             p->retcode = driver->pointer_down(st->menu_userdata, p->x, p->y, p->ptr, p->cbs, p->entry, p->action);
         else if (request == MENU_REQ_POINTER_UP && driver && driver->pointer_up)
-            p->retcode = driver->pointer_up(st->menu_userdata, p->x, p->y, p->ptr, p->gesture, p->cbs, p->entry,
+            p->retcode = driver->pointer_up(st->menu_userdata, p->x, p->y, p->ptr, (menu_pointer_gesture_t)p->gesture, p->cbs, p->entry,
                                             p->action);
         else if (request == MENU_REQ_OSK_PTR_AT_POS && driver && driver->osk_ptr_at_pos)
             p->retcode = driver->osk_ptr_at_pos(st->menu_userdata, (int)p->x, (int)p->y, st->video_width,
@@ -571,4 +579,12 @@ const char *display_driver_find(const char *video_ident)
         if (std::strcmp(*d, video_ident) == 0)
             return *d;
     return nullptr;
+}
+
+void menu_driver_frame(bool menu_is_alive, video_frame_info_t *video_info)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    const menu_driver_t *driver = st->menu_driver_ctx;
+    if (menu_is_alive && st->menu_handle && driver && driver->frame)
+        driver->frame(st->menu_userdata, video_info);
 }

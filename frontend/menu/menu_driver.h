@@ -14,6 +14,7 @@
 struct settings_t;
 struct frontend_state_t;
 struct setting_entry_t;
+struct video_frame_info_t;
 
 enum menu_action_t
 {
@@ -87,6 +88,53 @@ enum
     MENU_STATE_BLIT = 0x04,
     MENU_STATE_POP_STACK = 0x08,
     MENU_STATE_POST_ITERATE = 0x10
+};
+
+// The same bits by the names the drivers use.
+enum
+{
+    MENU_STATE_REDRAW = MENU_STATE_RENDER,
+    MENU_STATE_MESSAGE_BOX = MENU_STATE_MESSAGE
+};
+
+// Which of a driver's lists list_get_size and list_get_entry are asked about.
+enum menu_list_view_t
+{
+    MENU_VIEW_PLAIN = 0,
+    MENU_VIEW_HORIZONTAL,
+    MENU_VIEW_TABS
+};
+
+// What a pointer press was, as the menu's pointer code classifies it and hands it to pointer_up.
+// The drivers know the same values by the shorter names.
+enum menu_pointer_gesture_t
+{
+    MENU_POINTER_GESTURE_NONE = 0,
+    MENU_POINTER_GESTURE_TAP = 1,
+    MENU_POINTER_GESTURE_SHORT_PRESS = 2,
+    MENU_POINTER_GESTURE_LONG_PRESS = 3,
+    MENU_POINTER_GESTURE_SWIPE_UP = 4,
+    MENU_POINTER_GESTURE_SWIPE_DOWN = 5,
+    MENU_POINTER_GESTURE_SWIPE_LEFT = 6,
+    MENU_POINTER_GESTURE_SWIPE_RIGHT = 7,
+
+    MENU_GESTURE_NONE = MENU_POINTER_GESTURE_NONE,
+    MENU_GESTURE_TAP = MENU_POINTER_GESTURE_TAP,
+    MENU_GESTURE_SHORT_PRESS = MENU_POINTER_GESTURE_SHORT_PRESS,
+    MENU_GESTURE_LONG_PRESS = MENU_POINTER_GESTURE_LONG_PRESS,
+    MENU_GESTURE_SWIPE_UP = MENU_POINTER_GESTURE_SWIPE_UP,
+    MENU_GESTURE_SWIPE_DOWN = MENU_POINTER_GESTURE_SWIPE_DOWN,
+    MENU_GESTURE_SWIPE_LEFT = MENU_POINTER_GESTURE_SWIPE_LEFT,
+    MENU_GESTURE_SWIPE_RIGHT = MENU_POINTER_GESTURE_SWIPE_RIGHT
+};
+
+// The kind of picture a finished image load hands to load_image.
+enum menu_image_kind_t
+{
+    MENU_IMAGE_NONE = 0,
+    MENU_IMAGE_WALLPAPER = 1,
+    MENU_IMAGE_THUMBNAIL = 2,
+    MENU_IMAGE_LEFT_THUMBNAIL = 3
 };
 
 struct menu_env_request_t
@@ -217,19 +265,28 @@ struct menu_driver
     int (*list_push)(void *data, void *userdata, menu_list_info_t *info, unsigned kind);
     // The built list is handed to the driver's view.
     void (*populate_entries)(void *data, const char *path, const char *label, unsigned type);
+    // Drawn from inside the video driver's frame while the menu is alive.
+    void (*frame)(void *data, video_frame_info_t *video_info);
     void (*navigation_descend_alphabet)(void *data, size_t *selection);
     void (*navigation_ascend_alphabet)(void *data, size_t *selection);
+    size_t (*list_get_selection)(void *data);
+    size_t (*list_get_size)(void *data, menu_list_view_t view);
+    void *(*list_get_entry)(void *data, menu_list_view_t view, unsigned i);
+    // The image (a texture_image) is lent for the call only.
+    bool (*load_image)(void *userdata, void *image, menu_image_kind_t kind);
+    int (*update_thumbnail_path)(void *data, unsigned i, char side);
+    void (*update_thumbnail_image)(void *data);
+    void (*refresh_thumbnail_image)(void *data, unsigned i);
+    void (*set_thumbnail_system)(void *data, char *system, size_t len);
+    void (*get_thumbnail_system)(void *data, char *system, size_t len);
+    void (*set_thumbnail_content)(void *data, const char *content);
+    int (*osk_ptr_at_pos)(void *data, int x, int y, unsigned width, unsigned height);
+    void (*update_savestate_thumbnail_path)(void *data, unsigned i);
+    void (*update_savestate_thumbnail_image)(void *data);
     int (*pointer_down)(void *data, unsigned x, unsigned y, unsigned ptr, menu_entry_callbacks_t *cbs,
                         menu_entry_t *entry, unsigned action);
-    int (*pointer_up)(void *data, unsigned x, unsigned y, unsigned ptr, unsigned gesture,
+    int (*pointer_up)(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointer_gesture_t gesture,
                       menu_entry_callbacks_t *cbs, menu_entry_t *entry, unsigned action);
-    int (*osk_ptr_at_pos)(void *data, int x, int y, unsigned width, unsigned height);
-    void (*update_thumbnail_path)(void *data, unsigned index, char pos);
-    void (*update_thumbnail_image)(void *data);
-    void (*refresh_thumbnail_image)(void *data, unsigned index);
-    void (*update_savestate_thumbnail_path)(void *data, unsigned index);
-    void (*update_savestate_thumbnail_image)(void *data);
-    void (*load_image)(void *data, void *image, unsigned kind);
 };
 
 enum
@@ -434,14 +491,6 @@ struct menu_pointer_request_t
     unsigned gesture;
 };
 
-enum menu_image_kind_t
-{
-    MENU_IMAGE_NONE = 0,
-    MENU_IMAGE_WALLPAPER = 1,
-    MENU_IMAGE_THUMBNAIL = 2,
-    MENU_IMAGE_LEFT_THUMBNAIL = 3
-};
-
 struct menu_datetime_t
 {
     char *s;
@@ -474,9 +523,57 @@ void menu_battery_text_update(menu_battery_t *battery);
 void menu_power_state_set(unsigned state, int percent);
 void menu_remember_content_path(const char *path);
 // Image completions: the driver's load_image gets the decoded image, then it is freed.
-struct texture_image;
-void menu_thumbnail_loaded(void *task, void *image, void *user_data, const char *error);
-void menu_left_thumbnail_loaded(void *task, void *image, void *user_data, const char *error);
-void menu_wallpaper_loaded(void *task, void *image, void *user_data, const char *error);
+struct queued_task;
+void menu_thumbnail_loaded(queued_task *task, void *image, void *user_data, const char *error);
+void menu_left_thumbnail_loaded(queued_task *task, void *image, void *user_data, const char *error);
+void menu_wallpaper_loaded(queued_task *task, void *image, void *user_data, const char *error);
+
+// ---- Display layer, pointer and keyboard state the drivers read ----------------------------
+// (The display-layer records and the cached playlist are least forms in mdrv_least.cpp until the
+// display layer and the playlist lists land; the pointer and keyboard state are the menu input's.)
+
+// Frame-buffer size and header height published by a software-drawn menu; the pointer code maps
+// pointer positions onto it.
+void display_set_framebuffer_dims(unsigned width, unsigned height, size_t pitch);
+void display_get_framebuffer_dims(unsigned *width, unsigned *height, size_t *pitch);
+void display_set_header_height(unsigned height);
+unsigned display_get_header_height(void);
+// Redraw requests of the display layer (animations running, a ticker in use).
+bool display_get_redraw_pending(void);
+void display_set_redraw_pending(bool on);
+bool display_get_ticker_active(void);
+void display_set_ticker_active(bool on);
+
+// The menu pointer as the menu input last saw it (x and y in frame-buffer pixels for a
+// frame-buffer menu).
+struct menu_input_pointer_t
+{
+    int64_t press_duration;
+    float y_accel;
+    unsigned type; // 0 none, 1 mouse, 2 touch
+    unsigned press_direction;
+    int16_t x;
+    int16_t y;
+    int16_t dy;
+    bool pressed;
+    bool dragged;
+};
+void menu_input_get_pointer_state(menu_input_pointer_t *out);
+// The entry under the pointer as the driver last reported it.
+size_t menu_input_get_pointer_item(void);
+void menu_input_set_pointer_item(size_t item);
+
+// The keyboard dialog as drawn: its label, the typed text, the 44 key labels of the current
+// layout (null when there is no layout) and the highlighted key.
+const char *menu_input_dialog_get_buffer(void);
+const char *const *menu_event_get_osk_grid(void);
+int menu_event_get_osk_ptr(void);
+
+// The playlist the menu shows now, or null.
+struct playlist_t;
+playlist_t *menu_playlist_get_cached(void);
+
+// The menu driver's frame slot, called by the video drivers from inside their frame.
+void menu_driver_frame(bool menu_is_alive, video_frame_info_t *video_info);
 
 #endif

@@ -69,6 +69,16 @@ bool menu_osk_extended_layouts(void)
     return !(driver->set_texture && !asian);
 }
 
+const char *const *menu_event_get_osk_grid(void)
+{
+    return g_osk_grid[0] ? g_osk_grid : nullptr;
+}
+
+int menu_event_get_osk_ptr(void)
+{
+    return g_osk_ptr;
+}
+
 int menu_osk_ptr_get(void)
 {
     return g_osk_ptr;

@@ -18,18 +18,6 @@ enum
     MENU_POINTER_TOUCH = 2
 };
 
-enum menu_pointer_gesture_t
-{
-    MENU_POINTER_GESTURE_NONE = 0,
-    MENU_POINTER_GESTURE_TAP,
-    MENU_POINTER_GESTURE_SHORT_PRESS,
-    MENU_POINTER_GESTURE_LONG_PRESS,
-    MENU_POINTER_GESTURE_SWIPE_UP,
-    MENU_POINTER_GESTURE_SWIPE_DOWN,
-    MENU_POINTER_GESTURE_SWIPE_LEFT,
-    MENU_POINTER_GESTURE_SWIPE_RIGHT
-};
-
 // The menu's pointer state; the drivers read it and write ptr and y_accel.
 struct menu_input_t
 {

@@ -122,6 +122,12 @@ const char *menu_input_dialog_get_label_buffer(void)
     return g_dialog.label;
 }
 
+const char *menu_input_dialog_get_buffer(void)
+{
+    const char *text = input_keyboard_line_text();
+    return text ? text : "";
+}
+
 const char *menu_input_dialog_get_label_setting_buffer(void)
 {
     return g_dialog.label_setting;

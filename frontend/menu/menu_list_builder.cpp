@@ -81,8 +81,6 @@ bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings
 {
     if (!info || !info->list)
         return false;
-    frontend_state_t *st = frontend_state_get_ptr();
-    const menu_driver_t *driver = st->menu_driver_ctx;
     if (menu_driver_list_push(info, kind))
         return true;
     if (kind < 1 || kind > MENU_LIST_KIND_LAST)

@@ -55,6 +55,32 @@ menu_input_t *menu_input_get_ptr(void)
     return &g_input;
 }
 
+void menu_input_get_pointer_state(menu_input_pointer_t *out)
+{
+    if (!out)
+        return;
+    *out = menu_input_pointer_t{};
+    out->press_duration = g_input.press_duration;
+    out->y_accel = g_input.y_accel;
+    out->type = g_input.type;
+    out->press_direction = g_input.press_direction;
+    out->x = g_input.x;
+    out->y = g_input.y;
+    out->dy = g_input.dy;
+    out->pressed = g_input.pressed;
+    out->dragged = g_input.dragged;
+}
+
+size_t menu_input_get_pointer_item(void)
+{
+    return g_input.ptr;
+}
+
+void menu_input_set_pointer_item(size_t item)
+{
+    g_input.ptr = (unsigned)item;
+}
+
 menu_pointer_hw_state_t *menu_pointer_hw_get_ptr(void)
 {
     return &g_hw;
@@ -441,7 +467,7 @@ int menu_pointer_post_iterate(int64_t now, menu_entry_callbacks_t *cbs, menu_ent
             {
                 unsigned gesture = release_gesture(menu ? menu_display_dpi_get() : 0.0f);
                 if (driver && driver->pointer_up)
-                    ret = driver->pointer_up(st->menu_userdata, (unsigned)x, (unsigned)y, in->ptr, gesture, cbs,
+                    ret = driver->pointer_up(st->menu_userdata, (unsigned)x, (unsigned)y, in->ptr, (menu_pointer_gesture_t)gesture, cbs,
                                              entry, action);
             }
             g_press.start_time = 0;

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "audio/audio_mixer.h"
+#include "configuration/configuration.h"
 #include "input/input_overlay.h"
+#include "menu/drivers/bitgui.h"
 #include "menu/menu_driver.h"
 #include "quorvane/command.h"
 #include "quorvane/drivers.h"
@@ -22,7 +24,14 @@ const menu_driver_t *menu_driver_find_driver(const settings_t *settings, bool ve
     const char *ident = settings ? settings->arrays.menu_driver : "";
     int i = driver_find_index("menu_driver", ident);
     if (i >= 0)
-        return (const menu_driver_t *)driver_find_handle("menu_driver", i, nullptr, 0);
+    {
+        const menu_driver_t *d = (const menu_driver_t *)driver_find_handle("menu_driver", i, nullptr, 0);
+        // The default presentation draws nothing yet: the default resolves to the pixel menu,
+        // which does. A presentation chosen by name is kept.
+        if (d && !d->render && !d->frame && std::strcmp(ident, config_get_default_menu()) == 0)
+            return &menu_driver_bitgui;
+        return d;
+    }
     if (verbose)
     {
         log_warn("Couldn't find any %s named \"%s\"\n", "menu driver", ident);

@@ -333,12 +333,14 @@ static bool menu_frame(frontend_state_t *st, settings_t *settings, input_bits_t 
             if ((menu->state & MENU_STATE_BLIT) && driver && driver->render)
             {
                 driver->render(menu->userdata, st->video_width, st->video_height, st->idle);
-                ms->framebuffer_dirty = false;
             }
             if (st->menu_alive && !st->idle && menu_run_core_frame(settings->floats.slowmotion_ratio, running, now))
                 video_driver_redraw_cached_frame();
+            // A frame-buffer menu's set_texture uploads while the flag is raised and clears it.
             if (driver && driver->set_texture)
                 driver->set_texture(menu->userdata);
+            else
+                ms->framebuffer_dirty = false;
             menu->state = 0;
         }
         if (settings->bools.audio_enable_menu && !running)

@@ -13,6 +13,7 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
+#include "menu/menu_driver.h"
 #include "content/screenshot.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_viewport.h"
@@ -902,6 +903,9 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
         gl->fbo_feedback_texture = tex;
     }
 
+    // The menu driver's own frame step (layout follow-up, drawing through the display layer).
+    if (video_info && video_info->menu_is_alive)
+        menu_driver_frame(true, video_info);
     if (gl->menu_texture_enable)
     {
         if (gl->menu_texture)

@@ -42,9 +42,9 @@ menu_driver_t recording_driver()
         g_calls.push_back("down");
         return 0;
     };
-    d.pointer_up = [](void *, unsigned, unsigned, unsigned, unsigned gesture, menu_entry_callbacks_t *,
+    d.pointer_up = [](void *, unsigned, unsigned, unsigned, menu_pointer_gesture_t gesture, menu_entry_callbacks_t *,
                       menu_entry_t *, unsigned) {
-        g_calls.push_back("up " + std::to_string(gesture));
+        g_calls.push_back("up " + std::to_string((unsigned)gesture));
         return 0;
     };
     d.ident = "recorder";

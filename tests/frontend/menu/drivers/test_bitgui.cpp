@@ -1,0 +1,743 @@
+// The pixel menu: packers, frame-buffer geometry, primitives and blitters by pixels on small
+// buffers, theme presets (good and broken), the hand-over, the driver's life cycle through its
+// record, and a rendered screen of a small list probed pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <formats/image.h>
+
+#include "../settings/settings_test_support.h"
+#include "configuration/configuration.h"
+#include "gfx/font_backend.h"
+#include "gfx/video_driver.h"
+#include "menu/drivers/bitgui.h"
+#include "menu/menu_driver.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/menu_state.h"
+#include "quorvane/host_config.h"
+
+namespace
+{
+// A video driver that reports a viewport and records the menu texture handed to it.
+struct fake_video
+{
+    unsigned vp_w = 1280, vp_h = 720;
+    std::vector<uint16_t> last_frame;
+    unsigned frame_w = 0, frame_h = 0;
+    int frames = 0;
+};
+fake_video g_video;
+int g_video_data;
+
+void fake_viewport_info(void *, video_viewport_t *vp)
+{
+    *vp = video_viewport_t{};
+    vp->width = vp->full_width = g_video.vp_w;
+    vp->height = vp->full_height = g_video.vp_h;
+}
+
+void fake_texture_frame(void *, const void *frame, bool rgb32, unsigned w, unsigned h, float)
+{
+    ASSERT_FALSE(rgb32);
+    const uint16_t *p = (const uint16_t *)frame;
+    g_video.last_frame.assign(p, p + (size_t)w * h);
+    g_video.frame_w = w;
+    g_video.frame_h = h;
+    g_video.frames++;
+}
+
+video_driver_t make_video(const char *ident)
+{
+    video_driver_t d{};
+    d.ident = ident;
+    d.viewport_info = fake_viewport_info;
+    return d;
+}
+video_driver_t g_gl_driver = make_video("gl");
+video_poke_interface_t make_poke()
+{
+    video_poke_interface_t p{};
+    p.set_texture_frame = fake_texture_frame;
+    return p;
+}
+video_poke_interface_t g_poke = make_poke();
+
+class Bitgui : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        settings_test::fresh_settings();
+        g_video = fake_video{};
+        frontend_state_t *fs = frontend_state_get_ptr();
+        fs->current_video = &g_gl_driver;
+        fs->video_data = &g_video_data;
+        video_state_get_ptr()->poke = &g_poke;
+        bitgui_select_pixel_packer_for("gl");
+        bitgui_select_blitters(0, false, false);
+        st_ = (bitgui_state_t *)std::calloc(1, sizeof(bitgui_state_t));
+        ASSERT_TRUE(bitgui_fonts_init(st_));
+    }
+    void TearDown() override
+    {
+        bitgui_fonts_free(st_);
+        bitgui_buffers_free(st_);
+        std::free(st_);
+        frontend_state_t *fs = frontend_state_get_ptr();
+        fs->current_video = nullptr;
+        fs->video_data = nullptr;
+        video_state_get_ptr()->poke = nullptr;
+    }
+    // A frame buffer of the given size owned by the state.
+    void frame(unsigned w, unsigned h)
+    {
+        std::free(st_->frame_buf.data);
+        st_->frame_buf.data = (uint16_t *)std::calloc((size_t)w * h, 2);
+        st_->frame_buf.width = w;
+        st_->frame_buf.height = h;
+    }
+    uint16_t px(unsigned x, unsigned y) const { return st_->frame_buf.data[(size_t)y * st_->frame_buf.width + x]; }
+    // The pixels of a text drawn alone at (0, 0) in a fresh buffer, as set/unset.
+    std::vector<bool> ink(const char *text, unsigned w = 64, unsigned h = 12)
+    {
+        frame(w, h);
+        bitgui_blit_text(st_, w, 0, 0, text, 1, 2);
+        std::vector<bool> out((size_t)w * h);
+        for (size_t i = 0; i < out.size(); i++)
+            out[i] = st_->frame_buf.data[i] == 1;
+        return out;
+    }
+    static settings_t *s() { return host_settings(); }
+    bitgui_state_t *st_ = nullptr;
+};
+
+TEST(BitguiPack, LayoutsByVideoDriver)
+{
+    struct row
+    {
+        const char *ident;
+        uint32_t argb;
+        uint16_t packed;
+        bool alpha;
+    } rows[] = {
+        {"gl", 0xFFFFFFFFu, 0xFFFF, true},       {"gl", 0xFF000000u, 0x000F, true},
+        {nullptr, 0xFF112233u, 0x123F, true},    {"ps2", 0x80FF0000u, 0x8010, false},
+        {"gx", 0xFFFFFFFFu, 0x7FFF, true},       {"gx", 0x10FF8040u, 0x0F84, true},
+        {"d3d11", 0xFF112233u, 0x321F, true},    {"psp1", 0xFF112233u, 0xF321, true},
+        {"sdl_dingux", 0xFFFFFFFFu, 0xFFDF, false},
+    };
+    for (const row &r : rows)
+    {
+        EXPECT_EQ(bitgui_select_pixel_packer_for(r.ident), r.alpha) << (r.ident ? r.ident : "none");
+        EXPECT_EQ(bitgui_pack(r.argb), r.packed) << (r.ident ? r.ident : "none") << std::hex << " " << r.argb;
+    }
+}
+
+TEST_F(Bitgui, FrameBufferGeometryFollowsAspectAndWindow)
+{
+    struct row
+    {
+        unsigned aspect, vw, vh, w, h, lw;
+    } rows[] = {
+        {0, 1280, 720, 320, 240, 320}, {2, 1280, 720, 426, 240, 320}, {1, 1280, 720, 426, 240, 426},
+        {0, 300, 720, 300, 225, 300},  {5, 300, 720, 300, 200, 300},  {0, 200, 720, 256, 192, 256},
+        {0, 1280, 180, 256, 192, 256},
+    };
+    for (const row &r : rows)
+    {
+        s()->uints.bitgui_aspect_ratio = r.aspect;
+        g_video.vp_w = r.vw;
+        g_video.vp_h = r.vh;
+        ASSERT_TRUE(bitgui_framebuffer_init(st_, true));
+        EXPECT_EQ(st_->frame_buf.width, r.w) << r.aspect << " " << r.vw << "x" << r.vh;
+        EXPECT_EQ(st_->frame_buf.height, r.h) << r.aspect << " " << r.vw << "x" << r.vh;
+        EXPECT_EQ(st_->layout_width, r.lw) << r.aspect << " " << r.vw << "x" << r.vh;
+        unsigned w, h;
+        size_t pitch;
+        display_get_framebuffer_dims(&w, &h, &pitch);
+        EXPECT_EQ(pitch, (size_t)r.w * 2);
+    }
+    s()->uints.bitgui_aspect_ratio = 0;
+    g_video.vp_w = 1280;
+    g_video.vp_h = 720;
+    ASSERT_TRUE(bitgui_framebuffer_init(st_, true));
+    EXPECT_EQ(st_->term_width, 48u);
+    EXPECT_EQ(st_->term_height, 17u);
+    EXPECT_EQ(st_->value_maxlen, 19u);
+    EXPECT_EQ(st_->term_start_x, 16u);
+    EXPECT_EQ(st_->term_start_y, 26u);
+    EXPECT_EQ(st_->thumb_max_width, 114u);
+    EXPECT_EQ(st_->thumb_max_height, 91u);
+}
+
+TEST_F(Bitgui, RectanglesAndPatternsClipAndAnchorToTheBuffer)
+{
+    frame(8, 6);
+    uint16_t *b = st_->frame_buf.data;
+    bitgui_fill_pattern(b, 8, 6, 0, 0, 8, 6, 1, 2, true);
+    EXPECT_EQ(px(0, 0), 1);
+    EXPECT_EQ(px(1, 1), 1);
+    EXPECT_EQ(px(2, 0), 2);
+    EXPECT_EQ(px(2, 2), 1);
+    bitgui_fill_pattern(b, 8, 6, 3, 1, 2, 2, 1, 2, false);
+    EXPECT_EQ(px(3, 1), 1); // bits 0 of x and y equal: dark, anchored to the buffer
+    EXPECT_EQ(px(4, 1), 2);
+    bitgui_fill_pattern(b, 8, 6, 0, 0, 100, 100, 7, 7, false);
+    for (unsigned i = 0; i < 48; i++)
+        ASSERT_EQ(b[i], 7);
+
+    // Unsigned fill clipped at the right and bottom.
+    bitgui_fill_rect(b, 8, 6, 6, 4, 50, 50, 9);
+    EXPECT_EQ(px(7, 5), 9);
+    EXPECT_EQ(px(5, 5), 7);
+    EXPECT_EQ(px(6, 3), 7);
+
+    // Signed fill: partly off the top-left edge, wholly off, and empty.
+    EXPECT_TRUE(bitgui_fill_rect_signed(b, 8, 6, -2, -2, 3, 3, 5));
+    EXPECT_EQ(px(0, 0), 5);
+    EXPECT_EQ(px(1, 0), 7);
+    EXPECT_FALSE(bitgui_fill_rect_signed(b, 8, 6, -5, 0, 5, 3, 5));
+    EXPECT_FALSE(bitgui_fill_rect_signed(b, 8, 6, 8, 0, 2, 2, 5));
+    EXPECT_FALSE(bitgui_fill_rect_signed(b, 8, 6, 2, 2, 0, 2, 5));
+}
+
+TEST_F(Bitgui, BorderStripsAndShadowLines)
+{
+    frame(40, 30);
+    st_->colors.border_dark = 1;
+    st_->colors.border_light = 1;
+    st_->colors.shadow = 3;
+    st_->shadow_enable = true;
+    bitgui_draw_border(st_, st_->frame_buf.data, 40, 30);
+    EXPECT_EQ(px(5, 5), 1);
+    EXPECT_EQ(px(34, 24), 1); // inside the right and bottom strips
+    EXPECT_EQ(px(4, 4), 0);
+    EXPECT_EQ(px(10, 15), 3); // inner side of the left strip
+    EXPECT_EQ(px(20, 10), 3);
+    EXPECT_EQ(px(35, 15), 3); // outer side of the right strip
+    EXPECT_EQ(px(20, 25), 3);
+    EXPECT_EQ(px(20, 15), 0);
+}
+
+TEST_F(Bitgui, TextBlittersDecodeAndAdvance)
+{
+    // A byte above 0x7F without extended ASCII is skipped without a gap.
+    EXPECT_EQ(ink("AB"), ink("A\x80" "B"));
+    // With extended ASCII U+00E9 draws glyph 233 and U+0153 glyph 156; a CJK character draws
+    // nothing and takes no room.
+    bitgui_select_blitters(0, false, true);
+    auto glyph = [&](unsigned code) {
+        std::vector<bool> out(64 * 12);
+        for (unsigned y = 0; y < 10; y++)
+            for (unsigned x = 0; x < 5; x++)
+                out[y * 64 + x] = st_->font_regular->lut[code][y * 5 + x];
+        return out;
+    };
+    EXPECT_EQ(ink("\xC3\xA9"), glyph(233));
+    EXPECT_EQ(ink("\xC5\x93"), glyph(156));
+    EXPECT_EQ(ink("\xE4\xB8\xAD" "A"), ink("A"));
+    // Shadows fall right, below and diagonally of every set pixel.
+    bitgui_select_blitters(0, true, false);
+    frame(16, 12);
+    bitgui_blit_symbol_any(st_, 16, 0, 0, BITGUI_SYMBOL_TEXT_CURSOR, 1, 2);
+    EXPECT_EQ(px(4, 9), 1);
+    EXPECT_EQ(px(5, 9), 2);
+    EXPECT_EQ(px(5, 10), 2);
+    EXPECT_EQ(px(0, 10), 2);
+    EXPECT_EQ(px(6, 0), 0);
+    bitgui_blit_symbol_any(st_, 16, 0, 0, 19, 9, 9); // no such symbol
+    EXPECT_EQ(px(0, 0), 1);
+}
+
+TEST(BitguiUtf8, MalformedSequencesStopAtTheEnd)
+{
+    struct row
+    {
+        const char *text;
+        size_t used;
+        uint32_t cp;
+    } rows[] = {
+        {"A", 1, 'A'},       {"\xC3\xA9", 2, 0xE9},   {"\xE2\x87\xA6", 3, 0x21E6}, {"\xF0\x9F\x98\x80", 4, 0x1F600},
+        {"\xC3", 1, 0xFFFD}, {"\xE4\xB8", 2, 0xFFFD}, {"\xF0\x9F", 2, 0xFFFD},     {"\xE4" "A", 1, 0xFFFD},
+        {"\x80", 1, 0xFFFD}, {"\xFF", 1, 0xFFFD},     {"", 0, 0},
+    };
+    for (const row &r : rows)
+    {
+        // An exact heap copy, so that reading past the terminator is caught.
+        size_t n = std::strlen(r.text) + 1;
+        char *copy = (char *)std::malloc(n);
+        std::memcpy(copy, r.text, n);
+        uint32_t cp = 0;
+        EXPECT_EQ(bitgui_utf8_next(copy, &cp), r.used) << r.text;
+        if (r.used)
+            EXPECT_EQ(cp, r.cp) << r.text;
+        std::free(copy);
+    }
+}
+
+TEST_F(Bitgui, HandOverPacksAndUpscales)
+{
+    ASSERT_TRUE(bitgui_framebuffer_init(st_, false));
+    menu_state_t *ms = menu_state_get_ptr();
+    st_->frame_buf.data[0] = bitgui_pack(0xFFFFFFFFu);
+    st_->frame_buf.data[1] = bitgui_pack(0xFF000000u);
+
+    ms->framebuffer_dirty = false;
+    bitgui_set_texture(st_);
+    EXPECT_EQ(g_video.frames, 0) << "nothing is uploaded while the frame is clean";
+
+    ms->framebuffer_dirty = true;
+    bitgui_set_texture(st_);
+    ASSERT_EQ(g_video.frames, 1);
+    EXPECT_FALSE(ms->framebuffer_dirty);
+    EXPECT_EQ(g_video.frame_w, 320u);
+    EXPECT_EQ(g_video.last_frame[0], 0xFFFF);
+    EXPECT_EQ(g_video.last_frame[1], 0x000F);
+
+    s()->uints.bitgui_internal_upscale_level = 1;
+    g_video.vp_w = 1280;
+    g_video.vp_h = 960;
+    ms->framebuffer_dirty = true;
+    bitgui_set_texture(st_);
+    EXPECT_EQ(g_video.frame_w, 1600u);
+    EXPECT_EQ(g_video.frame_h, 1200u);
+    EXPECT_EQ(g_video.last_frame[4], 0xFFFF); // nearest neighbour: the first columns repeat pixel 0
+    EXPECT_EQ(g_video.last_frame[9], 0x000F);
+    EXPECT_EQ(g_video.last_frame[(size_t)1600 * 4 + 9], 0x000F); // and so do the first rows
+
+    unsigned fx, fy;
+    bitgui_upscale_factors(1, 320, 240, 320, 240, &fx, &fy);
+    EXPECT_EQ(fx * fy, 1u);
+    bitgui_upscale_factors(3, 320, 240, 1280, 960, &fx, &fy);
+    EXPECT_EQ(fx, 3u);
+    EXPECT_EQ(fy, 3u);
+}
+
+// ---- Themes ----------------------------------------------------------------------------------
+
+TEST_F(Bitgui, BuiltInThemesAndTheirVariants)
+{
+    const bitgui_theme_t *t = bitgui_builtin_theme(4, false);
+    EXPECT_EQ(t->hover, 0xFF64FF64u);
+    EXPECT_EQ(t->normal, 0xFFFFFFFFu);
+    EXPECT_EQ(t->bg_dark, 0xFF1B1B1Bu);
+    EXPECT_EQ(t->bg_light, 0xFF363636u);
+    EXPECT_EQ(bitgui_builtin_theme(0, true), bitgui_builtin_theme(4, true)) << "outside 1-33: the fallback";
+    EXPECT_EQ(bitgui_builtin_theme(34, false), t);
+    EXPECT_EQ(bitgui_builtin_theme(33, false)->particle, 0xFFEE2000u);
+
+    // A packer without alpha keeps the opaque variant although transparency is asked for.
+    s()->uints.bitgui_menu_color_theme = 4;
+    s()->bools.menu_bitgui_transparency = true;
+    st_->transparency_supported = bitgui_select_pixel_packer_for("ps2");
+    bitgui_colors_load(st_);
+    EXPECT_EQ(st_->colors.bg_dark, bitgui_pack(0xFF1B1B1Bu));
+    st_->transparency_supported = bitgui_select_pixel_packer_for("gl");
+    bitgui_colors_load(st_);
+    EXPECT_EQ(st_->colors.bg_dark, bitgui_pack(0xC0202020u));
+    // The dimmed particle colour is three quarters of the particle's brightness, opaque.
+    s()->bools.menu_bitgui_transparency = false;
+    s()->uints.bitgui_menu_color_theme = 0;
+    bitgui_colors_load(st_); // no preset file: the fallback
+    EXPECT_EQ(st_->colors.hover, bitgui_pack(0xFF64FF64u));
+}
+
+TEST(BitguiTheme, HexColourValues)
+{
+    struct row
+    {
+        const char *text;
+        bool ok;
+        uint32_t value;
+    } rows[] = {
+        {"0x80FF0000", true, 0x80FF0000u}, {"FF0000", true, 0x00FF0000u}, {"  0xff", true, 0xFFu},
+        {"zz", true, 0},                  {"-1", true, 0xFFFFFFFFu},     {"12g4", true, 0x12},
+        {"1FFFFFFFF", false, 0},          {"0x", true, 0},
+    };
+    for (const row &r : rows)
+    {
+        uint32_t v = 0xDEAD;
+        EXPECT_EQ(bitgui_parse_hex_color(r.text, &v), r.ok) << r.text;
+        if (r.ok)
+            EXPECT_EQ(v, r.value) << r.text;
+    }
+}
+
+const char *const good_preset = "bitgui_entry_normal_color = \"0xFFFFFFFF\"\n"
+                                "bitgui_entry_hover_color = \"0xFF00FF00\"\n"
+                                "bitgui_title_color = \"0xFF0000FF\"\n"
+                                "bitgui_bg_dark_color = \"0xFF101010\"\n"
+                                "bitgui_bg_light_color = \"0x80202020\"\n"
+                                "bitgui_border_dark_color = \"0xFF303030\"\n"
+                                "bitgui_border_light_color = \"0xFF404040\"\n"
+                                "bitgui_wallpaper = \"four.png\"\n"
+                                "bitgui_wallpaper_16_9 = \"/abs/wide.png\"\n";
+
+TEST(BitguiTheme, PresetDefaultsAndWallpaperByAspect)
+{
+    bitgui_theme_t t{};
+    char wallpaper[4096];
+    ASSERT_TRUE(bitgui_theme_preset_parse(good_preset, "/themes", 0, &t, wallpaper, sizeof(wallpaper)));
+    EXPECT_EQ(t.hover, 0xFF00FF00u);
+    EXPECT_EQ(t.shadow, 0xFF000000u);
+    EXPECT_EQ(t.particle, 0x80FFFFFFu) << "the normal colour's RGB with the light background's alpha";
+    EXPECT_STREQ(wallpaper, "/themes/four.png");
+    ASSERT_TRUE(bitgui_theme_preset_parse(good_preset, "/themes", 2, &t, wallpaper, sizeof(wallpaper)));
+    EXPECT_STREQ(wallpaper, "/abs/wide.png");
+    ASSERT_TRUE(bitgui_theme_preset_parse(good_preset, "/themes", 3, &t, wallpaper, sizeof(wallpaper)));
+    EXPECT_STREQ(wallpaper, "");
+}
+
+TEST(BitguiTheme, BrokenPresetsFallBackToClassicGreen)
+{
+    std::string no_title = good_preset;
+    no_title.erase(no_title.find("bitgui_title_color"), std::strlen("bitgui_title_color = \"0xFF0000FF\"\n"));
+    std::string overflow = good_preset;
+    overflow.replace(overflow.find("0xFF00FF00"), 10, "0x1FFFFFFFF");
+    const char *cases[] = {no_title.c_str(), overflow.c_str(), "", "\xFF\xFE garbage", "bitgui_title_color ="};
+    const bitgui_theme_t *fallback = bitgui_builtin_theme(4, false);
+    for (const char *text : cases)
+    {
+        bitgui_theme_t t{};
+        char wallpaper[64] = "x";
+        EXPECT_FALSE(bitgui_theme_preset_parse(text, "/t", 0, &t, wallpaper, sizeof(wallpaper)));
+        EXPECT_EQ(std::memcmp(&t, fallback, sizeof(t)), 0);
+        EXPECT_STREQ(wallpaper, "");
+    }
+}
+
+TEST_F(Bitgui, PresetFileOnDiskAndMissingFile)
+{
+    std::string dir = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp");
+    std::string path = dir + "/theme.cfg";
+    std::ofstream(path) << good_preset;
+    bitgui_theme_t t{};
+    EXPECT_TRUE(bitgui_theme_preset_load(st_, &t, path.c_str(), 0, false));
+    EXPECT_EQ(t.title, 0xFF0000FFu);
+    EXPECT_FALSE(bitgui_theme_preset_load(st_, &t, (dir + "/none.cfg").c_str(), 0, false));
+    EXPECT_EQ(t.title, bitgui_builtin_theme(4, false)->title);
+}
+
+TEST_F(Bitgui, WallpaperShowsTheCentreUnscaled)
+{
+    ASSERT_TRUE(bitgui_framebuffer_init(st_, false));
+    texture_image img{};
+    img.width = 640;
+    img.height = 480;
+    std::vector<uint32_t> pixels((size_t)640 * 480, 0xFF000000u);
+    pixels[(size_t)120 * 640 + 160] = 0xFFFFFFFFu; // becomes the top-left pixel
+    img.pixels = pixels.data();
+    bitgui_wallpaper_process(st_, &img);
+    EXPECT_TRUE(st_->wallpaper_shown);
+    EXPECT_EQ(st_->background_buf.data[0], 0xFFFF);
+    EXPECT_EQ(st_->background_buf.data[1], 0x000F);
+
+    bitgui_state_t small{};
+    img.width = 100; // smaller than the buffer: ignored
+    small.background_buf = st_->background_buf;
+    bitgui_wallpaper_process(&small, &img);
+    EXPECT_FALSE(small.wallpaper_shown);
+}
+
+// ---- Thumbnails and particles ------------------------------------------------------------------
+
+TEST_F(Bitgui, ThumbnailsShrinkAndOnlyTheLastRequestShows)
+{
+    std::vector<uint32_t> pixels((size_t)640 * 480, 0xFFFF0000u);
+    texture_image src{pixels.data(), 640, 480, false};
+    texture_image out{};
+    ASSERT_TRUE(bitgui_image_downscale(0, 114, 91, &src, &out));
+    EXPECT_EQ(out.width, 114u);
+    EXPECT_EQ(out.height, 85u);
+    EXPECT_EQ(out.pixels[0], 0xFFFF0000u);
+    std::free(out.pixels);
+
+    ASSERT_TRUE(bitgui_framebuffer_init(st_, false));
+    st_->thumbnail_queue_size = 2;
+    bitgui_thumbnail_process(st_, &st_->thumbnail, &st_->thumbnail_queue_size, &src);
+    EXPECT_FALSE(st_->thumbnail.valid) << "the first of two loads in flight is dropped";
+    bitgui_thumbnail_process(st_, &st_->thumbnail, &st_->thumbnail_queue_size, &src);
+    EXPECT_TRUE(st_->thumbnail.valid);
+    EXPECT_EQ(st_->thumbnail.width, 114u);
+    EXPECT_EQ(st_->thumbnail.data[0], bitgui_pack(0xFFFF0000u));
+
+    // A failed load only lowers its side's counter.
+    st_->left_thumbnail_queue_size = 1;
+    EXPECT_FALSE(bitgui_load_image(st_, nullptr, MENU_IMAGE_LEFT_THUMBNAIL));
+    EXPECT_EQ(st_->left_thumbnail_queue_size, 0u);
+}
+
+TEST_F(Bitgui, RainUsesItsShareOfParticlesAndSnowWraps)
+{
+    ASSERT_TRUE(bitgui_framebuffer_init(st_, false));
+    bitgui_rand_seed(7);
+    st_->particle_effect = 3;
+    bitgui_particles_init(st_, 320, 240);
+    EXPECT_GT(st_->particles[162].c, 0.0f);
+    EXPECT_EQ(st_->particles[163].c, 0.0f);
+
+    st_->particle_effect = 1;
+    std::memset(st_->particles, 0, sizeof(st_->particles));
+    st_->particles[0] = {-1.5f, 10.0f, -0.4f, 0.0f};
+    anim_update(1000, false, 0, 0, 0);
+    anim_update(17667, false, 0, 0, 0);
+    bitgui_particles_update(st_, 320, 240);
+    EXPECT_GT(st_->particles[0].a, 300.0f) << "a flake leaving the left edge comes back on the right";
+}
+
+// ---- The driver through its record -------------------------------------------------------------
+
+class BitguiDriver : public Bitgui
+{
+  protected:
+    void SetUp() override
+    {
+        Bitgui::SetUp();
+        s()->bools.menu_show_sublabels = false;
+        s()->bools.menu_core_enable = false;
+        s()->bools.menu_timedate_enable = false;
+        s()->bools.menu_battery_level_enable = false;
+        s()->bools.bitgui_border_filler_enable = false;
+        s()->bools.menu_bitgui_shadows = false;
+        s()->uints.bitgui_particle_effect = 0;
+        frontend_state_t *fs = frontend_state_get_ptr();
+        fs->menu_driver_ctx = &menu_driver_bitgui;
+        handle_ = (menu_handle_t *)menu_driver_bitgui.init(&drv_, false);
+        ASSERT_NE(handle_, nullptr);
+        fs->menu_userdata = drv_;
+        ms()->menu_list = menu_list_new(&menu_driver_bitgui);
+        ASSERT_NE(ms()->menu_list, nullptr);
+        ms()->selection_ptr = 0;
+        ms()->begin = 0;
+    }
+    void TearDown() override
+    {
+        menu_list_free(&menu_driver_bitgui, ms()->menu_list);
+        ms()->menu_list = nullptr;
+        menu_driver_bitgui.free(drv_);
+        std::free(drv_);
+        std::free(handle_);
+        frontend_state_t *fs = frontend_state_get_ptr();
+        fs->menu_driver_ctx = nullptr;
+        fs->menu_userdata = nullptr;
+        Bitgui::TearDown();
+    }
+    void entries(size_t n)
+    {
+        ASSERT_TRUE(menu_entries_append(menu_entries_get_menu_stack_ptr(), nullptr, "main_menu", 0, 0, 0, 0));
+        static const char *names[] = {"Load", "Settings", "Quit"};
+        for (size_t i = 0; i < n; i++)
+        {
+            std::string path = i < 3 ? names[i] : "Item " + std::to_string(i);
+            ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), path.c_str(), "", 0, 0, 0, 0));
+        }
+    }
+    bitgui_state_t *drv() const { return (bitgui_state_t *)drv_; }
+    static menu_state_t *ms() { return menu_state_get_ptr(); }
+    void *drv_ = nullptr;
+    menu_handle_t *handle_ = nullptr;
+};
+
+TEST_F(BitguiDriver, NavigationScrollsToKeepTheSelectionCentred)
+{
+    entries(40);
+    struct row
+    {
+        size_t selection, start;
+    } rows[] = {{3, 0}, {30, 22}, {39, 23}};
+    for (const row &r : rows)
+    {
+        ms()->selection_ptr = r.selection;
+        menu_driver_bitgui.navigation_set(drv_, true);
+        EXPECT_EQ(ms()->begin, r.start) << r.selection;
+        EXPECT_EQ(drv()->scroll_y, (int16_t)(r.start * 11));
+    }
+    menu_driver_bitgui.navigation_clear(drv_, false);
+    EXPECT_EQ(ms()->begin, 0u);
+}
+
+TEST_F(BitguiDriver, EnvironmentPointerAndState)
+{
+    entries(3);
+    EXPECT_EQ(menu_driver_bitgui.environ(MENU_ENV_SCREENSAVER_ON, nullptr, drv_), 0);
+    EXPECT_TRUE(drv()->screensaver_active);
+    EXPECT_EQ(menu_driver_bitgui.environ(MENU_ENV_SCREENSAVER_OFF, nullptr, drv_), 0);
+    EXPECT_FALSE(drv()->screensaver_active);
+    EXPECT_EQ(menu_driver_bitgui.environ(MENU_ENV_RESET_HORIZONTAL_LIST, nullptr, drv_), -1);
+    EXPECT_EQ(menu_driver_bitgui.environ(MENU_ENV_MOUSE_CURSOR_SHOW, nullptr, nullptr), -1);
+
+    menu_entry_t entry{};
+    // A tap on another entry only moves the selection; beyond the list it is ignored.
+    EXPECT_EQ(menu_driver_bitgui.pointer_up(drv_, 10, 100, 2, MENU_GESTURE_TAP, nullptr, &entry, 0), 0);
+    EXPECT_EQ(ms()->selection_ptr, 2u);
+    EXPECT_EQ(menu_driver_bitgui.pointer_up(drv_, 10, 100, 9, MENU_GESTURE_TAP, nullptr, &entry, 0), 0);
+    EXPECT_EQ(ms()->selection_ptr, 2u);
+    EXPECT_EQ(menu_driver_bitgui.pointer_up(drv_, 10, 100, 1, MENU_GESTURE_LONG_PRESS, nullptr, &entry, 0), 0);
+    EXPECT_EQ(menu_driver_bitgui.pointer_up(nullptr, 0, 0, 0, MENU_GESTURE_TAP, nullptr, &entry, 0), -1);
+    EXPECT_EQ(display_get_header_height(), 22u);
+
+    char system[16] = "untouched";
+    menu_driver_bitgui.get_thumbnail_system(drv_, system, sizeof(system));
+    EXPECT_STREQ(system, "untouched");
+    // The scan action in a playlist toggles the fullscreen view instead of scanning.
+    drv()->is_playlist = true;
+    EXPECT_EQ(bitgui_entry_action_filter(drv(), &entry, MENU_ACTION_SCAN), (unsigned)MENU_ACTION_NONE);
+    EXPECT_TRUE(drv()->show_fullscreen_thumbnail);
+}
+
+TEST_F(BitguiDriver, AspectLockBorrowsAndGivesBackTheViewport)
+{
+    s()->uints.bitgui_aspect_ratio_lock = 2;
+    s()->uints.aspect_ratio_index = 1;
+    s()->uints.custom_viewport_width = 640;
+    s()->uints.custom_viewport_height = 480;
+    s()->uints.custom_viewport_x = 3;
+    s()->uints.custom_viewport_y = 4;
+    g_video.vp_w = 1920;
+    g_video.vp_h = 1080;
+    menu_driver_bitgui.toggle(drv_, true);
+    EXPECT_EQ(s()->uints.aspect_ratio_index, 23u);
+    EXPECT_EQ(s()->uints.custom_viewport_width, 1280u);
+    EXPECT_EQ(s()->uints.custom_viewport_height, 960u);
+    EXPECT_EQ(s()->uints.custom_viewport_x, 320u);
+    EXPECT_EQ(s()->uints.custom_viewport_y, 60u);
+
+    // Any configuration save writes the user's values, and the next frame locks again.
+    ASSERT_NE(config_before_save_hook, nullptr);
+    drv()->menu_aspect_ratio_lock = 2;
+    config_before_save_hook();
+    EXPECT_EQ(s()->uints.aspect_ratio_index, 1u);
+    EXPECT_EQ(s()->uints.custom_viewport_width, 640u);
+    video_frame_info_t info{};
+    info.width = drv()->window_width;
+    info.height = drv()->window_height;
+    menu_driver_bitgui.frame(drv_, &info);
+    EXPECT_EQ(s()->uints.aspect_ratio_index, 23u);
+
+    menu_driver_bitgui.toggle(drv_, false);
+    EXPECT_EQ(s()->uints.aspect_ratio_index, 1u);
+    EXPECT_EQ(s()->uints.custom_viewport_width, 640u);
+    EXPECT_EQ(s()->uints.custom_viewport_x, 3u);
+}
+
+TEST_F(BitguiDriver, RenderedListShowsTheHoverRowAndItMovesDown)
+{
+    entries(3);
+    s()->bools.menu_mouse_enable = false;
+    ms()->framebuffer_dirty = true;
+    menu_driver_bitgui.render(drv_, 1280, 720, false);
+    const bitgui_state_t *d = drv();
+    ASSERT_EQ(d->frame_buf.width, 320u);
+    const uint16_t hover = d->colors.hover, normal = d->colors.normal;
+    ASSERT_NE(hover, normal);
+    const unsigned tx = d->term_start_x, ty = d->term_start_y;
+
+    // Counts of label pixels in one colour, with the glyph shape of the text drawn alone.
+    auto row_matches = [&](const char *label, unsigned row, uint16_t color) {
+        std::vector<bool> want;
+        {
+            bitgui_state_t probe = *d;
+            std::vector<uint16_t> buf((size_t)320 * 12, 0);
+            probe.frame_buf = {buf.data(), 320, 12};
+            bitgui_blit_text(&probe, 320, 0, 0, label, 1, 0);
+            for (uint16_t v : buf)
+                want.push_back(v == 1);
+        }
+        unsigned hits = 0, total = 0;
+        for (unsigned y = 0; y < 10; y++)
+            for (unsigned x = 0; x < 6 * std::strlen(label); x++)
+            {
+                bool inked = d->frame_buf.data[(size_t)(ty + row * 11 + y) * 320 + tx + 12 + x] == color;
+                if (want[(size_t)y * 320 + x])
+                {
+                    total++;
+                    hits += inked;
+                }
+                else if (inked)
+                    return false;
+            }
+        return total > 0 && hits == total;
+    };
+    EXPECT_TRUE(row_matches("Load", 0, hover));
+    EXPECT_TRUE(row_matches("Settings", 1, normal));
+    EXPECT_FALSE(row_matches("Settings", 1, hover));
+
+    // The "down" moves the hover colour one row down.
+    ms()->selection_ptr = 1;
+    menu_driver_bitgui.navigation_set(drv_, true);
+    ms()->framebuffer_dirty = true;
+    menu_driver_bitgui.render(drv_, 1280, 720, false);
+    EXPECT_TRUE(row_matches("Load", 0, normal));
+    EXPECT_TRUE(row_matches("Settings", 1, hover));
+
+    // An unchanged, idle menu costs no drawing.
+    d = drv();
+    drv()->frame_buf.data[0] = 0x1234;
+    ms()->framebuffer_dirty = false;
+    menu_driver_bitgui.render(drv_, 1280, 720, true);
+    EXPECT_EQ(drv()->frame_buf.data[0], 0x1234);
+}
+
+TEST_F(BitguiDriver, MessageBoxDropsEmptyLinesAndKeyboardHitTest)
+{
+    const bitgui_state_t *d = drv();
+    std::fill(drv()->frame_buf.data, drv()->frame_buf.data + 320 * 240, 0);
+    drv()->colors.border_dark = drv()->colors.border_light = 0x0F0F;
+    bitgui_draw_messagebox(drv(), "ab\n\ncd", 320, 240);
+    // Two lines: height 2 * 11 + 16 = 38, width 2 * 6 + 15 = 27, centred.
+    const unsigned x = (320 - 27) / 2, y = (240 - 38) / 2;
+    EXPECT_EQ(d->frame_buf.data[(size_t)y * 320 + x], 0x0F0F);
+    EXPECT_EQ(d->frame_buf.data[(size_t)(y + 37) * 320 + x + 26], 0x0F0F);
+    EXPECT_EQ(d->frame_buf.data[(size_t)(y + 38) * 320 + x + 26], 0);
+
+    // The 251 x 145 keyboard in a 256 x 192 frame buffer: key 0's cell starts at (2, 70).
+    display_set_framebuffer_dims(256, 192, 512);
+    EXPECT_EQ(bitgui_osk_ptr_at_pos(drv_, 2 + 13, 70 + 3, 0, 0), 0);
+    EXPECT_EQ(bitgui_osk_ptr_at_pos(drv_, 2 + 12, 70 + 3, 0, 0), -1) << "the outline itself is outside";
+    EXPECT_EQ(bitgui_osk_ptr_at_pos(drv_, 2 + 21 + 13, 70 + 22 + 3, 0, 0), 12);
+    display_set_framebuffer_dims(320, 240, 640);
+}
+
+TEST(BitguiValue, KindsOfValues)
+{
+    settings_test::fresh_settings();
+    struct row
+    {
+        const char *value;
+        bool checked, icons;
+        unsigned kind;
+    } rows[] = {{"", true, true, 4}, {"", false, true, 0},  {"ON", false, true, 2},
+                {"ON", false, false, 1}, {"OFF", false, true, 3}, {"disabled", false, true, 3},
+                {"enabled", false, true, 2}, {"4:3", false, true, 1}};
+    for (const row &r : rows)
+        EXPECT_EQ(bitgui_value_kind(r.value, r.checked, r.icons), r.kind) << r.value;
+}
+
+TEST(BitguiRecord, RegisteredUnderItsIdentInListOrder)
+{
+    const char *want[] = {"ziva", "zuviv", "bitgui", "vev", "null"};
+    for (unsigned i = 0; i < 5; i++)
+    {
+        ASSERT_NE(menu_drivers[i], nullptr);
+        EXPECT_STREQ(menu_drivers[i]->ident, want[i]);
+    }
+    EXPECT_EQ(menu_drivers[2], &menu_driver_bitgui);
+    EXPECT_NE(menu_driver_bitgui.set_texture, nullptr);
+    EXPECT_NE(menu_driver_bitgui.frame, nullptr);
+    EXPECT_EQ(menu_driver_bitgui.pointer_down, nullptr);
+
+    // The default presentation draws nothing yet, so the default resolves to the pixel menu; one
+    // chosen by name is kept.
+    settings_test::fresh_settings();
+    settings_t *s = host_settings();
+    std::snprintf(s->arrays.menu_driver, sizeof(s->arrays.menu_driver), "%s", config_get_default_menu());
+    EXPECT_EQ(menu_driver_find_driver(s, false), &menu_driver_bitgui);
+    std::snprintf(s->arrays.menu_driver, sizeof(s->arrays.menu_driver), "vev");
+    EXPECT_STREQ(menu_driver_find_driver(s, false)->ident, "vev");
+}
+} // namespace
