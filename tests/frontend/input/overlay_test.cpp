@@ -1,10 +1,12 @@
 // Input overlays: the loader on configurations, the layout and hit tests, and an overlay fixture
 // whose touches change what the test core reads, with a stand-in for the video driver's overlay
-// interface. A broken descriptor fails the load of the real program with the loader's message.
+// interface. An overlay with images is drawn by the GL driver over the frame. A broken descriptor
+// fails the load of the real program with the loader's message.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,10 +15,13 @@
 #include <vector>
 
 #include <file/config_file.h>
+#include <formats/vpng.h>
 #include <queues/task_queue.h>
 
 #include "app_host/uwp_input.h"
+#include "gfx/video_driver.h"
 #include "input/input_overlay.h"
+#include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/runloop.h"
@@ -284,6 +289,149 @@ TEST(OverlayFixture, TouchesReachTheCore)
     EXPECT_NE(keys.find("key down=1 code=103 "), std::string::npos) << keys;
     EXPECT_NE(keys.find("key down=0 code=103 "), std::string::npos) << keys;
 }
+
+// A solid-colour PNG of 4 x 4 pixels.
+void write_png(const std::string &path, uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<uint8_t> bgr;
+    for (int i = 0; i < 16; i++)
+        bgr.insert(bgr.end(), {b, g, r});
+    ASSERT_TRUE(vpng_save_image_bgr24(path.c_str(), bgr.data(), 4, 4, 4 * 3));
+}
+
+// Drawn by the GL driver directly, and through the threaded video wrapper.
+class OverlayDrawn : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
+{
+    bool threaded = GetParam();
+    std::string dir = home() + "/overlay_drawn" + (threaded ? "_threaded" : "");
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+    write_png(dir + "/red.png", 255, 0, 0);
+    write_png(dir + "/green.png", 0, 255, 0);
+    // The page covers the middle of the screen (x 24-72, y 16-48 of 96 x 64 from the top); its
+    // one button, 0.1 wide on a page half the screen wide, sits at x 43.2-52.8, y 28.8-35.2.
+    std::ofstream(dir + "/drawn.cfg") << "overlays = 1\noverlay0_normalized = true\n"
+                                         "overlay0_overlay = \"red.png\"\noverlay0_rect = \"0.25, 0.25, 0.5, 0.5\"\n"
+                                         "overlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n"
+                                         "overlay0_desc0_overlay = \"green.png\"\n";
+    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                                        "audio_enable = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                        "video_driver = \"gl\"\nvideo_scale = \"1.000000\"\n"
+                                        "video_threaded = \""
+                                     << (threaded ? "true" : "false")
+                                     << "\"\n"
+                                        "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n"
+                                        "input_overlay_enable = \"true\"\ninput_overlay_hide_in_menu = \"false\"\n"
+                                        "input_overlay_opacity = \"0.500000\"\ninput_overlay = \""
+                                     << dir << "/drawn.cfg\"\n";
+    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
+    std::vector<char *> argv;
+    ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+    EXPECT_EQ(video_driver_is_threaded(), threaded);
+    frontend_state_t *st = frontend_state_get_ptr();
+    auto frame = [&]() {
+        st->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+        task_queue_check();
+    };
+    for (int i = 0; i < 100 && !(input_overlay_get_ptr() && input_overlay_get_ptr()->alive); i++)
+        frame();
+    ASSERT_NE(input_overlay_get_ptr(), nullptr);
+    frame();
+
+    // The frame read back as R, G, B rows from the top.
+    const unsigned W = 96, H = 64;
+    auto read = [&]() {
+        video_viewport_t vp{};
+        EXPECT_TRUE(video_driver_get_viewport_info(&vp));
+        EXPECT_EQ(vp.width, W);
+        EXPECT_EQ(vp.height, H);
+        std::vector<uint8_t> bgr((size_t)W * H * 3, 0), rgb((size_t)W * H * 3, 0);
+        if (vp.width != W || vp.height != H || !video_driver_read_viewport(bgr.data(), true))
+            return rgb;
+        for (unsigned row = 0; row < H; row++)
+            for (unsigned x = 0; x < W; x++)
+                for (unsigned c = 0; c < 3; c++)
+                    rgb[((size_t)(H - 1 - row) * W + x) * 3 + c] = bgr[((size_t)row * W + x) * 3 + 2 - c];
+        return rgb;
+    };
+    enum area { OUTSIDE, PAGE, BUTTON, EDGE };
+    auto area_of = [](unsigned x, unsigned y) {
+        auto in = [&](float x0, float y0, float x1, float y1, float margin) {
+            return x + 0.5f >= x0 + margin && x + 0.5f <= x1 - margin && y + 0.5f >= y0 + margin &&
+                   y + 0.5f <= y1 - margin;
+        };
+        if (in(43.2f, 28.8f, 52.8f, 35.2f, 1.0f))
+            return BUTTON;
+        if (in(43.2f, 28.8f, 52.8f, 35.2f, -1.0f))
+            return EDGE;
+        if (in(24, 16, 72, 48, 1.0f))
+            return PAGE;
+        if (in(24, 16, 72, 48, -1.0f))
+            return EDGE;
+        return OUTSIDE;
+    };
+    // The core's frame alone: red and green ramps across and down, one blue for the frame.
+    auto is_core_frame = [&](const std::vector<uint8_t> &img, unsigned x, unsigned y) {
+        const uint8_t *px = &img[((size_t)y * W + x) * 3];
+        return px[0] == x * 255u / W && px[1] == y * 255u / H && px[2] == img[2];
+    };
+
+    std::vector<uint8_t> half = read();
+    // Opaque images on the page.
+    host_settings()->floats.input_overlay_opacity = 1.0f;
+    frame();
+    std::vector<uint8_t> opaque = read();
+    // Freeing the overlay disables it in the driver.
+    ASSERT_TRUE(command_dispatch(COMMAND_OVERLAY_DEINIT, nullptr));
+    std::vector<uint8_t> freed = read();
+    frame();
+    std::vector<uint8_t> later = read();
+    frontend_exit();
+
+    // The core's value of channel c at (x, y) under a read (pixel 0, 0 lies outside the page).
+    auto core = [&](const std::vector<uint8_t> &img, unsigned x, unsigned y, int c) {
+        return c == 0 ? (float)(x * 255u / W) : c == 1 ? (float)(y * 255u / H) : (float)img[2];
+    };
+    unsigned bad_half = 0, bad_opaque = 0, bad_freed = 0, counted[4] = {};
+    for (unsigned y = 0; y < H; y++)
+        for (unsigned x = 0; x < W; x++)
+        {
+            area a = area_of(x, y);
+            counted[a]++;
+            bad_freed += !is_core_frame(freed, x, y) + !is_core_frame(later, x, y);
+            if (a == EDGE)
+                continue;
+            if (a == OUTSIDE)
+            {
+                bad_half += !is_core_frame(half, x, y);
+                bad_opaque += !is_core_frame(opaque, x, y);
+                continue;
+            }
+            for (int c = 0; c < 3; c++)
+            {
+                float red = c == 0 ? 255.0f : 0.0f, green = c == 1 ? 255.0f : 0.0f;
+                // Half opacity: each image blends half its colour into what lies beneath it.
+                float page = 0.5f * red + 0.5f * core(half, x, y, c);
+                float want = a == PAGE ? page : 0.5f * green + 0.5f * page;
+                bad_half += std::fabs((float)half[((size_t)y * W + x) * 3 + c] - want) > 2.0f;
+                float solid = a == PAGE ? red : green;
+                bad_opaque += std::fabs((float)opaque[((size_t)y * W + x) * 3 + c] - solid) > 1.0f;
+            }
+        }
+    EXPECT_GT(counted[PAGE], 1000u);
+    EXPECT_GT(counted[BUTTON], 20u);
+    EXPECT_EQ(bad_half, 0u);
+    EXPECT_EQ(bad_opaque, 0u);
+    EXPECT_EQ(bad_freed, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Video, OverlayDrawn, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Threaded" : "Direct"; });
 
 TEST(OverlayFixture, ABrokenDescriptorFailsTheLoad)
 {
