@@ -1,13 +1,14 @@
-// Input overlays: the loader on configurations, the layout and hit tests, and an overlay fixture
-// whose touches change what the test core reads, with a stand-in for the video driver's overlay
-// interface. An overlay with images is drawn by the GL driver over the frame. A broken descriptor
-// fails the load of the real program with the loader's message.
+// Input overlays: the loader on configurations; the layout and the LED alpha as the video
+// driver's overlay interface receives them; an overlay fixture whose touches change what the test
+// core reads, with a stand-in for that interface; an overlay's images drawn by the GL driver over
+// the frame. A broken descriptor fails the load of the real program with the loader's message.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -128,6 +129,144 @@ TEST(OverlayLoader, PageHeadersAreReadAQuarterAtATime)
     ASSERT_EQ(d->size, 10u);
     EXPECT_STREQ(d->overlays[9].name, "p9");
     free_data(d);
+}
+
+// A solid-colour PNG of 4 x 4 pixels.
+void write_png(const std::string &path, uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<uint8_t> bgr;
+    for (int i = 0; i < 16; i++)
+        bgr.insert(bgr.end(), {b, g, r});
+    ASSERT_TRUE(vpng_save_image_bgr24(path.c_str(), bgr.data(), 4, 4, 4 * 3));
+}
+
+// What the layout and alpha passes hand to the video driver's overlay interface, by image index.
+struct recorded_geom
+{
+    float rect[2][4];
+    float alpha[2];
+} recorded;
+
+void record_geom(void *, unsigned image, float x, float y, float w, float h)
+{
+    if (image < 2)
+    {
+        float r[4] = {x, y, w, h};
+        std::memcpy(recorded.rect[image], r, sizeof(r));
+    }
+}
+void record_alpha(void *, unsigned image, float alpha)
+{
+    if (image < 2)
+        recorded.alpha[image] = alpha;
+}
+void ignore_enable(void *, bool) {}
+const video_overlay_interface_t recording_iface = {ignore_enable, nullptr, nullptr, record_geom, nullptr, record_alpha};
+
+// A page with its image and one button with its image at (0.2, 0.2), 0.1 each way.
+input_overlay_t *recorded_overlay(const std::string &dir, float page_aspect)
+{
+    write_png(dir + "/page.png", 10, 20, 30);
+    write_png(dir + "/button.png", 40, 50, 60);
+    overlay_task_data_t *d =
+        load_text("overlays = 1\noverlay0_normalized = true\noverlay0_overlay = \"" + dir +
+                  "/page.png\"\noverlay0_aspect_ratio = " + std::to_string(page_aspect) +
+                  "\noverlay0_descs = 1\noverlay0_desc0 = \"a,0.2,0.2,rect,0.1,0.1\"\n"
+                  "overlay0_desc0_overlay = \"" + dir + "/button.png\"\n");
+    if (!d)
+        return nullptr;
+    input_overlay_t *ol = (input_overlay_t *)std::calloc(1, sizeof(*ol));
+    ol->overlays = d->overlays;
+    ol->size = d->size;
+    ol->active = &ol->overlays[0];
+    ol->iface = &recording_iface;
+    std::free(d);
+    return ol;
+}
+
+TEST(OverlayLayout, PagesAreScaledAndSeparatedForTheDisplay)
+{
+    std::string dir = home() + "/overlay_layout";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    struct
+    {
+        const char *what;
+        bool auto_scale;
+        unsigned width, height;
+        float page_aspect, scale, aspect_adjust, x_separation, x_offset, y_offset;
+        float page[4], button[4];
+    } cases[] = {
+        // 16:9 on 4:3: y scale 0.75, and the button moves up by the y separation of 1/6.
+        {"auto, wide page", true, 640, 480, 16.0f / 9.0f, 1, 0, 0, 0, 0, {0, 0.125f, 1, 0.75f}, {0.1f, 0.075f, 0.2f, 0.15f}},
+        // 4:3 on 16:9: x scale 0.75 and x separation 1/6.
+        {"auto, narrow page", true, 1280, 720, 4.0f / 3.0f, 1, 0, 0, 0, 0, {0.125f, 0, 0.75f, 1}, {0.075f, 0.1f, 0.15f, 0.2f}},
+        // Landscape by hand: scale 0.5 stretched to 1.0 across, offsets right and up.
+        {"manual, landscape", false, 640, 480, 16.0f / 9.0f, 0.5f, 1.0f, 0.05f, 0.1f, 0.2f, {0.1f, 0.05f, 1, 0.5f}, {0.15f, 0.1f, 0.2f, 0.1f}},
+        // Portrait by hand: a negative adjust divides the height's scale.
+        {"manual, portrait", false, 480, 640, 16.0f / 9.0f, 0.8f, -1.0f, 0, 0, 0, {0.1f, 0.3f, 0.8f, 0.4f}, {0.18f, 0.34f, 0.16f, 0.08f}},
+    };
+    frontend_state_t *st = frontend_state_get_ptr();
+    unsigned saved_w = st->video_width, saved_h = st->video_height;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        input_overlay_t *ol = recorded_overlay(dir, c.page_aspect);
+        ASSERT_NE(ol, nullptr);
+        ASSERT_EQ(ol->overlays[0].descs[0].image_index, 1u);
+        overlay_layout_desc_t layout{};
+        layout.auto_scale = c.auto_scale;
+        layout.touch_scale = 1.0f;
+        (c.width > c.height ? layout.scale_landscape : layout.scale_portrait) = c.scale;
+        (c.width > c.height ? layout.aspect_adjust_landscape : layout.aspect_adjust_portrait) = c.aspect_adjust;
+        (c.width > c.height ? layout.x_separation_landscape : layout.x_separation_portrait) = c.x_separation;
+        (c.width > c.height ? layout.x_offset_landscape : layout.x_offset_portrait) = c.x_offset;
+        (c.width > c.height ? layout.y_offset_landscape : layout.y_offset_portrait) = c.y_offset;
+        st->video_width = c.width;
+        st->video_height = c.height;
+        recorded = recorded_geom{};
+        input_overlay_set_layout(ol, &layout);
+        for (int i = 0; i < 4; i++)
+        {
+            EXPECT_NEAR(recorded.rect[0][i], c.page[i], 1e-5) << "page " << i;
+            EXPECT_NEAR(recorded.rect[1][i], c.button[i], 1e-5) << "button " << i;
+        }
+        input_overlay_free(ol);
+    }
+    st->video_width = saved_w;
+    st->video_height = saved_h;
+}
+
+TEST(OverlayLayout, AnImageWhoseLedIsOffIsTransparent)
+{
+    std::string dir = home() + "/overlay_led";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    input_overlay_t *ol = recorded_overlay(dir, 16.0f / 9.0f);
+    ASSERT_NE(ol, nullptr);
+    settings_t *settings = host_settings();
+    std::snprintf(settings->arrays.led_driver, sizeof(settings->arrays.led_driver), "overlay");
+    for (int &m : settings->uints.led_map)
+        m = -1;
+    settings->uints.led_map[3] = 1; // LED 3 lights the button's image
+    led_driver_init_overlay(settings);
+    struct
+    {
+        int led_state; // -1: as the driver starts
+        float page, button;
+    } steps[] = {{-1, 0.7f, 0.0f}, {1, 0.7f, 0.7f}, {0, 0.7f, 0.0f}, {1, 0.7f, 0.7f}};
+    for (const auto &step : steps)
+    {
+        SCOPED_TRACE(step.led_state);
+        if (step.led_state >= 0)
+            led_driver_set_led(3, step.led_state);
+        recorded = recorded_geom{};
+        input_overlay_apply_alpha(ol, 0.7f);
+        EXPECT_FLOAT_EQ(recorded.alpha[0], step.page);
+        EXPECT_FLOAT_EQ(recorded.alpha[1], step.button);
+    }
+    // The LED states outlive the driver: the last step left the image lit for the tests after.
+    led_driver_free();
+    settings->arrays.led_driver[0] = '\0';
+    input_overlay_free(ol);
 }
 
 // ---- The fixture on the running frontend ---------------------------------------------------------
@@ -288,15 +427,6 @@ TEST(OverlayFixture, TouchesReachTheCore)
     EXPECT_EQ(seen[start_frame].first, 1u << 3);
     EXPECT_NE(keys.find("key down=1 code=103 "), std::string::npos) << keys;
     EXPECT_NE(keys.find("key down=0 code=103 "), std::string::npos) << keys;
-}
-
-// A solid-colour PNG of 4 x 4 pixels.
-void write_png(const std::string &path, uint8_t r, uint8_t g, uint8_t b)
-{
-    std::vector<uint8_t> bgr;
-    for (int i = 0; i < 16; i++)
-        bgr.insert(bgr.end(), {b, g, r});
-    ASSERT_TRUE(vpng_save_image_bgr24(path.c_str(), bgr.data(), 4, 4, 4 * 3));
 }
 
 // Drawn by the GL driver directly, and through the threaded video wrapper.
