@@ -299,6 +299,13 @@ bool fake_source(const video_overlay_interface_t **iface, void **data)
     return true;
 }
 
+// Runs the task queue (on its worker too, when threaded) until the overlay's load has been
+// handed over, however long the machine takes.
+void wait_for_overlay()
+{
+    task_queue_wait([](void *) { return !(input_overlay_get_ptr() && input_overlay_get_ptr()->alive); }, nullptr);
+}
+
 struct touch_step
 {
     float x, y; // page coordinates; below 0: no touch
@@ -356,8 +363,8 @@ TEST(OverlayFixture, TouchesReachTheCore)
             task_queue_check();
         }
     };
-    for (int i = 0; i < 100 && !(input_overlay_get_ptr() && input_overlay_get_ptr()->alive); i++)
-        frame();
+    wait_for_overlay();
+    frame();
     input_overlay_t *ol = input_overlay_get_ptr();
     ASSERT_NE(ol, nullptr);
     EXPECT_TRUE(fake.enabled);
@@ -468,8 +475,8 @@ TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
         ASSERT_NE(frontend_iterate(), -1);
         task_queue_check();
     };
-    for (int i = 0; i < 100 && !(input_overlay_get_ptr() && input_overlay_get_ptr()->alive); i++)
-        frame();
+    wait_for_overlay();
+    frame();
     ASSERT_NE(input_overlay_get_ptr(), nullptr);
     frame();
 
@@ -481,7 +488,9 @@ TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
         EXPECT_EQ(vp.width, W);
         EXPECT_EQ(vp.height, H);
         std::vector<uint8_t> bgr((size_t)W * H * 3, 0), rgb((size_t)W * H * 3, 0);
-        if (vp.width != W || vp.height != H || !video_driver_read_viewport(bgr.data(), true))
+        // Not idle: the core's last frame is drawn again for the read, with the overlay state
+        // handed over since (through the threaded wrapper too).
+        if (vp.width != W || vp.height != H || !video_driver_read_viewport(bgr.data(), false))
             return rgb;
         for (unsigned row = 0; row < H; row++)
             for (unsigned x = 0; x < W; x++)
