@@ -140,6 +140,34 @@ void write_png(const std::string &path, uint8_t r, uint8_t g, uint8_t b)
     ASSERT_TRUE(vpng_save_image_bgr24(path.c_str(), bgr.data(), 4, 4, 4 * 3));
 }
 
+TEST(OverlayLoader, ImagesAreDecodedInTheByteOrderTheVideoDriverUploads)
+{
+    std::string dir = home() + "/overlay_rgba";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    write_png(dir + "/red.png", 255, 0, 0);
+    const struct
+    {
+        bool rgba;
+        uint32_t red;
+    } cases[] = {{false, 0xFFFF0000u}, {true, 0xFF0000FFu}};
+    video_driver_state_t *vs = video_state_get_ptr();
+    bool saved = vs->use_rgba;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.rgba);
+        vs->use_rgba = c.rgba;
+        overlay_task_data_t *d = load_text("overlays = 1\noverlay0_normalized = true\noverlay0_overlay = \"" + dir +
+                                           "/red.png\"\noverlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n"
+                                           "overlay0_desc0_overlay = \"" + dir + "/red.png\"\n");
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->overlays[0].load_images_size, 2u);
+        for (unsigned i = 0; i < 2; i++)
+            EXPECT_EQ(d->overlays[0].load_images[i].pixels[0], c.red) << "image " << i;
+        free_data(d);
+    }
+    vs->use_rgba = saved;
+}
+
 // What the layout and alpha passes hand to the video driver's overlay interface, by image index.
 struct recorded_geom
 {
