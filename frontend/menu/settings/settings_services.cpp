@@ -54,17 +54,6 @@ bool video_driver_set_filtering(unsigned index, bool smooth, bool ctx_scaling)
     return true;
 }
 
-// ---- Audio layer -----------------------------------------------------------------------------
-// The audio and input layers answer their own driver lists, settings pointers and menu sounds;
-// only the menu music is not played yet.
-
-void audio_driver_stop_menu_music(void) {}
-
-bool audio_driver_play_menu_music(void)
-{
-    return false;
-}
-
 // ---- Content and tasks -----------------------------------------------------------------------
 
 manual_content_scan_state_t *manual_content_scan_get_state(void)
