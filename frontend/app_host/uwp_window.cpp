@@ -1,6 +1,7 @@
 // The application window as the graphics back ends see it.
 #include "app_host/uwp_window.h"
 #include "app_host/app_view.h"
+#include "app_host/platform_driver.h"
 
 #include <cmath>
 #include <memory>
@@ -46,10 +47,20 @@ CoreWindow *uwp_get_core_window(void)
 
 bool win32_set_video_mode(unsigned width, unsigned height, bool fullscreen)
 {
-    CoreWindow *window = uwp_get_core_window();
-    window->SetFullScreen(fullscreen);
-    if (!fullscreen && width && height)
-        window->TryResizeView((int)width, (int)height);
+    App *app = App::GetInstance();
+    if (app && !app->initialized)
+    {
+        // While the view loads, the mode is what the next launch asks for.
+        winrt_ui::ApplicationView_SetPreferredLaunch((int)width, (int)height, fullscreen);
+    }
+    else
+    {
+        CoreWindow *window = uwp_get_core_window();
+        if (window->IsFullScreen() != fullscreen)
+            window->SetFullScreen(fullscreen);
+        if (width && height)
+            window->TryResizeView((int)width, (int)height);
+    }
     pending_resize = true;
     return true;
 }
@@ -90,28 +101,7 @@ bool uwp_get_display_metrics(void *, unsigned type, float *value)
     CoreWindow *window = uwp_get_core_window();
     int screen_w = 0, screen_h = 0;
     window->ScreenSize(&screen_w, &screen_h);
-    int dpi = (int)window->LogicalDpi();
-    if (dpi <= 0)
-        dpi = 96;
-    switch (type)
-    {
-    case 1:
-        *value = (float)(screen_w / dpi * 254 / 10);
-        return true;
-    case 2:
-        *value = (float)(screen_h / dpi * 254 / 10);
-        return true;
-    case 3:
-        *value = (float)dpi;
-        return true;
-    case 4:
-        *value = (float)screen_w;
-        return true;
-    case 5:
-        *value = (float)screen_h;
-        return true;
-    default:
-        *value = 0.0f;
-        return false;
-    }
+    float dpi_x = 0.0f, dpi_y = 0.0f;
+    window->RawDpi(&dpi_x, &dpi_y);
+    return uwp_display_metric(type, screen_w, screen_h, (int)dpi_x, (int)dpi_y, value);
 }

@@ -3,6 +3,7 @@
 // that raises no input events.
 #include <winrt/ui/core_application.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,6 +17,29 @@ static CoreWindow *current_window;
 static bool exit_requested;
 static std::vector<std::function<void()>> suspending_handlers;
 static std::vector<std::function<void()>> resuming_handlers;
+// Set from any thread or a signal handler; taken by the main thread.
+static std::atomic<bool> suspend_requested;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+static int launch_width, launch_height;
+static bool launch_fullscreen;
+
+void ApplicationView_SetPreferredLaunch(int width, int height, bool fullscreen)
+{
+    launch_width = width > 0 && height > 0 ? width : 0;
+    launch_height = width > 0 && height > 0 ? height : 0;
+    launch_fullscreen = fullscreen;
+}
+
+void ApplicationView_GetPreferredLaunch(int *width, int *height, bool *fullscreen)
+{
+    if (width)
+        *width = launch_width;
+    if (height)
+        *height = launch_height;
+    if (fullscreen)
+        *fullscreen = launch_fullscreen;
+}
 
 bool display_available(void)
 {
@@ -27,6 +51,11 @@ bool display_available(void)
 CoreWindow::CoreWindow() : dispatcher_(this), sdl_window_(nullptr), sdl_inited_(false), width_(640), height_(480)
 {
     std::memset(key_down_, 0, sizeof(key_down_));
+    if (launch_width > 0 && launch_height > 0)
+    {
+        width_ = launch_width;
+        height_ = launch_height;
+    }
     if (display_available() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
     {
         sdl_inited_ = true;
@@ -37,6 +66,8 @@ CoreWindow::CoreWindow() : dispatcher_(this), sdl_window_(nullptr), sdl_inited_(
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             sdl_inited_ = false;
         }
+        else if (launch_fullscreen)
+            SetFullScreen(true);
     }
     current_window = this;
 }
@@ -100,9 +131,24 @@ float CoreWindow::LogicalDpi() const
     return dpi > 0.0f ? dpi : 96.0f;
 }
 
+void CoreWindow::RawDpi(float *dpi_x, float *dpi_y) const
+{
+    float h = 0.0f, v = 0.0f;
+    if (sdl_window_)
+    {
+        int index = SDL_GetWindowDisplayIndex((SDL_Window *)sdl_window_);
+        if (index < 0 || SDL_GetDisplayDPI(index, nullptr, &h, &v) != 0)
+            h = v = 0.0f;
+    }
+    if (dpi_x)
+        *dpi_x = h > 0.0f ? h : 96.0f;
+    if (dpi_y)
+        *dpi_y = v > 0.0f ? v : 96.0f;
+}
+
 void CoreWindow::ScreenSize(int *width, int *height) const
 {
-    int w = width_, h = height_;
+    int w = 1920, h = 1080;
     if (sdl_window_)
     {
         SDL_DisplayMode mode;
@@ -214,20 +260,66 @@ static uint16_t sdl_modifiers(uint16_t mod)
         out |= 0x08;
     if (mod & KMOD_CAPS)
         out |= 0x20;
+    if (mod & KMOD_SCROLL)
+        out |= 0x40;
     return out;
+}
+
+// Raises CharacterReceived for each code point of a UTF-8 text; broken sequences are skipped.
+void CoreWindow::raise_text(const char *text)
+{
+    const unsigned char *p = (const unsigned char *)text;
+    const unsigned char *end = p + strnlen(text, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+    while (p < end)
+    {
+        uint32_t c = *p;
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || end - p <= extra)
+        {
+            p++;
+            continue;
+        }
+        if (extra)
+            c &= 0x3Fu >> extra;
+        bool ok = true;
+        for (int i = 1; i <= extra; i++)
+        {
+            if ((p[i] & 0xC0) != 0x80)
+                ok = false;
+            c = (c << 6) | (p[i] & 0x3Fu);
+        }
+        p += ok ? extra + 1 : 1;
+        if (ok)
+            raise(CharacterReceived, c);
+    }
 }
 
 void CoreWindow::pump()
 {
+    CoreApplication_PollSuspending();
     if (!sdl_window_)
         return;
     SDL_Event ev;
-    while (SDL_PollEvent(&ev))
+    // A bounded pass: events that keep arriving wait for the next one.
+    for (int n = 0; n < 4096 && SDL_PollEvent(&ev); n++)
     {
         switch (ev.type)
         {
         case SDL_QUIT:
             raise(Closed);
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            CoreApplication_RaiseSuspending();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            raise(resuming_handlers);
+            break;
+        case SDL_DISPLAYEVENT:
+            if (ev.display.event == SDL_DISPLAYEVENT_ORIENTATION)
+                raise(OrientationChanged);
+            break;
+        case SDL_TEXTINPUT:
+            raise_text(ev.text.text);
             break;
         case SDL_WINDOWEVENT:
             switch (ev.window.event)
@@ -240,10 +332,15 @@ void CoreWindow::pump()
                 height_ = ev.window.data2;
                 raise(SizeChanged, width_, height_);
                 break;
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                raise(DpiChanged);
+                break;
             case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
                 raise(VisibilityChanged, true);
                 break;
             case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED:
                 raise(VisibilityChanged, false);
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -262,7 +359,12 @@ void CoreWindow::pump()
             uint32_t vk = scancode_to_vk(ev.key.keysym.scancode);
             if (vk < 256)
                 key_down_[vk] = ev.type == SDL_KEYDOWN ? 1 : 0;
-            KeyEventArgs args{ev.type == SDL_KEYDOWN, vk, 0, sdl_modifiers(ev.key.keysym.mod)};
+            // The control characters of line editing come with their keys; printable ones come as
+            // text events.
+            uint32_t character = 0;
+            if (ev.type == SDL_KEYDOWN && (vk == 8 || vk == 9 || vk == 13 || vk == 27))
+                character = vk;
+            KeyEventArgs args{ev.type == SDL_KEYDOWN, vk, character, sdl_modifiers(ev.key.keysym.mod)};
             if (args.down)
                 raise(KeyDown, args);
             else
@@ -345,6 +447,24 @@ std::vector<std::function<void()>> &CoreApplication_Suspending(void)
 std::vector<std::function<void()>> &CoreApplication_Resuming(void)
 {
     return resuming_handlers;
+}
+
+void CoreApplication_RaiseSuspending(void)
+{
+    raise(suspending_handlers);
+}
+
+void CoreApplication_RequestSuspending(void)
+{
+    suspend_requested.store(true);
+}
+
+bool CoreApplication_PollSuspending(void)
+{
+    if (!suspend_requested.exchange(false))
+        return false;
+    CoreApplication_RaiseSuspending();
+    return true;
 }
 
 // Each view operation turns a platform error raised inside it into its result code.

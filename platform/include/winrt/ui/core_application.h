@@ -126,9 +126,17 @@ class CoreWindow
     // Dots per inch of the window's display (96 when it cannot be told) and the display's size in
     // raw pixels (the window's size when headless).
     float LogicalDpi() const;
+    // The display's raw horizontal and vertical DPI (96 when they cannot be told, and headless).
+    void RawDpi(float *dpi_x, float *dpi_y) const;
+    // 1920x1080 when headless.
     void ScreenSize(int *width, int *height) const;
 
     std::vector<std::function<void(int, int)>> SizeChanged;
+    // The window moved to another display, or the display's DPI or orientation changed.
+    std::vector<std::function<void()>> DpiChanged;
+    std::vector<std::function<void()>> OrientationChanged;
+    // A typed character (a Unicode code point), one event per character of the typed text.
+    std::vector<std::function<void(uint32_t)>> CharacterReceived;
     std::vector<std::function<void(bool)>> VisibilityChanged;
     std::vector<std::function<void(bool)>> Activated;
     std::vector<std::function<void()>> Closed;
@@ -142,6 +150,7 @@ class CoreWindow
   private:
     friend class CoreDispatcher;
     void pump();
+    void raise_text(const char *text);
     CoreDispatcher dispatcher_;
     void *sdl_window_;
     bool sdl_inited_;
@@ -184,6 +193,19 @@ void CoreApplication_Exit(void);
 bool CoreApplication_ExitRequested(void);
 std::vector<std::function<void()>> &CoreApplication_Suspending(void);
 std::vector<std::function<void()>> &CoreApplication_Resuming(void);
+// Runs the suspending handlers now, on the calling thread (the window's dispatcher calls it when
+// the system asks the application to suspend or end; tests call it directly).
+void CoreApplication_RaiseSuspending(void);
+// Asks for a suspension from any thread, signal handlers included; the window's next
+// ProcessEvents (or CoreApplication_PollSuspending) runs the handlers on the main thread.
+void CoreApplication_RequestSuspending(void);
+// Runs the handlers when a suspension was asked for since the last call; true when they ran.
+bool CoreApplication_PollSuspending(void);
+
+// The window size and mode a launch asks for (kept for the process; a window made afterwards
+// takes them). Width or height 0: the default size.
+void ApplicationView_SetPreferredLaunch(int width, int height, bool fullscreen);
+void ApplicationView_GetPreferredLaunch(int *width, int *height, bool *fullscreen);
 
 // Whether a display can be used (DISPLAY or WAYLAND_DISPLAY is set).
 bool display_available(void);
