@@ -241,7 +241,7 @@ uint32_t CoreWindow::GetKeyState(uint32_t vk) const
     else if (vk == 18)
         down = key_down_[164] | key_down_[165];
     uint32_t state = down ? CoreVirtualKeyStates_Down : 0;
-    SDL_Keymod mod = SDL_GetModState();
+    uint16_t mod = key_mod_;
     if ((vk == 20 && (mod & KMOD_CAPS)) || (vk == 144 && (mod & KMOD_NUM)) || (vk == 145 && (mod & KMOD_SCROLL)))
         state |= CoreVirtualKeyStates_Locked;
     return state;
@@ -357,6 +357,7 @@ void CoreWindow::pump()
         case SDL_KEYUP:
         {
             uint32_t vk = scancode_to_vk(ev.key.keysym.scancode);
+            key_mod_ = ev.key.keysym.mod;
             if (vk < 256)
                 key_down_[vk] = ev.type == SDL_KEYDOWN ? 1 : 0;
             // The control characters of line editing come with their keys; printable ones come as
@@ -376,7 +377,9 @@ void CoreWindow::pump()
             // Touches come as finger events; SDL's mouse copies of them are dropped.
             if (ev.motion.which == SDL_TOUCH_MOUSEID)
                 break;
-            PointerEventArgs args{ev.motion.x, ev.motion.y, 0, 0, ev.motion.state};
+            mouse_x_ = ev.motion.x;
+            mouse_y_ = ev.motion.y;
+            PointerEventArgs args{ev.motion.x, ev.motion.y, 0, 0, buttons_};
             raise(PointerMoved, args);
             break;
         }
@@ -385,7 +388,14 @@ void CoreWindow::pump()
         {
             if (ev.button.which == SDL_TOUCH_MOUSEID)
                 break;
-            PointerEventArgs args{ev.button.x, ev.button.y, 0, 0, SDL_GetMouseState(nullptr, nullptr)};
+            if (ev.button.button >= 1 && ev.button.button <= 5)
+            {
+                uint32_t bit = 1u << (ev.button.button - 1);
+                buttons_ = ev.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+            }
+            mouse_x_ = ev.button.x;
+            mouse_y_ = ev.button.y;
+            PointerEventArgs args{ev.button.x, ev.button.y, 0, 0, buttons_};
             if (ev.type == SDL_MOUSEBUTTONDOWN)
                 raise(PointerPressed, args);
             else
@@ -394,9 +404,10 @@ void CoreWindow::pump()
         }
         case SDL_MOUSEWHEEL:
         {
-            int x = 0, y = 0;
-            uint32_t buttons = SDL_GetMouseState(&x, &y);
-            PointerEventArgs args{x, y, ev.wheel.x * 120, ev.wheel.y * 120, buttons};
+            if (ev.wheel.which == SDL_TOUCH_MOUSEID)
+                break;
+            int sign = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            PointerEventArgs args{mouse_x_, mouse_y_, sign * ev.wheel.x * 120, sign * ev.wheel.y * 120, buttons_};
             raise(PointerWheelChanged, args);
             break;
         }

@@ -157,6 +157,11 @@ class CoreWindow
     int width_;
     int height_;
     uint8_t key_down_[256];
+    // Modifier state of the last key event (its locks answer GetKeyState's Locked bit).
+    uint16_t key_mod_ = 0;
+    // Buttons held as the mouse events left them (bit 0 left, 1 middle, 2 right, 3 and 4 extra).
+    uint32_t buttons_ = 0;
+    int32_t mouse_x_ = 0, mouse_y_ = 0;
     bool fullscreen_ = false;
     bool pointer_visible_ = true;
 };
