@@ -13,6 +13,9 @@
 namespace winrt_ui
 {
 
+// The storage prompt's dialog and folder picker, and the waits' event pump (storage_ui.cpp).
+void storage_ui_install(bool desktop);
+
 static CoreWindow *current_window;
 static bool exit_requested;
 static std::vector<std::function<void()>> suspending_handlers;
@@ -70,6 +73,7 @@ CoreWindow::CoreWindow() : dispatcher_(this), sdl_window_(nullptr), sdl_inited_(
             SetFullScreen(true);
     }
     current_window = this;
+    storage_ui_install(sdl_window_ != nullptr);
 }
 
 CoreWindow::~CoreWindow()

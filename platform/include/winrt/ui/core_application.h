@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace winrt_ui
@@ -95,6 +96,11 @@ class CoreWindow
     {
         return sdl_window_ == nullptr;
     }
+    // Whether the calling thread made the window (only that thread runs its events).
+    bool OwnedByCurrentThread() const
+    {
+        return owner_ == std::this_thread::get_id();
+    }
     void *NativeWindow() const
     {
         return sdl_window_;
@@ -157,6 +163,7 @@ class CoreWindow
     int width_;
     int height_;
     uint8_t key_down_[256];
+    std::thread::id owner_ = std::this_thread::get_id();
     // Modifier state of the last key event (its locks answer GetKeyState's Locked bit).
     uint16_t key_mod_ = 0;
     // Buttons held as the mouse events left them (bit 0 left, 1 middle, 2 right, 3 and 4 extra).
