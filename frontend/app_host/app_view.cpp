@@ -17,7 +17,10 @@
 #include <queues/task_queue.h>
 #include <winrt/storage/app_dirs.h>
 
+#include "configuration/configuration.h"
+#include "messages/messages.h"
 #include "quorvane/exit_guard.h"
+#include "quorvane/frontend_state.h"
 #include "quorvane/frontend_driver.h"
 #include "quorvane/host_config.h"
 #include "quorvane/lifecycle.h"
@@ -69,6 +72,10 @@ static void uwp_on_signal(int sig)
         return;
     }
     stop_requested.store(true);
+    // A terminate signal is the system's request to suspend: the configuration is saved on the
+    // main thread at its next look at the window's events.
+    if (sig == SIGTERM)
+        CoreApplication_RequestSuspending();
     sem_post(&stop_wake);
 }
 
@@ -138,6 +145,22 @@ static void uwp_deinit(void)
     }
 }
 
+// The suspension save. It runs on the main thread between two passes of the run loop, so the
+// settings it writes are not changing under it.
+static void uwp_on_suspending(void)
+{
+    if (!host_settings()->bools.config_save_on_exit)
+        return;
+    frontend_state_t *st = frontend_state_get_ptr();
+    const char *path = *st->path_config ? st->path_config : config_path_get(CONFIG_PATH_CONFIG);
+    if (!path || !*path)
+        return;
+    if (config_save_file(path))
+        log_info("[config] %s \"%s\".\n", msg_text_get(MSG_ID_SAVED_NEW_CONFIG_TO), path);
+    else
+        log_error("[config] %s \"%s\".\n", msg_text_get(MSG_ID_FAILED_SAVING_CONFIG_TO), path);
+}
+
 static int uwp_signal_state(void)
 {
     return stop_requested.load() ? 1 : 0;
@@ -186,7 +209,7 @@ App *App::GetInstance()
 HRESULT App::Initialize(CoreApplicationView *view)
 {
     view->Activated.push_back([]() {});
-    CoreApplication_Suspending().push_back([]() { host_config_save_main(); });
+    CoreApplication_Suspending().push_back(uwp_on_suspending);
     CoreApplication_Resuming().push_back([]() {});
     return S_OK;
 }
