@@ -44,6 +44,17 @@ void ApplicationView_GetPreferredLaunch(int *width, int *height, bool *fullscree
         *fullscreen = launch_fullscreen;
 }
 
+std::vector<PackageDependency> &Package_Dependencies(void)
+{
+    static std::vector<PackageDependency> deps;
+    return deps;
+}
+
+bool Launcher_LaunchUri(const char *)
+{
+    return false;
+}
+
 bool display_available(void)
 {
     const char *x = std::getenv("DISPLAY");

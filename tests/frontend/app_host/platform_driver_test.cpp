@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 
 #include <lists/file_list.h>
+#include <lists/string_list.h>
+#include <winrt/storage/storage_access.h>
+#include <winrt/ui/core_application.h>
 #include <winrt/storage/app_dirs.h>
 
 #include "app_host/platform_driver.h"
+#include "app_host/uwp_storage.h"
 #include "configuration/configuration.h"
 #include "menu/menu_entry_types.h"
 #include "quorvane/frontend_driver.h"
@@ -237,7 +241,9 @@ TEST_F(UwpDriverEnv, DirectoriesLieUnderTheDataOrInstallFolder)
         std::string base = i == CONFIG_DEFAULT_DIR_CORE ? uwp_dir_install : data;
         EXPECT_EQ(d.compare(0, base.size(), base), 0) << d;
         if (i != CONFIG_DEFAULT_DIR_CORE)
+        {
             EXPECT_TRUE(is_dir(d)) << d;
+        }
     }
     EXPECT_EQ(filled, 24u);
     EXPECT_EQ(std::string(p->dirs[CONFIG_DEFAULT_DIR_DATABASE]), data + "database/vdb/");
@@ -318,6 +324,42 @@ TEST(UwpDriver, RecordFillsTheSystemSlots)
     ASSERT_NE(drv->get_used_memory, nullptr);
     ASSERT_NE(drv->parse_drive_list, nullptr);
     ASSERT_NE(drv->get_user_language, nullptr);
+}
+
+std::string picker_answer;
+std::string answer_picker(void)
+{
+    return picker_answer;
+}
+
+TEST(UwpHostStorage, FolderPickerWaitAndOptionalPackageCores)
+{
+    winrt_storage::storage_set_folder_picker(answer_picker);
+    winrt_storage::uwp_accessible_dirs().clear();
+    picker_answer = "";
+    EXPECT_EQ(uwp_wait_for_path_task(), nullptr);
+    EXPECT_TRUE(winrt_storage::uwp_accessible_dirs().empty());
+    picker_answer = "/media\\games";
+    char *picked = uwp_wait_for_path_task();
+    ASSERT_NE(picked, nullptr);
+    EXPECT_STREQ(picked, "/media/games");
+    std::free(picked);
+    ASSERT_EQ(winrt_storage::uwp_accessible_dirs().size(), 1u);
+    EXPECT_EQ(winrt_storage::uwp_accessible_dirs()[0], "/media/games");
+    winrt_storage::uwp_accessible_dirs().clear();
+    winrt_storage::storage_set_folder_picker(nullptr);
+
+    // Only optional packages add their cores folder.
+    auto &deps = winrt_ui::Package_Dependencies();
+    deps = {{"/opt/extra", true}, {"/opt/runtime", false}, {"/opt/more/", true}};
+    string_list list{};
+    ASSERT_TRUE(string_list_init(&list));
+    uwp_fill_installed_cores(&list);
+    ASSERT_EQ(list.size, 2u);
+    EXPECT_STREQ(list.elems[0].data, "/opt/extra/cores");
+    EXPECT_STREQ(list.elems[1].data, "/opt/more/cores");
+    string_list_deinit(&list);
+    deps.clear();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -218,6 +219,19 @@ bool CoreApplication_PollSuspending(void);
 // takes them). Width or height 0: the default size.
 void ApplicationView_SetPreferredLaunch(int width, int height, bool fullscreen);
 void ApplicationView_GetPreferredLaunch(int *width, int *height, bool *fullscreen);
+
+// A package the application depends on: where it is installed, and whether it is optional (an
+// optional package may ship more cores). The application's own package lists what was set here.
+struct PackageDependency
+{
+    std::string installed_location;
+    bool optional;
+};
+std::vector<PackageDependency> &Package_Dependencies(void);
+
+// Opens a URI with the system's handler. This host has none: nothing is opened; the answer says
+// whether the launch was made.
+bool Launcher_LaunchUri(const char *uri);
 
 // Whether a display can be used (DISPLAY or WAYLAND_DISPLAY is set).
 bool display_available(void);
