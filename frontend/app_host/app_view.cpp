@@ -21,6 +21,7 @@
 #include "messages/messages.h"
 #include "quorvane/exit_guard.h"
 #include "quorvane/frontend_state.h"
+#include "quorvane/osd_msg.h"
 #include "quorvane/frontend_driver.h"
 #include "quorvane/host_config.h"
 #include "quorvane/lifecycle.h"
@@ -211,6 +212,13 @@ HRESULT App::Initialize(CoreApplicationView *view)
     view->Activated.push_back([]() {});
     CoreApplication_Suspending().push_back(uwp_on_suspending);
     CoreApplication_Resuming().push_back([]() {});
+    CoreApplication_PackageInstalling().push_back([](const std::string &name, bool complete) {
+        if (!complete)
+            return;
+        char msg[512];
+        std::snprintf(msg, sizeof(msg), "Package \"%s\" installed, a restart may be necessary", name.c_str());
+        osd_msg_push(msg, 1, 300, false, nullptr, 0, 0);
+    });
     return S_OK;
 }
 

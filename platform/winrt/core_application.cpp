@@ -475,6 +475,12 @@ std::vector<std::function<void()>> &CoreApplication_Resuming(void)
     return resuming_handlers;
 }
 
+std::vector<std::function<void(const std::string &, bool)>> &CoreApplication_PackageInstalling(void)
+{
+    static std::vector<std::function<void(const std::string &, bool)>> handlers;
+    return handlers;
+}
+
 void CoreApplication_RaiseSuspending(void)
 {
     raise(suspending_handlers);

@@ -13,11 +13,14 @@
 #include <winrt/ui/core_application.h>
 #include <winrt/storage/app_dirs.h>
 
+#include "app_host/app_view.h"
 #include "app_host/platform_driver.h"
 #include "app_host/uwp_storage.h"
 #include "configuration/configuration.h"
 #include "menu/menu_entry_types.h"
 #include "quorvane/frontend_driver.h"
+#include "quorvane/osd_msg.h"
+#include <queues/message_queue.h>
 
 namespace
 {
@@ -360,6 +363,25 @@ TEST(UwpHostStorage, FolderPickerWaitAndOptionalPackageCores)
     EXPECT_STREQ(list.elems[1].data, "/opt/more/cores");
     string_list_deinit(&list);
     deps.clear();
+}
+
+TEST(UwpHostStorage, PackageInstallationShowsOneMessageWhenComplete)
+{
+    osd_msg_queue_init();
+    {
+        App app;
+        winrt_ui::CoreApplicationView view;
+        ASSERT_EQ(app.Initialize(&view), winrt_ui::S_OK);
+        for (auto &handler : winrt_ui::CoreApplication_PackageInstalling())
+            for (bool complete : {false, false, false, true})
+                handler("Extra Cores", complete);
+    }
+    EXPECT_EQ(osd_msg_waiting_count(), 1u);
+    EXPECT_STREQ(osd_msg_queue_get()->elems[1]->msg, "Package \"Extra Cores\" installed, a restart may be necessary");
+    winrt_ui::CoreApplication_PackageInstalling().clear();
+    winrt_ui::CoreApplication_Suspending().clear();
+    winrt_ui::CoreApplication_Resuming().clear();
+    osd_msg_queue_deinit();
 }
 
 } // namespace

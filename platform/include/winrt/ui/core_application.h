@@ -206,6 +206,9 @@ void CoreApplication_Exit(void);
 bool CoreApplication_ExitRequested(void);
 std::vector<std::function<void()>> &CoreApplication_Suspending(void);
 std::vector<std::function<void()>> &CoreApplication_Resuming(void);
+// A package of the application's catalogue is being installed: its display name and whether the
+// installation is complete. Nothing installs packages on this host; tests raise it.
+std::vector<std::function<void(const std::string &, bool)>> &CoreApplication_PackageInstalling(void);
 // Runs the suspending handlers now, on the calling thread (the window's dispatcher calls it when
 // the system asks the application to suspend or end; tests call it directly).
 void CoreApplication_RaiseSuspending(void);
