@@ -47,20 +47,17 @@ CoreWindow *uwp_get_core_window(void)
 
 bool win32_set_video_mode(unsigned width, unsigned height, bool fullscreen)
 {
+    // While the view loads, the mode is also what the next launch asks for. The window exists
+    // already and nothing carries the preference to a next start here, so it takes the mode now
+    // as well: the video driver sizes its first frames from it.
     App *app = App::GetInstance();
     if (app && !app->initialized)
-    {
-        // While the view loads, the mode is what the next launch asks for.
         winrt_ui::ApplicationView_SetPreferredLaunch((int)width, (int)height, fullscreen);
-    }
-    else
-    {
-        CoreWindow *window = uwp_get_core_window();
-        if (window->IsFullScreen() != fullscreen)
-            window->SetFullScreen(fullscreen);
-        if (width && height)
-            window->TryResizeView((int)width, (int)height);
-    }
+    CoreWindow *window = uwp_get_core_window();
+    if (window->IsFullScreen() != fullscreen)
+        window->SetFullScreen(fullscreen);
+    if (!fullscreen && width && height)
+        window->TryResizeView((int)width, (int)height);
     pending_resize = true;
     return true;
 }
