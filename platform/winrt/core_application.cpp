@@ -4,11 +4,14 @@
 #include <winrt/ui/core_application.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include <SDL.h>
+
+#include <win32/findapi.h>
 
 namespace winrt_ui
 {
@@ -280,33 +283,17 @@ static uint16_t sdl_modifiers(uint16_t mod)
     return out;
 }
 
-// Raises CharacterReceived for each code point of a UTF-8 text; broken sequences are skipped.
+// Raises CharacterReceived for each code point of a UTF-8 text (malformed sequences come as
+// U+FFFD).
 void CoreWindow::raise_text(const char *text)
 {
-    const unsigned char *p = (const unsigned char *)text;
-    const unsigned char *end = p + strnlen(text, SDL_TEXTINPUTEVENT_TEXT_SIZE);
-    while (p < end)
-    {
-        uint32_t c = *p;
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || end - p <= extra)
-        {
-            p++;
-            continue;
-        }
-        if (extra)
-            c &= 0x3Fu >> extra;
-        bool ok = true;
-        for (int i = 1; i <= extra; i++)
-        {
-            if ((p[i] & 0xC0) != 0x80)
-                ok = false;
-            c = (c << 6) | (p[i] & 0x3Fu);
-        }
-        p += ok ? extra + 1 : 1;
-        if (ok)
-            raise(CharacterReceived, c);
-    }
+    char bounded[SDL_TEXTINPUTEVENT_TEXT_SIZE + 1];
+    std::snprintf(bounded, sizeof(bounded), "%s", text);
+    wchar_t wide[SDL_TEXTINPUTEVENT_TEXT_SIZE + 1];
+    if (!win32_utf8_to_wide(bounded, wide, sizeof(wide) / sizeof(wide[0])))
+        return;
+    for (const wchar_t *c = wide; *c; c++)
+        raise(CharacterReceived, (uint32_t)*c);
 }
 
 void CoreWindow::pump()
