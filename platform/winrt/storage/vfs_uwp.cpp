@@ -5,9 +5,6 @@
 #include <winrt/storage/storage_access.h>
 #include <winrt/storage/vfs_uwp.h>
 
-#include <string>
-#include <vector>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,9 +12,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <new>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #define VFS_UWP_READ_BUFFER 16384
 
