@@ -5,6 +5,8 @@
 
 #include <vantric.h>
 
+#include "gfx/video_driver.h"
+#include "gfx/video_viewport.h"
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
 
@@ -108,8 +110,12 @@ void uwp_on_pointer(const PointerEventArgs &args)
             return;
     }
     rec->pointer_id = args.pointer_id;
+    // Through the video driver's viewport when it tells one; else across the whole window.
+    video_viewport_t vp{};
     CoreWindow *window = CoreWindow::GetForCurrentThread();
-    if (window)
+    bool placed = video_driver_get_viewport_info(&vp) &&
+                  video_viewport_translate_coords(&vp, args.x, args.y, &rec->x, &rec->y, &rec->full_x, &rec->full_y);
+    if (!placed && window)
     {
         rec->x = rec->full_x = scale_coord(args.x, window->Width());
         rec->y = rec->full_y = scale_coord(args.y, window->Height());
