@@ -82,15 +82,6 @@ void host_config_load(void)
         std::snprintf(st->path_config, sizeof(st->path_config), "%s", cfg);
 }
 
-bool host_config_save_main(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    const char *path = *st->path_config ? st->path_config : config_path_get(CONFIG_PATH_CONFIG);
-    if (!path || !*path)
-        return false;
-    return config_save_file(path);
-}
-
 static config_core_system_t host_core_system(void)
 {
     config_core_system_t sys;

@@ -20,7 +20,6 @@ char *host_config_dir_savestate(void);
 
 void host_config_set_defaults(void);
 void host_config_load(void);
-bool host_config_save_main(void);
 bool host_config_load_override(void);
 bool host_config_unload_override(void);
 bool host_config_load_remap(void);
