@@ -171,6 +171,26 @@ TEST_F(RendererOnGL, RectangleReachesTheScreenAndRdram)
     EXPECT_EQ(outside[2], 0);
 }
 
+// A 16-bit fill word of two different pixels: even columns take the high half, odd ones the low
+// half, on the screen as in RDRAM, whichever parity the rectangle starts on.
+TEST_F(RendererOnGL, FillWordOfTwoPixelsAlternatesByColumn)
+{
+    r->rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
+                          rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0xF80107C1u),
+                          rdp::fillRect(11, 10, 40, 49), rdp::fullSync()});
+    r->updateScreen();
+    const std::vector<u8> red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    for (u32 x : {11u, 12u, 13u, 24u, 25u, 39u, 40u})
+    {
+        SCOPED_TRACE("column " + std::to_string(x));
+        const bool odd = (x & 1) != 0;
+        EXPECT_EQ(screenPixel(static_cast<s32>(x), 30), odd ? green : red);
+        EXPECT_EQ(colourAt(x, 30), odd ? 0x07C1 : 0xF801);
+    }
+    EXPECT_EQ(screenPixel(10, 30)[0], 0);
+    EXPECT_EQ(screenPixel(41, 30)[1], 0);
+}
+
 TEST_F(RendererOnGL, DepthReadBackFromTheGpuEqualsTheSoftwareDepth)
 {
     // The GPU's depth buffer, copied back at the end of the task.
