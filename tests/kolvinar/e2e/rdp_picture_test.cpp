@@ -265,9 +265,12 @@ TEST(RdpPictureAreas, FlatAreasShowTheColoursTheRdpDrew)
 INSTANTIATE_TEST_SUITE_P(TestRoms, RdpPicture, ::testing::Values(Case{"FillRectangle16BPP320X240.N64", 8, 0.005, 0.0}),
                          [](const ::testing::TestParamInfo<Case>&) { return std::string("Fill"); });
 
-// Not yet met, so disabled (run it with --gtest_also_run_disabled_tests): the textured arrows
-// come out softer than the reference, their dark outline spread over about six pixels where the
-// reference has it over two or three (about 800 pixels beyond 8, 25 dB).
+// Not yet met, so disabled (run it with --gtest_also_run_disabled_tests): about 800 pixels beyond 8
+// and 25 dB. The ROM draws its arrows and diamonds as bilinear-filtered texture rectangles at whole
+// pixel coordinates, most of them one texel per pixel: the reference has each of them one line
+// lower than the renderer draws it, with near-black outline pixels blended a little towards their
+// neighbours; and the large arrow (32 x 32 at one texel per pixel) comes out here with its outline
+// spread over about six pixels in steps of two, where the reference has it over two or three.
 INSTANTIATE_TEST_SUITE_P(DISABLED_TestRoms, RdpPicture,
                          ::testing::Values(Case{"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 8, 0.005, 40.0}),
                          [](const ::testing::TestParamInfo<Case>&) { return std::string("Texture"); });
