@@ -289,12 +289,17 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams& params)
             }
         }
 
+        // The RDP filters with the coordinates of a pixel's upper-left corner, the GPU at the
+        // pixel's centre, half a pixel later: filtered coordinates start half a pixel's step
+        // earlier. That step is the rectangle's texels per pixel, shift included.
         if (gDP.otherMode.textureFilter != G_TF_POINT && gDP.otherMode.cycleType != G_CYC_COPY)
         {
-            texST[t].s0 -= 0.5f;
-            texST[t].t0 -= 0.5f;
-            texST[t].s1 -= 0.5f;
-            texST[t].t1 -= 0.5f;
+            const f32 halfStepS = 0.5f * std::fabs(params.dsdx) * shiftScaleS;
+            const f32 halfStepT = 0.5f * std::fabs(params.dtdy) * shiftScaleT;
+            texST[t].s0 -= halfStepS;
+            texST[t].t0 -= halfStepT;
+            texST[t].s1 -= halfStepS;
+            texST[t].t1 -= halfStepT;
         }
 
         texST[t].s0 *= pTexture->hdRatioS;
