@@ -176,8 +176,10 @@ void run_rom(const char* rom_file, Picture* got, Picture* want)
     const fs::path data = dir / "data";
     const fs::path options = data / "quorvane" / "config" / "Kolvinar-Next";
     fs::create_directories(options);
-    // The renderer's output size is the core option; the frontend keeps nothing between runs.
-    app_process::write_file((options / "Kolvinar-Next.opt").string(), "kolvinar-43screensize = \"320x240\"\n");
+    // The renderer's output size is the core option; the frontend keeps nothing between runs. The
+    // references come from the console, so filtered textures use its three-point filter.
+    app_process::write_file((options / "Kolvinar-Next.opt").string(),
+                            "kolvinar-43screensize = \"320x240\"\nkolvinar-BilinearMode = \"3point\"\n");
     const fs::path cfg = dir / "app.cfg";
     app_process::write_file(cfg.string(), "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
                                           "video_font_enable = \"false\"\nvideo_smooth = \"false\"\nvideo_scale = \"1.000000\"\n");
@@ -265,12 +267,12 @@ TEST(RdpPictureAreas, FlatAreasShowTheColoursTheRdpDrew)
 INSTANTIATE_TEST_SUITE_P(TestRoms, RdpPicture, ::testing::Values(Case{"FillRectangle16BPP320X240.N64", 8, 0.005, 0.0}),
                          [](const ::testing::TestParamInfo<Case>&) { return std::string("Fill"); });
 
-// Not yet met, so disabled (run it with --gtest_also_run_disabled_tests): about 800 pixels beyond 8
-// and 25 dB. The ROM draws its arrows and diamonds as bilinear-filtered texture rectangles at whole
-// pixel coordinates, most of them one texel per pixel: the reference has each of them one line
-// lower than the renderer draws it, with near-black outline pixels blended a little towards their
-// neighbours; and the large arrow (32 x 32 at one texel per pixel) comes out here with its outline
-// spread over about six pixels in steps of two, where the reference has it over two or three.
+// Not yet met, so disabled (run it with --gtest_also_run_disabled_tests): about 430 pixels beyond 8
+// and 26 dB. The reference's 240 rows do not follow one even stretch of the 237 lines: over the
+// upper texture rectangles it is a line further on than the stretch above (the diamonds' and the
+// arrows' first lines land a row lower), over the lower ones it agrees, so no single row mapping
+// matches both ROMs' references. The arrows drawn at twice their size also still differ from the
+// reference's filtering at some outline pixels.
 INSTANTIATE_TEST_SUITE_P(DISABLED_TestRoms, RdpPicture,
                          ::testing::Values(Case{"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 8, 0.005, 40.0}),
                          [](const ::testing::TestParamInfo<Case>&) { return std::string("Texture"); });
