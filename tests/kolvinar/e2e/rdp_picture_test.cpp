@@ -270,8 +270,8 @@ INSTANTIATE_TEST_SUITE_P(TestRoms, RdpPicture, ::testing::Values(Case{"FillRecta
 // Not yet met, so disabled (run it with --gtest_also_run_disabled_tests): about 430 pixels beyond 8
 // and 26 dB. The reference's 240 rows do not follow one even stretch of the 237 lines: in its
 // upper part the texture rectangles (the diamonds, the arrows) sit a row lower than the stretch
-// above puts them, in its lower part they sit where it puts them, and no single row mapping
-// matches both that and the fill ROM's reference. The arrows drawn at twice their size also still differ from the
+// above puts them, in its lower part they sit where it puts them, and no even stretch of the
+// lines matches both parts. The arrows drawn at twice their size also still differ from the
 // reference's filtering at some outline pixels.
 INSTANTIATE_TEST_SUITE_P(DISABLED_TestRoms, RdpPicture,
                          ::testing::Values(Case{"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 8, 0.005, 40.0}),
