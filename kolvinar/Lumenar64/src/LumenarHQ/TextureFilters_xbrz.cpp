@@ -26,13 +26,29 @@ inline uint32_t makePixel(unsigned char a, unsigned char b, unsigned char g, uns
 
 // ---- colour model ----
 
+#define XBRZ_INLINE inline __attribute__((always_inline))
+
 class DistYCbCrBuffer
 {
 public:
-	static double dist(uint32_t pix1, uint32_t pix2)
+	static double dist(uint32_t pix1, uint32_t pix2) { return lookup(table(), pix1, pix2); }
+
+	// The table itself, built on the first call; the scaler fetches it once per call and
+	// looks distances up without going through the static's guard each time.
+	static const float* table()
 	{
 		static const DistYCbCrBuffer inst;
-		return inst.distImpl(pix1, pix2);
+		return inst.buffer.data();
+	}
+
+	static XBRZ_INLINE double lookup(const float* table, uint32_t pix1, uint32_t pix2)
+	{
+		const int d2 = static_cast<int>(getByte<2>(pix1)) - getByte<2>(pix2);
+		const int d1 = static_cast<int>(getByte<1>(pix1)) - getByte<1>(pix2);
+		const int d0 = static_cast<int>(getByte<0>(pix1)) - getByte<0>(pix2);
+		const size_t index = (static_cast<size_t>((d2 + 255) / 2) << 16) | (static_cast<size_t>((d1 + 255) / 2) << 8) |
+		                     static_cast<size_t>((d0 + 255) / 2);
+		return table[index];
 	}
 
 private:
@@ -54,31 +70,28 @@ private:
 		}
 	}
 
-	double distImpl(uint32_t pix1, uint32_t pix2) const
-	{
-		const int d2 = static_cast<int>(getByte<2>(pix1)) - getByte<2>(pix2);
-		const int d1 = static_cast<int>(getByte<1>(pix1)) - getByte<1>(pix2);
-		const int d0 = static_cast<int>(getByte<0>(pix1)) - getByte<0>(pix2);
-		const size_t index = (static_cast<size_t>((d2 + 255) / 2) << 16) | (static_cast<size_t>((d1 + 255) / 2) << 8) |
-		                     static_cast<size_t>((d0 + 255) / 2);
-		return buffer[index];
-	}
-
 	std::vector<float> buffer;
 };
 
+// The distance policies: dist() for callers outside the scaler, and the same distance from a
+// table the caller already holds.
 struct ColorDistanceBGR
 {
 	static double dist(uint32_t pix1, uint32_t pix2, double) { return DistYCbCrBuffer::dist(pix1, pix2); }
+	static XBRZ_INLINE double dist(const float* table, uint32_t pix1, uint32_t pix2)
+	{
+		return DistYCbCrBuffer::lookup(table, pix1, pix2);
+	}
 };
 
 struct ColorDistanceABGR
 {
-	static double dist(uint32_t pix1, uint32_t pix2, double)
+	static double dist(uint32_t pix1, uint32_t pix2, double) { return dist(DistYCbCrBuffer::table(), pix1, pix2); }
+	static XBRZ_INLINE double dist(const float* table, uint32_t pix1, uint32_t pix2)
 	{
 		const double a1 = getAlpha(pix1) * (1.0 / 255);
 		const double a2 = getAlpha(pix2) * (1.0 / 255);
-		const double d = DistYCbCrBuffer::dist(pix1, pix2);
+		const double d = DistYCbCrBuffer::lookup(table, pix1, pix2);
 		if (a1 < a2)
 			return a1 * d + 255 * (a2 - a1);
 		return a2 * d + 255 * (a1 - a2);
@@ -86,9 +99,17 @@ struct ColorDistanceABGR
 };
 
 template <unsigned M, unsigned N>
-inline uint32_t gradientABGR(uint32_t pixFront, uint32_t pixBack)
+XBRZ_INLINE uint32_t gradientABGR(uint32_t pixFront, uint32_t pixBack)
 {
 	static_assert(0 < M && M < N && N <= 100, "ratio");
+	const unsigned alpha = getAlpha(pixFront);
+	if (alpha == getAlpha(pixBack) && alpha != 0) {
+		// Equal weights on both sides: alpha * x / (alpha * N) rounds down as x / N does, and the
+		// result keeps that alpha. The common case of two opaque pixels takes this path.
+		auto calcColor = [](unsigned colFront, unsigned colBack) { return (colFront * M + colBack * (N - M)) / N; };
+		return (alpha << 24) | (calcColor(getBlue(pixFront), getBlue(pixBack)) << 16) |
+		       (calcColor(getGreen(pixFront), getGreen(pixBack)) << 8) | calcColor(getRed(pixFront), getRed(pixBack));
+	}
 	const unsigned weightFront = getAlpha(pixFront) * M;
 	const unsigned weightBack = getAlpha(pixBack) * (N - M);
 	const unsigned weightSum = weightFront + weightBack;
@@ -102,7 +123,7 @@ inline uint32_t gradientABGR(uint32_t pixFront, uint32_t pixBack)
 }
 
 template <unsigned M, unsigned N>
-inline uint32_t gradientBGR(uint32_t pixFront, uint32_t pixBack)
+XBRZ_INLINE uint32_t gradientBGR(uint32_t pixFront, uint32_t pixBack)
 {
 	static_assert(0 < M && M < N && N <= 100, "ratio");
 	auto calcColor = [](unsigned char colFront, unsigned char colBack) {
@@ -115,7 +136,7 @@ inline uint32_t gradientBGR(uint32_t pixFront, uint32_t pixBack)
 struct ColorGradientABGR
 {
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& pixBack, uint32_t pixFront)
+	static XBRZ_INLINE void alphaGrad(uint32_t& pixBack, uint32_t pixFront)
 	{
 		pixBack = gradientABGR<M, N>(pixFront, pixBack);
 	}
@@ -124,7 +145,7 @@ struct ColorGradientABGR
 struct ColorGradientBGR
 {
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& pixBack, uint32_t pixFront)
+	static XBRZ_INLINE void alphaGrad(uint32_t& pixBack, uint32_t pixFront)
 	{
 		pixBack = gradientBGR<M, N>(pixFront, pixBack);
 	}
@@ -170,12 +191,13 @@ inline unsigned char rotateBlendInfo(unsigned char b)
 }
 
 template <class ColorDistance>
-BlendResult preProcessCorners(const Kernel_4x4& ker, const xbrz::ScalerCfg& cfg)
+XBRZ_INLINE BlendResult preProcessCorners(const Kernel_4x4& ker, const xbrz::ScalerCfg& cfg, const float* table)
 {
 	BlendResult result = {BLEND_NONE, BLEND_NONE, BLEND_NONE, BLEND_NONE};
 	if ((ker.f == ker.g && ker.j == ker.k) || (ker.f == ker.j && ker.g == ker.k))
 		return result;
-	auto dist = [&](uint32_t pix1, uint32_t pix2) { return ColorDistance::dist(pix1, pix2, cfg.luminanceWeight); };
+	auto dist = [table](uint32_t pix1, uint32_t pix2)
+	                __attribute__((always_inline)) { return ColorDistance::dist(table, pix1, pix2); };
 	const double jg = 4 * dist(ker.j, ker.g) + ((dist(ker.i, ker.f) + dist(ker.f, ker.c)) +
 	                                            (dist(ker.n, ker.k) + dist(ker.k, ker.h)));
 	const double fk = 4 * dist(ker.f, ker.k) + ((dist(ker.e, ker.j) + dist(ker.j, ker.o)) +
@@ -238,7 +260,7 @@ struct Scaler2x : public G
 {
 	static const int scale = 2;
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
+	static XBRZ_INLINE void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
 
 	template <class Out> static void blendLineShallow(uint32_t col, Out& out)
 	{
@@ -271,7 +293,7 @@ struct Scaler3x : public G
 {
 	static const int scale = 3;
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
+	static XBRZ_INLINE void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
 
 	template <class Out> static void blendLineShallow(uint32_t col, Out& out)
 	{
@@ -312,7 +334,7 @@ struct Scaler4x : public G
 {
 	static const int scale = 4;
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
+	static XBRZ_INLINE void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
 
 	template <class Out> static void blendLineShallow(uint32_t col, Out& out)
 	{
@@ -362,7 +384,7 @@ struct Scaler5x : public G
 {
 	static const int scale = 5;
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
+	static XBRZ_INLINE void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
 
 	template <class Out> static void blendLineShallow(uint32_t col, Out& out)
 	{
@@ -425,7 +447,7 @@ struct Scaler6x : public G
 {
 	static const int scale = 6;
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
+	static XBRZ_INLINE void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
 
 	template <class Out> static void blendLineShallow(uint32_t col, Out& out)
 	{
@@ -499,15 +521,17 @@ struct Scaler6x : public G
 
 template <class Scaler, class ColorDistance, RotationDegree rotDeg>
 inline void blendPixel(const Kernel_3x3& ker, uint32_t* target, int trgWidth, unsigned char blendInfo,
-                       const xbrz::ScalerCfg& cfg)
+                       const xbrz::ScalerCfg& cfg, const float* table)
 {
 	const unsigned char blend = rotateBlendInfo<rotDeg>(blendInfo);
 	if (getBottomR(blend) < BLEND_NORMAL)
 		return;
 	const Kernel_3x3 k = rotate<rotDeg>(ker);
-	auto dist = [&](uint32_t pix1, uint32_t pix2) { return ColorDistance::dist(pix1, pix2, cfg.luminanceWeight); };
-	auto eq = [&](uint32_t pix1, uint32_t pix2) { return dist(pix1, pix2) < cfg.equalColorTolerance; };
-	auto doLineBlend = [&]() -> bool {
+	auto dist = [table](uint32_t pix1, uint32_t pix2)
+	                __attribute__((always_inline)) { return ColorDistance::dist(table, pix1, pix2); };
+	auto eq = [&](uint32_t pix1, uint32_t pix2)
+	              __attribute__((always_inline)) { return dist(pix1, pix2) < cfg.equalColorTolerance; };
+	auto doLineBlend = [&]() __attribute__((always_inline)) -> bool {
 		if (getBottomR(blend) >= BLEND_DOMINANT)
 			return true;
 		if (getTopR(blend) != BLEND_NONE && !eq(k.e, k.g))
@@ -600,11 +624,12 @@ void scaleImage(const uint32_t* src, uint32_t* trg, int srcWidth, int srcHeight,
 	unsigned char* const preProcBuffer =
 	    reinterpret_cast<unsigned char*>(trg + static_cast<size_t>(yLast) * N * trgWidth) - srcWidth;
 	std::memset(preProcBuffer, 0, static_cast<size_t>(srcWidth));
+	const float* const table = DistYCbCrBuffer::table();
 
 	if (yFirst > 0) {
 		const Rows r = rowsOf(src, srcWidth, srcHeight, yFirst - 1);
 		for (int x = 0; x < srcWidth; ++x) {
-			const BlendResult res = preProcessCorners<ColorDistance>(kernelAt(r, srcWidth, x), cfg);
+			const BlendResult res = preProcessCorners<ColorDistance>(kernelAt(r, srcWidth, x), cfg, table);
 			setTopR(preProcBuffer[x], res.blend_j);
 			if (x + 1 < srcWidth)
 				setTopL(preProcBuffer[x + 1], res.blend_k);
@@ -617,7 +642,7 @@ void scaleImage(const uint32_t* src, uint32_t* trg, int srcWidth, int srcHeight,
 		unsigned char blend_xy1 = 0;
 		for (int x = 0; x < srcWidth; ++x, out += N) {
 			const Kernel_4x4 ker4 = kernelAt(r, srcWidth, x);
-			const BlendResult res = preProcessCorners<ColorDistance>(ker4, cfg);
+			const BlendResult res = preProcessCorners<ColorDistance>(ker4, cfg, table);
 			unsigned char blend_xy = preProcBuffer[x];
 			setBottomR(blend_xy, res.blend_f);
 			setTopR(blend_xy1, res.blend_j);
@@ -633,10 +658,10 @@ void scaleImage(const uint32_t* src, uint32_t* trg, int srcWidth, int srcHeight,
 			}
 			if (blendingNeeded(blend_xy)) {
 				const Kernel_3x3 ker3 = {ker4.a, ker4.b, ker4.c, ker4.e, ker4.f, ker4.g, ker4.i, ker4.j, ker4.k};
-				blendPixel<Scaler, ColorDistance, ROT_0>(ker3, out, trgWidth, blend_xy, cfg);
-				blendPixel<Scaler, ColorDistance, ROT_90>(ker3, out, trgWidth, blend_xy, cfg);
-				blendPixel<Scaler, ColorDistance, ROT_180>(ker3, out, trgWidth, blend_xy, cfg);
-				blendPixel<Scaler, ColorDistance, ROT_270>(ker3, out, trgWidth, blend_xy, cfg);
+				blendPixel<Scaler, ColorDistance, ROT_0>(ker3, out, trgWidth, blend_xy, cfg, table);
+				blendPixel<Scaler, ColorDistance, ROT_90>(ker3, out, trgWidth, blend_xy, cfg, table);
+				blendPixel<Scaler, ColorDistance, ROT_180>(ker3, out, trgWidth, blend_xy, cfg, table);
+				blendPixel<Scaler, ColorDistance, ROT_270>(ker3, out, trgWidth, blend_xy, cfg, table);
 			}
 		}
 	}
