@@ -196,8 +196,7 @@ XBRZ_INLINE BlendResult preProcessCorners(const Kernel_4x4& ker, const xbrz::Sca
 	BlendResult result = {BLEND_NONE, BLEND_NONE, BLEND_NONE, BLEND_NONE};
 	if ((ker.f == ker.g && ker.j == ker.k) || (ker.f == ker.j && ker.g == ker.k))
 		return result;
-	auto dist = [table](uint32_t pix1, uint32_t pix2)
-	                __attribute__((always_inline)) { return ColorDistance::dist(table, pix1, pix2); };
+	auto dist = [table](uint32_t pix1, uint32_t pix2) { return ColorDistance::dist(table, pix1, pix2); };
 	const double jg = 4 * dist(ker.j, ker.g) + ((dist(ker.i, ker.f) + dist(ker.f, ker.c)) +
 	                                            (dist(ker.n, ker.k) + dist(ker.k, ker.h)));
 	const double fk = 4 * dist(ker.f, ker.k) + ((dist(ker.e, ker.j) + dist(ker.j, ker.o)) +
@@ -527,11 +526,9 @@ inline void blendPixel(const Kernel_3x3& ker, uint32_t* target, int trgWidth, un
 	if (getBottomR(blend) < BLEND_NORMAL)
 		return;
 	const Kernel_3x3 k = rotate<rotDeg>(ker);
-	auto dist = [table](uint32_t pix1, uint32_t pix2)
-	                __attribute__((always_inline)) { return ColorDistance::dist(table, pix1, pix2); };
-	auto eq = [&](uint32_t pix1, uint32_t pix2)
-	              __attribute__((always_inline)) { return dist(pix1, pix2) < cfg.equalColorTolerance; };
-	auto doLineBlend = [&]() __attribute__((always_inline)) -> bool {
+	auto dist = [table](uint32_t pix1, uint32_t pix2) { return ColorDistance::dist(table, pix1, pix2); };
+	auto eq = [&](uint32_t pix1, uint32_t pix2) { return dist(pix1, pix2) < cfg.equalColorTolerance; };
+	auto doLineBlend = [&]() -> bool {
 		if (getBottomR(blend) >= BLEND_DOMINANT)
 			return true;
 		if (getTopR(blend) != BLEND_NONE && !eq(k.e, k.g))
