@@ -43,11 +43,10 @@ public:
 
 	static XBRZ_INLINE double lookup(const float* table, uint32_t pix1, uint32_t pix2)
 	{
-		const int d2 = static_cast<int>(getByte<2>(pix1)) - getByte<2>(pix2);
-		const int d1 = static_cast<int>(getByte<1>(pix1)) - getByte<1>(pix2);
-		const int d0 = static_cast<int>(getByte<0>(pix1)) - getByte<0>(pix2);
-		const size_t index = (static_cast<size_t>((d2 + 255) / 2) << 16) | (static_cast<size_t>((d1 + 255) / 2) << 8) |
-		                     static_cast<size_t>((d0 + 255) / 2);
+		// Byte by byte, (p1 - p2 + 255) / 2 is the rounded-down mean of p1 and 255 - p2, which
+		// (x & y) + ((x ^ y) >> 1) forms for all bytes at once without carrying between them.
+		const uint32_t x = pix1, y = ~pix2;
+		const uint32_t index = ((x & y) + (((x ^ y) >> 1) & 0x7F7F7F7Fu)) & 0x00FFFFFFu;
 		return table[index];
 	}
 
@@ -89,9 +88,13 @@ struct ColorDistanceABGR
 	static double dist(uint32_t pix1, uint32_t pix2, double) { return dist(DistYCbCrBuffer::table(), pix1, pix2); }
 	static XBRZ_INLINE double dist(const float* table, uint32_t pix1, uint32_t pix2)
 	{
-		const double a1 = getAlpha(pix1) * (1.0 / 255);
-		const double a2 = getAlpha(pix2) * (1.0 / 255);
+		const unsigned alpha1 = getAlpha(pix1), alpha2 = getAlpha(pix2);
 		const double d = DistYCbCrBuffer::lookup(table, pix1, pix2);
+		// Opaque against opaque: the scale 255 * (1 / 255) is exactly 1 and no opacity differs.
+		if ((alpha1 & alpha2) == 255)
+			return d;
+		const double a1 = alpha1 * (1.0 / 255);
+		const double a2 = alpha2 * (1.0 / 255);
 		if (a1 < a2)
 			return a1 * d + 255 * (a2 - a1);
 		return a2 * d + 255 * (a1 - a2);
