@@ -608,6 +608,31 @@ TEST(XbrzReference, KernelEqualsTheModelAtEveryFactorAndFormat)
 			}
 }
 
+// Every entry of the distance table, pinned through the strict comparison of the equal-colour
+// test: the distance is below the next double above the formula's value and not below the value.
+TEST(XbrzReference, EveryDistanceTableEntryIsTheFormulasValue)
+{
+	// Bytes x and y with (x - y + 255) / 2 = b.
+	auto bytesFor = [](uint32_t b, int n, uint32_t& pix1, uint32_t& pix2) {
+		if (b < 128)
+			pix2 |= (255 - 2 * b) << (8 * n);
+		else
+			pix1 |= (2 * b - 255) << (8 * n);
+	};
+	size_t wrong = 0;
+	for (uint32_t i = 0; i < 256 * 256 * 256; ++i) {
+		uint32_t pix1 = 0, pix2 = 0;
+		for (int n = 0; n < 3; ++n)
+			bytesFor((i >> (8 * n)) & 0xFF, n, pix1, pix2);
+		const double d = tableDistance(pix1, pix2);
+		if (xbrz::equalColorTest(pix1, pix2, xbrz::ColorFormat::BGR, 1.0, d) ||
+		    !xbrz::equalColorTest(pix1, pix2, xbrz::ColorFormat::BGR, 1.0, std::nextafter(d, 1e9)))
+			if (wrong++ < 5)
+				ADD_FAILURE() << "entry " << std::hex << i << " is not " << d;
+	}
+	EXPECT_EQ(wrong, 0u);
+}
+
 // Stripes of a few rows each, run from the bottom up, give the image the whole call gives.
 TEST(XbrzReference, StripesInAnyOrderEqualTheModel)
 {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <memory>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -38,7 +40,7 @@ public:
 	static const float* table()
 	{
 		static const DistYCbCrBuffer inst;
-		return inst.buffer.data();
+		return inst.buffer.get();
 	}
 
 	static XBRZ_INLINE double lookup(const float* table, uint32_t pix1, uint32_t pix2)
@@ -51,25 +53,48 @@ public:
 	}
 
 private:
-	DistYCbCrBuffer() : buffer(256 * 256 * 256)
+	// Entry i holds sqrt(y^2 + cB^2 + cR^2) in float for d2 = 2 * byte2(i) - 255, d1 and d0 alike,
+	// with y = kR * d2 + kG * d1 + kB * d0, cB = scaleB * (d0 - y) and cR = scaleR * (d2 - y), each
+	// evaluated in double in that order. The row of 256 entries that shares byte 2 and byte 1 is
+	// computed two entries at a time with the same operations in the same order. Entry
+	// 0xFFFFFF - i negates every d, so every product and sum only changes sign and the entry is
+	// the same: the second half of the table is the first half mirrored.
+	DistYCbCrBuffer() : buffer(new float[kSize])
 	{
 		const double kR = 0.2627;
 		const double kB = 0.0593;
 		const double kG = 1 - kB - kR;
 		const double scaleB = 0.5 / (1 - kB);
 		const double scaleR = 0.5 / (1 - kR);
-		for (uint32_t i = 0; i < 256 * 256 * 256; ++i) {
-			const double d2 = 2.0 * getByte<2>(i) - 255;
-			const double d1 = 2.0 * getByte<1>(i) - 255;
-			const double d0 = 2.0 * getByte<0>(i) - 255;
-			const double y = kR * d2 + kG * d1 + kB * d0;
-			const double cB = scaleB * (d0 - y);
-			const double cR = scaleR * (d2 - y);
-			buffer[i] = static_cast<float>(std::sqrt(y * y + cB * cB + cR * cR));
+		alignas(16) double d0s[256], kBd0s[256];
+		for (int b = 0; b < 256; ++b) {
+			d0s[b] = 2.0 * b - 255;
+			kBd0s[b] = kB * d0s[b];
 		}
+		float* const table = buffer.get();
+		const __m128d vScaleB = _mm_set1_pd(scaleB), vScaleR = _mm_set1_pd(scaleR);
+		for (uint32_t hi = 0; hi < 128 * 256; ++hi) { // byte 2 from 0 to 127, byte 1 from 0 to 255
+			const double d2 = 2.0 * (hi >> 8) - 255;
+			const double d1 = 2.0 * (hi & 0xFF) - 255;
+			const __m128d vPart = _mm_set1_pd(kR * d2 + kG * d1);
+			const __m128d vD2 = _mm_set1_pd(d2);
+			float* const row = table + (static_cast<size_t>(hi) << 8);
+			for (int b = 0; b < 256; b += 2) {
+				const __m128d y = _mm_add_pd(vPart, _mm_load_pd(kBd0s + b));
+				const __m128d cB = _mm_mul_pd(vScaleB, _mm_sub_pd(_mm_load_pd(d0s + b), y));
+				const __m128d cR = _mm_mul_pd(vScaleR, _mm_sub_pd(vD2, y));
+				const __m128d sum =
+				    _mm_add_pd(_mm_add_pd(_mm_mul_pd(y, y), _mm_mul_pd(cB, cB)), _mm_mul_pd(cR, cR));
+				const __m128 pair = _mm_cvtpd_ps(_mm_sqrt_pd(sum));
+				_mm_storel_pi(reinterpret_cast<__m64*>(row + b), pair);
+			}
+		}
+		for (size_t i = 0; i < kSize / 2; ++i)
+			table[kSize - 1 - i] = table[i];
 	}
 
-	std::vector<float> buffer;
+	static constexpr size_t kSize = 256 * 256 * 256;
+	std::unique_ptr<float[]> buffer;
 };
 
 // The distance policies: dist() for callers outside the scaler, and the same distance from a
