@@ -218,17 +218,49 @@ inline unsigned char rotateBlendInfo(unsigned char b)
 		return static_cast<unsigned char>(((b << (2 * rotDeg)) | (b >> (8 - 2 * rotDeg))) & 0xFF);
 }
 
+// Distances that neighbouring kernels of one row share. When the kernel moves one column right,
+// its k-h and g-l pairs are the next kernel's j-g and f-k pairs, and its j-g and f-k pairs are
+// the next kernel's i-f and e-j pairs. Slot 0 holds i-f / e-j, slot 1 j-g / f-k and slot 2
+// k-h / g-l; a slot is filled when a kernel first needs it.
+struct SharedDistances
+{
+	double antiDiagonal[3]; // i-f, j-g, k-h
+	double diagonal[3];     // e-j, f-k, g-l
+	unsigned valid = 0;     // bits 0-2 for antiDiagonal, 3-5 for diagonal
+
+	XBRZ_INLINE void advance()
+	{
+		antiDiagonal[0] = antiDiagonal[1];
+		antiDiagonal[1] = antiDiagonal[2];
+		diagonal[0] = diagonal[1];
+		diagonal[1] = diagonal[2];
+		valid = (valid >> 1) & 033;
+	}
+};
+
 template <class ColorDistance>
-XBRZ_INLINE BlendResult preProcessCorners(const Kernel_4x4& ker, const xbrz::ScalerCfg& cfg, const float* table)
+XBRZ_INLINE BlendResult preProcessCorners(const Kernel_4x4& ker, const xbrz::ScalerCfg& cfg, const float* table,
+                                          SharedDistances& shared)
 {
 	BlendResult result = {BLEND_NONE, BLEND_NONE, BLEND_NONE, BLEND_NONE};
 	if ((ker.f == ker.g && ker.j == ker.k) || (ker.f == ker.j && ker.g == ker.k))
 		return result;
 	auto dist = [table](uint32_t pix1, uint32_t pix2) { return ColorDistance::dist(table, pix1, pix2); };
-	const double jg = 4 * dist(ker.j, ker.g) + ((dist(ker.i, ker.f) + dist(ker.f, ker.c)) +
-	                                            (dist(ker.n, ker.k) + dist(ker.k, ker.h)));
-	const double fk = 4 * dist(ker.f, ker.k) + ((dist(ker.e, ker.j) + dist(ker.j, ker.o)) +
-	                                            (dist(ker.b, ker.g) + dist(ker.g, ker.l)));
+	auto sharedDist = [&](unsigned bit, double& slot, uint32_t pix1, uint32_t pix2) {
+		if (!(shared.valid & (1u << bit))) {
+			slot = dist(pix1, pix2);
+			shared.valid |= 1u << bit;
+		}
+		return slot;
+	};
+	const double dist_jg = sharedDist(1, shared.antiDiagonal[1], ker.j, ker.g);
+	const double dist_if = sharedDist(0, shared.antiDiagonal[0], ker.i, ker.f);
+	const double dist_kh = sharedDist(2, shared.antiDiagonal[2], ker.k, ker.h);
+	const double dist_fk = sharedDist(4, shared.diagonal[1], ker.f, ker.k);
+	const double dist_ej = sharedDist(3, shared.diagonal[0], ker.e, ker.j);
+	const double dist_gl = sharedDist(5, shared.diagonal[2], ker.g, ker.l);
+	const double jg = 4 * dist_jg + ((dist_if + dist(ker.f, ker.c)) + (dist(ker.n, ker.k) + dist_kh));
+	const double fk = 4 * dist_fk + ((dist_ej + dist(ker.j, ker.o)) + (dist(ker.b, ker.g) + dist_gl));
 	if (jg < fk) {
 		const bool dominantGradient = cfg.dominantDirectionThreshold * jg < fk;
 		if (ker.f != ker.g && ker.f != ker.j)
@@ -653,8 +685,9 @@ void scaleImage(const uint32_t* src, uint32_t* trg, int srcWidth, int srcHeight,
 
 	if (yFirst > 0) {
 		const Rows r = rowsOf(src, srcWidth, srcHeight, yFirst - 1);
-		for (int x = 0; x < srcWidth; ++x) {
-			const BlendResult res = preProcessCorners<ColorDistance>(kernelAt(r, srcWidth, x), cfg, table);
+		SharedDistances shared;
+		for (int x = 0; x < srcWidth; ++x, shared.advance()) {
+			const BlendResult res = preProcessCorners<ColorDistance>(kernelAt(r, srcWidth, x), cfg, table, shared);
 			setTopR(preProcBuffer[x], res.blend_j);
 			if (x + 1 < srcWidth)
 				setTopL(preProcBuffer[x + 1], res.blend_k);
@@ -665,9 +698,10 @@ void scaleImage(const uint32_t* src, uint32_t* trg, int srcWidth, int srcHeight,
 		uint32_t* out = trg + static_cast<size_t>(N) * y * trgWidth;
 		const Rows r = rowsOf(src, srcWidth, srcHeight, y);
 		unsigned char blend_xy1 = 0;
-		for (int x = 0; x < srcWidth; ++x, out += N) {
+		SharedDistances shared;
+		for (int x = 0; x < srcWidth; ++x, out += N, shared.advance()) {
 			const Kernel_4x4 ker4 = kernelAt(r, srcWidth, x);
-			const BlendResult res = preProcessCorners<ColorDistance>(ker4, cfg, table);
+			const BlendResult res = preProcessCorners<ColorDistance>(ker4, cfg, table, shared);
 			unsigned char blend_xy = preProcBuffer[x];
 			setBottomR(blend_xy, res.blend_f);
 			setTopR(blend_xy1, res.blend_j);
