@@ -341,6 +341,58 @@ TEST_F(Enhancer, DumpedTextureComesBackThroughThePack)
 	EXPECT_TRUE(fs::is_regular_file(root / "dump"));
 }
 
+// A pack reloaded in game is saved again, so the next start finds the reloaded textures in the
+// cache file.
+TEST_F(Enhancer, ReloadedPackIsSavedAgain)
+{
+	const fs::path dir = root / "pack" / "Game";
+	const std::vector<uint32_t> first(4, rgba(1, 2, 3, 255)), second(4, rgba(4, 5, 6, 255));
+	writePng(dir / "Game#33330001#0#3_all.png", 2, 2, first);
+	ASSERT_TRUE(init(kHiresLoading | kSaveHires, L"Game"));
+	writePng(dir / "Game#33330002#0#3_all.png", 2, 2, second);
+	ASSERT_TRUE(txfilter_reloadhirestex());
+	EXPECT_TRUE(txfilter_dumpcache());
+	txfilter_shutdown();
+
+	fs::remove_all(dir);
+	ASSERT_TRUE(init(kHiresLoading | kSaveHires, L"Game"));
+	LHQTexInfo info{};
+	ASSERT_TRUE(txfilter_hirestex(0, 0x33330002, nullptr, &info));
+	EXPECT_EQ(texels(info), second);
+	ASSERT_TRUE(txfilter_hirestex(0, 0x33330001, nullptr, &info));
+	EXPECT_EQ(texels(info), first);
+}
+
+// Without a checksum from the caller, the enhanced cache tells equal bytes in another shape
+// apart; a missing folder fails the set-up, and later calls answer nothing.
+TEST_F(Enhancer, CacheKeysAndSetUpFailures)
+{
+	ASSERT_TRUE(init(0, L"Game", 1 << 20));
+	std::vector<uint32_t> bytes(8);
+	for (size_t i = 0; i < bytes.size(); ++i)
+		bytes[i] = rgba(static_cast<uint8_t>(i * 30), 9, 9, 255);
+	struct Shape
+	{
+		int w, h;
+	} shapes[] = {{4, 2}, {2, 4}, {8, 1}, {4, 2}};
+	for (const auto& s : shapes) {
+		SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+		LHQTexInfo info{};
+		ASSERT_TRUE(txfilter_filter(reinterpret_cast<uint8_t*>(bytes.data()), s.w, s.h, kRGBA8, 0, &info));
+		EXPECT_EQ(info.width, s.w);
+		EXPECT_EQ(info.height, s.h);
+		EXPECT_EQ(texels(info), bytes);
+	}
+	txfilter_shutdown();
+
+	const std::wstring dir = root.wstring();
+	EXPECT_FALSE(txfilter_init(64, 64, 32, 0, 1 << 20, dir.c_str(), nullptr, dir.c_str(), L"Game", nullptr));
+	LHQTexInfo info{};
+	EXPECT_FALSE(txfilter_filter(reinterpret_cast<uint8_t*>(bytes.data()), 4, 2, kRGBA8, 0, &info));
+	EXPECT_FALSE(txfilter_hirestex(0, 1, nullptr, &info));
+	EXPECT_FALSE(txfilter_dumpcache());
+}
+
 // An enhanced texture through the storage file: a fresh file, the record and index layout after
 // a save, then a run that adds after the save and never saves again.
 TEST_F(Enhancer, StorageFileLayoutAndUnfinishedRun)
