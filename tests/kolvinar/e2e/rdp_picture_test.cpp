@@ -4,6 +4,7 @@
 // conversion on the GPU) in all but a few pixels, and with a high PSNR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -68,6 +69,35 @@ struct Difference
     double psnr = INFINITY; // over all channels, peak 255
     std::string first;      // the first pixel outside, for the failure message
 };
+
+// What the frame display shows of a reference picture. Both ROMs set the same NTSC video mode:
+// V_START 0x025..0x1FF with Y scale 1.0 gives 237 active lines, shown one for one from the top
+// with the last 3 rows of the 240-row output black; H_START 0x06C..0x2EC at X scale 0.5 hides the
+// first 8 and the last 7 half-pixels of a line, so columns 0-3 and 317-319 are black. The reference
+// instead holds those 237 lines stretched onto 240 rows, row y showing line (y * 237 + 120) / 240,
+// so line l is the first such row.
+constexpr unsigned kActiveLines = 237;
+constexpr unsigned kHiddenLeft = 4;
+constexpr unsigned kHiddenRight = 3;
+
+Picture as_displayed(const Picture& reference)
+{
+    Picture out = reference;
+    std::fill(out.rgb.begin(), out.rgb.end(), 0u);
+    const unsigned h = reference.height;
+    for (unsigned line = 0, y = 0; line < kActiveLines && line < h; ++line)
+    {
+        while (y + 1 < h && (y * kActiveLines + h / 2) / h < line)
+        {
+            ++y;
+        }
+        for (unsigned x = kHiddenLeft; x + kHiddenRight < reference.width; ++x)
+        {
+            out.rgb[size_t(line) * reference.width + x] = reference.rgb[size_t(y) * reference.width + x];
+        }
+    }
+    return out;
+}
 
 Difference compare(const Picture& got, const Picture& want, int tolerance)
 {
@@ -146,8 +176,10 @@ void run_rom(const char* rom_file, Picture* got, Picture* want)
     const fs::path data = dir / "data";
     const fs::path options = data / "quorvane" / "config" / "Kolvinar-Next";
     fs::create_directories(options);
-    // The renderer's output size is the core option; the frontend keeps nothing between runs.
-    app_process::write_file((options / "Kolvinar-Next.opt").string(), "kolvinar-43screensize = \"320x240\"\n");
+    // The renderer's output size is the core option; the frontend keeps nothing between runs. The
+    // references come from the console, so filtered textures use its three-point filter.
+    app_process::write_file((options / "Kolvinar-Next.opt").string(),
+                            "kolvinar-43screensize = \"320x240\"\nkolvinar-BilinearMode = \"3point\"\n");
     const fs::path cfg = dir / "app.cfg";
     app_process::write_file(cfg.string(), "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
                                           "video_font_enable = \"false\"\nvideo_smooth = \"false\"\nvideo_scale = \"1.000000\"\n");
@@ -182,7 +214,7 @@ TEST_P(RdpPicture, ScreenshotOfQuorvaneAppEqualsReference)
     {
         return;
     }
-    const Difference d = compare(got, want, c.tolerance);
+    const Difference d = compare(got, as_displayed(want), c.tolerance);
     const size_t limit = static_cast<size_t>(c.outside * want.rgb.size());
     EXPECT_LE(d.outside, limit) << d.outside << " pixels differ by more than " << c.tolerance << ", the first at "
                                 << d.first << " (largest difference " << d.largest << ")";
@@ -228,22 +260,19 @@ TEST(RdpPictureAreas, FlatAreasShowTheColoursTheRdpDrew)
     }
 }
 
-// Both ROMs: within 8 of 255 per channel with at most 0.5 % of the pixels beyond; the textured
-// one also by 40 dB over the whole picture. (An exact fill picture cannot hold: the GPU turns a
-// 5-bit channel c into c / 31 of 255 where the reference expands it as (c << 3) | (c >> 2), one
-// step apart for some values.)
-//
-// Not yet met, so the cases are disabled (run them with --gtest_also_run_disabled_tests):
-// - the frame display shows what the video interface scans out, as a television would: the
-//   ROMs' VI registers give 237 lines starting at line 0 and hide the first 8 and last 7
-//   half-pixels of a line, so the picture is 4 pixels narrower on the left and 3 lines shorter
-//   at the bottom than the frame buffer the reference PNGs hold;
-// - a fill colour of two different 16-bit pixels (the fill ROM's striped rectangle) is drawn in
-//   one colour by the GPU fill.
+// Both ROMs: within 8 of 255 per channel with at most 0.5 % of the pixels beyond, against the
+// reference as the frame display shows it; the textured one also by 40 dB over the whole picture.
+// (An exact fill picture cannot hold: the GPU turns a 5-bit channel c into c / 31 of 255 where the
+// reference expands it as (c << 3) | (c >> 2), one step apart for some values.)
+INSTANTIATE_TEST_SUITE_P(TestRoms, RdpPicture, ::testing::Values(Case{"FillRectangle16BPP320X240.N64", 8, 0.005, 0.0}),
+                         [](const ::testing::TestParamInfo<Case>&) { return std::string("Fill"); });
+
+// Not yet met, so disabled (run it with --gtest_also_run_disabled_tests): about 430 pixels beyond 8
+// and 26 dB. The reference's 240 rows do not follow one even stretch of the 237 lines: in its
+// upper part the texture rectangles (the diamonds, the arrows) sit a row lower than the stretch
+// above puts them, in its lower part they sit where it puts them, and no even stretch of the
+// lines matches both parts. The arrows drawn at twice their size also still differ from the
+// reference's filtering at some outline pixels.
 INSTANTIATE_TEST_SUITE_P(DISABLED_TestRoms, RdpPicture,
-                         ::testing::Values(Case{"FillRectangle16BPP320X240.N64", 8, 0.005, 0.0},
-                                           Case{"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 8, 0.005, 40.0}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return fs::path(info.param.rom).stem().string().substr(0, 4) == "Fill" ? "Fill"
-                                                                                                   : "Texture";
-                         });
+                         ::testing::Values(Case{"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 8, 0.005, 40.0}),
+                         [](const ::testing::TestParamInfo<Case>&) { return std::string("Texture"); });
