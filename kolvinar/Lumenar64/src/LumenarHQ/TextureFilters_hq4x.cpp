@@ -251,8 +251,9 @@ inline int Diff_888(uint32 a, uint32 b)
 // one shift by 3 ends all of them; no lane sum exceeds 8 * 255.
 HQ_INLINE __m128i lanesOf(uint32 a, uint32 b)
 {
-	return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))),
-	                         _mm_setzero_si128());
+	const __m128i pair =
+	    _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)));
+	return _mm_unpacklo_epi8(pair, _mm_setzero_si128());
 }
 
 // One term of a pair of mixes: neighbour na with weight wa for the first texel, nb with wb for
