@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LumenarHQ/TxUtil.h"
+#include "osal/osal_files.h"
 #include "txfilter.h"
 
 namespace fs = std::filesystem;
@@ -635,6 +636,40 @@ TEST_F(Enhancer, PassesReachTheDispatcherAndUnknownOnesLeaveTheTexture)
 			EXPECT_EQ(reinterpret_cast<const uint32_t*>(info.data)[0], tex[0]) << "a corner keeps its colour";
 		txfilter_shutdown();
 	}
+}
+
+// Folder trees: absolute and relative paths (a relative one starts at the current folder, its
+// first part of any length), trailing '/', paths that exist, and a component that cannot be made.
+TEST_F(Enhancer, FolderTreesAreCreated)
+{
+	writeFile(base / "file", {1});
+	char previous[4096];
+	ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+	ASSERT_EQ(chdir(base.c_str()), 0);
+	struct Case
+	{
+		std::wstring path;
+		int result;
+		const char* made; // relative to base, or nullptr
+	} cases[] = {
+	    {(base / "abs" / "b" / "c").wstring(), 0, "abs/b/c"},
+	    {(base / "slash" / "d").wstring() + L"/", 0, "slash/d"},
+	    {(base / "abs" / "b").wstring(), 0, "abs/b"},
+	    {L"newdir", 0, "newdir"},
+	    {L"relative/deeper/still", 0, "relative/deeper/still"},
+	    {L"x/y", 0, "x/y"},
+	    {(base / "file").wstring(), 0, nullptr},
+	    {(base / "file" / "sub").wstring(), 2, nullptr},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(osal_to_utf8(c.path.c_str()));
+		EXPECT_EQ(osal_mkdirp(c.path.c_str()), c.result);
+		if (c.made != nullptr) {
+			EXPECT_TRUE(fs::is_directory(base / c.made));
+		}
+	}
+	EXPECT_EQ(osal_mkdirp(nullptr), 1);
+	ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST(TextureHashes, KnownTextures)
