@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LumenarHQ/TxUtil.h"
+#include "osal/osal_files.h"
 #include "txfilter.h"
 
 namespace fs = std::filesystem;
@@ -341,6 +342,58 @@ TEST_F(Enhancer, DumpedTextureComesBackThroughThePack)
 	EXPECT_TRUE(fs::is_regular_file(root / "dump"));
 }
 
+// A pack reloaded in game is saved again, so the next start finds the reloaded textures in the
+// cache file.
+TEST_F(Enhancer, ReloadedPackIsSavedAgain)
+{
+	const fs::path dir = root / "pack" / "Game";
+	const std::vector<uint32_t> first(4, rgba(1, 2, 3, 255)), second(4, rgba(4, 5, 6, 255));
+	writePng(dir / "Game#33330001#0#3_all.png", 2, 2, first);
+	ASSERT_TRUE(init(kHiresLoading | kSaveHires, L"Game"));
+	writePng(dir / "Game#33330002#0#3_all.png", 2, 2, second);
+	ASSERT_TRUE(txfilter_reloadhirestex());
+	EXPECT_TRUE(txfilter_dumpcache());
+	txfilter_shutdown();
+
+	fs::remove_all(dir);
+	ASSERT_TRUE(init(kHiresLoading | kSaveHires, L"Game"));
+	LHQTexInfo info{};
+	ASSERT_TRUE(txfilter_hirestex(0, 0x33330002, nullptr, &info));
+	EXPECT_EQ(texels(info), second);
+	ASSERT_TRUE(txfilter_hirestex(0, 0x33330001, nullptr, &info));
+	EXPECT_EQ(texels(info), first);
+}
+
+// Without a checksum from the caller, the enhanced cache tells equal bytes in another shape
+// apart; a missing folder fails the set-up, and later calls answer nothing.
+TEST_F(Enhancer, CacheKeysAndSetUpFailures)
+{
+	ASSERT_TRUE(init(0, L"Game", 1 << 20));
+	std::vector<uint32_t> bytes(8);
+	for (size_t i = 0; i < bytes.size(); ++i)
+		bytes[i] = rgba(static_cast<uint8_t>(i * 30), 9, 9, 255);
+	struct Shape
+	{
+		int w, h;
+	} shapes[] = {{4, 2}, {2, 4}, {8, 1}, {4, 2}};
+	for (const auto& s : shapes) {
+		SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+		LHQTexInfo info{};
+		ASSERT_TRUE(txfilter_filter(reinterpret_cast<uint8_t*>(bytes.data()), s.w, s.h, kRGBA8, 0, &info));
+		EXPECT_EQ(info.width, s.w);
+		EXPECT_EQ(info.height, s.h);
+		EXPECT_EQ(texels(info), bytes);
+	}
+	txfilter_shutdown();
+
+	const std::wstring dir = root.wstring();
+	EXPECT_FALSE(txfilter_init(64, 64, 32, 0, 1 << 20, dir.c_str(), nullptr, dir.c_str(), L"Game", nullptr));
+	LHQTexInfo info{};
+	EXPECT_FALSE(txfilter_filter(reinterpret_cast<uint8_t*>(bytes.data()), 4, 2, kRGBA8, 0, &info));
+	EXPECT_FALSE(txfilter_hirestex(0, 1, nullptr, &info));
+	EXPECT_FALSE(txfilter_dumpcache());
+}
+
 // An enhanced texture through the storage file: a fresh file, the record and index layout after
 // a save, then a run that adds after the save and never saves again.
 TEST_F(Enhancer, StorageFileLayoutAndUnfinishedRun)
@@ -583,6 +636,40 @@ TEST_F(Enhancer, PassesReachTheDispatcherAndUnknownOnesLeaveTheTexture)
 			EXPECT_EQ(reinterpret_cast<const uint32_t*>(info.data)[0], tex[0]) << "a corner keeps its colour";
 		txfilter_shutdown();
 	}
+}
+
+// Folder trees: absolute and relative paths (a relative one starts at the current folder, its
+// first part of any length), trailing '/', paths that exist, and a component that cannot be made.
+TEST_F(Enhancer, FolderTreesAreCreated)
+{
+	writeFile(base / "file", {1});
+	char previous[4096];
+	ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+	ASSERT_EQ(chdir(base.c_str()), 0);
+	struct Case
+	{
+		std::wstring path;
+		int result;
+		const char* made; // relative to base, or nullptr
+	} cases[] = {
+	    {(base / "abs" / "b" / "c").wstring(), 0, "abs/b/c"},
+	    {(base / "slash" / "d").wstring() + L"/", 0, "slash/d"},
+	    {(base / "abs" / "b").wstring(), 0, "abs/b"},
+	    {L"newdir", 0, "newdir"},
+	    {L"relative/deeper/still", 0, "relative/deeper/still"},
+	    {L"x/y", 0, "x/y"},
+	    {(base / "file").wstring(), 0, nullptr},
+	    {(base / "file" / "sub").wstring(), 2, nullptr},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(osal_to_utf8(c.path.c_str()));
+		EXPECT_EQ(osal_mkdirp(c.path.c_str()), c.result);
+		if (c.made != nullptr) {
+			EXPECT_TRUE(fs::is_directory(base / c.made));
+		}
+	}
+	EXPECT_EQ(osal_mkdirp(nullptr), 1);
+	ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST(TextureHashes, KnownTextures)
