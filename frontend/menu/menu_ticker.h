@@ -1,0 +1,44 @@
+// Text tickers: a text too long for its field is cut with "..." or, while selected, scrolls
+// (bouncing or looping), by characters or by lines.
+#ifndef MENU_MENU_TICKER_H
+#define MENU_MENU_TICKER_H
+
+#include <cstddef>
+#include <cstdint>
+
+enum ticker_type_t
+{
+    TICKER_TYPE_BOUNCE = 0,
+    TICKER_TYPE_LOOP = 1
+};
+
+struct ticker_text_info_t
+{
+    uint64_t idx;
+    char *s;
+    // Size of s in bytes; nothing is written past it.
+    size_t s_size;
+    const char *str;
+    // Null means "   |   " (stored back).
+    const char *spacer;
+    size_t len;
+    int type;
+    bool selected;
+};
+
+struct ticker_line_info_t
+{
+    uint64_t idx;
+    const char *str;
+    char *s;
+    size_t len;
+    size_t line_len;
+    size_t max_lines;
+    int type;
+};
+
+// True while the text scrolls this frame.
+bool ticker_text(ticker_text_info_t *info);
+bool ticker_line(ticker_line_info_t *info);
+
+#endif

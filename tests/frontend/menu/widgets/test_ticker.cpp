@@ -1,0 +1,88 @@
+// Character and line tickers on ASCII, UTF-8 and wide glyphs, small fields and small buffers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "menu/menu_animation.h"
+#include "menu/menu_ticker.h"
+
+namespace
+{
+
+std::string tick(const char *str, size_t len, uint64_t idx, int type, bool selected, const char *spacer = nullptr,
+                 size_t buf_size = 4096)
+{
+    std::string buf(buf_size, '\x7f');
+    ticker_text_info_t t = {idx, buf.data(), buf_size, str, spacer, len, type, selected};
+    ticker_text(&t);
+    return std::string(buf.c_str());
+}
+
+} // namespace
+
+TEST(Ticker, FitsCutsAndBounces)
+{
+    EXPECT_EQ(tick("short", 10, 0, TICKER_TYPE_BOUNCE, true), "short");
+    EXPECT_EQ(tick("abcdefghijklmnopqrstuvwxy", 10, 0, TICKER_TYPE_BOUNCE, false), "abcdefg...");
+    // Excess 1: period 6, offsets 0 0 0 1 1 1.
+    const char *offsets[] = {"abcdefghij", "abcdefghij", "abcdefghij", "bcdefghijk", "bcdefghijk", "bcdefghijk"};
+    for (int phase = 0; phase < 6; phase++)
+        EXPECT_EQ(tick("abcdefghijk", 10, (uint64_t)phase, TICKER_TYPE_BOUNCE, true), offsets[phase]) << phase;
+    EXPECT_TRUE(anim_get_ptr()->ticker_is_active);
+    anim_get_ptr()->ticker_is_active = false;
+}
+
+TEST(Ticker, LoopRunsIntoTheSpacer)
+{
+    // At phase n the field starts with the spacer.
+    EXPECT_EQ(tick("abcdefghijkl", 10, 12, TICKER_TYPE_LOOP, true), "   |   abc");
+    EXPECT_EQ(tick("abcdefghijkl", 10, 8, TICKER_TYPE_LOOP, true), "ijkl   |  ");
+    // A field narrower than the spacer, in the middle of it.
+    EXPECT_EQ(tick("abcdefgh", 2, 10, TICKER_TYPE_LOOP, true, "-----"), "--");
+    EXPECT_EQ(tick("abcdefgh", 3, 11, TICKER_TYPE_LOOP, true, "12345"), "45a");
+}
+
+TEST(Ticker, CountsCharactersNotBytes)
+{
+    // Two-byte and three-byte characters, never split.
+    const char *text = "ÄÖÜäöüßéèêëï"; // 12 characters, 24 bytes
+    EXPECT_EQ(tick(text, 12, 0, TICKER_TYPE_BOUNCE, false), text);
+    EXPECT_EQ(tick(text, 8, 0, TICKER_TYPE_BOUNCE, false), "ÄÖÜäö...");
+    EXPECT_EQ(tick("漢字仮名交じり文です", 5, 3, TICKER_TYPE_BOUNCE, true), "字仮名交じ");
+    // A buffer too small for the field stops at a character boundary inside it.
+    std::string cut = tick("漢字仮名交じり文です", 5, 0, TICKER_TYPE_BOUNCE, true, nullptr, 8);
+    EXPECT_EQ(cut, "漢字");
+    // Fields of up to 3 characters show dots only.
+    EXPECT_EQ(tick("abcdef", 2, 0, TICKER_TYPE_BOUNCE, false), "..");
+    anim_get_ptr()->ticker_is_active = false;
+}
+
+TEST(TickerLine, WindowsOfLines)
+{
+    char out[256];
+    const char *text = "one two three four five six";
+    ticker_line_info_t t = {0, text, out, sizeof(out), 9, 2, TICKER_TYPE_LOOP};
+    // The wrap at 9 gives four lines: "one two", "three", "four", "five six".
+    EXPECT_TRUE(ticker_line(&t));
+    EXPECT_STREQ(out, "one two\nthree");
+    // One tick of 1 line is 9 * 60 ms / 333 ms = 1 tick; a blank line passes between end and start.
+    t.idx = 3;
+    ticker_line(&t);
+    EXPECT_STREQ(out, "five six\n");
+    t.idx = 4;
+    ticker_line(&t);
+    EXPECT_STREQ(out, "\none two");
+    // Exactly max_lines lines: copied whole, not scrolling.
+    t.max_lines = 4;
+    EXPECT_FALSE(ticker_line(&t));
+    EXPECT_STREQ(out, "one two\nthree\nfour\nfive six");
+    // Lines of 5 characters or fewer still scroll (one line a tick).
+    ticker_line_info_t narrow = {2, "aaa bbb ccc ddd", out, sizeof(out), 3, 1, TICKER_TYPE_LOOP};
+    EXPECT_TRUE(ticker_line(&narrow));
+    EXPECT_STREQ(out, "ccc");
+    ticker_line_info_t empty = {0, "", out, sizeof(out), 3, 1, TICKER_TYPE_LOOP};
+    EXPECT_FALSE(ticker_line(&empty));
+    EXPECT_STREQ(out, "");
+    anim_get_ptr()->ticker_is_active = false;
+}
