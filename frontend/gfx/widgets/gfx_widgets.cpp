@@ -12,6 +12,7 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
+#include "content/screenshot.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
 #include "menu/menu_animation.h"
@@ -26,6 +27,7 @@ widgets_state_t widgets_st;
 
 // The widget list; every hook runs for every widget in this order.
 const widget_hooks_t *const widget_list[] = {
+    &widget_screenshot_hooks,
     &widget_volume_hooks,
     &widget_generic_message_hooks,
     &widget_core_message_hooks,
@@ -67,6 +69,11 @@ void join(char *out, size_t size, const char *dir, const char *name)
 void widgets_osd_push(const void *task, const char *msg, unsigned duration_ms, bool menu_alive)
 {
     widgets_message_push(&widgets_st, (queued_task *)task, msg, duration_ms, menu_alive);
+}
+
+void widgets_shot_taken(const char *shot_name, const char *path)
+{
+    widgets_screenshot_taken(&widgets_st, shot_name, path);
 }
 
 void font_release(widget_font_t *f)
@@ -426,7 +433,10 @@ bool widgets_init(widgets_state_t *state, display_state_t *display, anim_state_t
     }
     context_reset(state, display, settings, threaded, width, height, fullscreen, assets_dir, font_path);
     if (state == &widgets_st)
+    {
         osd_msg_set_widgets_push(widgets_osd_push);
+        screenshot_set_widget_taken(widgets_shot_taken);
+    }
     return true;
 }
 
@@ -458,7 +468,10 @@ void widgets_deinit(widgets_state_t *state)
     if (!state)
         return;
     if (state == &widgets_st)
+    {
         osd_msg_set_widgets_push(nullptr);
+        screenshot_set_widget_taken(nullptr);
+    }
     state->initialised = false;
     for (const widget_hooks_t *w : widget_list)
         if (w->free)

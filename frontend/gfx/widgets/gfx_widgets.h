@@ -234,12 +234,32 @@ struct volume_widget_state_t
     bool mute;
 };
 
+struct screenshot_widget_state_t
+{
+    uintptr_t texture;
+    anim_state_t *anim_state;
+    uint32_t tex_width;
+    uint32_t tex_height;
+    uint32_t bar_h;
+    uint32_t bar_w;
+    uint32_t thumb_w;
+    uint32_t thumb_h;
+    uint32_t name_chars;
+    float slide_y;
+    float flash_alpha;
+    float timer;
+    char shot_name[256];
+    char pending_path[256];
+    bool loaded;
+};
+
 // The one widgets state of the process.
 widgets_state_t *widgets_state_get(void);
 note_message_state_t *widgets_generic_message_get(void);
 note_message_state_t *widgets_core_message_get(void);
 progress_message_state_t *widgets_progress_message_get(void);
 volume_widget_state_t *widgets_volume_get(void);
+screenshot_widget_state_t *widgets_screenshot_get(void);
 
 // Life cycle. widgets_init needs a display state whose drawing record matches the video driver;
 // without one the widgets are freed and the result is false.
@@ -269,6 +289,8 @@ void widgets_core_message_set(widgets_state_t *state, const char *text, unsigned
 void widgets_progress_message_set(widgets_state_t *state, const char *text, unsigned duration_ms,
                                   unsigned priority, int8_t progress);
 void widgets_volume_update(float db, bool mute);
+// A screenshot was saved: the flash, and the bar with its thumbnail from the next iterate step.
+void widgets_screenshot_taken(widgets_state_t *state, const char *shot_name, const char *path);
 
 // Shared by the widgets.
 float widgets_scale_compute(display_state_t *display, const settings_t *settings, unsigned width, unsigned height,
@@ -293,6 +315,7 @@ void widgets_stack_draw(widgets_state_t *state, display_state_t *display, void *
                         unsigned height);
 void widgets_message_release(widgets_state_t *state, widget_message_t *msg);
 
+extern const widget_hooks_t widget_screenshot_hooks;
 extern const widget_hooks_t widget_volume_hooks;
 extern const widget_hooks_t widget_generic_message_hooks;
 extern const widget_hooks_t widget_core_message_hooks;

@@ -320,3 +320,43 @@ TEST_F(Widgets, VolumeShowsThreeSecondsThenFades)
         frame();
     EXPECT_EQ(v->alpha, 0.0f);
 }
+
+TEST_F(Widgets, ScreenshotBarWithoutAThumbnailWhenTheImageFails)
+{
+    screenshot_widget_state_t *shot = widgets_screenshot_get();
+    unsigned saved_flash = s->uints.notification_show_screenshot_flash;
+    unsigned saved_duration = s->uints.notification_show_screenshot_duration;
+    bool saved_show = s->bools.notification_show_screenshot;
+
+    // Flash off and notification off: nothing happens.
+    s->uints.notification_show_screenshot_flash = 2;
+    s->bools.notification_show_screenshot = false;
+    widgets_screenshot_taken(w, "shot.png", "/nonexistent/shot.png");
+    frame();
+    EXPECT_FALSE(shot->loaded);
+    EXPECT_EQ(shot->flash_alpha, 0.0f);
+
+    // An image that cannot be read: the bar and its texts without a thumbnail.
+    s->bools.notification_show_screenshot = true;
+    s->uints.notification_show_screenshot_flash = 0;
+    s->uints.notification_show_screenshot_duration = 3; // 1 ms, then a 220 ms slide
+    widgets_screenshot_taken(w, "shot.png", "/nonexistent/shot.png");
+    frame();
+    EXPECT_TRUE(shot->loaded);
+    EXPECT_EQ(shot->texture, 0u);
+    EXPECT_EQ(shot->thumb_w, 0u);
+    EXPECT_EQ(shot->thumb_h, 0u);
+    EXPECT_EQ(shot->bar_h, 80u);
+    EXPECT_EQ(shot->name_chars, (W - 2 * w->padding) / 10);
+    EXPECT_GT(shot->flash_alpha, 0.0f);
+    for (int f = 0; f < 16 && shot->loaded; f++)
+        frame();
+    EXPECT_FALSE(shot->loaded);
+    for (int f = 0; f < 60; f++)
+        frame();
+    EXPECT_EQ(shot->flash_alpha, 0.0f);
+
+    s->uints.notification_show_screenshot_flash = saved_flash;
+    s->uints.notification_show_screenshot_duration = saved_duration;
+    s->bools.notification_show_screenshot = saved_show;
+}
