@@ -29,6 +29,8 @@ widgets_state_t widgets_st;
 const widget_hooks_t *const widget_list[] = {
     &widget_screenshot_hooks,
     &widget_volume_hooks,
+    &widget_achievement_popup_hooks,
+    &widget_leaderboard_hooks,
     &widget_generic_message_hooks,
     &widget_core_message_hooks,
     &widget_progress_message_hooks,

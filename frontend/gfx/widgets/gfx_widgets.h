@@ -253,6 +253,51 @@ struct screenshot_widget_state_t
     bool loaded;
 };
 
+#define WIDGETS_POPUP_QUEUE 8
+#define WIDGETS_TRACKERS_MAX 4
+#define WIDGETS_CHALLENGES_MAX 8
+
+struct achievement_popup_entry_t
+{
+    char *title;
+    uintptr_t badge;
+};
+
+struct achievement_popup_state_t
+{
+    std::mutex *lock;
+    achievement_popup_entry_t queue[WIDGETS_POPUP_QUEUE];
+    int32_t read_index;
+    int32_t write_index;
+    uint32_t width;
+    uint32_t height;
+    float timer;
+    float unfold;
+    float y;
+};
+
+struct leaderboard_tracker_t
+{
+    int32_t id;
+    int32_t width;
+    char text[24];
+};
+
+struct challenge_indicator_t
+{
+    int32_t id;
+    uintptr_t badge;
+};
+
+struct leaderboard_display_state_t
+{
+    std::mutex *lock;
+    leaderboard_tracker_t trackers[WIDGETS_TRACKERS_MAX];
+    uint32_t tracker_count;
+    challenge_indicator_t challenges[WIDGETS_CHALLENGES_MAX];
+    uint32_t challenge_count;
+};
+
 // The one widgets state of the process.
 widgets_state_t *widgets_state_get(void);
 note_message_state_t *widgets_generic_message_get(void);
@@ -260,6 +305,8 @@ note_message_state_t *widgets_core_message_get(void);
 progress_message_state_t *widgets_progress_message_get(void);
 volume_widget_state_t *widgets_volume_get(void);
 screenshot_widget_state_t *widgets_screenshot_get(void);
+achievement_popup_state_t *widgets_achievement_popup_get(void);
+leaderboard_display_state_t *widgets_leaderboard_get(void);
 
 // Life cycle. widgets_init needs a display state whose drawing record matches the video driver;
 // without one the widgets are freed and the result is false.
@@ -289,6 +336,11 @@ void widgets_core_message_set(widgets_state_t *state, const char *text, unsigned
 void widgets_progress_message_set(widgets_state_t *state, const char *text, unsigned duration_ms,
                                   unsigned priority, int8_t progress);
 void widgets_volume_update(float db, bool mute);
+// Achievements (may be called from any thread): a pop-up for an unlocked achievement, a
+// leaderboard's tracker text (null removes it), a challenge's indicator (null removes it).
+void widgets_achievement_push(const char *title, const char *badge_name);
+void widgets_leaderboard_tracker_set(int32_t id, const char *text);
+void widgets_challenge_indicator_set(int32_t id, const char *badge_name);
 // A screenshot was saved: the flash, and the bar with its thumbnail from the next iterate step.
 void widgets_screenshot_taken(widgets_state_t *state, const char *shot_name, const char *path);
 
@@ -317,6 +369,8 @@ void widgets_message_release(widgets_state_t *state, widget_message_t *msg);
 
 extern const widget_hooks_t widget_screenshot_hooks;
 extern const widget_hooks_t widget_volume_hooks;
+extern const widget_hooks_t widget_achievement_popup_hooks;
+extern const widget_hooks_t widget_leaderboard_hooks;
 extern const widget_hooks_t widget_generic_message_hooks;
 extern const widget_hooks_t widget_core_message_hooks;
 extern const widget_hooks_t widget_progress_message_hooks;

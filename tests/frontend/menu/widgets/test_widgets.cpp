@@ -360,3 +360,74 @@ TEST_F(Widgets, ScreenshotBarWithoutAThumbnailWhenTheImageFails)
     s->uints.notification_show_screenshot_duration = saved_duration;
     s->bools.notification_show_screenshot = saved_show;
 }
+
+TEST_F(Widgets, AchievementPopUpsQueueEightAndShowInTurn)
+{
+    achievement_popup_state_t *p = widgets_achievement_popup_get();
+    // The lock exists before any push, which may come from another thread.
+    ASSERT_NE(p->lock, nullptr);
+    EXPECT_EQ(p->read_index, -1);
+    for (int i = 0; i < 9; i++)
+        widgets_achievement_push(("Achievement " + std::to_string(i)).c_str(), "00000");
+    int queued = 0;
+    for (auto &e : p->queue)
+        queued += e.title != nullptr;
+    EXPECT_EQ(queued, 8);
+    EXPECT_STREQ(p->queue[0].title, "Achievement 0");
+    EXPECT_EQ(p->height, 80u);
+
+    // Each slides down 330 ms, stays 4330 ms from the start of its unfold, folds 330 ms and slides
+    // up 330 ms; the second follows the first.
+    int64_t start = now;
+    while (p->read_index == 0 && now - start < 10000000)
+        frame();
+    EXPECT_NEAR((double)(now - start), 5320000.0, 2 * 16667.0);
+    EXPECT_EQ(p->read_index, 1);
+    EXPECT_STREQ(p->queue[1].title, "Achievement 1");
+    EXPECT_EQ(p->queue[0].title, nullptr);
+}
+
+TEST_F(Widgets, LeaderboardTrackersAndChallengeIndicators)
+{
+    leaderboard_display_state_t *b = widgets_leaderboard_get();
+    widgets_leaderboard_tracker_set(1, "012345678901234567890123456789");
+    EXPECT_STREQ(b->trackers[0].text, "01234567890123456789012");
+    EXPECT_EQ(b->trackers[0].width, 23 * 10 + 6);
+    widgets_leaderboard_tracker_set(2, "two");
+    widgets_leaderboard_tracker_set(3, "three");
+    widgets_leaderboard_tracker_set(1, nullptr);
+    ASSERT_EQ(b->tracker_count, 2u);
+    EXPECT_EQ(b->trackers[0].id, 2);
+    EXPECT_EQ(b->trackers[1].id, 3);
+    for (int id = 10; id < 20; id++)
+        widgets_leaderboard_tracker_set(id, "more");
+    EXPECT_EQ(b->tracker_count, 4u);
+
+    for (int id = 0; id < 9; id++)
+        widgets_challenge_indicator_set(id, "badge");
+    EXPECT_EQ(b->challenge_count, 8u);
+    widgets_challenge_indicator_set(0, nullptr);
+    EXPECT_EQ(b->challenge_count, 7u);
+    EXPECT_EQ(b->challenges[0].id, 1);
+
+    // One indicator and one tracker on 1280 x 720: a 44-pixel square at (1225, 665), the
+    // tracker's box ending 11 pixels above that row.
+    widgets_context_destroy(w);
+    EXPECT_EQ(b->tracker_count + b->challenge_count, 0u);
+    widgets_challenge_indicator_set(5, "badge");
+    widgets_leaderboard_tracker_set(7, "1234");
+    display.driver = &recording;
+    video_frame_info_t info = {};
+    info.widgets_userdata = w;
+    info.disp_userdata = &display;
+    info.width = W;
+    info.height = H;
+    quads.clear();
+    widgets_frame(&info);
+    // Without badges or the achievement icon the indicator draws nothing; the tracker's box does.
+    ASSERT_EQ(quads.size(), 1u);
+    unsigned bh = 20 + 4;
+    EXPECT_EQ(quads[0].x, (float)(W - (4 * 10 + 6) - 11));
+    EXPECT_EQ(quads[0].y, (float)H - (float)(665 - (bh + 11)) - (float)bh);
+    EXPECT_EQ(quads[0].w, 46u);
+}
