@@ -34,6 +34,7 @@ const widget_hooks_t *const widget_list[] = {
     &widget_generic_message_hooks,
     &widget_core_message_hooks,
     &widget_progress_message_hooks,
+    &widget_load_content_hooks,
 };
 
 const char *const icon_files[WIDGET_ICON_COUNT] = {

@@ -19,6 +19,8 @@ struct queued_task;
 struct font_handle_t;
 struct display_state_t;
 struct anim_state_t;
+struct core_info_list_t;
+struct playlist_t;
 
 // At most this many messages wait for the stack; the ring holds one slot more.
 #define WIDGETS_PENDING_MAX 32
@@ -298,6 +300,63 @@ struct leaderboard_display_state_t
     uint32_t challenge_count;
 };
 
+enum load_anim_status_t
+{
+    LOAD_ANIM_IDLE = 0,
+    LOAD_ANIM_PENDING,
+    LOAD_ANIM_ICON_IN,
+    LOAD_ANIM_EXPAND,
+    LOAD_ANIM_HOLD,
+    LOAD_ANIM_FADE
+};
+
+struct load_anim_state_t
+{
+    display_state_t *display;
+    uintptr_t icon_texture;
+    uint32_t shadow_height;
+    uint32_t margin;
+    uint32_t icon_size;
+    uint32_t content_colour;
+    uint32_t system_colour;
+    uint32_t content_width;
+    uint32_t system_width;
+    uint32_t panel_width;
+    uint32_t panel_height;
+    float wait_timer;
+    float panel_x;
+    float panel_y;
+    float alpha;
+    float slide;
+    float top_shadow_y;
+    float bottom_shadow_y;
+    float left_fade_x;
+    float right_fade_x;
+    float icon_x_from;
+    float icon_x_to;
+    float icon_y;
+    float text_x_from;
+    float text_x_to;
+    float content_y;
+    float system_y;
+    float background_opacity;
+    float panel_opacity;
+    float shadow_opacity;
+    float colour_background[16];
+    float colour_panel[16];
+    float colour_top_shadow[16];
+    float colour_bottom_shadow[16];
+    float colour_left_fade[16];
+    float colour_right_fade[16];
+    float colour_icon[16];
+    load_anim_status_t status;
+    char content_name[512];
+    char system_name[512];
+    char icon_dir[4096];
+    char icon_file[4096];
+    bool has_icon;
+};
+
 // The one widgets state of the process.
 widgets_state_t *widgets_state_get(void);
 note_message_state_t *widgets_generic_message_get(void);
@@ -307,6 +366,7 @@ volume_widget_state_t *widgets_volume_get(void);
 screenshot_widget_state_t *widgets_screenshot_get(void);
 achievement_popup_state_t *widgets_achievement_popup_get(void);
 leaderboard_display_state_t *widgets_leaderboard_get(void);
+load_anim_state_t *widgets_load_content_get(void);
 
 // Life cycle. widgets_init needs a display state whose drawing record matches the video driver;
 // without one the widgets are freed and the result is false.
@@ -341,6 +401,11 @@ void widgets_volume_update(float db, bool mute);
 void widgets_achievement_push(const char *title, const char *badge_name);
 void widgets_leaderboard_tracker_set(int32_t id, const char *text);
 void widgets_challenge_indicator_set(int32_t id, const char *badge_name);
+// Starts the load-content animation for the content just loaded; false when it cannot show.
+bool widgets_content_load_start(void);
+// The same from given paths, core list and playlist (the menu's chosen entry when have_menu).
+bool widgets_content_load_start_with(const char *content_path, const char *core_path, core_info_list_t *list,
+                                     playlist_t *playlist, bool have_menu, unsigned entry_index);
 // A screenshot was saved: the flash, and the bar with its thumbnail from the next iterate step.
 void widgets_screenshot_taken(widgets_state_t *state, const char *shot_name, const char *path);
 
@@ -371,6 +436,7 @@ extern const widget_hooks_t widget_screenshot_hooks;
 extern const widget_hooks_t widget_volume_hooks;
 extern const widget_hooks_t widget_achievement_popup_hooks;
 extern const widget_hooks_t widget_leaderboard_hooks;
+extern const widget_hooks_t widget_load_content_hooks;
 extern const widget_hooks_t widget_generic_message_hooks;
 extern const widget_hooks_t widget_core_message_hooks;
 extern const widget_hooks_t widget_progress_message_hooks;

@@ -2,13 +2,20 @@
 // boxes and the pending ring; and the boxes' draws through a recording display record.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <lists/string_list.h>
 
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
+#include "content/playlist.h"
+#include "core_info/core_info.h"
 #include "gfx/font_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_animation.h"
@@ -430,4 +437,105 @@ TEST_F(Widgets, LeaderboardTrackersAndChallengeIndicators)
     EXPECT_EQ(quads[0].x, (float)(W - (4 * 10 + 6) - 11));
     EXPECT_EQ(quads[0].y, (float)H - (float)(665 - (bh + 11)) - (float)bh);
     EXPECT_EQ(quads[0].w, 46u);
+}
+
+namespace
+{
+
+// One core record "testcore" with the given database names.
+struct one_core
+{
+    core_info_t info = {};
+    core_info_list_t list = {};
+    char path[64] = "/cores/testcore.so";
+    char id[32] = "testcore";
+    char display[32] = "Test Core";
+    explicit one_core(std::vector<const char *> dbs)
+    {
+        info.path = path;
+        info.display_name = display;
+        info.core_file_id.str = id;
+        info.core_file_id.hash = core_info_hash_string(id);
+        info.databases_list = string_list_new();
+        for (const char *d : dbs)
+            string_list_append(info.databases_list, d, {});
+        list.list = &info;
+        list.count = 1;
+    }
+    ~one_core()
+    {
+        string_list_free(info.databases_list);
+    }
+};
+
+} // namespace
+
+TEST_F(Widgets, LoadContentNamesAndIcons)
+{
+    load_anim_state_t *la = widgets_load_content_get();
+    char tmp[] = "/tmp/loadanimXXXXXX";
+    ASSERT_NE(mkdtemp(tmp), nullptr);
+    std::string dir = tmp;
+    std::strncpy(la->icon_dir, dir.c_str(), sizeof(la->icon_dir) - 1);
+    std::ofstream(dir + "/Nintendo - Nintendo 64.png") << "x";
+
+    one_core core({"Nintendo - Nintendo 64", "Other"});
+    // Refusals.
+    EXPECT_FALSE(widgets_content_load_start_with("", core.path, &core.list, nullptr, false, 0));
+    EXPECT_FALSE(widgets_content_load_start_with("/g/a.z64", "builtin", &core.list, nullptr, false, 0));
+    EXPECT_FALSE(widgets_content_load_start_with("/g/a.z64", "/cores/other.so", &core.list, nullptr, false, 0));
+
+    playlist_config_t cfg = {};
+    cfg.capacity = 10;
+    std::snprintf(cfg.path, sizeof(cfg.path), "%s/content_history.vpl", dir.c_str());
+    playlist_t *pl = playlist_init(&cfg);
+    ASSERT_NE(pl, nullptr);
+    char p1[] = "/g/Mario Kart.z64", label[] = "Mario Kart 64", db[] = "Nintendo - Nintendo 64.vdb";
+    char p2[] = "/g/other.z64", bad_db[] = "../../etc/Nintendo - Nintendo 64.vdb", p3[] = "/g/plain.z64";
+    char cp[] = "/cores/testcore.so";
+    playlist_entry e = {};
+    e.path = p1;
+    e.label = label;
+    e.db_name = db;
+    e.core_path = cp;
+    ASSERT_TRUE(playlist_push(pl, &e));
+    e.path = p2;
+    e.label = nullptr;
+    e.db_name = bad_db;
+    ASSERT_TRUE(playlist_push(pl, &e));
+    e.path = p3;
+    e.db_name = nullptr;
+    ASSERT_TRUE(playlist_push(pl, &e));
+
+    // The database name without ".vdb" names the system and, with ".png", its icon.
+    ASSERT_TRUE(widgets_content_load_start_with(p1, cp, &core.list, pl, false, 0));
+    EXPECT_STREQ(la->content_name, "Mario Kart 64");
+    EXPECT_STREQ(la->system_name, "Nintendo - Nintendo 64");
+    EXPECT_STREQ(la->icon_file, "Nintendo - Nintendo 64.png");
+    EXPECT_TRUE(la->has_icon);
+    EXPECT_EQ(la->status, LOAD_ANIM_PENDING);
+
+    // A database name that climbs out of the icon folder is used as a file name only.
+    ASSERT_TRUE(widgets_content_load_start_with(p2, cp, &core.list, pl, false, 0));
+    EXPECT_STREQ(la->content_name, "other");
+    EXPECT_STREQ(la->icon_file, "Nintendo - Nintendo 64.png");
+    EXPECT_EQ(std::string(la->icon_file).find('/'), std::string::npos);
+
+    // From the history without a database name: the core's name; the core has two databases, so
+    // the icon falls back to "quorvane.png".
+    ASSERT_TRUE(widgets_content_load_start_with(p3, cp, &core.list, pl, false, 0));
+    EXPECT_STREQ(la->system_name, "Test Core");
+    EXPECT_STREQ(la->icon_file, "quorvane.png");
+    EXPECT_FALSE(la->has_icon);
+
+    // It runs its course: icon in, expand, hold, fade: about 2.6 s.
+    int64_t start = now;
+    frame();
+    EXPECT_EQ(la->status, LOAD_ANIM_ICON_IN);
+    while (la->status != LOAD_ANIM_IDLE && now - start < 5000000)
+        frame();
+    EXPECT_NEAR((double)(now - start), (466 + 666 + 1000 + 433) * 1000.0, 3 * 16667.0);
+
+    playlist_free(pl);
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
