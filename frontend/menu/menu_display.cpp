@@ -1,6 +1,7 @@
 // The menu drawing layer over the back ends' display records.
 #include "menu/menu_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -410,6 +411,73 @@ int display_osk_ptr_at_pos(void *, int x, int y, unsigned width, unsigned height
             return i;
     }
     return -1;
+}
+
+void display_draw_keyboard(display_state_t *state, void *userdata, unsigned video_width, unsigned video_height,
+                           uintptr_t highlight, font_handle_t *font, const char *const *labels, unsigned selected,
+                           uint32_t text_colour)
+{
+    static const float white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    static float dark[16] = {0, 0, 0, 0.85f, 0, 0, 0, 0.85f, 0, 0, 0, 0.85f, 0, 0, 0, 0.85f};
+    if (!state || !state->driver || !labels || !video_width || !video_height)
+        return;
+    unsigned w = video_width, h = video_height;
+    display_draw_quad(state, userdata, w, h, 0, (int)(h / 2), w, h / 2, w, h, dark);
+    unsigned kw = std::min(w / 11, h / 10), kh = h / 10;
+    float x0 = (float)w * 0.5f - (float)kw * 11 * 0.5f;
+    float font_size = font ? font->size : 0.0f;
+    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
+    for (unsigned i = 0; i < 44; i++)
+    {
+        unsigned col = i % 11, row = i / 11;
+        float left = (float)(kw * col) + x0;
+        float top = (float)h * 0.5f + (float)kh * 1.5f + (float)(int)((float)h * (float)row / 10.0f) - (float)kh;
+        uint32_t colour = 0xFFFFFFFFu;
+        if (i == selected)
+        {
+            colour = text_colour;
+            if (kw && kh && state->driver->draw)
+            {
+                float matrix[16];
+                display_rotate_record rot = {matrix, 0.0f, 1.0f, 1.0f, 1.0f, true};
+                display_rotate_z(state, &rot, userdata);
+                display_coords coords = {nullptr, white, nullptr, nullptr, 4};
+                display_draw_record draw = {};
+                draw.color = white;
+                draw.coords = &coords;
+                draw.matrix_data = state->driver->get_default_mvp && !state->driver->handles_transform ? matrix : nullptr;
+                draw.texture = highlight;
+                draw.vertex_count = 4;
+                draw.width = kw;
+                draw.height = kh;
+                draw.x = left;
+                draw.y = (float)h - top - (float)kh;
+                draw.scale_factor = 1.0f;
+                draw.prim_type = GFX_DISPLAY_PRIM_TRIANGLESTRIP;
+                if (state->driver->blend_begin)
+                    state->driver->blend_begin(userdata);
+                state->driver->draw(&draw, userdata, w, h);
+                if (state->driver->blend_end)
+                    state->driver->blend_end(userdata);
+            }
+        }
+        if (!(colour & 0xFF) || !labels[i] || !poke || !poke->set_osd_msg)
+            continue;
+        float x = left + (float)kw / 2.0f;
+        float y = (float)kh + (float)h / 2.0f + (float)(int)((float)h * (float)row / 10.0f) + font_size / 3.0f;
+        if (x < -64.0f || x > (float)w + 64.0f || y < -64.0f || y > (float)h + 64.0f)
+            continue;
+        font_params params = {};
+        params.x = x / (float)w;
+        params.y = 1.0f - y / (float)h;
+        params.scale = 1.0f;
+        params.color = colour;
+        params.full_screen = true;
+        params.text_align = TEXT_ALIGN_CENTER;
+        void *data = frontend_state_get_ptr()->video_data;
+        if (data)
+            poke->set_osd_msg(data, labels[i], &params, font);
+    }
 }
 
 bool display_load_texture_file(const char *file_name, const char *directory, uintptr_t *id, unsigned filter_type,

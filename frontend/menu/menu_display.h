@@ -87,6 +87,11 @@ void display_draw_cursor(display_state_t *state, void *userdata, unsigned video_
                          unsigned screen_width, unsigned screen_height);
 // Index 0-43 of the on-screen keyboard key under (x, y), or -1.
 int display_osk_ptr_at_pos(void *context, int x, int y, unsigned width, unsigned height);
+// The on-screen keyboard over the lower half of the screen: 44 keys, the selected one on the
+// highlight texture in text_colour, the others in white.
+void display_draw_keyboard(display_state_t *state, void *userdata, unsigned video_width, unsigned video_height,
+                           uintptr_t highlight, font_handle_t *font, const char *const *labels, unsigned selected,
+                           uint32_t text_colour);
 bool display_load_texture_file(const char *file_name, const char *directory, uintptr_t *id, unsigned filter_type,
                                unsigned *width, unsigned *height);
 void display_white_texture_init(void);

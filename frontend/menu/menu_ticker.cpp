@@ -1,6 +1,7 @@
 // The character tickers.
 #include "menu/menu_ticker.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include <compat/strl.h>
 #include <string/stdstring.h>
 
+#include "gfx/font_driver.h"
 #include "menu/menu_animation.h"
 
 namespace
@@ -166,6 +168,221 @@ bool ticker_line(ticker_line_info_t *info)
         if (k < L)
             strlcat_vexa__(info->s, lines[k].c_str(), info->len);
     }
+    anim_get_ptr()->ticker_is_active = true;
+    return true;
+}
+
+namespace
+{
+
+// The widths of a text's characters: up to 64 in place, more on the heap.
+struct char_widths
+{
+    unsigned local[64];
+    unsigned *heap = nullptr;
+    unsigned *w = local;
+    size_t n = 0;
+    ~char_widths()
+    {
+        std::free(heap);
+    }
+    // False when a width cannot be measured or memory is short.
+    bool measure(const char *s, font_handle_t *font, unsigned glyph_width, float scale)
+    {
+        n = char_count(s);
+        if (n > 64)
+        {
+            heap = (unsigned *)std::calloc(n, sizeof(unsigned));
+            if (!heap)
+                return false;
+            w = heap;
+        }
+        const char *p = s;
+        for (size_t i = 0; i < n; i++)
+        {
+            const char *next = char_at(p, 1);
+            if (font)
+            {
+                int cw = font_driver_get_message_width(font, p, (size_t)(next - p), scale);
+                if (cw < 0)
+                    return false;
+                w[i] = (unsigned)cw;
+            }
+            else
+                w[i] = glyph_width;
+            p = next;
+        }
+        return true;
+    }
+    unsigned sum(size_t from, size_t count) const
+    {
+        unsigned s = 0;
+        for (size_t i = from; i < from + count && i < n; i++)
+            s += w[i];
+        return s;
+    }
+};
+
+bool smooth_fail(ticker_smooth_info_t *info)
+{
+    if (info->x_offset)
+        *info->x_offset = 0;
+    if (info->dst_str && info->dst_str_len)
+        info->dst_str[0] = '\0';
+    if (info->dst_str_width)
+        *info->dst_str_width = 0;
+    return false;
+}
+
+// Finds the character at pixel offset p: the first character not wholly left of it, and how much
+// of that character shows.
+void locate(const char_widths &cw, unsigned p, size_t *skip, unsigned *x)
+{
+    if (p == 0)
+    {
+        *skip = 0;
+        *x = 0;
+        return;
+    }
+    unsigned rest = p;
+    size_t k = 0;
+    while (k + 1 < cw.n && cw.w[k] < rest)
+        rest -= cw.w[k++];
+    *skip = k + 1;
+    *x = cw.w[k] > rest ? cw.w[k] - rest : 0;
+}
+
+// Characters from `from` that fit in room pixels after start; their width in *width and the
+// width up to and including the first one that does not fit in *next.
+size_t take(const char_widths &cw, size_t from, unsigned start, unsigned room, unsigned *width, unsigned *next)
+{
+    size_t k = 0;
+    unsigned sum = 0;
+    while (from + k < cw.n && start + sum + cw.w[from + k] <= room)
+        sum += cw.w[from + k++];
+    *width = sum;
+    if (next)
+        *next = from + k < cw.n ? sum + cw.w[from + k] : sum;
+    return k;
+}
+
+void copy_chars(char *dst, size_t size, const char *src, size_t from, size_t count)
+{
+    if (count)
+        append_chars(dst, size, char_at(src, from), count);
+}
+
+} // namespace
+
+bool ticker_text_smooth(ticker_smooth_info_t *info)
+{
+    if (!info || !info->dst_str || !info->dst_str_len || !info->x_offset)
+        return info ? smooth_fail(info) : false;
+    if (!info->src_str || !*info->src_str || !info->field_width || (!info->font && !info->glyph_width))
+        return smooth_fail(info);
+    if (!info->spacer)
+        info->spacer = default_spacer;
+    info->dst_str[0] = '\0';
+    char_widths src;
+    if (!src.measure(info->src_str, info->font, info->glyph_width, info->font_scale))
+        return smooth_fail(info);
+    unsigned W = src.sum(0, src.n);
+    unsigned F = info->field_width;
+    if (W <= F)
+    {
+        strlcpy_vexa__(info->dst_str, info->src_str, info->dst_str_len);
+        if (info->dst_str_width)
+            *info->dst_str_width = W;
+        *info->x_offset = 0;
+        return false;
+    }
+    if (!info->selected)
+    {
+        unsigned dot = info->glyph_width;
+        if (info->font)
+        {
+            int d = font_driver_get_message_width(info->font, ".", 1, info->font_scale);
+            if (d < 0)
+                return smooth_fail(info);
+            dot = (unsigned)d;
+        }
+        if (F < 3 * dot)
+            return smooth_fail(info);
+        unsigned width = 0;
+        size_t k = take(src, 0, 0, F - 3 * dot, &width, nullptr);
+        utf8cpy(info->dst_str, info->dst_str_len, info->src_str, k);
+        append_chars(info->dst_str, info->dst_str_len, "...", 3);
+        if (info->dst_str_width)
+            *info->dst_str_width = 3 * dot + width;
+        *info->x_offset = 0;
+        return false;
+    }
+    char_widths sp;
+    if (!sp.measure(info->spacer, info->font, info->glyph_width, info->font_scale) || sp.n == 0)
+        return smooth_fail(info);
+    unsigned S = sp.sum(0, sp.n);
+    unsigned out_width = 0;
+    *info->x_offset = 0;
+    if (info->type != TICKER_TYPE_LOOP)
+    {
+        uint64_t period = 2 * (uint64_t)(W - F) + 64;
+        uint64_t phase = info->idx % period;
+        unsigned p;
+        if (phase <= 31)
+            p = 0;
+        else if (phase < period / 2)
+            p = (unsigned)(phase - 32);
+        else if (phase < period / 2 + 32)
+            p = W - F;
+        else
+            p = (unsigned)(period - phase);
+        size_t skip;
+        unsigned x;
+        locate(src, p, &skip, &x);
+        *info->x_offset = x;
+        size_t k = skip < src.n ? take(src, skip, x, F, &out_width, nullptr) : 0;
+        copy_chars(info->dst_str, info->dst_str_len, info->src_str, skip, k);
+    }
+    else
+    {
+        unsigned phase = (unsigned)(info->idx % (W + S));
+        size_t skip1 = 0, k1 = 0, skip2 = 0, k2 = 0, k3 = 0;
+        unsigned room = F;
+        bool done = false;
+        if (phase < W)
+        {
+            unsigned x, w1, next;
+            locate(src, phase, &skip1, &x);
+            *info->x_offset = x;
+            k1 = skip1 < src.n ? take(src, skip1, x, room, &w1, &next) : (w1 = next = 0, 0);
+            out_width += w1;
+            room -= std::min(room, x + next);
+            done = room == 0;
+        }
+        if (!done)
+        {
+            unsigned g = 0, w2, next2;
+            if (phase > W)
+            {
+                locate(sp, phase - W, &skip2, &g);
+                *info->x_offset = g;
+            }
+            k2 = skip2 < sp.n ? take(sp, skip2, g, room, &w2, &next2) : (w2 = next2 = 0, 0);
+            out_width += w2;
+            unsigned r = std::min(room, g + next2);
+            if (r != room)
+            {
+                unsigned w3;
+                k3 = take(src, 0, 0, room - r, &w3, nullptr);
+                out_width += w3;
+            }
+        }
+        copy_chars(info->dst_str, info->dst_str_len, info->src_str, skip1, k1);
+        copy_chars(info->dst_str, info->dst_str_len, info->spacer, skip2, k2);
+        copy_chars(info->dst_str, info->dst_str_len, info->src_str, 0, k3);
+    }
+    if (info->dst_str_width)
+        *info->dst_str_width = out_width;
     anim_get_ptr()->ticker_is_active = true;
     return true;
 }

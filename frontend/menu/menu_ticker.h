@@ -26,6 +26,26 @@ struct ticker_text_info_t
     bool selected;
 };
 
+struct font_handle_t;
+
+struct ticker_smooth_info_t
+{
+    uint64_t idx;
+    const char *src_str;
+    const char *spacer;
+    char *dst_str;
+    unsigned *dst_str_width;
+    unsigned *x_offset;
+    // Null: every character is glyph_width pixels wide.
+    font_handle_t *font;
+    size_t dst_str_len;
+    unsigned glyph_width;
+    unsigned field_width;
+    float font_scale;
+    int type;
+    bool selected;
+};
+
 struct ticker_line_info_t
 {
     uint64_t idx;
@@ -40,5 +60,7 @@ struct ticker_line_info_t
 // True while the text scrolls this frame.
 bool ticker_text(ticker_text_info_t *info);
 bool ticker_line(ticker_line_info_t *info);
+// Scrolls by pixels, with a sub-character start offset (x_offset).
+bool ticker_text_smooth(ticker_smooth_info_t *info);
 
 #endif

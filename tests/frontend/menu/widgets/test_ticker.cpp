@@ -86,3 +86,68 @@ TEST(TickerLine, WindowsOfLines)
     EXPECT_STREQ(out, "");
     anim_get_ptr()->ticker_is_active = false;
 }
+
+namespace
+{
+
+struct smooth_result
+{
+    std::string text;
+    unsigned width, x;
+    bool scrolling;
+};
+
+// Fixed-width mode: every character 10 pixels wide, a field of 100 pixels.
+smooth_result smooth(const char *src, uint64_t idx, int type, bool selected, const char *spacer = nullptr)
+{
+    char out[256];
+    unsigned width = 12345, x = 12345;
+    ticker_smooth_info_t t = {idx, src, spacer, out, &width, &x, nullptr, sizeof(out), 10, 100, 1.0f, type, selected};
+    bool r = ticker_text_smooth(&t);
+    return {out, width, x, r};
+}
+
+} // namespace
+
+TEST(TickerSmooth, FitsCutsBouncesAndLoopsByPixels)
+{
+    smooth_result r = smooth("hello", 0, TICKER_TYPE_BOUNCE, true);
+    EXPECT_FALSE(r.scrolling);
+    EXPECT_EQ(r.text, "hello");
+    EXPECT_EQ(r.width, 50u);
+
+    r = smooth("abcdefghijklmnopqrstuvwxy", 0, TICKER_TYPE_BOUNCE, false);
+    EXPECT_EQ(r.text, "abcdefg...");
+    EXPECT_EQ(r.width, 100u);
+
+    // 150 pixels in a 100-pixel field: the period is 2 x 50 + 64; 32 ticks of pause at each end.
+    const char *text = "abcdefghijklmno";
+    struct
+    {
+        uint64_t idx;
+        const char *shown;
+        unsigned x;
+    } rows[] = {
+        {0, "abcdefghij", 0}, {31, "abcdefghij", 0}, {40, "bcdefghij", 2}, {82, "fghijklmno", 0},
+        {113, "fghijklmno", 0}, {163, "bcdefghij", 9},
+    };
+    for (auto &row : rows)
+    {
+        r = smooth(text, row.idx, TICKER_TYPE_BOUNCE, true);
+        EXPECT_TRUE(r.scrolling);
+        EXPECT_EQ(r.text, row.shown) << row.idx;
+        EXPECT_EQ(r.x, row.x) << row.idx;
+    }
+
+    // Loop: at a phase of the text's width the field starts with the spacer.
+    r = smooth(text, 150, TICKER_TYPE_LOOP, true);
+    EXPECT_EQ(r.text, "   |   abc");
+    EXPECT_EQ(r.width, 100u);
+
+    // An empty spacer while selected: nothing.
+    r = smooth(text, 5, TICKER_TYPE_LOOP, true, "");
+    EXPECT_FALSE(r.scrolling);
+    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(r.x, 0u);
+    anim_get_ptr()->ticker_is_active = false;
+}
