@@ -12,6 +12,7 @@
 #include <string/stdstring.h>
 
 #include "gfx/font_driver.h"
+#include "messages/messages.h"
 #include "menu/menu_animation.h"
 
 namespace
@@ -383,6 +384,226 @@ bool ticker_text_smooth(ticker_smooth_info_t *info)
     }
     if (info->dst_str_width)
         *info->dst_str_width = out_width;
+    anim_get_ptr()->ticker_is_active = true;
+    return true;
+}
+
+namespace
+{
+
+// Word-wraps text at line_len characters and splits it into its non-empty lines.
+bool wrap_lines(const char *text, size_t line_len, int wide_percent, bool wide, std::vector<std::string> &lines)
+{
+    size_t size = std::strlen(text) + 11;
+    std::vector<char> wrapped(size);
+    if (wide)
+        word_wrap_wide(wrapped.data(), size, text, (int)line_len, wide_percent, 0);
+    else
+        word_wrap(wrapped.data(), size, text, (int)line_len, wide_percent, 0);
+    for (const char *p = wrapped.data(); *p;)
+    {
+        const char *nl = std::strchr(p, '\n');
+        size_t l = nl ? (size_t)(nl - p) : std::strlen(p);
+        if (l)
+            lines.emplace_back(p, l);
+        p += l + (nl ? 1 : 0);
+    }
+    return !lines.empty();
+}
+
+// count lines from first (index L is the blank line between the end and the start), joined.
+void build_window(const std::vector<std::string> &lines, size_t first, size_t count, char *dst, size_t size)
+{
+    if (!dst || !size)
+        return;
+    dst[0] = '\0';
+    size_t L = lines.size();
+    for (size_t i = 0; i < count; i++)
+    {
+        size_t k = (first + i) % (L + 1);
+        if (i)
+            strlcat_vexa__(dst, "\n", size);
+        if (k < L)
+            strlcat_vexa__(dst, lines[k].c_str(), size);
+    }
+}
+
+void set_line(const std::vector<std::string> &lines, size_t k, char *dst, size_t size)
+{
+    if (!dst || !size)
+        return;
+    dst[0] = '\0';
+    if (k < lines.size())
+        strlcpy_vexa__(dst, lines[k].c_str(), size);
+}
+
+void fades_clear(ticker_line_smooth_info_t *info)
+{
+    if (info->top_fade_str && info->top_fade_str_len)
+        info->top_fade_str[0] = '\0';
+    if (info->bottom_fade_str && info->bottom_fade_str_len)
+        info->bottom_fade_str[0] = '\0';
+    float *f[4] = {info->top_fade_y_offset, info->top_fade_alpha, info->bottom_fade_y_offset, info->bottom_fade_alpha};
+    for (float *p : f)
+        if (p)
+            *p = 0.0f;
+}
+
+bool line_smooth_fail(ticker_line_smooth_info_t *info)
+{
+    if (info->dst_str && info->dst_str_len)
+        info->dst_str[0] = '\0';
+    if (info->fade_enabled)
+        fades_clear(info);
+    return false;
+}
+
+} // namespace
+
+bool ticker_line_smooth(ticker_line_smooth_info_t *info)
+{
+    if (!info)
+        return false;
+    font_handle_t *font = info->font;
+    if (!font || !font->renderer || !font->renderer->get_message_width || !info->src_str || !*info->src_str ||
+        !info->field_width || !info->field_height || !info->y_offset)
+        return line_smooth_fail(info);
+    int g = font_driver_get_message_width(font, "a", 1, info->font_scale);
+    int h = font_driver_get_line_height(font, info->font_scale);
+    if (g <= 0 || h <= 0)
+        return line_smooth_fail(info);
+    size_t C = info->field_width / (unsigned)g;
+    size_t M = info->field_height / (unsigned)h;
+    if (C < 1 || M < 1)
+        return line_smooth_fail(info);
+
+    int wide_percent = 100;
+    bool wide = false;
+    const char *sample = nullptr;
+    uint32_t *lang = msg_language_get_ptr();
+    switch (lang ? *lang : 0)
+    {
+    case 1:
+        sample = "\xE6\xBC\xA2";
+        break;
+    case 10:
+        sample = "\xEB\xA9\x94";
+        break;
+    case 11:
+        sample = "\xE4\xB8\xBB";
+        break;
+    case 12:
+        sample = "\xE8\x8F\x9C";
+        break;
+    default:
+        break;
+    }
+    if (sample)
+    {
+        wide = true;
+        int sw = font_driver_get_message_width(font, sample, std::strlen(sample), info->font_scale);
+        if (sw > 0)
+            wide_percent = sw * 100 / g;
+    }
+    std::vector<std::string> lines;
+    if (!wrap_lines(info->src_str, C, wide_percent, wide, lines))
+        return line_smooth_fail(info);
+    size_t L = lines.size();
+    if (L <= M)
+    {
+        build_window(lines, 0, L, info->dst_str, info->dst_str_len);
+        *info->y_offset = 0.0f;
+        if (info->fade_enabled)
+            fades_clear(info);
+        return false;
+    }
+    uint64_t T = (uint64_t)((float)C * 60.0f * 1000.0f / 1000.0f / 16.666666f);
+    if (T == 0)
+        T = 1;
+    float fh = (float)h;
+    size_t first = 0, shown = M;
+    float y = 0.0f, top_alpha = 0.0f, bottom_alpha = 0.0f;
+    bool fading = false;
+    if (info->type != TICKER_TYPE_LOOP)
+    {
+        size_t E = L - M;
+        uint64_t i = info->idx % (2 * T * (E + 1));
+        if (i >= T)
+        {
+            uint64_t t = i - T;
+            bool back = false;
+            if (t >= E * T && t < (E + 1) * T)
+                first = E;
+            else
+            {
+                if (t >= (E + 1) * T)
+                {
+                    t -= (E + 1) * T;
+                    back = true;
+                }
+                uint64_t u = t / T, r = t % T;
+                if (r == 0)
+                    first = back ? E - (size_t)u : (size_t)u;
+                else
+                {
+                    shown = M - 1;
+                    float frac = (float)(T - r) / (float)T;
+                    float q = (float)((int64_t)T - 2 * (int64_t)r) / (float)T;
+                    if (!back)
+                    {
+                        first = (size_t)u + 1;
+                        y = fh * frac;
+                        top_alpha = std::max(q, 0.0f);
+                        bottom_alpha = std::max(-q, 0.0f);
+                    }
+                    else
+                    {
+                        first = E - (size_t)u;
+                        y = (1.0f - frac) * fh;
+                        top_alpha = std::max(-q, 0.0f);
+                        bottom_alpha = std::max(q, 0.0f);
+                    }
+                    fading = true;
+                }
+            }
+        }
+    }
+    else
+    {
+        uint64_t i = info->idx % ((L + 1) * T);
+        first = (size_t)(i / T);
+        uint64_t r = i % T;
+        y = (float)(T - r) * fh / (float)T;
+        if (r != T - 1)
+        {
+            shown = M - 1;
+            float q = (float)((int64_t)T - 2 * (int64_t)r) / (float)T;
+            top_alpha = std::max(q, 0.0f);
+            bottom_alpha = std::max(-q, 0.0f);
+            fading = true;
+        }
+    }
+    *info->y_offset = y;
+    build_window(lines, first, shown, info->dst_str, info->dst_str_len);
+    if (info->fade_enabled)
+    {
+        fades_clear(info);
+        if (fading)
+        {
+            size_t top = first == 0 ? L : first - 1;
+            size_t bottom = (first + shown) % (L + 1);
+            set_line(lines, top, info->top_fade_str, info->top_fade_str_len);
+            set_line(lines, bottom, info->bottom_fade_str, info->bottom_fade_str_len);
+            if (info->top_fade_y_offset)
+                *info->top_fade_y_offset = y - fh;
+            if (info->bottom_fade_y_offset)
+                *info->bottom_fade_y_offset = fh * (float)shown + y;
+            if (info->top_fade_alpha)
+                *info->top_fade_alpha = top_alpha;
+            if (info->bottom_fade_alpha)
+                *info->bottom_fade_alpha = bottom_alpha;
+        }
+    }
     anim_get_ptr()->ticker_is_active = true;
     return true;
 }

@@ -57,10 +57,35 @@ struct ticker_line_info_t
     int type;
 };
 
+struct ticker_line_smooth_info_t
+{
+    uint64_t idx;
+    font_handle_t *font;
+    const char *src_str;
+    float *y_offset;
+    char *dst_str;
+    size_t dst_str_len;
+    char *top_fade_str;
+    size_t top_fade_str_len;
+    float *top_fade_y_offset;
+    float *top_fade_alpha;
+    float *bottom_fade_y_offset;
+    float *bottom_fade_alpha;
+    char *bottom_fade_str;
+    size_t bottom_fade_str_len;
+    unsigned field_width;
+    unsigned field_height;
+    float font_scale;
+    int type;
+    bool fade_enabled;
+};
+
 // True while the text scrolls this frame.
 bool ticker_text(ticker_text_info_t *info);
 bool ticker_line(ticker_line_info_t *info);
 // Scrolls by pixels, with a sub-character start offset (x_offset).
 bool ticker_text_smooth(ticker_smooth_info_t *info);
+// Scrolls a word-wrapped text by pixel lines, with a fading line above and below.
+bool ticker_line_smooth(ticker_line_smooth_info_t *info);
 
 #endif

@@ -35,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (std::strlen(out) >= buf_size)
         std::abort();
 
+    unsigned width = 0, x = 0;
+    ticker_smooth_info_t sm = {idx, str, (data[4] & 4) ? spacer.c_str() : nullptr, out, &width, &x, nullptr,
+                               buf_size, (unsigned)(data[5] % 17), (unsigned)data[0] * 3, 1.0f, type, selected};
+    ticker_text_smooth(&sm);
+    if (std::strlen(out) >= buf_size)
+        std::abort();
+
     word_wrap(out, buf_size, str, (int)line_len, 100, data[0] % 4);
     word_wrap_wide(out, buf_size, str, (int)line_len + 1, 50 + data[1] % 150, data[0] % 4);
     std::free(out);

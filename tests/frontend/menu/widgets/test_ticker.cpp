@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "gfx/font_driver.h"
 #include "menu/menu_animation.h"
 #include "menu/menu_ticker.h"
 
@@ -149,5 +150,86 @@ TEST(TickerSmooth, FitsCutsBouncesAndLoopsByPixels)
     EXPECT_FALSE(r.scrolling);
     EXPECT_EQ(r.text, "");
     EXPECT_EQ(r.x, 0u);
+    anim_get_ptr()->ticker_is_active = false;
+}
+
+namespace
+{
+
+int ten_px(void *, const char *msg, size_t len, float)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < len && msg[i]; i++)
+        n += ((unsigned char)msg[i] & 0xC0) != 0x80;
+    return (int)n * 10;
+}
+bool twenty_high(void *, font_line_metrics_t *m)
+{
+    m->height = 20;
+    m->ascender = 15;
+    m->descender = 5;
+    return true;
+}
+const font_renderer_t ten_px_renderer = {nullptr, nullptr, nullptr, "ten", nullptr, nullptr, nullptr, ten_px,
+                                         twenty_high};
+
+struct line_result
+{
+    bool scrolling;
+    std::string main, top, bottom;
+    float y, top_y, top_alpha, bottom_y, bottom_alpha;
+};
+
+// A 100 x 40 field: 10 characters a line, 2 lines; 36 pixel ticks a line.
+line_result smooth_lines(uint64_t idx, int type, font_handle_t *font)
+{
+    char main[256], top[64], bottom[64];
+    line_result r{};
+    ticker_line_smooth_info_t t = {idx,          font,         "aaaaaaaa bbbbbbbb cccccccc dddddddd",
+                                   &r.y,         main,         sizeof(main),
+                                   top,          sizeof(top),  &r.top_y,
+                                   &r.top_alpha, &r.bottom_y,  &r.bottom_alpha,
+                                   bottom,       sizeof(bottom), 100,
+                                   40,           1.0f,         type,
+                                   true};
+    r.scrolling = ticker_line_smooth(&t);
+    r.main = main;
+    r.top = top;
+    r.bottom = bottom;
+    return r;
+}
+
+} // namespace
+
+TEST(TickerLineSmooth, ScrollsLinesByPixelsWithFadingEdges)
+{
+    font_handle_t font = {&ten_px_renderer, nullptr, 20};
+    EXPECT_FALSE(smooth_lines(0, TICKER_TYPE_LOOP, nullptr).scrolling);
+
+    line_result r = smooth_lines(0, TICKER_TYPE_LOOP, &font);
+    EXPECT_TRUE(r.scrolling);
+    EXPECT_EQ(r.main, "aaaaaaaa");
+    EXPECT_FLOAT_EQ(r.y, 20.0f);
+    EXPECT_EQ(r.top, ""); // the blank line before the start
+    EXPECT_FLOAT_EQ(r.top_alpha, 1.0f);
+    EXPECT_EQ(r.bottom, "bbbbbbbb");
+    EXPECT_FLOAT_EQ(r.bottom_y, 40.0f);
+    EXPECT_FLOAT_EQ(r.bottom_alpha, 0.0f);
+
+    r = smooth_lines(35, TICKER_TYPE_LOOP, &font); // the last tick of a line: both lines, no fade
+    EXPECT_EQ(r.main, "aaaaaaaa\nbbbbbbbb");
+    EXPECT_FLOAT_EQ(r.top_alpha, 0.0f);
+
+    // Bounce: a pause on the first line, scrolling up, a pause on the last two lines.
+    r = smooth_lines(20, TICKER_TYPE_BOUNCE, &font);
+    EXPECT_EQ(r.main, "aaaaaaaa\nbbbbbbbb");
+    EXPECT_FLOAT_EQ(r.y, 0.0f);
+    r = smooth_lines(54, TICKER_TYPE_BOUNCE, &font);
+    EXPECT_EQ(r.main, "bbbbbbbb");
+    EXPECT_FLOAT_EQ(r.y, 10.0f);
+    EXPECT_EQ(r.top, "aaaaaaaa");
+    EXPECT_EQ(r.bottom, "cccccccc");
+    r = smooth_lines(108, TICKER_TYPE_BOUNCE, &font);
+    EXPECT_EQ(r.main, "cccccccc\ndddddddd");
     anim_get_ptr()->ticker_is_active = false;
 }
