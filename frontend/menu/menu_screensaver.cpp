@@ -323,8 +323,9 @@ void screensaver_frame(menu_screensaver_t *ss, video_frame_info_t *info, display
 {
     if (!ss || !info)
         return;
+    // The display draws set their own full-size viewports; the frame runs on the video thread with
+    // threaded video, where a viewport request through the video layer would wait on itself.
     unsigned w = info->width, h = info->height;
-    video_driver_set_viewport(w, h, true, false);
     display_draw_quad(display, info->userdata, w, h, 0, 0, ss->last_width, ss->last_height, w, h, ss->bg_color);
     if (ss->effect != MENU_SCREENSAVER_BLANK && ss->font && ss->particles && w && h)
     {
@@ -344,5 +345,4 @@ void screensaver_frame(menu_screensaver_t *ss, video_frame_info_t *info, display
         if (ss->font->renderer && ss->font->renderer->bind_block)
             ss->font->renderer->bind_block(ss->font->renderer_data, nullptr);
     }
-    video_driver_set_viewport(w, h, false, true);
 }
