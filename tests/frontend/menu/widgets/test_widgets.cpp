@@ -20,6 +20,7 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_animation.h"
 #include "menu/menu_display.h"
+#include "quorvane/command_interface.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/osd_msg.h"
@@ -120,8 +121,16 @@ TEST_F(Widgets, LayoutFollowsTheBoxFont)
 
 TEST_F(Widgets, FiveMessagesEnterOnePerStackMoveAndTheFifthAfterTheFirstLeft)
 {
-    for (int i = 0; i < 5; i++)
+    // Three on-screen messages of the frontend and two from the command interface.
+    for (int i = 0; i < 3; i++)
         osd_msg_push(("message " + std::to_string(i)).c_str(), 1, 120, true, nullptr, 0, 0);
+    s->bools.stdin_cmd_enable = false;
+    s->bools.network_cmd_enable = false;
+    cmd_iface_frontend_init();
+    cmd_iface_t iface{};
+    cmd_iface_parse_line(&iface, "SHOW_MSG message 3");
+    cmd_iface_parse_line(&iface, "SHOW_MSG message 4");
+    cmd_iface_deinit(frontend_state_get_ptr()->command_handles);
     ASSERT_EQ(widgets_pending_count(w), 5u);
 
     // The frame at which each message first shows, and the one at which the first has left.
