@@ -16,6 +16,7 @@
 #include "gfx/video_context_driver.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_thread_wrapper.h"
+#include "menu/menu_animation.h"
 #include "quorvane/frontend_state.h"
 
 namespace
@@ -75,6 +76,54 @@ const display_driver_interface display_ctx_null = {
 display_state_t *display_state_get(void)
 {
     return &display_st;
+}
+
+void display_set_framebuffer_dims(unsigned width, unsigned height, size_t pitch)
+{
+    display_st.framebuf_width = width;
+    display_st.framebuf_height = height;
+    display_st.framebuf_pitch = pitch;
+}
+
+void display_get_framebuffer_dims(unsigned *width, unsigned *height, size_t *pitch)
+{
+    if (width)
+        *width = display_st.framebuf_width;
+    if (height)
+        *height = display_st.framebuf_height;
+    if (pitch)
+        *pitch = display_st.framebuf_pitch;
+}
+
+void display_set_header_height(unsigned height)
+{
+    display_st.header_height = height;
+}
+
+unsigned display_get_header_height(void)
+{
+    return display_st.header_height;
+}
+
+// The menu redraws while something animates or a ticker scrolls.
+bool display_get_redraw_pending(void)
+{
+    return anim_get_ptr()->animation_is_active;
+}
+
+void display_set_redraw_pending(bool on)
+{
+    anim_get_ptr()->animation_is_active = on;
+}
+
+bool display_get_ticker_active(void)
+{
+    return anim_get_ptr()->ticker_is_active;
+}
+
+void display_set_ticker_active(bool on)
+{
+    anim_get_ptr()->ticker_is_active = on;
 }
 
 uintptr_t display_white_texture(void)
