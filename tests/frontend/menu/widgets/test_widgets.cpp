@@ -548,3 +548,35 @@ TEST_F(Widgets, LoadContentNamesAndIcons)
     playlist_free(pl);
     std::system(("rm -rf '" + dir + "'").c_str());
 }
+
+TEST_F(Widgets, StatisticsBoxAndIndicatorsFromTheTopRight)
+{
+    display.driver = &recording;
+    std::snprintf(w->stats_text, sizeof(w->stats_text), "%s", "60.0 fps");
+    video_frame_info_t info = {};
+    info.widgets_userdata = w;
+    info.disp_userdata = &display;
+    info.width = W;
+    info.height = H;
+    info.fps_show = true;
+    info.widgets_is_paused = true;
+    info.widgets_is_fast_forwarding = true;
+    quads.clear();
+    widgets_frame(&info);
+    ASSERT_EQ(quads.size(), 3u);
+    unsigned p = w->padding, bar = w->bar_height;
+    // Statistics box at the top right, then without icons the indicators as text boxes below it:
+    // "Paused." at the right edge, "Fast-Forward." to its left.
+    struct
+    {
+        unsigned x, y, w;
+    } want[] = {{W - (80 + 2 * p), 0, 80 + 2 * p}, {W - (70 + 2 * p), bar, 70 + 2 * p},
+                {W - (70 + 2 * p) - (130 + 2 * p), bar, 130 + 2 * p}};
+    for (int i = 0; i < 3; i++)
+    {
+        EXPECT_EQ(quads[i].x, (float)want[i].x) << i;
+        EXPECT_EQ(quads[i].y, (float)(H - want[i].y - bar)) << i;
+        EXPECT_EQ(quads[i].w, want[i].w) << i;
+        EXPECT_EQ(quads[i].h, bar) << i;
+    }
+}
