@@ -23,21 +23,6 @@ achievement_popup_state_t popup;
 leaderboard_display_state_t board;
 float white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
-struct maybe_lock
-{
-    std::mutex *m;
-    explicit maybe_lock(std::mutex *mutex) : m(mutex)
-    {
-        if (m)
-            m->lock();
-    }
-    ~maybe_lock()
-    {
-        if (m)
-            m->unlock();
-    }
-};
-
 void push_anim(float *subject, float target, void (*cb)(void *))
 {
     anim_entry_t e = {subject, nullptr, cb, widgets_state_get()->anim_tag, (float)WIDGETS_ANIM_MS, target,
@@ -64,7 +49,7 @@ void popup_end(void *)
 {
     uintptr_t badge;
     {
-        maybe_lock guard(popup.lock);
+        widgets_lock_guard guard(popup.lock);
         badge = popup_release_current();
         if (popup.queue[popup.read_index].title)
             popup_show();
@@ -107,7 +92,7 @@ void popup_clear(void)
         return;
     uintptr_t badges[WIDGETS_POPUP_QUEUE] = {};
     {
-        maybe_lock guard(popup.lock);
+        widgets_lock_guard guard(popup.lock);
         for (int n = 0; n < WIDGETS_POPUP_QUEUE && popup.queue[popup.read_index].title; n++)
             badges[n] = popup_release_current();
     }
@@ -137,7 +122,7 @@ void popup_frame(void *data, widgets_state_t *state)
     video_frame_info_t *info = (video_frame_info_t *)data;
     if (popup.read_index < 0)
         return;
-    maybe_lock guard(popup.lock);
+    widgets_lock_guard guard(popup.lock);
     const achievement_popup_entry_t *e = &popup.queue[popup.read_index];
     if (!e->title)
         return;
@@ -201,7 +186,7 @@ void board_init(display_state_t *, anim_state_t *, bool, bool)
 
 void board_clear(void)
 {
-    maybe_lock guard(board.lock);
+    widgets_lock_guard guard(board.lock);
     board.tracker_count = 0;
     board.challenge_count = 0;
 }
@@ -216,7 +201,7 @@ void board_free(void)
 void board_frame(void *data, widgets_state_t *state)
 {
     video_frame_info_t *info = (video_frame_info_t *)data;
-    maybe_lock guard(board.lock);
+    widgets_lock_guard guard(board.lock);
     if (!board.tracker_count && !board.challenge_count)
         return;
     display_state_t *display = state->display;
@@ -288,7 +273,7 @@ void widgets_achievement_push(const char *title, const char *badge_name)
         cheevos_get_badge_texture(badge_name, false, &badge);
     bool dropped = false;
     {
-        maybe_lock guard(popup.lock);
+        widgets_lock_guard guard(popup.lock);
         if (popup.read_index < 0)
         {
             popup.read_index = 0;
@@ -325,7 +310,7 @@ void widgets_achievement_push(const char *title, const char *badge_name)
 void widgets_leaderboard_tracker_set(int32_t id, const char *text)
 {
     widgets_state_t *state = widgets_state_get();
-    maybe_lock guard(board.lock);
+    widgets_lock_guard guard(board.lock);
     unsigned i = 0;
     while (i < board.tracker_count && board.trackers[i].id != id)
         i++;
@@ -355,7 +340,7 @@ void widgets_challenge_indicator_set(int32_t id, const char *badge_name)
     if (badge_name)
         cheevos_get_badge_texture(badge_name, false, &badge);
     {
-        maybe_lock guard(board.lock);
+        widgets_lock_guard guard(board.lock);
         unsigned i = 0;
         while (i < board.challenge_count && board.challenges[i].id != id)
             i++;

@@ -25,28 +25,17 @@ namespace
 load_anim_state_t la;
 bool colours_done;
 
-void colour(float *c, float r, float g, float b, float a)
-{
-    for (int i = 0; i < 4; i++)
-    {
-        c[i * 4 + 0] = r;
-        c[i * 4 + 1] = g;
-        c[i * 4 + 2] = b;
-        c[i * 4 + 3] = a;
-    }
-}
-
 void colours_init(void)
 {
     if (colours_done)
         return;
-    colour(la.colour_background, 0, 0, 0, 1);
-    colour(la.colour_panel, 80 / 255.0f, 80 / 255.0f, 80 / 255.0f, 1);
-    colour(la.colour_top_shadow, 0, 0, 0, 0);
-    colour(la.colour_bottom_shadow, 0, 0, 0, 0);
-    colour(la.colour_left_fade, 0, 0, 0, 0);
-    colour(la.colour_right_fade, 0, 0, 0, 0);
-    colour(la.colour_icon, 224 / 255.0f, 224 / 255.0f, 224 / 255.0f, 1);
+    widgets_colour_fill(la.colour_background, 0, 0, 0, 1);
+    widgets_colour_fill(la.colour_panel, 80 / 255.0f, 80 / 255.0f, 80 / 255.0f, 1);
+    widgets_colour_fill(la.colour_top_shadow, 0, 0, 0, 0);
+    widgets_colour_fill(la.colour_bottom_shadow, 0, 0, 0, 0);
+    widgets_colour_fill(la.colour_left_fade, 0, 0, 0, 0);
+    widgets_colour_fill(la.colour_right_fade, 0, 0, 0, 0);
+    widgets_colour_fill(la.colour_icon, 224 / 255.0f, 224 / 255.0f, 224 / 255.0f, 1);
     la.content_colour = 0xE0E0E0FFu;
     la.system_colour = 0xCFCFCFFFu;
     la.background_opacity = 0.95f;
@@ -303,8 +292,8 @@ void load_frame(void *data, widgets_state_t *state)
     if (bg > 0.0f)
     {
         // Opaque at the screen's edges.
-        colour(la.colour_left_fade, 0, 0, 0, 0);
-        colour(la.colour_right_fade, 0, 0, 0, 0);
+        widgets_colour_fill(la.colour_left_fade, 0, 0, 0, 0);
+        widgets_colour_fill(la.colour_right_fade, 0, 0, 0, 0);
         la.colour_left_fade[3] = la.colour_left_fade[11] = bg;
         la.colour_right_fade[7] = la.colour_right_fade[15] = bg;
         display_draw_quad(display, ud, W, H, (int)la.left_fade_x, (int)la.panel_y, la.margin, la.panel_height, W, H,

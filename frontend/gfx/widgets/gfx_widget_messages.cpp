@@ -19,17 +19,6 @@ note_message_state_t core_st;
 progress_message_state_t progress_st;
 unsigned video_w, video_h;
 
-void fill(float *c, float r, float g, float b)
-{
-    for (int i = 0; i < 4; i++)
-    {
-        c[i * 4 + 0] = r / 255.0f;
-        c[i * 4 + 1] = g / 255.0f;
-        c[i * 4 + 2] = b / 255.0f;
-        c[i * 4 + 3] = 1.0f;
-    }
-}
-
 void defaults(void)
 {
     static bool done;
@@ -37,13 +26,13 @@ void defaults(void)
         return;
     generic_st.text_colour = 0xFFFFFFFFu;
     generic_st.duration_ms = 2000;
-    fill(generic_st.colour_box, 58, 58, 58);
-    fill(generic_st.colour_frame, 122, 122, 122);
+    widgets_colour_rgb(generic_st.colour_box, 58, 58, 58);
+    widgets_colour_rgb(generic_st.colour_frame, 122, 122, 122);
     core_st.text_colour = 0xE0E0E0FFu;
-    fill(core_st.colour_frame, 144, 144, 144);
-    fill(progress_st.colour_track, 58, 58, 58);
-    fill(progress_st.colour_fill, 25, 138, 198);
-    fill(progress_st.colour_fill_unknown, 0, 0, 0);
+    widgets_colour_rgb(core_st.colour_frame, 144, 144, 144);
+    widgets_colour_rgb(progress_st.colour_track, 58, 58, 58);
+    widgets_colour_rgb(progress_st.colour_fill, 25, 138, 198);
+    widgets_colour_rgb(progress_st.colour_fill_unknown, 0, 0, 0);
     done = true;
 }
 

@@ -30,33 +30,11 @@ void colours_init(void)
     static bool done;
     if (done)
         return;
-    const float rgb[3][3] = {{18, 172, 248}, {57, 120, 105}, {49, 113, 152}};
-    float *targets[3] = {colour_info, colour_task_1, colour_task_2};
-    for (int k = 0; k < 3; k++)
-        for (int i = 0; i < 4; i++)
-        {
-            targets[k][i * 4 + 0] = rgb[k][0] / 255.0f;
-            targets[k][i * 4 + 1] = rgb[k][1] / 255.0f;
-            targets[k][i * 4 + 2] = rgb[k][2] / 255.0f;
-            targets[k][i * 4 + 3] = 1.0f;
-        }
+    widgets_colour_rgb(colour_info, 18, 172, 248);
+    widgets_colour_rgb(colour_task_1, 57, 120, 105);
+    widgets_colour_rgb(colour_task_2, 49, 113, 152);
     done = true;
 }
-
-struct lock_guard
-{
-    std::mutex *m;
-    explicit lock_guard(widgets_state_t *state) : m(state->lock)
-    {
-        if (m)
-            m->lock();
-    }
-    ~lock_guard()
-    {
-        if (m)
-            m->unlock();
-    }
-};
 
 size_t ring_used(const widgets_state_t *state)
 {
@@ -84,7 +62,7 @@ void title_slide_end(void *userdata)
 {
     widget_message_t *msg = (widget_message_t *)userdata;
     widgets_state_t *state = widgets_state_get();
-    lock_guard guard(state);
+    widgets_lock_guard guard(state->lock);
     if (msg->next_text)
     {
         char *copy = strdup(msg->next_text);
@@ -150,7 +128,7 @@ void unfold_start(void *userdata)
 
 void stack_move(widgets_state_t *state)
 {
-    lock_guard guard(state);
+    widgets_lock_guard guard(state->lock);
     float y = 0.0f;
     widget_message_t *candidate = nullptr;
     for (int i = (int)state->visible_count - 1; i >= 0; i--)
@@ -176,7 +154,7 @@ void kill_end(void *)
     widgets_state_t *state = widgets_state_get();
     widget_message_t *msg = nullptr;
     {
-        lock_guard guard(state);
+        widgets_lock_guard guard(state->lock);
         size_t i = state->removing_index;
         if (i >= state->visible_count)
             return;
@@ -267,7 +245,7 @@ void widgets_message_push(widgets_state_t *state, queued_task *task, const char 
             char *copy = strdup(title);
             if (copy)
             {
-                lock_guard guard(state);
+                widgets_lock_guard guard(state->lock);
                 std::free(msg->next_text);
                 msg->next_text = copy;
             }
@@ -362,7 +340,7 @@ void widgets_stack_step(widgets_state_t *state)
     {
         widget_message_t *msg = nullptr;
         {
-            lock_guard guard(state);
+            widgets_lock_guard guard(state->lock);
             if (ring_used(state) && state->visible_count < WIDGETS_VISIBLE_MAX)
             {
                 msg = state->pending[state->pending_read];
@@ -533,7 +511,7 @@ void widgets_stack_draw(widgets_state_t *state, display_state_t *display, void *
     colours_init();
     if (!state->visible_count)
         return;
-    lock_guard guard(state);
+    widgets_lock_guard guard(state->lock);
     for (size_t i = 0; i < state->visible_count; i++)
     {
         widget_message_t *msg = state->visible[i];

@@ -17,26 +17,15 @@ float white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 const char *const icon_files[4] = {"menu_volume_med.png", "menu_volume_max.png", "menu_volume_min.png",
                                    "menu_volume_mute.png"};
 
-void fill(float *c, float r, float g, float b)
-{
-    for (int i = 0; i < 4; i++)
-    {
-        c[i * 4 + 0] = r / 255.0f;
-        c[i * 4 + 1] = g / 255.0f;
-        c[i * 4 + 2] = b / 255.0f;
-        c[i * 4 + 3] = 1.0f;
-    }
-}
-
 void defaults(void)
 {
     if (vol.tag)
         return;
     vol.tag = (uintptr_t)&vol;
-    fill(vol.colour_bar_dark, 26, 26, 26);
-    fill(vol.colour_bar_blue, 25, 138, 198);
-    fill(vol.colour_bar_yellow, 245, 221, 25);
-    fill(vol.colour_bar_red, 194, 59, 34);
+    widgets_colour_rgb(vol.colour_bar_dark, 26, 26, 26);
+    widgets_colour_rgb(vol.colour_bar_blue, 25, 138, 198);
+    widgets_colour_rgb(vol.colour_bar_yellow, 245, 221, 25);
+    widgets_colour_rgb(vol.colour_bar_red, 194, 59, 34);
 }
 
 void fade_out(void *)

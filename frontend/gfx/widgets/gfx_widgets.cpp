@@ -42,22 +42,11 @@ const char *const icon_files[WIDGET_ICON_COUNT] = {
     "menu_hourglass.png", "menu_check.png",     "menu_info.png",   "menu_achievements.png",
 };
 
-void colour_fill(float *c, float r, float g, float b, float a)
-{
-    for (int i = 0; i < 4; i++)
-    {
-        c[i * 4 + 0] = r;
-        c[i * 4 + 1] = g;
-        c[i * 4 + 2] = b;
-        c[i * 4 + 3] = a;
-    }
-}
-
 void set_colours(widgets_state_t *state)
 {
-    colour_fill(state->colour_backdrop, 0, 0, 0, 0.75f);
-    colour_fill(state->colour_box_bg, 58.0f / 255.0f, 58.0f / 255.0f, 58.0f / 255.0f, 1.0f);
-    colour_fill(state->colour_white, 1, 1, 1, 1);
+    widgets_colour_fill(state->colour_backdrop, 0, 0, 0, 0.75f);
+    widgets_colour_fill(state->colour_box_bg, 58.0f / 255.0f, 58.0f / 255.0f, 58.0f / 255.0f, 1.0f);
+    widgets_colour_fill(state->colour_white, 1, 1, 1, 1);
 }
 
 // Joins dir and name, with a separator only after a non-empty directory.
@@ -236,6 +225,22 @@ widgets_state_t *widgets_state_get(void)
 void widgets_set_alpha(float *colour, float alpha)
 {
     colour[3] = colour[7] = colour[11] = colour[15] = alpha;
+}
+
+void widgets_colour_fill(float *colour, float r, float g, float b, float a)
+{
+    for (int i = 0; i < 4; i++)
+    {
+        colour[i * 4 + 0] = r;
+        colour[i * 4 + 1] = g;
+        colour[i * 4 + 2] = b;
+        colour[i * 4 + 3] = a;
+    }
+}
+
+void widgets_colour_rgb(float *colour, unsigned r, unsigned g, unsigned b)
+{
+    widgets_colour_fill(colour, (float)r / 255.0f, (float)g / 255.0f, (float)b / 255.0f, 1.0f);
 }
 
 void widgets_timer_start(float *timer, float duration_ms, void (*cb)(void *), void *userdata)

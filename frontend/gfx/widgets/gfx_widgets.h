@@ -425,6 +425,28 @@ void widgets_blit_icon(void *userdata, display_state_t *display, unsigned video_
 // A float animated from 0 to 1 over duration_ms; cb runs at its end. Restarting begins again at 0.
 void widgets_timer_start(float *timer, float duration_ms, void (*cb)(void *), void *userdata);
 void widgets_set_alpha(float *colour, float alpha);
+// A colour array of four equal vertices.
+void widgets_colour_fill(float *colour, float r, float g, float b, float a);
+// The same from 0-255 components, opaque.
+void widgets_colour_rgb(float *colour, unsigned r, unsigned g, unsigned b);
+
+// Holds a lock that may be absent (then nothing is locked).
+struct widgets_lock_guard
+{
+    std::mutex *m;
+    explicit widgets_lock_guard(std::mutex *mutex) : m(mutex)
+    {
+        if (m)
+            m->lock();
+    }
+    ~widgets_lock_guard()
+    {
+        if (m)
+            m->unlock();
+    }
+    widgets_lock_guard(const widgets_lock_guard &) = delete;
+    widgets_lock_guard &operator=(const widgets_lock_guard &) = delete;
+};
 
 // The stack's part of the iterate and frame steps, and its teardown.
 void widgets_stack_step(widgets_state_t *state);
