@@ -44,4 +44,7 @@ bool cheevos_check_disallowed_settings(void);
 // bytes may be read from the pointer.
 uint8_t *cheevos_address_to_pointer(uint32_t address, size_t *avail = nullptr);
 
+// The texture of an achievement's badge (locked or unlocked picture); false when there is none.
+bool cheevos_get_badge_texture(const char *badge, bool locked, uintptr_t *texture);
+
 #endif

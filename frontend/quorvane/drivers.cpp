@@ -540,9 +540,11 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
 
     core_info_init_current_core();
 
-    const char *display = display_driver_find(video_driver_get_ident());
-    if (font_enable && widgets_enable && video_driver_supports_widgets() && display && std::strcmp(display, "null") != 0)
-        st->widgets_active = widgets_init(widgets_state_get(), display, settings, threaded, st->video_width,
+    display_state_t *display = display_state_get();
+    display_driver_find(display);
+    if (font_enable && widgets_enable && video_driver_supports_widgets())
+        st->widgets_active = widgets_init(widgets_state_get(), display, anim_get_ptr(), settings,
+                                          (uintptr_t)&st->widgets_active, threaded, st->video_width,
                                           st->video_height, settings->bools.video_fullscreen || st->fullscreen_forced,
                                           settings->paths.assets_directory, settings->paths.video_font_path);
 

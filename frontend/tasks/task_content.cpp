@@ -27,6 +27,7 @@
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
 #include "content_aids/patch.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "core_info/core_info.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
@@ -269,6 +270,8 @@ void content_history_push_after_load(bool pending_quick_menu)
         menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
     if (!*st->path_content || st->core_type == CORE_TYPE_DUMMY)
         return;
+    if (st->widgets_active && host_settings()->bools.menu_show_load_content_animation)
+        widgets_content_load_start();
     content_history_push(content_st.pending_label, SIZE_MAX);
 }
 
