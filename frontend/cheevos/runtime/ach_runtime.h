@@ -391,6 +391,10 @@ int ach_runtime_get_richpresence(ach_runtime_t* self, char* buffer, size_t size,
 void ach_runtime_do_frame(ach_runtime_t* self, ach_runtime_event_handler_t handler,
                           void* handler_ud, ach_peek_t peek, void* ud);
 void ach_runtime_reset(ach_runtime_t* self);
+/* Drops shared references whose address has no memory (valid answers 0) and marks what uses
+ * them; the next frame raises their disabled events. */
+typedef int (*ach_address_valid_t)(uint32_t address, void* ud);
+void ach_runtime_invalidate_addresses(ach_runtime_t* self, ach_address_valid_t valid, void* ud);
 
 /* The progress block carried in save states (hit counts, trigger states, reference values). */
 int ach_runtime_progress_size(ach_runtime_t* self);
