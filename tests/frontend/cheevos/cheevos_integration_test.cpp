@@ -1,0 +1,248 @@
+// The achievements integration on a fake core's memory: activation of patch data, per-frame
+// awards, address checks, unlock lists, hardcore switches, leaderboard settings and the
+// progress block inside save states.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cheevos/cheevos.h"
+#include "configuration/configuration.h"
+#include "quorvane/content.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+
+namespace {
+
+std::vector<uint8_t> g_rdram;
+std::string g_core_state = "CORESTATE";
+
+void* fake_memory_data(unsigned id) { return id == VEXA_MEMORY_SYSTEM_RAM ? g_rdram.data() : nullptr; }
+size_t fake_memory_size(unsigned id) { return id == VEXA_MEMORY_SYSTEM_RAM ? g_rdram.size() : 0; }
+size_t fake_size(void) { return g_core_state.size(); }
+bool fake_serialize(void* data, size_t size) {
+  if (size < g_core_state.size()) return false;
+  memcpy(data, g_core_state.data(), g_core_state.size());
+  return true;
+}
+bool fake_unserialize(const void*, size_t size) { return size > 0; }
+
+// N64 (console 2): 11 and 14 official, 12 unofficial, 13 reads past the 8 MiB of RDRAM.
+const char* kPatch = R"json({"Success":true,"PatchData":{"ID":77,"Title":"Game","ConsoleID":2,
+  "Achievements":[
+    {"ID":11,"MemAddr":"0xH0010=1","Title":"Eleven","Description":"d","Points":5,"BadgeName":"00011","Flags":3},
+    {"ID":12,"MemAddr":"0xH0011=1","Title":"Twelve","Description":"d","Points":5,"BadgeName":"00012","Flags":5},
+    {"ID":13,"MemAddr":"0xH900000=1","Title":"Thirteen","Description":"d","Points":5,"BadgeName":"00013","Flags":3},
+    {"ID":14,"MemAddr":"0xH0012=1(3)","Title":"Fourteen","Description":"d","Points":5,"BadgeName":"00014","Flags":3}
+  ],
+  "Leaderboards":[
+    {"ID":21,"Mem":"STA:0xH20=1::CAN:0xH20=2::SUB:0xH20=3::VAL:0xH21","Format":"VALUE","Title":"LB","Description":"x"}
+  ]}})json";
+
+struct Integration : ::testing::Test {
+  cheevos_state_t* cs = cheevos_state_get();
+  void SetUp() override {
+    g_rdram.assign(8u << 20, 0);
+    frontend_state_t* st = frontend_state_get_ptr();
+    st->core.vexa_get_memory_data = fake_memory_data;
+    st->core.vexa_get_memory_size = fake_memory_size;
+    st->core.vexa_serialize_size = fake_size;
+    st->core.vexa_serialize = fake_serialize;
+    st->core.vexa_unserialize = fake_unserialize;
+    settings_t* s = host_settings();
+    s->bools.cheevos_enable = true;
+    s->bools.cheevos_hardcore_mode_enable = false;
+    s->bools.cheevos_test_unofficial = false;
+    s->bools.rewind_enable = false;
+    strcpy(s->arrays.cheevos_leaderboards_enable, "false");
+    cheevos_unload();
+  }
+  void TearDown() override {
+    cheevos_unload();
+    frontend_state_t* st = frontend_state_get_ptr();
+    st->core.vexa_get_memory_data = nullptr;
+    st->core.vexa_get_memory_size = nullptr;
+    st->core.vexa_serialize_size = nullptr;
+    st->core.vexa_serialize = nullptr;
+    st->core.vexa_unserialize = nullptr;
+    host_settings()->bools.cheevos_enable = false;
+    host_settings()->bools.cheevos_hardcore_mode_enable = false;
+  }
+  cheevos_achievement_t* ach(uint32_t id) {
+    for (uint32_t i = 0; i < cs->patchdata.core_count; i++)
+      if (cs->patchdata.core[i].id == id) return &cs->patchdata.core[i];
+    for (uint32_t i = 0; i < cs->patchdata.unofficial_count; i++)
+      if (cs->patchdata.unofficial[i].id == id) return &cs->patchdata.unofficial[i];
+    return nullptr;
+  }
+  bool in_runtime(uint32_t id) {
+    for (uint32_t i = 0; i < cs->runtime.trigger_count; i++)
+      if (cs->runtime.triggers[i].id == id && cs->runtime.triggers[i].trigger) return true;
+    return false;
+  }
+  bool lboard_in_runtime(uint32_t id) {
+    for (uint32_t i = 0; i < cs->runtime.lboard_count; i++)
+      if (cs->runtime.lboards[i].id == id && cs->runtime.lboards[i].lboard) return true;
+    return false;
+  }
+  int trigger_state(uint32_t id) {
+    for (uint32_t i = 0; i < cs->runtime.trigger_count; i++)
+      if (cs->runtime.triggers[i].id == id && cs->runtime.triggers[i].trigger)
+        return cs->runtime.triggers[i].trigger->state;
+    return -1;
+  }
+  ach_condition_t* first_condition(uint32_t id) {
+    for (uint32_t i = 0; i < cs->runtime.trigger_count; i++)
+      if (cs->runtime.triggers[i].id == id && cs->runtime.triggers[i].trigger)
+        return cs->runtime.triggers[i].trigger->requirement->conditions;
+    return nullptr;
+  }
+};
+
+TEST_F(Integration, AwardsOnceAndDisablesWhatHasNoMemory) {
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  EXPECT_TRUE(cs->loaded);
+  EXPECT_EQ(cs->memory.total_size, 8u << 20);
+  EXPECT_EQ(ach(11)->active, 3);
+  EXPECT_FALSE(in_runtime(12));  // unofficial ones wait for the test setting
+  EXPECT_FALSE(lboard_in_runtime(21));  // leaderboards only in hardcore
+
+  cheevos_do_frame();
+  EXPECT_EQ(ach(13)->memaddr, nullptr);  // disabled: its address has no memory
+  EXPECT_EQ(trigger_state(13), ACH_TRIGGER_STATE_DISABLED);
+
+  g_rdram[0x10] = 1;
+  cheevos_do_frame();
+  EXPECT_FALSE(in_runtime(11));
+  EXPECT_EQ(ach(11)->active, 2);  // unlocked in softcore, still locked in hardcore
+  int64_t when = ach(11)->unlock_time;
+  EXPECT_NE(when, 0);
+  cheevos_do_frame();
+  EXPECT_EQ(ach(11)->unlock_time, when);
+
+  cheevos_unload();
+  EXPECT_FALSE(cs->loaded);
+  EXPECT_EQ(cs->patchdata.core, nullptr);
+  EXPECT_EQ(cs->runtime.trigger_count, 0u);
+  EXPECT_EQ(cs->memory.count, 0u);
+}
+
+TEST_F(Integration, PeekReadsOnlyInsideTheRegion) {
+  g_rdram.assign(4u << 20, 0);
+  g_rdram[0x3FFFFE] = 0x34;
+  g_rdram[0x3FFFFF] = 0x12;
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  ASSERT_EQ(cs->memory.total_size, 8u << 20);  // the rest is filler without memory
+  EXPECT_EQ(cheevos_peek(0x3FFFFE, 4, nullptr), 0x1234u);
+  EXPECT_EQ(cheevos_peek(0x3FFFFF, 3, nullptr), 0x12u);
+  EXPECT_EQ(cheevos_peek(0x3FFFFE, 2, nullptr), 0x1234u);
+  EXPECT_EQ(cheevos_peek(0x400000, 1, nullptr), 0u);
+  EXPECT_EQ(cheevos_peek(0x3FFFFE, 5, nullptr), 0u);
+}
+
+// The console's rows are still registered (without memory), so activation waits for the first
+// frame, which finds no memory either and unloads.
+TEST_F(Integration, CoreWithoutMemoryIsRefused) {
+  frontend_state_get_ptr()->core.vexa_get_memory_data = nullptr;
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  EXPECT_EQ(cs->memory.count, 0u);
+  EXPECT_TRUE(cs->loaded);
+  cheevos_do_frame();
+  EXPECT_FALSE(cs->loaded);
+  EXPECT_FALSE(cs->core_supports_achievements);
+  cs->core_supports_achievements = true;
+  EXPECT_EQ(cheevos_activate_patchdata(cs, "{\"Success\":false,\"Error\":\"Bad game\"}"), -1);
+  EXPECT_FALSE(cs->loaded);
+}
+
+TEST_F(Integration, UnlockListsRemoveWhatTheCurrentModeAlreadyHas) {
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  cheevos_unlocked_callback(11, (void*)(uintptr_t)2);  // hardcore list, softcore play
+  EXPECT_EQ(ach(11)->active, 1);
+  EXPECT_TRUE(in_runtime(11));
+  cheevos_unlocked_callback(11, (void*)(uintptr_t)1);
+  EXPECT_EQ(ach(11)->active, 0);
+  EXPECT_FALSE(in_runtime(11));
+  cheevos_unlocked_callback(999, (void*)(uintptr_t)1);  // unknown ids change nothing
+}
+
+TEST_F(Integration, HardcoreSwitchesAchievementsAndLeaderboards) {
+  settings_t* s = host_settings();
+  s->bools.cheevos_hardcore_mode_enable = true;
+  strcpy(s->arrays.cheevos_leaderboards_enable, "trackers");
+  cheevos_apply_leaderboard_setting();
+  EXPECT_TRUE(cs->leaderboards_enabled);
+  EXPECT_TRUE(cs->leaderboard_trackers);
+  EXPECT_FALSE(cs->leaderboard_notifications);
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  EXPECT_TRUE(lboard_in_runtime(21));
+  cheevos_unlocked_callback(11, (void*)(uintptr_t)1);  // unlocked in softcore only
+  EXPECT_TRUE(in_runtime(11));
+
+  cheevos_toggle_hardcore(cs);  // pause
+  EXPECT_FALSE(cheevos_hardcore_active());
+  EXPECT_FALSE(lboard_in_runtime(21));
+  EXPECT_FALSE(in_runtime(11));  // softcore has it already
+  EXPECT_TRUE(in_runtime(14));
+  cheevos_apply_leaderboard_setting();
+  EXPECT_FALSE(cs->leaderboards_enabled);  // follows hardcore
+
+  cheevos_toggle_hardcore(cs);  // resume
+  EXPECT_TRUE(cheevos_hardcore_active());
+  EXPECT_TRUE(in_runtime(11));
+  cheevos_apply_leaderboard_setting();
+  EXPECT_TRUE(lboard_in_runtime(21));
+
+  struct Case { const char* text; bool enabled, notifications, trackers; };
+  const Case cases[] = {{"true", true, true, true}, {"notifications", true, true, false},
+                        {"True", false, false, false}, {"false", false, false, false}};
+  for (const Case& c : cases) {
+    strcpy(s->arrays.cheevos_leaderboards_enable, c.text);
+    cheevos_apply_leaderboard_setting();
+    EXPECT_EQ(cs->leaderboards_enabled, c.enabled) << c.text;
+    EXPECT_EQ(cs->leaderboard_notifications, c.notifications) << c.text;
+    EXPECT_EQ(cs->leaderboard_trackers, c.trackers) << c.text;
+    EXPECT_EQ(lboard_in_runtime(21), c.enabled) << c.text;
+  }
+}
+
+// Hit counts travel in the state's "ACHV" block; a raw core state or a damaged block starts
+// the achievements over.
+TEST_F(Integration, SaveStatesCarryTheProgress) {
+  size_t plain = content_state_container_size();
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  g_rdram[0x12] = 1;
+  cheevos_do_frame();
+  ASSERT_EQ(first_condition(14)->current_hits, 1u);
+
+  size_t size = content_state_container_size();
+  EXPECT_EQ(size, plain + 8 + ((cheevos_progress_size() + 7) & ~(size_t)7));
+  std::vector<uint8_t> state(size);
+  ASSERT_TRUE(content_serialize_state(state.data(), state.size()));
+  bool found = false;
+  for (size_t i = 0; i + 4 <= state.size(); i++) found |= memcmp(&state[i], "ACHV", 4) == 0;
+  EXPECT_TRUE(found);
+
+  cheevos_do_frame();
+  ASSERT_EQ(first_condition(14)->current_hits, 2u);
+  ASSERT_TRUE(content_deserialize_state(state.data(), state.size()));
+  EXPECT_EQ(first_condition(14)->current_hits, 1u);
+
+  ASSERT_TRUE(content_deserialize_state(g_core_state.data(), g_core_state.size()));
+  EXPECT_EQ(first_condition(14)->current_hits, 0u);
+
+  cheevos_do_frame();
+  cheevos_do_frame();
+  ASSERT_EQ(first_condition(14)->current_hits, 2u);
+  std::vector<uint8_t> damaged = state;
+  damaged[damaged.size() - 20] ^= 0x55;  // inside the progress block, before "END "
+  ASSERT_TRUE(content_deserialize_state(damaged.data(), damaged.size()));
+  EXPECT_EQ(first_condition(14)->current_hits, 0u);
+
+  cheevos_unload();
+  EXPECT_EQ(content_state_container_size(), plain);
+}
+
+}  // namespace
