@@ -356,13 +356,13 @@ static void cheevos_award_achievement(cheevos_achievement_t *a)
         return; // unofficial: announced, never sent
     settings_t *settings = host_settings();
     cheevos_http_request_t req;
-    if (ach_url_award_achievement(&req, "", settings ? settings->arrays.cheevos_username : "",
+    if (ach_url_award_achievement(&req, cheevos_request_base(), settings ? settings->arrays.cheevos_username : "",
                                   cheevos_state.token, a->id, hardcore, cheevos_state.hash) != 0)
     {
         log_error("[ACHIEVEMENTS]: Buffer too small to create URL\n");
         return;
     }
-    cheevos_send_request(&req, "Award");
+    cheevos_send_request(&req, CHEEVOS_REQUEST_AWARD, a->id);
 }
 
 static void cheevos_format(char *out, int size, const cheevos_leaderboard_t *lb, int32_t value)
@@ -403,13 +403,13 @@ static void cheevos_lboard_submit(cheevos_leaderboard_t *lb, int32_t value)
     cheevos_message(msg, 120);
     settings_t *settings = host_settings();
     cheevos_http_request_t req;
-    if (ach_url_submit_lboard(&req, "", settings ? settings->arrays.cheevos_username : "",
+    if (ach_url_submit_lboard(&req, cheevos_request_base(), settings ? settings->arrays.cheevos_username : "",
                               cheevos_state.token, lb->id, value) != 0)
     {
         log_error("[ACHIEVEMENTS]: Buffer too small to create URL\n");
         return;
     }
-    cheevos_send_request(&req, "Leaderboard entry");
+    cheevos_send_request(&req, CHEEVOS_REQUEST_LEADERBOARD, lb->id);
 }
 
 void cheevos_handle_event(const ach_runtime_event_t *event, void *ud)

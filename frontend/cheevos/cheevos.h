@@ -3,8 +3,9 @@
 // What is built: the hardcore-mode state that the host's checks read, the achievement address
 // space over the running core's memory, and — once a game's definitions have been activated
 // from the service's patch data — the per-frame evaluation with its awards, leaderboard
-// attempts and submissions, reset, unload and the progress block in save states. Requests to
-// the service are built but go to a least sender that refuses them (no service connection yet).
+// attempts and submissions, reset, unload and the progress block in save states. Awards and
+// leaderboard entries are sent to the service at "cheevos_request_url"; nothing logs in or
+// fetches a game's definitions yet.
 //
 // Hardcore mode is active while "cheevos_enable" and "cheevos_hardcore_mode_enable" are both set
 // and hardcore has not been paused (by the toggle command, a cheat or a disallowed setting).
@@ -91,7 +92,16 @@ bool cheevos_progress_deserialize(const uint8_t *data, size_t size);
 // A state without a usable progress block was loaded.
 void cheevos_progress_reset(void);
 
-// Sends an award or leaderboard request to the service; false when it was not sent.
-bool cheevos_send_request(const cheevos_http_request_t *request, const char *what);
+enum
+{
+    CHEEVOS_REQUEST_AWARD = 1,
+    CHEEVOS_REQUEST_LEADERBOARD = 2
+};
+
+// The request endpoint's base address ("cheevos_request_url"; empty when none is set).
+const char *cheevos_request_base(void);
+// Sends an award or leaderboard request to the service in the background, again after failed
+// transfers and 5xx answers; false when it was not sent.
+bool cheevos_send_request(const cheevos_http_request_t *request, int kind, uint32_t id);
 
 #endif

@@ -3,11 +3,21 @@
 // progress block inside save states.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include <features/features_cpu.h>
+#include <queues/task_queue.h>
+
 #include "cheevos/cheevos.h"
+#include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
@@ -243,6 +253,123 @@ TEST_F(Integration, SaveStatesCarryTheProgress) {
 
   cheevos_unload();
   EXPECT_EQ(content_state_container_size(), plain);
+}
+
+// A fake service on loopback: it records every request (method, path, body) and answers the
+// first award with a 500, everything else with success.
+const char* kFakeService = R"py(
+import http.server, sys
+log = open(sys.argv[1], "a", buffering=1)
+awards = [0]
+class H(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *a): pass
+    def answer(self, code, body):
+        self.send_response(code)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def do_POST(self):
+        n = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(n).decode()
+        log.write("POST %s %s\n" % (self.path, body))
+        if "r=awardachievement" in self.path:
+            awards[0] += 1
+            if awards[0] == 1:
+                return self.answer(500, b"oops")
+        self.answer(200, b'{"Success":true}')
+    def do_GET(self):
+        log.write("GET %s\n" % self.path)
+        self.answer(200, b'{"Success":true}')
+s = http.server.HTTPServer(("127.0.0.1", 0), H)
+print(s.server_address[1], flush=True)
+s.serve_forever()
+)py";
+
+struct FakeService {
+  pid_t pid = -1;
+  int port = 0;
+  std::string log_path;
+  FakeService() {
+    const char* h = getenv("QV_TEST_HOME");
+    std::string home = h ? h : "/tmp";
+    std::string script = home + "/fake_service.py";
+    log_path = home + "/fake_service.log";
+    std::ofstream(script) << kFakeService;
+    std::ofstream(log_path, std::ios::trunc).close();
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      execlp("python3", "python3", script.c_str(), log_path.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    FILE* f = fdopen(fds[0], "r");
+    if (f && fscanf(f, "%d", &port) != 1) port = 0;
+    if (f) fclose(f);
+  }
+  ~FakeService() {
+    if (pid > 0) kill(pid, SIGTERM);
+  }
+  std::vector<std::string> requests() const {
+    std::ifstream in(log_path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+};
+
+bool any_task(queued_task*, void*) { return true; }
+
+TEST_F(Integration, AwardReachesTheServiceOnceWithItsTokenInTheBody) {
+  FakeService service;
+  ASSERT_GT(service.port, 0);
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
+  strcpy(s->arrays.cheevos_username, "player one");
+  strcpy(cs->token, "SECRETTOKEN42");
+  strcpy(cs->hash, "0123456789abcdef0123456789abcdef");
+  task_queue_set_threaded(false);
+  task_queue_init(false, nullptr);
+
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  cheevos_do_frame();
+  g_rdram[0x10] = 1;
+  cheevos_do_frame();
+  // The first answer is a 500: the award is sent again after a short delay, and only then the
+  // queue runs empty. Bounded by a wall-clock limit far above the retry delay.
+  int64_t give_up = cpu_features_get_time_usec() + 30 * 1000000LL;
+  while (task_queue_find(any_task, nullptr) && cpu_features_get_time_usec() < give_up) {
+    task_queue_check();
+    usleep(2000);
+  }
+  EXPECT_FALSE(task_queue_find(any_task, nullptr));
+  task_queue_deinit();
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
+  cs->token[0] = 0;
+
+  std::vector<std::string> seen = service.requests();
+  const std::string award =
+      "POST /dorequest.php?r=awardachievement&u=player+one&a=11&h=0&m=0123456789abcdef0123456789abcdef t=SECRETTOKEN42";
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], award);
+  EXPECT_EQ(seen[1], award);
+  for (const std::string& line : seen)
+    EXPECT_EQ(line.substr(0, line.find(' ', 5)).find("SECRETTOKEN42"), std::string::npos) << line;
+}
+
+TEST_F(Integration, SecretsAreNotSentOverPlainHttpToOtherHosts) {
+  settings_t* s = host_settings();
+  cheevos_http_request_t req;
+  strcpy(s->arrays.cheevos_request_url, "http://svc.example/");
+  ASSERT_EQ(ach_url_award_achievement(&req, cheevos_request_base(), "u", "TOK", 1, false, ""), 0);
+  EXPECT_FALSE(cheevos_send_request(&req, CHEEVOS_REQUEST_AWARD, 1));
+  s->arrays.cheevos_request_url[0] = 0;
+  EXPECT_FALSE(cheevos_send_request(&req, CHEEVOS_REQUEST_AWARD, 1));
 }
 
 }  // namespace
