@@ -10,6 +10,7 @@
 
 #include <features/features_cpu.h>
 
+#include "cheevos/cheevos_load.h"
 #include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
 #include "quorvane/command.h"
@@ -461,6 +462,7 @@ void cheevos_handle_event(const ach_runtime_event_t *event, void *ud)
 
 void cheevos_do_frame(void)
 {
+    cheevos_load_mailbox_take();
     int command = cheevos_state.pending_command.exchange(0);
     if (command)
         command_dispatch((enum command_id)command, nullptr);
@@ -497,6 +499,7 @@ void cheevos_reset_game(bool widgets_ready)
 
 void cheevos_unload(void)
 {
+    cheevos_load_cancel_and_wait();
     std::memset(&cheevos_state.memory, 0, sizeof(cheevos_state.memory));
     cheevos_free_patchdata(&cheevos_state.patchdata);
     cheevos_state.loaded = false;

@@ -17,6 +17,7 @@
 #include <queues/task_queue.h>
 
 #include "cheevos/cheevos.h"
+#include "cheevos/cheevos_load.h"
 #include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
 #include "quorvane/content.h"
@@ -258,8 +259,10 @@ TEST_F(Integration, SaveStatesCarryTheProgress) {
 // A fake service on loopback: it records every request (method, path, body) and answers the
 // first award with a 500, everything else with success.
 const char* kFakeService = R"py(
-import http.server, sys
+import hashlib, http.server, sys, urllib.parse
 log = open(sys.argv[1], "a", buffering=1)
+known = hashlib.md5(open(sys.argv[2], "rb").read()).hexdigest() if len(sys.argv) > 2 else ""
+patch = open(sys.argv[3], "rb").read() if len(sys.argv) > 3 else b"{}"
 awards = [0]
 class H(http.server.BaseHTTPRequestHandler):
     def log_message(self, *a): pass
@@ -273,13 +276,30 @@ class H(http.server.BaseHTTPRequestHandler):
         n = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(n).decode()
         log.write("POST %s %s\n" % (self.path, body))
-        if "r=awardachievement" in self.path:
+        q = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
+        form = urllib.parse.parse_qs(body)
+        r = q.get("r", [""])[0]
+        if r == "awardachievement":
             awards[0] += 1
             if awards[0] == 1:
                 return self.answer(500, b"oops")
+        if r == "login":
+            if form.get("p") == ["hunter2 secret"]:
+                return self.answer(200, b'{"Success":true,"Token":"TOKEN777"}')
+            return self.answer(200, b'{"Success":false,"Error":"Invalid password"}')
+        if form.get("t") != ["TOKEN777"] and r != "awardachievement":
+            return self.answer(200, b'{"Success":false,"Error":"Bad token"}')
+        if r == "patch":
+            return self.answer(200, patch)
+        if r == "unlocks":
+            return self.answer(200, b'{"Success":true,"UserUnlocks":[14]}' if q.get("h") == ["0"] else b'{"Success":true,"UserUnlocks":[]}')
         self.answer(200, b'{"Success":true}')
     def do_GET(self):
         log.write("GET %s\n" % self.path)
+        q = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
+        if q.get("r") == ["gameid"]:
+            gid = b"77" if q.get("m") == [known] else b"0"
+            return self.answer(200, b'{"Success":true,"GameID":' + gid + b'}')
         self.answer(200, b'{"Success":true}')
 s = http.server.HTTPServer(("127.0.0.1", 0), H)
 print(s.server_address[1], flush=True)
@@ -290,7 +310,7 @@ struct FakeService {
   pid_t pid = -1;
   int port = 0;
   std::string log_path;
-  FakeService() {
+  explicit FakeService(const std::string& rom = "", const std::string& patch = "") {
     const char* h = getenv("QV_TEST_HOME");
     std::string home = h ? h : "/tmp";
     std::string script = home + "/fake_service.py";
@@ -303,7 +323,10 @@ struct FakeService {
     if (pid == 0) {
       dup2(fds[1], 1);
       close(fds[0]);
-      execlp("python3", "python3", script.c_str(), log_path.c_str(), (char*)nullptr);
+      if (rom.empty())
+        execlp("python3", "python3", script.c_str(), log_path.c_str(), (char*)nullptr);
+      else
+        execlp("python3", "python3", script.c_str(), log_path.c_str(), rom.c_str(), patch.c_str(), (char*)nullptr);
       _exit(127);
     }
     close(fds[1]);
@@ -370,6 +393,107 @@ TEST_F(Integration, SecretsAreNotSentOverPlainHttpToOtherHosts) {
   EXPECT_FALSE(cheevos_send_request(&req, CHEEVOS_REQUEST_AWARD, 1));
   s->arrays.cheevos_request_url[0] = 0;
   EXPECT_FALSE(cheevos_send_request(&req, CHEEVOS_REQUEST_AWARD, 1));
+}
+
+std::string write_home_file(const std::string& name, const std::string& bytes) {
+  const char* h = getenv("QV_TEST_HOME");
+  std::string path = std::string(h ? h : "/tmp") + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// Steps the queue and the frame until the load task has ended (bounded by a wall-clock limit).
+void run_load() {
+  int64_t give_up = cpu_features_get_time_usec() + 30 * 1000000LL;
+  while (cheevos_load_running() && cpu_features_get_time_usec() < give_up) {
+    task_queue_check();
+    cheevos_do_frame();
+    usleep(1000);
+  }
+  cheevos_do_frame();
+}
+
+// Identify, log in with the password, fetch the definitions and the unlock lists, post the
+// activity: the token is kept and the password cleared, and no secret is ever in a URL.
+TEST_F(Integration, LoadSequenceAgainstTheFakeService) {
+  std::string rom_bytes(300000, '\0');
+  for (size_t i = 0; i < rom_bytes.size(); i++) rom_bytes[i] = (char)(i * 7 + 3);
+  std::string rom = write_home_file("game.n64", rom_bytes);
+  std::string patch = write_home_file("patch.json", kPatch);
+  FakeService service(rom, patch);
+  ASSERT_GT(service.port, 0);
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
+  strcpy(s->arrays.cheevos_username, "player one");
+  strcpy(s->arrays.cheevos_password, "hunter2 secret");
+  s->arrays.cheevos_token[0] = 0;
+  task_queue_set_threaded(false);
+  task_queue_init(false, nullptr);
+
+  vexa_game_info info = {rom.c_str(), rom_bytes.data(), rom_bytes.size(), nullptr};
+  ASSERT_TRUE(cheevos_load(&info));
+  run_load();
+  EXPECT_FALSE(cheevos_load_running());
+  EXPECT_TRUE(cs->loaded);
+  EXPECT_EQ(strlen(cs->hash), 32u);
+  EXPECT_STREQ(s->arrays.cheevos_token, "TOKEN777");
+  EXPECT_STREQ(cs->token, "TOKEN777");
+  EXPECT_STREQ(s->arrays.cheevos_password, "");
+  ASSERT_NE(ach(14), nullptr);
+  EXPECT_EQ(ach(14)->active, 2);  // the softcore list says it is unlocked
+  EXPECT_FALSE(in_runtime(14));
+  EXPECT_TRUE(in_runtime(11));
+
+  std::vector<std::string> seen = service.requests();
+  std::vector<std::string> expected = {
+    "GET /dorequest.php?r=gameid&m=" + std::string(cs->hash),
+    "POST /dorequest.php?r=login&u=player+one p=hunter2+secret",
+    "POST /dorequest.php?r=patch&u=player+one&g=77 t=TOKEN777",
+    "POST /dorequest.php?r=unlocks&u=player+one&g=77&h=0 t=TOKEN777",
+    "POST /dorequest.php?r=unlocks&u=player+one&g=77&h=1 t=TOKEN777",
+    "POST /dorequest.php?r=postactivity&u=player+one&a=3&m=77 t=TOKEN777",
+  };
+  EXPECT_EQ(seen, expected);
+  for (const std::string& line : seen) {
+    std::string url = line.substr(0, line.find(' ', 5));
+    EXPECT_EQ(url.find("hunter2"), std::string::npos) << line;
+    EXPECT_EQ(url.find("TOKEN777"), std::string::npos) << line;
+  }
+
+  cheevos_unload();
+  EXPECT_STREQ(cs->token, "TOKEN777");  // kept while the setting holds it
+  task_queue_deinit();
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
+  s->arrays.cheevos_token[0] = 0;
+  cs->token[0] = 0;
+}
+
+// A stored token the service refuses is cleared, so that the next content logs in with the
+// password; nothing is loaded.
+TEST_F(Integration, RefusedLoginClearsTheStoredToken) {
+  std::string rom = write_home_file("game2.n64", std::string(5000, 'x'));
+  std::string patch = write_home_file("patch2.json", kPatch);
+  FakeService service(rom, patch);
+  ASSERT_GT(service.port, 0);
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
+  strcpy(s->arrays.cheevos_username, "player one");
+  strcpy(s->arrays.cheevos_token, "STALE");
+  cs->token[0] = 0;
+  task_queue_set_threaded(false);
+  task_queue_init(false, nullptr);
+  vexa_game_info info = {rom.c_str(), nullptr, 0, nullptr};
+  ASSERT_TRUE(cheevos_load(&info));
+  run_load();
+  EXPECT_FALSE(cs->loaded);
+  EXPECT_STREQ(s->arrays.cheevos_token, "");
+  std::vector<std::string> seen = service.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1], "POST /dorequest.php?r=login&u=player+one t=STALE");
+  task_queue_deinit();
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
 }
 
 }  // namespace
