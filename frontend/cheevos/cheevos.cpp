@@ -319,6 +319,7 @@ int cheevos_activate_patchdata(cheevos_state_t *state, const char *response)
         ach_runtime_invalidate_addresses(&state->runtime, cheevos_address_has_memory, &state->memory);
     state->loaded = true;
     state->frames = 0;
+    state->next_ping = cpu_features_get_time_usec() + 30 * 1000000LL;
     return 0;
 }
 
@@ -460,6 +461,33 @@ void cheevos_handle_event(const ach_runtime_event_t *event, void *ud)
 
 /* ---- per frame ---- */
 
+// The periodic ping tells the service what the player is doing. Its rich presence text is
+// evaluated here, on the main thread, and handed to the request.
+static void cheevos_ping(void)
+{
+    settings_t *settings = host_settings();
+    bool richpresence = settings && settings->bools.cheevos_richpresence_enable;
+    char text[256] = "";
+    if (richpresence)
+    {
+        if (cheevos_state.runtime.richpresence)
+            ach_runtime_get_richpresence(&cheevos_state.runtime, text, sizeof(text), cheevos_peek, nullptr);
+        if (!text[0])
+            snprintf(text, sizeof(text), "Playing %s", cheevos_state.patchdata.title ? cheevos_state.patchdata.title : "");
+    }
+    cheevos_state.next_ping = cpu_features_get_time_usec() + (richpresence ? 120 : 240) * 1000000LL;
+    if (!cheevos_request_base()[0] || !cheevos_state.token[0])
+        return;
+    cheevos_http_request_t req;
+    if (ach_url_ping(&req, cheevos_request_base(), settings ? settings->arrays.cheevos_username : "",
+                     cheevos_state.token, cheevos_state.patchdata.game_id, text) != 0)
+    {
+        log_error("[ACHIEVEMENTS]: buffer too small to create URL\n");
+        return;
+    }
+    cheevos_send_request(&req, CHEEVOS_REQUEST_PING, cheevos_state.patchdata.game_id);
+}
+
 void cheevos_do_frame(void)
 {
     cheevos_load_mailbox_take();
@@ -485,6 +513,8 @@ void cheevos_do_frame(void)
     }
     ach_runtime_do_frame(&cheevos_state.runtime, cheevos_handle_event, nullptr, cheevos_peek, nullptr);
     cheevos_state.frames++;
+    if (cpu_features_get_time_usec() >= cheevos_state.next_ping)
+        cheevos_ping();
 }
 
 void cheevos_reset_game(bool widgets_ready)

@@ -41,6 +41,8 @@ struct cheevos_state_t
     bool leaderboards_enabled;
     bool leaderboard_notifications;
     bool leaderboard_trackers;
+    // When the next ping is due (microseconds of the frontend's clock).
+    int64_t next_ping;
 };
 
 cheevos_state_t *cheevos_state_get(void);
@@ -94,6 +96,7 @@ void cheevos_progress_reset(void);
 
 enum
 {
+    CHEEVOS_REQUEST_PING = 0,
     CHEEVOS_REQUEST_AWARD = 1,
     CHEEVOS_REQUEST_LEADERBOARD = 2
 };

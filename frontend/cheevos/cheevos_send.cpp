@@ -1,4 +1,4 @@
-// Award and leaderboard requests sent to the achievements service as background HTTP tasks.
+// Pings, award and leaderboard requests sent to the achievements service as background HTTP tasks.
 // A transfer that fails or an answer of 5xx is sent again after a growing delay (0.25 s doubling
 // up to 64 s, then every 120 s); an answer that arrived with an error text or a 4xx is reported
 // and never sent again. Completions run on the main thread.
@@ -95,6 +95,12 @@ static void cheevos_async_handle_response(queued_task *task, void *task_data, vo
     cheevos_async_request_t *ar = (cheevos_async_request_t *)user_data;
     // The HTTP task frees its result after this returns.
     http_transfer_result *result = (http_transfer_result *)task_data;
+    if (ar->kind == CHEEVOS_REQUEST_PING)
+    {
+        // The ping's answer is not examined, and a lost ping is not sent again.
+        free(ar);
+        return;
+    }
     if (!result || result->status < 0 || result->status >= 500)
     {
         // The answer did not arrive, or the service failed: the request is sent again.

@@ -460,6 +460,23 @@ TEST_F(Integration, LoadSequenceAgainstTheFakeService) {
     EXPECT_EQ(url.find("TOKEN777"), std::string::npos) << line;
   }
 
+  // The ping carries the token and the rich presence text (the game's title without a script)
+  // in its body.
+  s->bools.cheevos_richpresence_enable = true;
+  cs->next_ping = 0;
+  cheevos_do_frame();
+  EXPECT_GT(cs->next_ping, cpu_features_get_time_usec() + 100 * 1000000LL);
+  int64_t give_up = cpu_features_get_time_usec() + 30 * 1000000LL;
+  while ((service.requests().size() < expected.size() + 1 || task_queue_find(any_task, nullptr)) &&
+         cpu_features_get_time_usec() < give_up) {
+    task_queue_check();
+    usleep(1000);
+  }
+  seen = service.requests();
+  ASSERT_EQ(seen.size(), expected.size() + 1);
+  EXPECT_EQ(seen.back(), "POST /dorequest.php?r=ping&u=player+one&g=77 t=TOKEN777&m=Playing+Game");
+  s->bools.cheevos_richpresence_enable = false;
+
   cheevos_unload();
   EXPECT_STREQ(cs->token, "TOKEN777");  // kept while the setting holds it
   task_queue_deinit();
