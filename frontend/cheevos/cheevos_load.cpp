@@ -21,7 +21,9 @@
 #include <features/features_cpu.h>
 #include <net/net_http.h>
 #include <net/net_socket.h>
+#include <file/file_path.h>
 #include <queues/task_queue.h>
+#include <streams/file_stream.h>
 
 #include "ach_hash.h"
 #include "cheevos/cheevos.h"
@@ -31,9 +33,12 @@
 #include "configuration/configuration.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
+#include "quorvane/paths.h"
 #include "quorvane/osd_msg.h"
 
 #define CHEEVOS_MAX_CONTENT (64u * 1024u * 1024u)
+// Longest badge name kept; the service's badge field is far shorter.
+#define CHEEVOS_BADGE_NAME_MAX 32u
 
 namespace
 {
@@ -47,6 +52,7 @@ enum load_step
     STEP_WAIT_ACTIVATION,
     STEP_UNLOCKS,
     STEP_ACTIVITY,
+    STEP_BADGES,
     STEP_DONE
 };
 
@@ -59,6 +65,10 @@ struct cheevos_load_task_t
     bool login_sent;
     bool start_active;
     std::string base;
+    std::string image_base;
+    std::string badge_dir;
+    std::vector<std::string> badges; // file names still to fetch
+    size_t badge_index;
 
     ach_hash_iterator_t iterator;
     uint8_t *content;
@@ -86,6 +96,7 @@ struct cheevos_mailbox_t
     bool token_refused;
     char *patch;
     std::vector<uint32_t> unlocks[2];
+    std::vector<std::string> badge_names;
     bool activated; // set by the main thread once the patch was activated
     bool loaded;
 };
@@ -102,9 +113,11 @@ void message(const char *text, unsigned frames)
 
 // One request with up to five attempts; true when it ended, with *response the terminated body
 // of a 2xx answer or null.
-bool http_step(cheevos_load_task_t *t, char **response)
+bool http_step(cheevos_load_task_t *t, char **response, size_t *response_len = nullptr)
 {
     *response = nullptr;
+    if (response_len)
+        *response_len = 0;
     if (!t->transfer)
     {
         if (t->attempt > 4)
@@ -156,6 +169,8 @@ bool http_step(cheevos_load_task_t *t, char **response)
             {
                 memcpy(*response, data, len);
                 (*response)[len] = 0;
+                if (response_len)
+                    *response_len = len;
             }
         }
         free(data);
@@ -245,6 +260,77 @@ int login_step(cheevos_load_task_t *t)
     snprintf(mailbox.token, sizeof(mailbox.token), "%s", token);
     mailbox_pending = 1;
     return 1;
+}
+
+// A badge name becomes a file name only when it is a plain name that fits with "_lock.png".
+bool badge_name_usable(const std::string &name)
+{
+    return !name.empty() && name.size() <= CHEEVOS_BADGE_NAME_MAX && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find("..") == std::string::npos;
+}
+
+bool badges_request(cheevos_load_task_t *t);
+
+// Lists the badge images not yet in the cache (the placeholder first); false when none.
+bool badges_begin(cheevos_load_task_t *t)
+{
+    if (t->image_base.empty() || t->badge_dir.empty())
+        return false;
+    if (!path_is_directory(t->badge_dir.c_str()))
+        path_mkdir(t->badge_dir.c_str());
+    std::vector<std::string> names;
+    {
+        std::lock_guard<std::mutex> g(mailbox.lock);
+        names = mailbox.badge_names;
+    }
+    std::vector<std::string> files = {"00000.png"};
+    for (const std::string &name : names)
+    {
+        if (!badge_name_usable(name))
+            continue;
+        files.push_back(name + ".png");
+        files.push_back(name + "_lock.png");
+    }
+    t->badges.clear();
+    for (const std::string &file : files)
+        if (!path_is_valid((t->badge_dir + file).c_str()))
+            t->badges.push_back(file);
+    t->badge_index = 0;
+    t->step = STEP_BADGES;
+    return badges_request(t);
+}
+
+bool badges_request(cheevos_load_task_t *t)
+{
+    while (t->badge_index < t->badges.size())
+    {
+        std::memset(&t->request, 0, sizeof(t->request));
+        if (ach_url_badge(t->request.url, sizeof(t->request.url), t->image_base.c_str(),
+                          t->badges[t->badge_index].c_str()) == 0)
+            return true;
+        t->badge_index++;
+    }
+    return false;
+}
+
+// Fetches one badge per call; true when all are done.
+bool badges_step(cheevos_load_task_t *t)
+{
+    if (t->badge_index >= t->badges.size())
+        return true;
+    char *response = nullptr;
+    size_t len = 0;
+    if (!http_step(t, &response, &len))
+        return false;
+    if (response)
+    {
+        std::string path = t->badge_dir + t->badges[t->badge_index];
+        if (!filestream_write_file(path.c_str(), response, (int64_t)len))
+            log_error("[ACHIEVEMENTS]: Error writing badge %s\n", path.c_str());
+        free(response);
+    }
+    t->badge_index++;
+    return !badges_request(t);
 }
 
 // One stretch of the sequence; true when it is over.
@@ -380,7 +466,9 @@ bool load_run(cheevos_load_task_t *t)
         else
             log_error("[ACHIEVEMENTS]: error posting playing activity\n");
         free(response);
-        return true;
+        return !badges_begin(t);
+    case STEP_BADGES:
+        return badges_step(t);
     default:
         return true;
     }
@@ -440,6 +528,12 @@ bool cheevos_load(const vexa_game_info *info)
     snprintf(t->stored_token, sizeof(t->stored_token), "%s", settings->arrays.cheevos_token);
     t->start_active = settings->bools.cheevos_start_active;
     t->base = base;
+    t->image_base = settings->arrays.cheevos_image_url;
+    {
+        char dir[4096];
+        fill_pathname_app_special(dir, sizeof(dir), 18);
+        t->badge_dir = dir;
+    }
     if (info->data && info->size)
     {
         t->content_size = info->size > CHEEVOS_MAX_CONTENT ? CHEEVOS_MAX_CONTENT : info->size;
@@ -524,6 +618,14 @@ void cheevos_load_mailbox_take(void)
         if (rc == 0 && !state->loaded)
             message("This game has no achievements.", 300);
         mailbox.loaded = state->loaded;
+        mailbox.badge_names.clear();
+        const cheevos_patchdata_t *p = &state->patchdata;
+        for (uint32_t i = 0; i < p->core_count; i++)
+            if (p->core[i].badge && p->core[i].badge[0])
+                mailbox.badge_names.push_back(p->core[i].badge);
+        for (uint32_t i = 0; i < p->unofficial_count; i++)
+            if (p->unofficial[i].badge && p->unofficial[i].badge[0])
+                mailbox.badge_names.push_back(p->unofficial[i].badge);
         mailbox.activated = true;
     }
     for (int list = 0; list < 2; list++)

@@ -44,7 +44,7 @@ bool fake_unserialize(const void*, size_t size) { return size > 0; }
 const char* kPatch = R"json({"Success":true,"PatchData":{"ID":77,"Title":"Game","ConsoleID":2,
   "Achievements":[
     {"ID":11,"MemAddr":"0xH0010=1","Title":"Eleven","Description":"d","Points":5,"BadgeName":"00011","Flags":3},
-    {"ID":12,"MemAddr":"0xH0011=1","Title":"Twelve","Description":"d","Points":5,"BadgeName":"00012","Flags":5},
+    {"ID":12,"MemAddr":"0xH0011=1","Title":"Twelve","Description":"d","Points":5,"BadgeName":"../evil","Flags":5},
     {"ID":13,"MemAddr":"0xH900000=1","Title":"Thirteen","Description":"d","Points":5,"BadgeName":"00013","Flags":3},
     {"ID":14,"MemAddr":"0xH0012=1(3)","Title":"Fourteen","Description":"d","Points":5,"BadgeName":"00014","Flags":3}
   ],
@@ -296,6 +296,8 @@ class H(http.server.BaseHTTPRequestHandler):
         self.answer(200, b'{"Success":true}')
     def do_GET(self):
         log.write("GET %s\n" % self.path)
+        if self.path.startswith("/Badge/"):
+            return self.answer(200, ("PNG:" + self.path[7:]).encode())
         q = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
         if q.get("r") == ["gameid"]:
             gid = b"77" if q.get("m") == [known] else b"0"
@@ -427,6 +429,14 @@ TEST_F(Integration, LoadSequenceAgainstTheFakeService) {
   strcpy(s->arrays.cheevos_username, "player one");
   strcpy(s->arrays.cheevos_password, "hunter2 secret");
   s->arrays.cheevos_token[0] = 0;
+  // Badges are cached below the thumbnails; one is there already.
+  const char* h = getenv("QV_TEST_HOME");
+  std::string thumbs = std::string(h ? h : "/tmp") + "/thumbs";
+  std::string badges = thumbs + "/cheevos/badges/";
+  ASSERT_EQ(system(("rm -rf '" + thumbs + "' && mkdir -p '" + badges + "'").c_str()), 0);
+  std::ofstream(badges + "00014_lock.png") << "KEEP";
+  snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s", thumbs.c_str());
+  strcpy(s->arrays.cheevos_image_url, s->arrays.cheevos_request_url);
   task_queue_set_threaded(false);
   task_queue_init(false, nullptr);
 
@@ -452,6 +462,12 @@ TEST_F(Integration, LoadSequenceAgainstTheFakeService) {
     "POST /dorequest.php?r=unlocks&u=player+one&g=77&h=0 t=TOKEN777",
     "POST /dorequest.php?r=unlocks&u=player+one&g=77&h=1 t=TOKEN777",
     "POST /dorequest.php?r=postactivity&u=player+one&a=3&m=77 t=TOKEN777",
+    "GET /Badge/00000.png",
+    "GET /Badge/00011.png",
+    "GET /Badge/00011_lock.png",
+    "GET /Badge/00013.png",
+    "GET /Badge/00013_lock.png",
+    "GET /Badge/00014.png",
   };
   EXPECT_EQ(seen, expected);
   for (const std::string& line : seen) {
@@ -459,6 +475,15 @@ TEST_F(Integration, LoadSequenceAgainstTheFakeService) {
     EXPECT_EQ(url.find("hunter2"), std::string::npos) << line;
     EXPECT_EQ(url.find("TOKEN777"), std::string::npos) << line;
   }
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  EXPECT_EQ(slurp(badges + "00011_lock.png"), "PNG:00011_lock.png");
+  EXPECT_EQ(slurp(badges + "00014_lock.png"), "KEEP");  // never fetched again
+  EXPECT_EQ(slurp(thumbs + "/cheevos/evil.png"), "");    // a name with ".." is not a file name
 
   // The ping carries the token and the rich presence text (the game's title without a script)
   // in its body.
@@ -480,6 +505,8 @@ TEST_F(Integration, LoadSequenceAgainstTheFakeService) {
   cheevos_unload();
   EXPECT_STREQ(cs->token, "TOKEN777");  // kept while the setting holds it
   task_queue_deinit();
+  s->arrays.cheevos_image_url[0] = 0;
+  s->paths.thumbnails_directory[0] = 0;
   s->arrays.cheevos_request_url[0] = 0;
   s->arrays.cheevos_username[0] = 0;
   s->arrays.cheevos_token[0] = 0;
