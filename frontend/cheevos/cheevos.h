@@ -101,6 +101,8 @@ enum
     CHEEVOS_REQUEST_LEADERBOARD = 2
 };
 
+// "Quorvane/<version>", then the running core's name and version.
+void cheevos_get_user_agent(char *dest, size_t size);
 // The request endpoint's base address ("cheevos_request_url"; empty when none is set).
 const char *cheevos_request_base(void);
 // Sends an award or leaderboard request to the service in the background, again after failed

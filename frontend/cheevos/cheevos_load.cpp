@@ -64,6 +64,7 @@ struct cheevos_load_task_t
     char stored_token[64];
     bool login_sent;
     bool start_active;
+    char user_agent[256];
     std::string base;
     std::string image_base;
     std::string badge_dir;
@@ -97,6 +98,7 @@ struct cheevos_mailbox_t
     char *patch;
     std::vector<uint32_t> unlocks[2];
     std::vector<std::string> badge_names;
+    bool summary;
     bool activated; // set by the main thread once the patch was activated
     bool loaded;
 };
@@ -141,7 +143,7 @@ bool http_step(cheevos_load_task_t *t, char **response, size_t *response_len = n
         }
         if (post)
             http_connection_set_content_type(conn, "application/x-www-form-urlencoded");
-        http_connection_set_user_agent(conn, "Quorvane");
+        http_connection_set_user_agent(conn, t->user_agent);
         http_connection_scan_host(conn);
         if (http_connection_parse(conn) && network_init())
             t->transfer = http_transfer_new(conn);
@@ -466,6 +468,11 @@ bool load_run(cheevos_load_task_t *t)
         else
             log_error("[ACHIEVEMENTS]: error posting playing activity\n");
         free(response);
+        {
+            std::lock_guard<std::mutex> g(mailbox.lock);
+            mailbox.summary = true;
+            mailbox_pending = 1;
+        }
         return !badges_begin(t);
     case STEP_BADGES:
         return badges_step(t);
@@ -527,6 +534,7 @@ bool cheevos_load(const vexa_game_info *info)
     snprintf(t->token, sizeof(t->token), "%s", state->token);
     snprintf(t->stored_token, sizeof(t->stored_token), "%s", settings->arrays.cheevos_token);
     t->start_active = settings->bools.cheevos_start_active;
+    cheevos_get_user_agent(t->user_agent, sizeof(t->user_agent));
     t->base = base;
     t->image_base = settings->arrays.cheevos_image_url;
     {
@@ -563,7 +571,7 @@ bool cheevos_load(const vexa_game_info *info)
         mailbox.patch = nullptr;
         mailbox.unlocks[0].clear();
         mailbox.unlocks[1].clear();
-        mailbox.has_hash = mailbox.has_token = mailbox.token_refused = false;
+        mailbox.has_hash = mailbox.has_token = mailbox.token_refused = mailbox.summary = false;
         mailbox.activated = mailbox.loaded = false;
     }
     std::lock_guard<std::mutex> g(task_lock);
@@ -576,6 +584,36 @@ bool cheevos_load(const vexa_game_info *info)
         return false;
     }
     return true;
+}
+
+// What the player has left to unlock in this mode, once the unlock lists are in.
+static void show_summary(const cheevos_state_t *state, const settings_t *settings)
+{
+    const cheevos_patchdata_t *p = &state->patchdata;
+    if (!settings || !settings->bools.cheevos_verbose_enable || !p->core_count)
+        return;
+    unsigned total = p->core_count, unsupported = 0, locked = 0;
+    uint8_t mode = cheevos_hardcore_active() ? 2 : 1;
+    for (uint32_t i = 0; i < p->core_count; i++)
+    {
+        if (!p->core[i].memaddr)
+            unsupported++;
+        else if (p->core[i].active & mode)
+            locked++;
+    }
+    unsigned unlocked = total - locked - unsupported;
+    char msg[256];
+    bool all = settings->bools.cheevos_start_active;
+    if (!unsupported)
+        snprintf(msg, sizeof(msg), all ? "All %u achievements activated for this session." : "You have %u of %u achievements unlocked.",
+                 all ? total : unlocked, total);
+    else if (all)
+        snprintf(msg, sizeof(msg), "All %u achievements activated for this session (%u unsupported).", total, unsupported);
+    else
+        snprintf(msg, sizeof(msg), "You have %u of %u achievements unlocked (%u unsupported).", unlocked, total,
+                 unsupported);
+    message(msg, 180);
+    log_info("[ACHIEVEMENTS]: %s\n", strncmp(msg, "You have ", 9) == 0 ? msg + 9 : msg);
 }
 
 void cheevos_load_mailbox_take(void)
@@ -633,6 +671,11 @@ void cheevos_load_mailbox_take(void)
         for (uint32_t id : mailbox.unlocks[list])
             cheevos_unlocked_callback(id, (void *)(uintptr_t)(list + 1));
         mailbox.unlocks[list].clear();
+    }
+    if (mailbox.summary)
+    {
+        mailbox.summary = false;
+        show_summary(state, settings);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
+#include "quorvane/core_impl.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
 #include "quorvane/osd_msg.h"
@@ -23,6 +24,7 @@
 struct cheevos_async_request_t
 {
     cheevos_http_request_t http;
+    char user_agent[256];
     int kind;
     uint32_t id;
     uint32_t attempts;
@@ -49,7 +51,7 @@ static bool cheevos_issue(cheevos_async_request_t *ar)
         return false;
     if (post)
         http_connection_set_content_type(conn, "application/x-www-form-urlencoded");
-    http_connection_set_user_agent(conn, "Quorvane");
+    http_connection_set_user_agent(conn, ar->user_agent);
     return task_push_http_transfer_with_connection(conn, ar->http.url, true, post ? "POST" : "GET",
                                                    cheevos_async_handle_response, ar) != nullptr;
 }
@@ -136,6 +138,25 @@ static void cheevos_async_handle_response(queued_task *task, void *task_data, vo
     free(ar);
 }
 
+void cheevos_get_user_agent(char *dest, size_t size)
+{
+    if (!dest || !size)
+        return;
+    std::string agent = "Quorvane/" QUORVANE_VERSION;
+    const vexa_system_info *info = &core_system_get()->info;
+    if (info->library_name && info->library_name[0])
+    {
+        std::string name = info->library_name;
+        if (info->library_version && info->library_version[0])
+            name += std::string("/") + info->library_version;
+        for (char &c : name)
+            if (c == ' ')
+                c = '_';
+        agent += " " + name;
+    }
+    snprintf(dest, size, "%s", agent.c_str());
+}
+
 const char *cheevos_request_base(void)
 {
     settings_t *settings = host_settings();
@@ -160,6 +181,7 @@ bool cheevos_send_request(const cheevos_http_request_t *request, int kind, uint3
     if (!ar)
         return false;
     ar->http = *request;
+    cheevos_get_user_agent(ar->user_agent, sizeof(ar->user_agent));
     ar->kind = kind;
     ar->id = id;
     if (!cheevos_issue(ar))

@@ -52,7 +52,7 @@ TEST(CheevosApp, UnlockAndLeaderboardReachTheService) {
   std::string config = "cheevos_enable = \"true\"\ncheevos_hardcore_mode_enable = \"true\"\n"
                        "cheevos_leaderboards_enable = \"true\"\ncheevos_username = \"player\"\n"
                        "cheevos_password = \"hunter2 secret\"\ncheevos_request_url = \"" + base + "\"\n"
-                       "config_save_on_exit = \"true\"\n";
+                       "cheevos_verbose_enable = \"true\"\nconfig_save_on_exit = \"true\"\n";
   {
     udp_app::App app(dir, udp_app::free_udp_port(), true, config);
     EXPECT_TRUE(app_process::wait_until([&] { return count_lines(service, "POST /dorequest.php?r=awardachievement") >= 2; }, 60s));
@@ -68,6 +68,8 @@ TEST(CheevosApp, UnlockAndLeaderboardReachTheService) {
   std::string cfg = app_process::read_file(dir + "/cmd.cfg");
   std::string log = app_process::read_file(dir + "/log.txt") + app_process::read_file(dir + "/stdout.txt");
   EXPECT_NE(cfg.find("cheevos_token"), std::string::npos);
+  // The verbose summary once the unlock lists are in.
+  EXPECT_NE(log.find("[ACHIEVEMENTS]: 0 of 1 achievements unlocked."), std::string::npos);
   for (const char* secret : {"TOKEN777", "hunter2"}) {
     EXPECT_EQ(cfg.find(secret), std::string::npos) << secret;
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
