@@ -31,6 +31,7 @@
 #include "cheevos/cheevos_json.h"
 #include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
+#include "quorvane/command.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
 #include "quorvane/paths.h"
@@ -650,7 +651,14 @@ void cheevos_load_mailbox_take(void)
     }
     if (mailbox.patch)
     {
+        // In softcore the rewind buffer is dropped while the definitions are activated and
+        // made again afterwards.
+        bool rewind = settings && settings->bools.rewind_enable && !cheevos_hardcore_active();
+        if (rewind)
+            command_dispatch(COMMAND_REWIND_DEINIT, nullptr);
         int rc = cheevos_activate_patchdata(state, mailbox.patch);
+        if (rewind && !cheevos_hardcore_active())
+            command_dispatch(COMMAND_REWIND_INIT, nullptr);
         free(mailbox.patch);
         mailbox.patch = nullptr;
         if (rc == 0 && !state->loaded)

@@ -68,6 +68,13 @@ static void cheevos_async_retry(queued_task *task)
     task_set_finished(task, true);
 }
 
+// A retry task dropped by the queue before it ran (queue reset at exit) still owns its request.
+static void cheevos_async_retry_cleanup(queued_task *task)
+{
+    free(task->state);
+    task->state = nullptr;
+}
+
 static void cheevos_schedule_retry(cheevos_async_request_t *ar)
 {
     int64_t delay = ar->attempts <= 8 ? (int64_t)250000 << ar->attempts : (int64_t)120000000;
@@ -80,6 +87,7 @@ static void cheevos_schedule_retry(cheevos_async_request_t *ar)
     }
     task->when = cpu_features_get_time_usec() + delay;
     task->handler = cheevos_async_retry;
+    task->cleanup = cheevos_async_retry_cleanup;
     task->state = ar;
     task->progress = -1;
     task->mute = true;

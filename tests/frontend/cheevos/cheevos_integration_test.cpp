@@ -327,7 +327,11 @@ void run_load() {
 
 // Identify, log in with the password, fetch the definitions and the unlock lists, post the
 // activity: the token is kept and the password cleared, and no secret is ever in a URL.
-TEST_F(Integration, LoadSequenceAgainstTheFakeService) {
+struct LoadSequence : Integration, ::testing::WithParamInterface<bool> {};
+
+// The same sequence with the task queue's handlers on the main thread and on its worker thread.
+TEST_P(LoadSequence, AgainstTheFakeService) {
+  const bool threaded = GetParam();
   std::string rom_bytes(300000, '\0');
   for (size_t i = 0; i < rom_bytes.size(); i++) rom_bytes[i] = (char)(i * 7 + 3);
   std::string rom = write_home_file("game.n64", rom_bytes);
@@ -347,8 +351,8 @@ TEST_F(Integration, LoadSequenceAgainstTheFakeService) {
   std::ofstream(badges + "00014_lock.png") << "KEEP";
   snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s", thumbs.c_str());
   strcpy(s->arrays.cheevos_image_url, s->arrays.cheevos_request_url);
-  task_queue_set_threaded(false);
-  task_queue_init(false, nullptr);
+  task_queue_set_threaded(threaded);
+  task_queue_init(threaded, nullptr);
 
   vexa_game_info info = {rom.c_str(), rom_bytes.data(), rom_bytes.size(), nullptr};
   ASSERT_TRUE(cheevos_load(&info));
@@ -422,6 +426,8 @@ TEST_F(Integration, LoadSequenceAgainstTheFakeService) {
   s->arrays.cheevos_token[0] = 0;
   cs->token[0] = 0;
 }
+
+INSTANTIATE_TEST_SUITE_P(QueueModes, LoadSequence, ::testing::Values(false, true));
 
 // A stored token the service refuses is cleared, so that the next content logs in with the
 // password; nothing is loaded.
