@@ -1,11 +1,10 @@
 // Achievements: the frontend's integration of the achievements runtime.
 //
-// What is built: the hardcore-mode state that the host's checks read, the achievement address
-// space over the running core's memory, and — once a game's definitions have been activated
-// from the service's patch data — the per-frame evaluation with its awards, leaderboard
-// attempts and submissions, reset, unload and the progress block in save states. Awards and
-// leaderboard entries are sent to the service at "cheevos_request_url"; nothing logs in or
-// fetches a game's definitions yet.
+// The hardcore-mode state that the host's checks read, the achievement address space over the
+// running core's memory, and — once the load sequence (cheevos_load.h) has activated a game's
+// definitions from the service's patch data — the per-frame evaluation with its awards,
+// leaderboard attempts and submissions, pings, reset, unload and the progress block in save
+// states. Requests go to the service at "cheevos_request_url".
 //
 // Hardcore mode is active while "cheevos_enable" and "cheevos_hardcore_mode_enable" are both set
 // and hardcore has not been paused (by the toggle command, a cheat or a disallowed setting).
