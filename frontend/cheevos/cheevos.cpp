@@ -13,6 +13,7 @@
 #include "cheevos/cheevos_load.h"
 #include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
+#include "content_aids/cheat_manager.h"
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/core_option_manager.h"
@@ -587,6 +588,10 @@ void cheevos_toggle_hardcore(cheevos_state_t *state)
     {
         state->hardcore_paused = false;
         if (cheevos_check_disallowed_settings())
+            return;
+        // A cheat in force pauses hardcore again at once (with the cheat manager's message).
+        cheat_manager_apply_cheats();
+        if (state->hardcore_paused)
             return;
         log_info("[ACHIEVEMENTS]: Hardcore resumed\n");
         if (state->loaded)

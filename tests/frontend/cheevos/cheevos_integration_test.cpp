@@ -21,6 +21,8 @@
 #include "cheevos/cheevos_request.h"
 #include "frontend/cheevos/fake_service.h"
 #include "configuration/configuration.h"
+#include "content_aids/cheat_manager.h"
+#include "quorvane/content_aids_glue.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
@@ -218,6 +220,20 @@ TEST_F(Integration, HardcoreSwitchesAchievementsAndLeaderboards) {
     EXPECT_EQ(cs->leaderboard_trackers, c.trackers) << c.text;
     EXPECT_EQ(lboard_in_runtime(21), c.enabled) << c.text;
   }
+}
+
+TEST_F(Integration, ResumingHardcoreWithACheatInForcePausesAgain) {
+  host_settings()->bools.cheevos_hardcore_mode_enable = true;
+  host_cheats_init();
+  const std::string cheats = "cheats = \"1\"\ncheat0_desc = \"x\"\ncheat0_code = \"8003A5C7 0009\"\ncheat0_enable = \"true\"\n";
+  ASSERT_TRUE(cheat_manager_load_text(cheats.data(), cheats.size(), false));
+  cheevos_toggle_hardcore(cs);  // pause
+  ASSERT_FALSE(cheevos_hardcore_active());
+  cheevos_toggle_hardcore(cs);  // resume, but the cheat is still on
+  EXPECT_FALSE(cheevos_hardcore_active());
+  cheat_manager_free();
+  cheevos_toggle_hardcore(cs);
+  EXPECT_TRUE(cheevos_hardcore_active());
 }
 
 // Hit counts travel in the state's "ACHV" block; a raw core state or a damaged block starts
