@@ -101,13 +101,6 @@ bool task_push_wifi_switch(bool, const char *)
     return false;
 }
 
-// ---- Achievements ----------------------------------------------------------------------------
-
-void cheevos_apply_leaderboard_setting(void)
-{
-    // The achievements client keeps no leaderboards yet.
-}
-
 // ---- Platform --------------------------------------------------------------------------------
 
 bool frontend_get_core_extension(char *buf, size_t size)
