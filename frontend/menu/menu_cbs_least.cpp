@@ -284,7 +284,16 @@ static int deferred_push_screen(menu_list_info_t *info)
 
 static int deferred_push_builtin(menu_list_info_t *info)
 {
-    if (!info || !info->label || !menu_list_build_builtin(info->label, info->list))
+    if (!info || !info->label)
+        return -1;
+    if (std::strcmp(info->label, "main_menu") == 0)
+    {
+        if (!menu_list_build(MENU_LIST_MAIN_MENU, info, host_settings()))
+            return -1;
+        menu_list_process(info);
+        return 0;
+    }
+    if (!menu_list_build_builtin(info->label, info->list))
         return -1;
     info->need_scroll_indices = true;
     info->need_push = true;

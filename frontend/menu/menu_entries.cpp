@@ -1,4 +1,5 @@
-// The main menu and quick menu as the menu builds them until their own list builders exist.
+// The quick menu as the menu builds it until its own list builder exists, and the first push of
+// the main menu.
 #include <cstdlib>
 #include <cstring>
 
@@ -13,8 +14,6 @@
 #include "quorvane/host_config.h"
 
 
-bool menu_main_menu_build(file_list *list);
-
 // ---- Built-in lists -----------------------------------------------------------------------
 
 // The entries of the lists the menu core knows by their label.
@@ -25,9 +24,7 @@ bool menu_list_build_builtin(const char *label, file_list *list)
     frontend_state_t *st = frontend_state_get_ptr();
     bool content = st->core_type != CORE_TYPE_DUMMY && st->is_inited;
     menu_entries_request(MENU_ENTRIES_LIST_DEINIT, list);
-    if (std::strcmp(label, "main_menu") == 0)
-        menu_main_menu_build(list);
-    else if (std::strcmp(label, "quick_menu") == 0)
+    if (std::strcmp(label, "quick_menu") == 0)
     {
         if (content)
         {

@@ -7,10 +7,11 @@
 
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
+#include "menu/menu_lists.h"
 #include "messages/messages.h"
 #include "quorvane/frontend_state.h"
 
-// Built by the menu's own least lists (main menu and quick menu) until their builders exist.
+// The quick menu as the menu's least list builds it until its own builder exists.
 bool menu_list_build_builtin(const char *label, file_list *list);
 
 namespace
@@ -126,15 +127,17 @@ bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings
     case MENU_LIST_BLUETOOTH_SETTINGS:
         append_by_id(info->list, placeholder_id(kind), ENTRY_TYPE_NONE);
         return complete(info);
-    case MENU_LIST_MAIN_MENU:
-        menu_list_build_builtin("main_menu", info->list);
-        return complete(info);
     case MENU_LIST_QUICK_MENU:
         menu_list_build_builtin("quick_menu", info->list);
         return complete(info);
     default:
         break;
     }
+
+    bool own = false;
+    bool built = menu_own_list_build(kind, info, settings, &own);
+    if (own)
+        return built;
 
     if (is_settings_kind(kind))
     {

@@ -1,0 +1,83 @@
+// The builders behind menu_list_build: the setting-group append, the settings screens and small
+// fixed lists of the settings builder, the drop-downs and the lists the builder fills itself.
+#ifndef MENU_MENU_LISTS_H
+#define MENU_MENU_LISTS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include <lists/file_list.h>
+
+#include "menu/menu_list_builder.h"
+
+struct setting_entry_t;
+
+// Filters of menu_list_append_setting_group: which records of a walk are appended.
+enum menu_setting_filter : unsigned
+{
+    MENU_SETTING_FILTER_GROUP_ALL = 0,
+    MENU_SETTING_FILTER_GROUPS = 1,
+    MENU_SETTING_FILTER_ACTION = 2,
+    MENU_SETTING_FILTER_INT = 3,
+    MENU_SETTING_FILTER_UINT = 4,
+    MENU_SETTING_FILTER_BOOL = 5,
+    MENU_SETTING_FILTER_FLOAT = 6,
+    MENU_SETTING_FILTER_BIND = 7,
+    MENU_SETTING_FILTER_GROUPS_IN_GROUP = 8,
+    MENU_SETTING_FILTER_STRING = 9,
+    MENU_SETTING_FILTER_PATH = 10,
+    MENU_SETTING_FILTER_STRING_OPTIONS = 11,
+    MENU_SETTING_FILTER_HEX = 12,
+    MENU_SETTING_FILTER_DIR = 13,
+    MENU_SETTING_FILTER_EVERYTHING = 14,
+    MENU_SETTING_FILTER_SIZE = 15
+};
+
+// Appends entries for settings records starting at `start`, as the filter says. With
+// label_id_flag each entry gets label_id; otherwise the entry finds its setting by name and
+// label_id (when not 0) gives its type. 0 when at least one entry was appended, else -1 (after
+// appending "No Settings Found" when add_not_found is set).
+int menu_list_append_setting_group(file_list *list, unsigned filter, bool add_not_found, setting_entry_t *start,
+                                   unsigned label_id, bool label_id_flag);
+// The entry type a settings record is shown with.
+unsigned menu_setting_entry_type(const setting_entry_t *s);
+
+// The message id whose label key is `key`; 0 when the catalogue has none.
+uint32_t menu_msg_id_of_key(const char *key);
+
+// Drop-downs, kinds 1 to 14: the number of entries appended.
+int menu_dropdown_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings);
+
+// The lists the builder fills itself. *handled is false for a kind that is not one of them;
+// otherwise the answer is menu_list_build's.
+bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings, bool *handled);
+
+// Appends one entry per line of an index text; `sorted` appends and sorts, otherwise the lines
+// are prepended (so they end in reverse order). Lines that are absolute paths or climb with ".."
+// are left out. The number of entries added.
+int menu_list_from_index_text(file_list *list, const char *text, size_t len, const char *label, unsigned type,
+                              bool sorted);
+// Keeps the last downloaded index text for the index-text lists.
+void menu_index_text_set(const char *text, size_t len);
+
+#endif
+
+// Appends an entry of a fixed row: label key `key` with its label id, the catalogue's display
+// text of the key (or `text` when the catalogue has none) and the entry type. True when added.
+bool menu_list_append_fixed(file_list *list, const char *key, const char *text, unsigned type);
+
+// One netplay host of the lobby.
+struct menu_netplay_room
+{
+    const char *username;
+    const char *country; // two letters, or empty
+    int host_method;     // 3: relayed through a tunnel server
+    bool lan;
+};
+
+// The subsystem entries of a core's subsystem table; the number added.
+int menu_list_parse_subsystems(const struct vexa_subsystem_info *subsystems, unsigned count, file_list *list);
+// True when the running core declares at least one subsystem.
+bool menu_subsystem_count_nonzero(void);
+// Clears the list and appends the netplay actions and one entry per lobby room; the number added.
+int menu_list_parse_netplay(file_list *list, const menu_netplay_room *rooms, size_t count);
