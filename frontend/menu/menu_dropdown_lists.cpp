@@ -151,7 +151,10 @@ int setting_dropdown(dropdown &d, setting_entry_t *s, bool special)
         if (!(step > 0.0f) || !s->value.fraction)
             return 0;
         float current = *s->value.fraction;
-        for (float t = (float)min; t <= max; t += step)
+        // The single-precision sum overshoots a bound the step divides (0.1 ten times is just
+        // above 1), which would lose the last value; a thousandth of a step absorbs that.
+        double last = max + step * 0.001;
+        for (float t = (float)min; t <= last; t += step)
         {
             char num[32];
             std::snprintf(num, sizeof(num), "%.2f", t);

@@ -1,0 +1,487 @@
+// The lists of the list builder on the real settings list: a table of list kinds and their rows,
+// the settings screens under the conditions that change them, the setting-group walk, the
+// drop-downs, the numbered families that stop at their width, and the index-text lists.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../settings/settings_test_support.h"
+#include "content_aids/cheat_manager.h"
+#include "input/input_driver.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/menu_list_builder.h"
+#include "menu/menu_lists.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+
+namespace
+{
+using labels = std::vector<std::string>;
+
+class MenuLists : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        settings_test::fresh_settings();
+        driver_.ident = "recorder";
+        st()->menu_driver_ctx = &driver_;
+        st()->menu_handle = &handle_;
+        st()->menu_alive = true;
+        handle_.driver_ctx = &driver_;
+        menu_state_get_ptr()->menu_list = menu_list_new(&driver_);
+        menu_state_get_ptr()->selection_ptr = 0;
+        settings_ = new settings_test::built_list();
+    }
+    void TearDown() override
+    {
+        menu_list_free(&driver_, menu_state_get_ptr()->menu_list);
+        menu_state_get_ptr()->menu_list = nullptr;
+        delete settings_;
+        st()->menu_driver_ctx = nullptr;
+        st()->menu_handle = nullptr;
+        st()->menu_alive = false;
+    }
+    static frontend_state_t *st() { return frontend_state_get_ptr(); }
+    static file_list *entries() { return menu_entries_get_selection_buf_ptr(); }
+
+    // Builds a kind into the entry list; the result of menu_list_build.
+    bool build(unsigned kind, const char *path = nullptr, unsigned type = 0)
+    {
+        menu_list_info_t info{};
+        info.list = entries();
+        if (path)
+            info.path = strdup(path);
+        info.label = strdup("test_list");
+        info.type = type;
+        bool ok = menu_list_build(kind, &info, host_settings());
+        if (ok)
+            menu_list_process(&info);
+        menu_list_info_free(&info);
+        return ok;
+    }
+    static labels keys()
+    {
+        labels out;
+        for (size_t i = 0; i < entries()->size; i++)
+            out.push_back(entries()->list[i].label ? entries()->list[i].label : "");
+        return out;
+    }
+    static std::vector<unsigned> types()
+    {
+        std::vector<unsigned> out;
+        for (size_t i = 0; i < entries()->size; i++)
+            out.push_back(entries()->list[i].type);
+        return out;
+    }
+    static std::string path(size_t i) { return entries()->list[i].path ? entries()->list[i].path : ""; }
+    static bool checked(size_t i)
+    {
+        auto *cbs = (menu_entry_callbacks_t *)entries()->list[i].actiondata;
+        return cbs && cbs->checked;
+    }
+    static setting_entry_t *setting(const char *name) { return setting_find_by_name(name); }
+    static void set_bool(const char *name, bool v)
+    {
+        setting_entry_t *s = setting(name);
+        ASSERT_TRUE(s && s->type == SETTING_TYPE_BOOL) << name;
+        *s->value.boolean = v;
+    }
+    static void set_uint(const char *name, unsigned v)
+    {
+        setting_entry_t *s = setting(name);
+        ASSERT_TRUE(s && s->type == SETTING_TYPE_UINT) << name;
+        *s->value.unsigned_integer = v;
+    }
+    static void set_text(const char *name, const char *v)
+    {
+        setting_entry_t *s = setting(name);
+        ASSERT_TRUE(s && s->value.string) << name;
+        std::snprintf(s->value.string, s->size, "%s", v);
+    }
+
+    menu_driver_t driver_{};
+    menu_handle_t handle_{};
+    settings_test::built_list *settings_ = nullptr;
+};
+
+// ---- The rows of a list kind ------------------------------------------------------------------
+
+TEST_F(MenuLists, EachKindBuildsTheRowsItsListNames)
+{
+    // The default state: no content, the null drivers, advanced settings hidden, no netplay,
+    // no counters, no presets, no Wi-Fi driver.
+    const struct
+    {
+        unsigned kind;
+        labels rows;
+    } cases[] = {
+        {MENU_LIST_DRIVER_SETTINGS,
+         {"input_driver", "input_joypad_driver", "video_driver", "audio_driver", "audio_resampler_driver",
+          "camera_driver", "location_driver", "menu_driver", "record_driver", "midi_driver"}},
+        {MENU_LIST_HELP, {"help_controls"}},
+        {MENU_LIST_ADD_CONTENT, {"scan_directory", "scan_file", "manual_content_scan_list"}},
+        {MENU_LIST_ADD_TAB, {"scan_directory", "scan_file", "manual_content_scan_list"}},
+        {MENU_LIST_CONFIGURATIONS_LIST,
+         {"configurations", "reset_to_default_config", "save_current_config", "save_new_config"}},
+        {MENU_LIST_ARCHIVE_ACTION, {"open_archive", "load_archive"}},
+        {MENU_LIST_ARCHIVE_ACTION_DETECT_CORE, {"open_archive_detect_core", "load_archive_detect_core"}},
+        {MENU_LIST_BROWSE_URL, {"browse_url", "browse_start"}},
+        {MENU_LIST_NETPLAY,
+         {"network_hosting_settings", "menu_netplay_enable_client", "network_settings", "refresh_rooms"}},
+        // The period and duty cycle are advanced settings, hidden here.
+        {MENU_LIST_INPUT_TURBO_FIRE_SETTINGS, {"input_turbo_mode", "input_turbo_default_button"}},
+        // This build's bind table has no hotkey binds: only the two plain rows remain.
+        {MENU_LIST_INPUT_HOTKEY_BINDS, {"quit_press_twice", "input_menu_toggle_gamepad_combo"}},
+        {MENU_LIST_ONSCREEN_DISPLAY_SETTINGS, {"onscreen_overlay_settings", "onscreen_notifications_settings"}},
+        // Empty screens get the placeholder of their kind.
+        {MENU_LIST_OS_SERVICES, {"menu_label_no_settings_found"}},
+        {MENU_LIST_BLUETOOTH_SETTINGS, {"no_bt_devices_found"}},
+        {MENU_LIST_CORE_COUNTERS, {"no_performance_counters"}},
+        {MENU_LIST_VIDEO_SHADER_PRESET_REMOVE, {"menu_label_no_presets_found"}},
+        {MENU_LIST_WIFI_NETWORKS, {"no_networks_found"}},
+        {MENU_LIST_DROPDOWN_PLAYLIST_SORT_MODE, {"no_entries_to_display"}},
+        {MENU_LIST_VIDEO_SHADER_PARAMETERS, {"no_shader_parameters."}},
+        {MENU_LIST_CORE_OPTIONS, {"no_core_options_available"}},
+        {MENU_LIST_DUMP_DISC, {"no_entries_to_display"}},
+    };
+    for (const auto &c : cases)
+    {
+        ASSERT_TRUE(build(c.kind)) << "kind " << c.kind;
+        EXPECT_EQ(keys(), c.rows) << "kind " << c.kind;
+    }
+}
+
+TEST_F(MenuLists, KindsOutsideTheRangeAndTheNothingKindsLeaveTheListAlone)
+{
+    ASSERT_TRUE(build(MENU_LIST_HELP));
+    for (unsigned kind : {0u, 187u, (unsigned)MENU_LIST_CDROM_INFO_DETAIL, (unsigned)MENU_LIST_LOAD_DISC,
+                          (unsigned)MENU_LIST_DATABASE_SETTINGS})
+    {
+        EXPECT_TRUE(build(kind)) << kind;
+        EXPECT_EQ(keys(), labels{"help_controls"}) << kind;
+    }
+}
+
+TEST_F(MenuLists, TheSettingsViewsListAllTwentyTwoSwitches)
+{
+    ASSERT_TRUE(build(MENU_LIST_SETTINGS_VIEWS_SETTINGS));
+    EXPECT_EQ(keys(), (labels{"settings_show_drivers", "settings_show_video", "settings_show_audio",
+                              "settings_show_input", "settings_show_latency", "settings_show_core",
+                              "settings_show_configuration", "settings_show_saving", "settings_show_logging",
+                              "settings_show_file_browser", "settings_show_frame_throttle",
+                              "settings_show_recording", "settings_show_onscreen_display",
+                              "settings_show_user_interface", "settings_show_ai_service",
+                              "settings_show_accessibility", "settings_show_power_management",
+                              "settings_show_achievements", "settings_show_network", "settings_show_playlists",
+                              "settings_show_user", "settings_show_directory"}));
+}
+
+// ---- Settings screens under their conditions ------------------------------------------------
+
+TEST_F(MenuLists, SettingsScreensFollowTheirConditions)
+{
+    // Synchronization: without vsync and without the hard-sync and swap-chain capabilities.
+    set_bool("video_vsync", false);
+    ASSERT_TRUE(build(MENU_LIST_VIDEO_SYNCHRONIZATION_SETTINGS));
+    EXPECT_EQ(keys(), (labels{"video_vsync", "vrr_runloop_enable"}));
+    set_bool("video_vsync", true);
+    ASSERT_TRUE(build(MENU_LIST_VIDEO_SYNCHRONIZATION_SETTINGS));
+    EXPECT_EQ(keys()[1], "video_swap_interval");
+
+    // Scaling: the custom viewport; integer scaling hides its position.
+    set_uint("aspect_ratio_index", 23);
+    set_bool("video_scale_integer", true);
+    ASSERT_TRUE(build(MENU_LIST_VIDEO_SCALING_SETTINGS));
+    labels rows = keys();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "video_viewport_custom_width"), rows.end());
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "video_viewport_custom_x"), rows.end());
+
+    // The resampler quality row is hidden only for the "null" resampler.
+    for (const char *name : {"null", "sinc"})
+    {
+        set_text("audio_resampler_driver", name);
+        ASSERT_TRUE(build(MENU_LIST_AUDIO_RESAMPLER_SETTINGS));
+        rows = keys();
+        bool quality = std::find(rows.begin(), rows.end(), "audio_resampler_quality") != rows.end();
+        EXPECT_EQ(quality, std::strcmp(name, "null") != 0) << name;
+    }
+
+    // The haptic screen compares the whole input driver name.
+    set_text("input_driver", "android2");
+    ASSERT_TRUE(build(MENU_LIST_INPUT_HAPTIC_FEEDBACK_SETTINGS));
+    EXPECT_EQ(keys(), labels{"menu_label_no_settings_found"});
+
+    // The overlay screen with the overlay off has one row.
+    set_bool("input_overlay_enable", false);
+    ASSERT_TRUE(build(MENU_LIST_ONSCREEN_OVERLAY_SETTINGS));
+    EXPECT_EQ(keys(), labels{"input_overlay_enable"});
+    set_bool("input_overlay_enable", true);
+    for (unsigned show : {1u, 2u})
+    {
+        set_uint("input_overlay_show_inputs", show);
+        ASSERT_TRUE(build(MENU_LIST_ONSCREEN_OVERLAY_SETTINGS));
+        rows = keys();
+        EXPECT_EQ(std::find(rows.begin(), rows.end(), "input_overlay_show_inputs_port") != rows.end(), show == 2);
+    }
+}
+
+TEST_F(MenuLists, TheTopLevelListNeverOffersTheAiService)
+{
+    set_bool("settings_show_ai_service", true);
+    set_bool("settings_show_video", false);
+    ASSERT_TRUE(build(MENU_LIST_SETTINGS));
+    labels rows = keys();
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "ai_service_settings"), rows.end());
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "video_settings"), rows.end());
+    EXPECT_EQ(rows.front(), "driver_settings");
+}
+
+TEST_F(MenuLists, TheInputScreenEndsWithOneBindsEntryPerUser)
+{
+    *input_driver_get_max_users_ptr() = 4;
+    ASSERT_TRUE(build(MENU_LIST_INPUT_SETTINGS));
+    labels rows = keys();
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(labels(rows.end() - 5, rows.end()),
+              (labels{"input_turbo_fire_settings", "1_input_binds_list", "2_input_binds_list", "3_input_binds_list",
+                      "4_input_binds_list"}));
+}
+
+// ---- The setting-group walk -----------------------------------------------------------------
+
+TEST_F(MenuLists, SettingGroupFiltersAcceptTheirTypeOnly)
+{
+    setting_entry_t *vsync = setting("video_vsync");
+    ASSERT_NE(vsync, nullptr);
+    file_list *list = entries();
+    EXPECT_EQ(menu_list_append_setting_group(list, MENU_SETTING_FILTER_UINT, false, vsync, vsync->label_msg, true),
+              -1);
+    EXPECT_EQ(list->size, 0u);
+    EXPECT_EQ(menu_list_append_setting_group(list, MENU_SETTING_FILTER_UINT, true, vsync, vsync->label_msg, true),
+              -1);
+    EXPECT_EQ(keys(), labels{"menu_label_no_settings_found"});
+    menu_entries_request(MENU_ENTRIES_LIST_DEINIT, list);
+    EXPECT_EQ(menu_list_append_setting_group(list, MENU_SETTING_FILTER_BOOL, true, vsync, vsync->label_msg, true), 0);
+    EXPECT_EQ(keys(), labels{"video_vsync"});
+    EXPECT_EQ(types(), std::vector<unsigned>{ENTRY_TYPE_NONE});
+
+    // Filter 1 lists every group of the whole list.
+    menu_entries_request(MENU_ENTRIES_LIST_DEINIT, list);
+    size_t groups = 0;
+    for (setting_entry_t *e = settings_->entries(); e->type != SETTING_TYPE_NONE; e++)
+        groups += e->type == SETTING_TYPE_GROUP;
+    EXPECT_EQ(menu_list_append_setting_group(list, MENU_SETTING_FILTER_GROUPS, false, settings_->entries(), 0, true),
+              0);
+    EXPECT_EQ(list->size, groups);
+    for (unsigned t : types())
+        EXPECT_EQ(t, ENTRY_TYPE_GROUP);
+}
+
+TEST_F(MenuLists, AUsersBindsAreNumberedInOrderAndStopAtTheGroupsEnd)
+{
+    ASSERT_TRUE(build(MENU_LIST_USER_BINDS, "1"));
+    std::vector<unsigned> t = types();
+    ASSERT_FALSE(t.empty());
+    for (size_t i = 0; i < t.size(); i++)
+        EXPECT_EQ(t[i], ENTRY_TYPE_USER_BIND_BEGIN + i);
+    // Nothing of the next user's group is listed.
+    for (const std::string &k : keys())
+        EXPECT_EQ(k.find("p2_"), std::string::npos) << k;
+    EXPECT_FALSE(build(MENU_LIST_USER_BINDS, "17"));
+}
+
+// A group of more binds than the bind family holds stops at the family's width.
+TEST_F(MenuLists, AGroupWiderThanTheBindFamilyStopsAtItsWidth)
+{
+    std::vector<setting_entry_t> group(60);
+    std::vector<std::string> names;
+    for (int i = 0; i < 57; i++)
+        names.push_back("bind_" + std::to_string(i));
+    group[0].type = SETTING_TYPE_GROUP;
+    group[0].name = "wide";
+    for (int i = 0; i < 57; i++)
+    {
+        group[1 + i].type = SETTING_TYPE_BIND;
+        group[1 + i].name = names[i].c_str();
+        group[1 + i].short_description = names[i].c_str();
+    }
+    group[58].type = SETTING_TYPE_END_GROUP;
+    group[59].type = SETTING_TYPE_NONE;
+    ASSERT_EQ(menu_list_append_setting_group(entries(), MENU_SETTING_FILTER_GROUP_ALL, false, group.data(),
+                                             ENTRY_TYPE_USER_BIND_BEGIN, false),
+              0);
+    ASSERT_EQ(entries()->size, (size_t)ENTRY_TYPE_USER_BIND_WIDTH);
+    EXPECT_EQ(types().back(), ENTRY_TYPE_USER_BIND_BEGIN + ENTRY_TYPE_USER_BIND_WIDTH - 1);
+}
+
+TEST_F(MenuLists, AnAdvancedGroupIsHiddenWithAdvancedSettingsOff)
+{
+    setting_entry_t group[3] = {};
+    group[0].type = SETTING_TYPE_GROUP;
+    group[0].flags = SETTING_FLAG_ADVANCED;
+    group[0].name = "advanced_group";
+    group[1].type = SETTING_TYPE_BOOL;
+    group[1].name = "plain_row";
+    group[1].short_description = "Plain Row";
+    group[2].type = SETTING_TYPE_END_GROUP;
+    host_settings()->bools.menu_show_advanced_settings = false;
+    EXPECT_EQ(menu_list_append_setting_group(entries(), MENU_SETTING_FILTER_GROUP_ALL, false, group, 0, false), -1);
+    host_settings()->bools.menu_show_advanced_settings = true;
+    EXPECT_EQ(menu_list_append_setting_group(entries(), MENU_SETTING_FILTER_GROUP_ALL, false, group, 0, false), 0);
+    EXPECT_EQ(keys(), labels{"plain_row"});
+}
+
+// ---- Numbered lists -------------------------------------------------------------------------
+
+TEST_F(MenuLists, NumberedListsCarryTheirIndexInTheType)
+{
+    ASSERT_TRUE(build(MENU_LIST_AUDIO_MIXER_SETTINGS));
+    ASSERT_EQ(entries()->size, 16u);
+    EXPECT_EQ(types().front(), ENTRY_TYPE_MIXER_STREAM_BEGIN);
+    EXPECT_EQ(types().back(), ENTRY_TYPE_MIXER_STREAM_BEGIN + 15);
+    EXPECT_EQ(keys().front(), "audio_mixer_stream_0\n");
+    EXPECT_EQ(path(15), "Mixer Stream #16 :\n");
+
+    ASSERT_TRUE(build(MENU_LIST_MIXER_STREAM_SETTINGS, nullptr, ENTRY_TYPE_MIXER_STREAM_ACTIONS_BEGIN + 3));
+    EXPECT_EQ(types(), (std::vector<unsigned>{1492, 1513, 1534, 1450, 1471, 1555}));
+    EXPECT_EQ(keys().front(), "mixer_stream_3_action_play");
+
+    *input_driver_get_max_users_ptr() = 2;
+    ASSERT_TRUE(build(MENU_LIST_CORE_INPUT_REMAPPING_OPTIONS));
+    std::vector<unsigned> t = types();
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(t[t.size() - 2], 10403u);
+    EXPECT_EQ(t.back(), 10404u);
+    EXPECT_EQ(path(t.size() - 1), "Port 2 Controls");
+}
+
+TEST_F(MenuLists, CheatsPastTheFamilyWidthAreLeftOut)
+{
+    ASSERT_TRUE(cheat_manager_realloc(6003, 0));
+    ASSERT_TRUE(build(MENU_LIST_CORE_CHEAT_OPTIONS));
+    std::vector<unsigned> t = types();
+    size_t cheats = std::count_if(t.begin(), t.end(), [](unsigned v) {
+        return menu_entry_type_in_family(v, ENTRY_TYPE_CHEAT_BEGIN, ENTRY_TYPE_CHEAT_WIDTH);
+    });
+    EXPECT_EQ(cheats, (size_t)ENTRY_TYPE_CHEAT_WIDTH);
+    EXPECT_EQ(t.back(), ENTRY_TYPE_CHEAT_BEGIN + ENTRY_TYPE_CHEAT_WIDTH - 1);
+    for (unsigned v : t)
+        EXPECT_FALSE(v >= ENTRY_TYPE_REMAP_DEVICE_TYPE && v < ENTRY_TYPE_INFO_LINE) << v;
+    cheat_manager_free();
+}
+
+// ---- Drop-downs -----------------------------------------------------------------------------
+
+TEST_F(MenuLists, AFloatDropDownChecksTheValueWithinHalfAStep)
+{
+    setting_entry_t *dz = setting("input_analog_deadzone");
+    ASSERT_NE(dz, nullptr);
+    *dz->value.fraction = 0.31f;
+    std::string id = std::to_string(dz->label_msg);
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN, id.c_str()));
+    ASSERT_EQ(entries()->size, 11u);
+    for (size_t i = 0; i < 11; i++)
+        EXPECT_EQ(checked(i), i == 3) << i;
+    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, 3u);
+    EXPECT_EQ(types().front(), ENTRY_TYPE_DROPDOWN_FLOAT);
+    // The value text of each entry comes from the setting's own handler; the value is restored.
+    EXPECT_EQ(path(0), "0.0");
+    EXPECT_EQ(path(10), "1.0");
+    EXPECT_FLOAT_EQ(*dz->value.fraction, 0.31f);
+
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_SPECIAL, id.c_str()));
+    EXPECT_EQ(types().front(), ENTRY_TYPE_DROPDOWN_SPECIAL_FLOAT);
+}
+
+TEST_F(MenuLists, AStringOptionsDropDownChecksTheValueInForce)
+{
+    setting_entry_t *menu_driver = setting("menu_driver");
+    ASSERT_NE(menu_driver, nullptr);
+    ASSERT_NE(menu_driver->values, nullptr);
+    std::string current = menu_driver->value.string;
+    std::string id = std::to_string(menu_driver->label_msg);
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN, id.c_str()));
+    ASSERT_GT(entries()->size, 0u);
+    size_t sel = menu_state_get_ptr()->selection_ptr;
+    EXPECT_TRUE(checked(sel));
+    EXPECT_EQ(entries()->list[sel].directory_ptr, sel);
+    EXPECT_EQ(menu_driver->value.string, current);
+    for (unsigned t : types())
+        EXPECT_EQ(t, ENTRY_TYPE_DROPDOWN_STRING);
+}
+
+TEST_F(MenuLists, TheShaderPassesDropDownHasSixtyFiveEntries)
+{
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_VIDEO_SHADER_NUM_PASSES));
+    ASSERT_EQ(entries()->size, 65u);
+    EXPECT_EQ(path(64), "64");
+    EXPECT_TRUE(checked(0));
+}
+
+// ---- Index texts ----------------------------------------------------------------------------
+
+TEST_F(MenuLists, IndexTextsTakeOnlyFinishedLinesThatStayBelowTheirFolder)
+{
+    const struct
+    {
+        const char *text;
+        labels paths;
+    } cases[] = {
+        {"a\nb", {"a"}},
+        {"b\na\n", {"a", "b"}},
+        {"", {}},
+        // Absolute lines and lines that climb out are not listed.
+        {"/etc/passwd\n../up\ngood/file.zip\nsub/../../out\nC:\\x\n..\\win\nok..name\n",
+         {"good/file.zip", "ok..name"}},
+    };
+    for (const auto &c : cases)
+    {
+        menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
+        int n = menu_list_from_index_text(entries(), c.text, std::strlen(c.text), "", ENTRY_TYPE_CORE_CONTENT_ENTRY,
+                                          true);
+        EXPECT_EQ(n, (int)c.paths.size()) << c.text;
+        labels got;
+        for (size_t i = 0; i < entries()->size; i++)
+            got.push_back(path(i));
+        EXPECT_EQ(got, c.paths) << c.text;
+    }
+}
+
+TEST_F(MenuLists, TheSubdirectoryListPrependsInReverseOrder)
+{
+    ASSERT_TRUE(menu_entries_append(entries(), "kept", "kept", 0, 0, 0, 0));
+    ASSERT_TRUE(build(MENU_LIST_CORE_CONTENT_DIRS_SUBDIR, "Label;x\ny\n"));
+    ASSERT_EQ(entries()->size, 3u);
+    EXPECT_EQ(path(0), "y");
+    EXPECT_EQ(path(1), "x");
+    EXPECT_EQ(path(2), "kept");
+    EXPECT_EQ(keys()[0], "Label");
+}
+
+// ---- Main menu ------------------------------------------------------------------------------
+
+TEST_F(MenuLists, TheMainMenuOffersPlaylistsOnlyToTheDriversThatShowThem)
+{
+    set_bool("content_show_playlists", true);
+    const struct
+    {
+        const char *ident;
+        bool playlists;
+    } cases[] = {{"bitgui", true}, {"ziva", true}, {"zuviv", false}, {"vev", false}, {"recorder", false}};
+    for (const auto &c : cases)
+    {
+        driver_.ident = c.ident;
+        ASSERT_TRUE(build(MENU_LIST_MAIN_MENU));
+        labels rows = keys();
+        EXPECT_EQ(std::find(rows.begin(), rows.end(), "playlists_tab") != rows.end(), c.playlists) << c.ident;
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "settings"), rows.end()) << c.ident;
+        EXPECT_EQ(std::find(rows.begin(), rows.end(), "quick_menu"), rows.end()) << c.ident;
+    }
+}
+} // namespace
