@@ -81,3 +81,27 @@ int menu_list_parse_subsystems(const struct vexa_subsystem_info *subsystems, uns
 bool menu_subsystem_count_nonzero(void);
 // Clears the list and appends the netplay actions and one entry per lobby room; the number added.
 int menu_list_parse_netplay(file_list *list, const menu_netplay_room *rooms, size_t count);
+
+// The file-browser mode: what a browser is choosing (0-9), set by the entries that open one.
+unsigned file_browser_mode_get(void);
+void file_browser_mode_set(unsigned mode);
+void file_browser_mode_reset(void);
+
+// Fills a file-browser list from info->path, info->extensions and info->type_default.
+void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool show_hidden, bool media_player,
+                                  bool image_viewer, bool filter_supported);
+// Fills the core browser; core_dirs are the folders of installed cores also listed (may be
+// none). The number of items, 1 after a drive entry or an error item.
+int menu_list_parse_load_core(menu_list_info_t *info, bool show_hidden, const char (*core_dirs)[4096],
+                              unsigned core_dir_count);
+
+// The file-browser and core-list kinds of the builder; *handled as for menu_own_list_build.
+bool menu_file_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings, bool *handled);
+
+// The core lists: cores for a content file, installed cores, a core's backups, the core-option
+// override actions. Each answers the number of items appended.
+int menu_list_parse_supported_cores(menu_list_info_t *info, const char *content_path, uint32_t other_id,
+                                    uint32_t current_id);
+int menu_list_parse_core_manager(menu_list_info_t *info);
+int menu_list_parse_core_backups(menu_list_info_t *info, bool restore);
+int menu_list_parse_core_option_override(menu_list_info_t *info);

@@ -404,7 +404,7 @@ int menu_list_from_index_text(file_list *list, const char *text, size_t len, con
     return n;
 }
 
-bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *, bool *handled)
+bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings, bool *handled)
 {
     *handled = true;
     builder b{info->list};
@@ -452,8 +452,49 @@ bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *, bo
         info->need_scroll_indices = true;
         info->push_no_entries_notice = false;
         return pushed(info);
+    case MENU_LIST_CORE:
+    case MENU_LIST_CORE_LIST_SET:
+    {
+        bool set = kind == MENU_LIST_CORE_LIST_SET;
+        menu_list_parse_supported_cores(info, info->path, set ? MSG_ID_KEY_FILE_BROWSER_CORE_SELECT_FROM_COLLECTION
+                                                              : MSG_ID_KEY_DETECT_CORE_LIST_OK,
+                                        set ? MSG_ID_KEY_FILE_BROWSER_CORE_SELECT_FROM_COLLECTION_CURRENT_CORE
+                                            : MSG_ID_KEY_DETECT_CORE_LIST_OK_CURRENT_CORE);
+        info->need_sort = false;
+        info->need_scroll_indices = true;
+        return pushed(info);
+    }
+    case MENU_LIST_CORE_MANAGER:
+    {
+        // The list ends "pushed" only when it keeps its size and the selection stays inside.
+        static size_t previous;
+        size_t before = menu_selection_get();
+        size_t n = (size_t)menu_list_parse_core_manager(info);
+        bool same = n == previous && before < n;
+        previous = n;
+        if (!n)
+            menu_list_append_fixed(info->list, "no_entries_to_display", "No Entries to Display", 0);
+        if (same)
+            return pushed(info);
+        info->need_navigation_clear = true;
+        return complete(info);
+    }
+    case MENU_LIST_CORE_OPTION_OVERRIDE:
+    {
+        size_t before = menu_selection_get();
+        size_t n = (size_t)menu_list_parse_core_option_override(info);
+        if (n > before)
+            return pushed(info);
+        info->need_navigation_clear = true;
+        return complete(info);
+    }
+    case MENU_LIST_CORE_RESTORE_BACKUP:
+    case MENU_LIST_CORE_DELETE_BACKUP:
+        menu_list_parse_core_backups(info, kind == MENU_LIST_CORE_RESTORE_BACKUP);
+        if (kind == MENU_LIST_CORE_DELETE_BACKUP)
+            info->need_navigation_clear = true;
+        return complete(info);
     default:
-        *handled = false;
-        return false;
+        return menu_file_list_build(kind, info, settings, handled);
     }
 }
