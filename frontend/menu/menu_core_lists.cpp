@@ -44,21 +44,17 @@ int menu_list_parse_supported_cores(menu_list_info_t *info, const char *content_
 {
     file_list *list = info->list;
     core_info_list_t *cores = nullptr;
-    const core_info_t **supported = nullptr;
+    const core_info_t *supported = nullptr;
     size_t count = 0;
     if (core_info_get_list(&cores) && cores && content_path)
-    {
-        supported = static_cast<const core_info_t **>(std::calloc(cores->count + 1, sizeof(*supported)));
-        if (supported)
-            core_info_list_get_supported_cores(cores, content_path, supported, &count);
-    }
+        core_info_list_get_supported_cores(cores, content_path, &supported, &count);
     const frontend_state_t *st = frontend_state_get_ptr();
     const core_info_t *running = nullptr;
     int n = 0;
     for (size_t i = 0; i < count; i++)
     {
-        const core_info_t *c = supported[i];
-        if (!c || !c->path || !c->display_name)
+        const core_info_t *c = &supported[i];
+        if ( !c->path || !c->display_name)
             continue;
         if (std::strcmp(c->path, st->path_core) == 0)
         {
@@ -81,7 +77,6 @@ int menu_list_parse_supported_cores(menu_list_info_t *info, const char *content_
         file_list_set_alt(list, 0, alt);
         n++;
     }
-    std::free(supported);
     if (!n)
     {
         menu_list_append_fixed(list, "no_cores_available", "No Cores Available", ENTRY_TYPE_NONE);

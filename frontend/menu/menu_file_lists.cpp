@@ -151,26 +151,12 @@ void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool sh
             }
         }
         if (ok && archive)
-        {
-            items = string_list_new();
-            if (items && !file_archive_fill_file_list(items, path, slot_exts))
-            {
-                string_list_free(items);
-                items = nullptr;
-            }
-        }
+            items = file_archive_get_file_list(path, slot_exts);
         else if (ok)
             items = dir_list_new(path, filter_supported ? slot_exts : nullptr, true, show_hidden, true, false);
     }
     else if (archive)
-    {
-        items = string_list_new();
-        if (items && !file_archive_fill_file_list(items, path, exts))
-        {
-            string_list_free(items);
-            items = nullptr;
-        }
-    }
+        items = file_archive_get_file_list(path, exts);
     else
     {
         bool filter = info->type_default == ENTRY_TYPE_SHADER_PRESET || info->type_default == ENTRY_TYPE_SHADER
