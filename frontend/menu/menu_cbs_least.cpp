@@ -18,8 +18,6 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 
-bool menu_list_build_builtin(const char *label, file_list *list);
-
 // ---- Settings screens by label ------------------------------------------------------------
 
 // An entry's label and the label of the screen it opens, with the screen's list kind.
@@ -108,6 +106,13 @@ static const screen_row k_screens[] = {
     {"video_shader_preset_save", "deferred_video_shader_preset_save_list", MENU_LIST_VIDEO_SHADER_PRESET_SAVE},
     {"video_shader_preset_remove", "deferred_video_shader_preset_remove_list",
      MENU_LIST_VIDEO_SHADER_PRESET_REMOVE},
+    {"core_options", "deferred_core_options_list", MENU_LIST_CORE_OPTIONS},
+    {"core_cheat_options", "deferred_core_cheat_options_list", MENU_LIST_CORE_CHEAT_OPTIONS},
+    {"core_input_remapping_options", "deferred_core_input_remapping_options_list",
+     MENU_LIST_CORE_INPUT_REMAPPING_OPTIONS},
+    {"core_disk_options", "deferred_core_disk_options_list", MENU_LIST_KIND_168},
+    {"shader_options", "deferred_shader_options_list", MENU_LIST_SHADER_OPTIONS},
+    {"core_manager_list", "deferred_core_manager_list", MENU_LIST_CORE_MANAGER},
     {"quick_menu_override_options", "deferred_quick_menu_override_options", MENU_LIST_QUICK_MENU_OVERRIDE_OPTIONS},
 };
 
@@ -235,7 +240,7 @@ static int action_ok_command(const char *, const char *label, unsigned, size_t, 
         command_dispatch(COMMAND_RESET, nullptr);
         command_dispatch(COMMAND_RESUME, nullptr);
     }
-    else if (std::strcmp(label, "close_content") == 0)
+    else if (std::strcmp(label, "close_content") == 0 || std::strcmp(label, "unload_core") == 0)
         frontend_state_get_ptr()->close_content_pending = true;
     else if (std::strcmp(label, "quit_vantric") == 0 || std::strcmp(label, "quit_quorvane") == 0)
         command_dispatch(COMMAND_QUIT, nullptr);
@@ -252,7 +257,8 @@ int menu_cbs_bind_ok_by_label(menu_entry_callbacks_t *cbs, const char *label, co
     if (std::strcmp(label, "quick_menu") == 0)
         cbs->action_ok = action_ok_quick_menu;
     else if (std::strcmp(label, "resume_content") == 0 || std::strcmp(label, "restart_content") == 0 ||
-             std::strcmp(label, "close_content") == 0 || std::strcmp(label, "quit_vantric") == 0 ||
+             std::strcmp(label, "close_content") == 0 || std::strcmp(label, "unload_core") == 0 ||
+             std::strcmp(label, "quit_vantric") == 0 ||
              std::strcmp(label, "quit_quorvane") == 0)
         cbs->action_ok = action_ok_command;
     else
@@ -311,21 +317,14 @@ static int deferred_push_screen(menu_list_info_t *info)
     return 0;
 }
 
+// The main menu and the Quick Menu rebuilt by their own deferred push.
 static int deferred_push_builtin(menu_list_info_t *info)
 {
     if (!info || !info->label)
         return -1;
-    if (std::strcmp(info->label, "main_menu") == 0)
-    {
-        if (!menu_list_build(MENU_LIST_MAIN_MENU, info, host_settings()))
-            return -1;
-        menu_list_process(info);
-        return 0;
-    }
-    if (!menu_list_build_builtin(info->label, info->list))
+    unsigned kind = std::strcmp(info->label, "main_menu") == 0 ? MENU_LIST_MAIN_MENU : MENU_LIST_QUICK_MENU;
+    if (!menu_list_build(kind, info, host_settings()))
         return -1;
-    info->need_scroll_indices = true;
-    info->need_push = true;
     menu_list_process(info);
     return 0;
 }

@@ -64,8 +64,7 @@ struct counter
 
 bool on(const char *key)
 {
-    setting_entry_t *s = setting_find_by_name(key);
-    return s && s->type == SETTING_TYPE_BOOL && s->value.boolean && *s->value.boolean;
+    return menu_setting_on(key);
 }
 
 int perf_counters(file_list *list, vexa_perf_counter **counters, unsigned n, uint32_t base, const char *family)

@@ -11,9 +11,6 @@
 #include "messages/messages.h"
 #include "quorvane/frontend_state.h"
 
-// The quick menu as the menu's least list builds it until its own builder exists.
-bool menu_list_build_builtin(const char *label, file_list *list);
-
 namespace
 {
 // The kinds served by the settings and information builder, which answer how many entries they
@@ -128,7 +125,8 @@ bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings
         append_by_id(info->list, placeholder_id(kind), ENTRY_TYPE_NONE);
         return complete(info);
     case MENU_LIST_QUICK_MENU:
-        menu_list_build_builtin("quick_menu", info->list);
+        if (!menu_list_parse_quick_menu(info->list, settings, false))
+            append_by_id(info->list, MSG_ID_KEY_NO_ITEMS, ENTRY_TYPE_NO_ITEMS);
         return complete(info);
     default:
         break;

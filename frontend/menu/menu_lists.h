@@ -42,6 +42,12 @@ int menu_list_append_setting_group(file_list *list, unsigned filter, bool add_no
 // The entry type a settings record is shown with.
 unsigned menu_setting_entry_type(const setting_entry_t *s);
 
+// A value the lists test, by configuration key (else by setting name): a switch, a number, a text.
+// A key that names nothing reads as off, 0 and empty.
+bool menu_setting_on(const char *key);
+unsigned menu_setting_uint(const char *key);
+const char *menu_setting_text(const char *key);
+
 // The message id whose label key is `key`; 0 when the catalogue has none.
 uint32_t menu_msg_id_of_key(const char *key);
 
@@ -105,3 +111,12 @@ int menu_list_parse_supported_cores(menu_list_info_t *info, const char *content_
 int menu_list_parse_core_manager(menu_list_info_t *info);
 int menu_list_parse_core_backups(menu_list_info_t *info, bool restore);
 int menu_list_parse_core_option_override(menu_list_info_t *info);
+
+// The Quick Menu of the running content; for_entry_actions when built as a playlist entry's
+// actions. The number of entries, 0 with the dummy core.
+int menu_list_parse_quick_menu(file_list *list, settings_t *settings, bool for_entry_actions);
+// The disc control list: the number of entries, 0 without disk control.
+int menu_list_parse_disc_control(file_list *list);
+// The actions of the selected entry of the current menu playlist (the Quick Menu when it is the
+// running content); -1 without a playlist.
+int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *settings, menu_list_info_t *info);

@@ -46,14 +46,12 @@ struct builder
 
 bool on(const char *key)
 {
-    setting_entry_t *s = setting_find_by_name(key);
-    return s && s->type == SETTING_TYPE_BOOL && s->value.boolean && *s->value.boolean;
+    return menu_setting_on(key);
 }
 
 unsigned uint_of(const char *key)
 {
-    setting_entry_t *s = setting_find_by_name(key);
-    return s && s->type == SETTING_TYPE_UINT && s->value.unsigned_integer ? *s->value.unsigned_integer : 0;
+    return menu_setting_uint(key);
 }
 
 bool ident_is(const char *ident, const char *want)
@@ -308,6 +306,9 @@ bool override_options(menu_list_info_t *info, builder &b)
     return pushed(info);
 }
 
+// Set by the core chooser of a playlist entry: the entry's actions then start at the top.
+bool g_set_core_pending;
+
 // The last downloaded index text.
 std::string g_index_text;
 
@@ -452,6 +453,23 @@ bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
         info->need_scroll_indices = true;
         info->push_no_entries_notice = false;
         return pushed(info);
+    case MENU_LIST_KIND_168:
+        if (!menu_list_parse_disc_control(info->list))
+            b.fixed("menu_label_no_settings_found", "No Settings Found", 0);
+        return complete(info);
+    case MENU_LIST_PLAYLIST_ENTRY_ACTIONS:
+    {
+        if (menu_list_parse_playlist_entry_actions(menu_handle_get(), settings, info) != 0)
+            return false;
+        info->need_scroll_indices = true;
+        info->need_push = true;
+        if (g_set_core_pending)
+        {
+            info->need_selection_reset = true;
+            g_set_core_pending = false;
+        }
+        return true;
+    }
     case MENU_LIST_CORE:
     case MENU_LIST_CORE_LIST_SET:
     {
@@ -462,6 +480,8 @@ bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
                                             : MSG_ID_KEY_DETECT_CORE_LIST_OK_CURRENT_CORE);
         info->need_sort = false;
         info->need_scroll_indices = true;
+        if (set)
+            g_set_core_pending = true;
         return pushed(info);
     }
     case MENU_LIST_CORE_MANAGER:

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "configuration/config_tables.h"
 #include "gfx/video_context_driver.h"
 #include "gfx/video_display_server.h"
 #include "gfx/video_driver.h"
@@ -20,6 +21,76 @@
 #include "quorvane/command.h"
 #include "quorvane/host_config.h"
 #include <log/log.h>
+
+namespace
+{
+// The configuration's key tables over the frontend's settings record, built once per record.
+const config_tables_t *config_tables()
+{
+    static config_tables_t tables;
+    static settings_t *built_for;
+    settings_t *settings = host_settings();
+    if (settings && settings != built_for)
+    {
+        tables = config_tables_t{};
+        config_tables_build(settings, &tables);
+        built_for = settings;
+    }
+    return settings ? &tables : nullptr;
+}
+
+setting_entry_t *setting_of(const char *key, uint32_t type)
+{
+    setting_entry_t *s = key ? setting_find_by_name(key) : nullptr;
+    return s && s->type == type && s->value.ptr ? s : nullptr;
+}
+} // namespace
+
+bool menu_setting_on(const char *key)
+{
+    if (const config_tables_t *t = config_tables())
+        for (const auto &row : t->bools)
+            if (row.ptr && std::strcmp(row.key, key) == 0)
+                return *row.ptr;
+    setting_entry_t *s = setting_of(key, SETTING_TYPE_BOOL);
+    return s && *s->value.boolean;
+}
+
+unsigned menu_setting_uint(const char *key)
+{
+    if (const config_tables_t *t = config_tables())
+        for (const auto &row : t->uints)
+            if (row.ptr && std::strcmp(row.key, key) == 0)
+                return *row.ptr;
+    setting_entry_t *s = setting_of(key, SETTING_TYPE_UINT);
+    return s ? *s->value.unsigned_integer : 0;
+}
+
+const char *menu_setting_text(const char *key)
+{
+    if (const config_tables_t *t = config_tables())
+    {
+        for (const auto &row : t->arrays)
+            if (row.ptr && std::strcmp(row.key, key) == 0)
+                return row.ptr;
+        for (const auto &row : t->paths)
+            if (row.ptr && std::strcmp(row.key, key) == 0)
+                return row.ptr;
+    }
+    setting_entry_t *s = key ? setting_find_by_name(key) : nullptr;
+    if (!s || !s->value.string)
+        return "";
+    switch (s->type)
+    {
+    case SETTING_TYPE_PATH:
+    case SETTING_TYPE_DIR:
+    case SETTING_TYPE_STRING:
+    case SETTING_TYPE_STRING_OPTIONS:
+        return s->value.string;
+    default:
+        return "";
+    }
+}
 
 uint32_t menu_msg_id_of_key(const char *key)
 {
@@ -70,38 +141,19 @@ struct screen
     }
 };
 
-setting_entry_t *find(const char *key)
-{
-    return setting_find_by_name(key);
-}
-
 bool on(const char *key)
 {
-    setting_entry_t *s = find(key);
-    return s && s->type == SETTING_TYPE_BOOL && s->value.boolean && *s->value.boolean;
+    return menu_setting_on(key);
 }
 
 unsigned uint_of(const char *key)
 {
-    setting_entry_t *s = find(key);
-    return s && s->type == SETTING_TYPE_UINT && s->value.unsigned_integer ? *s->value.unsigned_integer : 0;
+    return menu_setting_uint(key);
 }
 
 const char *text_of(const char *key)
 {
-    setting_entry_t *s = find(key);
-    if (!s || !s->value.string)
-        return "";
-    switch (s->type)
-    {
-    case SETTING_TYPE_PATH:
-    case SETTING_TYPE_DIR:
-    case SETTING_TYPE_STRING:
-    case SETTING_TYPE_STRING_OPTIONS:
-        return s->value.string;
-    default:
-        return "";
-    }
+    return menu_setting_text(key);
 }
 
 bool any_shader_supported()
@@ -254,7 +306,7 @@ void audio_resampler(screen &s)
 {
     s.row("audio_resampler_driver", F::MENU_SETTING_FILTER_STRING_OPTIONS);
     // The resampler's name is the driver setting's value.
-    if (std::strcmp(text_of("audio_resampler_driver"), "null") != 0)
+    if (std::strcmp(text_of("audio_resampler"), "null") != 0)
         s.row("audio_resampler_quality", F::MENU_SETTING_FILTER_UINT);
     s.row("audio_output_rate", F::MENU_SETTING_FILTER_UINT);
 }
