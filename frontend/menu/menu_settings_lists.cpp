@@ -305,7 +305,7 @@ void audio_output(screen &s)
 void audio_resampler(screen &s)
 {
     s.row("audio_resampler_driver", F::MENU_SETTING_FILTER_STRING_OPTIONS);
-    // The resampler's name is the driver setting's value.
+    // The configured resampler name.
     if (std::strcmp(text_of("audio_resampler"), "null") != 0)
         s.row("audio_resampler_quality", F::MENU_SETTING_FILTER_UINT);
     s.row("audio_output_rate", F::MENU_SETTING_FILTER_UINT);

@@ -9,6 +9,7 @@
 
 #include "../settings/settings_test_support.h"
 #include "content_aids/cheat_manager.h"
+#include "content_aids/disk_control.h"
 #include "input/input_driver.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
@@ -16,6 +17,7 @@
 #include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
+#include "quorvane/core_types.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 
@@ -483,5 +485,142 @@ TEST_F(MenuLists, TheMainMenuOffersPlaylistsOnlyToTheDriversThatShowThem)
         EXPECT_NE(std::find(rows.begin(), rows.end(), "settings"), rows.end()) << c.ident;
         EXPECT_EQ(std::find(rows.begin(), rows.end(), "quick_menu"), rows.end()) << c.ident;
     }
+}
+} // namespace
+
+// ---- Quick Menu and disc control ------------------------------------------------------------
+
+namespace
+{
+class QuickMenu : public MenuLists
+{
+  protected:
+    void SetUp() override
+    {
+        MenuLists::SetUp();
+        st()->core_type = CORE_TYPE_LIBRARY;
+        st()->is_inited = true;
+    }
+    void TearDown() override
+    {
+        st()->core_type = CORE_TYPE_DUMMY;
+        st()->is_inited = false;
+        host_settings()->bools.kiosk_mode_enable = false;
+        host_settings()->bools.cheevos_enable = false;
+        host_settings()->bools.cheevos_hardcore_mode_enable = false;
+        MenuLists::TearDown();
+    }
+    static bool has(const labels &rows, const char *key)
+    {
+        return std::find(rows.begin(), rows.end(), key) != rows.end();
+    }
+};
+
+TEST_F(QuickMenu, KioskModeKeepsOnlyTheContentEntries)
+{
+    settings_t *s = host_settings();
+    s->bools.quick_menu_show_options = true;
+    s->bools.quick_menu_show_controls = true;
+    s->bools.quick_menu_show_cheats = true;
+    s->bools.menu_show_rewind = true;
+    s->bools.menu_show_latency = true;
+    s->bools.menu_show_overlays = true;
+    ASSERT_TRUE(build(MENU_LIST_QUICK_MENU));
+    labels open = keys();
+    EXPECT_EQ(labels(open.begin(), open.begin() + 3), (labels{"resume_content", "restart_content", "unload_core"}));
+    for (const char *k : {"core_options", "rewind_settings", "latency_settings", "core_input_remapping_options",
+                          "onscreen_overlay_settings", "core_cheat_options"})
+        EXPECT_TRUE(has(open, k)) << k;
+    s->bools.kiosk_mode_enable = true;
+    ASSERT_TRUE(build(MENU_LIST_QUICK_MENU));
+    labels kiosk = keys();
+    for (const char *k : {"core_options", "rewind_settings", "latency_settings", "core_input_remapping_options",
+                          "onscreen_overlay_settings", "quick_menu_override_options"})
+        EXPECT_FALSE(has(kiosk, k)) << k;
+    for (const char *k : {"resume_content", "restart_content", "unload_core", "core_cheat_options"})
+        EXPECT_TRUE(has(kiosk, k)) << k;
+    EXPECT_EQ(types()[2], ENTRY_TYPE_CLOSE_ACTION);
+}
+
+TEST_F(QuickMenu, HardcoreModeOffersSavingButNotLoading)
+{
+    settings_t *s = host_settings();
+    s->bools.quick_menu_show_save_load_state = true;
+    s->bools.quick_menu_show_undo_save_load_state = true;
+    ASSERT_TRUE(build(MENU_LIST_QUICK_MENU));
+    labels rows = keys();
+    for (const char *k : {"state_slot", "savestate", "loadstate", "undoloadstate", "undosavestate"})
+        EXPECT_TRUE(has(rows, k)) << k;
+    s->bools.cheevos_enable = true;
+    s->bools.cheevos_hardcore_mode_enable = true;
+    ASSERT_TRUE(build(MENU_LIST_QUICK_MENU));
+    rows = keys();
+    EXPECT_TRUE(has(rows, "savestate"));
+    EXPECT_TRUE(has(rows, "undosavestate"));
+    EXPECT_FALSE(has(rows, "loadstate"));
+    EXPECT_FALSE(has(rows, "undoloadstate"));
+    EXPECT_TRUE(has(rows, "achievement_list"));
+}
+
+TEST_F(QuickMenu, TheNullRecordDriverShowsNoRecordingEntryAndTheDummyCoreNoItems)
+{
+    host_settings()->bools.quick_menu_show_start_recording = true;
+    ASSERT_TRUE(build(MENU_LIST_QUICK_MENU));
+    EXPECT_FALSE(has(keys(), "quick_menu_show_start_recording"));
+    st()->core_type = CORE_TYPE_DUMMY;
+    ASSERT_TRUE(build(MENU_LIST_QUICK_MENU));
+    EXPECT_EQ(keys(), labels{"no_items"});
+    // Without disk control the disc control list is empty.
+    ASSERT_TRUE(build(MENU_LIST_KIND_168));
+    EXPECT_EQ(keys(), labels{"menu_label_no_settings_found"});
+}
+} // namespace
+
+namespace
+{
+bool g_tray_open;
+bool fake_set_eject(bool open)
+{
+    g_tray_open = open;
+    return true;
+}
+bool fake_get_eject(void)
+{
+    return g_tray_open;
+}
+unsigned fake_get_index(void)
+{
+    return 0;
+}
+bool fake_set_index(unsigned)
+{
+    return true;
+}
+unsigned fake_num_images(void)
+{
+    return 2;
+}
+
+TEST_F(QuickMenu, DiscControlFollowsTheTray)
+{
+    vexa_disk_control_callback cb{};
+    cb.set_eject_state = fake_set_eject;
+    cb.get_eject_state = fake_get_eject;
+    cb.get_image_index = fake_get_index;
+    cb.set_image_index = fake_set_index;
+    cb.get_num_images = fake_num_images;
+    disk_control_set_basic_callback(disk_control_get(), &cb);
+    g_tray_open = true;
+    ASSERT_TRUE(build(MENU_LIST_KIND_168));
+    EXPECT_EQ(types(), (std::vector<unsigned>{ENTRY_TYPE_DISK_TRAY, ENTRY_TYPE_DISK_INDEX}));
+    EXPECT_EQ(path(0), "Insert Disc");
+    g_tray_open = false;
+    ASSERT_TRUE(build(MENU_LIST_KIND_168));
+    EXPECT_EQ(keys(), labels{"disk_tray_eject"});
+    // The Quick Menu offers disc control while the core has it.
+    ASSERT_TRUE(build(MENU_LIST_QUICK_MENU));
+    EXPECT_TRUE(has(keys(), "core_disk_options"));
+    vexa_disk_control_callback none{};
+    disk_control_set_basic_callback(disk_control_get(), &none);
 }
 } // namespace
