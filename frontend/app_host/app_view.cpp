@@ -1,4 +1,5 @@
 // The application view: Initialize, SetWindow, Load, Run and Uninitialize of the frontend.
+#include "app_host/app_system_info.h"
 #include "app_host/app_view.h"
 #include "app_host/power_state.h"
 #include "app_host/uwp_input.h"
@@ -184,7 +185,9 @@ static void uwp_get_cpu_model_name(char *name, size_t size)
 static const frontend_driver_t frontend_uwp = {uwp_environment_get,    uwp_init,         uwp_deinit,
                                                nullptr,                nullptr,          nullptr,
                                                uwp_get_architecture,   uwp_signal_state, uwp_get_cpu_model_name,
-                                               power_state_get,        "uwp"};
+                                               power_state_get,        "uwp",
+                                               uwp_get_os,             uwp_get_total_mem, uwp_get_used_mem,
+                                               uwp_get_distribution_version};
 
 const frontend_driver_t *frontend_driver_get(void)
 {

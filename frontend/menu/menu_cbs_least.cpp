@@ -113,6 +113,13 @@ static const screen_row k_screens[] = {
     {"core_disk_options", "deferred_core_disk_options_list", MENU_LIST_KIND_168},
     {"shader_options", "deferred_shader_options_list", MENU_LIST_SHADER_OPTIONS},
     {"core_manager_list", "deferred_core_manager_list", MENU_LIST_CORE_MANAGER},
+    {"information_list", "deferred_information_list", MENU_LIST_INFORMATION_LIST},
+    {"system_information", "deferred_system_information_list", MENU_LIST_SYSTEM_INFORMATION},
+    {"network_information", "deferred_network_information_list", MENU_LIST_NETWORK_INFORMATION},
+    {"core_information", "deferred_core_information_list", MENU_LIST_CORE_INFORMATION},
+    {"information", "deferred_information", MENU_LIST_INFORMATION},
+    {"frontend_counters", "deferred_frontend_counters_list", MENU_LIST_FRONTEND_COUNTERS},
+    {"core_counters", "deferred_core_counters_list", MENU_LIST_CORE_COUNTERS},
     {"quick_menu_override_options", "deferred_quick_menu_override_options", MENU_LIST_QUICK_MENU_OVERRIDE_OPTIONS},
 };
 

@@ -410,6 +410,10 @@ int menu_info_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
         return cheat_options(list);
     case MENU_LIST_CORE_INPUT_REMAPPING_OPTIONS:
         return remapping_options(list);
+    case MENU_LIST_INFORMATION_LIST:
+        return menu_list_parse_information_menu(list);
+    case MENU_LIST_SYSTEM_INFORMATION:
+        return menu_list_parse_system_info(list);
     case MENU_LIST_ADD_CONTENT:
     case MENU_LIST_ADD_TAB:
         c.fixed("scan_directory", "Scan Directory");

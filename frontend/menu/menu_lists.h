@@ -120,3 +120,14 @@ int menu_list_parse_disc_control(file_list *list);
 // The actions of the selected entry of the current menu playlist (the Quick Menu when it is the
 // running content); -1 without a playlist.
 int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *settings, menu_list_info_t *info);
+
+// The information screens: the Information menu, a core's information, the system information
+// and a content's information. Each answers the number of items appended.
+int menu_list_parse_information_menu(file_list *list);
+int menu_list_parse_core_info(menu_list_info_t *info);
+int menu_list_parse_system_info(file_list *list);
+int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info);
+// The system information's power text for a state (0-4) and a charge percentage.
+void menu_power_text(int state, int percent, char *out, size_t size);
+// The memory line for total and used bytes; false when it is not shown.
+bool menu_memory_line(uint64_t total, uint64_t used, char *out, size_t size);

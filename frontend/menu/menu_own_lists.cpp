@@ -453,6 +453,22 @@ bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
         info->need_scroll_indices = true;
         info->push_no_entries_notice = false;
         return pushed(info);
+    case MENU_LIST_CORE_INFORMATION:
+    {
+        size_t before = menu_selection_get();
+        size_t n = (size_t)menu_list_parse_core_info(info);
+        if (n > before)
+            return pushed(info);
+        info->need_navigation_clear = true;
+        return complete(info);
+    }
+    case MENU_LIST_INFORMATION:
+    {
+        menu_handle_t *menu = menu_handle_get();
+        if (!menu || !menu_list_parse_content_info(menu, info))
+            b.fixed("no_entries_to_display", "No Entries to Display", 0);
+        return complete(info);
+    }
     case MENU_LIST_KIND_168:
         if (!menu_list_parse_disc_control(info->list))
             b.fixed("menu_label_no_settings_found", "No Settings Found", 0);

@@ -3,6 +3,7 @@
 #define QUORVANE_FRONTEND_DRIVER_H
 
 #include <cstddef>
+#include <cstdint>
 
 struct frontend_driver
 {
@@ -22,6 +23,14 @@ struct frontend_driver
     // battery's charge in percent.
     int (*get_powerstate)(int *seconds, int *percent);
     const char *ident;
+    // Optional operations the information lists read.
+    // The operating system's name and its major and minor version.
+    void (*get_os)(char *name, size_t size, int *major, int *minor);
+    // Total and used memory in bytes (0 when unknown).
+    uint64_t (*get_total_mem)(void);
+    uint64_t (*get_used_mem)(void);
+    // The distribution's version text (empty when unknown).
+    void (*get_distribution_version)(char *text, size_t size);
 };
 typedef struct frontend_driver frontend_driver_t;
 
