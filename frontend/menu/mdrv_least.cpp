@@ -1,5 +1,5 @@
-// Least forms of menu-core services the menu drivers need before the display layer and the
-// playlist cache land. Each keeps what it is given or answers "none".
+// Least forms of menu-core services the menu drivers need before the display layer lands.
+// Each keeps what it is given or answers "none".
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -65,9 +65,4 @@ bool display_get_ticker_active(void)
 void display_set_ticker_active(bool on)
 {
     g_display.ticker_active = on;
-}
-
-playlist_t *menu_playlist_get_cached(void)
-{
-    return nullptr;
 }

@@ -350,10 +350,7 @@ bool menu_file_list_build(unsigned kind, menu_list_info_t *info, settings_t *set
         return true;
     }
     if (!r)
-    {
-        *handled = false;
-        return false;
-    }
+        return menu_playlist_list_build(kind, info, settings, handled);
 
     bool archive_kind = kind == MENU_LIST_ARCHIVE_OPEN || kind == MENU_LIST_DOWNLOADED_FILE_DETECT_CORE;
     unsigned mode = file_browser_mode_get();

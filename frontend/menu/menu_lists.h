@@ -131,3 +131,21 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info);
 void menu_power_text(int state, int percent, char *out, size_t size);
 // The memory line for total and used bytes; false when it is not shown.
 bool menu_memory_line(uint64_t total, uint64_t used, char *out, size_t size);
+
+// The current menu playlist (menu_playlist_get_cached) is read by the lists opened from a
+// playlist entry.
+// Makes the playlist at path the current menu playlist (none when it cannot be made).
+void menu_list_load_playlist(menu_handle_t *menu, settings_t *settings, const char *path, bool sort);
+// Appends one item per shown entry of the playlist; counts them in info->entry_count.
+int menu_list_parse_playlist(menu_list_info_t *info, playlist_t *playlist, settings_t *settings,
+                             const char *list_name, bool is_playlist);
+// Frees the current menu playlist (unless another owner keeps it).
+void menu_playlist_release(void);
+// The playlist collection (files only: the bare file list); the number of items.
+int menu_list_parse_playlist_collection(menu_list_info_t *info, settings_t *settings, bool files_only);
+int menu_list_parse_playlist_manager(menu_list_info_t *info, settings_t *settings);
+bool menu_list_parse_playlist_manager_settings(menu_handle_t *menu, settings_t *settings, menu_list_info_t *info,
+                                               const char *playlist_path);
+int menu_list_parse_pl_thumbnails_updater(menu_list_info_t *info, settings_t *settings);
+// The lists opened from playlists; *handled as for menu_own_list_build.
+bool menu_playlist_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings, bool *handled);

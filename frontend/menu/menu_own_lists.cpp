@@ -408,6 +408,10 @@ int menu_list_from_index_text(file_list *list, const char *text, size_t len, con
 bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings, bool *handled)
 {
     *handled = true;
+    if (!settings)
+        settings = host_settings();
+    if (!settings)
+        return false;
     builder b{info->list};
     switch (kind)
     {
