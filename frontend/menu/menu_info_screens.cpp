@@ -293,7 +293,8 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info)
     const frontend_state_t *st = frontend_state_get_ptr();
     playlist_t *playlist = menu_playlist_get_cached();
     size_t idx = menu ? menu->playlist_entry_index : 0;
-    bool running = st->core_type != CORE_TYPE_DUMMY && menu && std::strcmp(menu->pending_load_path, st->path_content) == 0;
+    bool running = st->core_type != CORE_TYPE_DUMMY && menu && menu->pending_load_path[0] &&
+                   std::strcmp(menu->pending_load_path, st->path_content) == 0;
     const playlist_entry *entry = nullptr;
     if (running)
     {

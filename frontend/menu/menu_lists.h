@@ -141,6 +141,9 @@ int menu_list_parse_playlist(menu_list_info_t *info, playlist_t *playlist, setti
                              const char *list_name, bool is_playlist);
 // Frees the current menu playlist (unless another owner keeps it).
 void menu_playlist_release(void);
+// Installs a playlist as the current menu playlist; one whose `external` flag is set stays its
+// owner's and is never freed here.
+void menu_playlist_install(playlist_t *playlist);
 // The playlist collection (files only: the bare file list); the number of items.
 int menu_list_parse_playlist_collection(menu_list_info_t *info, settings_t *settings, bool files_only);
 int menu_list_parse_playlist_manager(menu_list_info_t *info, settings_t *settings);

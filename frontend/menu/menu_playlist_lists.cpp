@@ -104,6 +104,14 @@ void menu_playlist_release(void)
     g_current = nullptr;
 }
 
+void menu_playlist_install(playlist_t *playlist)
+{
+    if (playlist == g_current)
+        return;
+    menu_playlist_release();
+    g_current = playlist;
+}
+
 void menu_list_load_playlist(menu_handle_t *menu, settings_t *settings, const char *path, bool sort)
 {
     playlist_config_t config{};
