@@ -152,3 +152,15 @@ bool menu_list_parse_playlist_manager_settings(menu_handle_t *menu, settings_t *
 int menu_list_parse_pl_thumbnails_updater(menu_list_info_t *info, settings_t *settings);
 // The lists opened from playlists; *handled as for menu_own_list_build.
 bool menu_playlist_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings, bool *handled);
+
+// The input drop-downs: a port's device type and device index, a pad button's remap and a
+// keyboard key's remap. Each answers the number of items (1 with "No Entries to Display").
+int menu_list_parse_dropdown_device_type(menu_list_info_t *info, settings_t *settings);
+int menu_list_parse_dropdown_device_index(menu_list_info_t *info, settings_t *settings);
+int menu_list_parse_dropdown_input_description(menu_list_info_t *info, settings_t *settings);
+int menu_list_parse_dropdown_input_description_kbd(menu_list_info_t *info, settings_t *settings);
+
+// The keyboard key-name table: row i (0-136) gives its key code and name; false past the end.
+bool menu_input_key_row(size_t i, unsigned *code, const char **name);
+// The name of a key code, or null when the table has none.
+const char *menu_input_key_name(unsigned code);

@@ -473,6 +473,18 @@ bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
             b.fixed("no_entries_to_display", "No Entries to Display", 0);
         return complete(info);
     }
+    case MENU_LIST_DROPDOWN_INPUT_DEVICE_TYPE:
+        menu_list_parse_dropdown_device_type(info, settings);
+        return complete(info);
+    case MENU_LIST_DROPDOWN_INPUT_DEVICE_INDEX:
+        menu_list_parse_dropdown_device_index(info, settings);
+        return complete(info);
+    case MENU_LIST_DROPDOWN_INPUT_DESCRIPTION:
+        menu_list_parse_dropdown_input_description(info, settings);
+        return complete(info);
+    case MENU_LIST_DROPDOWN_INPUT_DESCRIPTION_KBD:
+        menu_list_parse_dropdown_input_description_kbd(info, settings);
+        return complete(info);
     case MENU_LIST_KIND_168:
         if (!menu_list_parse_disc_control(info->list))
             b.fixed("menu_label_no_settings_found", "No Settings Found", 0);

@@ -10,6 +10,8 @@
 #include "../settings/settings_test_support.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
+#include "input/input_binds.h"
+#include "quorvane/core_impl.h"
 #include "input/input_driver.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
@@ -622,5 +624,119 @@ TEST_F(QuickMenu, DiscControlFollowsTheTray)
     EXPECT_TRUE(has(keys(), "core_disk_options"));
     vexa_disk_control_callback none{};
     disk_control_set_basic_callback(disk_control_get(), &none);
+}
+} // namespace
+
+// ---- Input drop-downs -----------------------------------------------------------------------
+
+namespace
+{
+class InputDropdowns : public MenuLists
+{
+  protected:
+    void TearDown() override
+    {
+        for (unsigned pad = 0; pad < 3; pad++)
+            if (input_device_info_t *dev = input_device_info_get(pad))
+                *dev = input_device_info_t{};
+        core_system_t *sys = core_system_get();
+        std::memset(sys->input_desc_text, 0, sizeof(sys->input_desc_text));
+        MenuLists::TearDown();
+    }
+    // The label id of the first user's setting named `name`, as the drop-down's path.
+    std::string setting_path(const char *name)
+    {
+        setting_entry_t *s = settings_->find(name);
+        return s ? std::to_string(s->label_msg) : "0";
+    }
+};
+
+TEST_F(InputDropdowns, ACoreWithoutControllersOffersTheThreeStandardDevices)
+{
+    host_settings()->uints.input_vantric_device[0] = 5;
+    std::string opener = setting_path("input_vantric_device_p1");
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_INPUT_DEVICE_TYPE, opener.c_str()));
+    EXPECT_EQ(keys(), (labels{"0", "1", "5"}));
+    EXPECT_EQ(path(1), "VexaPad");
+    EXPECT_EQ(path(2), "VexaPad with Analog");
+    EXPECT_TRUE(checked(2));
+    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, 2u);
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_INPUT_DEVICE_TYPE, "999999"));
+    EXPECT_EQ(keys(), labels{"no_entries_to_display"});
+}
+
+TEST_F(InputDropdowns, DeviceIndexesCountDownFromDisabledAndTellTwinPadsApart)
+{
+    input_device_info_t *a = input_device_info_get(0), *b = input_device_info_get(1);
+    ASSERT_TRUE(a && b);
+    std::snprintf(a->name, sizeof(a->name), "Pad");
+    std::snprintf(b->name, sizeof(b->name), "Pad");
+    b->name_index = 2;
+    host_settings()->uints.input_joypad_index[0] = 1;
+    std::string opener = setting_path("input_player1_joypad_index");
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_INPUT_DEVICE_INDEX, opener.c_str()));
+    std::vector<std::string> shown{path(0), path(1), path(2)};
+    EXPECT_EQ(shown, (std::vector<std::string>{"Disabled", "Pad (#2)", "Pad"}));
+    EXPECT_EQ(keys(), (labels{"2", "1", "0"}));
+    EXPECT_TRUE(checked(1));
+    // An index past the pads ticks "Disabled".
+    host_settings()->uints.input_joypad_index[0] = 9;
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_INPUT_DEVICE_INDEX, opener.c_str()));
+    EXPECT_TRUE(checked(0));
+}
+
+TEST_F(InputDropdowns, RemapsOfferTheCoresFunctionsAndUnboundLast)
+{
+    core_system_t *sys = core_system_get();
+    sys->input_desc_text[1][0] = "Jump";
+    sys->input_desc_text[1][8] = "Fire";
+    sys->input_desc_text[1][16] = "Stick X";
+    host_settings()->uints.input_remap_ids[1][0] = 40;
+    unsigned type = ENTRY_TYPE_INPUT_DESC_BEGIN + 24 * 1 + 0;
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_INPUT_DESCRIPTION, nullptr, type));
+    // The order table offers slot 8 before slot 0.
+    EXPECT_EQ(path(0), "Fire");
+    EXPECT_EQ(path(1), "Jump");
+    EXPECT_EQ(path(2), "Stick X +");
+    EXPECT_EQ(path(3), "---");
+    EXPECT_EQ(entries()->list[3].entry_idx, 1024u);
+    EXPECT_TRUE(checked(3));
+    EXPECT_EQ(keys()[0], std::to_string(type));
+
+    host_settings()->uints.input_keymapper_ids[1][0] = 97;
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_INPUT_DESCRIPTION_KBD, nullptr, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN + 24));
+    ASSERT_EQ(entries()->size, 137u);
+    EXPECT_EQ(path(0), "---");
+    for (size_t i = 0; i < entries()->size; i++)
+    {
+        EXPECT_EQ(path(i).find("Unmapped"), std::string::npos);
+        if (entries()->list[i].entry_idx == 97)
+            EXPECT_TRUE(checked(i));
+    }
+    // A port past 15 builds nothing.
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_INPUT_DESCRIPTION_KBD, nullptr, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN + 24 * 16));
+    EXPECT_EQ(keys(), labels{"no_entries_to_display"});
+}
+
+TEST(KeyNames, TheTableAtAFewPoints)
+{
+    const struct
+    {
+        size_t row;
+        unsigned code;
+        const char *name;
+    } rows[] = {{0, 0, "Unmapped"}, {8, 33, "!"}, {12, 38, "&"}, {45, 97, "A"}, {124, 312, "Right Super"},
+                {125, 311, "Left Super"}, {136, 323, "OEM-102"}};
+    for (const auto &r : rows)
+    {
+        unsigned code = 0;
+        const char *name = nullptr;
+        ASSERT_TRUE(menu_input_key_row(r.row, &code, &name)) << r.row;
+        EXPECT_EQ(code, r.code) << r.row;
+        EXPECT_STREQ(name, r.name) << r.row;
+    }
+    EXPECT_FALSE(menu_input_key_row(137, nullptr, nullptr));
+    EXPECT_EQ(menu_input_key_name(37), nullptr);
+    EXPECT_STREQ(menu_input_key_name(321), "\xE2\x82\xAC");
 }
 } // namespace
