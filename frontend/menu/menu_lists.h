@@ -164,3 +164,15 @@ int menu_list_parse_dropdown_input_description_kbd(menu_list_info_t *info, setti
 bool menu_input_key_row(size_t i, unsigned *code, const char **name);
 // The name of a key code, or null when the table has none.
 const char *menu_input_key_name(unsigned code);
+
+// The details of the database records named info->path_secondary in the database info->path.
+// 0 when it ran to the end, -1 when the database cannot be read.
+int menu_list_parse_vdb_entry_detail(menu_handle_t *menu, settings_t *settings, menu_list_info_t *info);
+int menu_list_vdb_add_text(uint32_t id, const char *text, const char *key, const char *value, const char *db_path,
+                           file_list *list);
+int menu_list_vdb_add_number(uint32_t id, const char *text, const char *key, int number, const char *db_path,
+                             file_list *list);
+// How the checksum of a playlist entry's crc field is compared: 53 sha1, 54 md5, 55 crc, else 0.
+unsigned menu_list_vdb_hash_kind(const char *text);
+// The records of a database that match a query; the number of items.
+int menu_list_parse_database_cursor(menu_list_info_t *info);

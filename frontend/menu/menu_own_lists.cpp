@@ -485,6 +485,25 @@ bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
     case MENU_LIST_DROPDOWN_INPUT_DESCRIPTION_KBD:
         menu_list_parse_dropdown_input_description_kbd(info, settings);
         return complete(info);
+    case MENU_LIST_DATABASE_CURSOR:
+        if (!menu_list_parse_database_cursor(info))
+            b.fixed("no_entries_to_display", "No Entries to Display", 0);
+        info->need_sort = true;
+        info->need_scroll_indices = true;
+        return pushed(info);
+    case MENU_LIST_VDB_ENTRY_DETAIL:
+    {
+        // The record name follows the bar of the opening entry's label.
+        const char *bar = info->label ? std::strchr(info->label, '|') : nullptr;
+        if ((!info->path_secondary || !*info->path_secondary) && bar)
+        {
+            std::free(info->path_secondary);
+            info->path_secondary = strdup(bar + 1);
+        }
+        bool failed = menu_list_parse_vdb_entry_detail(menu_handle_get(), settings, info) != 0;
+        info->need_push = true;
+        return !failed;
+    }
     case MENU_LIST_KIND_168:
         if (!menu_list_parse_disc_control(info->list))
             b.fixed("menu_label_no_settings_found", "No Settings Found", 0);
