@@ -176,3 +176,8 @@ int menu_list_vdb_add_number(uint32_t id, const char *text, const char *key, int
 unsigned menu_list_vdb_hash_kind(const char *text);
 // The records of a database that match a query; the number of items.
 int menu_list_parse_database_cursor(menu_list_info_t *info);
+
+struct core_updater_list_t;
+// The core updater list the core updater list kind shows (installed by the task that fetched
+// it; none shows "No Entries to Display"). The caller keeps it.
+void menu_core_updater_list_set(core_updater_list_t *list);

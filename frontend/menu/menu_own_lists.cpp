@@ -1,12 +1,18 @@
 // The lists the list builder fills itself: the main menu, the core options, shader parameters and
 // options, a user's binds, the mixer stream actions, the online updater, netplay hosting, the
 // override and archive actions, and the downloadable-file lists read from an index text.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <file/file_path.h>
+
+#include "audio/audio_mixer.h"
+#include "core_info/core_updater_list.h"
 #include "gfx/video_shader.h"
+#include "input/input_binds.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
@@ -306,6 +312,116 @@ bool override_options(menu_list_info_t *info, builder &b)
     return pushed(info);
 }
 
+core_updater_list_t *g_core_updater_list;
+
+bool contains_nocase(const char *hay, const char *needle)
+{
+    std::string h = hay ? hay : "", n = needle ? needle : "";
+    for (auto &c : h)
+        c = (char)std::tolower((unsigned char)c);
+    for (auto &c : n)
+        c = (char)std::tolower((unsigned char)c);
+    return h.find(n) != std::string::npos;
+}
+
+bool core_updater(menu_list_info_t *info, builder &b)
+{
+    size_t before = menu_selection_get();
+    const menu_search_terms_t *terms = menu_search_terms_get();
+    bool experimental = on("core_updater_show_experimental_cores");
+    size_t n = core_updater_list_size(g_core_updater_list);
+    for (size_t i = 0; i < n; i++)
+    {
+        const core_updater_list_entry_t *e = nullptr;
+        if (!core_updater_list_get_index(g_core_updater_list, i, &e) || !e || !e->remote_filename)
+            continue;
+        if (e->is_experimental && !experimental && !(e->local_core_path && path_is_valid(e->local_core_path)))
+            continue;
+        bool shown = true;
+        for (size_t t = 0; terms && t < terms->size && t < MENU_SEARCH_TERMS_MAX; t++)
+            if (terms->terms[t][0] && !contains_nocase(e->display_name, terms->terms[t]))
+                shown = false;
+        if (!shown)
+            continue;
+        if (menu_entries_append(b.list, e->remote_filename, "", 0, ENTRY_TYPE_CORE_UPDATER_ENTRY, 0, 0))
+        {
+            file_list_set_alt(b.list, b.list->size - 1, e->display_name ? e->display_name : e->remote_filename);
+            b.count++;
+        }
+    }
+    if ((size_t)b.count <= before)
+        info->need_selection_reset = true;
+    b.none("no_entries_to_display", "No Entries to Display", 0);
+    return complete(info);
+}
+
+bool music_actions(menu_list_info_t *info, builder &b)
+{
+    menu_handle_t *menu = menu_handle_get();
+    if (menu)
+    {
+        std::string path = menu->last_start_directory;
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        path += menu->last_start_file;
+        const char *dot = std::strrchr(path_basename(path.c_str()), '.');
+        if (dot && audio_mixer_extension_supported(dot + 1))
+        {
+            b.fixed("audio_add_to_mixer_and_collection", "Add to Mixer", ENTRY_TYPE_ACTION_BY_LABEL);
+            b.fixed("audio_add_to_mixer_and_collection_and_play", "Add to Mixer and Play", ENTRY_TYPE_ACTION_BY_LABEL);
+        }
+    }
+    b.none("no_items", "No Items", ENTRY_TYPE_NO_ITEMS);
+    info->need_selection_reset = true;
+    return complete(info);
+}
+
+bool remappings_port(menu_list_info_t *info, settings_t *settings, builder &b)
+{
+    unsigned port = info->path ? (unsigned)std::strtoul(info->path, nullptr, 10) : 0;
+    if (port >= 16)
+        return false;
+    size_t before = menu_selection_get();
+    char key[64];
+    std::snprintf(key, sizeof(key), "input_vantric_device_p%u", port + 1);
+    menu_list_append_setting_group(b.list, MENU_SETTING_FILTER_UINT, true, setting_find_by_name(key),
+                                   ENTRY_TYPE_REMAP_DEVICE_TYPE, false);
+    std::snprintf(key, sizeof(key), "input_player%u_analog_dpad_mode", port + 1);
+    menu_list_append_setting_group(b.list, MENU_SETTING_FILTER_UINT, true, setting_find_by_name(key),
+                                   ENTRY_TYPE_REMAP_ANALOG_DPAD_MODE, false);
+    unsigned device = settings->uints.input_vantric_device[port];
+    bool pad = device == 1 || device == 5;
+    bool keyboard = device == 3;
+    static const unsigned k_order[24] = {4, 5, 6, 7, 8, 0, 9, 1, 2, 3, 10, 11, 12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};
+    int added = 0;
+    const char *ident = menu_driver_ident_get();
+    bool port_suffix = ident && std::strcmp(ident, "bitgui") == 0 && host_input_max_users() > 1 &&
+                       !settings->bools.menu_show_sublabels;
+    for (unsigned k = 0; (pad || keyboard) && k < 24; k++)
+    {
+        unsigned button = k_order[k];
+        char desc[301] = "";
+        input_bind_t *binds = input_binds_get(port);
+        input_bind_t *autos = input_autoconf_binds_get(port);
+        if (binds)
+            input_bind_get_description(desc, &binds[button], autos ? &autos[button] : nullptr, sizeof(desc));
+        std::string text = desc;
+        if (text.find("Auto") == std::string::npos)
+            text = std::string(input_bind_desc_get_label(button) ? input_bind_desc_get_label(button) : "") + " " + text;
+        if (port_suffix)
+            text += " [Port " + std::to_string(port + 1) + "]";
+        unsigned type = (pad ? ENTRY_TYPE_INPUT_DESC_BEGIN : ENTRY_TYPE_INPUT_DESC_KBD_BEGIN) +
+                        ENTRY_TYPE_INPUT_DESC_PORT_STRIDE * port + button;
+        if (menu_entries_append(b.list, text.c_str(), info->path, 0, type, 0, 0))
+            added++;
+    }
+    info->need_push = true;
+    info->need_scroll_indices = true;
+    if (before >= (size_t)added)
+        info->need_selection_reset = true;
+    return true;
+}
+
 // Set by the core chooser of a playlist entry: the entry's actions then start at the top.
 bool g_set_core_pending;
 
@@ -372,6 +488,11 @@ bool index_line_is_confined(const std::string &line)
     return true;
 }
 } // namespace
+
+void menu_core_updater_list_set(core_updater_list_t *list)
+{
+    g_core_updater_list = list;
+}
 
 void menu_index_text_set(const char *text, size_t len)
 {
@@ -504,6 +625,12 @@ bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
         info->need_push = true;
         return !failed;
     }
+    case MENU_LIST_CORE_UPDATER:
+        return core_updater(info, b);
+    case MENU_LIST_MUSIC:
+        return music_actions(info, b);
+    case MENU_LIST_REMAPPINGS_PORT:
+        return remappings_port(info, settings, b);
     case MENU_LIST_KIND_168:
         if (!menu_list_parse_disc_control(info->list))
             b.fixed("menu_label_no_settings_found", "No Settings Found", 0);

@@ -10,6 +10,8 @@
 #include "../settings/settings_test_support.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
+#include "core_info/core_updater_list.h"
+#include <fstream>
 #include "input/input_binds.h"
 #include "quorvane/core_impl.h"
 #include "input/input_driver.h"
@@ -738,5 +740,85 @@ TEST(KeyNames, TheTableAtAFewPoints)
     EXPECT_FALSE(menu_input_key_row(137, nullptr, nullptr));
     EXPECT_EQ(menu_input_key_name(37), nullptr);
     EXPECT_STREQ(menu_input_key_name(321), "\xE2\x82\xAC");
+}
+} // namespace
+
+// ---- Remap port, music actions, core updater --------------------------------------------------
+
+namespace
+{
+TEST_F(MenuLists, APortsRemapsFollowItsDeviceType)
+{
+    const struct
+    {
+        unsigned device;
+        unsigned first_remap; // 0: no remap entries
+    } cases[] = {{1, ENTRY_TYPE_INPUT_DESC_BEGIN + 24 + 4},
+                 {5, ENTRY_TYPE_INPUT_DESC_BEGIN + 24 + 4},
+                 {3, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN + 24 + 4},
+                 {2, 0}};
+    for (const auto &c : cases)
+    {
+        host_settings()->uints.input_vantric_device[1] = c.device;
+        ASSERT_TRUE(build(MENU_LIST_REMAPPINGS_PORT, "1"));
+        std::vector<unsigned> t = types();
+        std::vector<unsigned> remaps;
+        for (unsigned v : t)
+            if (v >= ENTRY_TYPE_INPUT_DESC_BEGIN && v < ENTRY_TYPE_REMAP_PORT_BEGIN)
+                remaps.push_back(v);
+        if (!c.first_remap)
+        {
+            EXPECT_TRUE(remaps.empty()) << c.device;
+            continue;
+        }
+        ASSERT_EQ(remaps.size(), 24u) << c.device;
+        EXPECT_EQ(remaps.front(), c.first_remap) << c.device;
+        EXPECT_EQ(keys().back(), "1");
+    }
+    EXPECT_FALSE(build(MENU_LIST_REMAPPINGS_PORT, "16"));
+}
+
+TEST_F(MenuLists, MusicActionsNeedAFileTheMixerPlays)
+{
+    std::snprintf(handle_.last_start_directory, sizeof(handle_.last_start_directory), "/music");
+    std::snprintf(handle_.last_start_file, sizeof(handle_.last_start_file), "song.wav");
+    ASSERT_TRUE(build(MENU_LIST_MUSIC));
+    EXPECT_EQ(keys(), (labels{"audio_add_to_mixer_and_collection", "audio_add_to_mixer_and_collection_and_play"}));
+    EXPECT_EQ(types().front(), ENTRY_TYPE_ACTION_BY_LABEL);
+    std::snprintf(handle_.last_start_file, sizeof(handle_.last_start_file), "song.xyz");
+    ASSERT_TRUE(build(MENU_LIST_MUSIC));
+    EXPECT_EQ(keys(), labels{"no_items"});
+}
+
+TEST_F(MenuLists, ExperimentalCoresShowOnlyWhenInstalledOrAskedFor)
+{
+    std::string installed = std::string(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME") : "/tmp") +
+                            "/installed_core.so";
+    { std::ofstream(installed) << "x"; }
+    core_updater_list_entry_t rows[3] = {};
+    rows[0].remote_filename = (char *)"stable.so.zip";
+    rows[0].display_name = (char *)"Stable";
+    rows[1].remote_filename = (char *)"exp.so.zip";
+    rows[1].display_name = (char *)"Experimental";
+    rows[1].is_experimental = true;
+    rows[1].local_core_path = (char *)"/nowhere/exp.so";
+    rows[2].remote_filename = (char *)"exp_installed.so.zip";
+    rows[2].display_name = (char *)"Installed Experimental";
+    rows[2].is_experimental = true;
+    rows[2].local_core_path = (char *)installed.c_str();
+    core_updater_list_t list{rows, 3, 3, 0};
+    menu_core_updater_list_set(&list);
+    host_settings()->bools.core_updater_show_experimental_cores = false;
+    ASSERT_TRUE(build(MENU_LIST_CORE_UPDATER));
+    EXPECT_EQ(path(0), "stable.so.zip");
+    EXPECT_EQ(path(1), "exp_installed.so.zip");
+    EXPECT_EQ(entries()->size, 2u);
+    host_settings()->bools.core_updater_show_experimental_cores = true;
+    ASSERT_TRUE(build(MENU_LIST_CORE_UPDATER));
+    EXPECT_EQ(entries()->size, 3u);
+    menu_core_updater_list_set(nullptr);
+    ASSERT_TRUE(build(MENU_LIST_CORE_UPDATER));
+    EXPECT_EQ(keys(), labels{"no_entries_to_display"});
+    std::remove(installed.c_str());
 }
 } // namespace
