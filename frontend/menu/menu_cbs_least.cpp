@@ -120,6 +120,7 @@ static const screen_row k_screens[] = {
     {"information", "deferred_information", MENU_LIST_INFORMATION},
     {"frontend_counters", "deferred_frontend_counters_list", MENU_LIST_FRONTEND_COUNTERS},
     {"core_counters", "deferred_core_counters_list", MENU_LIST_CORE_COUNTERS},
+    {"goto_explore", "explore_tab", MENU_LIST_EXPLORE},
     {"quick_menu_override_options", "deferred_quick_menu_override_options", MENU_LIST_QUICK_MENU_OVERRIDE_OPTIONS},
 };
 

@@ -16,6 +16,7 @@
 #include <time/vtime.h>
 
 #include "menu/menu_driver.h"
+#include "menu/menu_explore.h"
 #include "menu/menu_lists.h"
 #include "menu/drivers/bitgui.h"
 #include "menu/menu_input.h"
@@ -437,6 +438,7 @@ static void menu_driver_deinit(void)
         ms->menu_list = nullptr;
     }
     menu_settings_list_free(ms);
+    explore_free();
     menu_playlist_release();
     st->menu_handle = nullptr;
 }

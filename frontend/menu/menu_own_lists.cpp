@@ -15,6 +15,7 @@
 #include "input/input_binds.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
+#include "menu/menu_explore.h"
 #include "menu/menu_lists.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
@@ -631,6 +632,9 @@ bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
         return music_actions(info, b);
     case MENU_LIST_REMAPPINGS_PORT:
         return remappings_port(info, settings, b);
+    case MENU_LIST_EXPLORE:
+        explore_list_build(info->list, settings);
+        return complete(info);
     case MENU_LIST_KIND_168:
         if (!menu_list_parse_disc_control(info->list))
             b.fixed("menu_label_no_settings_found", "No Settings Found", 0);
