@@ -14,6 +14,7 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
+#include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
@@ -386,8 +387,25 @@ int menu_info_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
     case MENU_LIST_VIDEO_SHADER_PRESET_SAVE:
         return shader_preset_save(list);
     case MENU_LIST_VIDEO_SHADER_PRESET_REMOVE:
-        // No automatic preset lookup is wired to the menu yet: none is offered for removal.
-        return 0;
+    {
+        // One removal per scope whose automatic preset exists.
+        const struct
+        {
+            auto_preset_scope_t scope;
+            const char *key;
+            const char *text;
+        } scopes[] = {{AUTO_PRESET_GLOBAL, "video_shader_preset_remove_global", "Remove Global Preset"},
+                      {AUTO_PRESET_CORE, "video_shader_preset_remove_core", "Remove Core Preset"},
+                      {AUTO_PRESET_CONTENT_DIR, "video_shader_preset_remove_parent", "Remove Content Directory Preset"},
+                      {AUTO_PRESET_GAME, "video_shader_preset_remove_game", "Remove Game Preset"}};
+        const core_system_t *sys = core_system_get();
+        for (const auto &sc : scopes)
+            if (menu_shader_auto_preset_operate(sys ? &sys->info : nullptr, settings, AUTO_PRESET_OP_EXISTS, nullptr,
+                                                menu_setting_text("video_shader_dir"),
+                                                menu_setting_text("bitgui_config_directory"), sc.scope, false))
+                c.fixed(sc.key, sc.text);
+        return c.count;
+    }
     case MENU_LIST_NETWORK_INFORMATION:
         return network_information(list);
     case MENU_LIST_SUBSYSTEM_SETTINGS:
