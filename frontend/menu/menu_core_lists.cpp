@@ -18,27 +18,6 @@
 #include "quorvane/core_types.h"
 #include "quorvane/frontend_state.h"
 
-namespace
-{
-std::string lower(const char *s)
-{
-    std::string out = s ? s : "";
-    for (auto &c : out)
-        c = (char)std::tolower((unsigned char)c);
-    return out;
-}
-
-bool matches_search(const char *name)
-{
-    const menu_search_terms_t *terms = menu_search_terms_get();
-    std::string hay = lower(name);
-    for (size_t i = 0; terms && i < terms->size && i < MENU_SEARCH_TERMS_MAX; i++)
-        if (terms->terms[i][0] && hay.find(lower(terms->terms[i])) == std::string::npos)
-            return false;
-    return true;
-}
-} // namespace
-
 int menu_list_parse_supported_cores(menu_list_info_t *info, const char *content_path, uint32_t other_id,
                                     uint32_t current_id)
 {
@@ -100,7 +79,7 @@ int menu_list_parse_core_manager(menu_list_info_t *info)
     int n = 0;
     for (const core_info_t *c : order)
     {
-        if (c->display_name && !matches_search(c->display_name))
+        if (c->display_name && !menu_search_terms_match(c->display_name))
             continue;
         if (!menu_entries_append(info->list, c->path, "", 708, ENTRY_TYPE_CORE_MANAGER_ENTRY, 0, 0))
             continue;

@@ -501,15 +501,6 @@ bool has_value(const explore_entry_t &e, unsigned c, const explore_string_t *v)
     return k_categories[c].split && std::find(e.extra_values.begin(), e.extra_values.end(), v) != e.extra_values.end();
 }
 
-bool contains_nocase(const char *hay, const char *needle)
-{
-    std::string h = hay ? hay : "", n = needle ? needle : "";
-    for (auto &ch : h)
-        ch = (char)std::tolower((unsigned char)ch);
-    for (auto &ch : n)
-        ch = (char)std::tolower((unsigned char)ch);
-    return h.find(n) != std::string::npos;
-}
 } // namespace
 
 int explore_list_build(file_list *list, settings_t *settings)
@@ -631,7 +622,7 @@ int explore_list_build(file_list *list, settings_t *settings)
             for (const auto &f : filters)
                 pass = pass && has_value(e, f.first, f.second);
             if (pass && g_state->find_string[0])
-                pass = contains_nocase(e.entry->label, g_state->find_string);
+                pass = menu_text_contains_nocase(e.entry->label, g_state->find_string);
             if (!pass)
                 continue;
             if (grouped)

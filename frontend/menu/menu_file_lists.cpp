@@ -32,26 +32,6 @@ const uint32_t k_not_found_id = 2411;
 
 unsigned g_file_browser_mode;
 
-bool contains_nocase(const char *hay, const char *needle)
-{
-    std::string h(hay), n(needle);
-    for (auto &c : h)
-        c = (char)std::tolower((unsigned char)c);
-    for (auto &c : n)
-        c = (char)std::tolower((unsigned char)c);
-    return h.find(n) != std::string::npos;
-}
-
-// True when every search term of the top list occurs in name.
-bool passes_search(const char *name)
-{
-    const menu_search_terms_t *terms = menu_search_terms_get();
-    for (size_t i = 0; terms && i < terms->size && i < MENU_SEARCH_TERMS_MAX; i++)
-        if (terms->terms[i][0] && !contains_nocase(name, terms->terms[i]))
-            return false;
-    return true;
-}
-
 uint32_t label_id_of_type(unsigned type)
 {
     switch (type)
@@ -194,7 +174,7 @@ void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool sh
             if (!is_dir && (mode == 1 || mode == 2 || mode == 4))
                 continue;
             const char *name = archive ? full : path_basename_noarchive(full);
-            if (!name || !*name || !passes_search(name))
+            if (!name || !*name || !menu_search_terms_match(name))
                 continue;
             if (is_dir)
             {

@@ -48,6 +48,11 @@ bool menu_setting_on(const char *key);
 unsigned menu_setting_uint(const char *key);
 const char *menu_setting_text(const char *key);
 
+// True when needle occurs in hay, ignoring the case of A-Z.
+bool menu_text_contains_nocase(const char *hay, const char *needle);
+// True when every non-empty search term of the top list occurs in text, ignoring case.
+bool menu_search_terms_match(const char *text);
+
 // The message id whose label key is `key`; 0 when the catalogue has none.
 uint32_t menu_msg_id_of_key(const char *key);
 

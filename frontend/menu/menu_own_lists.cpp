@@ -315,20 +315,9 @@ bool override_options(menu_list_info_t *info, builder &b)
 
 core_updater_list_t *g_core_updater_list;
 
-bool contains_nocase(const char *hay, const char *needle)
-{
-    std::string h = hay ? hay : "", n = needle ? needle : "";
-    for (auto &c : h)
-        c = (char)std::tolower((unsigned char)c);
-    for (auto &c : n)
-        c = (char)std::tolower((unsigned char)c);
-    return h.find(n) != std::string::npos;
-}
-
 bool core_updater(menu_list_info_t *info, builder &b)
 {
     size_t before = menu_selection_get();
-    const menu_search_terms_t *terms = menu_search_terms_get();
     bool experimental = on("core_updater_show_experimental_cores");
     size_t n = core_updater_list_size(g_core_updater_list);
     for (size_t i = 0; i < n; i++)
@@ -338,11 +327,7 @@ bool core_updater(menu_list_info_t *info, builder &b)
             continue;
         if (e->is_experimental && !experimental && !(e->local_core_path && path_is_valid(e->local_core_path)))
             continue;
-        bool shown = true;
-        for (size_t t = 0; terms && t < terms->size && t < MENU_SEARCH_TERMS_MAX; t++)
-            if (terms->terms[t][0] && !contains_nocase(e->display_name, terms->terms[t]))
-                shown = false;
-        if (!shown)
+        if (!menu_search_terms_match(e->display_name ? e->display_name : ""))
             continue;
         if (menu_entries_append(b.list, e->remote_filename, "", 0, ENTRY_TYPE_CORE_UPDATER_ENTRY, 0, 0))
         {

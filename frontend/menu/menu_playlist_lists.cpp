@@ -64,16 +64,6 @@ std::string without_extension(const std::string &name)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-bool passes_search(const std::string &label)
-{
-    const menu_search_terms_t *terms = menu_search_terms_get();
-    std::string hay = lower(label);
-    for (size_t i = 0; terms && i < terms->size && i < MENU_SEARCH_TERMS_MAX; i++)
-        if (terms->terms[i][0] && hay.find(lower(terms->terms[i])) == std::string::npos)
-            return false;
-    return true;
-}
-
 void set_thumbnail_system(const char *text, size_t size)
 {
     const frontend_state_t *st = frontend_state_get_ptr();
@@ -202,7 +192,7 @@ int menu_list_parse_playlist(menu_list_info_t *info, playlist_t *playlist, setti
             }
             else
                 label = e->label && *e->label ? e->label : e->core_name ? e->core_name : "";
-            if (!passes_search(label))
+            if (!menu_search_terms_match(label.c_str()))
                 continue;
             if (menu_entries_append(list, label.c_str(), content, MSG_ID_KEY_PLAYLIST_ENTRY,
                                     ENTRY_TYPE_PLAYLIST_ENTRY, 0, i))
@@ -450,9 +440,9 @@ bool menu_playlist_list_build(unsigned kind, menu_list_info_t *info, settings_t 
         std::string base = path_basename(path.c_str());
         if (base.rfind("content_", 0) == 0 && ends_with(base, ".vpl"))
         {
-            unsigned redirect = base == "content_history.vpl"     ? MENU_LIST_LOAD_RECENT
-                                : base == "content_favorites.vpl" ? MENU_LIST_FAVORITES
-                                                                  : 0;
+            unsigned redirect = base == "content_history.vpl"     ? (unsigned)MENU_LIST_LOAD_RECENT
+                                : base == "content_favorites.vpl" ? (unsigned)MENU_LIST_FAVORITES
+                                                                  : 0u;
             if (redirect)
             {
                 if (!menu_list_build(redirect, info, settings))

@@ -2,6 +2,7 @@
 // setting's value, a driver capability), each appended through the setting-group append with the
 // row's filter. menu_settings_list_build also serves the small fixed lists and the drop-downs of
 // the settings builder; every builder answers how many entries it added.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -90,6 +91,25 @@ const char *menu_setting_text(const char *key)
     default:
         return "";
     }
+}
+
+bool menu_text_contains_nocase(const char *hay, const char *needle)
+{
+    std::string h = hay ? hay : "", n = needle ? needle : "";
+    for (auto &c : h)
+        c = (char)std::tolower((unsigned char)c);
+    for (auto &c : n)
+        c = (char)std::tolower((unsigned char)c);
+    return h.find(n) != std::string::npos;
+}
+
+bool menu_search_terms_match(const char *text)
+{
+    const menu_search_terms_t *terms = menu_search_terms_get();
+    for (size_t i = 0; terms && i < terms->size && i < MENU_SEARCH_TERMS_MAX; i++)
+        if (terms->terms[i][0] && !menu_text_contains_nocase(text, terms->terms[i]))
+            return false;
+    return true;
 }
 
 uint32_t menu_msg_id_of_key(const char *key)

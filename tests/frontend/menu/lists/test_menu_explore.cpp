@@ -173,7 +173,7 @@ TEST_F(Explore, TheRootListsCategoriesAndLevelsFilter)
     EXPECT_STREQ(explore_state_get()->title, "Explore");
 
     // By Publisher -> Unknown reaches the item without a publisher.
-    push(ENTRY_TYPE_EXPLORE_CATEGORY + EXPLORE_CAT_PUBLISHER);
+    push(ENTRY_TYPE_EXPLORE_CATEGORY + (uint32_t)EXPLORE_CAT_PUBLISHER);
     EXPECT_EQ(paths(), (strings{"Big Games", "The Publisher", "Unknown"}));
     push(ENTRY_TYPE_EXPLORE_UNKNOWN);
     EXPECT_EQ(paths(), (strings{"Add Additional Filter", "Gamma"}));
@@ -219,7 +219,7 @@ TEST_F(Explore, AViewFromAShallowerStackFindsItsRoot)
     push(ENTRY_TYPE_GOTO_EXPLORE);
     EXPECT_EQ(explore_state_get()->top_depth, 1);
     EXPECT_EQ(paths().back(), "Show All");
-    push(ENTRY_TYPE_EXPLORE_CATEGORY + EXPLORE_CAT_DEVELOPER);
+    push(ENTRY_TYPE_EXPLORE_CATEGORY + (uint32_t)EXPLORE_CAT_DEVELOPER);
     EXPECT_EQ(paths(), strings{"ACME Soft"});
 }
 } // namespace

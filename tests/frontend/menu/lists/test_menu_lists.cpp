@@ -323,7 +323,7 @@ TEST_F(MenuLists, AGroupWiderThanTheBindFamilyStopsAtItsWidth)
                                              ENTRY_TYPE_USER_BIND_BEGIN, false),
               0);
     ASSERT_EQ(entries()->size, (size_t)ENTRY_TYPE_USER_BIND_WIDTH);
-    EXPECT_EQ(types().back(), ENTRY_TYPE_USER_BIND_BEGIN + ENTRY_TYPE_USER_BIND_WIDTH - 1);
+    EXPECT_EQ(types().back(), ENTRY_TYPE_USER_BIND_BEGIN + (uint32_t)ENTRY_TYPE_USER_BIND_WIDTH - 1);
 }
 
 TEST_F(MenuLists, AnAdvancedGroupIsHiddenWithAdvancedSettingsOff)
@@ -376,7 +376,7 @@ TEST_F(MenuLists, CheatsPastTheFamilyWidthAreLeftOut)
         return menu_entry_type_in_family(v, ENTRY_TYPE_CHEAT_BEGIN, ENTRY_TYPE_CHEAT_WIDTH);
     });
     EXPECT_EQ(cheats, (size_t)ENTRY_TYPE_CHEAT_WIDTH);
-    EXPECT_EQ(t.back(), ENTRY_TYPE_CHEAT_BEGIN + ENTRY_TYPE_CHEAT_WIDTH - 1);
+    EXPECT_EQ(t.back(), ENTRY_TYPE_CHEAT_BEGIN + (uint32_t)ENTRY_TYPE_CHEAT_WIDTH - 1);
     for (unsigned v : t)
         EXPECT_FALSE(v >= ENTRY_TYPE_REMAP_DEVICE_TYPE && v < ENTRY_TYPE_INFO_LINE) << v;
     cheat_manager_free();
@@ -713,7 +713,9 @@ TEST_F(InputDropdowns, RemapsOfferTheCoresFunctionsAndUnboundLast)
     {
         EXPECT_EQ(path(i).find("Unmapped"), std::string::npos);
         if (entries()->list[i].entry_idx == 97)
+        {
             EXPECT_TRUE(checked(i));
+        }
     }
     // A port past 15 builds nothing.
     ASSERT_TRUE(build(MENU_LIST_DROPDOWN_INPUT_DESCRIPTION_KBD, nullptr, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN + 24 * 16));
