@@ -63,11 +63,6 @@ struct counter
     }
 };
 
-bool on(const char *key)
-{
-    return menu_setting_on(key);
-}
-
 int perf_counters(file_list *list, vexa_perf_counter **counters, unsigned n, uint32_t base, const char *family)
 {
     counter c{list};
@@ -150,15 +145,15 @@ int load_content(file_list *list, settings_t *settings)
     setting_entry_t *browser = setting_find_by_name("bitgui_browser_directory");
     if (browser && browser->value.string && *browser->value.string)
         c.fixed("favorites", "Start Directory", ENTRY_TYPE_FAVORITES);
-    if (on("content_show_explore"))
+    if (menu_setting_on("content_show_explore"))
         c.fixed("goto_explore", "Explore", ENTRY_TYPE_GOTO_EXPLORE);
-    if (on("content_show_favorites"))
+    if (menu_setting_on("content_show_favorites"))
         c.fixed("goto_favorites", "Favorites");
-    if (on("content_show_images"))
+    if (menu_setting_on("content_show_images"))
         c.fixed("goto_images", "Images");
-    if (on("content_show_music"))
+    if (menu_setting_on("content_show_music"))
         c.fixed("goto_music", "Music");
-    if (on("content_show_playlists"))
+    if (menu_setting_on("content_show_playlists"))
         c.fixed("playlists_tab", "Playlists");
     // The drive list of this platform is the root folder.
     c.add("/", "detect_core_list_push_dir", menu_msg_id_of_key("detect_core_list_push_dir"), ENTRY_TYPE_ACTION);

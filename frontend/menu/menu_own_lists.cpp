@@ -51,16 +51,6 @@ struct builder
     }
 };
 
-bool on(const char *key)
-{
-    return menu_setting_on(key);
-}
-
-unsigned uint_of(const char *key)
-{
-    return menu_setting_uint(key);
-}
-
 bool ident_is(const char *ident, const char *want)
 {
     return ident && std::strcmp(ident, want) == 0;
@@ -90,21 +80,21 @@ void main_menu(builder &b)
     {
         // Starting the chosen core without content needs the core's own answer, which this
         // menu does not read yet; the core chooser is offered.
-        if (on("menu_show_load_core"))
+        if (menu_setting_on("menu_show_load_core"))
             action("load_core");
     }
-    if (on("menu_show_load_content"))
+    if (menu_setting_on("menu_show_load_content"))
     {
         action("load_content");
         if (menu_subsystem_count_nonzero())
             action("subsystem_settings");
     }
-    if (on("content_show_history"))
+    if (menu_setting_on("content_show_history"))
         action("load_recent");
-    if ((ident_is(ident, "bitgui") || ident_is(ident, "ziva")) && on("content_show_playlists"))
+    if ((ident_is(ident, "bitgui") || ident_is(ident, "ziva")) && menu_setting_on("content_show_playlists"))
         b.fixed("playlists_tab", "Playlists");
     bool vev_like = ident_is(ident, "vev") || ident_is(ident, "zuviv");
-    if (vev_like ? on("content_show_add") : uint_of("content_show_add_entry") == 1)
+    if (vev_like ? menu_setting_on("content_show_add") : menu_setting_uint("content_show_add_entry") == 1)
         action("add_content");
     const struct
     {
@@ -121,7 +111,7 @@ void main_menu(builder &b)
                 {"reboot", "menu_show_reboot"},
                 {"shutdown", "menu_show_shutdown"}};
     for (const auto &r : rows)
-        if (!r.view || on(r.view))
+        if (!r.view || menu_setting_on(r.view))
             action(r.key);
 }
 
@@ -131,7 +121,7 @@ bool core_options(menu_list_info_t *info, builder &b)
     core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
     if (opts)
     {
-        if (on("game_specific_options"))
+        if (menu_setting_on("game_specific_options"))
             b.fixed("core_option_override_list", "Core Option Overrides", ENTRY_TYPE_CORE_OPTION_OVERRIDE);
         uint32_t id = menu_msg_id_of_key("core_option_entry");
         uint32_t visible = 0;
@@ -229,7 +219,7 @@ bool network_hosting(menu_list_info_t *info, builder &b)
     b.setting("netplay_tcp_udp_port", MENU_SETTING_FILTER_UINT);
     b.setting("netplay_public_announce", MENU_SETTING_FILTER_BOOL);
     b.setting("netplay_use_mitm_server", MENU_SETTING_FILTER_BOOL);
-    if (on("netplay_use_mitm_server"))
+    if (menu_setting_on("netplay_use_mitm_server"))
         b.setting("netplay_mitm_server", MENU_SETTING_FILTER_STRING);
     b.setting("netplay_password", MENU_SETTING_FILTER_STRING);
     b.setting("netplay_spectate_password", MENU_SETTING_FILTER_STRING);
@@ -238,11 +228,11 @@ bool network_hosting(menu_list_info_t *info, builder &b)
 
 bool online_updater(menu_list_info_t *info, builder &b)
 {
-    if (on("menu_show_legacy_thumbnail_updater"))
+    if (menu_setting_on("menu_show_legacy_thumbnail_updater"))
         b.fixed("thumbnails_updater_list", "Thumbnails Updater");
     b.fixed("pl_thumbnails_updater_list", "Playlist Thumbnails Updater");
     b.fixed("download_core_content_dirs", "Content Downloader");
-    if (on("menu_show_core_updater"))
+    if (menu_setting_on("menu_show_core_updater"))
         b.fixed("update_core_info_files", "Update Core Info Files");
     b.fixed("update_assets", "Update Assets");
     b.fixed("update_autoconfig_profiles", "Update Controller Profiles");
@@ -263,7 +253,7 @@ bool online_updater(menu_list_info_t *info, builder &b)
 bool shader_options(menu_list_info_t *info, builder &b)
 {
     b.setting("video_shader_enable", MENU_SETTING_FILTER_BOOL);
-    if (on("video_shader_enable"))
+    if (menu_setting_on("video_shader_enable"))
     {
         b.fixed("video_shader_remember_last_dir", "Remember Last Used Shader Directory", 0);
         b.fixed("video_shader_preset", "Load", ENTRY_TYPE_PATH);
@@ -300,13 +290,13 @@ bool shader_options(menu_list_info_t *info, builder &b)
 
 bool override_options(menu_list_info_t *info, builder &b)
 {
-    if (!on("kiosk_mode_enable"))
+    if (!menu_setting_on("kiosk_mode_enable"))
     {
-        if (on("quick_menu_show_save_core_overrides"))
+        if (menu_setting_on("quick_menu_show_save_core_overrides"))
             b.fixed("save_current_config_override_core", "Save Core Overrides");
-        if (on("quick_menu_show_save_content_dir_overrides"))
+        if (menu_setting_on("quick_menu_show_save_content_dir_overrides"))
             b.fixed("save_current_config_override_content_dir", "Save Content Directory Overrides");
-        if (on("quick_menu_show_save_game_overrides"))
+        if (menu_setting_on("quick_menu_show_save_game_overrides"))
             b.fixed("save_current_config_override_game", "Save Game Overrides");
     }
     b.none("menu_label_no_settings_found", "No Settings Found", 0);
@@ -318,7 +308,7 @@ core_updater_list_t *g_core_updater_list;
 bool core_updater(menu_list_info_t *info, builder &b)
 {
     size_t before = menu_selection_get();
-    bool experimental = on("core_updater_show_experimental_cores");
+    bool experimental = menu_setting_on("core_updater_show_experimental_cores");
     size_t n = core_updater_list_size(g_core_updater_list);
     for (size_t i = 0; i < n; i++)
     {

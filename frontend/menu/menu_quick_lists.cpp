@@ -21,16 +21,6 @@
 
 namespace
 {
-bool on(const char *key)
-{
-    return menu_setting_on(key);
-}
-
-const char *text_of(const char *key)
-{
-    return menu_setting_text(key);
-}
-
 struct adder
 {
     file_list *list;
@@ -57,18 +47,18 @@ int menu_list_parse_quick_menu(file_list *list, settings_t *settings, bool for_e
     if (!list || st->core_type == CORE_TYPE_DUMMY)
         return 0;
     adder a{list};
-    bool kiosk = on("kiosk_mode_enable");
-    if (on("quick_menu_show_resume_content"))
+    bool kiosk = menu_setting_on("kiosk_mode_enable");
+    if (menu_setting_on("quick_menu_show_resume_content"))
         a.add("resume_content", "Resume", ENTRY_TYPE_CONTENT_ACTION);
-    if (on("quick_menu_show_restart_content"))
+    if (menu_setting_on("quick_menu_show_restart_content"))
         a.add("restart_content", "Restart", ENTRY_TYPE_CONTENT_ACTION);
-    if (on("quick_menu_show_close_content"))
+    if (menu_setting_on("quick_menu_show_close_content"))
         a.add("unload_core", "Close Content",
               for_entry_actions ? ENTRY_TYPE_CLOSE_ACTION_PLAYLIST : ENTRY_TYPE_CLOSE_ACTION);
-    if (on("quick_menu_show_take_screenshot"))
+    if (menu_setting_on("quick_menu_show_take_screenshot"))
         a.add("take_screenshot", "Take Screenshot", ENTRY_TYPE_SCREENSHOT);
-    bool states = on("quick_menu_show_save_load_state");
-    bool undo = on("quick_menu_show_undo_save_load_state");
+    bool states = menu_setting_on("quick_menu_show_save_load_state");
+    bool undo = menu_setting_on("quick_menu_show_undo_save_load_state");
     bool hardcore = cheevos_hardcore_active();
     if (states)
     {
@@ -93,9 +83,9 @@ int menu_list_parse_quick_menu(file_list *list, settings_t *settings, bool for_e
         if (undo)
             a.add("undosavestate", "Undo Save State", ENTRY_TYPE_LOADSTATE);
     }
-    if (on("quick_menu_show_add_to_favorites") && on("content_show_favorites"))
+    if (menu_setting_on("quick_menu_show_add_to_favorites") && menu_setting_on("content_show_favorites"))
         a.add("favorites_add", "Add to Favorites", ENTRY_TYPE_ACTION_BY_LABEL);
-    if (std::strcmp(text_of("record_driver"), "null") != 0 && *text_of("record_driver"))
+    if (std::strcmp(menu_setting_text("record_driver"), "null") != 0 && *menu_setting_text("record_driver"))
     {
         if (st->recording_data)
         {
@@ -106,39 +96,39 @@ int menu_list_parse_quick_menu(file_list *list, settings_t *settings, bool for_e
         }
         else
         {
-            if (on("quick_menu_show_start_recording") && !kiosk)
+            if (menu_setting_on("quick_menu_show_start_recording") && !kiosk)
                 a.add("quick_menu_show_start_recording", "Start Recording", ENTRY_TYPE_ACTION);
-            if (on("quick_menu_show_start_streaming") && !kiosk)
+            if (menu_setting_on("quick_menu_show_start_streaming") && !kiosk)
                 a.add("quick_menu_show_start_streaming", "Start Streaming", ENTRY_TYPE_ACTION);
         }
     }
     if (!kiosk)
     {
-        if (on("quick_menu_show_options"))
+        if (menu_setting_on("quick_menu_show_options"))
             a.add("core_options", "Options", ENTRY_TYPE_CORE_OPTIONS);
-        if (on("menu_show_overlays"))
+        if (menu_setting_on("menu_show_overlays"))
             a.add("onscreen_overlay_settings", "On-Screen Overlay", ENTRY_TYPE_ACTION);
-        if (on("menu_show_rewind"))
+        if (menu_setting_on("menu_show_rewind"))
             a.add("rewind_settings", "Rewind", ENTRY_TYPE_ACTION);
-        if (on("menu_show_latency"))
+        if (menu_setting_on("menu_show_latency"))
             a.add("latency_settings", "Latency", ENTRY_TYPE_ACTION);
-        if (on("quick_menu_show_controls"))
+        if (menu_setting_on("quick_menu_show_controls"))
             a.add("core_input_remapping_options", "Controls", ENTRY_TYPE_ACTION);
     }
-    if (on("quick_menu_show_cheats"))
+    if (menu_setting_on("quick_menu_show_cheats"))
         a.add("core_cheat_options", "Cheats", ENTRY_TYPE_ACTION);
     if (disk_control_enabled(disk_control_get()))
         a.add("core_disk_options", "Disc Control", ENTRY_TYPE_CORE_DISK_OPTIONS);
     if (!kiosk)
     {
-        if (shaders_reported() && on("quick_menu_show_shaders"))
+        if (shaders_reported() && menu_setting_on("quick_menu_show_shaders"))
             a.add("shader_options", "Shaders", ENTRY_TYPE_ACTION);
-        if (on("quick_menu_show_save_core_overrides") || on("quick_menu_show_save_game_overrides"))
+        if (menu_setting_on("quick_menu_show_save_core_overrides") || menu_setting_on("quick_menu_show_save_game_overrides"))
             a.add("quick_menu_override_options", "Overrides", ENTRY_TYPE_ACTION);
     }
-    if (on("cheevos_enable"))
+    if (menu_setting_on("cheevos_enable"))
         a.add("achievement_list", "Achievements", ENTRY_TYPE_ACTION);
-    if (on("quick_menu_show_information"))
+    if (menu_setting_on("quick_menu_show_information"))
         a.add("information", "Information", ENTRY_TYPE_ACTION);
     return a.count;
 }
@@ -193,7 +183,7 @@ int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *sett
         return -1;
     size_t idx = menu->playlist_entry_index;
     const playlist_entry *entry = playlist_get_index(playlist, idx);
-    bool kiosk = on("kiosk_mode_enable");
+    bool kiosk = menu_setting_on("kiosk_mode_enable");
     bool running = st->core_type != CORE_TYPE_DUMMY && st->is_inited && entry && entry->path &&
                    std::strcmp(entry->path, st->path_content) == 0;
     std::string system = thumbnail_system();
@@ -215,7 +205,7 @@ int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *sett
             add("audio_add_to_mixer_and_play", "Add to Mixer and Play", ENTRY_TYPE_ACTION_BY_LABEL);
         }
         add("collection", "Run", ENTRY_TYPE_ACTION_BY_LABEL);
-        if (on("playlist_entry_rename") && !kiosk)
+        if (menu_setting_on("playlist_entry_rename") && !kiosk)
             add("rename_entry", "Rename", ENTRY_TYPE_ACTION_BY_LABEL);
         if (!kiosk)
         {
@@ -227,22 +217,22 @@ int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *sett
                 const playlist_config_t *conf = playlist_get_config(playlist);
                 std::string file = conf ? path_basename(conf->path) : "";
                 show = system == "history" || system == "favorites" || ends_with(system, "_history") ||
-                       (on("quick_menu_show_information") &&
+                       (menu_setting_on("quick_menu_show_information") &&
                         (file == "content_history.vpl" || file == "content_favorites.vpl"));
             }
             if (show)
                 add("delete_entry", "Remove", ENTRY_TYPE_DELETE_ENTRY);
         }
-        if (on("quick_menu_show_add_to_favorites") && on("content_show_favorites"))
+        if (menu_setting_on("quick_menu_show_add_to_favorites") && menu_setting_on("content_show_favorites"))
             add("favorites_add_playlist", "Add to Favorites", ENTRY_TYPE_ACTION_BY_LABEL);
-        if (!kiosk && on("quick_menu_show_set_core_association"))
+        if (!kiosk && menu_setting_on("quick_menu_show_set_core_association"))
             add("set_core_association", "Set Core Association", ENTRY_TYPE_ACTION_BY_LABEL);
-        if (!kiosk && on("quick_menu_show_reset_core_association"))
+        if (!kiosk && menu_setting_on("quick_menu_show_reset_core_association"))
             add("reset_core_association", "Reset Core Association", ENTRY_TYPE_ACTION_BY_LABEL);
-        if (on("quick_menu_show_information"))
+        if (menu_setting_on("quick_menu_show_information"))
             add("information", "Information", ENTRY_TYPE_ACTION);
     }
-    bool thumbnails = on("quick_menu_show_download_thumbnails") && !kiosk && !on("network_on_demand_thumbnails") &&
+    bool thumbnails = menu_setting_on("quick_menu_show_download_thumbnails") && !kiosk && !menu_setting_on("network_on_demand_thumbnails") &&
                       !system.empty() && !ends_with(system, "_history");
     if (thumbnails && running)
         thumbnails = *st->path_content && *st->path_core &&

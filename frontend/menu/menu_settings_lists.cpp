@@ -161,21 +161,6 @@ struct screen
     }
 };
 
-bool on(const char *key)
-{
-    return menu_setting_on(key);
-}
-
-unsigned uint_of(const char *key)
-{
-    return menu_setting_uint(key);
-}
-
-const char *text_of(const char *key)
-{
-    return menu_setting_text(key);
-}
-
 bool any_shader_supported()
 {
     return video_shader_is_supported(SHADER_TYPE_CG) || video_shader_is_supported(SHADER_TYPE_GLSL) ||
@@ -208,7 +193,7 @@ void video(screen &s)
     s.rows(F::MENU_SETTING_FILTER_BOOL, {"video_smooth", "video_ctx_scaling"});
     s.row("video_shader_delay", F::MENU_SETTING_FILTER_UINT);
     s.row("video_filter", F::MENU_SETTING_FILTER_PATH);
-    if (*text_of("video_filter"))
+    if (*menu_setting_text("video_filter"))
         s.entry(msg_text_get(MSG_ID_TEXT_VIDEO_FILTER_REMOVE), "video_filter_remove", ENTRY_TYPE_VIDEO_FILTER_REMOVE);
     s.row("video_notch_write_over", F::MENU_SETTING_FILTER_BOOL);
 }
@@ -252,7 +237,7 @@ void hard_sync_rows(screen &s)
     if (video_driver_test_flag(4))
     {
         s.row("video_hard_sync", F::MENU_SETTING_FILTER_BOOL);
-        if (on("video_hard_sync"))
+        if (menu_setting_on("video_hard_sync"))
             s.row("video_hard_sync_frames", F::MENU_SETTING_FILTER_UINT);
     }
 }
@@ -260,7 +245,7 @@ void hard_sync_rows(screen &s)
 void video_sync(screen &s)
 {
     s.row("video_vsync", F::MENU_SETTING_FILTER_BOOL);
-    if (on("video_vsync"))
+    if (menu_setting_on("video_vsync"))
     {
         s.row("video_swap_interval", F::MENU_SETTING_FILTER_UINT);
         s.row("video_adaptive_vsync", F::MENU_SETTING_FILTER_BOOL);
@@ -276,12 +261,12 @@ void video_scaling(screen &s)
 {
     s.row("video_scale_integer", F::MENU_SETTING_FILTER_BOOL);
     s.row("aspect_ratio_index", F::MENU_SETTING_FILTER_UINT);
-    unsigned aspect = uint_of("aspect_ratio_index");
+    unsigned aspect = menu_setting_uint("aspect_ratio_index");
     if (aspect == 20)
         s.row("video_aspect_ratio", F::MENU_SETTING_FILTER_FLOAT);
     if (aspect == 23)
     {
-        if (!on("video_scale_integer"))
+        if (!menu_setting_on("video_scale_integer"))
             s.rows(F::MENU_SETTING_FILTER_INT, {"video_viewport_custom_x", "video_viewport_custom_y"});
         s.rows(F::MENU_SETTING_FILTER_UINT, {"video_viewport_custom_width", "video_viewport_custom_height"});
     }
@@ -306,7 +291,7 @@ void audio(screen &s)
     s.rows(F::MENU_SETTING_FILTER_FLOAT, {"audio_volume", "audio_mixer_volume"});
     s.row("system_bgm_enable", F::MENU_SETTING_FILTER_BOOL);
     s.row("audio_dsp_plugin", F::MENU_SETTING_FILTER_PATH);
-    if (*text_of("audio_dsp_plugin"))
+    if (*menu_setting_text("audio_dsp_plugin"))
         s.entry(msg_text_get(MSG_ID_TEXT_AUDIO_DSP_PLUGIN_REMOVE), "audio_dsp_plugin_remove",
                 ENTRY_TYPE_AUDIO_DSP_PLUGIN_REMOVE);
 }
@@ -326,7 +311,7 @@ void audio_resampler(screen &s)
 {
     s.row("audio_resampler_driver", F::MENU_SETTING_FILTER_STRING_OPTIONS);
     // The configured resampler name.
-    if (std::strcmp(text_of("audio_resampler"), "null") != 0)
+    if (std::strcmp(menu_setting_text("audio_resampler"), "null") != 0)
         s.row("audio_resampler_quality", F::MENU_SETTING_FILTER_UINT);
     s.row("audio_output_rate", F::MENU_SETTING_FILTER_UINT);
 }
@@ -357,7 +342,7 @@ void saving(screen &s)
                                          "block_sram_overwrite"});
     s.row("autosave_interval", F::MENU_SETTING_FILTER_UINT);
     s.row("savestate_auto_index", F::MENU_SETTING_FILTER_BOOL);
-    if (on("savestate_auto_index"))
+    if (menu_setting_on("savestate_auto_index"))
         s.row("savestate_max_keep", F::MENU_SETTING_FILTER_UINT);
     s.rows(F::MENU_SETTING_FILTER_BOOL,
            {"savestate_auto_save", "savestate_auto_load", "savestate_thumbnails", "save_file_compression",
@@ -372,7 +357,7 @@ void logging(screen &s)
     if (verbosity_is_enabled())
         s.rows(F::MENU_SETTING_FILTER_UINT, {"frontend_log_level", "vantric_log_level"});
     s.row("log_to_file", F::MENU_SETTING_FILTER_BOOL);
-    if (on("log_to_file"))
+    if (menu_setting_on("log_to_file"))
         s.row("log_to_file_timestamp", F::MENU_SETTING_FILTER_BOOL);
     s.row("perfcnt_enable", F::MENU_SETTING_FILTER_BOOL);
 }
@@ -395,7 +380,7 @@ void frame_time_counter(screen &s)
 void rewind(screen &s)
 {
     s.row("rewind_enable", F::MENU_SETTING_FILTER_BOOL);
-    if (on("rewind_enable"))
+    if (menu_setting_on("rewind_enable"))
     {
         s.row("rewind_granularity", F::MENU_SETTING_FILTER_UINT);
         s.row("rewind_buffer_size", F::MENU_SETTING_FILTER_SIZE);
@@ -446,7 +431,7 @@ void turbo_fire(screen &s)
 
 void haptic(screen &s)
 {
-    if (std::strcmp(text_of("input_driver"), "android") == 0)
+    if (std::strcmp(menu_setting_text("input_driver"), "android") == 0)
         s.rows(F::MENU_SETTING_FILTER_BOOL, {"vibrate_on_keypress", "enable_device_vibration"});
 }
 
@@ -476,7 +461,7 @@ void latency(screen &s)
     s.rows(F::MENU_SETTING_FILTER_UINT,
            {"video_frame_delay", "audio_latency", "input_poll_type_behavior", "input_block_timeout"});
     s.row("run_ahead_enabled", F::MENU_SETTING_FILTER_BOOL);
-    if (on("run_ahead_enabled"))
+    if (menu_setting_on("run_ahead_enabled"))
     {
         s.row("run_ahead_frames", F::MENU_SETTING_FILTER_UINT);
         s.rows(F::MENU_SETTING_FILTER_BOOL, {"run_ahead_secondary_instance", "run_ahead_hide_warnings"});
@@ -486,7 +471,7 @@ void latency(screen &s)
 void ai_service(screen &s)
 {
     s.row("ai_service_enable", F::MENU_SETTING_FILTER_BOOL);
-    if (on("ai_service_enable"))
+    if (menu_setting_on("ai_service_enable"))
     {
         s.row("ai_service_mode", F::MENU_SETTING_FILTER_UINT);
         s.row("ai_service_url", F::MENU_SETTING_FILTER_STRING);
@@ -498,7 +483,7 @@ void ai_service(screen &s)
 void accessibility(screen &s)
 {
     s.row("accessibility_enabled", F::MENU_SETTING_FILTER_BOOL);
-    if (on("accessibility_enable"))
+    if (menu_setting_on("accessibility_enable"))
         s.row("accessibility_narrator_speech_speed", F::MENU_SETTING_FILTER_UINT);
 }
 
@@ -536,7 +521,7 @@ void settings_top(screen &s)
                 {"user_settings", "settings_show_user"},
                 {"directory_settings", "settings_show_directory"}};
     for (const auto &r : rows)
-        if (r.view && (!*r.view || on(r.view)))
+        if (r.view && (!*r.view || menu_setting_on(r.view)))
             s.row(r.key, F::MENU_SETTING_FILTER_ACTION);
 }
 
@@ -548,17 +533,17 @@ void onscreen_display(screen &s)
 void overlay(screen &s)
 {
     s.row("input_overlay_enable", F::MENU_SETTING_FILTER_BOOL);
-    if (!on("input_overlay_enable"))
+    if (!menu_setting_on("input_overlay_enable"))
         return;
     s.rows(F::MENU_SETTING_FILTER_BOOL, {"overlay_hide_in_menu", "overlay_hide_when_gamepad_connected"});
     s.row("input_overlay_show_inputs", F::MENU_SETTING_FILTER_UINT);
-    if (uint_of("input_overlay_show_inputs") == 2)
+    if (menu_setting_uint("input_overlay_show_inputs") == 2)
         s.row("input_overlay_show_inputs_port", F::MENU_SETTING_FILTER_UINT);
     s.rows(F::MENU_SETTING_FILTER_BOOL,
            {"overlay_show_mouse_cursor", "input_overlay_auto_rotate", "input_overlay_auto_scale"});
     s.row("input_overlay", F::MENU_SETTING_FILTER_PATH);
     s.row("input_overlay_opacity", F::MENU_SETTING_FILTER_FLOAT);
-    if (!on("input_overlay_auto_scale"))
+    if (!menu_setting_on("input_overlay_auto_scale"))
         s.rows(F::MENU_SETTING_FILTER_FLOAT,
                {"input_overlay_scale_landscape", "input_overlay_aspect_adjust_landscape",
                 "input_overlay_x_separation_landscape", "input_overlay_y_separation_landscape",
@@ -571,7 +556,7 @@ void overlay(screen &s)
 void notifications(screen &s)
 {
     bool w = widgets_is_active();
-    bool f = on("video_font_enable");
+    bool f = menu_setting_on("video_font_enable");
     s.row("onscreen_notifications_views_settings", F::MENU_SETTING_FILTER_ACTION);
     s.row("video_font_enable", F::MENU_SETTING_FILTER_BOOL);
     if (f && video_driver_supports_widgets())
@@ -579,7 +564,7 @@ void notifications(screen &s)
     if (w)
     {
         s.row("menu_widget_scale_auto", F::MENU_SETTING_FILTER_BOOL);
-        if (!on("menu_widget_scale_auto"))
+        if (!menu_setting_on("menu_widget_scale_auto"))
             s.rows(F::MENU_SETTING_FILTER_FLOAT, {"menu_widget_scale_factor", "menu_widget_scale_factor_windowed"});
     }
     if (f || w)
@@ -592,7 +577,7 @@ void notifications(screen &s)
         s.rows(F::MENU_SETTING_FILTER_FLOAT, {"video_message_pos_x", "video_message_pos_y", "video_msg_color_red",
                                               "video_msg_color_green", "video_msg_color_blue"});
         s.row("video_msg_bgcolor_enable", F::MENU_SETTING_FILTER_BOOL);
-        if (on("video_msg_bgcolor_enable"))
+        if (menu_setting_on("video_msg_bgcolor_enable"))
         {
             s.rows(F::MENU_SETTING_FILTER_UINT,
                    {"video_msg_bgcolor_red", "video_msg_bgcolor_green", "video_msg_bgcolor_blue"});
@@ -604,17 +589,17 @@ void notifications(screen &s)
 void notification_views(screen &s)
 {
     bool w = widgets_is_active();
-    bool any = w || on("video_font_enable");
+    bool any = w || menu_setting_on("video_font_enable");
     if (any)
     {
         s.row("fps_show", F::MENU_SETTING_FILTER_BOOL);
-        if (on("fps_show"))
+        if (menu_setting_on("fps_show"))
             s.row("fps_update_interval", F::MENU_SETTING_FILTER_UINT);
         s.row("framecount_show", F::MENU_SETTING_FILTER_BOOL);
-        if (on("video_font_enable"))
+        if (menu_setting_on("video_font_enable"))
             s.row("statistics_show", F::MENU_SETTING_FILTER_BOOL);
         s.row("memory_show", F::MENU_SETTING_FILTER_BOOL);
-        if (on("memory_show"))
+        if (menu_setting_on("memory_show"))
             s.row("memory_update_interval", F::MENU_SETTING_FILTER_UINT);
     }
     if (w)
@@ -625,7 +610,7 @@ void notification_views(screen &s)
                 "notification_show_remap_load", "notification_show_config_override_load",
                 "notification_show_set_initial_disk", "notification_show_fast_forward",
                 "notification_show_screenshot"});
-    if (w && on("notification_show_screenshot"))
+    if (w && menu_setting_on("notification_show_screenshot"))
         s.rows(F::MENU_SETTING_FILTER_UINT,
                {"notification_show_screenshot_duration", "notification_show_screenshot_flash"});
     if (any)
@@ -695,19 +680,19 @@ void menu_screen(screen &s)
        "menu_bitgui_border_filler_thickness_enable", "menu_bitgui_full_width_layout", "menu_linear_filter"});
     u({"bitgui_internal_upscale_level", "bitgui_aspect_ratio", "bitgui_aspect_ratio_lock"});
     b({"menu_horizontal_animation"});
-    if (on("menu_horizontal_animation"))
+    if (menu_setting_on("menu_horizontal_animation"))
         u({"vev_menu_animation_horizontal_highlight"});
     u({"vev_menu_animation_move_up_down", "vev_menu_animation_opening_main_menu", "bitgui_menu_color_theme"});
-    if (uint_of("bitgui_menu_color_theme") == 0)
+    if (menu_setting_uint("bitgui_menu_color_theme") == 0)
         s.row("bitgui_menu_theme_preset", F::MENU_SETTING_FILTER_PATH);
     else
         b({"menu_bitgui_transparency"});
     b({"menu_bitgui_shadows"});
     u({"bitgui_particle_effect"});
-    unsigned particles = uint_of("bitgui_particle_effect");
+    unsigned particles = menu_setting_uint("bitgui_particle_effect");
     if (particles)
         fl({"bitgui_particle_effect_speed"});
-    if (particles && uint_of("menu_screensaver_timeout"))
+    if (particles && menu_setting_uint("menu_screensaver_timeout"))
         b({"bitgui_particle_effect_screensaver"});
     u({"vev_alpha_factor"});
     s.row("vev_font", F::MENU_SETTING_FILTER_PATH);
@@ -716,16 +701,16 @@ void menu_screen(screen &s)
     u({"vev_ribbon_enable", "vev_menu_color_theme"});
     b({"zuviv_collapse_sidebar", "zuviv_truncate_playlist_name", "zuviv_sort_after_truncate_playlist_name",
        "dudarozudi_icons_enable"});
-    if (on("dudarozudi_icons_enable"))
+    if (menu_setting_on("dudarozudi_icons_enable"))
         b({"dudarozudi_playlist_icons_enable"});
     u({"dudarozudi_landscape_layout_optimization"});
     b({"dudarozudi_show_nav_bar"});
-    if (on("dudarozudi_show_nav_bar"))
+    if (menu_setting_on("dudarozudi_show_nav_bar"))
         b({"dudarozudi_auto_rotate_nav_bar"});
     u({"dudarozudi_menu_color_theme", "dudarozudi_menu_transition_animation"});
     fl({"dudarozudi_menu_header_opacity", "dudarozudi_menu_footer_opacity"});
     b({"menu_use_preferred_system_color_theme"});
-    if (!on("menu_use_preferred_system_color_theme"))
+    if (!menu_setting_on("menu_use_preferred_system_color_theme"))
         u({"zuviv_menu_color_theme"});
     b({"bitgui_inline_thumbnails"});
     u({"dudarozudi_thumbnail_view_portrait", "dudarozudi_thumbnail_view_landscape"});
@@ -744,7 +729,7 @@ void user_interface(screen &s)
     s.rows(F::MENU_SETTING_FILTER_ACTION, {"menu_views_settings", "menu_settings"});
     s.row("menu_driver", F::MENU_SETTING_FILTER_STRING_OPTIONS);
     s.rows(F::MENU_SETTING_FILTER_BOOL, {"menu_show_advanced_settings", "menu_enable_kiosk_mode"});
-    if (on("kiosk_mode_enable"))
+    if (menu_setting_on("kiosk_mode_enable"))
         s.row("menu_disable_kiosk_mode_password", F::MENU_SETTING_FILTER_STRING);
     s.rows(F::MENU_SETTING_FILTER_BOOL, {"menu_navigation_wraparound_enable", "menu_pause_vantric", "pause_nonactive",
                                          "menu_savestate_resume", "menu_insert_disk_resume"});
@@ -752,13 +737,13 @@ void user_interface(screen &s)
     if (menu_screensaver_supported_get())
     {
         s.rows(F::MENU_SETTING_FILTER_UINT, {"menu_screensaver_timeout", "menu_screensaver_animation"});
-        if (uint_of("menu_screensaver_animation"))
+        if (menu_setting_uint("menu_screensaver_animation"))
             s.row("menu_screensaver_animation_speed", F::MENU_SETTING_FILTER_FLOAT);
     }
     s.rows(F::MENU_SETTING_FILTER_BOOL,
            {"menu_mouse_enable", "menu_pointer_enable", "threaded_data_runloop_enable", "ui_companion_enable",
             "ui_companion_start_on_boot", "ui_menubar_enable", "desktop_menu_enable"});
-    if (on("desktop_menu_enable"))
+    if (menu_setting_on("desktop_menu_enable"))
         s.row("ui_companion_toggle", F::MENU_SETTING_FILTER_BOOL);
     s.row("video_disable_composition", F::MENU_SETTING_FILTER_BOOL);
 }
@@ -778,7 +763,7 @@ void menu_sounds(screen &s)
 void achievements(screen &s)
 {
     s.row("cheevos_enable", F::MENU_SETTING_FILTER_BOOL);
-    if (!on("cheevos_enable"))
+    if (!menu_setting_on("cheevos_enable"))
         return;
     s.rows(F::MENU_SETTING_FILTER_STRING, {"cheevos_username", "cheevos_password"});
     s.row("cheevos_hardcore_mode_enable", F::MENU_SETTING_FILTER_BOOL);
@@ -800,7 +785,7 @@ void updater(screen &s)
 void wifi(screen &s)
 {
     s.row("wifi_enabled", F::MENU_SETTING_FILTER_BOOL);
-    if (on("wifi_enabled"))
+    if (menu_setting_on("wifi_enabled"))
         s.row("wifi_network_scan", F::MENU_SETTING_FILTER_ACTION);
     // The null Wi-Fi driver never reports a connection, so there is nothing to disconnect.
 }
@@ -808,13 +793,13 @@ void wifi(screen &s)
 void network(screen &s)
 {
     s.rows(F::MENU_SETTING_FILTER_BOOL, {"netplay_public_announce", "netplay_use_mitm_server"});
-    if (on("netplay_use_mitm_server"))
+    if (menu_setting_on("netplay_use_mitm_server"))
         s.row("netplay_mitm_server", F::MENU_SETTING_FILTER_STRING);
     s.row("netplay_ip_address", F::MENU_SETTING_FILTER_STRING);
     s.row("netplay_tcp_udp_port", F::MENU_SETTING_FILTER_UINT);
     s.rows(F::MENU_SETTING_FILTER_STRING, {"netplay_password", "netplay_spectate_password"});
     s.rows(F::MENU_SETTING_FILTER_BOOL, {"netplay_start_as_spectator", "netplay_allow_slaves"});
-    if (on("netplay_allow_slaves"))
+    if (menu_setting_on("netplay_allow_slaves"))
         s.row("netplay_require_slaves", F::MENU_SETTING_FILTER_BOOL);
     s.row("netplay_stateless_mode", F::MENU_SETTING_FILTER_BOOL);
     s.rows(F::MENU_SETTING_FILTER_INT,
@@ -824,7 +809,7 @@ void network(screen &s)
     for (uint32_t d = 1; d <= 16; d++)
         s.id(MSG_ID_TEXT_NETPLAY_REQUEST_DEVICE_U + d, F::MENU_SETTING_FILTER_BOOL);
     s.row("network_cmd_enable", F::MENU_SETTING_FILTER_BOOL);
-    if (on("network_cmd_enable"))
+    if (menu_setting_on("network_cmd_enable"))
         s.row("network_cmd_port", F::MENU_SETTING_FILTER_UINT);
     s.row("network_remote_enable", F::MENU_SETTING_FILTER_BOOL);
     s.row("network_remote_base_port", F::MENU_SETTING_FILTER_UINT);
@@ -870,7 +855,7 @@ void midi(screen &s)
 void playlists(screen &s)
 {
     s.row("history_list_enable", F::MENU_SETTING_FILTER_BOOL);
-    if (on("history_list_enable"))
+    if (menu_setting_on("history_list_enable"))
         s.row("content_history_size", F::MENU_SETTING_FILTER_UINT);
     s.row("content_favorites_size", F::MENU_SETTING_FILTER_INT);
     s.row("playlist_entry_rename", F::MENU_SETTING_FILTER_BOOL);
@@ -878,7 +863,7 @@ void playlists(screen &s)
     s.rows(F::MENU_SETTING_FILTER_BOOL,
            {"playlist_sort_alphabetical", "playlist_use_old_format", "playlist_compression",
             "playlist_show_inline_core_name", "playlist_show_entry_idx", "playlist_show_sublabels"});
-    if (on("playlist_show_sublabels"))
+    if (menu_setting_on("playlist_show_sublabels"))
         s.rows(F::MENU_SETTING_FILTER_UINT,
                {"playlist_sublabel_runtime_type", "playlist_sublabel_last_played_style"});
     s.rows(F::MENU_SETTING_FILTER_BOOL,
