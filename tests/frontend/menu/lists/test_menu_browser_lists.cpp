@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../settings/settings_test_support.h"
+#include "lists_fixture.h"
 #include "core_info/core_info.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
@@ -43,36 +43,20 @@ void write_file(const fs::path &p, const std::string &body = "x")
     std::ofstream(p) << body;
 }
 
-class BrowserLists : public ::testing::Test
+class BrowserLists : public lists_test::ListTest
 {
   protected:
     void SetUp() override
     {
-        settings_test::fresh_settings();
-        driver_.ident = "recorder";
-        frontend_state_get_ptr()->menu_driver_ctx = &driver_;
-        frontend_state_get_ptr()->menu_alive = true;
-        menu_state_get_ptr()->menu_list = menu_list_new(&driver_);
-        settings_ = new settings_test::built_list();
-        const char *home = std::getenv("QV_TEST_HOME");
-        dir_ = fs::path(home ? home : "/tmp") /
-               ("browser_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ListTest::SetUp();
         file_browser_mode_reset();
     }
     void TearDown() override
     {
-        menu_list_free(&driver_, menu_state_get_ptr()->menu_list);
-        menu_state_get_ptr()->menu_list = nullptr;
-        delete settings_;
-        frontend_state_get_ptr()->menu_driver_ctx = nullptr;
-        frontend_state_get_ptr()->menu_alive = false;
         file_browser_mode_reset();
         core_info_deinit_list();
-        fs::remove_all(dir_);
+        ListTest::TearDown();
     }
-    static file_list *entries() { return menu_entries_get_selection_buf_ptr(); }
     static rows listed()
     {
         rows out;
@@ -119,10 +103,6 @@ class BrowserLists : public ::testing::Test
         menu_list_parse_file_browser(&info, kind, hidden, false, true, filter);
         menu_list_info_free(&info);
     }
-
-    menu_driver_t driver_{};
-    settings_test::built_list *settings_ = nullptr;
-    fs::path dir_;
 };
 
 TEST_F(BrowserLists, AFolderListsDirectoriesFirstThenFilesThatPassTheFilter)

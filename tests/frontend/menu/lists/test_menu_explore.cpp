@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../../database/msgpack_writer.h"
-#include "../settings/settings_test_support.h"
+#include "lists_fixture.h"
 #include "content/playlist.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
@@ -24,24 +24,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
-using strings = std::vector<std::string>;
+using lists_test::strings;
 
-class Explore : public ::testing::Test
+class Explore : public lists_test::ListTest
 {
   protected:
     void SetUp() override
     {
-        settings_test::fresh_settings();
-        driver_.ident = "recorder";
-        st()->menu_driver_ctx = &driver_;
-        st()->menu_handle = &handle_;
-        st()->menu_alive = true;
-        handle_.driver_ctx = &driver_;
-        menu_state_get_ptr()->menu_list = menu_list_new(&driver_);
-        settings_ = new settings_test::built_list();
-        dir_ = fs::path(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME") : "/tmp") /
-               ("explore_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
+        ListTest::SetUp();
         fs::create_directories(dir_ / "playlists");
         fs::create_directories(dir_ / "db");
         settings_t *s = host_settings();
@@ -80,29 +70,13 @@ class Explore : public ::testing::Test
     {
         explore_free();
         menu_playlist_release();
-        menu_list_free(&driver_, menu_state_get_ptr()->menu_list);
-        menu_state_get_ptr()->menu_list = nullptr;
-        delete settings_;
-        st()->menu_driver_ctx = nullptr;
-        st()->menu_handle = nullptr;
-        st()->menu_alive = false;
-        fs::remove_all(dir_);
+        ListTest::TearDown();
     }
     static std::string item(const char *path, const char *label, const char *crc, const char *db)
     {
         return std::string("    {\"path\": \"") + path + "\", \"label\": \"" + label +
                "\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\", \"crc32\": \"" + crc +
                "\", \"db_name\": \"" + db + "\"}";
-    }
-    static frontend_state_t *st() { return frontend_state_get_ptr(); }
-    static file_list *entries() { return menu_entries_get_selection_buf_ptr(); }
-    static file_list *stack() { return menu_entries_get_menu_stack_ptr(); }
-    static strings paths()
-    {
-        strings out;
-        for (size_t i = 0; i < entries()->size; i++)
-            out.push_back(entries()->list[i].path ? entries()->list[i].path : "");
-        return out;
     }
     // Pushes a level of the given type and builds the list.
     void push(unsigned type)
@@ -120,11 +94,6 @@ class Explore : public ::testing::Test
         ADD_FAILURE() << "no entry " << text;
         return 0;
     }
-
-    menu_driver_t driver_{};
-    menu_handle_t handle_{};
-    settings_test::built_list *settings_ = nullptr;
-    fs::path dir_;
 };
 
 TEST_F(Explore, TheIndexFoldsSplitsAndStripsValues)

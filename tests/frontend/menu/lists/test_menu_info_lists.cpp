@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../settings/settings_test_support.h"
+#include "lists_fixture.h"
 #include "app_host/app_system_info.h"
 #include "core_info/core_info.h"
 #include "menu/menu_driver.h"
@@ -23,37 +23,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class InfoLists : public ::testing::Test
+class InfoLists : public lists_test::ListTest
 {
   protected:
-    void SetUp() override
-    {
-        settings_test::fresh_settings();
-        driver_.ident = "recorder";
-        frontend_state_get_ptr()->menu_driver_ctx = &driver_;
-        frontend_state_get_ptr()->menu_alive = true;
-        menu_state_get_ptr()->menu_list = menu_list_new(&driver_);
-        settings_ = new settings_test::built_list();
-    }
     void TearDown() override
     {
-        menu_list_free(&driver_, menu_state_get_ptr()->menu_list);
-        menu_state_get_ptr()->menu_list = nullptr;
-        delete settings_;
-        frontend_state_get_ptr()->menu_driver_ctx = nullptr;
-        frontend_state_get_ptr()->menu_alive = false;
         core_info_deinit_list();
+        ListTest::TearDown();
     }
-    static file_list *entries() { return menu_entries_get_selection_buf_ptr(); }
-    static std::vector<std::string> paths()
-    {
-        std::vector<std::string> out;
-        for (size_t i = 0; i < entries()->size; i++)
-            out.push_back(entries()->list[i].path ? entries()->list[i].path : "");
-        return out;
-    }
-    menu_driver_t driver_{};
-    settings_test::built_list *settings_ = nullptr;
 };
 
 TEST(InfoTexts, PowerAndMemoryTexts)
@@ -131,8 +108,7 @@ TEST_F(InfoLists, SystemInformationCountsTheProcessorsAndListsTheFeatures)
 
 TEST_F(InfoLists, ACoreRecordGivesItsLinesAndItsFirmware)
 {
-    fs::path dir = fs::path(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME") : "/tmp") / "info_lists";
-    fs::remove_all(dir);
+    fs::path dir = dir_;
     fs::create_directories(dir / "cores");
     fs::create_directories(dir / "info");
     std::ofstream(dir / "cores" / "alpha.so") << "x";
@@ -167,6 +143,5 @@ TEST_F(InfoLists, ACoreRecordGivesItsLinesAndItsFirmware)
     menu_list_parse_core_info(&none);
     EXPECT_EQ(paths(), std::vector<std::string>{"No Core Information Available"});
     menu_list_info_free(&none);
-    fs::remove_all(dir);
 }
 } // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../settings/settings_test_support.h"
+#include "lists_fixture.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
 #include "core_info/core_updater_list.h"
@@ -29,63 +29,10 @@ namespace
 {
 using labels = std::vector<std::string>;
 
-class MenuLists : public ::testing::Test
+class MenuLists : public lists_test::ListTest
 {
   protected:
-    void SetUp() override
-    {
-        settings_test::fresh_settings();
-        driver_.ident = "recorder";
-        st()->menu_driver_ctx = &driver_;
-        st()->menu_handle = &handle_;
-        st()->menu_alive = true;
-        handle_.driver_ctx = &driver_;
-        menu_state_get_ptr()->menu_list = menu_list_new(&driver_);
-        menu_state_get_ptr()->selection_ptr = 0;
-        settings_ = new settings_test::built_list();
-    }
-    void TearDown() override
-    {
-        menu_list_free(&driver_, menu_state_get_ptr()->menu_list);
-        menu_state_get_ptr()->menu_list = nullptr;
-        delete settings_;
-        st()->menu_driver_ctx = nullptr;
-        st()->menu_handle = nullptr;
-        st()->menu_alive = false;
-    }
-    static frontend_state_t *st() { return frontend_state_get_ptr(); }
-    static file_list *entries() { return menu_entries_get_selection_buf_ptr(); }
-
-    // Builds a kind into the entry list; the result of menu_list_build.
-    bool build(unsigned kind, const char *path = nullptr, unsigned type = 0)
-    {
-        menu_list_info_t info{};
-        info.list = entries();
-        if (path)
-            info.path = strdup(path);
-        info.label = strdup("test_list");
-        info.type = type;
-        bool ok = menu_list_build(kind, &info, host_settings());
-        if (ok)
-            menu_list_process(&info);
-        menu_list_info_free(&info);
-        return ok;
-    }
-    static labels keys()
-    {
-        labels out;
-        for (size_t i = 0; i < entries()->size; i++)
-            out.push_back(entries()->list[i].label ? entries()->list[i].label : "");
-        return out;
-    }
-    static std::vector<unsigned> types()
-    {
-        std::vector<unsigned> out;
-        for (size_t i = 0; i < entries()->size; i++)
-            out.push_back(entries()->list[i].type);
-        return out;
-    }
-    static std::string path(size_t i) { return entries()->list[i].path ? entries()->list[i].path : ""; }
+    static labels keys() { return label_keys(); }
     static bool checked(size_t i)
     {
         auto *cbs = (menu_entry_callbacks_t *)entries()->list[i].actiondata;
@@ -110,10 +57,6 @@ class MenuLists : public ::testing::Test
         ASSERT_TRUE(s && s->value.string) << name;
         std::snprintf(s->value.string, s->size, "%s", v);
     }
-
-    menu_driver_t driver_{};
-    menu_handle_t handle_{};
-    settings_test::built_list *settings_ = nullptr;
 };
 
 // ---- The rows of a list kind ------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../settings/settings_test_support.h"
+#include "lists_fixture.h"
 #include "content/playlist.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
@@ -27,25 +27,15 @@ struct entry_spec
     const char *path, *label, *core_path, *core_name, *db_name;
 };
 
-using strings = std::vector<std::string>;
+using lists_test::strings;
 
-class PlaylistLists : public ::testing::Test
+class PlaylistLists : public lists_test::ListTest
 {
   protected:
     void SetUp() override
     {
-        settings_test::fresh_settings();
-        driver_.ident = "recorder";
-        st()->menu_driver_ctx = &driver_;
-        st()->menu_handle = &handle_;
-        st()->menu_alive = true;
-        handle_.driver_ctx = &driver_;
-        menu_state_get_ptr()->menu_list = menu_list_new(&driver_);
-        settings_ = new settings_test::built_list();
-        dir_ = fs::path(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME") : "/tmp") /
-               ("pl_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "playlists");
+        ListTest::SetUp();
+        std::filesystem::create_directories(dir_ / "playlists");
         settings_t *s = host_settings();
         std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
                       (dir_ / "playlists").string().c_str());
@@ -58,17 +48,9 @@ class PlaylistLists : public ::testing::Test
     void TearDown() override
     {
         menu_playlist_release();
-        menu_list_free(&driver_, menu_state_get_ptr()->menu_list);
-        menu_state_get_ptr()->menu_list = nullptr;
-        delete settings_;
-        st()->menu_driver_ctx = nullptr;
-        st()->menu_handle = nullptr;
-        st()->menu_alive = false;
-        fs::remove_all(dir_);
+        ListTest::TearDown();
     }
-    static frontend_state_t *st() { return frontend_state_get_ptr(); }
-    static file_list *entries() { return menu_entries_get_selection_buf_ptr(); }
-
+    static strings labels() { return label_keys(); }
     // A playlist file in its stored form, written by hand so that entries without a core or path
     // can be had.
     void write_playlist(const fs::path &file, const std::vector<entry_spec> &rows, int label_mode = 0,
@@ -90,33 +72,6 @@ class PlaylistLists : public ::testing::Test
         out += "  ]\n}\n";
         std::ofstream(file) << out;
     }
-    bool build(unsigned kind, const char *path = nullptr)
-    {
-        menu_list_info_t info{};
-        info.list = entries();
-        if (path)
-            info.path = strdup(path);
-        info.label = strdup("test");
-        bool ok = menu_list_build(kind, &info, host_settings());
-        if (ok)
-            menu_list_process(&info);
-        menu_list_info_free(&info);
-        return ok;
-    }
-    static strings paths()
-    {
-        strings out;
-        for (size_t i = 0; i < entries()->size; i++)
-            out.push_back(entries()->list[i].path ? entries()->list[i].path : "");
-        return out;
-    }
-    static strings labels()
-    {
-        strings out;
-        for (size_t i = 0; i < entries()->size; i++)
-            out.push_back(entries()->list[i].label ? entries()->list[i].label : "");
-        return out;
-    }
     void history()
     {
         write_playlist(dir_ / "playlists" / "content_history.vpl",
@@ -124,11 +79,6 @@ class PlaylistLists : public ::testing::Test
                         {"/roms/a.z64", "", "DETECT", "DETECT", ""},
                         {"", "", "", "Lone Core", ""}});
     }
-
-    menu_driver_t driver_{};
-    menu_handle_t handle_{};
-    settings_test::built_list *settings_ = nullptr;
-    fs::path dir_;
 };
 
 TEST_F(PlaylistLists, TheHistoryShowsLabelsCoreNamesAndContentPaths)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../../database/msgpack_writer.h"
-#include "../settings/settings_test_support.h"
+#include "lists_fixture.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_list_builder.h"
@@ -21,25 +21,16 @@ namespace fs = std::filesystem;
 
 namespace
 {
-using strings = std::vector<std::string>;
+using lists_test::strings;
 
-class VdbLists : public ::testing::Test
+class VdbLists : public lists_test::ListTest
 {
   protected:
     void SetUp() override
     {
-        settings_test::fresh_settings();
+        ListTest::SetUp();
         driver_.ident = "vev";
         driver_.set_thumbnail_content = [](void *, const char *name) { g_thumbnail = name; };
-        st()->menu_driver_ctx = &driver_;
-        st()->menu_handle = &handle_;
-        st()->menu_alive = true;
-        handle_.driver_ctx = &driver_;
-        menu_state_get_ptr()->menu_list = menu_list_new(&driver_);
-        settings_ = new settings_test::built_list();
-        dir_ = fs::path(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME") : "/tmp") /
-               ("vdb_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "playlists");
         std::snprintf(host_settings()->paths.playlist_directory, sizeof(host_settings()->paths.playlist_directory),
                       "%s", (dir_ / "playlists").string().c_str());
@@ -57,25 +48,6 @@ class VdbLists : public ::testing::Test
         g_thumbnail.clear();
         g_thumbnail.shrink_to_fit();
     }
-    void TearDown() override
-    {
-        menu_list_free(&driver_, menu_state_get_ptr()->menu_list);
-        menu_state_get_ptr()->menu_list = nullptr;
-        delete settings_;
-        st()->menu_driver_ctx = nullptr;
-        st()->menu_handle = nullptr;
-        st()->menu_alive = false;
-        fs::remove_all(dir_);
-    }
-    static frontend_state_t *st() { return frontend_state_get_ptr(); }
-    static file_list *entries() { return menu_entries_get_selection_buf_ptr(); }
-    static strings paths()
-    {
-        strings out;
-        for (size_t i = 0; i < entries()->size; i++)
-            out.push_back(entries()->list[i].path ? entries()->list[i].path : "");
-        return out;
-    }
     bool detail(const char *name)
     {
         menu_list_info_t info{};
@@ -90,10 +62,6 @@ class VdbLists : public ::testing::Test
     }
 
     static std::string g_thumbnail;
-    menu_driver_t driver_{};
-    menu_handle_t handle_{};
-    settings_test::built_list *settings_ = nullptr;
-    fs::path dir_;
 };
 std::string VdbLists::g_thumbnail;
 
