@@ -1,6 +1,7 @@
 // The information screens: the Information menu, a core's information record, the system
 // information and the information about a piece of content.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <lists/string_list.h>
 
 #include "content/playlist.h"
+#include "content_aids/runtime_log.h"
 #include "core_info/core_info.h"
 #include "gfx/video_context_driver.h"
 #include "input/input_binds.h"
@@ -20,6 +22,7 @@
 #include "quorvane/core_types.h"
 #include "quorvane/frontend_driver.h"
 #include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
 #include "quorvane/platform_info.h"
 
 namespace
@@ -305,12 +308,13 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info)
     else if (playlist)
         entry = playlist_get_index(playlist, idx);
 
-    std::string core_name, content_path;
+    std::string core_name, content_path, core_path;
     if (entry)
     {
         if (set(entry->core_name) && set(entry->core_path) && std::strcmp(entry->core_path, "DETECT") != 0)
             core_name = entry->core_name;
         content_path = entry->path ? entry->path : "";
+        core_path = entry->core_path ? entry->core_path : "";
     }
     else
     {
@@ -318,6 +322,7 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info)
         if (core && core->display_name)
             core_name = core->display_name;
         content_path = st->path_content;
+        core_path = st->path_core;
     }
     int n = 0;
     auto line = [&](const char *key, const char *text, const std::string &value) {
@@ -333,6 +338,37 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info)
         line("content_info_path", "File Path", content_path);
     if (!core_name.empty() && core_name != "DETECT")
         line("content_info_core_name", "Core", core_name);
+    // The play time, from the runtime log the settings choose.
+    settings_t *settings = host_settings();
+    unsigned runtime_type = settings ? settings->uints.playlist_sublabel_runtime_type : 2;
+    bool per_core = runtime_type == 0 && settings->bools.content_runtime_log;
+    bool aggregate = runtime_type == 1 && settings->bools.content_runtime_log_aggregate;
+    if ((per_core || aggregate) && !content_path.empty())
+    {
+        if (runtime_log_t *log = runtime_log_init(content_path.c_str(), core_path.c_str(),
+                                                  settings->paths.runtime_log_directory,
+                                                  settings->paths.playlist_directory, per_core))
+        {
+            if (log->hours || log->minutes || log->seconds)
+            {
+                char text[128];
+                std::snprintf(text, sizeof(text), "%s %02u:%02u:%02u", "Runtime:", log->hours, log->minutes,
+                              log->seconds);
+                if (menu_entries_append(info->list, text, "content_info_runtime",
+                                        menu_msg_id_of_key("content_info_runtime"), ENTRY_TYPE_NONE, 0, 0))
+                    n++;
+                char played[256] = "";
+                runtime_log_get_last_played_str(log, played, sizeof(played),
+                                                settings->uints.playlist_sublabel_last_played_style,
+                                                settings->uints.menu_timedate_date_separator);
+                if (*played && menu_entries_append(info->list, played, "content_info_last_played",
+                                                   menu_msg_id_of_key("content_info_last_played"), ENTRY_TYPE_NONE,
+                                                   0, 0))
+                    n++;
+            }
+            std::free(log);
+        }
+    }
     if (entry && set(entry->db_name))
     {
         // The database name is a file name of its own: any folder part is dropped.

@@ -11,6 +11,8 @@
 
 #include "lists_fixture.h"
 #include "content/playlist.h"
+#include "content_aids/runtime_log.h"
+#include "core_info/core_info.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_list_builder.h"
@@ -256,5 +258,51 @@ TEST_F(PlaylistLists, TheDatabaseNameOfAnEntryStaysAFileName)
         for (const std::string &label : l)
             EXPECT_EQ(label.find("secret"), std::string::npos) << label;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(PlaylistLists, ContentInformationShowsThePlayTimeOfTheChosenLog)
+{
+    settings_t *s = host_settings();
+    std::snprintf(s->paths.runtime_log_directory, sizeof(s->paths.runtime_log_directory), "%s",
+                  (dir_ / "logs").string().c_str());
+    std::filesystem::create_directories(dir_ / "logs");
+    // The log is named after the core information's core name.
+    std::filesystem::create_directories(dir_ / "cores");
+    std::ofstream(dir_ / "cores" / "core.so") << "x";
+    std::ofstream(dir_ / "cores" / "core.info") << "corename = \"Core\"\ndisplay_name = \"Core\"\n";
+    ASSERT_TRUE(core_info_init_list((dir_ / "cores").string().c_str(), (dir_ / "cores").string().c_str(), "so",
+                                    false, false));
+    std::string core = (dir_ / "cores" / "core.so").string();
+    write_playlist(dir_ / "playlists" / "mine.vpl", {{"/r/game.z64", "Game", core.c_str(), "Core", ""}});
+    // An aggregate log of one hour and five seconds.
+    runtime_log_t *log = runtime_log_init("/r/game.z64", core.c_str(), s->paths.runtime_log_directory,
+                                          s->paths.playlist_directory, false);
+    ASSERT_NE(log, nullptr);
+    runtime_log_add_runtime_usec(log, (3600ll + 5) * 1000000);
+    runtime_log_set_last_played_now(log);
+    ASSERT_TRUE(runtime_log_save(log));
+    std::free(log);
+    ASSERT_TRUE(build(MENU_LIST_KIND_36, "mine.vpl"));
+    handle_.playlist_entry_index = 0;
+    const struct
+    {
+        unsigned type;
+        bool aggregate;
+        bool shown;
+    } cases[] = {{1, true, true}, {1, false, false}, {0, true, false}, {2, true, false}};
+    for (const auto &c : cases)
+    {
+        s->uints.playlist_sublabel_runtime_type = c.type;
+        s->bools.content_runtime_log_aggregate = c.aggregate;
+        s->bools.content_runtime_log = false;
+        ASSERT_TRUE(build(MENU_LIST_INFORMATION));
+        strings p = paths();
+        EXPECT_EQ(std::find(p.begin(), p.end(), "Runtime: 01:00:05") != p.end(), c.shown) << c.type << c.aggregate;
+        EXPECT_NE(std::find(p.begin(), p.end(), "Core: Core"), p.end());
+    }
+    core_info_deinit_list();
 }
 } // namespace
