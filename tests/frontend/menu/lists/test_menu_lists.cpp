@@ -313,7 +313,16 @@ TEST_F(MenuLists, NumberedListsCarryTheirIndexInTheType)
 TEST_F(MenuLists, CheatsPastTheFamilyWidthAreLeftOut)
 {
     ASSERT_TRUE(cheat_manager_realloc(6003, 0));
+    // A long description is cut so that the whole text, prefix included, stays within 63 bytes.
+    cheat_t &first = cheat_manager_get()->cheats[0];
+    std::free(first.desc);
+    first.desc = strdup(std::string(100, 'x').c_str());
     ASSERT_TRUE(build(MENU_LIST_CORE_CHEAT_OPTIONS));
+    size_t at = 0;
+    while (at < entries()->size && entries()->list[at].type != ENTRY_TYPE_CHEAT_BEGIN)
+        at++;
+    ASSERT_LT(at, entries()->size);
+    EXPECT_EQ(path(at), "Cheat #0: " + std::string(63 - 10, 'x'));
     std::vector<unsigned> t = types();
     size_t cheats = std::count_if(t.begin(), t.end(), [](unsigned v) {
         return menu_entry_type_in_family(v, ENTRY_TYPE_CHEAT_BEGIN, ENTRY_TYPE_CHEAT_WIDTH);
