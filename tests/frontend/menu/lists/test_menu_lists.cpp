@@ -776,3 +776,50 @@ TEST_F(MenuLists, ExperimentalCoresShowOnlyWhenInstalledOrAskedFor)
     std::remove(installed.c_str());
 }
 } // namespace
+
+// ---- Subsystems and netplay -------------------------------------------------------------------
+
+namespace
+{
+TEST_F(MenuLists, NetplayRoomsShowTheirKindNameAndCountry)
+{
+    const menu_netplay_room rooms[] = {
+        {"ann", "de", 0, false}, {"bob", "", 0, false}, {"cat", "fr", 3, false}, {"dan", "", 3, true}};
+    int n = menu_list_parse_netplay(entries(), rooms, 4);
+    EXPECT_EQ(n, 8);
+    EXPECT_EQ(keys(), (labels{"network_hosting_settings", "menu_netplay_enable_client", "network_settings",
+                              "refresh_rooms", "connect_room", "connect_room", "connect_room", "connect_room"}));
+    EXPECT_EQ(path(4), "Internet: ann(de)");
+    EXPECT_EQ(path(5), "Internet: bob");
+    EXPECT_EQ(path(6), "Internet (Relay): cat(fr)");
+    EXPECT_EQ(path(7), "Local: dan");
+    EXPECT_EQ(types()[7], ENTRY_TYPE_NETPLAY_ROOM_BEGIN + 3);
+}
+
+TEST_F(MenuLists, SubsystemEntriesFollowTheContentAdded)
+{
+    static const vexa_subsystem_rom_info roms[] = {{"Cart A", "bin", false, false, true, nullptr, 0},
+                                                   {"Cart B", "bin", false, false, true, nullptr, 0}};
+    static const vexa_subsystem_info subs[] = {{"Link Play", "link", roms, 2, 1}, {"Solo", "solo", roms, 1, 2}};
+    frontend_state_t *fs = st();
+    fs->pending_subsystem_init = true;
+    fs->pending_subsystem_id = 0;
+    fs->pending_subsystem_rom_num = 1;
+    driver_.ident = "bitgui";
+    host_settings()->bools.menu_show_sublabels = false;
+    ASSERT_EQ(menu_list_parse_subsystems(subs, 2, entries()), 2);
+    EXPECT_EQ(path(0), "Load Link Play * [Current Content: Cart B]");
+    EXPECT_EQ(path(1), "Load Solo [Current Content: Cart A]");
+    EXPECT_EQ(types(), (std::vector<unsigned>{ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN, ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + 1}));
+    // All content added: the start entry; other drivers mark it with the star.
+    fs->pending_subsystem_rom_num = 2;
+    driver_.ident = "vev";
+    menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
+    menu_list_parse_subsystems(subs, 2, entries());
+    EXPECT_EQ(path(0), "Start Link Play \xE2\x98\x85");
+    EXPECT_EQ(keys()[0], "subsystem_load");
+    EXPECT_EQ(types()[0], ENTRY_TYPE_SUBSYSTEM_LOAD);
+    fs->pending_subsystem_init = false;
+    fs->pending_subsystem_rom_num = 0;
+}
+} // namespace
