@@ -369,6 +369,16 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info)
             std::free(log);
         }
     }
+    // The achievements hash of the running game: no achievement set is ever identified in this
+    // build, so it reads "N/A" while the achievements are on, logged in and content runs.
+    if (settings && settings->bools.cheevos_enable && settings->arrays.cheevos_token[0] && st->is_inited &&
+        st->core_type != CORE_TYPE_DUMMY)
+    {
+        const uint32_t hash_id = 3263;
+        std::string out = std::string("DedozAchievements Hash") + ": " + "N/A";
+        if (menu_entries_append(info->list, out.c_str(), msg_label_key_get(hash_id), hash_id, ENTRY_TYPE_NONE, 0, 0))
+            n++;
+    }
     if (entry && set(entry->db_name))
     {
         // The database name is a file name of its own: any folder part is dropped.
