@@ -23,6 +23,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/paths.h"
+#include "quorvane/platform_info.h"
 #include "winrt/storage/installed_cores.h"
 
 namespace
@@ -222,8 +223,9 @@ int menu_list_parse_load_core(menu_list_info_t *info, bool show_hidden, const ch
     const char *path = info->path ? info->path : "";
     if (!*path)
     {
-        // This platform has no drive list: its root stands in for it.
-        menu_entries_append(list, "/", "", MSG_ID_KEY_DETECT_CORE_LIST_PUSH_DIR, ENTRY_TYPE_DIRECTORY, 0, 0);
+        // The platform's drives, or the root when it lists none.
+        if (frontend_driver_parse_drive_list(list, true) != 0)
+            menu_entries_append(list, "/", "", MSG_ID_KEY_DETECT_CORE_LIST_PUSH_DIR, ENTRY_TYPE_DIRECTORY, 0, 0);
         return 1;
     }
     string_list *items = dir_list_new(path, info->extensions, true, show_hidden, false, false);
@@ -380,9 +382,9 @@ bool menu_file_list_build(unsigned kind, menu_list_info_t *info, settings_t *set
         }
         menu_pending_selection_set(nullptr);
     }
-    else
+    else if (frontend_driver_parse_drive_list(info->list, r->detect) != 0)
     {
-        // This platform has no drive list: the root stands in for it.
+        // No drives listed: the root stands in for them.
         menu_entries_append(info->list, "/", "",
                             r->detect ? MSG_ID_KEY_DETECT_CORE_LIST_PUSH_DIR : MSG_ID_KEY_FILE_BROWSER_DIRECTORY,
                             ENTRY_TYPE_DIRECTORY, 0, 0);

@@ -22,6 +22,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/perf_counters.h"
+#include "quorvane/platform_info.h"
 
 bool menu_list_append_fixed(file_list *list, const char *key, const char *text, unsigned type)
 {
@@ -155,8 +156,8 @@ int load_content(file_list *list, settings_t *settings)
         c.fixed("goto_music", "Music");
     if (menu_setting_on("content_show_playlists"))
         c.fixed("playlists_tab", "Playlists");
-    // The drive list of this platform is the root folder.
-    c.add("/", "detect_core_list_push_dir", menu_msg_id_of_key("detect_core_list_push_dir"), ENTRY_TYPE_ACTION);
+    if (frontend_driver_parse_drive_list(list, true) != 0)
+        c.add("/", "detect_core_list_push_dir", menu_msg_id_of_key("detect_core_list_push_dir"), ENTRY_TYPE_ACTION);
     (void)settings;
     return c.count;
 }

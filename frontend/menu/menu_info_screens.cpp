@@ -233,12 +233,6 @@ int menu_list_parse_system_info(file_list *list)
     if (drv)
     {
         l.pair("Frontend Identifier", drv->ident ? drv->ident : "", bound);
-        if (drv->get_distribution_version)
-        {
-            char distro[256] = "";
-            drv->get_distribution_version(distro, sizeof(distro));
-            l.pair("Distribution", distro, bound);
-        }
         if (drv->get_os)
         {
             char os[256] = "";
@@ -247,8 +241,8 @@ int menu_list_parse_system_info(file_list *list)
             std::snprintf(text, sizeof(text), "%s : %s (v%d.%d)", "Frontend OS", os, major, minor);
             l.line(text);
         }
-        uint64_t total = drv->get_total_mem ? drv->get_total_mem() : 0;
-        uint64_t used = drv->get_used_mem ? drv->get_used_mem() : 0;
+        uint64_t total = drv->get_total_memory ? drv->get_total_memory() : 0;
+        uint64_t used = drv->get_used_memory ? drv->get_used_memory() : 0;
         if (menu_memory_line(total, used, text, sizeof(text)))
             l.line(text);
         if (drv->get_powerstate)

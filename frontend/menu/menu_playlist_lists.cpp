@@ -247,7 +247,8 @@ int menu_list_parse_playlist_collection(menu_list_info_t *info, settings_t *sett
     file_list *list = info->list;
     if (!info->path || !*info->path)
     {
-        menu_entries_append(list, "/", "", MSG_ID_KEY_DETECT_CORE_LIST_PUSH_DIR, ENTRY_TYPE_DIRECTORY, 0, 0);
+        if (frontend_driver_parse_drive_list(list, false) != 0)
+            menu_entries_append(list, "/", "", MSG_ID_KEY_DETECT_CORE_LIST_PUSH_DIR, ENTRY_TYPE_DIRECTORY, 0, 0);
         return 1;
     }
     int n = 0;

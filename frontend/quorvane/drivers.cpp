@@ -475,14 +475,23 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
         driver_set_nonblock_state();
 }
 
-// The video driver's overlay interface: the null video driver draws no overlay.
+// The running video driver's overlay interface (the threaded wrapper's when video runs threaded);
+// a driver without the slot (the null driver) draws no overlay.
 bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data)
 {
     if (iface)
         *iface = nullptr;
     if (data)
         *data = nullptr;
-    return false;
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!iface || !st->current_video || !st->video_data || !st->current_video->overlay_interface)
+        return false;
+    st->current_video->overlay_interface(st->video_data, iface);
+    if (!*iface)
+        return false;
+    if (data)
+        *data = st->video_data;
+    return true;
 }
 
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose)

@@ -939,6 +939,9 @@ TEST(PlatformInfo, PlatformWrappersAndContentEnvironment)
     st->frontend_driver = frontend_driver_get();
     EXPECT_NE(frontend_driver_get_arch_name(arch, sizeof(arch)), nullptr);
     EXPECT_STREQ(arch, "x64");
+    // The platform driver has a drive list; without one the wrapper answers -1.
+    EXPECT_EQ(frontend_driver_parse_drive_list(nullptr, false), 0);
+    st->frontend_driver = nullptr;
     EXPECT_EQ(frontend_driver_parse_drive_list(nullptr, false), -1);
     st->frontend_driver = saved_driver;
 

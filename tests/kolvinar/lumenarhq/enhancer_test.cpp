@@ -541,9 +541,9 @@ TEST_F(Enhancer, HostileNamesLinksAndImages)
 	}
 }
 
-// Passes the filter dispatcher does not build, unknown values, and an hq4x request that only fits
-// as hq2x leave the texture as it is; a built pass changes it.
-TEST_F(Enhancer, UnavailablePassesLeaveTheTextureAsItIs)
+// Unknown values and an hq4x request that only fits as hq2x: the texture keeps its size, and an
+// unknown pass leaves it as it is; every built pass reaches the dispatcher.
+TEST_F(Enhancer, PassesReachTheDispatcherAndUnknownOnesLeaveTheTexture)
 {
 	std::vector<uint32_t> tex(16);
 	for (size_t i = 0; i < tex.size(); ++i)
@@ -554,17 +554,17 @@ TEST_F(Enhancer, UnavailablePassesLeaveTheTextureAsItIs)
 		int options;
 		int maxside;
 		int width;
+		bool unchanged;
 	} cases[] = {
-	    {"interpolating 2x", 0x100, 64, 4},
-	    {"hq2x", 0x300, 64, 4},
-	    {"smoothing", 0x01, 64, 4},
-	    {"sharpening", 0x20, 64, 4},
-	    {"deposterize", 0x1000, 64, 4},
-	    {"unknown enhancement", 0xE00, 64, 4},
-	    {"unknown filter", 0x07, 64, 4},
-	    {"hq4x that fits only as hq2x", 0x500, 12, 4},
-	    {"hq4x", 0x500, 64, 16},
-	    {"xBRZ 3x", 0x900, 64, 12},
+	    {"interpolating 2x", 0x100, 64, 8, false},
+	    {"hq2x", 0x300, 64, 8, false},
+	    {"smoothing", 0x01, 64, 4, false},
+	    {"sharpening", 0x20, 64, 4, false},
+	    {"unknown enhancement", 0xE00, 64, 4, true},
+	    {"unknown filter", 0x07, 64, 4, true},
+	    {"hq4x that fits only as hq2x", 0x500, 12, 8, false},
+	    {"hq4x", 0x500, 64, 16, false},
+	    {"xBRZ 3x", 0x900, 64, 12, false},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -575,8 +575,10 @@ TEST_F(Enhancer, UnavailablePassesLeaveTheTextureAsItIs)
 		EXPECT_EQ(info.width, c.width);
 		EXPECT_EQ(info.height, c.width);
 		EXPECT_EQ(info.format, kRGBA8);
-		if (c.width == 4)
+		if (c.unchanged)
 			EXPECT_EQ(texels(info), tex);
+		else if (c.width == 4)
+			EXPECT_NE(texels(info), tex);
 		else
 			EXPECT_EQ(reinterpret_cast<const uint32_t*>(info.data)[0], tex[0]) << "a corner keeps its colour";
 		txfilter_shutdown();

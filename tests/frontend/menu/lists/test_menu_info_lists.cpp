@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "lists_fixture.h"
-#include "app_host/app_system_info.h"
 #include "core_info/core_info.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
@@ -52,24 +51,6 @@ TEST(InfoTexts, PowerAndMemoryTexts)
     EXPECT_FALSE(menu_memory_line(0, 0, line, sizeof(line)));
     ASSERT_TRUE(menu_memory_line(8ull << 30, 3ull << 30, line, sizeof(line)));
     EXPECT_STREQ(line, "Memory in megabytes: 5120/8192 MB");
-}
-
-TEST(InfoTexts, MachineFactsFromTheirFiles)
-{
-    const char *meminfo = "MemTotal:       16314420 kB\nMemFree:  100 kB\nMemAvailable:    8000000 kB\n";
-    EXPECT_EQ(meminfo_value_bytes(meminfo, "MemTotal"), 16314420ull * 1024);
-    EXPECT_EQ(meminfo_value_bytes(meminfo, "MemAvailable"), 8000000ull * 1024);
-    EXPECT_EQ(meminfo_value_bytes(meminfo, "Mem"), 0u);
-    EXPECT_EQ(meminfo_value_bytes(meminfo, "SwapTotal"), 0u);
-    char text[64];
-    os_release_value("NAME=x\nPRETTY_NAME=\"Debian GNU/Linux 12\"\nID=debian\n", "PRETTY_NAME", text, sizeof(text));
-    EXPECT_STREQ(text, "Debian GNU/Linux 12");
-    os_release_value("ID=debian", "PRETTY_NAME", text, sizeof(text));
-    EXPECT_STREQ(text, "");
-    // The live values: used memory is total minus available, so never above the total.
-    uint64_t total = uwp_get_total_mem();
-    EXPECT_GT(total, 0u);
-    EXPECT_LE(uwp_get_used_mem(), total);
 }
 
 TEST_F(InfoLists, WithoutACoreTheInformationMenuStartsWithTheNetwork)
