@@ -24,7 +24,8 @@
 #include "quorvane/host_config.h"
 #include "quorvane/paths.h"
 #include "quorvane/platform_info.h"
-#include "winrt/storage/installed_cores.h"
+#include "app_host/uwp_storage.h"
+#include "winrt/storage/program_cores.h"
 
 namespace
 {
@@ -323,8 +324,17 @@ bool menu_file_list_build(unsigned kind, menu_list_info_t *info, settings_t *set
         std::string ext = core_extension();
         info->extensions = ext.empty() ? nullptr : strdup(ext.c_str());
         info->type_default = ENTRY_TYPE_PLAIN;
-        char dirs[4][UWP_SPECIAL_DIR_SIZE];
-        unsigned n = uwp_fill_installed_cores(dirs, 4);
+        // The program's own cores and those of the optional packages are listed with the folder.
+        char dirs[8][4096];
+        unsigned n = uwp_program_cores_dir(dirs[0], sizeof(dirs[0])) ? 1 : 0;
+        string_list packages{};
+        if (string_list_init(&packages))
+        {
+            uwp_fill_installed_cores(&packages);
+            for (size_t i = 0; i < packages.size && n < 8; i++)
+                std::snprintf(dirs[n++], sizeof(dirs[0]), "%s", packages.elems[i].data);
+            string_list_deinit(&packages);
+        }
         if (!menu_list_parse_load_core(info, settings->bools.show_hidden_files, dirs, n))
             menu_list_append_fixed(info->list, "no_items", "No Items", ENTRY_TYPE_NO_ITEMS);
         info->need_scroll_indices = true;

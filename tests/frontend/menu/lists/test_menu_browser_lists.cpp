@@ -19,7 +19,7 @@
 #include "quorvane/core_types.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
-#include "winrt/storage/installed_cores.h"
+#include "winrt/storage/program_cores.h"
 
 namespace fs = std::filesystem;
 
@@ -229,9 +229,10 @@ TEST_F(BrowserLists, TheCoreBrowserListsCoreLibrariesAndFolders)
 
 TEST_F(BrowserLists, TheLoadCoreListAddsTheInstalledCores)
 {
-    char dirs[4][UWP_SPECIAL_DIR_SIZE];
-    ASSERT_EQ(uwp_fill_installed_cores(dirs, 4), 1u);
-    EXPECT_TRUE(fs::exists(fs::path(dirs[0]) / "kolvinar_core.so")) << dirs[0];
+    char dir[4096];
+    ASSERT_TRUE(uwp_program_cores_dir(dir, sizeof(dir)));
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "kolvinar_core.so")) << dir;
+    EXPECT_FALSE(uwp_program_cores_dir(dir, 4));
 
     fs::create_directories(dir_ / "empty");
     menu_list_info_t info{};
