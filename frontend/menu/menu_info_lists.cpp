@@ -40,33 +40,9 @@ bool menu_list_append_fixed(file_list *list, const char *key, const char *text, 
 
 namespace
 {
-struct counter
-{
-    file_list *list;
-    int count = 0;
-    void fixed(const char *key, const char *text, unsigned type = ENTRY_TYPE_ACTION)
-    {
-        if (menu_list_append_fixed(list, key, text, type))
-            count++;
-    }
-    void add(const char *path, const char *label, unsigned id, unsigned type, size_t dir = 0)
-    {
-        if (menu_entries_append(list, path, label, id, type, dir, 0))
-            count++;
-    }
-    // A settings row (the setting-group append with the label-id flag).
-    void setting(const char *key, unsigned filter)
-    {
-        uint32_t id = menu_msg_id_of_key(key);
-        setting_entry_t *s = id ? setting_find_by_msg_id(id) : nullptr;
-        if (s && menu_list_append_setting_group(list, filter, false, s, id, true) == 0)
-            count++;
-    }
-};
-
 int perf_counters(file_list *list, vexa_perf_counter **counters, unsigned n, uint32_t base, const char *family)
 {
-    counter c{list};
+    menu_list_filler c{list};
     for (unsigned i = 0; counters && i < n; i++)
     {
         if (!counters[i] || !counters[i]->ident)
@@ -81,7 +57,7 @@ int perf_counters(file_list *list, vexa_perf_counter **counters, unsigned n, uin
 
 int shader_preset_save(file_list *list)
 {
-    counter c{list};
+    menu_list_filler c{list};
     c.setting("video_shader_preset_save_reference", MENU_SETTING_FILTER_BOOL);
     c.fixed("video_shader_preset_save_as", "Save Shader Preset As");
     c.fixed("video_shader_preset_save_global", "Save Global Preset");
@@ -93,7 +69,7 @@ int shader_preset_save(file_list *list)
 
 int network_information(file_list *list)
 {
-    counter c{list};
+    menu_list_filler c{list};
     net_interface_list ifs{};
     if (!network_init() || !net_interfaces_get(&ifs))
         return 0;
@@ -110,7 +86,7 @@ int network_information(file_list *list)
 
 int mixer_streams(file_list *list)
 {
-    counter c{list};
+    menu_list_filler c{list};
     for (unsigned n = 0; n < 16; n++)
     {
         char path[64], label[64];
@@ -135,14 +111,14 @@ int browse_url_start(file_list *list)
     if (!quote || quote > gt)
         return 0;
     std::string target(href, quote), text(gt + 1, end);
-    counter c{list};
+    menu_list_filler c{list};
     c.add(text.c_str(), target.c_str(), 0, 0);
     return c.count;
 }
 
 int load_content(file_list *list, settings_t *settings)
 {
-    counter c{list};
+    menu_list_filler c{list};
     setting_entry_t *browser = setting_find_by_name("bitgui_browser_directory");
     if (browser && browser->value.string && *browser->value.string)
         c.fixed("favorites", "Start Directory", ENTRY_TYPE_FAVORITES);
@@ -164,7 +140,7 @@ int load_content(file_list *list, settings_t *settings)
 
 int cheat_options(file_list *list)
 {
-    counter c{list};
+    menu_list_filler c{list};
     if (!cheat_manager_get()->cheats)
         cheat_manager_alloc_if_empty();
     c.fixed("cheat_start_or_cont", "Start or Continue Cheat Search");
@@ -195,7 +171,7 @@ int cheat_options(file_list *list)
 
 int remapping_options(file_list *list)
 {
-    counter c{list};
+    menu_list_filler c{list};
     const frontend_state_t *st = frontend_state_get_ptr();
     c.fixed("remap_file_load", "Load Remap File");
     c.fixed("remap_file_save_core", "Save Core Remap File");
@@ -224,7 +200,7 @@ int remapping_options(file_list *list)
 
 int manual_content_scan(file_list *list)
 {
-    counter c{list};
+    menu_list_filler c{list};
     // A settings row here is shown only with its expected type, through its name.
     auto setting = [&](const char *key, unsigned want, unsigned type) {
         setting_entry_t *s = setting_find_by_name(key);
@@ -342,7 +318,7 @@ int menu_list_parse_netplay(file_list *list, const menu_netplay_room *rooms, siz
     if (!list)
         return 0;
     menu_entries_request(MENU_ENTRIES_LIST_DEINIT, list);
-    counter c{list};
+    menu_list_filler c{list};
     c.fixed("network_hosting_settings", "Host");
     if (netplay_ctl(NETPLAY_CTL_IS_CONNECTED, nullptr))
         c.fixed("menu_netplay_disconnect", "Disconnect From Netplay Host");
@@ -368,7 +344,7 @@ int menu_list_parse_netplay(file_list *list, const menu_netplay_room *rooms, siz
 int menu_info_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings)
 {
     file_list *list = info->list;
-    counter c{list};
+    menu_list_filler c{list};
     switch (kind)
     {
     case MENU_LIST_HELP:

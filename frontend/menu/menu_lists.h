@@ -8,6 +8,7 @@
 
 #include <lists/file_list.h>
 
+#include "menu/menu_entry_types.h"
 #include "menu/menu_list_builder.h"
 
 struct setting_entry_t;
@@ -55,6 +56,22 @@ bool menu_search_terms_match(const char *text);
 
 // The message id whose label key is `key`; 0 when the catalogue has none.
 uint32_t menu_msg_id_of_key(const char *key);
+
+// A list being filled and the number of entries added to it.
+struct menu_list_filler
+{
+    file_list *list;
+    int count = 0;
+
+    // A fixed entry (menu_list_append_fixed), by default an action.
+    void fixed(const char *key, const char *text, unsigned type = ENTRY_TYPE_ACTION);
+    // An entry as it stands.
+    void add(const char *path, const char *label, unsigned id, unsigned type, size_t directory_ptr = 0);
+    // A settings row: the setting of the key's label id, accepted by the filter.
+    void setting(const char *key, unsigned filter);
+    // The placeholder of a list that received nothing.
+    void none(const char *key, const char *text, unsigned type);
+};
 
 // Drop-downs, kinds 1 to 14: the number of entries appended.
 int menu_dropdown_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings);

@@ -28,29 +28,6 @@
 
 namespace
 {
-struct builder
-{
-    file_list *list;
-    int count = 0;
-    void fixed(const char *key, const char *text, unsigned type = ENTRY_TYPE_ACTION)
-    {
-        if (menu_list_append_fixed(list, key, text, type))
-            count++;
-    }
-    void setting(const char *key, unsigned filter)
-    {
-        uint32_t id = menu_msg_id_of_key(key);
-        setting_entry_t *s = id ? setting_find_by_msg_id(id) : nullptr;
-        if (s && menu_list_append_setting_group(list, filter, false, s, id, true) == 0)
-            count++;
-    }
-    void none(const char *key, const char *text, unsigned type)
-    {
-        if (!count)
-            fixed(key, text, type);
-    }
-};
-
 bool ident_is(const char *ident, const char *want)
 {
     return ident && std::strcmp(ident, want) == 0;
@@ -68,7 +45,7 @@ bool complete(menu_list_info_t *info)
     return pushed(info);
 }
 
-void main_menu(builder &b)
+void main_menu(menu_list_filler &b)
 {
     const frontend_state_t *st = frontend_state_get_ptr();
     const char *ident = menu_driver_ident_get();
@@ -115,7 +92,7 @@ void main_menu(builder &b)
             action(r.key);
 }
 
-bool core_options(menu_list_info_t *info, builder &b)
+bool core_options(menu_list_info_t *info, menu_list_filler &b)
 {
     size_t before = menu_selection_get();
     core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
@@ -145,7 +122,7 @@ bool core_options(menu_list_info_t *info, builder &b)
     return complete(info);
 }
 
-bool shader_parameters(menu_list_info_t *info, builder &b, uint32_t base, uint32_t width)
+bool shader_parameters(menu_list_info_t *info, menu_list_filler &b, uint32_t base, uint32_t width)
 {
     video_shader_t *shader = menu_shader_get();
     uint32_t id = menu_msg_id_of_key("shader_parameters_entry");
@@ -174,7 +151,7 @@ bool user_binds(menu_list_info_t *info)
     return complete(info);
 }
 
-bool mixer_stream_actions(menu_list_info_t *info, builder &b)
+bool mixer_stream_actions(menu_list_info_t *info, menu_list_filler &b)
 {
     uint32_t stream = 0;
     if (menu_entry_type_in_family(info->type, ENTRY_TYPE_MIXER_STREAM_ACTIONS_BEGIN, ENTRY_TYPE_MIXER_STREAM_WIDTH,
@@ -207,7 +184,7 @@ bool mixer_stream_actions(menu_list_info_t *info, builder &b)
     return complete(info);
 }
 
-bool network_hosting(menu_list_info_t *info, builder &b)
+bool network_hosting(menu_list_info_t *info, menu_list_filler &b)
 {
     bool enabled = netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr);
     bool server = netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr);
@@ -226,7 +203,7 @@ bool network_hosting(menu_list_info_t *info, builder &b)
     return complete(info);
 }
 
-bool online_updater(menu_list_info_t *info, builder &b)
+bool online_updater(menu_list_info_t *info, menu_list_filler &b)
 {
     if (menu_setting_on("menu_show_legacy_thumbnail_updater"))
         b.fixed("thumbnails_updater_list", "Thumbnails Updater");
@@ -250,7 +227,7 @@ bool online_updater(menu_list_info_t *info, builder &b)
     return pushed(info);
 }
 
-bool shader_options(menu_list_info_t *info, builder &b)
+bool shader_options(menu_list_info_t *info, menu_list_filler &b)
 {
     b.setting("video_shader_enable", MENU_SETTING_FILTER_BOOL);
     if (menu_setting_on("video_shader_enable"))
@@ -288,7 +265,7 @@ bool shader_options(menu_list_info_t *info, builder &b)
     return pushed(info);
 }
 
-bool override_options(menu_list_info_t *info, builder &b)
+bool override_options(menu_list_info_t *info, menu_list_filler &b)
 {
     if (!menu_setting_on("kiosk_mode_enable"))
     {
@@ -305,7 +282,7 @@ bool override_options(menu_list_info_t *info, builder &b)
 
 core_updater_list_t *g_core_updater_list;
 
-bool core_updater(menu_list_info_t *info, builder &b)
+bool core_updater(menu_list_info_t *info, menu_list_filler &b)
 {
     size_t before = menu_selection_get();
     bool experimental = menu_setting_on("core_updater_show_experimental_cores");
@@ -331,7 +308,7 @@ bool core_updater(menu_list_info_t *info, builder &b)
     return complete(info);
 }
 
-bool music_actions(menu_list_info_t *info, builder &b)
+bool music_actions(menu_list_info_t *info, menu_list_filler &b)
 {
     menu_handle_t *menu = menu_handle_get();
     if (menu)
@@ -352,7 +329,7 @@ bool music_actions(menu_list_info_t *info, builder &b)
     return complete(info);
 }
 
-bool remappings_port(menu_list_info_t *info, settings_t *settings, builder &b)
+bool remappings_port(menu_list_info_t *info, settings_t *settings, menu_list_filler &b)
 {
     unsigned port = info->path ? (unsigned)std::strtoul(info->path, nullptr, 10) : 0;
     if (port >= 16)
@@ -404,7 +381,7 @@ bool g_set_core_pending;
 // The last downloaded index text.
 std::string g_index_text;
 
-bool index_text_list(menu_list_info_t *info, builder &b, unsigned kind)
+bool index_text_list(menu_list_info_t *info, menu_list_filler &b, unsigned kind)
 {
     const char *label = "";
     std::string assets_label;
@@ -509,7 +486,7 @@ bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
         settings = host_settings();
     if (!settings)
         return false;
-    builder b{info->list};
+    menu_list_filler b{info->list};
     switch (kind)
     {
     case MENU_LIST_MAIN_MENU:

@@ -148,3 +148,29 @@ int menu_list_append_setting_group(file_list *list, unsigned filter, bool add_no
                             MSG_ID_KEY_MENU_LABEL_NO_SETTINGS_FOUND, ENTRY_TYPE_NONE, 0, 0);
     return -1;
 }
+
+void menu_list_filler::fixed(const char *key, const char *text, unsigned type)
+{
+    if (menu_list_append_fixed(list, key, text, type))
+        count++;
+}
+
+void menu_list_filler::add(const char *path, const char *label, unsigned id, unsigned type, size_t directory_ptr)
+{
+    if (menu_entries_append(list, path, label, id, type, directory_ptr, 0))
+        count++;
+}
+
+void menu_list_filler::setting(const char *key, unsigned filter)
+{
+    uint32_t id = menu_msg_id_of_key(key);
+    setting_entry_t *s = id ? setting_find_by_msg_id(id) : nullptr;
+    if (s && menu_list_append_setting_group(list, filter, false, s, id, true) == 0)
+        count++;
+}
+
+void menu_list_filler::none(const char *key, const char *text, unsigned type)
+{
+    if (!count)
+        fixed(key, text, type);
+}
