@@ -4,9 +4,9 @@
 // the information screen), a generic OK and deferred push for entries whose label names a list
 // screen (settings, information, Quick Menu screens, netplay, explore ...), the content
 // commands, and the generic list push with its quick menu (157), new-list (45) and list-kind
-// actions. What it lacks: every other binder (they leave
-// the record as it is and report no match), titles, rich labels, sublabels, value texts beyond a
-// setting's own, and the lists opened by playlists, files, cores and the other entry types.
+// actions. What it lacks: every other binder (they leave the record as it is and report no
+// match), titles, rich labels, sublabels, value texts beyond a setting's own, and the lists
+// opened by playlists, files, cores and the other entry types.
 #include <cstdlib>
 #include <cstring>
 
