@@ -1,11 +1,12 @@
 // The entry callbacks and binders as the menu core needs them until the menu's callback set is
 // built. What is here: the default callbacks (OK and START act on the entry's setting, cancel
 // clears the list's search or goes back one level, select is OK, info opens the entry's help on
-// the information screen), a generic OK and deferred push for entries whose label names a
-// settings screen, the quick menu and content commands, and the generic list push with its quick
-// menu (157), new-list (45) and list-kind actions. What it lacks: every other binder (they leave
-// the record as it is and report no match), titles, rich labels, sublabels, value texts beyond a
-// setting's own, and the lists opened by playlists, files, cores and the other entry types.
+// the information screen), a generic OK and deferred push for entries whose label names a list
+// screen (settings, information, Quick Menu screens, netplay, explore ...), the content
+// commands, and the generic list push with its quick menu (157), new-list (45) and list-kind
+// actions. What it lacks: every other binder (they leave the record as it is and report no
+// match), titles, rich labels, sublabels, value texts beyond a setting's own, and the lists
+// opened by playlists, files, cores and the other entry types.
 #include <cstdlib>
 #include <cstring>
 
@@ -17,8 +18,6 @@
 #include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
-
-bool menu_list_build_builtin(const char *label, file_list *list);
 
 // ---- Settings screens by label ------------------------------------------------------------
 
@@ -80,6 +79,50 @@ static const screen_row k_screens[] = {
     {"playlist_settings", "deferred_playlist_settings", MENU_LIST_PLAYLIST_SETTINGS},
     {"accessibility_settings", "deferred_accessibility_settings_list", MENU_LIST_ACCESSIBILITY_SETTINGS},
     {"ai_service_settings", "deferred_ai_service_settings_list", MENU_LIST_AI_SERVICE_SETTINGS},
+    {"input_hotkey_binds", "deferred_input_hotkey_binds", MENU_LIST_INPUT_HOTKEY_BINDS},
+    {"onscreen_notifications_views_settings", "deferred_onscreen_notifications_views_settings_list",
+     MENU_LIST_ONSCREEN_NOTIFICATIONS_VIEWS_SETTINGS},
+    {"quick_menu_views_settings", "deferred_quick_menu_views_settings_list", MENU_LIST_QUICK_MENU_VIEWS_SETTINGS},
+    {"settings_views_settings", "deferred_settings_views_settings_list", MENU_LIST_SETTINGS_VIEWS_SETTINGS},
+    {"menu_sounds", "deferred_menu_sounds_list", MENU_LIST_MENU_SOUNDS},
+    {"dedoz_achievements_settings", "deferred_dedoz_achievements_settings_list", MENU_LIST_ACHIEVEMENTS_SETTINGS},
+    {"updater_settings", "deferred_updater_settings_list", MENU_LIST_UPDATER_SETTINGS},
+    {"bluetooth_settings", "deferred_bluetooth_settings_list", MENU_LIST_BLUETOOTH_SETTINGS},
+    {"wifi_settings", "deferred_wifi_settings_list", MENU_LIST_WIFI_SETTINGS},
+    {"midi_settings", "deferred_midi_settings_list", MENU_LIST_MIDI_SETTINGS},
+    {"accounts_list", "deferred_accounts_list", MENU_LIST_ACCOUNTS},
+    {"dedoz_achievements", "deferred_accounts_cheevos_list", MENU_LIST_ACCOUNTS_CHEEVOS},
+    {"youtube", "deferred_accounts_youtube_list", MENU_LIST_ACCOUNTS_YOUTUBE},
+    {"twitch", "deferred_accounts_twitch_list", MENU_LIST_ACCOUNTS_TWITCH},
+    {"facebook", "deferred_accounts_facebook_list", MENU_LIST_ACCOUNTS_FACEBOOK},
+    {"network_hosting_settings", "deferred_network_hosting_settings_list", MENU_LIST_NETWORK_HOSTING_SETTINGS},
+    {"netplay", "deferred_netplay", MENU_LIST_NETPLAY},
+    {"subsystem_settings", "deferred_subsystem_settings_list", MENU_LIST_SUBSYSTEM_SETTINGS},
+    {"configurations_list", "deferred_configurations_list", MENU_LIST_CONFIGURATIONS_LIST},
+    {"help_list", "help_list", MENU_LIST_HELP},
+    {"online_updater", "deferred_kosmo_updater_list", MENU_LIST_ONLINE_UPDATER},
+    {"add_content", "add_content", MENU_LIST_ADD_CONTENT},
+    {"load_content", "load_content", MENU_LIST_LOAD_CONTENT},
+    {"manual_content_scan_list", "deferred_manual_content_scan_list", MENU_LIST_MANUAL_CONTENT_SCAN},
+    {"video_shader_preset_save", "deferred_video_shader_preset_save_list", MENU_LIST_VIDEO_SHADER_PRESET_SAVE},
+    {"video_shader_preset_remove", "deferred_video_shader_preset_remove_list",
+     MENU_LIST_VIDEO_SHADER_PRESET_REMOVE},
+    {"core_options", "deferred_core_options_list", MENU_LIST_CORE_OPTIONS},
+    {"core_cheat_options", "deferred_core_cheat_options_list", MENU_LIST_CORE_CHEAT_OPTIONS},
+    {"core_input_remapping_options", "deferred_core_input_remapping_options_list",
+     MENU_LIST_CORE_INPUT_REMAPPING_OPTIONS},
+    {"core_disk_options", "deferred_core_disk_options_list", MENU_LIST_KIND_168},
+    {"shader_options", "deferred_shader_options_list", MENU_LIST_SHADER_OPTIONS},
+    {"core_manager_list", "deferred_core_manager_list", MENU_LIST_CORE_MANAGER},
+    {"information_list", "deferred_information_list", MENU_LIST_INFORMATION_LIST},
+    {"system_information", "deferred_system_information_list", MENU_LIST_SYSTEM_INFORMATION},
+    {"network_information", "deferred_network_information_list", MENU_LIST_NETWORK_INFORMATION},
+    {"core_information", "deferred_core_information_list", MENU_LIST_CORE_INFORMATION},
+    {"information", "deferred_information", MENU_LIST_INFORMATION},
+    {"frontend_counters", "deferred_frontend_counters_list", MENU_LIST_FRONTEND_COUNTERS},
+    {"core_counters", "deferred_core_counters_list", MENU_LIST_CORE_COUNTERS},
+    {"goto_explore", "explore_tab", MENU_LIST_EXPLORE},
+    {"quick_menu_override_options", "deferred_quick_menu_override_options", MENU_LIST_QUICK_MENU_OVERRIDE_OPTIONS},
 };
 
 static const screen_row *screen_by_entry(const char *label)
@@ -206,7 +249,7 @@ static int action_ok_command(const char *, const char *label, unsigned, size_t, 
         command_dispatch(COMMAND_RESET, nullptr);
         command_dispatch(COMMAND_RESUME, nullptr);
     }
-    else if (std::strcmp(label, "close_content") == 0)
+    else if (std::strcmp(label, "close_content") == 0 || std::strcmp(label, "unload_core") == 0)
         frontend_state_get_ptr()->close_content_pending = true;
     else if (std::strcmp(label, "quit_vantric") == 0 || std::strcmp(label, "quit_quorvane") == 0)
         command_dispatch(COMMAND_QUIT, nullptr);
@@ -223,7 +266,8 @@ int menu_cbs_bind_ok_by_label(menu_entry_callbacks_t *cbs, const char *label, co
     if (std::strcmp(label, "quick_menu") == 0)
         cbs->action_ok = action_ok_quick_menu;
     else if (std::strcmp(label, "resume_content") == 0 || std::strcmp(label, "restart_content") == 0 ||
-             std::strcmp(label, "close_content") == 0 || std::strcmp(label, "quit_vantric") == 0 ||
+             std::strcmp(label, "close_content") == 0 || std::strcmp(label, "unload_core") == 0 ||
+             std::strcmp(label, "quit_vantric") == 0 ||
              std::strcmp(label, "quit_quorvane") == 0)
         cbs->action_ok = action_ok_command;
     else
@@ -282,12 +326,14 @@ static int deferred_push_screen(menu_list_info_t *info)
     return 0;
 }
 
+// The main menu and the Quick Menu rebuilt by their own deferred push.
 static int deferred_push_builtin(menu_list_info_t *info)
 {
-    if (!info || !info->label || !menu_list_build_builtin(info->label, info->list))
+    if (!info || !info->label)
         return -1;
-    info->need_scroll_indices = true;
-    info->need_push = true;
+    unsigned kind = std::strcmp(info->label, "main_menu") == 0 ? MENU_LIST_MAIN_MENU : MENU_LIST_QUICK_MENU;
+    if (!menu_list_build(kind, info, host_settings()))
+        return -1;
     menu_list_process(info);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include <time/vtime.h>
 
 #include "menu/menu_driver.h"
+#include "menu/menu_explore.h"
+#include "menu/menu_lists.h"
 #include "menu/drivers/bitgui.h"
 #include "menu/menu_input.h"
 #include "menu/settings/setting_entry.h"
@@ -436,6 +438,8 @@ static void menu_driver_deinit(void)
         ms->menu_list = nullptr;
     }
     menu_settings_list_free(ms);
+    explore_free();
+    menu_playlist_release();
     st->menu_handle = nullptr;
 }
 

@@ -1,4 +1,4 @@
-// The main menu and quick menu as the menu builds them until their own list builders exist.
+// The first push of the main menu.
 #include <cstdlib>
 #include <cstring>
 
@@ -12,36 +12,6 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 
-
-bool menu_main_menu_build(file_list *list);
-
-// ---- Built-in lists -----------------------------------------------------------------------
-
-// The entries of the lists the menu core knows by their label.
-bool menu_list_build_builtin(const char *label, file_list *list)
-{
-    if (!label || !list)
-        return false;
-    frontend_state_t *st = frontend_state_get_ptr();
-    bool content = st->core_type != CORE_TYPE_DUMMY && st->is_inited;
-    menu_entries_request(MENU_ENTRIES_LIST_DEINIT, list);
-    if (std::strcmp(label, "main_menu") == 0)
-        menu_main_menu_build(list);
-    else if (std::strcmp(label, "quick_menu") == 0)
-    {
-        if (content)
-        {
-            menu_entries_append(list, "Resume", "resume_content", 0, 0, 0, 0);
-            menu_entries_append(list, "Restart", "restart_content", 0, 0, 0, 0);
-            menu_entries_append(list, "Close Content", "close_content", 0, 0, 0, 0);
-        }
-    }
-    else
-        return false;
-    if (menu_state_get_ptr()->selection_ptr >= list->size)
-        menu_state_get_ptr()->selection_ptr = list->size ? list->size - 1 : 0;
-    return true;
-}
 
 bool menu_main_list_push(void)
 {

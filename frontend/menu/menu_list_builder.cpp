@@ -7,17 +7,15 @@
 
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
+#include "menu/menu_lists.h"
 #include "messages/messages.h"
 #include "quorvane/frontend_state.h"
-
-// Built by the menu's own least lists (main menu and quick menu) until their builders exist.
-bool menu_list_build_builtin(const char *label, file_list *list);
 
 namespace
 {
 // The kinds served by the settings and information builder, which answer how many entries they
 // added; an empty result shows a placeholder.
-const uint16_t k_settings_kinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 22, 25, 57, 58, 84, 85, 86, 91, 92, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 139, 140, 143, 144, 145, 146, 147, 148, 149, 152, 153, 154, 155, 156, 157, 158, 159, 164, 165, 172, 173, 174, 175, 181, 185};
+const uint16_t k_settings_kinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 22, 25, 57, 58, 84, 85, 86, 91, 92, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 139, 140, 143, 144, 145, 146, 147, 148, 149, 152, 153, 154, 155, 156, 157, 158, 159, 160, 164, 165, 172, 173, 174, 175, 181, 185};
 
 bool is_settings_kind(unsigned kind)
 {
@@ -126,15 +124,18 @@ bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings
     case MENU_LIST_BLUETOOTH_SETTINGS:
         append_by_id(info->list, placeholder_id(kind), ENTRY_TYPE_NONE);
         return complete(info);
-    case MENU_LIST_MAIN_MENU:
-        menu_list_build_builtin("main_menu", info->list);
-        return complete(info);
     case MENU_LIST_QUICK_MENU:
-        menu_list_build_builtin("quick_menu", info->list);
+        if (!menu_list_parse_quick_menu(info->list, settings, false))
+            append_by_id(info->list, MSG_ID_KEY_NO_ITEMS, ENTRY_TYPE_NO_ITEMS);
         return complete(info);
     default:
         break;
     }
+
+    bool own = false;
+    bool built = menu_own_list_build(kind, info, settings, &own);
+    if (own)
+        return built;
 
     if (is_settings_kind(kind))
     {

@@ -382,7 +382,12 @@ TEST_F(MenuCore, CancelAtTheFirstLevelAsksToCloseAndDeeperLevelsPop)
     EXPECT_EQ(menu_iterate(settings, menu, MENU_ACTION_CANCEL, 0), -1);
     ASSERT_EQ(entry_ok_push_list(nullptr, nullptr, "", 0, 0, 0, ACTION_OK_DL_CONTENT_SETTINGS), 0);
     EXPECT_EQ(menu_entries_get_stack_size(), 2u);
-    EXPECT_EQ(menu_entries_get_size(), 3u);
+    // The Quick Menu of the running content starts with its three content actions.
+    file_list *quick = menu_entries_get_selection_buf_ptr();
+    ASSERT_GE(quick->size, 3u);
+    EXPECT_STREQ(quick->list[0].label, "resume_content");
+    EXPECT_STREQ(quick->list[1].label, "restart_content");
+    EXPECT_STREQ(quick->list[2].label, "unload_core");
     EXPECT_EQ(menu_iterate(settings, menu, MENU_ACTION_CANCEL, 0), 0);
     EXPECT_EQ(menu_entries_get_stack_size(), 1u);
     EXPECT_STREQ(menu_entries_get_label(), "main_menu");
@@ -413,15 +418,17 @@ TEST_F(MenuCore, DownWrapsOrStopsAtTheEnd)
     menu_state_t *ms = menu_state_get_ptr();
     menu_entry_t e;
     std::memset(&e, 0, sizeof(e));
-    ms->selection_ptr = 2;
+    size_t last = menu_entries_get_size() - 1;
+    ASSERT_GT(last, 0u);
+    ms->selection_ptr = last;
     settings->bools.menu_navigation_wraparound_enable = false;
-    menu_entry_action(&e, 2, MENU_ACTION_DOWN);
-    EXPECT_EQ(ms->selection_ptr, 2u);
+    menu_entry_action(&e, last, MENU_ACTION_DOWN);
+    EXPECT_EQ(ms->selection_ptr, last);
     settings->bools.menu_navigation_wraparound_enable = true;
-    menu_entry_action(&e, 2, MENU_ACTION_DOWN);
+    menu_entry_action(&e, last, MENU_ACTION_DOWN);
     EXPECT_EQ(ms->selection_ptr, 0u);
     menu_entry_action(&e, 0, MENU_ACTION_UP);
-    EXPECT_EQ(ms->selection_ptr, 2u);
+    EXPECT_EQ(ms->selection_ptr, last);
 }
 
 TEST_F(MenuCore, InputFrameMapsTriggersToOneAction)

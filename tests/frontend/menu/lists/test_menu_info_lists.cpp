@@ -1,0 +1,128 @@
+// The information screens: the Information menu, a core's record, the system information against
+// sysconf and /proc, the power and memory texts, and the machine facts behind them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "lists_fixture.h"
+#include "core_info/core_info.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/menu_list_builder.h"
+#include "menu/menu_lists.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class InfoLists : public lists_test::ListTest
+{
+  protected:
+    void TearDown() override
+    {
+        core_info_deinit_list();
+        ListTest::TearDown();
+    }
+};
+
+TEST(InfoTexts, PowerAndMemoryTexts)
+{
+    const struct
+    {
+        int state, percent;
+        const char *text;
+    } power[] = {{2, 57, "57% (Charging)"}, {0, 0, " N/A"}, {1, 0, " (No Source)"}, {4, 12, "12% (Discharging)"},
+                 {3, 100, "100% (Charged)"}};
+    for (const auto &p : power)
+    {
+        char buf[64];
+        menu_power_text(p.state, p.percent, buf, sizeof(buf));
+        EXPECT_STREQ(buf, p.text) << p.state << " " << p.percent;
+    }
+    char line[128];
+    EXPECT_FALSE(menu_memory_line(8ull << 30, 8ull << 30, line, sizeof(line)));
+    EXPECT_FALSE(menu_memory_line(0, 0, line, sizeof(line)));
+    ASSERT_TRUE(menu_memory_line(8ull << 30, 3ull << 30, line, sizeof(line)));
+    EXPECT_STREQ(line, "Memory in megabytes: 5120/8192 MB");
+}
+
+TEST_F(InfoLists, WithoutACoreTheInformationMenuStartsWithTheNetwork)
+{
+    frontend_state_get_ptr()->perfcnt_enabled = false;
+    ASSERT_TRUE([&] {
+        menu_list_info_t info{};
+        info.list = entries();
+        bool ok = menu_list_build(MENU_LIST_INFORMATION_LIST, &info, host_settings());
+        menu_list_info_free(&info);
+        return ok;
+    }());
+    ASSERT_EQ(entries()->size, 4u);
+    EXPECT_STREQ(entries()->list[0].label, "network_information");
+    EXPECT_STREQ(entries()->list[3].label, "cursor_manager_list");
+    frontend_state_get_ptr()->perfcnt_enabled = true;
+    EXPECT_EQ(menu_list_parse_information_menu(entries()), 6);
+    frontend_state_get_ptr()->perfcnt_enabled = false;
+}
+
+TEST_F(InfoLists, SystemInformationCountsTheProcessorsAndListsTheFeatures)
+{
+    int n = menu_list_parse_system_info(entries());
+    std::vector<std::string> p = paths();
+    ASSERT_EQ((size_t)n, p.size());
+    std::string cores = "CPU Cores: " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + "\n";
+    auto at = std::find(p.begin(), p.end(), cores);
+    ASSERT_NE(at, p.end());
+    size_t i = (size_t)(at - p.begin());
+    EXPECT_STREQ(entries()->list[i].label, "system_information_cpu_cores");
+    EXPECT_EQ(entries()->list[i].type, ENTRY_TYPE_INFO_LINE);
+    EXPECT_EQ(p.front().rfind("Build Date: ", 0), 0u);
+    EXPECT_EQ(p.back(), "libusb Support: No");
+    EXPECT_NE(std::find(p.begin(), p.end(), "XAudio2 Support: Yes"), p.end());
+}
+
+TEST_F(InfoLists, ACoreRecordGivesItsLinesAndItsFirmware)
+{
+    fs::path dir = dir_;
+    fs::create_directories(dir / "cores");
+    fs::create_directories(dir / "info");
+    std::ofstream(dir / "cores" / "alpha.so") << "x";
+    std::ofstream(dir / "info" / "alpha.info")
+        << "display_name = \"Alpha\"\ncorename = \"Alpha Core\"\nsystemname = \"Sys\"\nauthors = \"a|b\"\n"
+           "firmware_count = 2\nfirmware0_desc = \"bios.bin (World)\"\nfirmware0_path = \"bios.bin\"\n"
+           "firmware0_opt = \"false\"\nfirmware1_path = \"other.bin\"\n";
+    ASSERT_TRUE(core_info_init_list((dir / "info").string().c_str(), (dir / "cores").string().c_str(), "so", false,
+                                    false));
+    menu_list_info_t info{};
+    info.list = entries();
+    info.type = ENTRY_TYPE_CORE_MANAGER_ENTRY;
+    info.path = strdup((dir / "cores" / "alpha.so").string().c_str());
+    menu_list_parse_core_info(&info);
+    std::vector<std::string> p = paths();
+    EXPECT_NE(std::find(p.begin(), p.end(), "Core Label: Alpha"), p.end());
+    EXPECT_NE(std::find(p.begin(), p.end(), "Author: a, b"), p.end());
+    // The firmware without description has no line of its own.
+    auto fw = std::find(p.begin(), p.end(), "Firmware: ");
+    ASSERT_NE(fw, p.end());
+    ASSERT_NE(fw + 1, p.end());
+    EXPECT_EQ(*(fw + 1), "(!) Missing, Required: bios.bin (World)");
+    EXPECT_EQ(fw + 2, p.end());
+    menu_list_info_free(&info);
+
+    // A core without record.
+    menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
+    menu_list_info_t none{};
+    none.list = entries();
+    none.type = ENTRY_TYPE_CORE_MANAGER_ENTRY;
+    none.path = strdup("/nowhere/missing.so");
+    menu_list_parse_core_info(&none);
+    EXPECT_EQ(paths(), std::vector<std::string>{"No Core Information Available"});
+    menu_list_info_free(&none);
+}
+} // namespace
