@@ -1,6 +1,9 @@
 // The list builder's cost: every settings-list kind is built once to find the longest screen,
 // then that screen is built and processed over and over, against its share of a menu frame (the
-// target is 0.3 ms, under 2% of a 60 Hz frame). Median of several rounds, on one core.
+// target is 0.3 ms, under 2% of a 60 Hz frame). Then one menu frame on that screen: the menu
+// input, the animation clock, the iteration and, for each visible row, the entry view with its
+// value text and a ticker (target 0.5 ms, 3% of a 60 Hz frame). Medians of several rounds, on one
+// core.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,7 +12,10 @@
 #include <vector>
 
 #include "configuration/configuration.h"
+#include "menu/menu_animation.h"
 #include "menu/menu_driver.h"
+#include "menu/menu_input.h"
+#include "menu/menu_ticker.h"
 #include "menu/menu_list_builder.h"
 #include "menu/settings/setting_entry.h"
 #include "quorvane/frontend_state.h"
@@ -37,6 +43,9 @@ int main()
     config_set_defaults(config_frontend_get());
     static menu_driver_t driver{};
     driver.ident = "bench";
+    driver.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a) { return menu_entry_action(e, i, a); };
+    static menu_handle_t handle{};
+    handle.driver_ctx = &driver;
     frontend_state_t *st = frontend_state_get_ptr();
     st->menu_driver_ctx = &driver;
     st->menu_alive = true;
@@ -73,6 +82,68 @@ int main()
     std::printf("longest settings screen: kind %u, %zu entries\n", longest, longest_size);
     std::printf("build and process:   %8.3f ms  (target 0.3 ms: %.2fx of it, %.2f%% of a 60 Hz frame)\n", t * 1e3,
                 t / 0.3e-3, 100.0 * t * 60.0);
+
+    // One menu frame on the longest screen, with the selection moving down a row every eighth
+    // frame so that the visible rows change and the selected row's ticker runs.
+    build(longest, list);
+    st->menu_handle = &handle;
+    settings_t *settings = host_settings();
+    const size_t visible = std::min<size_t>(list->size, 20);
+    int64_t now = 1000000;
+    unsigned frame = 0;
+    size_t checksum = 0;
+    char ticker[256];
+    auto menu_frame = [&]() {
+        now += 16667;
+        frame++;
+        input_bits_t cur{}, trig{};
+        if (frame % 8 == 0)
+        {
+            cur.data[0] = 1u << 5; // down
+            trig.data[0] = cur.data[0];
+        }
+        menu_state_get_ptr()->current_time = now;
+        anim_update(now, false, 1.0f, 1280, 720);
+        unsigned action = menu_input_frame(st, settings, &cur, &trig, false);
+        menu_iterate(settings, &handle, action, now);
+        handle.state = 0;
+        size_t sel = menu_state_get_ptr()->selection_ptr;
+        size_t first = sel >= visible ? sel - visible + 1 : 0;
+        for (size_t i = first; i < first + visible && i < list->size; i++)
+        {
+            menu_entry_t e{};
+            e.path_enabled = e.label_enabled = e.value_enabled = e.sublabel_enabled = true;
+            menu_entry_get(&e, 0, i, nullptr, true);
+            ticker_text_info_t ti{};
+            ti.idx = frame;
+            ti.s = ticker;
+            ti.s_size = sizeof(ticker);
+            ti.str = e.path;
+            ti.len = 24;
+            ti.selected = i == sel;
+            ticker_text(&ti);
+            checksum += std::strlen(e.value) + std::strlen(ticker);
+        }
+    };
+    {
+        menu_entry_t e{};
+        e.path_enabled = e.label_enabled = e.value_enabled = true;
+        menu_entry_get(&e, 0, 0, nullptr, true);
+        std::printf("first row: \"%s\" = \"%s\"\n", e.path, e.value);
+    }
+    std::vector<double> frames;
+    for (int r = 0; r < 9; r++)
+    {
+        auto t0 = clock_type::now();
+        for (int i = 0; i < per_round; i++)
+            menu_frame();
+        frames.push_back(std::chrono::duration<double>(clock_type::now() - t0).count() / per_round);
+    }
+    std::sort(frames.begin(), frames.end());
+    double f = frames[frames.size() / 2];
+    std::printf("menu frame (%zu rows): %6.3f ms  (target 0.5 ms: %.2fx of it, %.2f%% of a 60 Hz frame; text bytes %zu)\n",
+                visible, f * 1e3, f / 0.5e-3, 100.0 * f * 60.0, checksum);
+    st->menu_handle = nullptr;
     menu_list_free(&driver, ms->menu_list);
     ms->menu_list = nullptr;
     ms->settings_list = nullptr;
