@@ -1,6 +1,7 @@
 // Netplay control: the armed mode, the recorded connect address, the re-entry guard, and the
 // hooks that stand in front of the frontend's core callbacks.
 #include "netplay/netplay.h"
+#include "netplay/netplay_private.h"
 
 #include <cstdio>
 #include <cstring>
@@ -193,7 +194,7 @@ void netplay_deinit(frontend_state_t *st)
             st->core.vexa_set_audio_sample_batch(np->frontend_callbacks.sample_batch);
         if (st->core.vexa_set_input_state)
             st->core.vexa_set_input_state(np->frontend_callbacks.state);
-        delete np;
+        netplay_instance_free(np);
     }
     st->netplay_enabled = false;
     netplay_client = false;
