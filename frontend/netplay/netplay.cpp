@@ -68,7 +68,8 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
         netplay_core_reset(np);
         return true;
     case NETPLAY_CTL_DISCONNECT:
-        // No connection slots exist without a session protocol: hanging up is ending netplay.
+        for (size_t i = 0; i < np->connection_count; i++)
+            netplay_hangup(np, &np->connections[i]);
         netplay_deinit(frontend_state_get_ptr());
         return true;
     case NETPLAY_CTL_DESYNC_PUSH:
@@ -237,11 +238,6 @@ void netplay_load_savestate(netplay_t *netplay, const netplay_savestate_info *st
     (void)send;
 }
 
-void netplay_send_pause_state(netplay_t *netplay, bool paused)
-{
-    if (netplay)
-        netplay->paused_here = paused;
-}
 
 void netplay_video_refresh_hook(const void *data, unsigned width, unsigned height, size_t pitch)
 {

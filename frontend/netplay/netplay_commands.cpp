@@ -199,6 +199,15 @@ cmd_result execute(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, u
         return handle_noinput(netplay, conn, size);
     case NETPLAY_CMD_STALL:
         return handle_stall(netplay, conn, size);
+    case NETPLAY_CMD_PAUSE:
+    {
+        bool incomplete = false;
+        if (!netplay_handle_pause(netplay, conn, size, &incomplete))
+            return CMD_FAIL;
+        return incomplete ? CMD_WAIT : CMD_DONE;
+    }
+    case NETPLAY_CMD_RESUME:
+        return netplay_handle_resume(netplay, conn, size) ? CMD_DONE : CMD_FAIL;
     case NETPLAY_CMD_SPECTATE:
     case NETPLAY_CMD_PLAY:
     case NETPLAY_CMD_MODE:
@@ -206,10 +215,8 @@ cmd_result execute(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, u
     case NETPLAY_CMD_CRC:
     case NETPLAY_CMD_REQUEST_SAVESTATE:
     case NETPLAY_CMD_LOAD_SAVESTATE:
-    case NETPLAY_CMD_PAUSE:
-    case NETPLAY_CMD_RESUME:
     case NETPLAY_CMD_RESET:
-        // Modes, pauses, states and CRC checks are not built yet: a peer that relies on them
+        // Modes, states, resets and CRC checks are not built yet: a peer that relies on them
         // cannot be served, so it is refused rather than misread.
         log_error("[netplay] Netplay command 0x%02X is not supported by this build.\n", cmd);
         netplay_send_nak(netplay, conn);

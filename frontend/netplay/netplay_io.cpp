@@ -489,11 +489,5 @@ void netplay_hangup(netplay_t *netplay, netplay_connection *conn)
     }
 
     if (conn->paused)
-    {
-        conn->paused = false;
-        bool any = false;
-        for (size_t i = 0; i < netplay->connection_count; i++)
-            any = any || (netplay->connections[i].active && netplay->connections[i].paused);
-        netplay->paused_remote = any;
-    }
+        netplay_peer_resumed(netplay, conn);
 }

@@ -241,6 +241,11 @@ bool netplay_send_input_frame(netplay_t *netplay, netplay_frame *frame, netplay_
                               netplay_connection *except, uint32_t client, bool slave);
 bool netplay_send_local_input(netplay_t *netplay, netplay_connection *conn);
 bool netplay_send_stall(netplay_t *netplay, netplay_connection *conn, uint32_t frames);
+// PAUSE and RESUME from a peer (payload size as received); false: hang the connection up.
+bool netplay_handle_pause(netplay_t *netplay, netplay_connection *conn, uint32_t size, bool *incomplete);
+bool netplay_handle_resume(netplay_t *netplay, netplay_connection *conn, uint32_t size);
+// A paused peer resumed or went away.
+void netplay_peer_resumed(netplay_t *netplay, netplay_connection *conn);
 
 // The connection header and the handshake.
 uint32_t netplay_impl_magic(void);

@@ -17,6 +17,26 @@ bool answered_nak(const raw_session &s)
     return got.size() >= 8 && word_at(got, got.size() / 4 - 2) == NAK[0] && word_at(got, got.size() / 4 - 1) == 0;
 }
 
+// Adds a second connection in a grown slot array; returns the test's end of it.
+int add_connection(raw_session &s, int mode)
+{
+    s.np->connections = (netplay_connection *)std::realloc(s.np->connections, 2 * sizeof(netplay_connection));
+    s.conn = &s.np->connections[0];
+    netplay_connection *other = &s.np->connections[1];
+    std::memset(other, 0, sizeof(*other));
+    int sv[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+    set_nonblock(sv[0]);
+    set_nonblock(sv[1]);
+    other->fd = sv[0];
+    other->active = true;
+    other->mode = mode;
+    netplay_buffer_init(&other->send_buf, 1024);
+    netplay_buffer_init(&other->recv_buf, 1024);
+    s.np->connection_count = 2;
+    return sv[1];
+}
+
 // A server seated with client 1 playing one joypad (device 0) and an analog pad (device 1).
 struct server_with_player : raw_session
 {
@@ -78,27 +98,13 @@ TEST(NetplayCommands, ServerRelaysAPlayersInputToTheOtherPeers)
 {
     server_with_player s;
     s.np->local_frame = 5;
-    // A second connection, spectating, in a grown slot array.
-    s.np->connections = (netplay_connection *)std::realloc(s.np->connections, 2 * sizeof(netplay_connection));
-    s.conn = &s.np->connections[0];
+    int other_peer = add_connection(s, NETPLAY_CONN_SPECTATOR);
     netplay_connection *other = &s.np->connections[1];
-    std::memset(other, 0, sizeof(*other));
-    int sv[2];
-    socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
-    set_nonblock(sv[0]);
-    set_nonblock(sv[1]);
-    other->fd = sv[0];
-    other->active = true;
-    other->mode = NETPLAY_CONN_SPECTATOR;
-    netplay_buffer_init(&other->send_buf, 1024);
-    netplay_buffer_init(&other->recv_buf, 1024);
-    s.np->connection_count = 2;
-
     s.send_words({NETPLAY_CMD_INPUT, 24, 5, 0, 0x10, 1, 2, 3});
     ASSERT_TRUE(s.get_cmd());
     ASSERT_TRUE(netplay_buffer_flush(&other->send_buf, other->fd, true));
     char buf[64];
-    ssize_t n = read(sv[1], buf, sizeof(buf));
+    ssize_t n = read(other_peer, buf, sizeof(buf));
     ASSERT_EQ(n, 32);
     std::string got(buf, (size_t)n);
     EXPECT_EQ(word_at(got, 0), (uint32_t)NETPLAY_CMD_INPUT);
@@ -108,7 +114,61 @@ TEST(NetplayCommands, ServerRelaysAPlayersInputToTheOtherPeers)
     EXPECT_EQ(word_at(got, 4), 0x10u);
     // Nothing goes back to the player itself.
     EXPECT_EQ(s.received(), "");
-    close(sv[1]);
+    close(other_peer);
+}
+
+TEST(NetplayCommands, APlayersPauseStopsEveryoneUntilItResumes)
+{
+    raw_session s(true, NETPLAY_CONN_PLAYER);
+    std::snprintf(s.conn->nick, sizeof(s.conn->nick), "Pauser");
+    int other_peer = add_connection(s, NETPLAY_CONN_PLAYER);
+    netplay_connection *other = &s.np->connections[1];
+
+    std::string pause = std::string("\0\0\0\x43\0\0\0\x20", 8) + std::string("Whatever", 8) + std::string(24, '\0');
+    s.send_bytes(pause.data(), pause.size());
+    ASSERT_TRUE(s.get_cmd());
+    EXPECT_TRUE(s.conn->paused);
+    EXPECT_TRUE(s.np->paused_remote);
+    // The server names the connection that paused, not what the payload said.
+    char buf[128];
+    ssize_t n = read(other_peer, buf, sizeof(buf));
+    ASSERT_EQ(n, 40);
+    EXPECT_EQ(word_at(std::string(buf, 40), 0), (uint32_t)NETPLAY_CMD_PAUSE);
+    EXPECT_STREQ(buf + 8, "Pauser");
+
+    s.send_words({NETPLAY_CMD_RESUME, 0});
+    ASSERT_TRUE(s.get_cmd());
+    EXPECT_FALSE(s.conn->paused);
+    EXPECT_FALSE(s.np->paused_remote);
+    ASSERT_TRUE(netplay_buffer_flush(&other->send_buf, other->fd, true));
+    n = read(other_peer, buf, sizeof(buf));
+    ASSERT_EQ(n, 8);
+    EXPECT_EQ(word_at(std::string(buf, 8), 0), (uint32_t)NETPLAY_CMD_RESUME);
+
+    // A spectator's pause is consumed without effect.
+    other->mode = NETPLAY_CONN_SPECTATOR;
+    ASSERT_EQ(write(other_peer, pause.data(), pause.size()), (ssize_t)pause.size());
+    ASSERT_TRUE(netplay_get_cmd(s.np, other, nullptr));
+    EXPECT_FALSE(other->paused);
+    EXPECT_FALSE(s.np->paused_remote);
+    close(other_peer);
+}
+
+TEST(NetplayCommands, PausingHereTellsEveryPeerAtOnce)
+{
+    raw_session s(false, NETPLAY_CONN_PLAYER);
+    netplay_send_pause_state(s.np, true);
+    EXPECT_TRUE(s.np->paused_here);
+    std::string got;
+    char buf[64];
+    ssize_t n = read(s.peer, buf, sizeof(buf)); // flushed already, without a later flush
+    ASSERT_EQ(n, 40);
+    got.assign(buf, 40);
+    EXPECT_EQ(word_at(got, 0), (uint32_t)NETPLAY_CMD_PAUSE);
+    EXPECT_STREQ(buf + 8, "Guest");
+    netplay_send_pause_state(s.np, false);
+    EXPECT_FALSE(s.np->paused_here);
+    EXPECT_EQ(read(s.peer, buf, sizeof(buf)), 8);
 }
 
 struct malformed_case
@@ -138,6 +198,9 @@ TEST(NetplayCommands, MalformedCommandsAreRefused)
         {"acknowledgement with a payload", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_ACK, 4, 0}},
         {"a handshake command", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_NICK, 32}},
         {"an unknown command", true, NETPLAY_CONN_PLAYER, {0x99, 0}},
+        {"pause of the wrong size", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_PAUSE, 8, 0, 0}},
+        {"resume with a payload", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_RESUME, 4, 0}},
+        {"a state transfer, not handled yet", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_LOAD_SAVESTATE, 8, 0, 0}},
     };
     for (const malformed_case &c : cases)
     {
