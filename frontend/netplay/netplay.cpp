@@ -224,21 +224,6 @@ const char *netplay_connect_address(unsigned *port)
     return connect_host;
 }
 
-// An instance has no connection slots in this build, so there is no peer to tell of a reset or to
-// send a state to.
-void netplay_core_reset(netplay_t *netplay)
-{
-    (void)netplay;
-}
-
-void netplay_load_savestate(netplay_t *netplay, const netplay_savestate_info *state, bool send)
-{
-    (void)netplay;
-    (void)state;
-    (void)send;
-}
-
-
 void netplay_video_refresh_hook(const void *data, unsigned width, unsigned height, size_t pitch)
 {
     if (hooks_drop_output(netplay_handle))

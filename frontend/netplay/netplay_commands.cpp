@@ -208,16 +208,20 @@ cmd_result execute(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, u
     }
     case NETPLAY_CMD_RESUME:
         return netplay_handle_resume(netplay, conn, size) ? CMD_DONE : CMD_FAIL;
-    case NETPLAY_CMD_SPECTATE:
-    case NETPLAY_CMD_PLAY:
-    case NETPLAY_CMD_MODE:
-    case NETPLAY_CMD_MODE_REFUSED:
     case NETPLAY_CMD_CRC:
     case NETPLAY_CMD_REQUEST_SAVESTATE:
     case NETPLAY_CMD_LOAD_SAVESTATE:
     case NETPLAY_CMD_RESET:
-        // Modes, states, resets and CRC checks are not built yet: a peer that relies on them
-        // cannot be served, so it is refused rather than misread.
+    {
+        int r = netplay_handle_state_cmd(netplay, conn, cmd, size);
+        return r > 0 ? CMD_DONE : r == 0 ? CMD_WAIT : CMD_FAIL;
+    }
+    case NETPLAY_CMD_SPECTATE:
+    case NETPLAY_CMD_PLAY:
+    case NETPLAY_CMD_MODE:
+    case NETPLAY_CMD_MODE_REFUSED:
+        // Play and spectate modes are not built yet: a peer that relies on them cannot be
+        // served, so it is refused rather than misread.
         log_error("[netplay] Netplay command 0x%02X is not supported by this build.\n", cmd);
         netplay_send_nak(netplay, conn);
         return CMD_FAIL;

@@ -174,3 +174,31 @@ void netplay_update_complete(netplay_t *netplay)
     netplay->complete_slot = slot;
     netplay->complete_frame = frame;
 }
+
+void netplay_jump_to_local(netplay_t *netplay)
+{
+    netplay->run_slot = netplay->local_slot;
+    netplay->run_frame = netplay->local_frame;
+    netplay_update_complete(netplay);
+    if (netplay->complete_frame < netplay->run_frame)
+    {
+        for (uint32_t c = 0; c < NETPLAY_MAX_CLIENTS; c++)
+        {
+            if (!(netplay->player_mask & (1u << c)) || netplay->received_frame[c] >= netplay->run_frame)
+                continue;
+            netplay->received_slot[c] = netplay->run_slot;
+            netplay->received_frame[c] = netplay->run_frame;
+        }
+        if (!netplay->hosting && netplay->host_frame < netplay->run_frame)
+        {
+            netplay->host_slot = netplay->run_slot;
+            netplay->host_frame = netplay->run_frame;
+        }
+        netplay_update_complete(netplay);
+    }
+    if (netplay->confirmed_frame < netplay->run_frame)
+    {
+        netplay->confirmed_slot = netplay->run_slot;
+        netplay->confirmed_frame = netplay->run_frame;
+    }
+}

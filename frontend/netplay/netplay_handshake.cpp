@@ -273,6 +273,11 @@ bool recv_header(netplay_t *netplay, netplay_connection *conn, recv_result *shor
         return false;
     }
     conn->compression = compression & 1u;
+    if (!netplay_codec_prepare(netplay, conn->compression))
+    {
+        log_error("Failed to allocate compression transcoder!\n");
+        return false;
+    }
 
     if (!netplay->hosting)
     {

@@ -77,5 +77,7 @@ void netplay_instance_free(netplay_t *netplay)
         std::free(netplay->ring);
     }
     std::free(netplay->zbuffer);
+    netplay_codec_free(&netplay->plain_codec);
+    netplay_codec_free(&netplay->zlib_codec);
     std::free(netplay);
 }

@@ -118,6 +118,17 @@ struct netplay_frame
     bool occupied;
 };
 
+struct trans_stream_backend;
+
+// One compression kind for state transfer: its compressor and decompressor with their streams.
+struct netplay_codec
+{
+    const trans_stream_backend *compression_backend;
+    void *compression_stream;
+    const trans_stream_backend *decompression_backend;
+    void *decompression_stream;
+};
+
 struct netplay_t
 {
     uint64_t catch_up_timer;
@@ -140,6 +151,8 @@ struct netplay_t
     core_callbacks frontend_callbacks;
     netplay_frame *ring;
     size_t ring_size;
+    netplay_codec plain_codec;
+    netplay_codec zlib_codec;
     uint64_t state_size;
     uint8_t *zbuffer;
     uint64_t zbuffer_size;
@@ -202,6 +215,8 @@ struct netplay_local_info
     const char *password;
     const char *spectate_password;
     bool start_as_spectator;
+    // Serialises the running core into `size` bytes; false when it cannot.
+    bool (*serialize)(void *data, size_t size);
     // The running core's save RAM (null and 0 when it has none) and its port devices.
     void *(*save_ram)(size_t *size);
     void (*set_port_device)(unsigned port, unsigned type);
@@ -273,6 +288,24 @@ void netplay_frame_free(netplay_t *netplay, netplay_frame *frame);
 netplay_input_entry *netplay_input_entry_take(netplay_input_entry **list, uint32_t client, uint32_t words);
 netplay_input_entry *netplay_input_entry_find(netplay_input_entry *list, uint32_t client, uint32_t words);
 void netplay_update_complete(netplay_t *netplay);
+
+void netplay_jump_to_local(netplay_t *netplay);
+
+// State transfer, resets and CRC checks.
+// Gives the codec slot of that compression kind (1: zlib, 0: plain) its streams on first use.
+bool netplay_codec_prepare(netplay_t *netplay, uint32_t compression);
+void netplay_codec_free(netplay_codec *codec);
+// Takes the core's state size: the compression scratch space, every ring frame's state buffer
+// and the connections' buffers follow it.
+bool netplay_init_state_buffers(netplay_t *netplay, size_t state_size);
+uint32_t netplay_state_crc(const netplay_t *netplay, const netplay_frame *frame);
+bool netplay_send_state_to(netplay_t *netplay, const void *state, size_t size, uint32_t compression);
+bool netplay_send_crc(netplay_t *netplay, netplay_frame *frame);
+bool netplay_request_state(netplay_t *netplay);
+void netplay_check_frame_crc(netplay_t *netplay, netplay_frame *frame);
+// The receive side of LOAD_SAVESTATE, RESET, CRC and REQUEST_SAVESTATE. The result is the
+// command's outcome: 1 done, 0 incomplete (rewind and wait), -1 refused (hang up).
+int netplay_handle_state_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size);
 
 // Creation and release of an instance without a core or a settings record behind it, for the
 // parts that need only the sockets, buffers and ring.
