@@ -280,14 +280,13 @@ bool recv_header(netplay_t *netplay, netplay_connection *conn, recv_result *shor
     }
 
     if (!netplay->hosting)
-    {
         conn->salt = salt;
-        if (salt && (!local_info.ask_password || !local_info.ask_password(netplay, conn)))
-            return false;
-    }
     if (!send_nick(netplay, conn))
         return false;
     conn->mode = NETPLAY_CONN_AWAIT_NICK;
+    // The host expects the nick before the password, whenever the user answers the prompt.
+    if (!netplay->hosting && salt && (!local_info.ask_password || !local_info.ask_password(netplay, conn)))
+        return false;
     return true;
 }
 

@@ -194,6 +194,8 @@ bool netplay_buffer_send(netplay_buffer *buf, int fd, const void *bytes, size_t 
             // Larger than the whole ring: straight to the socket.
             return send_blocking(fd, (const uint8_t *)bytes, len);
     }
+    if (len == 0)
+        return true;
     const uint8_t *p = (const uint8_t *)bytes;
     size_t first = buf->capacity - buf->end;
     if (first > len)

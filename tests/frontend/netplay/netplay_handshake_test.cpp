@@ -409,9 +409,9 @@ TEST_F(NetplayHandshake, ASaltedHostGetsTheEnteredPasswordsHash)
     s.send_bytes(h.data(), h.size());
     ASSERT_TRUE(s.get_cmd());
     std::string got = s.received();
-    EXPECT_EQ(got.substr(0, 72), be({NETPLAY_CMD_PASSWORD, 64}) +
-                                     "cf32dee804e6582c52b58070a5ef931b37a7f6e134f7b2716919eab514500392");
-    EXPECT_EQ(got.substr(72, 8), be({NETPLAY_CMD_NICK, 32}));
+    EXPECT_EQ(got.substr(0, 8), be({NETPLAY_CMD_NICK, 32}));
+    EXPECT_EQ(got.substr(40), be({NETPLAY_CMD_PASSWORD, 64}) +
+                                  "cf32dee804e6582c52b58070a5ef931b37a7f6e134f7b2716919eab514500392");
 }
 
 uint16_t listening_port(int fd)
@@ -426,36 +426,43 @@ uint16_t listening_port(int fd)
 TEST_F(NetplayHandshake, TwoInstancesCompleteTheHandshakeOverLoopback)
 {
     core_sram_size = 0;
-    netplay_t *server = netplay_instance_new(nullptr, 0, "Same", 0);
-    ASSERT_NE(server, nullptr);
-    server->local_frame = 50;
-    netplay_t *client = netplay_instance_new("127.0.0.1", listening_port(server->listen_fd), "Same", 0);
-    ASSERT_NE(client, nullptr);
-    bool done = false;
-    for (int i = 0; i < 1000 && !done; i++)
+    for (const char *password : {(const char *)nullptr, "pw"})
     {
-        netplay_accept_client(server);
-        for (size_t c = 0; c < server->connection_count; c++)
+        SCOPED_TRACE(password ? "with a password" : "without a password");
+        netplay_local_info_get()->password = password;
+        prompt_answer = password;
+        netplay_t *server = netplay_instance_new(nullptr, 0, "Same", 0);
+        ASSERT_NE(server, nullptr);
+        server->local_frame = 50;
+        netplay_t *client = netplay_instance_new("127.0.0.1", listening_port(server->listen_fd), "Same", 0);
+        ASSERT_NE(client, nullptr);
+        bool done = false;
+        for (int i = 0; i < 1000 && !done; i++)
         {
-            if (server->connections[c].active)
+            netplay_accept_client(server);
+            for (size_t c = 0; c < server->connection_count; c++)
             {
-                ASSERT_TRUE(netplay_get_cmd(server, &server->connections[c], nullptr));
+                if (server->connections[c].active)
+                {
+                    ASSERT_TRUE(netplay_get_cmd(server, &server->connections[c], nullptr));
+                }
             }
+            ASSERT_TRUE(netplay_get_cmd(client, &client->own_connection, nullptr));
+            done = client->connected && server->connection_count == 1 &&
+                   server->connections[0].mode == NETPLAY_CONN_SPECTATOR;
+            struct pollfd pfd = {client->own_connection.fd, POLLIN, 0};
+            poll(&pfd, 1, 5);
         }
-        ASSERT_TRUE(netplay_get_cmd(client, &client->own_connection, nullptr));
-        done = client->connected && server->connection_count == 1 &&
-               server->connections[0].mode == NETPLAY_CONN_SPECTATOR;
-        struct pollfd pfd = {client->own_connection.fd, POLLIN, 0};
-        poll(&pfd, 1, 5);
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(server->connections[0].may_play);
+        EXPECT_EQ(client->self_client, 1u);
+        EXPECT_EQ(client->run_frame, 50u);
+        EXPECT_STREQ(client->nick, "Same (2)");
+        EXPECT_STREQ(server->connections[0].nick, "Same (2)");
+        EXPECT_STREQ(client->own_connection.nick, "Same");
+        netplay_instance_free(client);
+        netplay_instance_free(server);
     }
-    ASSERT_TRUE(done);
-    EXPECT_EQ(client->self_client, 1u);
-    EXPECT_EQ(client->run_frame, 50u);
-    EXPECT_STREQ(client->nick, "Same (2)");
-    EXPECT_STREQ(server->connections[0].nick, "Same (2)");
-    EXPECT_STREQ(client->own_connection.nick, "Same");
-    netplay_instance_free(client);
-    netplay_instance_free(server);
 }
 
 } // namespace
