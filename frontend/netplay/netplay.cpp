@@ -252,7 +252,9 @@ size_t netplay_audio_sample_batch_hook(const int16_t *data, size_t frames)
 
 int16_t netplay_input_state_hook(unsigned port, unsigned device, unsigned index, unsigned id)
 {
-    // Without a frame ring every answer is the frontend's own.
+    netplay_t *np = netplay_handle;
+    if (np && !(!np->hosting && np->local_mode < NETPLAY_CONN_CONNECTED))
+        return netplay_input_state_lookup(np, port, device, index, id);
     const core_callbacks *cb = frontend_callbacks();
     return cb->state ? cb->state(port, device, index, id) : 0;
 }

@@ -291,6 +291,17 @@ void netplay_update_complete(netplay_t *netplay);
 
 void netplay_jump_to_local(netplay_t *netplay);
 
+// Input: capture of this frontend's input, merging several players' input for one device, and
+// the answers to the core's input queries.
+// The key index (1-136) of a key code, 0 when the code carries no netplay key.
+uint32_t netplay_key_index(unsigned code);
+bool netplay_capture_local_input(netplay_t *netplay, bool input_blocked);
+netplay_input_entry *netplay_find_client_input(netplay_t *netplay, netplay_frame *frame, uint32_t device,
+                                               uint32_t client);
+bool netplay_resolve_input(netplay_t *netplay, size_t slot, bool resim);
+int16_t netplay_input_state_lookup(netplay_t *netplay, unsigned port, unsigned device, unsigned index,
+                                   unsigned id);
+
 // State transfer, resets and CRC checks.
 // Gives the codec slot of that compression kind (1: zlib, 0: plain) its streams on first use.
 bool netplay_codec_prepare(netplay_t *netplay, uint32_t compression);
