@@ -436,8 +436,9 @@ bool recv_sync(netplay_t *netplay, netplay_connection *conn, recv_result *short_
         return false;
     }
     uint32_t size = ntohl(head[1]);
+    // The whole command must fit the receive ring, or it could never be read.
     if (ntohl(head[0]) != NETPLAY_CMD_SYNC || size < sizeof(sync_fixed) ||
-        size - sizeof(sync_fixed) >= conn->recv_buf.capacity)
+        (uint64_t)size + sizeof(head) >= conn->recv_buf.capacity)
     {
         log_error("%s\n", host_msg(HOST_MSG_NO_ID, "Failed to receive SRAM data from host."));
         return false;

@@ -392,6 +392,14 @@ TEST_F(NetplayHandshake, SyncRefusals)
         s.send_bytes(sync.data(), sync.size());
         EXPECT_FALSE(s.get_cmd());
     }
+    {
+        SCOPED_TRACE("a command one byte too large for the 4096-byte receive ring");
+        raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
+        client_to_sync(s);
+        std::string sync = be({NETPLAY_CMD_SYNC, 4096 - 8});
+        s.send_bytes(sync.data(), sync.size());
+        EXPECT_FALSE(s.get_cmd());
+    }
 }
 
 TEST_F(NetplayHandshake, ASaltedHostGetsTheEnteredPasswordsHash)
