@@ -13,21 +13,6 @@
 namespace
 {
 
-enum recv_result
-{
-    RECV_OK,
-    RECV_SHORT,
-    RECV_ERROR
-};
-
-recv_result recv_exact(netplay_connection *conn, void *dst, size_t len)
-{
-    ptrdiff_t n = netplay_buffer_recv(&conn->recv_buf, conn->fd, dst, len);
-    if (n < 0)
-        return RECV_ERROR;
-    return (size_t)n < len ? RECV_SHORT : RECV_OK;
-}
-
 // A protocol error: logged, refused, and the caller hangs the connection up.
 bool refuse(netplay_t *netplay, netplay_connection *conn, const char *text)
 {
@@ -44,9 +29,9 @@ enum cmd_result
     CMD_GONE   // the connection was hung up by the command itself
 };
 
-cmd_result from_recv(recv_result r)
+cmd_result from_recv(netplay_recv_result r)
 {
-    return r == RECV_OK ? CMD_DONE : r == RECV_SHORT ? CMD_WAIT : CMD_FAIL;
+    return r == NETPLAY_RECV_OK ? CMD_DONE : r == NETPLAY_RECV_SHORT ? CMD_WAIT : CMD_FAIL;
 }
 
 cmd_result fail(netplay_t *netplay, netplay_connection *conn, const char *text)
@@ -60,8 +45,8 @@ cmd_result handle_input(netplay_t *netplay, netplay_connection *conn, uint32_t s
     if (size < 8)
         return fail(netplay, conn, "NETPLAY_CMD_INPUT too short, no frame/client number.\n");
     uint32_t head[2];
-    recv_result r = recv_exact(conn, head, sizeof(head));
-    if (r != RECV_OK)
+    netplay_recv_result r = netplay_recv_exact(conn, head, sizeof(head));
+    if (r != NETPLAY_RECV_OK)
         return from_recv(r);
     uint32_t frame = ntohl(head[0]);
     uint32_t client = ntohl(head[1]) & 0xFFFFu;
@@ -82,8 +67,8 @@ cmd_result handle_input(netplay_t *netplay, netplay_connection *conn, uint32_t s
 
     // The whole payload first, so that a command cut short leaves no half-filled input behind.
     uint32_t words_in[NETPLAY_MAX_DEVICES * 5];
-    r = recv_exact(conn, words_in, size - 8);
-    if (r != RECV_OK)
+    r = netplay_recv_exact(conn, words_in, size - 8);
+    if (r != NETPLAY_RECV_OK)
         return from_recv(r);
 
     if (conn->mode == NETPLAY_CONN_PLAYER)
@@ -140,10 +125,10 @@ cmd_result handle_noinput(netplay_t *netplay, netplay_connection *conn, uint32_t
     if (size != 4)
         return fail(netplay, conn, "NETPLAY_CMD_NOINPUT with incorrect payload size.\n");
     uint32_t frame;
-    recv_result r = recv_exact(conn, &frame, sizeof(frame));
-    if (r == RECV_ERROR)
+    netplay_recv_result r = netplay_recv_exact(conn, &frame, sizeof(frame));
+    if (r == NETPLAY_RECV_ERROR)
         return fail(netplay, conn, "Failed to receive NETPLAY_CMD_NOINPUT payload.\n");
-    if (r == RECV_SHORT)
+    if (r == NETPLAY_RECV_SHORT)
         return CMD_WAIT;
     frame = ntohl(frame);
     if (frame < netplay->host_frame)
@@ -160,10 +145,10 @@ cmd_result handle_stall(netplay_t *netplay, netplay_connection *conn, uint32_t s
     if (size != 4)
         return fail(netplay, conn, "NETPLAY_CMD_STALL with incorrect payload size.\n");
     uint32_t frames;
-    recv_result r = recv_exact(conn, &frames, sizeof(frames));
-    if (r == RECV_ERROR)
+    netplay_recv_result r = netplay_recv_exact(conn, &frames, sizeof(frames));
+    if (r == NETPLAY_RECV_ERROR)
         return fail(netplay, conn, "Failed to receive NETPLAY_CMD_STALL payload.\n");
-    if (r == RECV_SHORT)
+    if (r == NETPLAY_RECV_SHORT)
         return CMD_WAIT;
     frames = ntohl(frames);
     if (frames > 60)
@@ -283,10 +268,10 @@ bool netplay_get_cmd(netplay_t *netplay, netplay_connection *conn, bool *had_inp
         return netplay_handshake(netplay, conn, had_input);
 
     uint32_t head[2];
-    recv_result r = recv_exact(conn, head, sizeof(head));
-    if (r == RECV_ERROR)
+    netplay_recv_result r = netplay_recv_exact(conn, head, sizeof(head));
+    if (r == NETPLAY_RECV_ERROR)
         return false;
-    if (r == RECV_SHORT)
+    if (r == NETPLAY_RECV_SHORT)
     {
         netplay_recv_reset(conn);
         return true;

@@ -26,21 +26,6 @@ netplay_local_info local_info;
 // The generator behind the password salts. Peers only ever see its outputs.
 uint32_t salt_state = 1;
 
-enum recv_result
-{
-    RECV_OK,
-    RECV_SHORT,
-    RECV_ERROR
-};
-
-recv_result recv_exact(netplay_connection *conn, void *dst, size_t len)
-{
-    ptrdiff_t n = netplay_buffer_recv(&conn->recv_buf, conn->fd, dst, len);
-    if (n < 0)
-        return RECV_ERROR;
-    return (size_t)n < len ? RECV_SHORT : RECV_OK;
-}
-
 void show_error(const char *english)
 {
     const char *text = host_msg(HOST_MSG_NO_ID, english);
@@ -217,17 +202,17 @@ bool send_sync(netplay_t *netplay, netplay_connection *conn)
     return true;
 }
 
-bool recv_header(netplay_t *netplay, netplay_connection *conn, recv_result *short_read)
+bool recv_header(netplay_t *netplay, netplay_connection *conn, netplay_recv_result *short_read)
 {
     uint32_t magic;
-    recv_result r = recv_exact(conn, &magic, sizeof(magic));
-    if (r == RECV_ERROR)
+    netplay_recv_result r = netplay_recv_exact(conn, &magic, sizeof(magic));
+    if (r == NETPLAY_RECV_ERROR)
     {
         show_error("Failed to receive header from client.");
         return false;
     }
-    if (r == RECV_SHORT)
-        return (*short_read = RECV_SHORT), true;
+    if (r == NETPLAY_RECV_SHORT)
+        return (*short_read = NETPLAY_RECV_SHORT), true;
     if (std::memcmp(&magic, "QVNP", 4) != 0)
     {
         show_error("A netplay connection attempt failed because the peer is not running Quorvane, or is "
@@ -235,14 +220,14 @@ bool recv_header(netplay_t *netplay, netplay_connection *conn, recv_result *shor
         return false;
     }
     uint32_t rest[5];
-    r = recv_exact(conn, rest, sizeof(rest));
-    if (r == RECV_ERROR)
+    r = netplay_recv_exact(conn, rest, sizeof(rest));
+    if (r == NETPLAY_RECV_ERROR)
     {
         show_error("Failed to receive header from client.");
         return false;
     }
-    if (r == RECV_SHORT)
-        return (*short_read = RECV_SHORT), true;
+    if (r == NETPLAY_RECV_SHORT)
+        return (*short_read = NETPLAY_RECV_SHORT), true;
     uint32_t platform = ntohl(rest[0]);
     uint32_t compression = ntohl(rest[1]);
     uint32_t salt = ntohl(rest[2]);
@@ -290,24 +275,24 @@ bool recv_header(netplay_t *netplay, netplay_connection *conn, recv_result *shor
     return true;
 }
 
-bool recv_nick(netplay_t *netplay, netplay_connection *conn, recv_result *short_read)
+bool recv_nick(netplay_t *netplay, netplay_connection *conn, netplay_recv_result *short_read)
 {
     const char *failure = netplay->hosting ? "Failed to get nickname from client."
                                            : "Failed to receive nickname from host.";
     uint32_t head[2];
-    recv_result r = recv_exact(conn, head, sizeof(head));
-    if (r == RECV_SHORT)
-        return (*short_read = RECV_SHORT), true;
-    if (r == RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_NICK || ntohl(head[1]) != NETPLAY_NICK_LEN)
+    netplay_recv_result r = netplay_recv_exact(conn, head, sizeof(head));
+    if (r == NETPLAY_RECV_SHORT)
+        return (*short_read = NETPLAY_RECV_SHORT), true;
+    if (r == NETPLAY_RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_NICK || ntohl(head[1]) != NETPLAY_NICK_LEN)
     {
         show_error(failure);
         return false;
     }
     char nick[NETPLAY_NICK_LEN];
-    r = recv_exact(conn, nick, sizeof(nick));
-    if (r == RECV_SHORT)
-        return (*short_read = RECV_SHORT), true;
-    if (r == RECV_ERROR)
+    r = netplay_recv_exact(conn, nick, sizeof(nick));
+    if (r == NETPLAY_RECV_SHORT)
+        return (*short_read = NETPLAY_RECV_SHORT), true;
+    if (r == NETPLAY_RECV_ERROR)
     {
         show_error(failure);
         return false;
@@ -328,22 +313,22 @@ bool recv_nick(netplay_t *netplay, netplay_connection *conn, recv_result *short_
     return send_info(netplay, conn);
 }
 
-bool recv_password(netplay_t *netplay, netplay_connection *conn, recv_result *short_read)
+bool recv_password(netplay_t *netplay, netplay_connection *conn, netplay_recv_result *short_read)
 {
     uint32_t head[2];
-    recv_result r = recv_exact(conn, head, sizeof(head));
-    if (r == RECV_SHORT)
-        return (*short_read = RECV_SHORT), true;
-    if (r == RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_PASSWORD || ntohl(head[1]) != NETPLAY_PASS_HASH_LEN)
+    netplay_recv_result r = netplay_recv_exact(conn, head, sizeof(head));
+    if (r == NETPLAY_RECV_SHORT)
+        return (*short_read = NETPLAY_RECV_SHORT), true;
+    if (r == NETPLAY_RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_PASSWORD || ntohl(head[1]) != NETPLAY_PASS_HASH_LEN)
     {
         show_error("Failed to get nickname from client.");
         return false;
     }
     char received[NETPLAY_PASS_HASH_LEN];
-    r = recv_exact(conn, received, sizeof(received));
-    if (r == RECV_SHORT)
-        return (*short_read = RECV_SHORT), true;
-    if (r == RECV_ERROR)
+    r = netplay_recv_exact(conn, received, sizeof(received));
+    if (r == NETPLAY_RECV_SHORT)
+        return (*short_read = NETPLAY_RECV_SHORT), true;
+    if (r == NETPLAY_RECV_ERROR)
     {
         show_error("Failed to get nickname from client.");
         return false;
@@ -368,13 +353,13 @@ bool recv_password(netplay_t *netplay, netplay_connection *conn, recv_result *sh
     return send_info(netplay, conn);
 }
 
-bool recv_info(netplay_t *netplay, netplay_connection *conn, recv_result *short_read)
+bool recv_info(netplay_t *netplay, netplay_connection *conn, netplay_recv_result *short_read)
 {
     uint32_t head[2];
-    recv_result r = recv_exact(conn, head, sizeof(head));
-    if (r == RECV_SHORT)
-        return (*short_read = RECV_SHORT), true;
-    if (r == RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_INFO)
+    netplay_recv_result r = netplay_recv_exact(conn, head, sizeof(head));
+    if (r == NETPLAY_RECV_SHORT)
+        return (*short_read = NETPLAY_RECV_SHORT), true;
+    if (r == NETPLAY_RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_INFO)
     {
         log_error("Failed to receive netplay info.\n");
         return false;
@@ -388,10 +373,10 @@ bool recv_info(netplay_t *netplay, netplay_connection *conn, recv_result *short_
         return false;
     }
     uint8_t payload[4 + 2 * NETPLAY_NICK_LEN];
-    r = recv_exact(conn, payload, sizeof(payload));
-    if (r == RECV_SHORT)
-        return (*short_read = RECV_SHORT), true;
-    if (r == RECV_ERROR)
+    r = netplay_recv_exact(conn, payload, sizeof(payload));
+    if (r == NETPLAY_RECV_SHORT)
+        return (*short_read = NETPLAY_RECV_SHORT), true;
+    if (r == NETPLAY_RECV_ERROR)
     {
         log_error("Failed to receive netplay info payload.\n");
         return false;
@@ -424,13 +409,13 @@ bool recv_info(netplay_t *netplay, netplay_connection *conn, recv_result *short_
     return send_sync(netplay, conn);
 }
 
-bool recv_sync(netplay_t *netplay, netplay_connection *conn, recv_result *short_read)
+bool recv_sync(netplay_t *netplay, netplay_connection *conn, netplay_recv_result *short_read)
 {
     uint32_t head[2];
-    recv_result r = recv_exact(conn, head, sizeof(head));
-    if (r == RECV_SHORT)
-        return (*short_read = RECV_SHORT), true;
-    if (r == RECV_ERROR)
+    netplay_recv_result r = netplay_recv_exact(conn, head, sizeof(head));
+    if (r == NETPLAY_RECV_SHORT)
+        return (*short_read = NETPLAY_RECV_SHORT), true;
+    if (r == NETPLAY_RECV_ERROR)
     {
         show_error("Failed to receive the synchronization data from the host.");
         return false;
@@ -444,10 +429,10 @@ bool recv_sync(netplay_t *netplay, netplay_connection *conn, recv_result *short_
         return false;
     }
     sync_fixed fixed;
-    r = recv_exact(conn, &fixed, sizeof(fixed));
-    if (r == RECV_SHORT)
-        return (*short_read = RECV_SHORT), true;
-    if (r == RECV_ERROR)
+    r = netplay_recv_exact(conn, &fixed, sizeof(fixed));
+    if (r == NETPLAY_RECV_SHORT)
+        return (*short_read = NETPLAY_RECV_SHORT), true;
+    if (r == NETPLAY_RECV_ERROR)
     {
         show_error("Failed to receive SRAM data from host.");
         return false;
@@ -458,12 +443,12 @@ bool recv_sync(netplay_t *netplay, netplay_connection *conn, recv_result *short_
     uint8_t *sram = (uint8_t *)std::malloc(sram_len ? sram_len : 1);
     if (!sram)
         return false;
-    r = recv_exact(conn, sram, sram_len);
-    if (r != RECV_OK)
+    r = netplay_recv_exact(conn, sram, sram_len);
+    if (r != NETPLAY_RECV_OK)
     {
         std::free(sram);
-        if (r == RECV_SHORT)
-            return (*short_read = RECV_SHORT), true;
+        if (r == NETPLAY_RECV_SHORT)
+            return (*short_read = NETPLAY_RECV_SHORT), true;
         show_error("Failed to receive SRAM data from host.");
         return false;
     }
@@ -643,7 +628,7 @@ bool netplay_handshake_password(netplay_t *netplay, netplay_connection *conn, co
 
 bool netplay_handshake(netplay_t *netplay, netplay_connection *conn, bool *had_input)
 {
-    recv_result short_read = RECV_OK;
+    netplay_recv_result short_read = NETPLAY_RECV_OK;
     bool ok;
     switch (conn->mode)
     {
@@ -668,7 +653,7 @@ bool netplay_handshake(netplay_t *netplay, netplay_connection *conn, bool *had_i
     }
     if (!ok)
         return false;
-    if (short_read == RECV_SHORT)
+    if (short_read == NETPLAY_RECV_SHORT)
     {
         netplay_recv_reset(conn);
         return true;

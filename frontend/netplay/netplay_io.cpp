@@ -305,6 +305,14 @@ bool netplay_buffer_resize(netplay_buffer *buf, size_t capacity)
     return true;
 }
 
+netplay_recv_result netplay_recv_exact(netplay_connection *conn, void *dst, size_t len)
+{
+    ptrdiff_t n = netplay_buffer_recv(&conn->recv_buf, conn->fd, dst, len);
+    if (n < 0)
+        return NETPLAY_RECV_ERROR;
+    return (size_t)n < len ? NETPLAY_RECV_SHORT : NETPLAY_RECV_OK;
+}
+
 void netplay_recv_reset(netplay_connection *conn)
 {
     conn->recv_buf.read = conn->recv_buf.start;

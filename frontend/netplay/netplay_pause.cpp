@@ -62,13 +62,13 @@ bool netplay_handle_pause(netplay_t *netplay, netplay_connection *conn, uint32_t
         return netplay_send_nak(netplay, conn);
     }
     char nick[NETPLAY_NICK_LEN];
-    ptrdiff_t n = netplay_buffer_recv(&conn->recv_buf, conn->fd, nick, sizeof(nick));
-    if (n < 0)
+    netplay_recv_result r = netplay_recv_exact(conn, nick, sizeof(nick));
+    if (r == NETPLAY_RECV_ERROR)
     {
         log_error("Failed to receive paused nickname.\n");
         return netplay_send_nak(netplay, conn);
     }
-    if ((size_t)n < sizeof(nick))
+    if (r == NETPLAY_RECV_SHORT)
     {
         *incomplete = true;
         return true;

@@ -234,6 +234,15 @@ bool netplay_buffer_send(netplay_buffer *buf, int fd, const void *bytes, size_t 
 bool netplay_buffer_flush(netplay_buffer *buf, int fd, bool block);
 ptrdiff_t netplay_buffer_recv(netplay_buffer *buf, int fd, void *dst, size_t len);
 bool netplay_buffer_resize(netplay_buffer *buf, size_t capacity);
+// Takes exactly `len` bytes of the command being parsed: all of them, too few so far (the caller
+// rewinds and waits), or a receive error.
+enum netplay_recv_result
+{
+    NETPLAY_RECV_OK,
+    NETPLAY_RECV_SHORT,
+    NETPLAY_RECV_ERROR
+};
+netplay_recv_result netplay_recv_exact(netplay_connection *conn, void *dst, size_t len);
 // The parser gives back what it read of an incomplete command, or consumes a finished one.
 void netplay_recv_reset(netplay_connection *conn);
 void netplay_recv_flush(netplay_connection *conn);

@@ -49,21 +49,6 @@ bool refuse(netplay_t *netplay, netplay_connection *conn, const char *text)
     return netplay_send_nak(netplay, conn);
 }
 
-enum recv_result
-{
-    RECV_OK,
-    RECV_SHORT,
-    RECV_ERROR
-};
-
-recv_result recv_exact(netplay_connection *conn, void *dst, size_t len)
-{
-    ptrdiff_t n = netplay_buffer_recv(&conn->recv_buf, conn->fd, dst, len);
-    if (n < 0)
-        return RECV_ERROR;
-    return (size_t)n < len ? RECV_SHORT : RECV_OK;
-}
-
 int handle_load(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size)
 {
     bool reset = cmd == NETPLAY_CMD_RESET;
@@ -75,10 +60,10 @@ int handle_load(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint
         return refuse(netplay, conn, "CMD_LOAD_SAVESTATE received an unexpected payload size.\n"), -1;
 
     uint32_t frame;
-    recv_result r = recv_exact(conn, &frame, sizeof(frame));
-    if (r == RECV_ERROR)
+    netplay_recv_result r = netplay_recv_exact(conn, &frame, sizeof(frame));
+    if (r == NETPLAY_RECV_ERROR)
         return refuse(netplay, conn, "CMD_LOAD_SAVESTATE failed to receive savestate frame.\n"), -1;
-    if (r == RECV_SHORT)
+    if (r == NETPLAY_RECV_SHORT)
         return 0;
     frame = ntohl(frame);
     size_t slot;
@@ -105,18 +90,18 @@ int handle_load(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint
     else
     {
         uint32_t inflated;
-        r = recv_exact(conn, &inflated, sizeof(inflated));
-        if (r == RECV_ERROR)
+        r = netplay_recv_exact(conn, &inflated, sizeof(inflated));
+        if (r == NETPLAY_RECV_ERROR)
             return refuse(netplay, conn, "CMD_LOAD_SAVESTATE failed to receive inflated size.\n"), -1;
-        if (r == RECV_SHORT)
+        if (r == NETPLAY_RECV_SHORT)
             return 0;
         if (netplay->state_size == 0 || ntohl(inflated) != netplay->state_size || !dframe->state)
             return refuse(netplay, conn, "CMD_LOAD_SAVESTATE received an unexpected save state size.\n"), -1;
         size_t compressed = size - 8;
-        r = recv_exact(conn, netplay->zbuffer, compressed);
-        if (r == RECV_ERROR)
+        r = netplay_recv_exact(conn, netplay->zbuffer, compressed);
+        if (r == NETPLAY_RECV_ERROR)
             return refuse(netplay, conn, "CMD_LOAD_SAVESTATE failed to receive savestate.\n"), -1;
-        if (r == RECV_SHORT)
+        if (r == NETPLAY_RECV_SHORT)
             return 0;
         // Only a state that decompresses to exactly the core's size reaches the ring.
         netplay_codec *codec = codec_of(netplay, conn->compression);
@@ -166,10 +151,10 @@ int handle_crc(netplay_t *netplay, netplay_connection *conn, uint32_t size)
     if (size != 8)
         return refuse(netplay, conn, "NETPLAY_CMD_CRC received unexpected payload size.\n"), -1;
     uint32_t payload[2];
-    recv_result r = recv_exact(conn, payload, sizeof(payload));
-    if (r == RECV_ERROR)
+    netplay_recv_result r = netplay_recv_exact(conn, payload, sizeof(payload));
+    if (r == NETPLAY_RECV_ERROR)
         return refuse(netplay, conn, "NETPLAY_CMD_CRC failed to receive payload.\n"), -1;
-    if (r == RECV_SHORT)
+    if (r == NETPLAY_RECV_SHORT)
         return 0;
     uint32_t frame = ntohl(payload[0]);
     uint32_t crc = ntohl(payload[1]);
