@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <log/log.h>
+#include <queues/task_queue.h>
 #include <net/net_socket.h>
 
 #include "netplay/netplay_private.h"
@@ -339,6 +340,31 @@ bool netplay_discovery_answer(netplay_t *netplay, const netplay_discovery_game *
     }
     net_interfaces_free(&ifaces);
     return true;
+}
+
+void task_netplay_lan_scan_handler(queued_task *task)
+{
+    // Only the query goes out here: the socket and the host list belong to the main thread,
+    // which opened the one and emptied the other when the scan was queued.
+    if (client_fd >= 0)
+        send_query();
+    task_set_progress(task, 100);
+    task_set_finished(task, true);
+}
+
+bool task_push_netplay_lan_scan(void (*done)(queued_task *task, void *task_data, void *user_data, const char *error))
+{
+    if (!netplay_discovery_open_client())
+        return false;
+    host_list.size = 0;
+    queued_task *task = task_init();
+    if (!task)
+        return false;
+    task->type = TASK_TYPE_BLOCKING;
+    task->handler = task_netplay_lan_scan_handler;
+    task->callback = done;
+    task->mute = true;
+    return task_queue_push(task);
 }
 
 void netplay_discovery_shutdown(void)

@@ -60,6 +60,12 @@ bool netplay_discovery_poll_answers(void);
 bool netplay_discovery_answer(netplay_t *netplay, const netplay_discovery_game *game);
 bool netplay_discovery_open_client(void);
 bool netplay_discovery_open_server(void);
+// Queues the LAN scan: the client socket opens and the host list empties at once, and the task
+// broadcasts the query; `done` runs on the main thread when it has. False when the socket or the
+// task cannot be had.
+struct queued_task;
+bool task_push_netplay_lan_scan(void (*done)(queued_task *task, void *task_data, void *user_data, const char *error));
+void task_netplay_lan_scan_handler(queued_task *task);
 // Closes both sockets and empties the host list.
 void netplay_discovery_shutdown(void);
 // The UDP port of queries and answers: 55435 unless a test moves it.

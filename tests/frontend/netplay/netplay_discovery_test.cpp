@@ -11,6 +11,7 @@
 #include <string>
 
 #include <net/net_socket.h>
+#include <queues/task_queue.h>
 
 #include "netplay/netplay_discovery.h"
 #include "netplay/netplay_private.h"
@@ -207,6 +208,65 @@ TEST(NetplayDiscovery, AHostAnswersAQueryFromItsSubnetOverUdp)
     EXPECT_EQ(list->hosts[0].addr.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
     EXPECT_EQ((uint32_t)list->hosts[0].content_crc, 0xFFFF0001u);
     close(querier);
+    netplay_discovery_shutdown();
+}
+
+bool scan_done;
+void on_scan_done(queued_task *, void *, void *, const char *)
+{
+    scan_done = true;
+}
+
+TEST(NetplayDiscovery, ALanScanEmptiesTheListAndBroadcastsTheQuery)
+{
+    // The query goes to the broadcast address of a port where a test socket listens on every
+    // interface; whether the broadcast loops back is up to the machine, so only its arrival when
+    // it does is checked, and the task must finish either way.
+    int listener = socket(AF_INET, SOCK_DGRAM, 0);
+    struct sockaddr_in addr;
+    std::memset(&addr, 0, sizeof(addr));
+    addr.sin_family = AF_INET;
+    ASSERT_EQ(bind(listener, (struct sockaddr *)&addr, sizeof(addr)), 0);
+    socklen_t len = sizeof(addr);
+    getsockname(listener, (struct sockaddr *)&addr, &len);
+    netplay_discovery_set_port(ntohs(addr.sin_port));
+
+    // A host found by an earlier scan.
+    ASSERT_TRUE(netplay_discovery_open_client());
+    uint8_t answer[NETPLAY_DISCOVERY_PACKET_SIZE];
+    netplay_discovery_build_answer(answer, "192.168.1.5", 55435, "Old", &game);
+    struct sockaddr_in client_addr;
+    std::memset(&client_addr, 0, sizeof(client_addr));
+    client_addr.sin_family = AF_INET;
+    client_addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    client_addr.sin_port = htons(netplay_discovery_client_port());
+    sendto(listener, answer, sizeof(answer), 0, (struct sockaddr *)&client_addr, sizeof(client_addr));
+    netplay_host_list *list = nullptr;
+    for (int i = 0; i < 200 && (!list || list->size == 0); i++)
+    {
+        ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES, &list));
+        poll(nullptr, 0, 5);
+    }
+    ASSERT_EQ(list->size, 1u);
+
+    task_queue_init(false, nullptr);
+    scan_done = false;
+    ASSERT_TRUE(task_push_netplay_lan_scan(on_scan_done));
+    for (int i = 0; i < 1000 && !scan_done; i++)
+        task_queue_check();
+    EXPECT_TRUE(scan_done);
+    ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES, &list));
+    EXPECT_EQ(list->size, 0u);
+
+    struct pollfd pfd = {listener, POLLIN, 0};
+    if (poll(&pfd, 1, 200) == 1)
+    {
+        uint8_t query[NETPLAY_DISCOVERY_PACKET_SIZE + 4];
+        EXPECT_EQ(recv(listener, query, sizeof(query), 0), NETPLAY_DISCOVERY_PACKET_SIZE);
+        EXPECT_EQ(std::memcmp(query, "QVNQ", 4), 0);
+    }
+    task_queue_deinit();
+    close(listener);
     netplay_discovery_shutdown();
 }
 
