@@ -327,6 +327,19 @@ void netplay_check_frame_crc(netplay_t *netplay, netplay_frame *frame);
 // command's outcome: 1 done, 0 incomplete (rewind and wait), -1 refused (hang up).
 int netplay_handle_state_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size);
 
+// The per-frame poll of the peers: local input, their commands, input latency and stalls.
+struct netplay_poll_settings
+{
+    unsigned latency_frames_min;
+    unsigned latency_frames_range;
+    bool run_ahead_enabled;
+    unsigned run_ahead_frames;
+};
+bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings);
+// Stateless mode's wait for the input of the frame to run: 0 once it is there (or with nobody
+// to wait for), -1 when the peers stay silent.
+int netplay_wait_for_input(netplay_t *netplay);
+
 // Creation and release of an instance without a core or a settings record behind it, for the
 // parts that need only the sockets, buffers and ring.
 netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *nick, uint64_t quirks);
