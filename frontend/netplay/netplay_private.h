@@ -215,8 +215,12 @@ struct netplay_local_info
     const char *password;
     const char *spectate_password;
     bool start_as_spectator;
-    // Serialises the running core into `size` bytes; false when it cannot.
+    // Serialises the running core into `size` bytes, or loads such a state; false when it cannot.
     bool (*serialize)(void *data, size_t size);
+    bool (*unserialize)(const void *data, size_t size);
+    // Runs one core frame, or resets the core.
+    void (*run_core)(void);
+    void (*reset_core)(void);
     // The running core's save RAM (null and 0 when it has none) and its port devices.
     void *(*save_ram)(size_t *size);
     void (*set_port_device)(unsigned port, unsigned type);
@@ -339,6 +343,11 @@ bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_set
 // Stateless mode's wait for the input of the frame to run: 0 once it is there (or with nobody
 // to wait for), -1 when the peers stay silent.
 int netplay_wait_for_input(netplay_t *netplay);
+
+// The synchronisation around each core frame: before it, the frame's state and the poll; after
+// it, the cursors advance and frames whose input turned out different are replayed.
+bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings);
+void netplay_sync_post_frame(netplay_t *netplay, bool stalled);
 
 // Creation and release of an instance without a core or a settings record behind it, for the
 // parts that need only the sockets, buffers and ring.
