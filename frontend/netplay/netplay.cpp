@@ -32,13 +32,42 @@ bool &netplay_guard(void)
     return frontend_state_get_ptr()->in_netplay;
 }
 
+// Hangs up every connection, then ends netplay.
+void netplay_disconnect_instance(netplay_t *np)
+{
+    for (size_t i = 0; i < np->connection_count; i++)
+        netplay_hangup(np, &np->connections[i]);
+    netplay_deinit(frontend_state_get_ptr());
+}
+
 bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
 {
     switch (req)
     {
-    case NETPLAY_CTL_TOGGLE_PLAY_SPECTATE:
     case NETPLAY_CTL_POST_FRAME:
+    {
+        bool lost = false;
+        netplay_post_frame(np, &lost);
+        if (lost)
+            netplay_disconnect_instance(np);
+        return true;
+    }
     case NETPLAY_CTL_PRE_FRAME:
+    {
+        const settings_t *settings = config_get_ptr();
+        netplay_poll_settings poll = {settings->uints.netplay_input_latency_frames_min,
+                                      settings->uints.netplay_input_latency_frames_range,
+                                      settings->bools.run_ahead_enabled, settings->uints.run_ahead_frames};
+        bool lost = false;
+        bool run = netplay_pre_frame(np, frontend_state_get_ptr()->block_core_input, &poll, &lost);
+        if (lost)
+        {
+            netplay_disconnect_instance(np);
+            return true;
+        }
+        return run;
+    }
+    case NETPLAY_CTL_TOGGLE_PLAY_SPECTATE:
     case NETPLAY_CTL_ENABLE_SERVER:
     case NETPLAY_CTL_ENABLE_CLIENT:
     case NETPLAY_CTL_IS_ENABLED:
@@ -68,9 +97,7 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
         netplay_core_reset(np);
         return true;
     case NETPLAY_CTL_DISCONNECT:
-        for (size_t i = 0; i < np->connection_count; i++)
-            netplay_hangup(np, &np->connections[i]);
-        netplay_deinit(frontend_state_get_ptr());
+        netplay_disconnect_instance(np);
         return true;
     case NETPLAY_CTL_DESYNC_PUSH:
         np->desync_depth++;

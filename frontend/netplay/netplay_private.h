@@ -349,6 +349,12 @@ int netplay_wait_for_input(netplay_t *netplay);
 bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings);
 void netplay_sync_post_frame(netplay_t *netplay, bool stalled);
 
+// The per-frame halves reached through NETPLAY_CTL_PRE_FRAME and NETPLAY_CTL_POST_FRAME. The
+// pre-frame's result says whether the core runs this frame; `lost` says the client's connection
+// is gone, so that the caller ends netplay.
+bool netplay_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings, bool *lost);
+void netplay_post_frame(netplay_t *netplay, bool *lost);
+
 // Creation and release of an instance without a core or a settings record behind it, for the
 // parts that need only the sockets, buffers and ring.
 netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *nick, uint64_t quirks);

@@ -226,3 +226,36 @@ void netplay_sync_post_frame(netplay_t *netplay, bool stalled)
     if (!stalled)
         request_stalls(netplay);
 }
+
+bool netplay_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings, bool *lost)
+{
+    *lost = false;
+    if (netplay->paused_here)
+        netplay_send_pause_state(netplay, false);
+    bool ok = netplay_sync_pre_frame(netplay, input_blocked, settings);
+    if (!netplay->hosting && !netplay->own_connection.active)
+    {
+        *lost = true;
+        return true;
+    }
+    bool others_play = !netplay->hosting || netplay->player_mask >= 2;
+    if (!ok || (others_play && (netplay->stall != NETPLAY_STALL_NONE || netplay->paused_remote)))
+    {
+        netplay_sync_post_frame(netplay, true);
+        return false;
+    }
+    return true;
+}
+
+void netplay_post_frame(netplay_t *netplay, bool *lost)
+{
+    netplay_update_complete(netplay);
+    netplay_sync_post_frame(netplay, false);
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *conn = &netplay->connections[i];
+        if (conn->active && !netplay_buffer_flush(&conn->send_buf, conn->fd, false))
+            netplay_hangup(netplay, conn);
+    }
+    *lost = !netplay->hosting && !netplay->own_connection.active;
+}

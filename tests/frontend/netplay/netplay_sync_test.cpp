@@ -138,4 +138,38 @@ TEST(NetplaySync, ACoreThatCannotSaveStatesRunsStatelessAndWaitsForAPeer)
     EXPECT_EQ(np->stall, NETPLAY_STALL_NO_PEER);
 }
 
+TEST(NetplaySync, TheFrameIsSkippedWhileAPlayingPeerStallsOrPauses)
+{
+    netplay_poll_settings settings = {};
+    bool lost = true;
+    {
+        SCOPED_TRACE("a host nobody else plays with always runs");
+        raw_session s(true, NETPLAY_CONN_SPECTATOR);
+        s.np->player_mask = 0x1;
+        s.np->paused_remote = true;
+        EXPECT_TRUE(netplay_pre_frame(s.np, false, &settings, &lost));
+        EXPECT_FALSE(lost);
+    }
+    {
+        SCOPED_TRACE("a paused player stops the host");
+        raw_session s(true, NETPLAY_CONN_PLAYER);
+        s.np->player_mask = 0x3;
+        s.np->received_frame[0] = 1; // the host's own input is in
+        s.np->received_frame[1] = 1;
+        s.np->paused_remote = true;
+        EXPECT_FALSE(netplay_pre_frame(s.np, false, &settings, &lost));
+        EXPECT_EQ(s.np->run_frame, 0u); // the stalled post-frame moved nothing
+    }
+    {
+        SCOPED_TRACE("a client whose host went away is told so");
+        raw_session s(false, NETPLAY_CONN_PLAYER);
+        s.np->local_mode = NETPLAY_CONN_SPECTATOR;
+        close(s.peer);
+        s.peer = -1;
+        EXPECT_TRUE(netplay_pre_frame(s.np, false, &settings, &lost));
+        EXPECT_TRUE(lost);
+        EXPECT_FALSE(s.np->own_connection.active);
+    }
+}
+
 } // namespace
