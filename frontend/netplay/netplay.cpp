@@ -1,6 +1,7 @@
 // Netplay control: the armed mode, the recorded connect address, the re-entry guard, and the
 // hooks that stand in front of the frontend's core callbacks.
 #include "netplay/netplay.h"
+#include "netplay/netplay_private.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,13 +32,42 @@ bool &netplay_guard(void)
     return frontend_state_get_ptr()->in_netplay;
 }
 
+// Hangs up every connection, then ends netplay.
+void netplay_disconnect_instance(netplay_t *np)
+{
+    for (size_t i = 0; i < np->connection_count; i++)
+        netplay_hangup(np, &np->connections[i]);
+    netplay_deinit(frontend_state_get_ptr());
+}
+
 bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
 {
     switch (req)
     {
-    case NETPLAY_CTL_TOGGLE_PLAY_SPECTATE:
     case NETPLAY_CTL_POST_FRAME:
+    {
+        bool lost = false;
+        netplay_post_frame(np, &lost);
+        if (lost)
+            netplay_disconnect_instance(np);
+        return true;
+    }
     case NETPLAY_CTL_PRE_FRAME:
+    {
+        const settings_t *settings = config_get_ptr();
+        netplay_poll_settings poll = {settings->uints.netplay_input_latency_frames_min,
+                                      settings->uints.netplay_input_latency_frames_range,
+                                      settings->bools.run_ahead_enabled, settings->uints.run_ahead_frames};
+        bool lost = false;
+        bool run = netplay_pre_frame(np, frontend_state_get_ptr()->block_core_input, &poll, &lost);
+        if (lost)
+        {
+            netplay_disconnect_instance(np);
+            return true;
+        }
+        return run;
+    }
+    case NETPLAY_CTL_TOGGLE_PLAY_SPECTATE:
     case NETPLAY_CTL_ENABLE_SERVER:
     case NETPLAY_CTL_ENABLE_CLIENT:
     case NETPLAY_CTL_IS_ENABLED:
@@ -67,8 +97,7 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
         netplay_core_reset(np);
         return true;
     case NETPLAY_CTL_DISCONNECT:
-        // No connection slots exist without a session protocol: hanging up is ending netplay.
-        netplay_deinit(frontend_state_get_ptr());
+        netplay_disconnect_instance(np);
         return true;
     case NETPLAY_CTL_DESYNC_PUSH:
         np->desync_depth++;
@@ -193,7 +222,7 @@ void netplay_deinit(frontend_state_t *st)
             st->core.vexa_set_audio_sample_batch(np->frontend_callbacks.sample_batch);
         if (st->core.vexa_set_input_state)
             st->core.vexa_set_input_state(np->frontend_callbacks.state);
-        delete np;
+        netplay_instance_free(np);
     }
     st->netplay_enabled = false;
     netplay_client = false;
@@ -220,26 +249,6 @@ const char *netplay_connect_address(unsigned *port)
     if (port)
         *port = connect_port;
     return connect_host;
-}
-
-// An instance has no connection slots in this build, so there is no peer to tell of a reset or to
-// send a state to.
-void netplay_core_reset(netplay_t *netplay)
-{
-    (void)netplay;
-}
-
-void netplay_load_savestate(netplay_t *netplay, const netplay_savestate_info *state, bool send)
-{
-    (void)netplay;
-    (void)state;
-    (void)send;
-}
-
-void netplay_send_pause_state(netplay_t *netplay, bool paused)
-{
-    if (netplay)
-        netplay->paused_here = paused;
 }
 
 void netplay_video_refresh_hook(const void *data, unsigned width, unsigned height, size_t pitch)
@@ -270,7 +279,9 @@ size_t netplay_audio_sample_batch_hook(const int16_t *data, size_t frames)
 
 int16_t netplay_input_state_hook(unsigned port, unsigned device, unsigned index, unsigned id)
 {
-    // Without a frame ring every answer is the frontend's own.
+    netplay_t *np = netplay_handle;
+    if (np && !(!np->hosting && np->local_mode < NETPLAY_CONN_CONNECTED))
+        return netplay_input_state_lookup(np, port, device, index, id);
     const core_callbacks *cb = frontend_callbacks();
     return cb->state ? cb->state(port, device, index, id) : 0;
 }

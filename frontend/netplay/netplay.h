@@ -1,9 +1,10 @@
 // Netplay: the control switch, the start and end of a session, and the core-callback hooks.
 //
-// This build has no netplay session protocol (no connection header, handshake, input exchange or
-// state transfer): netplay can be armed as host or client and a connect address recorded, but
-// netplay_init reports that sessions are not available and fails, so no netplay instance ever
-// exists and the frontend's own callbacks stay with the core.
+// The connection layer (buffers, sockets, accept and hang-up), the commands (input, stall, pause,
+// states, resets and CRCs), the connection header and handshake, input capture and merging, the
+// per-frame poll and replay, LAN discovery and the lobby's texts exist; the play/spectate modes
+// and the start of a session from the core host do not yet, so netplay_init still reports that
+// sessions are not available and fails, and the frontend's own callbacks stay with the core.
 #ifndef QUORVANE_NETPLAY_H
 #define QUORVANE_NETPLAY_H
 
@@ -66,21 +67,8 @@ struct netplay_savestate_info
     size_t size;
 };
 
-// The netplay instance: what the control switch and the hooks read of a running session.
-struct netplay_t
-{
-    // The frontend's own callbacks, to which the hooks forward.
-    core_callbacks frontend_callbacks;
-    uint32_t desync_depth;
-    int32_t local_mode;
-    int32_t stall;
-    uint16_t port;
-    char nick[32];
-    bool replaying;
-    bool paused_here;
-    bool hosting;
-    bool connected;
-};
+// The netplay instance (its record is private to the netplay files).
+struct netplay_t;
 
 // The control switch. A call made while another one runs returns true at once.
 bool netplay_ctl(enum netplay_ctl_req req, void *data);

@@ -1,0 +1,175 @@
+// Netplay's own costs, in-process over a socket pair:
+// - an 8 MiB state compressed, sent, received and decompressed into the peer's ring;
+// - one frame of input exchange (capture, send, receive, merge and the core's queries) between
+//   a host and a playing client, as frames per second against a 60 Hz frame.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vantric.h>
+
+#include "netplay/netplay_private.h"
+
+using clock_type = std::chrono::steady_clock;
+
+namespace
+{
+
+double ms_since(clock_type::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+netplay_t *instance(bool hosting, int fd)
+{
+    netplay_t *np = (netplay_t *)std::calloc(1, sizeof(netplay_t));
+    np->listen_fd = -1;
+    np->hosting = hosting;
+    np->ring_size = hosting ? 124 : 62;
+    np->ring = (netplay_frame *)std::calloc(np->ring_size, sizeof(netplay_frame));
+    np->connections = hosting ? (netplay_connection *)std::calloc(1, sizeof(netplay_connection)) : &np->own_connection;
+    np->connection_count = 1;
+    netplay_connection *conn = &np->connections[0];
+    conn->fd = fd;
+    conn->active = true;
+    conn->mode = NETPLAY_CONN_PLAYER;
+    conn->compression = 1;
+    netplay_buffer_init(&conn->send_buf, 960);
+    netplay_buffer_init(&conn->recv_buf, 960);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return np;
+}
+
+int16_t pad_state(unsigned port, unsigned, unsigned, unsigned id)
+{
+    return (int16_t)((port + id) & 1);
+}
+
+void bench_state_transfer(void)
+{
+    const size_t size = 8u << 20;
+    int sv[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+    netplay_t *client = instance(false, sv[0]);
+    netplay_t *server = instance(true, sv[1]);
+    for (netplay_t *np : {client, server})
+    {
+        netplay_init_state_buffers(np, size);
+        netplay_codec_prepare(np, 1);
+    }
+    server->player_mask = 0x2;
+    // A state like a machine's: long zero runs between stretches of varied bytes.
+    uint8_t *state = (uint8_t *)std::malloc(size);
+    uint32_t x = 12345;
+    for (size_t i = 0; i < size; i++)
+    {
+        x = x * 1103515245u + 12345u;
+        state[i] = (i / 4096) % 3 == 0 ? 0 : (uint8_t)(x >> 24) & 0x3F;
+    }
+    const int rounds = 5;
+    double total = 0;
+    for (int r = 0; r < rounds; r++)
+    {
+        client->run_frame = (uint32_t)r;
+        server->received_frame[1] = (uint32_t)r;
+        server->received_slot[1] = (size_t)r;
+        server->rewind_needed = false;
+        auto start = clock_type::now();
+        netplay_send_state_to(client, state, size, 1);
+        while (!server->rewind_needed)
+        {
+            netplay_buffer_flush(&client->own_connection.send_buf, client->own_connection.fd, false);
+            if (!netplay_get_cmd(server, &server->connections[0], nullptr))
+            {
+                std::printf("state transfer failed\n");
+                std::exit(1);
+            }
+        }
+        total += ms_since(start);
+        if (std::memcmp(server->ring[r].state, state, size) != 0)
+        {
+            std::printf("state arrived damaged\n");
+            std::exit(1);
+        }
+    }
+    std::printf("8 MiB state, compressed, sent, received and checked: %.1f ms per state (goal: under 400 ms)\n",
+                total / rounds);
+    std::free(state);
+    netplay_instance_free(client);
+    netplay_instance_free(server);
+}
+
+void bench_input_exchange(void)
+{
+    int sv[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+    netplay_t *client = instance(false, sv[0]);
+    netplay_t *server = instance(true, sv[1]);
+    for (netplay_t *np : {client, server})
+    {
+        np->device_types[0] = np->device_types[1] = VEXA_DEVICE_JOYPAD;
+        np->device_clients[0] = 0x1;
+        np->device_clients[1] = 0x2;
+        np->client_devices[0] = 0x1;
+        np->client_devices[1] = 0x2;
+        np->player_mask = 0x3;
+        np->local_mode = NETPLAY_CONN_PLAYER;
+        np->frontend_callbacks.state = pad_state;
+    }
+    client->self_client = 1;
+    client->self_devices = 0x2;
+    server->self_devices = 0x1;
+    const uint32_t frames = 200000;
+    auto start = clock_type::now();
+    for (uint32_t f = 0; f < frames; f++)
+    {
+        for (netplay_t *np : {server, client})
+        {
+            np->local_frame = np->run_frame = f;
+            np->local_slot = np->run_slot = f % np->ring_size;
+            np->confirmed_frame = f > 30 ? f - 30 : 0;
+            netplay_capture_local_input(np, false);
+        }
+        bool had = true;
+        for (int pass = 0; pass < 4 && had; pass++)
+        {
+            had = false;
+            netplay_get_cmd(server, &server->connections[0], &had);
+            netplay_get_cmd(client, &client->own_connection, &had);
+        }
+        for (netplay_t *np : {server, client})
+        {
+            netplay_resolve_input(np, np->run_slot, false);
+            for (unsigned port = 0; port < 2; port++)
+                for (unsigned id = 0; id < 16; id++)
+                    netplay_input_state_lookup(np, port, VEXA_DEVICE_JOYPAD, 0, id);
+        }
+    }
+    double ms = ms_since(start);
+    double per_frame_us = ms * 1000.0 / frames;
+    std::printf("input exchange, both sides: %.0f frames/s, %.2f us per frame = %.3f %% of a 60 Hz frame\n",
+                frames / (ms / 1000.0), per_frame_us, per_frame_us / 16666.7 * 100.0);
+    if (server->received_frame[1] < frames - 1 || client->received_frame[0] < frames - 1)
+    {
+        std::printf("input did not keep up: host has %u, client %u\n", server->received_frame[1],
+                    client->received_frame[0]);
+        std::exit(1);
+    }
+    netplay_instance_free(client);
+    netplay_instance_free(server);
+}
+
+} // namespace
+
+int main()
+{
+    bench_state_transfer();
+    bench_input_exchange();
+    return 0;
+}

@@ -1,0 +1,503 @@
+// Netplay's TCP side: the per-connection send and receive rings, the listening or connecting
+// socket, the acceptance of clients into the slot array, and hanging a connection up.
+#include "netplay/netplay_private.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <features/features_cpu.h>
+#include <log/log.h>
+#include <net/net_socket.h>
+
+#include "quorvane/host_msg.h"
+#include "quorvane/osd_msg.h"
+
+namespace
+{
+
+size_t buffer_free(const netplay_buffer *buf)
+{
+    if (buf->capacity == 0)
+        return 0;
+    return buf->capacity - netplay_buffer_held(buf) - 1;
+}
+
+// Sends every byte, waiting for the socket when it would block; a peer that takes nothing for
+// the time-out, a closed socket or an error fail.
+bool send_blocking(int fd, const uint8_t *p, size_t len)
+{
+    while (len > 0)
+    {
+        ssize_t n = send(fd, p, len, MSG_NOSIGNAL);
+        if (n > 0)
+        {
+            p += n;
+            len -= (size_t)n;
+            continue;
+        }
+        if (n == 0)
+            return false;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        struct pollfd pfd = {fd, POLLOUT, 0};
+        int r;
+        do
+            r = poll(&pfd, 1, NETPLAY_BLOCKING_SEND_TIMEOUT_MS);
+        while (r < 0 && errno == EINTR);
+        if (r <= 0 || (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return false;
+    }
+    return true;
+}
+
+// One receive into [from, to) of the ring: bytes taken, 0 when nothing was pending, -1 when the
+// peer closed or the socket failed.
+ptrdiff_t recv_part(netplay_buffer *buf, int fd, size_t from, size_t to)
+{
+    if (to <= from)
+        return 0;
+    int64_t n = socket_receive(fd, buf->data + from, to - from);
+    if (n == -1)
+        return 0;
+    if (n <= 0)
+        return -1;
+    return (ptrdiff_t)n;
+}
+
+void show_message(const char *text)
+{
+    log_info("[netplay] %s\n", text);
+    osd_msg_push(text, 1, 180, false, nullptr, 0, 0);
+}
+
+// Opens a listening socket on the first result of the family that listens.
+int listen_on(int family, uint16_t port)
+{
+    char service[8];
+    std::snprintf(service, sizeof(service), "%hu", port);
+    struct addrinfo hints;
+    std::memset(&hints, 0, sizeof(hints));
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    struct addrinfo *res = nullptr;
+    if (getaddrinfo(nullptr, service, &hints, &res) != 0 || !res)
+        return -1;
+    int fd = -1;
+    for (struct addrinfo *ai = res; ai && fd < 0; ai = ai->ai_next)
+    {
+        int s = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
+        if (s < 0)
+            continue;
+        int one = 1;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        struct sockaddr_in6 any6;
+        const struct sockaddr *addr = ai->ai_addr;
+        socklen_t addr_len = ai->ai_addrlen;
+        if (ai->ai_family == AF_INET6)
+        {
+            // One listener for both families: IPv4 peers arrive as mapped addresses.
+            int zero = 0;
+            setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof(zero));
+            std::memset(&any6, 0, sizeof(any6));
+            any6.sin6_family = AF_INET6;
+            any6.sin6_port = htons(port);
+            any6.sin6_addr = in6addr_any;
+            addr = (const struct sockaddr *)&any6;
+            addr_len = sizeof(any6);
+        }
+        if (bind(s, addr, addr_len) == 0 && listen(s, 1024) == 0)
+            fd = s;
+        else
+            close(s);
+    }
+    freeaddrinfo(res);
+    return fd;
+}
+
+bool connect_to(netplay_t *netplay, const char *server, uint16_t port)
+{
+    char service[8];
+    std::snprintf(service, sizeof(service), "%hu", port);
+    struct addrinfo hints;
+    std::memset(&hints, 0, sizeof(hints));
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    struct addrinfo *res = nullptr;
+    if (getaddrinfo(server, service, &hints, &res) != 0 || !res)
+        return false;
+    netplay_connection *conn = &netplay->own_connection;
+    bool ok = false;
+    for (struct addrinfo *ai = res; ai && !ok; ai = ai->ai_next)
+    {
+        int s = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
+        if (s < 0)
+            continue;
+        if (connect(s, ai->ai_addr, ai->ai_addrlen) == 0)
+        {
+            conn->active = true;
+            conn->fd = s;
+            std::memset(&conn->address, 0, sizeof(conn->address));
+            ok = true;
+        }
+        else
+            close(s);
+    }
+    freeaddrinfo(res);
+    if (!ok)
+        log_error("Failed to set up netplay sockets.\n");
+    return ok;
+}
+
+} // namespace
+
+bool netplay_buffer_init(netplay_buffer *buf, size_t capacity)
+{
+    std::memset(buf, 0, sizeof(*buf));
+    buf->data = (uint8_t *)std::malloc(capacity ? capacity : 1);
+    if (!buf->data)
+        return false;
+    buf->capacity = capacity;
+    return true;
+}
+
+void netplay_buffer_free(netplay_buffer *buf)
+{
+    std::free(buf->data);
+    std::memset(buf, 0, sizeof(*buf));
+}
+
+size_t netplay_buffer_held(const netplay_buffer *buf)
+{
+    if (buf->end >= buf->start)
+        return buf->end - buf->start;
+    return buf->capacity - buf->start + buf->end;
+}
+
+bool netplay_buffer_send(netplay_buffer *buf, int fd, const void *bytes, size_t len)
+{
+    if (buffer_free(buf) < len)
+    {
+        if (!netplay_buffer_flush(buf, fd, true))
+            return false;
+        if (buffer_free(buf) < len)
+            // Larger than the whole ring: straight to the socket.
+            return send_blocking(fd, (const uint8_t *)bytes, len);
+    }
+    if (len == 0)
+        return true;
+    const uint8_t *p = (const uint8_t *)bytes;
+    size_t first = buf->capacity - buf->end;
+    if (first > len)
+        first = len;
+    std::memcpy(buf->data + buf->end, p, first);
+    if (first < len)
+        std::memcpy(buf->data, p + first, len - first);
+    buf->end = (buf->end + len) % buf->capacity;
+    return true;
+}
+
+bool netplay_buffer_flush(netplay_buffer *buf, int fd, bool block)
+{
+    while (buf->start != buf->end)
+    {
+        size_t stop = buf->end > buf->start ? buf->end : buf->capacity;
+        size_t len = stop - buf->start;
+        if (block)
+        {
+            if (!send_blocking(fd, buf->data + buf->start, len))
+                return false;
+            buf->start = stop % buf->capacity;
+            continue;
+        }
+        int64_t sent = socket_send_all(fd, buf->data + buf->start, len);
+        if (sent < 0)
+            return false;
+        buf->start = (buf->start + (size_t)sent) % buf->capacity;
+        if ((size_t)sent < len)
+            return true;
+    }
+    buf->start = buf->end = 0;
+    return true;
+}
+
+ptrdiff_t netplay_buffer_recv(netplay_buffer *buf, int fd, void *dst, size_t len)
+{
+    if (buf->capacity == 0)
+        return -1;
+    ptrdiff_t got;
+    if (buf->end < buf->start)
+    {
+        got = recv_part(buf, fd, buf->end, buf->start - 1);
+        if (got < 0)
+            return -1;
+        buf->end += (size_t)got;
+    }
+    else
+    {
+        size_t limit = buf->start == 0 ? buf->capacity - 1 : buf->capacity;
+        got = recv_part(buf, fd, buf->end, limit);
+        if (got < 0)
+            return -1;
+        buf->end += (size_t)got;
+        if (buf->end == buf->capacity)
+        {
+            buf->end = 0;
+            if (buf->start > 1)
+            {
+                got = recv_part(buf, fd, 0, buf->start - 1);
+                if (got < 0)
+                    return -1;
+                buf->end = (size_t)got;
+            }
+        }
+    }
+
+    uint8_t *out = (uint8_t *)dst;
+    size_t copied = 0;
+    while (copied < len && buf->read != buf->end)
+    {
+        size_t stop = buf->end > buf->read ? buf->end : buf->capacity;
+        size_t n = stop - buf->read;
+        if (n > len - copied)
+            n = len - copied;
+        std::memcpy(out + copied, buf->data + buf->read, n);
+        copied += n;
+        buf->read += n;
+        if (buf->read == buf->capacity)
+            buf->read = 0;
+    }
+    return (ptrdiff_t)copied;
+}
+
+bool netplay_buffer_resize(netplay_buffer *buf, size_t capacity)
+{
+    size_t held = netplay_buffer_held(buf);
+    if (capacity <= held)
+        return false;
+    uint8_t *data = (uint8_t *)std::malloc(capacity);
+    if (!data)
+        return false;
+    size_t read_distance = buf->read >= buf->start ? buf->read - buf->start : buf->capacity - buf->start + buf->read;
+    size_t first = buf->end >= buf->start ? held : buf->capacity - buf->start;
+    if (held)
+    {
+        std::memcpy(data, buf->data + buf->start, first);
+        if (first < held)
+            std::memcpy(data + first, buf->data, held - first);
+    }
+    std::free(buf->data);
+    buf->data = data;
+    buf->capacity = capacity;
+    buf->start = 0;
+    buf->end = held;
+    buf->read = read_distance;
+    return true;
+}
+
+netplay_recv_result netplay_recv_exact(netplay_connection *conn, void *dst, size_t len)
+{
+    ptrdiff_t n = netplay_buffer_recv(&conn->recv_buf, conn->fd, dst, len);
+    if (n < 0)
+        return NETPLAY_RECV_ERROR;
+    return (size_t)n < len ? NETPLAY_RECV_SHORT : NETPLAY_RECV_OK;
+}
+
+void netplay_recv_reset(netplay_connection *conn)
+{
+    conn->recv_buf.read = conn->recv_buf.start;
+}
+
+void netplay_recv_flush(netplay_connection *conn)
+{
+    conn->recv_buf.start = conn->recv_buf.read;
+}
+
+bool netplay_size_buffers(netplay_t *netplay)
+{
+    netplay->packet_buffer_size = netplay->zbuffer_size + 960;
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *conn = &netplay->connections[i];
+        if (!conn->active)
+            continue;
+        if (!conn->send_buf.data)
+        {
+            if (!netplay_buffer_init(&conn->send_buf, netplay->packet_buffer_size))
+                return false;
+            if (!netplay_buffer_init(&conn->recv_buf, netplay->packet_buffer_size))
+                return false;
+        }
+        else if (!netplay_buffer_resize(&conn->send_buf, netplay->packet_buffer_size) ||
+                 !netplay_buffer_resize(&conn->recv_buf, netplay->packet_buffer_size))
+            return false;
+    }
+    return true;
+}
+
+bool netplay_init_tcp(netplay_t *netplay, const char *server, uint16_t port)
+{
+    if (server)
+        return connect_to(netplay, server, port);
+    int fd = listen_on(AF_INET6, port);
+    if (fd < 0)
+        fd = listen_on(AF_INET, port);
+    if (fd < 0)
+    {
+        log_error("Failed to set up netplay sockets.\n");
+        return false;
+    }
+    netplay->listen_fd = fd;
+    return true;
+}
+
+uint32_t netplay_connection_client(const netplay_t *netplay, const netplay_connection *conn)
+{
+    if (!netplay->hosting || conn == &netplay->own_connection)
+        return 0;
+    return (uint32_t)(conn - netplay->connections) + 1;
+}
+
+bool netplay_accept_client(netplay_t *netplay)
+{
+    if (netplay->listen_fd < 0)
+        return false;
+    struct pollfd pfd = {netplay->listen_fd, POLLIN, 0};
+    if (poll(&pfd, 1, 0) <= 0 || !(pfd.revents & POLLIN))
+        return false;
+
+    struct sockaddr_storage addr;
+    socklen_t addr_len = sizeof(addr);
+    int fd = accept(netplay->listen_fd, (struct sockaddr *)&addr, &addr_len);
+    if (fd < 0)
+    {
+        log_error("%s\n", host_msg(HOST_MSG_NO_ID, "Failed to initialize netplay."));
+        return false;
+    }
+    if (!socket_set_nonblock(fd, true))
+    {
+        close(fd);
+        return false;
+    }
+
+    size_t slot = netplay->connection_count;
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        const netplay_connection *c = &netplay->connections[i];
+        if (!c->active && c->mode != NETPLAY_CONN_LEAVING)
+        {
+            slot = i;
+            break;
+        }
+    }
+    // Client numbers are slot index + 1 and end at 31.
+    if (slot >= NETPLAY_MAX_CLIENTS - 1)
+    {
+        log_warn("[netplay] The netplay server is full; a connection was refused.\n");
+        close(fd);
+        return false;
+    }
+    if (slot == netplay->connection_count)
+    {
+        size_t count = netplay->connection_count ? netplay->connection_count * 2 : 1;
+        if (count > NETPLAY_MAX_CLIENTS - 1)
+            count = NETPLAY_MAX_CLIENTS - 1;
+        netplay_connection *grown =
+            (netplay_connection *)std::realloc(netplay->connections, count * sizeof(netplay_connection));
+        if (!grown)
+        {
+            close(fd);
+            return false;
+        }
+        std::memset(grown + netplay->connection_count, 0,
+                    (count - netplay->connection_count) * sizeof(netplay_connection));
+        netplay->connections = grown;
+        netplay->connection_count = count;
+    }
+
+    netplay_connection *conn = &netplay->connections[slot];
+    std::memset(conn, 0, sizeof(*conn));
+    conn->active = true;
+    conn->fd = fd;
+    std::memcpy(&conn->address, &addr, sizeof(addr));
+    conn->mode = NETPLAY_CONN_AWAIT_HEADER;
+    if (!netplay_buffer_init(&conn->send_buf, netplay->packet_buffer_size) ||
+        !netplay_buffer_init(&conn->recv_buf, netplay->packet_buffer_size))
+    {
+        netplay_buffer_free(&conn->send_buf);
+        netplay_buffer_free(&conn->recv_buf);
+        conn->active = false;
+        conn->mode = NETPLAY_CONN_NONE;
+        close(fd);
+        return false;
+    }
+    if (!netplay_send_header(netplay, conn))
+        netplay_hangup(netplay, conn);
+    return true;
+}
+
+void netplay_hangup(netplay_t *netplay, netplay_connection *conn)
+{
+    if (!netplay || !conn || !conn->active)
+        return;
+
+    char text[128];
+    if (!netplay->hosting)
+    {
+        std::snprintf(text, sizeof(text), "%s", host_msg(HOST_MSG_NO_ID, "Netplay disconnected"));
+        netplay->connected = false;
+    }
+    else if (conn->nick[0])
+        std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "\"%s\" has disconnected"), conn->nick);
+    else
+        std::snprintf(text, sizeof(text), "%s", host_msg(HOST_MSG_NO_ID, "A netplay client has disconnected"));
+    show_message(text);
+
+    close(conn->fd);
+    conn->fd = -1;
+    conn->active = false;
+    netplay_buffer_free(&conn->send_buf);
+    netplay_buffer_free(&conn->recv_buf);
+
+    if (netplay->hosting)
+    {
+        if (conn->mode == NETPLAY_CONN_SLAVE || conn->mode == NETPLAY_CONN_PLAYER)
+        {
+            uint32_t client = netplay_connection_client(netplay, conn);
+            conn->mode = NETPLAY_CONN_LEAVING;
+            conn->leave_frame = netplay->received_frame[client];
+            netplay->player_mask &= ~(1u << client);
+            netplay->slave_mask &= ~(1u << client);
+            netplay->client_devices[client] = 0;
+            for (uint32_t d = 0; d < NETPLAY_MAX_DEVICES; d++)
+                netplay->device_clients[d] &= ~(1u << client);
+        }
+        else
+            conn->mode = NETPLAY_CONN_NONE;
+    }
+    else
+    {
+        uint32_t self = 1u << netplay->self_client;
+        netplay->player_mask &= self;
+        netplay->local_mode = NETPLAY_CONN_NONE;
+        for (uint32_t c = 0; c < NETPLAY_MAX_CLIENTS; c++)
+            if (c != netplay->self_client)
+                netplay->client_devices[c] = 0;
+        for (uint32_t d = 0; d < NETPLAY_MAX_DEVICES; d++)
+            netplay->device_clients[d] &= self;
+        netplay->stall = NETPLAY_STALL_NONE;
+    }
+
+    if (conn->paused)
+        netplay_peer_resumed(netplay, conn);
+}

@@ -1,0 +1,267 @@
+// The per-frame poll of a netplay session: capture the local input, read every peer's commands,
+// resolve the input of the frame to run, keep the input latency in range, and enter, leave and
+// time out stalls.
+#include "netplay/netplay_private.h"
+
+#include <poll.h>
+
+#include <features/features_cpu.h>
+#include <log/log.h>
+
+namespace
+{
+
+const uint64_t SERVER_STALL_TIMEOUT_US = 5000000;
+const uint64_t CLIENT_STALL_TIMEOUT_US = 10000000;
+const uint32_t MAX_READ_PASSES = 64;
+
+uint64_t now_usec(void)
+{
+    return (uint64_t)cpu_features_get_time_usec();
+}
+
+void hangup_all(netplay_t *netplay)
+{
+    for (size_t i = 0; i < netplay->connection_count; i++)
+        netplay_hangup(netplay, &netplay->connections[i]);
+}
+
+bool any_active(const netplay_t *netplay)
+{
+    for (size_t i = 0; i < netplay->connection_count; i++)
+        if (netplay->connections[i].active)
+            return true;
+    return false;
+}
+
+// One pass over every active connection; true when some command was executed.
+bool read_pass(netplay_t *netplay)
+{
+    bool had_input = false;
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *conn = &netplay->connections[i];
+        if (conn->active && !netplay_get_cmd(netplay, conn, &had_input))
+            netplay_hangup(netplay, conn);
+    }
+    return had_input;
+}
+
+void adjust_latency(netplay_t *netplay, const netplay_poll_settings *settings)
+{
+    if (netplay->frame_run_time_avg == 0 && !netplay->stateless)
+        return;
+    int64_t capacity = netplay->frame_run_time_avg ? (int64_t)(16666 / netplay->frame_run_time_avg) : 0;
+    int64_t low = (int64_t)settings->latency_frames_min;
+    if (settings->run_ahead_enabled)
+        low -= (int64_t)settings->run_ahead_frames;
+    int64_t high = low + (int64_t)settings->latency_frames_range;
+    int64_t ahead = (int64_t)netplay->run_frame - (int64_t)netplay->complete_frame;
+    if (ahead < 0)
+        ahead = 0;
+    int64_t latency = netplay->latency_frames;
+    if (!netplay->stateless)
+    {
+        int64_t margin = capacity < 3 ? 0 : capacity - 2;
+        if (latency < low || (ahead > margin && latency < high))
+            latency++;
+        else if (latency > high || (ahead + 2 < margin && latency > low))
+            latency--;
+    }
+    else
+    {
+        int64_t complete = netplay->complete_frame;
+        int64_t run = netplay->run_frame;
+        if (latency < low || (complete == run + 1 && latency < high))
+            latency++;
+        else if (latency > high || (complete > run + 2 && latency > low))
+            latency--;
+    }
+    netplay->latency_frames = (int32_t)latency;
+}
+
+void leave_stall(netplay_t *netplay)
+{
+    switch (netplay->stall)
+    {
+    case NETPLAY_STALL_AHEAD:
+        if (netplay->local_frame < netplay->complete_frame + 58)
+        {
+            netplay->stall = NETPLAY_STALL_NONE;
+            for (size_t i = 0; i < netplay->connection_count; i++)
+                if (netplay->connections[i].active)
+                    netplay->connections[i].stall = NETPLAY_STALL_NONE;
+        }
+        break;
+    case NETPLAY_STALL_AWAIT_HOST:
+        if (netplay->local_mode == NETPLAY_CONN_PLAYER || netplay->local_frame < netplay->complete_frame)
+            netplay->stall = NETPLAY_STALL_NONE;
+        break;
+    case NETPLAY_STALL_LATENCY:
+        netplay->stall = NETPLAY_STALL_NONE;
+        break;
+    case NETPLAY_STALL_HOST_ORDER:
+    {
+        netplay_connection *conn = netplay->connection_count ? &netplay->connections[0] : nullptr;
+        if (!conn || conn->stall_frames <= 0)
+        {
+            netplay->stall = NETPLAY_STALL_NONE;
+            if (conn)
+                conn->stall = NETPLAY_STALL_NONE;
+        }
+        else
+            conn->stall_frames--;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void enter_stall(netplay_t *netplay)
+{
+    if (netplay->local_mode == NETPLAY_CONN_PLAYER && netplay->player_mask &&
+        netplay->local_frame < (uint32_t)netplay->latency_frames + netplay->run_frame)
+    {
+        netplay->stall = NETPLAY_STALL_LATENCY;
+        netplay->stall_since = 0;
+    }
+    if (netplay->local_frame >= netplay->complete_frame + 60)
+    {
+        netplay->stall = NETPLAY_STALL_AHEAD;
+        netplay->stall_since = now_usec();
+        if (netplay->hosting)
+        {
+            for (size_t i = 0; i < netplay->connection_count; i++)
+            {
+                netplay_connection *conn = &netplay->connections[i];
+                uint32_t client = netplay_connection_client(netplay, conn);
+                if (conn->active && conn->mode == NETPLAY_CONN_PLAYER &&
+                    (netplay->player_mask & (1u << client)) &&
+                    netplay->received_frame[client] <= netplay->complete_frame)
+                {
+                    conn->stall = NETPLAY_STALL_AHEAD;
+                    conn->stall_since = netplay->stall_since;
+                }
+            }
+        }
+    }
+    if (!netplay->hosting &&
+        (netplay->local_mode == NETPLAY_CONN_SPECTATOR || netplay->local_mode == NETPLAY_CONN_SLAVE) &&
+        netplay->complete_frame <= netplay->local_frame)
+    {
+        netplay->stall = NETPLAY_STALL_AWAIT_HOST;
+        netplay->stall_since = now_usec();
+    }
+}
+
+void check_timeout(netplay_t *netplay)
+{
+    if (netplay->stall_since == 0)
+        return;
+    uint64_t now = now_usec();
+    if (netplay->paused_remote)
+    {
+        netplay->stall_since = now;
+        return;
+    }
+    uint64_t limit = netplay->hosting ? SERVER_STALL_TIMEOUT_US : CLIENT_STALL_TIMEOUT_US;
+    if (now - netplay->stall_since < limit)
+        return;
+    if (!netplay->hosting)
+    {
+        netplay_hangup(netplay, &netplay->connections[0]);
+        return;
+    }
+    bool hung_up = false;
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *conn = &netplay->connections[i];
+        if (conn->active && conn->mode == NETPLAY_CONN_PLAYER && conn->stall)
+        {
+            netplay_hangup(netplay, conn);
+            hung_up = true;
+        }
+    }
+    if (hung_up)
+        netplay->stall = NETPLAY_STALL_NONE;
+}
+
+} // namespace
+
+int netplay_wait_for_input(netplay_t *netplay)
+{
+    if (netplay->connection_count == 0 || !any_active(netplay))
+        return 0;
+    netplay->wait_passes = 0;
+    // Every executed command starts the count of silent passes again, so a peer that keeps
+    // sending everything but the awaited input is bounded separately.
+    for (uint32_t passes = 0; passes < 16 * MAX_READ_PASSES; passes++)
+    {
+        netplay->wait_passes++;
+        bool had_input = read_pass(netplay);
+        netplay_update_complete(netplay);
+        if (netplay->run_frame < netplay->complete_frame)
+            return 0;
+        if (had_input)
+            continue;
+        struct pollfd fds[64];
+        nfds_t n = 0;
+        for (size_t i = 0; i < netplay->connection_count && n < 64; i++)
+            if (netplay->connections[i].active)
+                fds[n++] = {netplay->connections[i].fd, POLLIN, 0};
+        if (n == 0)
+            return 0;
+        if (poll(fds, n, 500) < 0)
+            return -1;
+        log_info("[netplay] Network is stalling at frame %u, count %u of %d ...\n", netplay->run_frame,
+                 netplay->wait_passes, 16);
+        if (netplay->wait_passes > 15 && !netplay->paused_remote)
+            return -1;
+    }
+    return -1;
+}
+
+bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings)
+{
+    if (!netplay_capture_local_input(netplay, input_blocked || netplay->local_frame == 0))
+    {
+        hangup_all(netplay);
+        return false;
+    }
+    if (netplay->local_mode == NETPLAY_CONN_NONE)
+        return true;
+
+    netplay_update_complete(netplay);
+    if (netplay->stateless && netplay->player_mask >= 2 && netplay->run_frame >= netplay->complete_frame)
+    {
+        if (netplay_wait_for_input(netplay) < 0)
+        {
+            hangup_all(netplay);
+            return false;
+        }
+    }
+    else if (any_active(netplay))
+    {
+        // Passes until one reads nothing; a peer cannot hold the frame beyond the bound.
+        netplay->wait_passes = 0;
+        for (uint32_t pass = 0; pass < MAX_READ_PASSES; pass++)
+        {
+            netplay->wait_passes++;
+            if (!read_pass(netplay))
+                break;
+        }
+    }
+
+    netplay_resolve_input(netplay, netplay->run_slot, false);
+    netplay_update_complete(netplay);
+    adjust_latency(netplay, settings);
+
+    leave_stall(netplay);
+    if (netplay->stall == NETPLAY_STALL_NONE)
+        enter_stall(netplay);
+    if (netplay->stall == NETPLAY_STALL_NONE)
+        return true;
+    check_timeout(netplay);
+    return true;
+}

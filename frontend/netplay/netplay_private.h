@@ -1,0 +1,363 @@
+// The netplay instance record, its connections and buffers, the frame ring's slots, and the
+// functions the netplay files call of each other.
+#ifndef QUORVANE_NETPLAY_PRIVATE_H
+#define QUORVANE_NETPLAY_PRIVATE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include <sys/socket.h>
+
+#include "netplay/netplay.h"
+
+#define NETPLAY_PROTOCOL_VERSION 5
+#define NETPLAY_MAX_CLIENTS 32
+#define NETPLAY_MAX_DEVICES 16
+#define NETPLAY_NICK_LEN 32
+#define NETPLAY_PASS_LEN 128
+#define NETPLAY_PASS_HASH_LEN 64
+// The largest INPUT command: its header plus the frame and client words and 16 devices of at
+// most 5 words each.
+#define NETPLAY_INPUT_MAX_WORDS (2 + 2 + NETPLAY_MAX_DEVICES * 5)
+// How long a blocking send waits for the socket to take more bytes before it gives up.
+#define NETPLAY_BLOCKING_SEND_TIMEOUT_MS 5000
+
+enum netplay_cmd
+{
+    NETPLAY_CMD_ACK = 0x0000,
+    NETPLAY_CMD_NAK = 0x0001,
+    NETPLAY_CMD_DISCONNECT = 0x0002,
+    NETPLAY_CMD_INPUT = 0x0003,
+    NETPLAY_CMD_NOINPUT = 0x0004,
+    NETPLAY_CMD_NICK = 0x0020,
+    NETPLAY_CMD_PASSWORD = 0x0021,
+    NETPLAY_CMD_INFO = 0x0022,
+    NETPLAY_CMD_SYNC = 0x0023,
+    NETPLAY_CMD_SPECTATE = 0x0024,
+    NETPLAY_CMD_PLAY = 0x0025,
+    NETPLAY_CMD_MODE = 0x0026,
+    NETPLAY_CMD_MODE_REFUSED = 0x0027,
+    NETPLAY_CMD_CRC = 0x0040,
+    NETPLAY_CMD_REQUEST_SAVESTATE = 0x0041,
+    NETPLAY_CMD_LOAD_SAVESTATE = 0x0042,
+    NETPLAY_CMD_PAUSE = 0x0043,
+    NETPLAY_CMD_RESUME = 0x0044,
+    NETPLAY_CMD_STALL = 0x0045,
+    NETPLAY_CMD_RESET = 0x0046
+};
+
+enum netplay_stall_reason
+{
+    NETPLAY_STALL_NONE = 0,
+    NETPLAY_STALL_AHEAD = 1,
+    NETPLAY_STALL_AWAIT_HOST = 2,
+    NETPLAY_STALL_LATENCY = 3,
+    NETPLAY_STALL_HOST_ORDER = 4,
+    NETPLAY_STALL_NO_PEER = 5
+};
+
+enum netplay_quirk
+{
+    NETPLAY_QUIRK_NO_STATES = 0x01,
+    NETPLAY_QUIRK_NO_TRANSFER = 0x02,
+    NETPLAY_QUIRK_LATE_INIT = 0x04,
+    NETPLAY_QUIRK_ENDIAN = 0x08,
+    NETPLAY_QUIRK_PLATFORM = 0x10
+};
+
+// One direction of a connection: a ring of bytes. On the receive side `start` is the beginning of
+// the command being parsed and `read` how far the parser has taken bytes.
+struct netplay_buffer
+{
+    uint8_t *data;
+    size_t capacity;
+    size_t start;
+    size_t end;
+    size_t read;
+};
+
+struct netplay_connection
+{
+    uint64_t stall_since;
+    struct sockaddr_storage address;
+    netplay_buffer send_buf;
+    netplay_buffer recv_buf;
+    int fd;
+    uint32_t leave_frame;
+    uint32_t compression;
+    int32_t stall_frames;
+    uint32_t salt;
+    int32_t stall;
+    int32_t mode;
+    char nick[NETPLAY_NICK_LEN];
+    bool paused;
+    bool may_play;
+    bool active;
+};
+
+// One input record of a ring frame: `words` input words of one client for one device.
+struct netplay_input_entry
+{
+    netplay_input_entry *next;
+    uint32_t client;
+    uint32_t words;
+    bool in_use;
+    uint32_t *data;
+};
+
+struct netplay_frame
+{
+    netplay_input_entry *merged[NETPLAY_MAX_DEVICES];
+    netplay_input_entry *actual[NETPLAY_MAX_DEVICES];
+    void *state;
+    uint32_t frame;
+    uint32_t crc;
+    netplay_input_entry *predicted[NETPLAY_MAX_DEVICES];
+    bool local_done;
+    bool client_done[NETPLAY_MAX_CLIENTS];
+    bool occupied;
+};
+
+struct trans_stream_backend;
+
+// One compression kind for state transfer: its compressor and decompressor with their streams.
+struct netplay_codec
+{
+    const trans_stream_backend *compression_backend;
+    void *compression_stream;
+    const trans_stream_backend *decompression_backend;
+    void *decompression_stream;
+};
+
+struct netplay_t
+{
+    uint64_t catch_up_timer;
+    uint64_t stall_since;
+    uint64_t frame_run_times[120];
+    uint64_t frame_run_time_sum;
+    uint64_t frame_run_time_avg;
+    netplay_connection own_connection;
+    int listen_fd;
+    uint32_t self_client;
+    netplay_connection *connections;
+    size_t connection_count;
+    uint32_t player_mask;
+    uint32_t slave_mask;
+    uint32_t client_devices[NETPLAY_MAX_CLIENTS];
+    uint32_t device_clients[NETPLAY_MAX_DEVICES];
+    uint32_t self_devices;
+    uint32_t desync_depth;
+    uint32_t device_types[NETPLAY_MAX_DEVICES];
+    core_callbacks frontend_callbacks;
+    netplay_frame *ring;
+    size_t ring_size;
+    netplay_codec plain_codec;
+    netplay_codec zlib_codec;
+    uint64_t state_size;
+    uint8_t *zbuffer;
+    uint64_t zbuffer_size;
+    uint64_t packet_buffer_size;
+    size_t local_slot;
+    uint32_t local_frame;
+    size_t run_slot;
+    uint32_t run_frame;
+    size_t confirmed_slot;
+    uint32_t confirmed_frame;
+    size_t complete_slot;
+    uint32_t complete_frame;
+    size_t received_slot[NETPLAY_MAX_CLIENTS];
+    uint32_t received_frame[NETPLAY_MAX_CLIENTS];
+    size_t host_slot;
+    uint32_t host_frame;
+    size_t resim_slot;
+    uint32_t resim_frame;
+    uint32_t wait_passes;
+    uint32_t frame_run_time_pos;
+    int32_t latency_frames;
+    int32_t crc_interval;
+    uint32_t catch_up_gap;
+    int32_t stall;
+    int32_t local_mode;
+    uint16_t port;
+    uint8_t device_share[NETPLAY_MAX_DEVICES];
+    char nick[NETPLAY_NICK_LEN];
+    bool nat_enabled;
+    bool nat_pending;
+    bool has_keyboard;
+    bool replaying;
+    bool poll_pending;
+    bool rewind_needed;
+    bool reset_pending;
+    uint64_t quirks;
+    bool state_send_pending;
+    bool state_request_sent;
+    bool paused_here;
+    bool paused_remote;
+    bool stateless;
+    bool catching_up;
+    bool crc_seen_match;
+    bool crc_checking;
+    bool hosting;
+    bool connected;
+    // The client's own save RAM, kept while the host's is in use for the session and put back
+    // when the session ends.
+    uint8_t *own_save_ram;
+    size_t own_save_ram_size;
+};
+
+// What the handshake compares and sends of this frontend: its content and core, and the
+// passwords a server asks for. The instance's owner fills it in; tests set it directly.
+struct netplay_local_info
+{
+    uint32_t content_crc;
+    char core_name[NETPLAY_NICK_LEN];
+    char core_version[NETPLAY_NICK_LEN];
+    const char *password;
+    const char *spectate_password;
+    bool start_as_spectator;
+    // Serialises the running core into `size` bytes, or loads such a state; false when it cannot.
+    bool (*serialize)(void *data, size_t size);
+    bool (*unserialize)(const void *data, size_t size);
+    // Runs one core frame, or resets the core.
+    void (*run_core)(void);
+    void (*reset_core)(void);
+    // The running core's save RAM (null and 0 when it has none) and its port devices.
+    void *(*save_ram)(size_t *size);
+    void (*set_port_device)(unsigned port, unsigned type);
+    // Asks the user for the host's password; the answer goes to netplay_handshake_password. False
+    // when no prompt can be shown.
+    bool (*ask_password)(netplay_t *netplay, netplay_connection *conn);
+};
+netplay_local_info *netplay_local_info_get(void);
+
+// Buffers and sockets.
+bool netplay_buffer_init(netplay_buffer *buf, size_t capacity);
+void netplay_buffer_free(netplay_buffer *buf);
+size_t netplay_buffer_held(const netplay_buffer *buf);
+bool netplay_buffer_send(netplay_buffer *buf, int fd, const void *bytes, size_t len);
+bool netplay_buffer_flush(netplay_buffer *buf, int fd, bool block);
+ptrdiff_t netplay_buffer_recv(netplay_buffer *buf, int fd, void *dst, size_t len);
+bool netplay_buffer_resize(netplay_buffer *buf, size_t capacity);
+// Takes exactly `len` bytes of the command being parsed: all of them, too few so far (the caller
+// rewinds and waits), or a receive error.
+enum netplay_recv_result
+{
+    NETPLAY_RECV_OK,
+    NETPLAY_RECV_SHORT,
+    NETPLAY_RECV_ERROR
+};
+netplay_recv_result netplay_recv_exact(netplay_connection *conn, void *dst, size_t len);
+// The parser gives back what it read of an incomplete command, or consumes a finished one.
+void netplay_recv_reset(netplay_connection *conn);
+void netplay_recv_flush(netplay_connection *conn);
+bool netplay_size_buffers(netplay_t *netplay);
+bool netplay_init_tcp(netplay_t *netplay, const char *server, uint16_t port);
+bool netplay_accept_client(netplay_t *netplay);
+void netplay_hangup(netplay_t *netplay, netplay_connection *conn);
+// A connection's client number: its slot index + 1 on the server, 0 for the client's own link.
+uint32_t netplay_connection_client(const netplay_t *netplay, const netplay_connection *conn);
+
+// Commands.
+bool netplay_send_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, const void *payload,
+                      size_t size);
+void netplay_send_cmd_all(netplay_t *netplay, netplay_connection *except, uint32_t cmd, const void *payload,
+                          size_t size);
+void netplay_flush_all(netplay_t *netplay, netplay_connection *except);
+bool netplay_send_nak(netplay_t *netplay, netplay_connection *conn);
+bool netplay_get_cmd(netplay_t *netplay, netplay_connection *conn, bool *had_input);
+bool netplay_send_input_frame(netplay_t *netplay, netplay_frame *frame, netplay_connection *only,
+                              netplay_connection *except, uint32_t client, bool slave);
+bool netplay_send_local_input(netplay_t *netplay, netplay_connection *conn);
+bool netplay_send_stall(netplay_t *netplay, netplay_connection *conn, uint32_t frames);
+// PAUSE and RESUME from a peer (payload size as received); false: hang the connection up.
+bool netplay_handle_pause(netplay_t *netplay, netplay_connection *conn, uint32_t size, bool *incomplete);
+bool netplay_handle_resume(netplay_t *netplay, netplay_connection *conn, uint32_t size);
+// A paused peer resumed or went away.
+void netplay_peer_resumed(netplay_t *netplay, netplay_connection *conn);
+
+// The connection header and the handshake.
+uint32_t netplay_impl_magic(void);
+uint32_t netplay_platform_magic(void);
+uint32_t netplay_new_salt(void);
+// The 64 lowercase hex digits of SHA-256 over "%08X" of the salt followed by the password.
+void netplay_password_hash(char out[NETPLAY_PASS_HASH_LEN + 1], uint32_t salt, const char *password);
+bool netplay_send_header(netplay_t *netplay, netplay_connection *conn);
+// One handshake step of a connection below the connected modes.
+bool netplay_handshake(netplay_t *netplay, netplay_connection *conn, bool *had_input);
+bool netplay_handshake_password(netplay_t *netplay, netplay_connection *conn, const char *password);
+// Puts the client's own save RAM back after the host's was used for the session.
+void netplay_restore_save_ram(netplay_t *netplay);
+
+// The frame ring.
+size_t netplay_next_slot(const netplay_t *netplay, size_t slot);
+size_t netplay_prev_slot(const netplay_t *netplay, size_t slot);
+uint32_t netplay_expected_input_size(const netplay_t *netplay, uint32_t devices);
+uint32_t netplay_device_words(uint32_t type);
+bool netplay_frame_prepare(netplay_t *netplay, netplay_frame *frame, uint32_t frame_num);
+void netplay_frame_free(netplay_t *netplay, netplay_frame *frame);
+// The client's entry for the device with that many words: the one it has, or a free one of that
+// size taken for it, or a new one; null when an in-use entry of the client has another size or
+// memory runs out.
+netplay_input_entry *netplay_input_entry_take(netplay_input_entry **list, uint32_t client, uint32_t words);
+netplay_input_entry *netplay_input_entry_find(netplay_input_entry *list, uint32_t client, uint32_t words);
+void netplay_update_complete(netplay_t *netplay);
+
+void netplay_jump_to_local(netplay_t *netplay);
+
+// Input: capture of this frontend's input, merging several players' input for one device, and
+// the answers to the core's input queries.
+// The key index (1-136) of a key code, 0 when the code carries no netplay key.
+uint32_t netplay_key_index(unsigned code);
+bool netplay_capture_local_input(netplay_t *netplay, bool input_blocked);
+netplay_input_entry *netplay_find_client_input(netplay_t *netplay, netplay_frame *frame, uint32_t device,
+                                               uint32_t client);
+bool netplay_resolve_input(netplay_t *netplay, size_t slot, bool resim);
+int16_t netplay_input_state_lookup(netplay_t *netplay, unsigned port, unsigned device, unsigned index,
+                                   unsigned id);
+
+// State transfer, resets and CRC checks.
+// Gives the codec slot of that compression kind (1: zlib, 0: plain) its streams on first use.
+bool netplay_codec_prepare(netplay_t *netplay, uint32_t compression);
+void netplay_codec_free(netplay_codec *codec);
+// Takes the core's state size: the compression scratch space, every ring frame's state buffer
+// and the connections' buffers follow it.
+bool netplay_init_state_buffers(netplay_t *netplay, size_t state_size);
+uint32_t netplay_state_crc(const netplay_t *netplay, const netplay_frame *frame);
+bool netplay_send_state_to(netplay_t *netplay, const void *state, size_t size, uint32_t compression);
+bool netplay_send_crc(netplay_t *netplay, netplay_frame *frame);
+bool netplay_request_state(netplay_t *netplay);
+void netplay_check_frame_crc(netplay_t *netplay, netplay_frame *frame);
+// The receive side of LOAD_SAVESTATE, RESET, CRC and REQUEST_SAVESTATE. The result is the
+// command's outcome: 1 done, 0 incomplete (rewind and wait), -1 refused (hang up).
+int netplay_handle_state_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size);
+
+// The per-frame poll of the peers: local input, their commands, input latency and stalls.
+struct netplay_poll_settings
+{
+    unsigned latency_frames_min;
+    unsigned latency_frames_range;
+    bool run_ahead_enabled;
+    unsigned run_ahead_frames;
+};
+bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings);
+// Stateless mode's wait for the input of the frame to run: 0 once it is there (or with nobody
+// to wait for), -1 when the peers stay silent.
+int netplay_wait_for_input(netplay_t *netplay);
+
+// The synchronisation around each core frame: before it, the frame's state and the poll; after
+// it, the cursors advance and frames whose input turned out different are replayed.
+bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings);
+void netplay_sync_post_frame(netplay_t *netplay, bool stalled);
+
+// The per-frame halves reached through NETPLAY_CTL_PRE_FRAME and NETPLAY_CTL_POST_FRAME. The
+// pre-frame's result says whether the core runs this frame; `lost` says the client's connection
+// is gone, so that the caller ends netplay.
+bool netplay_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings, bool *lost);
+void netplay_post_frame(netplay_t *netplay, bool *lost);
+
+// Creation and release of an instance without a core or a settings record behind it, for the
+// parts that need only the sockets, buffers and ring.
+netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *nick, uint64_t quirks);
+void netplay_instance_free(netplay_t *netplay);
+
+#endif

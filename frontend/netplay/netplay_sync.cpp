@@ -1,0 +1,261 @@
+// Synchronisation around each core frame: the frame's state is taken before it runs, and after it
+// the confirmed cursor walks up to the complete one; a frame whose merged input changed is
+// replayed from its state up to the present.
+#include "netplay/netplay_private.h"
+
+#include <cstring>
+
+#include <features/features_cpu.h>
+#include <log/log.h>
+
+#include "quorvane/autosave.h"
+
+namespace
+{
+
+void run_core_frame(void)
+{
+    netplay_local_info *info = netplay_local_info_get();
+    if (!info->run_core)
+        return;
+    autosave_lock();
+    info->run_core();
+    autosave_unlock();
+}
+
+bool serialize_into(netplay_t *netplay, netplay_frame *frame)
+{
+    netplay_local_info *info = netplay_local_info_get();
+    return frame->state && netplay->state_size && info->serialize &&
+           info->serialize(frame->state, netplay->state_size);
+}
+
+void replay(netplay_t *netplay)
+{
+    netplay_local_info *info = netplay_local_info_get();
+    netplay->replaying = true;
+    if (netplay->has_keyboard)
+    {
+        // The core sees the previous frame's keys once more before the state goes back.
+        netplay->resim_slot = netplay_prev_slot(netplay, netplay->resim_slot);
+        run_core_frame();
+        netplay->resim_slot = netplay_next_slot(netplay, netplay->resim_slot);
+    }
+    netplay_frame *start = &netplay->ring[netplay->resim_slot];
+    if (!start->state || !info->unserialize || !info->unserialize(start->state, netplay->state_size))
+        log_error("Netplay savestate loading failed: Prepare for desync!\n");
+    // Bounded by the ring: the run cursor is at most a ring's length ahead.
+    for (size_t n = 0; netplay->resim_frame < netplay->run_frame && n < netplay->ring_size; n++)
+    {
+        uint64_t begin = (uint64_t)cpu_features_get_time_usec();
+        netplay_frame *frame = &netplay->ring[netplay->resim_slot];
+        if (frame->state)
+            std::memset(frame->state, 0, netplay->state_size);
+        serialize_into(netplay, frame);
+        if (netplay->resim_frame < netplay->complete_frame)
+            netplay_check_frame_crc(netplay, frame);
+        netplay_resolve_input(netplay, netplay->resim_slot, true);
+        run_core_frame();
+        netplay->resim_slot = netplay_next_slot(netplay, netplay->resim_slot);
+        netplay->resim_frame++;
+        uint64_t elapsed = (uint64_t)cpu_features_get_time_usec() - begin;
+        netplay->frame_run_time_sum -= netplay->frame_run_times[netplay->frame_run_time_pos];
+        netplay->frame_run_times[netplay->frame_run_time_pos] = elapsed;
+        netplay->frame_run_time_sum += elapsed;
+        netplay->frame_run_time_pos = (netplay->frame_run_time_pos + 1) % 120;
+    }
+    netplay->frame_run_time_avg = netplay->frame_run_time_sum / 120;
+    if (netplay->complete_frame < netplay->run_frame)
+    {
+        netplay->confirmed_slot = netplay->complete_slot;
+        netplay->confirmed_frame = netplay->complete_frame;
+    }
+    else
+    {
+        netplay->confirmed_slot = netplay->run_slot;
+        netplay->confirmed_frame = netplay->run_frame;
+    }
+    netplay->replaying = false;
+    netplay->rewind_needed = false;
+}
+
+void request_stalls(netplay_t *netplay)
+{
+    if (!netplay->hosting)
+        return;
+    uint32_t hi = netplay->complete_frame;
+    for (uint32_t c = 0; c < NETPLAY_MAX_CLIENTS; c++)
+        if ((netplay->player_mask & (1u << c)) && netplay->received_frame[c] > hi)
+            hi = netplay->received_frame[c];
+    if (netplay->local_frame + 3 >= hi)
+        return;
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *conn = &netplay->connections[i];
+        uint32_t c = netplay_connection_client(netplay, conn);
+        if (!conn->active || conn->mode != NETPLAY_CONN_PLAYER)
+            continue;
+        if (netplay->received_frame[c] > netplay->local_frame + 3 &&
+            (int64_t)conn->stall_frames + 120 < (int64_t)netplay->local_frame)
+        {
+            conn->stall_frames = (int32_t)netplay->local_frame;
+            if (!netplay_send_stall(netplay, conn, netplay->received_frame[c] - netplay->local_frame + 1))
+                netplay_hangup(netplay, conn);
+        }
+    }
+}
+
+} // namespace
+
+bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings)
+{
+    netplay_frame *frame = &netplay->ring[netplay->run_slot];
+    if (netplay_frame_prepare(netplay, frame, netplay->run_frame))
+    {
+        if (frame->state)
+            std::memset(frame->state, 0, netplay->state_size);
+        if (!(netplay->quirks & NETPLAY_QUIRK_LATE_INIT) && netplay->run_frame != 0)
+        {
+            if ((netplay->quirks & NETPLAY_QUIRK_NO_STATES) || !serialize_into(netplay, frame))
+            {
+                netplay->quirks |= NETPLAY_QUIRK_NO_STATES;
+                netplay->stateless = true;
+            }
+            else if (netplay->state_send_pending && netplay->stall == NETPLAY_STALL_NONE && !netplay->paused_remote)
+            {
+                if (netplay->run_slot != netplay->local_slot)
+                {
+                    netplay_frame *local = &netplay->ring[netplay->local_slot];
+                    if (local->state)
+                        std::memcpy(local->state, frame->state, netplay->state_size);
+                    netplay->run_slot = netplay->local_slot;
+                    netplay->run_frame = netplay->local_frame;
+                    frame = local;
+                }
+                netplay_savestate_info info = {frame->state, (size_t)netplay->state_size};
+                netplay_load_savestate(netplay, &info, false);
+                netplay->state_send_pending = false;
+            }
+        }
+        if (netplay->run_frame != 0 && (netplay->quirks & (NETPLAY_QUIRK_NO_STATES | NETPLAY_QUIRK_NO_TRANSFER)) &&
+            (netplay->connection_count == 0 || !netplay->connections[0].active ||
+             netplay->connections[0].mode < NETPLAY_CONN_CONNECTED))
+            netplay->stall = NETPLAY_STALL_NO_PEER;
+    }
+    if (netplay->hosting)
+        netplay_accept_client(netplay);
+    netplay->poll_pending = true;
+    if (!(netplay->replaying && netplay->connected))
+    {
+        netplay->poll_pending = false;
+        netplay_poll(netplay, input_blocked, settings);
+    }
+    return netplay->stall != NETPLAY_STALL_NO_PEER;
+}
+
+void netplay_sync_post_frame(netplay_t *netplay, bool stalled)
+{
+    if (!stalled || netplay->stall == NETPLAY_STALL_LATENCY)
+    {
+        if (!stalled)
+        {
+            netplay->run_slot = netplay_next_slot(netplay, netplay->run_slot);
+            netplay->run_frame++;
+        }
+        if (netplay->local_frame < netplay->run_frame + (uint32_t)netplay->latency_frames)
+        {
+            netplay->local_slot = netplay_next_slot(netplay, netplay->local_slot);
+            netplay->local_frame++;
+        }
+    }
+
+    if ((netplay->hosting && netplay->player_mask < 2) || netplay->local_mode < NETPLAY_CONN_CONNECTED ||
+        netplay->desync_depth > 0)
+    {
+        netplay->confirmed_slot = netplay->local_slot;
+        netplay->confirmed_frame = netplay->local_frame;
+        netplay->catching_up = false;
+        return;
+    }
+
+    if (netplay->reset_pending)
+    {
+        netplay_local_info *info = netplay_local_info_get();
+        if (info->reset_core)
+            info->reset_core();
+        netplay->reset_pending = false;
+    }
+
+    bool needs_replay = netplay->rewind_needed;
+    if (needs_replay)
+    {
+        netplay->resim_slot = netplay->confirmed_slot;
+        netplay->resim_frame = netplay->confirmed_frame;
+    }
+    else
+    {
+        bool changed = false;
+        for (size_t n = 0; netplay->confirmed_frame < netplay->complete_frame &&
+                           netplay->confirmed_frame < netplay->run_frame && n < netplay->ring_size;
+             n++)
+        {
+            if (netplay_resolve_input(netplay, netplay->confirmed_slot, true))
+            {
+                changed = true;
+                break;
+            }
+            netplay_check_frame_crc(netplay, &netplay->ring[netplay->confirmed_slot]);
+            netplay->confirmed_slot = netplay_next_slot(netplay, netplay->confirmed_slot);
+            netplay->confirmed_frame++;
+        }
+        netplay->resim_slot = netplay->confirmed_slot;
+        netplay->resim_frame = netplay->confirmed_frame;
+        if (!changed)
+            for (size_t n = 0; netplay->resim_frame < netplay->run_frame && n < netplay->ring_size &&
+                               !netplay_resolve_input(netplay, netplay->resim_slot, true);
+                 n++)
+            {
+                netplay->resim_slot = netplay_next_slot(netplay, netplay->resim_slot);
+                netplay->resim_frame++;
+            }
+        needs_replay = netplay->resim_frame < netplay->run_frame;
+    }
+    if (needs_replay)
+        replay(netplay);
+
+    if (!stalled)
+        request_stalls(netplay);
+}
+
+bool netplay_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings, bool *lost)
+{
+    *lost = false;
+    if (netplay->paused_here)
+        netplay_send_pause_state(netplay, false);
+    bool ok = netplay_sync_pre_frame(netplay, input_blocked, settings);
+    if (!netplay->hosting && !netplay->own_connection.active)
+    {
+        *lost = true;
+        return true;
+    }
+    bool others_play = !netplay->hosting || netplay->player_mask >= 2;
+    if (!ok || (others_play && (netplay->stall != NETPLAY_STALL_NONE || netplay->paused_remote)))
+    {
+        netplay_sync_post_frame(netplay, true);
+        return false;
+    }
+    return true;
+}
+
+void netplay_post_frame(netplay_t *netplay, bool *lost)
+{
+    netplay_update_complete(netplay);
+    netplay_sync_post_frame(netplay, false);
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *conn = &netplay->connections[i];
+        if (conn->active && !netplay_buffer_flush(&conn->send_buf, conn->fd, false))
+            netplay_hangup(netplay, conn);
+    }
+    *lost = !netplay->hosting && !netplay->own_connection.active;
+}

@@ -1,0 +1,273 @@
+// LAN discovery: the packet layout both ways, the subnet rule for answering, and a query and its
+// answer over loopback.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <net/net_socket.h>
+#include <queues/task_queue.h>
+
+#include "netplay/netplay_discovery.h"
+#include "netplay/netplay_private.h"
+
+namespace
+{
+
+const netplay_discovery_game game = {"0.1.0", "uwp x86_64", "testcore", "1.0", "a.z64|b.z64", "disk", 0xFFFF0001u};
+
+uint32_t word(const uint8_t *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return ntohl(v);
+}
+
+TEST(NetplayDiscovery, AnAnswerCarriesItsFieldsAndReadsBack)
+{
+    uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE];
+    netplay_discovery_build_answer(packet, "192.168.1.5", 55435, "Host", &game);
+    EXPECT_EQ(std::memcmp(packet, "QVNS", 4), 0);
+    EXPECT_EQ(word(packet + 4), 5u);
+    EXPECT_EQ(word(packet + 8), 55435u);
+    EXPECT_STREQ((const char *)packet + 12, "192.168.1.5");
+    EXPECT_STREQ((const char *)packet + 204, "a.z64|b.z64");
+    EXPECT_STREQ((const char *)packet + 460, "-65535"); // a CRC above 0x7FFFFFFF is negative text
+    EXPECT_STREQ((const char *)packet + 492, "disk");
+
+    netplay_host host;
+    ASSERT_TRUE(netplay_discovery_parse_answer(packet, sizeof(packet), &host));
+    EXPECT_EQ((uint32_t)host.content_crc, 0xFFFF0001u);
+    EXPECT_EQ(host.port, 55435u);
+    EXPECT_STREQ(host.nick, "Host");
+    EXPECT_STREQ(host.frontend, "uwp x86_64");
+    EXPECT_STREQ(host.core, "testcore");
+    EXPECT_STREQ(host.core_version, "1.0");
+    EXPECT_STREQ(host.version, "0.1.0");
+    EXPECT_STREQ(host.subsystem_name, "disk");
+
+    netplay_discovery_game plain = game;
+    plain.content = nullptr;
+    plain.subsystem = nullptr;
+    netplay_discovery_build_answer(packet, "10.0.0.2", 1, "H", &plain);
+    EXPECT_STREQ((const char *)packet + 204, "N/A");
+    EXPECT_STREQ((const char *)packet + 492, "N/A");
+}
+
+TEST(NetplayDiscovery, MalformedAnswersAreSkippedAndFieldsAreBounded)
+{
+    uint8_t packet[NETPLAY_DISCOVERY_PACKET_SIZE];
+    netplay_discovery_build_answer(packet, "192.168.1.5", 55435, "Host", &game);
+    netplay_host host;
+    EXPECT_FALSE(netplay_discovery_parse_answer(packet, sizeof(packet) - 1, &host));
+    uint8_t bad[NETPLAY_DISCOVERY_PACKET_SIZE];
+    std::memcpy(bad, packet, sizeof(bad));
+    std::memcpy(bad, "QVNQ", 4);
+    EXPECT_FALSE(netplay_discovery_parse_answer(bad, sizeof(bad), &host));
+    std::memcpy(bad, packet, sizeof(bad));
+    bad[7] = 4; // protocol 4
+    EXPECT_FALSE(netplay_discovery_parse_answer(bad, sizeof(bad), &host));
+
+    // Fields filled to the brim without terminators stay within their size.
+    std::memset(packet + 8, 'x', sizeof(packet) - 8);
+    ASSERT_TRUE(netplay_discovery_parse_answer(packet, sizeof(packet), &host));
+    EXPECT_EQ(std::strlen(host.nick), 31u);
+    EXPECT_EQ(std::strlen(host.content), 255u);
+    EXPECT_EQ(std::strlen(host.subsystem_name), 32u); // its whole field, terminated in the wider record
+    EXPECT_EQ(host.content_crc, 0);
+}
+
+TEST(NetplayDiscovery, OnlyAnInterfaceOnTheQueriersSubnetAnswers)
+{
+    struct
+    {
+        const char *theirs;
+        const char *ours;
+        bool answers;
+    } cases[] = {
+        {"192.168.1.20", "192.168.1.5", true},
+        {"192.168.1.20", "192.168.10.5", false}, // shares only the text, not the subnet
+        {"192.168.1.20", "10.192.168.1.5", false},
+        {"192.168.1.20", "172.16.0.1", false},
+        {"127.0.0.5", "127.0.0.1", false}, // loopback never answers
+        {"", "192.168.1.5", false},
+        {"nodots", "192.168.1.5", false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.theirs) + " / " + c.ours);
+        EXPECT_EQ(netplay_discovery_interface_matches(c.theirs, c.ours), c.answers);
+    }
+}
+
+// The first IPv4 interface address other than loopback, or "".
+std::string lan_address()
+{
+    net_interface_list list;
+    std::string found;
+    if (!net_interfaces_get(&list))
+        return found;
+    for (unsigned i = 0; i < list.count && found.empty(); i++)
+    {
+        struct in_addr a;
+        if (inet_pton(AF_INET, list.entries[i].host, &a) == 1 && std::strncmp(list.entries[i].host, "127.", 4) != 0)
+            found = list.entries[i].host;
+    }
+    net_interfaces_free(&list);
+    return found;
+}
+
+TEST(NetplayDiscovery, AHostAnswersAQueryFromItsSubnetOverUdp)
+{
+    std::string ours = lan_address();
+    if (ours.empty())
+        GTEST_SKIP() << "no IPv4 interface besides loopback";
+
+    // A free UDP port for the answer socket.
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    struct sockaddr_in addr;
+    std::memset(&addr, 0, sizeof(addr));
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, (struct sockaddr *)&addr, sizeof(addr));
+    socklen_t len = sizeof(addr);
+    getsockname(probe, (struct sockaddr *)&addr, &len);
+    close(probe);
+    netplay_discovery_set_port(ntohs(addr.sin_port));
+
+    netplay_t np;
+    std::memset(&np, 0, sizeof(np));
+    np.port = 40123;
+    std::snprintf(np.nick, sizeof(np.nick), "LanHost");
+    ASSERT_TRUE(netplay_discovery_answer(&np, &game)); // opens the answer socket
+
+    // A querier on loopback: junk first (short, wrong magic, wrong protocol), then a query from
+    // the host's subnet, which alone is answered, to where it came from.
+    int querier = socket(AF_INET, SOCK_DGRAM, 0);
+    struct sockaddr_in host_addr = addr;
+    uint8_t query[NETPLAY_DISCOVERY_PACKET_SIZE];
+    std::string theirs = ours.substr(0, ours.rfind('.')) + ".250";
+    netplay_discovery_build_query(query, theirs.c_str());
+    uint8_t wrong_magic[NETPLAY_DISCOVERY_PACKET_SIZE];
+    std::memcpy(wrong_magic, query, sizeof(query));
+    wrong_magic[3] = 'X';
+    uint8_t wrong_protocol[NETPLAY_DISCOVERY_PACKET_SIZE];
+    std::memcpy(wrong_protocol, query, sizeof(query));
+    wrong_protocol[7] = 6;
+    uint8_t other_subnet[NETPLAY_DISCOVERY_PACKET_SIZE];
+    netplay_discovery_build_query(other_subnet, "203.0.113.9");
+    const struct
+    {
+        const uint8_t *data;
+        size_t size;
+    } datagrams[] = {{query, 7}, {wrong_magic, sizeof(query)}, {wrong_protocol, sizeof(query)},
+                     {query, 40}, {other_subnet, sizeof(query)}, {query, sizeof(query)}};
+    for (const auto &d : datagrams)
+        ASSERT_EQ(sendto(querier, d.data, d.size, 0, (struct sockaddr *)&host_addr, sizeof(host_addr)),
+                  (ssize_t)d.size);
+    struct pollfd pfd = {querier, POLLIN, 0};
+    bool answered = false;
+    for (int i = 0; i < 200 && !answered; i++)
+    {
+        ASSERT_TRUE(netplay_discovery_answer(&np, &game));
+        answered = poll(&pfd, 1, 10) == 1;
+    }
+    ASSERT_TRUE(answered);
+    uint8_t answer[NETPLAY_DISCOVERY_PACKET_SIZE + 8];
+    ssize_t n = recv(querier, answer, sizeof(answer), 0);
+    ASSERT_EQ(n, NETPLAY_DISCOVERY_PACKET_SIZE);
+    EXPECT_EQ(std::memcmp(answer, "QVNS", 4), 0);
+    EXPECT_EQ(word(answer + 8), 40123u);
+    EXPECT_STREQ((const char *)answer + 12, ours.c_str());
+    EXPECT_STREQ((const char *)answer + 76, "LanHost");
+    EXPECT_EQ(recv(querier, answer, sizeof(answer), MSG_DONTWAIT), -1); // one answer only
+
+    // The client side reads whole answers into the host list and skips a short one.
+    ASSERT_TRUE(netplay_discovery_open_client());
+    struct sockaddr_in client_addr = host_addr;
+    client_addr.sin_port = htons(netplay_discovery_client_port());
+    ASSERT_NE(client_addr.sin_port, 0);
+    sendto(querier, answer, NETPLAY_DISCOVERY_PACKET_SIZE - 1, 0, (struct sockaddr *)&client_addr, sizeof(client_addr));
+    sendto(querier, answer, NETPLAY_DISCOVERY_PACKET_SIZE, 0, (struct sockaddr *)&client_addr, sizeof(client_addr));
+    netplay_host_list *list = nullptr;
+    ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_CLEAR_RESPONSES, nullptr));
+    for (int i = 0; i < 200 && (!list || list->size == 0); i++)
+    {
+        ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES, &list));
+        poll(nullptr, 0, 5);
+    }
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size, 1u);
+    EXPECT_STREQ(list->hosts[0].nick, "LanHost");
+    EXPECT_EQ(ntohs(list->hosts[0].addr.sin_port), 40123);
+    EXPECT_EQ(list->hosts[0].addr.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ((uint32_t)list->hosts[0].content_crc, 0xFFFF0001u);
+    close(querier);
+    netplay_discovery_shutdown();
+}
+
+bool scan_done;
+void on_scan_done(queued_task *, void *, void *, const char *)
+{
+    scan_done = true;
+}
+
+TEST(NetplayDiscovery, ALanScanEmptiesTheListAndBroadcastsTheQuery)
+{
+    // The query goes to the broadcast address of a port where a test socket listens on every
+    // interface; whether the broadcast loops back is up to the machine, so only its arrival when
+    // it does is checked, and the task must finish either way.
+    int listener = socket(AF_INET, SOCK_DGRAM, 0);
+    struct sockaddr_in addr;
+    std::memset(&addr, 0, sizeof(addr));
+    addr.sin_family = AF_INET;
+    ASSERT_EQ(bind(listener, (struct sockaddr *)&addr, sizeof(addr)), 0);
+    socklen_t len = sizeof(addr);
+    getsockname(listener, (struct sockaddr *)&addr, &len);
+    netplay_discovery_set_port(ntohs(addr.sin_port));
+
+    // A host found by an earlier scan.
+    ASSERT_TRUE(netplay_discovery_open_client());
+    uint8_t answer[NETPLAY_DISCOVERY_PACKET_SIZE];
+    netplay_discovery_build_answer(answer, "192.168.1.5", 55435, "Old", &game);
+    struct sockaddr_in client_addr;
+    std::memset(&client_addr, 0, sizeof(client_addr));
+    client_addr.sin_family = AF_INET;
+    client_addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    client_addr.sin_port = htons(netplay_discovery_client_port());
+    sendto(listener, answer, sizeof(answer), 0, (struct sockaddr *)&client_addr, sizeof(client_addr));
+    netplay_host_list *list = nullptr;
+    for (int i = 0; i < 200 && (!list || list->size == 0); i++)
+    {
+        ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES, &list));
+        poll(nullptr, 0, 5);
+    }
+    ASSERT_EQ(list->size, 1u);
+
+    task_queue_init(false, nullptr);
+    scan_done = false;
+    ASSERT_TRUE(task_push_netplay_lan_scan(on_scan_done));
+    for (int i = 0; i < 1000 && !scan_done; i++)
+        task_queue_check();
+    EXPECT_TRUE(scan_done);
+    ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES, &list));
+    EXPECT_EQ(list->size, 0u);
+
+    struct pollfd pfd = {listener, POLLIN, 0};
+    if (poll(&pfd, 1, 200) == 1)
+    {
+        uint8_t query[NETPLAY_DISCOVERY_PACKET_SIZE + 4];
+        EXPECT_EQ(recv(listener, query, sizeof(query), 0), NETPLAY_DISCOVERY_PACKET_SIZE);
+        EXPECT_EQ(std::memcmp(query, "QVNQ", 4), 0);
+    }
+    task_queue_deinit();
+    close(listener);
+    netplay_discovery_shutdown();
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// Netplay instances on one end of a socket pair, the other end played by the test as a raw peer.
+#ifndef TESTS_NETPLAY_FIXTURE_H
+#define TESTS_NETPLAY_FIXTURE_H
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "netplay/netplay_private.h"
+
+inline void set_nonblock(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// An instance with one connection whose socket is `conn_fd`; the test talks on `peer`.
+struct raw_session
+{
+    netplay_t *np = nullptr;
+    netplay_connection *conn = nullptr;
+    int peer = -1;
+
+    raw_session(bool hosting, int mode, size_t capacity = 4096)
+    {
+        np = (netplay_t *)std::calloc(1, sizeof(netplay_t));
+        np->listen_fd = -1;
+        np->hosting = hosting;
+        np->crc_checking = true;
+        np->ring_size = hosting ? 124 : 62;
+        np->ring = (netplay_frame *)std::calloc(np->ring_size, sizeof(netplay_frame));
+        std::snprintf(np->nick, sizeof(np->nick), "%s", hosting ? "Host" : "Guest");
+        if (hosting)
+        {
+            np->connections = (netplay_connection *)std::calloc(1, sizeof(netplay_connection));
+            np->local_mode = NETPLAY_CONN_SPECTATOR;
+        }
+        else
+            np->connections = &np->own_connection;
+        np->connection_count = 1;
+        conn = &np->connections[0];
+        int sv[2];
+        socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+        set_nonblock(sv[0]);
+        set_nonblock(sv[1]);
+        conn->fd = sv[0];
+        conn->active = true;
+        conn->mode = mode;
+        netplay_buffer_init(&conn->send_buf, capacity);
+        netplay_buffer_init(&conn->recv_buf, capacity);
+        peer = sv[1];
+    }
+    ~raw_session()
+    {
+        netplay_instance_free(np);
+        close(peer);
+    }
+
+    // Big-endian words from the peer.
+    void send_words(std::initializer_list<uint32_t> words) const
+    {
+        std::vector<uint32_t> be;
+        for (uint32_t w : words)
+            be.push_back(htonl(w));
+        send_bytes(be.data(), be.size() * 4);
+    }
+    void send_bytes(const void *p, size_t n) const
+    {
+        ASSERT_EQ(write(peer, p, n), (ssize_t)n);
+    }
+    // Everything the instance has flushed so far.
+    std::string received() const
+    {
+        if (conn->active)
+            netplay_buffer_flush(&conn->send_buf, conn->fd, true);
+        std::string out;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(peer, buf, sizeof(buf))) > 0)
+            out.append(buf, (size_t)n);
+        return out;
+    }
+    bool get_cmd()
+    {
+        bool had_input = false;
+        return netplay_get_cmd(np, conn, &had_input);
+    }
+};
+
+inline uint32_t word_at(const std::string &s, size_t index)
+{
+    uint32_t w;
+    std::memcpy(&w, s.data() + index * 4, 4);
+    return ntohl(w);
+}
+
+#endif

@@ -1,0 +1,149 @@
+// The per-frame poll: input latency control, stalls entered and left, the host's stall order,
+// and the stall time-out that a paused peer suspends.
+#include <string>
+
+#include "netplay_fixture.h"
+
+#include <features/features_cpu.h>
+
+namespace
+{
+
+struct latency_case
+{
+    const char *what;
+    uint64_t avg;
+    bool stateless;
+    int32_t latency;
+    unsigned min, range;
+    bool run_ahead;
+    unsigned run_ahead_frames;
+    uint32_t run_frame; // the host's local (and complete) frame is 10
+    int32_t expected;
+};
+
+TEST(NetplayPoll, InputLatencyFollowsTheReplayCapacity)
+{
+    // An average replayed frame of 1000 us gives a capacity of 16 frames, a margin of 14.
+    const latency_case cases[] = {
+        {"below the minimum", 1000, false, 0, 2, 0, false, 0, 10, 1},
+        {"far ahead, room below the maximum", 1000, false, 2, 2, 4, false, 0, 30, 3},
+        {"above the maximum", 1000, false, 8, 2, 4, false, 0, 10, 7},
+        {"well within the margin", 1000, false, 4, 2, 4, false, 0, 10, 3},
+        {"steady at the minimum", 1000, false, 2, 2, 4, false, 0, 10, 2},
+        {"nothing measured yet", 0, false, 4, 0, 0, false, 0, 10, 4},
+        {"run-ahead lowers the minimum", 1000, false, 2, 3, 0, true, 2, 10, 1},
+        {"stateless, input just in time", 0, true, 0, 0, 2, false, 0, 9, 1},
+        {"stateless, input well ahead", 0, true, 2, 0, 2, false, 0, 5, 1},
+    };
+    for (const latency_case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        raw_session s(true, NETPLAY_CONN_SPECTATOR);
+        netplay_t *np = s.np;
+        np->player_mask = 0x1; // nobody else plays: the complete frame is the local one
+        np->local_frame = 10;
+        np->local_slot = 10;
+        np->run_frame = c.run_frame;
+        np->run_slot = c.run_frame % np->ring_size;
+        np->frame_run_time_avg = c.avg;
+        np->stateless = c.stateless;
+        np->latency_frames = c.latency;
+        netplay_poll_settings settings = {c.min, c.range, c.run_ahead, c.run_ahead_frames};
+        ASSERT_TRUE(netplay_poll(np, false, &settings));
+        EXPECT_EQ(np->latency_frames, c.expected);
+    }
+}
+
+TEST(NetplayPoll, AHostsStallOrderOfAThousandFramesLastsSixtyPolls)
+{
+    raw_session s(false, NETPLAY_CONN_PLAYER);
+    netplay_t *np = s.np;
+    np->local_mode = NETPLAY_CONN_PLAYER;
+    np->self_client = 1;
+    np->player_mask = 0;
+    s.send_words({NETPLAY_CMD_STALL, 4, 1000});
+    netplay_poll_settings settings = {};
+    int stalled_polls = 0;
+    for (int i = 0; i < 100; i++)
+    {
+        ASSERT_TRUE(netplay_poll(np, false, &settings));
+        if (np->stall != NETPLAY_STALL_HOST_ORDER)
+            break;
+        stalled_polls++;
+        s.received(); // keep the socket drained
+    }
+    EXPECT_EQ(stalled_polls, 60);
+    EXPECT_EQ(s.conn->stall, NETPLAY_STALL_NONE);
+}
+
+// A host playing with client 1, whose input stopped at frame 0 while the host reached frame 60.
+struct host_ahead : raw_session
+{
+    host_ahead() : raw_session(true, NETPLAY_CONN_PLAYER)
+    {
+        np->local_mode = NETPLAY_CONN_PLAYER;
+        np->player_mask = 0x3;
+        np->local_frame = np->run_frame = 60;
+        np->local_slot = np->run_slot = 60;
+    }
+};
+
+TEST(NetplayPoll, AHostFarAheadStallsUntilThePlayerCatchesUp)
+{
+    host_ahead s;
+    netplay_poll_settings settings = {};
+    ASSERT_TRUE(netplay_poll(s.np, false, &settings));
+    EXPECT_EQ(s.np->stall, NETPLAY_STALL_AHEAD);
+    EXPECT_EQ(s.conn->stall, NETPLAY_STALL_AHEAD);
+    EXPECT_NE(s.np->stall_since, 0u);
+
+    // Three frames of the player's input bring it within 58 frames.
+    for (uint32_t f = 0; f < 3; f++)
+        s.send_words({NETPLAY_CMD_INPUT, 8, f, 0});
+    ASSERT_TRUE(netplay_poll(s.np, false, &settings));
+    EXPECT_EQ(s.np->received_frame[1], 3u);
+    EXPECT_EQ(s.np->stall, NETPLAY_STALL_NONE);
+    EXPECT_EQ(s.conn->stall, NETPLAY_STALL_NONE);
+}
+
+TEST(NetplayPoll, AStalledPlayerIsHungUpAfterTheTimeOutUnlessSomeoneIsPaused)
+{
+    netplay_poll_settings settings = {};
+    uint64_t now = (uint64_t)cpu_features_get_time_usec();
+    ASSERT_GT(now, 6000000u);
+    {
+        SCOPED_TRACE("paused: the clock restarts");
+        host_ahead s;
+        ASSERT_TRUE(netplay_poll(s.np, false, &settings));
+        s.np->stall_since = now - 6000000;
+        s.np->paused_remote = true;
+        ASSERT_TRUE(netplay_poll(s.np, false, &settings));
+        EXPECT_TRUE(s.conn->active);
+        EXPECT_GE(s.np->stall_since, now);
+    }
+    {
+        SCOPED_TRACE("not paused: hung up");
+        host_ahead s;
+        ASSERT_TRUE(netplay_poll(s.np, false, &settings));
+        s.np->stall_since = now - 6000000;
+        ASSERT_TRUE(netplay_poll(s.np, false, &settings));
+        EXPECT_FALSE(s.conn->active);
+        EXPECT_EQ(s.conn->mode, NETPLAY_CONN_LEAVING);
+        EXPECT_EQ(s.np->stall, NETPLAY_STALL_NONE);
+    }
+}
+
+TEST(NetplayPoll, StatelessWaitEndsWhenTheInputArrives)
+{
+    raw_session s(true, NETPLAY_CONN_PLAYER);
+    netplay_t *np = s.np;
+    np->player_mask = 0x3;
+    np->received_frame[0] = 1;
+    // The player's input for frame 0 is already on its way.
+    s.send_words({NETPLAY_CMD_INPUT, 8, 0, 0});
+    EXPECT_EQ(netplay_wait_for_input(np), 0);
+    EXPECT_EQ(np->complete_frame, 1u);
+}
+
+} // namespace

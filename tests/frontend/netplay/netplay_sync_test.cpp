@@ -1,0 +1,175 @@
+// The synchronisation around core frames on a deterministic stand-in core: a host runs ahead on
+// predicted input, the player's real input arrives late, and the replays leave the core exactly
+// where a run with the real input from the start would.
+#include <string>
+
+#include "netplay_fixture.h"
+
+#include <vantric.h>
+
+namespace
+{
+
+netplay_t *running;
+
+struct fake_core
+{
+    uint32_t acc;
+    uint32_t frame;
+} core;
+unsigned frames_run;
+
+uint32_t host_pad(uint32_t f)
+{
+    return f % 3 == 0 ? 0x1 : 0;
+}
+
+uint32_t player_pad(uint32_t f)
+{
+    return f >= 3 && f < 12 ? 0x4 : 0;
+}
+
+void step(fake_core &c, uint32_t pad0, uint32_t pad1)
+{
+    c.acc = c.acc * 31 + pad0 + 7 * pad1 + c.frame;
+    c.frame++;
+}
+
+void run_core(void)
+{
+    frames_run++;
+    uint32_t p0 = (uint16_t)netplay_input_state_lookup(running, 0, VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK);
+    uint32_t p1 = (uint16_t)netplay_input_state_lookup(running, 1, VEXA_DEVICE_JOYPAD, 0, VEXA_DEVICE_ID_JOYPAD_MASK);
+    step(core, p0, p1);
+}
+
+bool serialize(void *data, size_t size)
+{
+    if (size != sizeof(core))
+        return false;
+    std::memcpy(data, &core, sizeof(core));
+    return true;
+}
+
+bool unserialize(const void *data, size_t size)
+{
+    if (size != sizeof(core))
+        return false;
+    std::memcpy(&core, data, sizeof(core));
+    return true;
+}
+
+int16_t host_state(unsigned port, unsigned device, unsigned, unsigned id)
+{
+    if (port != 0 || device != VEXA_DEVICE_JOYPAD || id >= 16)
+        return 0;
+    return (int16_t)((host_pad(running->local_frame) >> id) & 1);
+}
+
+TEST(NetplaySync, LateInputIsReplayedIntoTheSameStateAsOnTime)
+{
+    raw_session s(true, NETPLAY_CONN_PLAYER);
+    netplay_t *np = running = s.np;
+    netplay_local_info *info = netplay_local_info_get();
+    *info = netplay_local_info{};
+    info->serialize = serialize;
+    info->unserialize = unserialize;
+    info->run_core = run_core;
+    ASSERT_TRUE(netplay_init_state_buffers(np, sizeof(fake_core)));
+    np->frontend_callbacks.state = host_state;
+    np->local_mode = NETPLAY_CONN_PLAYER;
+    np->device_types[0] = np->device_types[1] = VEXA_DEVICE_JOYPAD;
+    np->device_clients[0] = 0x1;
+    np->device_clients[1] = 0x2;
+    np->client_devices[0] = 0x1;
+    np->client_devices[1] = 0x2;
+    np->self_devices = 0x1;
+    np->player_mask = 0x3;
+    core = fake_core{};
+    frames_run = 0;
+    netplay_poll_settings settings = {};
+
+    const uint32_t frames = 21;
+    for (uint32_t f = 0; f < frames; f++)
+    {
+        // The player's input arrives in two late batches.
+        if (f == 10 || f == 20)
+            for (uint32_t g = f - 10; g < f; g++)
+                s.send_words({NETPLAY_CMD_INPUT, 12, g, 0, player_pad(g)});
+        bool ok = netplay_sync_pre_frame(np, false, &settings);
+        bool stalled = !ok || np->stall != NETPLAY_STALL_NONE;
+        ASSERT_FALSE(stalled) << "frame " << f;
+        ASSERT_EQ(np->run_frame, f);
+        run_core();
+        netplay_sync_post_frame(np, false);
+        s.received();
+    }
+    EXPECT_EQ(np->run_frame, frames);
+    EXPECT_EQ(np->received_frame[1], 20u);
+    EXPECT_GT(frames_run, frames); // replays happened
+
+    // The same frames with the real input throughout: frame 0 reads no local input, and the
+    // last frame's player input is predicted from frame 19.
+    fake_core reference = {};
+    for (uint32_t f = 0; f < frames; f++)
+        step(reference, f ? host_pad(f) : 0, player_pad(f < 20 ? f : 19));
+    EXPECT_EQ(core.frame, reference.frame);
+    EXPECT_EQ(core.acc, reference.acc);
+    EXPECT_EQ(np->confirmed_frame, 20u);
+    *info = netplay_local_info{};
+}
+
+TEST(NetplaySync, ACoreThatCannotSaveStatesRunsStatelessAndWaitsForAPeer)
+{
+    raw_session s(true, NETPLAY_CONN_SPECTATOR);
+    netplay_t *np = running = s.np;
+    netplay_local_info *info = netplay_local_info_get();
+    *info = netplay_local_info{};
+    np->player_mask = 0x1;
+    s.conn->mode = NETPLAY_CONN_AWAIT_HEADER; // a peer still in its handshake
+    netplay_poll_settings settings = {};
+    // Frame 0 never takes a state and never stalls.
+    EXPECT_TRUE(netplay_sync_pre_frame(np, false, &settings));
+    netplay_sync_post_frame(np, false);
+    EXPECT_FALSE(np->stateless);
+    EXPECT_FALSE(netplay_sync_pre_frame(np, false, &settings));
+    EXPECT_TRUE(np->stateless);
+    EXPECT_TRUE(np->quirks & NETPLAY_QUIRK_NO_STATES);
+    EXPECT_EQ(np->stall, NETPLAY_STALL_NO_PEER);
+}
+
+TEST(NetplaySync, TheFrameIsSkippedWhileAPlayingPeerStallsOrPauses)
+{
+    netplay_poll_settings settings = {};
+    bool lost = true;
+    {
+        SCOPED_TRACE("a host nobody else plays with always runs");
+        raw_session s(true, NETPLAY_CONN_SPECTATOR);
+        s.np->player_mask = 0x1;
+        s.np->paused_remote = true;
+        EXPECT_TRUE(netplay_pre_frame(s.np, false, &settings, &lost));
+        EXPECT_FALSE(lost);
+    }
+    {
+        SCOPED_TRACE("a paused player stops the host");
+        raw_session s(true, NETPLAY_CONN_PLAYER);
+        s.np->player_mask = 0x3;
+        s.np->received_frame[0] = 1; // the host's own input is in
+        s.np->received_frame[1] = 1;
+        s.np->paused_remote = true;
+        EXPECT_FALSE(netplay_pre_frame(s.np, false, &settings, &lost));
+        EXPECT_EQ(s.np->run_frame, 0u); // the stalled post-frame moved nothing
+    }
+    {
+        SCOPED_TRACE("a client whose host went away is told so");
+        raw_session s(false, NETPLAY_CONN_PLAYER);
+        s.np->local_mode = NETPLAY_CONN_SPECTATOR;
+        close(s.peer);
+        s.peer = -1;
+        EXPECT_TRUE(netplay_pre_frame(s.np, false, &settings, &lost));
+        EXPECT_TRUE(lost);
+        EXPECT_FALSE(s.np->own_connection.active);
+    }
+}
+
+} // namespace
