@@ -186,8 +186,8 @@ protected:
 	}
 	void TearDown() override
 	{
-		FunctionWrapper::setFrontendThread(nullptr, nullptr);
 		FunctionWrapper::setThreadedMode(0);
+		FunctionWrapper::detachCommandLoop();
 	}
 
 	// The glue's part: a co-thread for the loop, entered once per frame until it has finished;
@@ -196,7 +196,7 @@ protected:
 	{
 		cothread_t loop = co_create(0x800000, lum64_thr_gl_invoke_command_loop);
 		EXPECT_NE(loop, nullptr);
-		FunctionWrapper::setFrontendThread(co_active(), [] { return g_savestateComplete; });
+		FunctionWrapper::attachCommandLoop(co_active(), [] { return g_savestateComplete; });
 		std::thread producer([&] {
 			FunctionWrapper::setThreadedMode(1);
 			producerBody();
@@ -204,10 +204,12 @@ protected:
 		int returns = 0;
 		threaded_gl_safe_shutdown = false;
 		while (!threaded_gl_safe_shutdown) {
+			const uint64_t presented = FunctionWrapper::framesPresented();
 			co_switch(loop);
 			++returns;
 			EXPECT_LE(FunctionWrapper::swapBuffersQueued(), FunctionWrapper::MAX_SWAP + 1);
-			if (!threaded_gl_safe_shutdown && afterSwitch)
+			// The loop also hands back after a while without a swap (a slow producer).
+			if (FunctionWrapper::framesPresented() != presented && afterSwitch)
 				afterSwitch();
 		}
 		producer.join();
@@ -229,7 +231,7 @@ TEST_F(ThreadedFrames, SameFramesAsDirectMode)
 	Output threaded;
 	const int returns = runThreaded([&] { workload(m_gl.framebuffer(), threaded, nullptr); },
 	                                [&] { threaded.frames.push_back(m_gl.read_rgba()); });
-	EXPECT_EQ(returns, kFrames + 1) << "one hand-back per swap, one at the end";
+	EXPECT_GE(returns, kFrames + 1) << "a hand-back at each swap and at the end";
 	EXPECT_TRUE(threaded.linked);
 	ASSERT_EQ(threaded.frames.size(), size_t(kFrames));
 	for (int f = 0; f < kFrames; ++f) {

@@ -227,10 +227,14 @@ protected:
 	void SetUp() override
 	{
 		installFakes();
-		FunctionWrapper::setFrontendThread(nullptr, nullptr);
+		FunctionWrapper::attachCommandLoop(nullptr, nullptr);
 		reset();
 	}
-	void TearDown() override { FunctionWrapper::setThreadedMode(0); }
+	void TearDown() override
+	{
+		FunctionWrapper::setThreadedMode(0);
+		FunctionWrapper::detachCommandLoop();
+	}
 
 	static void reset()
 	{
@@ -662,12 +666,18 @@ TEST_F(ThreadedWrapper, SwapsStayBoundedAndEveryCallArrives)
 	FunctionWrapper::WaitForSwapBuffersQueued();
 }
 
-TEST(ThreadedMode, OnlyOneTurnsItOn)
+TEST(ThreadedMode, OnlyOneTurnsItOnAndOnlyWithALoop)
 {
+	FunctionWrapper::setThreadedMode(1);
+	EXPECT_FALSE(FunctionWrapper::isThreaded()) << "no loop would run the commands";
+	FunctionWrapper::attachCommandLoop(nullptr, nullptr);
+	FunctionWrapper::setThreadedMode(1);
+	EXPECT_TRUE(FunctionWrapper::isThreaded());
 	FunctionWrapper::setThreadedMode(2);
 	EXPECT_FALSE(FunctionWrapper::isThreaded());
 	FunctionWrapper::setThreadedMode(0);
 	EXPECT_FALSE(FunctionWrapper::isThreaded());
+	FunctionWrapper::detachCommandLoop();
 }
 
 } // namespace

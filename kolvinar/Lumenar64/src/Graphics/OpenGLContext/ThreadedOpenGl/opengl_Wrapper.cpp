@@ -1,6 +1,7 @@
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -27,6 +28,11 @@ std::mutex m_condvarMutex;
 std::condition_variable m_condition;
 
 cothread_t frontendThread = nullptr;
+bool loopAttached = false;
+std::atomic<uint64_t> presentedCount{0};
+// Empty 10 ms waits after which the loop hands control back without a swap, so that the
+// frontend's frame ends even while the emulation draws nothing.
+constexpr int kIdleWaitsPerFrame = 5;
 bool (*savestateComplete)() = nullptr;
 
 // The unpack state as the producer last set it; sizes the copies of texture uploads.
@@ -61,6 +67,7 @@ public:
 	void commandToExecute() override
 	{
 		vantric_swap_buffers();
+		++presentedCount;
 		if (m_threaded && frontendThread != nullptr)
 			co_switch(frontendThread);
 		m_swapBuffersCallback();
@@ -94,6 +101,12 @@ bool FunctionWrapper::m_fastVertexAttributes = false;
 
 void FunctionWrapper::setThreadedMode(uint32_t _threaded)
 {
+	if (_threaded == 1 && !loopAttached) {
+		static bool logged = false;
+		if (loggedOnce(logged))
+			LOG(LOG_WARNING, "No GL command loop runs: the renderer's GL calls are made directly");
+		_threaded = 0;
+	}
 	m_threaded_wrapper = _threaded == 1;
 	{
 		std::lock_guard<std::mutex> lock(m_condvarMutex);
@@ -113,10 +126,18 @@ void FunctionWrapper::setThreadedMode(uint32_t _threaded)
 		ResetRenderMirrorsCommand::get()->performCommandSingleThreaded();
 }
 
-void FunctionWrapper::setFrontendThread(void* _frontend, bool (*_savestateComplete)())
+void FunctionWrapper::attachCommandLoop(void* _frontend, bool (*_savestateComplete)())
 {
 	frontendThread = _frontend;
 	savestateComplete = _savestateComplete;
+	loopAttached = true;
+}
+
+void FunctionWrapper::detachCommandLoop()
+{
+	frontendThread = nullptr;
+	savestateComplete = nullptr;
+	loopAttached = false;
 }
 
 void FunctionWrapper::returnToFrontend()
@@ -167,6 +188,7 @@ bool FunctionWrapper::executePriorityCommand(std::shared_ptr<OpenGlCommand> _com
 void FunctionWrapper::commandLoop()
 {
 	threaded_gl_safe_shutdown = false;
+	int idleWaits = 0;
 	for (;;) {
 		if (m_commandQueueHighPriority.peek() != nullptr) {
 			std::shared_ptr<OpenGlCommand> command;
@@ -181,10 +203,15 @@ void FunctionWrapper::commandLoop()
 		}
 		std::shared_ptr<OpenGlCommand> command;
 		if (!m_commandQueue.wait_dequeue_timed(command, std::chrono::milliseconds(10)) || !command) {
-			if (!savestateDone())
+			if (!command && ++idleWaits >= kIdleWaitsPerFrame) {
+				idleWaits = 0;
 				returnToFrontend();
+			} else if (!savestateDone()) {
+				returnToFrontend();
+			}
 			continue;
 		}
+		idleWaits = 0;
 		command->performCommand();
 		const bool timeToShutdown = command->isTimeToShutdown();
 		if (!savestateDone())
@@ -231,6 +258,11 @@ int FunctionWrapper::swapBuffersQueued()
 {
 	std::lock_guard<std::mutex> lock(m_condvarMutex);
 	return m_swapBuffersQueued;
+}
+
+uint64_t FunctionWrapper::framesPresented()
+{
+	return presentedCount;
 }
 
 size_t FunctionWrapper::priorityCommandsQueued()

@@ -114,14 +114,17 @@ class FunctionWrapper
 public:
 	static constexpr int MAX_SWAP = 2;
 
-	// Threaded mode on for 1 only. Called at each start of the renderer's window: the mirrors of
+	// Threaded mode on for 1 only, and only with a command loop attached. Called at each start of the renderer's window: the mirrors of
 	// the previous context or game are forgotten.
 	static void setThreadedMode(uint32_t _threaded);
 	static bool isThreaded() { return m_threaded_wrapper; }
 
-	// Where the command loop hands control back (the frontend's co-thread), and the glue's
-	// answer to "no save-state job is pending" (the loop then returns only at swaps).
-	static void setFrontendThread(void* _frontend, bool (*_savestateComplete)());
+	// A command loop will run (on a co-thread that hands control back to _frontend, or on a
+	// thread of its own when _frontend is null): only then may threaded mode be turned on.
+	// _savestateComplete answers "no save-state job is pending" (the loop then hands back only
+	// at swaps); null means none is ever pending.
+	static void attachCommandLoop(void* _frontend, bool (*_savestateComplete)());
+	static void detachCommandLoop();
 
 	// The consumer: runs queued commands until a shutdown command.
 	static void commandLoop();
@@ -133,6 +136,8 @@ public:
 	static void ReduceSwapBuffersQueued();
 	static void WaitForSwapBuffersQueued();
 	static int swapBuffersQueued();
+	// Swap commands run since load (each one a frame handed to the frontend).
+	static uint64_t framesPresented();
 	// Commands waiting in the priority queue (approximate while the loop runs).
 	static size_t priorityCommandsQueued();
 	static void CoreVideo_Quit();
