@@ -64,9 +64,11 @@ inline GLuint compile(GLenum type, const char* source)
 }
 
 // Draws frames frames of width x height into framebuffer; onSwap runs after each swap (in direct
-// mode the frame is then complete), emulate before each frame's draws.
+// mode the frame is then complete), emulate before each frame's draws; passes adds that many
+// full-screen quads to each frame (fill work for the GL side).
 inline void draw(GLuint framebuffer, int width, int height, int frames, Output& out,
-                 const std::function<void()>& onSwap, const std::function<void()>& emulate = nullptr)
+                 const std::function<void()>& onSwap, const std::function<void()>& emulate = nullptr,
+                 int passes = 0)
 {
 	GLuint program = FunctionWrapper::wrCreateProgram();
 	GLuint vs = compile(GL_VERTEX_SHADER, kVertex);
@@ -145,6 +147,17 @@ inline void draw(GLuint framebuffer, int width, int height, int frames, Output& 
 		FunctionWrapper::wrDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, indices.data());
 		scribble(indices);
 		vertex(3, 4, 4, 4, 4), vertex(4, 4, 4, 4, 4), vertex(5, 4, 4, 4, 4);
+		if (passes > 0) {
+			vertex(6, -1, -1, 0, 0), vertex(7, 1, -1, 1, 0), vertex(8, -1, 1, 0, 1);
+			vertex(9, 1, -1, 1, 0), vertex(10, 1, 1, 1, 1), vertex(11, -1, 1, 0, 1);
+			FunctionWrapper::wrEnable(GL_BLEND);
+			FunctionWrapper::wrBlendFunc(GL_ONE, GL_ONE);
+			for (int pass = 0; pass < passes; ++pass)
+				FunctionWrapper::wrDrawArrays(GL_TRIANGLES, 6, 6);
+			FunctionWrapper::wrDisable(GL_BLEND);
+			for (size_t i = 6; i < 12; ++i)
+				vertex(i, 4, 4, 4, 4);
+		}
 		// More vertex bytes than the loop's first block holds; only the last triangle shows.
 		vertex(69999, -0.5f, 0.5f, 0, 0), vertex(70000, 0.0f, 0.9f - s, 1, 0), vertex(70001, -0.9f, 0.9f, 0, 1);
 		FunctionWrapper::wrDrawArrays(GL_TRIANGLES, 0, 70002);
