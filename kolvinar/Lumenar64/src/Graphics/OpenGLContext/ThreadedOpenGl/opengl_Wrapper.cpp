@@ -695,7 +695,7 @@ void FunctionWrapper::wrClearBufferfv(GLenum buffer, GLint drawbuffer, const GLf
 		executeCommand(GlClearBufferfvCommand::get(copy, buffer, drawbuffer, nullptr));
 }
 
-#define OPENGL_WRAP_ARRAY(Name, Count, Array, Type, Direct)                                     \
+#define OPENGL_WRAP_ARRAY(Name, Count, Array, Type)                                     \
 	void FunctionWrapper::wr##Name(GLsizei Count, const Type* Array)                             \
 	{                                                                                            \
 		if (!m_threaded_wrapper) {                                                               \
@@ -708,12 +708,12 @@ void FunctionWrapper::wrClearBufferfv(GLenum buffer, GLint drawbuffer, const GLf
 		if (!copyRefused(copy, Array != nullptr ? bytes : 0))                                    \
 			executeCommand(Gl##Name##Command::get(copy, Count, nullptr));                        \
 	}
-OPENGL_WRAP_ARRAY(DrawBuffers, n, bufs, GLenum, )
-OPENGL_WRAP_ARRAY(DeleteTextures, n, textures, GLuint, )
-OPENGL_WRAP_ARRAY(DeleteBuffers, n, buffers, GLuint, )
-OPENGL_WRAP_ARRAY(DeleteFramebuffers, n, framebuffers, GLuint, )
-OPENGL_WRAP_ARRAY(DeleteRenderbuffers, n, renderbuffers, GLuint, )
-OPENGL_WRAP_ARRAY(DeleteVertexArrays, n, arrays, GLuint, )
+OPENGL_WRAP_ARRAY(DrawBuffers, n, bufs, GLenum)
+OPENGL_WRAP_ARRAY(DeleteTextures, n, textures, GLuint)
+OPENGL_WRAP_ARRAY(DeleteBuffers, n, buffers, GLuint)
+OPENGL_WRAP_ARRAY(DeleteFramebuffers, n, framebuffers, GLuint)
+OPENGL_WRAP_ARRAY(DeleteRenderbuffers, n, renderbuffers, GLuint)
+OPENGL_WRAP_ARRAY(DeleteVertexArrays, n, arrays, GLuint)
 #undef OPENGL_WRAP_ARRAY
 
 void FunctionWrapper::wrInvalidateFramebuffer(GLenum target, GLsizei numAttachments, const GLenum* attachments)
