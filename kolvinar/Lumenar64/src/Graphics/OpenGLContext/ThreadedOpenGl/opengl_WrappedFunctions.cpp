@@ -98,28 +98,43 @@ const void* GlVertexAttribPointerManager::updatedSmallestPtr(const Map& map)
 	return smallest;
 }
 
-void GlVertexAttribPointerManager::enableVertexAttributeIndex(GLuint index)
+namespace {
+// The two sides keep the same shape: one map and its smallest enabled pointer each.
+void setEnabled(GlVertexAttribPointerManager::Map& map, GLuint index, bool enabled)
 {
-	m_vertexAttributePointers[index].m_enabled = true;
-	smallestDataPtr = updatedSmallestPtr(m_vertexAttributePointers);
+	map[index].m_enabled = enabled;
 }
 
-void GlVertexAttribPointerManager::disableVertexAttributeIndex(GLuint index)
+void store(GlVertexAttribPointerManager::Map& map, GLuint index, GLint size, GLenum type, GLboolean normalized,
+           GLsizei stride, const void* pointer, bool updated)
 {
-	m_vertexAttributePointers[index].m_enabled = false;
-	smallestDataPtr = updatedSmallestPtr(m_vertexAttributePointers);
-}
-
-void GlVertexAttribPointerManager::update(GLuint index, GLint size, GLenum type, GLboolean normalized,
-                                          GLsizei stride, const void* pointer)
-{
-	VertexAttributeData& data = m_vertexAttributePointers[index];
+	GlVertexAttribPointerManager::VertexAttributeData& data = map[index];
 	data.m_index = index;
 	data.m_size = size;
 	data.m_type = type;
 	data.m_normalized = normalized;
 	data.m_stride = stride;
 	data.m_pointer = pointer;
+	data.m_updated = data.m_updated || updated;
+}
+} // namespace
+
+void GlVertexAttribPointerManager::enableVertexAttributeIndex(GLuint index)
+{
+	setEnabled(m_vertexAttributePointers, index, true);
+	smallestDataPtr = updatedSmallestPtr(m_vertexAttributePointers);
+}
+
+void GlVertexAttribPointerManager::disableVertexAttributeIndex(GLuint index)
+{
+	setEnabled(m_vertexAttributePointers, index, false);
+	smallestDataPtr = updatedSmallestPtr(m_vertexAttributePointers);
+}
+
+void GlVertexAttribPointerManager::update(GLuint index, GLint size, GLenum type, GLboolean normalized,
+                                          GLsizei stride, const void* pointer)
+{
+	store(m_vertexAttributePointers, index, size, type, normalized, stride, pointer, false);
 	smallestDataPtr = updatedSmallestPtr(m_vertexAttributePointers);
 }
 
@@ -133,27 +148,20 @@ GLsizei GlVertexAttribPointerManager::getStride()
 
 void GlVertexAttribPointerManager::enableVertexAttributeIndexRender(GLuint index)
 {
-	m_vertexAttributePointersRender[index].m_enabled = true;
+	setEnabled(m_vertexAttributePointersRender, index, true);
 	smallestDataPtrRender = updatedSmallestPtr(m_vertexAttributePointersRender);
 }
 
 void GlVertexAttribPointerManager::disableVertexAttributeIndexRender(GLuint index)
 {
-	m_vertexAttributePointersRender[index].m_enabled = false;
+	setEnabled(m_vertexAttributePointersRender, index, false);
 	smallestDataPtrRender = updatedSmallestPtr(m_vertexAttributePointersRender);
 }
 
 void GlVertexAttribPointerManager::updateRender(GLuint index, GLint size, GLenum type, GLboolean normalized,
                                                 GLsizei stride, const void* pointer)
 {
-	VertexAttributeData& data = m_vertexAttributePointersRender[index];
-	data.m_index = index;
-	data.m_size = size;
-	data.m_type = type;
-	data.m_normalized = normalized;
-	data.m_stride = stride;
-	data.m_pointer = pointer;
-	data.m_updated = true;
+	store(m_vertexAttributePointersRender, index, size, type, normalized, stride, pointer, true);
 	smallestDataPtrRender = updatedSmallestPtr(m_vertexAttributePointersRender);
 }
 
