@@ -398,21 +398,15 @@ void event_set_gameshark(int active)
     StateChanged(KV64CORE_INPUT_GAMESHARK, state);
 }
 
+// The emulation runs on the frontend's co-thread whatever "kolvinar-ThreadedRenderer" says (no
+// emulation thread of its own yet), so it always hands control back at a vertical interrupt.
 void vexa_return(void)
 {
-    if (hardware_renderer() && EnableThreadedRenderer)
-    {
-        return;
-    }
     co_switch(vexa_thread);
 }
 
 void vexa_poll_input(void)
 {
-    if (hardware_renderer() && EnableThreadedRenderer)
-    {
-        return;
-    }
     if (poll_cb != nullptr)
     {
         poll_cb();

@@ -151,7 +151,7 @@ class RdpPicture : public ::testing::TestWithParam<Case>
 
 // Runs quorvane_app on the ROM for 60 frames into a 320 x 240 window and reads the screenshot and
 // the reference picture. Skips when there is no test ROM folder or no headless GL.
-void run_rom(const char* rom_file, Picture* got, Picture* want)
+void run_rom(const char* rom_file, Picture* got, Picture* want, const std::string& extra_options = "")
 {
     const fs::path roms = testroms_dir();
     if (roms.empty())
@@ -171,7 +171,7 @@ void run_rom(const char* rom_file, Picture* got, Picture* want)
     ASSERT_EQ(want->width, 320u);
     ASSERT_EQ(want->height, 240u);
 
-    const fs::path dir = fs::path(app_process::test_home()) / ("rdp_" + name);
+    const fs::path dir = fs::path(app_process::test_home()) / ("rdp_" + name + (extra_options.empty() ? "" : "_opt"));
     fs::remove_all(dir);
     const fs::path data = dir / "data";
     const fs::path options = data / "quorvane" / "config" / "Kolvinar-Next";
@@ -179,7 +179,8 @@ void run_rom(const char* rom_file, Picture* got, Picture* want)
     // The renderer's output size is the core option; the frontend keeps nothing between runs. The
     // references come from the console, so filtered textures use its three-point filter.
     app_process::write_file((options / "Kolvinar-Next.opt").string(),
-                            "kolvinar-43screensize = \"320x240\"\nkolvinar-BilinearMode = \"3point\"\n");
+                            std::string("kolvinar-43screensize = \"320x240\"\nkolvinar-BilinearMode = \"3point\"\n") +
+                                extra_options);
     const fs::path cfg = dir / "app.cfg";
     app_process::write_file(cfg.string(), "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
                                           "video_font_enable = \"false\"\nvideo_smooth = \"false\"\nvideo_scale = \"1.000000\"\n");
@@ -256,6 +257,26 @@ TEST(RdpPictureAreas, FlatAreasShowTheColoursTheRdpDrew)
         {
             EXPECT_NEAR((got.rgb[i] >> shift) & 0xFF, (want.rgb[i] >> shift) & 0xFF, 1)
                 << std::hex << got.rgb[i] << " for " << want.rgb[i];
+        }
+    }
+}
+
+// The threaded-renderer option must not stop the game (it once kept the machine from ever handing
+// a frame back): the same colours reach the screen.
+TEST(RdpPictureAreas, ThreadedRendererOptionShowsTheSameColours)
+{
+    Picture got, want;
+    run_rom("FillRectangle16BPP320X240.N64", &got, &want, "kolvinar-ThreadedRenderer = \"True\"\n");
+    if (HasFatalFailure() || IsSkipped())
+    {
+        return;
+    }
+    for (const auto& [x, y] : {std::pair<unsigned, unsigned>{230, 180}, {100, 200}})
+    {
+        const size_t i = static_cast<size_t>(y) * want.width + x;
+        for (int shift : {16, 8, 0})
+        {
+            EXPECT_NEAR((got.rgb[i] >> shift) & 0xFF, (want.rgb[i] >> shift) & 0xFF, 1) << x << ", " << y;
         }
     }
 }

@@ -632,6 +632,24 @@ void FunctionWrapper::CoreVideo_GL_SwapBuffers()
 }
 void FunctionWrapper::CoreVideo_Quit() {}
 void FunctionWrapper::WaitForSwapBuffersQueued() {}
+// The window's screen reads go straight to the recording table (no threaded mode here).
+void FunctionWrapper::wrGetIntegerv(GLenum pname, GLint* data)
+{
+    ptrGetIntegerv(pname, data);
+}
+void FunctionWrapper::wrReadBuffer(GLenum src)
+{
+    ptrReadBuffer(src);
+}
+void FunctionWrapper::wrPixelStorei(GLenum pname, GLint param)
+{
+    ptrPixelStorei(pname, param);
+}
+void FunctionWrapper::wrReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                   void* pixels)
+{
+    ptrReadPixels(x, y, width, height, format, type, pixels);
+}
 } // namespace opengl
 
 // The recording context makes no GL call of its own: a context reset has no table to fill.

@@ -155,7 +155,8 @@ void initGLFunctions()
 	wrapper(ptrTexStorage2D, vglTexStorage2D);
 	lookup(ptrTextureStorage2D, "glTextureStorage2D");
 	lookup(ptrTextureSubImage2D, "glTextureSubImage2D");
-	lookup(ptrTextureStorage2DMultisample, "glTextureStorage2DMultisample");
+	// The seven-argument form with a target, as the entry is typed.
+	lookup(ptrTextureStorage2DMultisample, "glTextureStorage2DMultisampleEXT");
 	lookup(ptrTextureParameteri, "glTextureParameteri");
 	lookup(ptrTextureParameterf, "glTextureParameterf");
 	lookup(ptrCreateTextures, "glCreateTextures");

@@ -22,6 +22,7 @@ typedef void(GL_APIENTRYP PFN_TEXTURESTORAGE2DMULTISAMPLE)(GLuint texture, GLenu
 typedef void(GL_APIENTRYP PFN_TEXTUREPARAMETERI)(GLuint texture, GLenum pname, GLint param);
 typedef void(GL_APIENTRYP PFN_TEXTUREPARAMETERF)(GLuint texture, GLenum pname, GLfloat param);
 typedef void(GL_APIENTRYP PFN_CREATEOBJECTS)(GLsizei n, GLuint* names);
+typedef void(GL_APIENTRYP PFN_CREATETEXTURES)(GLenum target, GLsizei n, GLuint* textures);
 typedef void(GL_APIENTRYP PFN_NAMEDFRAMEBUFFERTEXTURE)(GLuint framebuffer, GLenum attachment, GLuint texture,
                                                        GLint level);
 typedef void(GL_APIENTRYP PFN_TEXTUREBARRIER)(void);
@@ -139,7 +140,7 @@ typedef void(GL_APIENTRYP PFN_TEXTUREBARRIER)(void);
 	X(PFN_TEXTURESTORAGE2DMULTISAMPLE, TextureStorage2DMultisample)              \
 	X(PFN_TEXTUREPARAMETERI, TextureParameteri)                                  \
 	X(PFN_TEXTUREPARAMETERF, TextureParameterf)                                  \
-	X(PFN_CREATEOBJECTS, CreateTextures)                                         \
+	X(PFN_CREATETEXTURES, CreateTextures)                                        \
 	X(PFN_CREATEOBJECTS, CreateBuffers)                                          \
 	X(PFN_CREATEOBJECTS, CreateFramebuffers)                                     \
 	X(PFN_NAMEDFRAMEBUFFERTEXTURE, NamedFramebufferTexture)                      \
