@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LumenarHQ/TextureFilters.h"
+#include "bench_texture_image.h"
 #include "LumenarHQ/TextureFilters_xbrz.h"
 #include "txfilter.h"
 
@@ -23,19 +24,6 @@ double msSince(Clock::time_point start)
 	return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::vector<uint32_t> makeTexture(int n)
-{
-	std::vector<uint32_t> t(static_cast<size_t>(n) * n);
-	for (int y = 0; y < n; ++y)
-		for (int x = 0; x < n; ++x) {
-			uint32_t r = x * 255 / (n - 1), g = y * 255 / (n - 1), b = ((x / 16 + y / 16) & 1) ? 255 : 0;
-			uint32_t a = (x - n / 2) * (x - n / 2) + (y - n / 2) * (y - n / 2) < n * n / 9 ? 128 : 255;
-			if ((x + y) % 37 == 0)
-				r = g = b = 0;
-			t[static_cast<size_t>(y) * n + x] = r | (g << 8) | (b << 16) | (a << 24);
-		}
-	return t;
-}
 
 template <typename F>
 double bestOf(int runs, F f)

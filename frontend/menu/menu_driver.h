@@ -340,6 +340,8 @@ extern const menu_driver_t menu_driver_null;
 
 menu_state_t *menu_state_get_ptr(void);
 menu_handle_t *menu_handle_get(void);
+// Copies src into dst of size bytes, cut to fit and always terminated; a null src gives "".
+void menu_copy_text(char *dst, size_t size, const char *src);
 
 bool menu_driver_request(unsigned request, void *data);
 bool menu_entries_request(unsigned request, void *data);

@@ -20,17 +20,6 @@ static struct
     bool masked;
 } g_dialog;
 
-static void copy_text(char *dst, size_t size, const char *src)
-{
-    if (!src)
-        src = "";
-    size_t n = std::strlen(src);
-    if (n > size - 1)
-        n = size - 1;
-    std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
 static bool dialog_open(const char *label, size_t label_max, input_keyboard_line_complete_t cb)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -38,7 +27,7 @@ static bool dialog_open(const char *label, size_t label_max, input_keyboard_line
     if (!menu)
         return false;
     st->menu_dialog_keyboard = true;
-    copy_text(g_dialog.label, label_max + 1, label);
+    menu_copy_text(g_dialog.label, label_max + 1, label);
     if (!input_keyboard_start_line(menu, cb))
     {
         st->menu_dialog_keyboard = false;
@@ -52,7 +41,7 @@ bool menu_input_dialog_start(const menu_input_ctx_line_t *line)
     if (!line || !menu_handle_get())
         return false;
     if (line->label_setting)
-        copy_text(g_dialog.label_setting, sizeof(g_dialog.label_setting), line->label_setting);
+        menu_copy_text(g_dialog.label_setting, sizeof(g_dialog.label_setting), line->label_setting);
     g_dialog.type = line->type;
     g_dialog.idx = line->idx;
     g_dialog.masked = line->masked;

@@ -42,18 +42,6 @@ static void *active_userdata(void)
     return frontend_state_get_ptr()->menu_userdata;
 }
 
-static void copy_text(char *dst, size_t size, const char *src)
-{
-    if (!size)
-        return;
-    size_t n = src ? std::strlen(src) : 0;
-    if (n >= size)
-        n = size - 1;
-    if (n)
-        std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
 // ---- Dialog kinds -------------------------------------------------------------------------
 
 unsigned menu_dialog_kind_of_label(const char *label)
@@ -145,7 +133,7 @@ int menu_help_text_build(menu_dialog_t *dialog, char *s, size_t len, int64_t now
         }
         break;
     case MENU_HELP_EXTRACT:
-        copy_text(s, len,
+        menu_copy_text(s, len,
                   "Welcome to Quorvane\n\nExtracting assets, please wait.\nThis might take a while...\n");
         if (g_assets_extracted)
         {
@@ -222,7 +210,7 @@ static void info_screen_text(char *s, size_t len)
         if (cbs->enum_idx == 702)
         {
             // The core updater's list carries no descriptions yet.
-            copy_text(s, len, none);
+            menu_copy_text(s, len, none);
             return;
         }
         if (cbs->enum_idx == 708)
@@ -231,7 +219,7 @@ static void info_screen_text(char *s, size_t len)
             core_info_t *info = core_info_get_list(&cores) && cores && item->path
                                     ? core_info_find(cores, item->path)
                                     : nullptr;
-            copy_text(s, len, info && info->description && *info->description ? info->description : none);
+            menu_copy_text(s, len, info && info->description && *info->description ? info->description : none);
             return;
         }
         msg_help_get(cbs->enum_idx, s, len);
@@ -255,16 +243,16 @@ static void info_screen_text(char *s, size_t len)
     case 23:
         id = MSG_ID_KEY_FILE_BROWSER_REMAP;
         break;
-    case 13: copy_text(s, len, "Cheat file."); return;
-    case 14: copy_text(s, len, "Overlay file."); return;
-    case 15: case 105: copy_text(s, len, "TrueType font file."); return;
-    case 16: copy_text(s, len, "Configuration file."); return;
-    case 19: copy_text(s, len, "Compressed archive file."); return;
-    case 30: copy_text(s, len, "Database file."); return;
-    case 33: copy_text(s, len, "Database cursor file."); return;
-    case 36: copy_text(s, len, "Recording configuration file."); return;
+    case 13: menu_copy_text(s, len, "Cheat file."); return;
+    case 14: menu_copy_text(s, len, "Overlay file."); return;
+    case 15: case 105: menu_copy_text(s, len, "TrueType font file."); return;
+    case 16: menu_copy_text(s, len, "Configuration file."); return;
+    case 19: menu_copy_text(s, len, "Compressed archive file."); return;
+    case 30: menu_copy_text(s, len, "Database file."); return;
+    case 33: menu_copy_text(s, len, "Database cursor file."); return;
+    case 36: menu_copy_text(s, len, "Recording configuration file."); return;
     default:
-        copy_text(s, len, none);
+        menu_copy_text(s, len, none);
         return;
     }
     msg_help_get(id, s, len);

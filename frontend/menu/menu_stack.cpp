@@ -19,6 +19,18 @@
 
 static menu_state_t g_menu_state;
 
+void menu_copy_text(char *dst, size_t size, const char *src)
+{
+    if (!dst || !size)
+        return;
+    size_t n = src ? std::strlen(src) : 0;
+    if (n >= size)
+        n = size - 1;
+    if (n)
+        std::memmove(dst, src, n);
+    dst[n] = '\0';
+}
+
 menu_state_t *menu_state_get_ptr(void)
 {
     return &g_menu_state;
@@ -32,18 +44,6 @@ static const menu_driver_t *active_driver(void)
 static void *active_userdata(void)
 {
     return frontend_state_get_ptr()->menu_userdata;
-}
-
-static void copy_text(char *dst, size_t size, const char *src)
-{
-    if (!size)
-        return;
-    size_t n = src ? std::strlen(src) : 0;
-    if (n >= size)
-        n = size - 1;
-    if (n)
-        std::memcpy(dst, src, n);
-    dst[n] = '\0';
 }
 
 // ---- The stack -----------------------------------------------------------------------------
@@ -357,7 +357,7 @@ void menu_entry_get(menu_entry_t *entry, size_t level, size_t i, file_list *list
     entry->idx = (unsigned)i;
     entry->type = item.type;
     if (entry->label_enabled)
-        copy_text(entry->label, sizeof(entry->label), item.label);
+        menu_copy_text(entry->label, sizeof(entry->label), item.label);
 
     menu_entry_callbacks_t *cbs = (menu_entry_callbacks_t *)item.actiondata;
     bool path_enabled = entry->path_enabled;
@@ -381,16 +381,16 @@ void menu_entry_get(menu_entry_t *entry, size_t level, size_t i, file_list *list
                                   entry->value_enabled ? sizeof(entry->value) : 0, item.path, scratch,
                                   path_enabled ? sizeof(scratch) - 1 : 0);
             if (entry->value_enabled && entry->value[0] && cbs->enum_idx == MSG_ID_KEY_CHEEVOS_PASSWORD)
-                copy_text(entry->password_value, sizeof(entry->password_value), k_password_mask);
+                menu_copy_text(entry->password_value, sizeof(entry->password_value), k_password_mask);
         }
         if (entry->sublabel_enabled)
         {
             if (cbs->sublabel_cache[0])
-                copy_text(entry->sublabel, sizeof(entry->sublabel), cbs->sublabel_cache);
+                menu_copy_text(entry->sublabel, sizeof(entry->sublabel), cbs->sublabel_cache);
             else if (cbs->action_sublabel &&
                      cbs->action_sublabel(list, item.type, (unsigned)i, menu_label, item.path, entry->sublabel,
                                           sizeof(entry->sublabel)) > 0)
-                copy_text(cbs->sublabel_cache, sizeof(cbs->sublabel_cache), entry->sublabel);
+                menu_copy_text(cbs->sublabel_cache, sizeof(cbs->sublabel_cache), entry->sublabel);
         }
     }
 
@@ -398,11 +398,11 @@ void menu_entry_get(menu_entry_t *entry, size_t level, size_t i, file_list *list
         return;
     const setting_entry_t *setting = cbs ? (const setting_entry_t *)cbs->setting : nullptr;
     if (item.path && *item.path && !use_representation)
-        copy_text(entry->path, sizeof(entry->path), item.path);
+        menu_copy_text(entry->path, sizeof(entry->path), item.path);
     else if (setting && setting->text_msg && !setting->literal_texts)
-        copy_text(entry->path, sizeof(entry->path), msg_text_get(setting->text_msg));
+        menu_copy_text(entry->path, sizeof(entry->path), msg_text_get(setting->text_msg));
     else if (scratch[0])
-        copy_text(entry->path, sizeof(entry->path), scratch);
+        menu_copy_text(entry->path, sizeof(entry->path), scratch);
 }
 
 // ---- Titles and search terms ---------------------------------------------------------------
@@ -417,13 +417,13 @@ int menu_entries_get_title(char *s, size_t len)
         return 0;
     if (cbs->title_cache[0])
     {
-        copy_text(s, len, cbs->title_cache);
+        menu_copy_text(s, len, cbs->title_cache);
         return 0;
     }
     const file_list_item &top = stack->list[stack->size - 1];
     int ret = cbs->action_get_title(top.path, top.label, top.type, s, len);
     if (ret == 1)
-        copy_text(cbs->title_cache, sizeof(cbs->title_cache), s);
+        menu_copy_text(cbs->title_cache, sizeof(cbs->title_cache), s);
     return ret;
 }
 
@@ -445,7 +445,7 @@ bool menu_search_terms_push(const char *text)
     if (!cbs || !text || !*text || cbs->search.size >= MENU_SEARCH_TERMS_MAX)
         return false;
     char term[MENU_SEARCH_TERM_SIZE];
-    copy_text(term, sizeof(term), text);
+    menu_copy_text(term, sizeof(term), text);
     for (size_t i = 0; i < cbs->search.size; i++)
         if (std::strcmp(cbs->search.terms[i], term) == 0)
             return false;
@@ -545,7 +545,7 @@ const char *menu_pending_selection_get(void)
 
 void menu_pending_selection_set(const char *text)
 {
-    copy_text(g_menu_state.pending_selection, sizeof(g_menu_state.pending_selection), text);
+    menu_copy_text(g_menu_state.pending_selection, sizeof(g_menu_state.pending_selection), text);
 }
 
 bool menu_screensaver_supported_get(void)

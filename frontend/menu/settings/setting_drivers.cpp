@@ -9,17 +9,6 @@
 
 #include "quorvane/drivers.h"
 
-static void copy_text(char *buf, size_t len, const char *text)
-{
-    if (!buf || len == 0 || !text)
-        return;
-    size_t n = std::strlen(text);
-    if (n > len - 1)
-        n = len - 1;
-    std::memmove(buf, text, n);
-    buf[n] = '\0';
-}
-
 // ---- Driver choices --------------------------------------------------------------------------
 
 static bool is_null_skipping(const setting_entry_t *e)
@@ -145,7 +134,7 @@ int setting_mitm_server_action_left(setting_entry_t *e, size_t, bool)
         return -1;
     int k = relay_find(e->value.string);
     int to = k > 0 ? k - 1 : 3;
-    copy_text(e->value.string, e->size, setting_relay_locations[to].code);
+    setting_copy_text(e->value.string, e->size, setting_relay_locations[to].code);
     return 0;
 }
 
@@ -155,7 +144,7 @@ int setting_mitm_server_action_right(setting_entry_t *e, size_t, bool)
         return -1;
     int k = relay_find(e->value.string);
     int to = k >= 0 && k < 3 ? k + 1 : 0;
-    copy_text(e->value.string, e->size, setting_relay_locations[to].code);
+    setting_copy_text(e->value.string, e->size, setting_relay_locations[to].code);
     return 0;
 }
 
@@ -211,7 +200,7 @@ static int audio_device_step(setting_entry_t *e, bool forward)
     int n = static_cast<int>(list->size);
     int k = list_find(list, e->value.string);
     int to = forward ? (k < 0 || k == n - 1 ? 0 : k + 1) : (k <= 0 ? n - 1 : k - 1);
-    copy_text(e->value.string, e->size, list->elems[to].data);
+    setting_copy_text(e->value.string, e->size, list->elems[to].data);
     return 0;
 }
 
@@ -244,7 +233,7 @@ static int midi_step(setting_entry_t *e, const struct string_list *list, bool fo
             return -1;
         to = k - 1;
     }
-    copy_text(e->value.string, e->size, list->elems[to].data);
+    setting_copy_text(e->value.string, e->size, list->elems[to].data);
     return 0;
 }
 

@@ -256,6 +256,9 @@ float setting_accelerated_step(float step, int64_t hold_usec);
 int64_t setting_action_hold_time(void);
 // The value text of any entry (its handler, or nothing); never writes past len.
 void setting_get_string(setting_entry_t *entry, char *buf, size_t len);
+// Copies text into buf of len bytes, cut to fit and terminated; nothing happens for a null text or
+// buffer or a size of 0.
+void setting_copy_text(char *buf, size_t len, const char *text);
 // Current menu-navigation wrap-around choice.
 bool setting_wraparound_enabled(void);
 // Asks the menu to rebuild the current list on the next frame.

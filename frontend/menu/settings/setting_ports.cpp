@@ -15,17 +15,6 @@
 #include "quorvane/host_config.h"
 #include "quorvane/runahead.h"
 
-static void copy_text(char *buf, size_t len, const char *text)
-{
-    if (!buf || len == 0 || !text)
-        return;
-    size_t n = std::strlen(text);
-    if (n > len - 1)
-        n = len - 1;
-    std::memmove(buf, text, n);
-    buf[n] = '\0';
-}
-
 static void mark_modified(void)
 {
     if (settings_t *s = host_settings())
@@ -100,14 +89,14 @@ void setting_joypad_index_get_string(setting_entry_t *e, char *buf, size_t len)
     uint32_t index = host_settings()->uints.input_joypad_index[u];
     if (index >= joypads_present())
     {
-        copy_text(buf, len, msg_text_get(MSG_ID_TEXT_DISABLED));
+        setting_copy_text(buf, len, msg_text_get(MSG_ID_TEXT_DISABLED));
         return;
     }
     const input_device_info_t *dev = input_device_info_get(index);
     if (!dev || !dev->name[0])
         std::snprintf(buf, len, "%s (%s #%u)", msg_text_get(MSG_ID_NOT_AVAILABLE), msg_text_get(MSG_ID_PORT), index);
     else
-        copy_text(buf, len, dev->name);
+        setting_copy_text(buf, len, dev->name);
 }
 
 int setting_mouse_index_action_start(setting_entry_t *e)
@@ -297,5 +286,5 @@ void setting_device_type_get_string(setting_entry_t *e, char *buf, size_t len)
         }
     }
     if (*text)
-        copy_text(buf, len, text);
+        setting_copy_text(buf, len, text);
 }

@@ -12,7 +12,7 @@
 #include "quorvane/drivers.h"
 #include "quorvane/host_config.h"
 
-static void copy_text(char *buf, size_t len, const char *text)
+void setting_copy_text(char *buf, size_t len, const char *text)
 {
     if (!buf || len == 0 || !text)
         return;
@@ -80,13 +80,13 @@ void enum_text_get(const enum_span &span, uint32_t value, char *buf, size_t len)
         }
         if (r.value == value)
         {
-            copy_text(buf, len, r.msg ? msg_text_get(r.msg) : r.fixed);
+            setting_copy_text(buf, len, r.msg ? msg_text_get(r.msg) : r.fixed);
             return;
         }
     }
     // A number the setting does not list: the "other" text, or nothing.
     if (other)
-        copy_text(buf, len, msg_text_get(other->msg));
+        setting_copy_text(buf, len, msg_text_get(other->msg));
 }
 } // namespace
 
@@ -112,7 +112,7 @@ void setting_state_slot_get_string(setting_entry_t *e, char *buf, size_t len)
         return;
     int n = std::snprintf(buf, len, "%d", *e->value.integer);
     if (*e->value.integer == -1 && n >= 0 && static_cast<size_t>(n) < len)
-        copy_text(buf + n, len - static_cast<size_t>(n), " (Auto)");
+        setting_copy_text(buf + n, len - static_cast<size_t>(n), " (Auto)");
 }
 
 void setting_percentage_get_string(setting_entry_t *e, char *buf, size_t len)
@@ -135,13 +135,13 @@ void setting_password_get_string(setting_entry_t *e, char *buf, size_t len)
         return;
     const settings_t *s = host_settings();
     bool set = *e->value.string || (s && s->arrays.cheevos_token[0]);
-    copy_text(buf, len, set ? password_mask : "");
+    setting_copy_text(buf, len, set ? password_mask : "");
 }
 
 void setting_masked_get_string(setting_entry_t *e, char *buf, size_t len)
 {
     if (e && e->value.string)
-        copy_text(buf, len, *e->value.string ? password_mask : "");
+        setting_copy_text(buf, len, *e->value.string ? password_mask : "");
 }
 
 bool setting_is_secret(const setting_entry_t *e)
@@ -195,7 +195,7 @@ void setting_timedate_style_get_string(setting_entry_t *e, char *buf, size_t len
         return;
     uint32_t style = *e->value.unsigned_integer;
     if (style < sizeof(timedate_styles) / sizeof(timedate_styles[0]))
-        copy_text(buf, len, timedate_styles[style]);
+        setting_copy_text(buf, len, timedate_styles[style]);
     apply_date_separator(buf, len);
 }
 
@@ -206,9 +206,9 @@ void setting_last_played_style_get_string(setting_entry_t *e, char *buf, size_t 
     // The date styles without the four that show only a time.
     uint32_t style = *e->value.unsigned_integer;
     if (style <= 13)
-        copy_text(buf, len, timedate_styles[style]);
+        setting_copy_text(buf, len, timedate_styles[style]);
     else if (style <= 21)
-        copy_text(buf, len, timedate_styles[style + 2]);
+        setting_copy_text(buf, len, timedate_styles[style + 2]);
     apply_date_separator(buf, len);
 }
 
@@ -217,7 +217,7 @@ void setting_monitor_index_get_string(setting_entry_t *e, char *buf, size_t len)
     if (!e || !e->value.unsigned_integer || !buf || !len)
         return;
     if (*e->value.unsigned_integer == 0)
-        copy_text(buf, len, "0 (Auto)");
+        setting_copy_text(buf, len, "0 (Auto)");
     else
         std::snprintf(buf, len, "%u", *e->value.unsigned_integer);
 }
@@ -228,9 +228,9 @@ void setting_crt_super_resolution_get_string(setting_entry_t *e, char *buf, size
         return;
     uint32_t v = *e->value.unsigned_integer;
     if (v == 0)
-        copy_text(buf, len, "NATIVE");
+        setting_copy_text(buf, len, "NATIVE");
     else if (v == 1)
-        copy_text(buf, len, "DYNAMIC");
+        setting_copy_text(buf, len, "DYNAMIC");
     else
         std::snprintf(buf, len, "%d", static_cast<int>(v));
 }
@@ -252,7 +252,7 @@ static void seconds_text(setting_entry_t *e, char *buf, size_t len)
     if (!e || !e->value.unsigned_integer || !buf || !len)
         return;
     if (*e->value.unsigned_integer == 0)
-        copy_text(buf, len, msg_text_get(MSG_ID_TEXT_OFF));
+        setting_copy_text(buf, len, msg_text_get(MSG_ID_TEXT_OFF));
     else
         std::snprintf(buf, len, "%u %s", *e->value.unsigned_integer, msg_text_get(MSG_ID_SECONDS_LOWER));
 }
@@ -270,13 +270,13 @@ void setting_screensaver_timeout_get_string(setting_entry_t *e, char *buf, size_
 void setting_aspect_ratio_get_string(setting_entry_t *e, char *buf, size_t len)
 {
     if (e && e->value.unsigned_integer)
-        copy_text(buf, len, video_driver_get_aspect_ratio_name(*e->value.unsigned_integer));
+        setting_copy_text(buf, len, video_driver_get_aspect_ratio_name(*e->value.unsigned_integer));
 }
 
 void setting_language_get_string(setting_entry_t *e, char *buf, size_t len)
 {
     if (e && e->value.unsigned_integer)
-        copy_text(buf, len, msg_text_get(msg_language_name_id(*e->value.unsigned_integer)));
+        setting_copy_text(buf, len, msg_text_get(msg_language_name_id(*e->value.unsigned_integer)));
 }
 
 void setting_cheevos_leaderboards_get_string(setting_entry_t *e, char *buf, size_t len)
@@ -291,7 +291,7 @@ void setting_cheevos_leaderboards_get_string(setting_entry_t *e, char *buf, size
         msg = MSG_ID_LEADERBOARDS_TRACKERS_ONLY;
     else if (v && std::strcmp(v, "notifications") == 0)
         msg = MSG_ID_LEADERBOARDS_NOTIFICATIONS_ONLY;
-    copy_text(buf, len, msg_text_get(msg));
+    setting_copy_text(buf, len, msg_text_get(msg));
 }
 
 void setting_refresh_rate_auto_get_string(setting_entry_t *e, char *buf, size_t len)
@@ -306,7 +306,7 @@ void setting_refresh_rate_auto_get_string(setting_entry_t *e, char *buf, size_t 
         video_monitor_set_estimate_shown();
     }
     else
-        copy_text(buf, len, msg_text_get(MSG_ID_NOT_AVAILABLE));
+        setting_copy_text(buf, len, msg_text_get(MSG_ID_NOT_AVAILABLE));
 }
 
 void setting_refresh_rate_polled_get_string(setting_entry_t *e, char *buf, size_t len)
@@ -347,7 +347,7 @@ void setting_cheat_search_eqminus_get_string(setting_entry_t *e, char *buf, size
     void setting_cheat_search_##name##_get_string(setting_entry_t *e, char *buf, size_t len)                       \
     {                                                                                                                \
         if (e)                                                                                                       \
-            copy_text(buf, len, msg_text_get(msg));                                                                  \
+            setting_copy_text(buf, len, msg_text_get(msg));                                                                  \
     }
 CHEAT_COMPARISON_TEXT(lt, MSG_ID_LESS_THAN_BEFORE)
 CHEAT_COMPARISON_TEXT(gt, MSG_ID_GREATER_THAN_BEFORE)

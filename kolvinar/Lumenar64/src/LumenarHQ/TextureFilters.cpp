@@ -31,6 +31,22 @@ inline const uint8* bytesOf(const uint32* p)
 	return reinterpret_cast<const uint8*>(p);
 }
 
+// The rows' and, when columns is set, the first and last texels' copies that the 3x3 kernels leave
+// as they are.
+void copyBorders(const uint32* src, size_t w, size_t h, uint32* dest, bool columns)
+{
+	for (size_t x = 0; x < w; ++x) {
+		dest[x] = src[x];
+		dest[(h - 1) * w + x] = src[(h - 1) * w + x];
+	}
+	if (!columns)
+		return;
+	for (size_t y = 1; y + 1 < h; ++y) {
+		dest[y * w] = src[y * w];
+		dest[y * w + w - 1] = src[y * w + w - 1];
+	}
+}
+
 } // namespace
 
 void deposterizeH(const uint32* data, uint32* out, int w, int rows)
@@ -75,18 +91,12 @@ void SharpFilter_8888(uint32* src, uint32 srcwidth, uint32 srcheight, uint32* de
 	const size_t h = srcheight;
 	if (w == 0 || h == 0)
 		return;
-	for (size_t x = 0; x < w; ++x)
-		dest[x] = src[x];
-	if (h == 1)
-		return;
+	copyBorders(src, w, h, dest, true);
 	for (size_t y = 1; y + 1 < h; ++y) {
 		const uint8* above = bytesOf(src + (y - 1) * w);
 		const uint8* row = bytesOf(src + y * w);
 		const uint8* below = bytesOf(src + (y + 1) * w);
 		uint8* out = reinterpret_cast<uint8*>(dest + y * w);
-		dest[y * w] = src[y * w];
-		if (w > 1)
-			dest[y * w + w - 1] = src[y * w + w - 1];
 		for (size_t i = 4; i + 4 < w * 4; ++i) {
 			const int c = row[i];
 			const int s = above[i - 4] + above[i] + above[i + 4] + row[i - 4] + row[i + 4] + below[i - 4] + below[i] +
@@ -99,8 +109,6 @@ void SharpFilter_8888(uint32* src, uint32 srcwidth, uint32 srcheight, uint32* de
 			out[i] = static_cast<uint8>(v);
 		}
 	}
-	for (size_t x = 0; x < w; ++x)
-		dest[(h - 1) * w + x] = src[(h - 1) * w + x];
 }
 
 void SmoothFilter_8888(uint32* src, uint32 srcwidth, uint32 srcheight, uint32* dest, uint32 filter)
@@ -123,20 +131,14 @@ void SmoothFilter_8888(uint32* src, uint32 srcwidth, uint32 srcheight, uint32* d
 	const size_t h = srcheight;
 	if (w == 0 || h == 0)
 		return;
-	for (size_t x = 0; x < w; ++x)
-		dest[x] = src[x];
-	if (h == 1)
-		return;
 	const bool kernel3x3 = filter == SMOOTH_FILTER_3 || filter == SMOOTH_FILTER_4;
+	copyBorders(src, w, h, dest, kernel3x3);
 	for (size_t y = 1; y + 1 < h; ++y) {
 		const uint8* above = bytesOf(src + (y - 1) * w);
 		const uint8* row = bytesOf(src + y * w);
 		const uint8* below = bytesOf(src + (y + 1) * w);
 		uint8* out = reinterpret_cast<uint8*>(dest + y * w);
 		if (kernel3x3) {
-			dest[y * w] = src[y * w];
-			if (w > 1)
-				dest[y * w + w - 1] = src[y * w + w - 1];
 			for (size_t i = 4; i + 4 < w * 4; ++i) {
 				const int diag = above[i - 4] + above[i + 4] + below[i - 4] + below[i + 4];
 				const int side = above[i] + row[i - 4] + row[i + 4] + below[i];
@@ -153,8 +155,6 @@ void SmoothFilter_8888(uint32* src, uint32 srcwidth, uint32 srcheight, uint32* d
 			}
 		}
 	}
-	for (size_t x = 0; x < w; ++x)
-		dest[(h - 1) * w + x] = src[(h - 1) * w + x];
 }
 
 void filter_8888(uint32* src, uint32 srcwidth, uint32 srcheight, uint32* dest, uint32 filter, uint32 threadId)
