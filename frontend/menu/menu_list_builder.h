@@ -242,5 +242,10 @@ void menu_list_info_free(menu_list_info_t *info);
 // The builders of the settings-list kinds, by kind: the number of entries appended to list.
 // Answers -1 for a kind that is not a settings-list kind.
 int menu_settings_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings);
+// The rows of the settings screens built since the last clear whose key names no label of the
+// message catalogue, so that no state can ever show them: their count, with up to max of their
+// keys.
+size_t menu_settings_rows_unmatched(const char **keys, size_t max);
+void menu_settings_rows_unmatched_clear(void);
 
 #endif

@@ -2,12 +2,14 @@
 // setting's value, a driver capability), each appended through the setting-group append with the
 // row's filter. menu_settings_list_build also serves the small fixed lists and the drop-downs of
 // the settings builder; every builder answers how many entries it added.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "configuration/config_tables.h"
 #include "gfx/video_context_driver.h"
@@ -132,6 +134,18 @@ namespace
 {
 using F = menu_setting_filter;
 
+// The rows of the screens built since the last clear whose key names no message of the catalogue
+// (a row that can never find its setting, whatever the state).
+std::vector<std::string> g_unmatched;
+
+void unmatched_row(const char *key, uint32_t label_id)
+{
+    if (label_id || !key)
+        return;
+    if (std::find(g_unmatched.begin(), g_unmatched.end(), key) == g_unmatched.end())
+        g_unmatched.push_back(key);
+}
+
 // One screen being built: the target list and the number of rows that added an entry.
 struct screen
 {
@@ -139,15 +153,18 @@ struct screen
     int count;
 
     // The setting of label id `id`, accepted by `filter`.
-    void id(uint32_t label_id, unsigned filter)
+    void id(uint32_t label_id, unsigned filter, const char *key = nullptr)
     {
-        if (!label_id)
+        setting_entry_t *s = label_id ? setting_find_by_msg_id(label_id) : nullptr;
+        if (!s)
+        {
+            unmatched_row(key, label_id);
             return;
-        setting_entry_t *s = setting_find_by_msg_id(label_id);
-        if (s && menu_list_append_setting_group(list, filter, false, s, label_id, true) == 0)
+        }
+        if (menu_list_append_setting_group(list, filter, false, s, label_id, true) == 0)
             count++;
     }
-    void row(const char *key, unsigned filter) { id(menu_msg_id_of_key(key), filter); }
+    void row(const char *key, unsigned filter) { id(menu_msg_id_of_key(key), filter, key); }
     void rows(unsigned filter, std::initializer_list<const char *> keys)
     {
         for (const char *k : keys)
@@ -980,4 +997,16 @@ int menu_settings_list_build(unsigned kind, menu_list_info_t *info, settings_t *
             return s.count;
         }
     return menu_info_list_build(kind, info, settings);
+}
+
+size_t menu_settings_rows_unmatched(const char **keys, size_t max)
+{
+    for (size_t i = 0; i < max && i < g_unmatched.size(); i++)
+        keys[i] = g_unmatched[i].c_str();
+    return g_unmatched.size();
+}
+
+void menu_settings_rows_unmatched_clear(void)
+{
+    g_unmatched.clear();
 }

@@ -823,3 +823,19 @@ TEST_F(MenuLists, SubsystemEntriesFollowTheContentAdded)
     fs->pending_subsystem_rom_num = 0;
 }
 } // namespace
+
+// ---- The settings screens against the catalogue ----------------------------------------------
+
+// Every row of every settings screen names a label of the message catalogue: a row whose key
+// names none (a misspelt key) could never find its setting in any state. Built with advanced
+// settings shown, so that the rows behind that condition are reached too.
+TEST_F(MenuLists, EverySettingsScreenRowNamesAKnownLabel)
+{
+    set_bool("menu_show_advanced_settings", true);
+    menu_settings_rows_unmatched_clear();
+    for (unsigned kind = MENU_LIST_DRIVER_SETTINGS; kind <= MENU_LIST_ACCOUNTS_FACEBOOK; kind++)
+        build(kind);
+    const char *keys_out[64];
+    size_t n = menu_settings_rows_unmatched(keys_out, 64);
+    EXPECT_EQ(lists_test::strings(keys_out, keys_out + std::min<size_t>(n, 64)), lists_test::strings{});
+}
