@@ -69,6 +69,17 @@ struct Runs
 // Assembles and runs the image on both interpreters (count per op 2).
 Runs run_both(const std::string& image);
 
+// Assembles and runs the image on the pure interpreter and on the recompiler (count per op 2); the
+// recompiler's machine keeps the static processor record until the result is destroyed.
+struct RecompilerRuns
+{
+    std::unique_ptr<TestMachine> pure;
+    std::unique_ptr<TestMachine> dynarec;
+    ArchState pure_state{};
+    ArchState dynarec_state{};
+};
+RecompilerRuns run_on_recompiler(const std::string& image);
+
 // Every architectural field must agree between the two interpreters.
 void expect_same_state(const ArchState& a, const ArchState& b);
 

@@ -24,6 +24,31 @@ Runs run_both(const std::string& image)
     return r;
 }
 
+RecompilerRuns run_on_recompiler(const std::string& image)
+{
+    RecompilerRuns r;
+    std::string log;
+    const std::vector<uint32_t> words = assemble(image, 0x80000000, &log);
+    EXPECT_FALSE(words.empty()) << log;
+
+    r.pure = std::make_unique<TestMachine>();
+    r.pure->load(0, words);
+    r.pure->run(EMUMODE_PURE_INTERPRETER);
+    EXPECT_FALSE(r.pure->guard_hit) << "pure interpreter did not reach the end of the program";
+    // The interpreter brings Count up to date only when something reads it; the recompiler's is
+    // exact at the store that ends the program.
+    cp0_update_count(r.pure->r4300);
+    r.pure_state = capture(*r.pure);
+
+    r.dynarec = std::make_unique<TestMachine>(true);
+    r.dynarec->load(0, words);
+    r.dynarec->run(EMUMODE_DYNAREC);
+    EXPECT_FALSE(r.dynarec->guard_hit) << "recompiler did not reach the end of the program";
+    EXPECT_TRUE(r.dynarec->errors.empty()) << r.dynarec->errors.front();
+    r.dynarec_state = capture(*r.dynarec);
+    return r;
+}
+
 void expect_same_state(const ArchState& a, const ArchState& b)
 {
     for (int i = 0; i < 32; ++i)

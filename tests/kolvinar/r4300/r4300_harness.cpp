@@ -1,11 +1,14 @@
 #include "r4300_harness.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "api/callbacks.h"
 
@@ -133,9 +136,35 @@ static void log_sink(void* context, int level, const char* message)
     }
 }
 
-TestMachine::TestMachine()
+namespace
 {
-    r4300 = static_cast<r4300_core*>(std::calloc(1, sizeof(r4300_core)));
+
+alignas(4096) r4300_core static_record;
+bool static_record_taken = false;
+
+} // namespace
+
+TestMachine::TestMachine(bool use_static_cpu) : static_cpu(use_static_cpu)
+{
+    if (static_cpu)
+    {
+        // The last machine's record is left as it was; a fresh one starts from zero.
+        if (static_record_taken)
+        {
+            std::fprintf(stderr, "one machine with the static processor record at a time\n");
+            std::abort();
+        }
+        static_record_taken = true;
+        std::memset(static_cast<void*>(&static_record), 0, offsetof(r4300_core, extra_memory));
+        r4300 = &static_record;
+    }
+    else
+    {
+        // calloc hands out zeroed pages lazily; the record wants page alignment.
+        r4300_allocation = std::calloc(1, sizeof(r4300_core) + 4096);
+        r4300 = reinterpret_cast<r4300_core*>((reinterpret_cast<uintptr_t>(r4300_allocation) + 4095) &
+                                              ~uintptr_t(4095));
+    }
     mem = static_cast<memory*>(std::calloc(1, sizeof(memory)));
     block = static_cast<uint8_t*>(std::aligned_alloc(4096, (MB_MAX_SIZE + 4095) & ~size_t(4095)));
     std::memset(block, 0, RDRAM_MAX_SIZE);
@@ -161,7 +190,14 @@ TestMachine::~TestMachine()
     SetDebugCallback(nullptr, nullptr);
     std::free(block);
     std::free(mem);
-    std::free(r4300);
+    if (static_cpu)
+    {
+        static_record_taken = false;
+    }
+    else
+    {
+        std::free(r4300_allocation);
+    }
 }
 
 void TestMachine::load(uint32_t phys, const std::vector<uint32_t>& words)

@@ -26,12 +26,17 @@ std::vector<uint32_t> assemble(const std::string& source, uint32_t org, std::str
 
 struct TestMachine
 {
-    TestMachine();
+    // static_cpu: the processor record lies in the executable's own storage (one such machine at
+    // a time), as the recompiler needs: its translated code reaches the record and the routines
+    // it calls with 32-bit displacements.
+    explicit TestMachine(bool static_cpu = false);
     ~TestMachine();
     TestMachine(const TestMachine&) = delete;
     TestMachine& operator=(const TestMachine&) = delete;
 
     r4300_core* r4300 = nullptr;
+    bool static_cpu = false;
+    void* r4300_allocation = nullptr;
     memory* mem = nullptr;
     uint8_t* block = nullptr; // compact memory block
     mi_controller mi{};

@@ -448,7 +448,7 @@ extern "C"
 
     /* Bodies of the hand-written exits (see linkage_x64.S). */
     DR_ABI uint8_t* dynarec_first_block(void);
-    DR_ABI uint8_t* dynarec_cc_event(void);
+    DR_ABI uint8_t* dynarec_cc_event(int cycles);
     DR_ABI uint8_t* dynarec_do_interrupt(void);
     DR_ABI uint8_t* dynarec_jump_vaddr(uint32_t vaddr, int cycles);
     DR_ABI uint8_t* dynarec_exception(uint32_t epc, uint32_t cause, int cycles);
