@@ -31,6 +31,101 @@ const Program straight_line[] = {
 )"},
 };
 
+// Each conditional branch form taken and not taken, with a delay slot that writes the operand.
+const Program branches[] = {
+    {"beq_bne", R"(
+    li $t0, 5
+    li $t1, 5
+    li $v0, 0
+    beq $t0, $t1, 1f
+    addiu $v0, $v0, 1
+    addiu $v0, $v0, 100
+1:  bne $t0, $t1, 2f
+    addiu $v0, $v0, 2
+    addiu $v0, $v0, 200
+2:  beq $t0, $zero, 3f
+    addiu $t0, $t0, 1
+    bne $t0, $zero, 3f
+    move $t0, $zero
+    addiu $v0, $v0, 300
+3:  addiu $v1, $t0, 7
+)"},
+    {"sign_tests", R"(
+    li $t0, -3
+    li $v0, 0
+    blez $t0, 1f
+    addiu $v0, $v0, 1
+    addiu $v0, $v0, 100
+1:  bgtz $t0, 2f
+    addiu $v0, $v0, 2
+    bltz $t0, 2f
+    addiu $v0, $v0, 4
+    addiu $v0, $v0, 400
+2:  bgez $t0, 3f
+    nop
+    bltzal $t0, 3f
+    addiu $v0, $v0, 8
+3:  bgezal $zero, 4f
+    addiu $v0, $v0, 16
+    addiu $v0, $v0, 1600
+4:  blez $zero, 5f
+    nop
+    addiu $v0, $v0, 3200
+5:  bgtz $zero, 6f
+    nop
+    addiu $v0, $v0, 32
+6:  move $s0, $ra
+)"},
+    {"likely_forms", R"(
+    li $t0, 1
+    li $v0, 0
+    beql $t0, $zero, 1f
+    addiu $v0, $v0, 1
+    bnel $t0, $zero, 1f
+    addiu $v0, $v0, 2
+    addiu $v0, $v0, 200
+1:  blezl $t0, 2f
+    addiu $v0, $v0, 4
+    bgtzl $t0, 2f
+    addiu $v0, $v0, 8
+    addiu $v0, $v0, 800
+2:  bltzl $t0, 3f
+    addiu $v0, $v0, 16
+    bgezl $t0, 3f
+    addiu $v0, $v0, 32
+3:  addiu $v1, $v0, 1
+)"},
+    {"loop_with_64bit_operands", R"(
+    li $t0, 1
+    dsll32 $t0, $t0, 0
+    move $t1, $t0
+    daddiu $t0, $t0, 5
+    li $v0, 0
+1:  daddiu $t1, $t1, 1
+    bne $t1, $t0, 1b
+    addiu $v0, $v0, 3
+    li $t2, 200
+2:  addiu $t2, $t2, -1
+    bgtz $t2, 2b
+    addu $v1, $v1, $t2
+)"},
+    {"loop_counts_down_from_64bit", R"(
+    lui $t0, 0x8000
+    dsll $t0, $t0, 1
+    dsrl $t0, $t0, 1
+    li $v0, 0
+    blez $t0, 1f
+    addiu $v0, $v0, 1
+    bltz $t0, 1f
+    addiu $v0, $v0, 2
+    addiu $v0, $v0, 4
+1:  li $t3, 50
+2:  bnel $t3, $zero, 2b
+    addiu $t3, $t3, -1
+    move $v1, $t3
+)"},
+};
+
 class RecompilerPrograms : public ProgramTest, public ::testing::WithParamInterface<Program>
 {
 };
@@ -41,8 +136,13 @@ TEST_P(RecompilerPrograms, LeaveThePureInterpretersState)
     expect_same_state(r.pure_state, r.dynarec_state);
 }
 
-INSTANTIATE_TEST_SUITE_P(StraightLine, RecompilerPrograms, ::testing::ValuesIn(straight_line),
-                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+std::string program_name(const ::testing::TestParamInfo<Program>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(StraightLine, RecompilerPrograms, ::testing::ValuesIn(straight_line), program_name);
+INSTANTIATE_TEST_SUITE_P(Branches, RecompilerPrograms, ::testing::ValuesIn(branches), program_name);
 
 } // namespace
 } // namespace r4300test

@@ -349,6 +349,9 @@ void assemble(int i)
     case ITYPE_IMM: imm16_assemble(i, st); break;
     case ITYPE_JUMP_REG: rjump_assemble(i, st); break;
     case ITYPE_JUMP: ujump_assemble(i, st); break;
+    case ITYPE_BRANCH:
+    case ITYPE_BRANCH_REGIMM:
+    case ITYPE_BRANCH_FPU: cjump_assemble(i, st); break;
     case ITYPE_COP0: cop0_assemble(i, st); break;
     case ITYPE_COP1: cop1_assemble(i, st); break;
     case ITYPE_COP1_MEM: c1ls_assemble(i, st); break;
@@ -663,11 +666,11 @@ void compile_once(int max_len)
     decode_block(max_len);
     for (int i = 0; i < slen; ++i)
     {
-        if (is_conditional(itype[i]))
+        if (itype[i] == ITYPE_SPAN)
         {
             if (i == 0)
             {
-                compile_fatal("Conditional branch at %x is not compiled yet", start);
+                compile_fatal("Page-spanning branch at %x is not compiled yet", start);
             }
             /* The block ends before the branch, which starts a block of its own. */
             decode_block(i);
