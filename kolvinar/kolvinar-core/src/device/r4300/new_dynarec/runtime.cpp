@@ -26,6 +26,10 @@ static_assert(offsetof(struct new_dynarec_hot_state, cycle_count) == HOT_CYCLE_C
 
 int using_tlb = 0;
 
+/* The machine selects the recompiler only when this build holds it. */
+extern "C" int kolvinar_dynarec_available;
+int kolvinar_dynarec_available = 1;
+
 extern "C"
 {
     __attribute__((visibility("hidden"))) struct new_dynarec_hot_state* dynarec_hot = NULL;
