@@ -1,5 +1,6 @@
-// Guest instructions per host second of the pure and the cached interpreter on CPU-bound loops,
-// and the ratio to the console's own rate (93.75 MHz, two Count cycles per instruction).
+// Guest instructions per host second of the pure and the cached interpreter and the recompiler on
+// CPU-bound loops, and the ratio to the console's own rate (93.75 MHz, two Count cycles per
+// instruction); the Mandelbrot test ROM from power-on to frame 240 on each.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -46,7 +47,7 @@ const Loop float_loop = {
 
 double run_once(const Loop& loop, unsigned mode)
 {
-    TestMachine m;
+    TestMachine m(mode == EMUMODE_DYNAREC);
     m.power_on(mode);
     for (size_t i = 0; i < loop.words.size(); ++i)
     {
@@ -183,13 +184,12 @@ void bench_rom()
         rom.insert(rom.end(), buf, buf + n);
     }
     std::fclose(f);
-    // The picture is computed within the first emulated second; 60 frames measure that work.
-    for (const char* cpu : {"pure_interpreter", "cached_interpreter"})
+    for (const char* cpu : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
     {
         double best = 0;
         for (int rep = 0; rep < 3; ++rep)
         {
-            const double r = rom_ratio(cpu, rom, 60);
+            const double r = rom_ratio(cpu, rom, 240);
             best = r > best ? r : best;
         }
         std::printf("bench_r4300 Mandelbrot %-18s %.2f emulated seconds per host second\n", cpu, best);
@@ -203,7 +203,8 @@ int main()
     const double real_time = 93.75e6 / 2; // instructions per second at count per op 2
     for (const Loop* loop : {&integer_loop, &float_loop})
     {
-        for (unsigned mode : {unsigned(EMUMODE_PURE_INTERPRETER), unsigned(EMUMODE_INTERPRETER)})
+        for (unsigned mode :
+             {unsigned(EMUMODE_PURE_INTERPRETER), unsigned(EMUMODE_INTERPRETER), unsigned(EMUMODE_DYNAREC)})
         {
             double best = 0;
             for (int rep = 0; rep < 5; ++rep)
@@ -212,7 +213,10 @@ int main()
                 best = ips > best ? ips : best;
             }
             std::printf("bench_r4300 %-7s %-6s %8.1f M guest instructions/s  (%.2fx real time)\n", loop->name,
-                        mode == EMUMODE_PURE_INTERPRETER ? "pure" : "cached", best / 1e6, best / real_time);
+                        mode == EMUMODE_PURE_INTERPRETER ? "pure"
+                        : mode == EMUMODE_INTERPRETER    ? "cached"
+                                                         : "dynarec",
+                        best / 1e6, best / real_time);
         }
     }
     bench_rom();

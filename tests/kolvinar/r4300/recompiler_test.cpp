@@ -1,6 +1,8 @@
 // Programs run on the recompiler must leave exactly the state the pure interpreter leaves.
 #include "programs.h"
 
+#include "device/r4300/new_dynarec/dynarec_internal.h"
+
 namespace r4300test
 {
 namespace
@@ -143,6 +145,67 @@ std::string program_name(const ::testing::TestParamInfo<Program>& info)
 
 INSTANTIATE_TEST_SUITE_P(StraightLine, RecompilerPrograms, ::testing::ValuesIn(straight_line), program_name);
 INSTANTIATE_TEST_SUITE_P(Branches, RecompilerPrograms, ::testing::ValuesIn(branches), program_name);
+
+// A guest the recompiler cannot follow ends the run with one error line; the process goes on.
+std::vector<std::string> run_to_a_clean_stop(const std::string& main_code)
+{
+    std::string log;
+    const std::vector<uint32_t> words = assemble(program(main_code), 0x80000000, &log);
+    EXPECT_FALSE(words.empty()) << log;
+    TestMachine m(true);
+    m.load(0, words);
+    m.run(EMUMODE_DYNAREC);
+    EXPECT_FALSE(m.guard_hit) << "the run ended at once, not at the guard event";
+    return m.errors;
+}
+
+const char* const loop_with_calls = R"(
+    li $t0, 20
+1:  jal 2f
+    addiu $t0, $t0, -1
+    bnez $t0, 1b
+    nop
+    b 3f
+    nop
+2:  jr $ra
+    addiu $v0, $v0, 1
+3:
+)";
+
+TEST_F(ProgramTest, RecompilerStopsCleanlyAtAJumpOutsideCompilableMemory)
+{
+    const std::vector<std::string> errors = run_to_a_clean_stop(R"(
+    lui $t0, 0xA400
+    ori $t0, $t0, 0x1000
+    jr $t0
+    nop
+)");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Compile at bogus memory address: a4001000"), std::string::npos) << errors[0];
+}
+
+int allocations_left;
+void* failing_alloc(size_t size)
+{
+    return allocations_left-- > 0 ? std::malloc(size) : nullptr;
+}
+
+TEST_F(ProgramTest, RecompilerStopsCleanlyWhenItsAllocatorFails)
+{
+    // Failures at the first block's source copy, at its list entries, and later at a link record.
+    for (int allowed : {0, 1, 2, 6, 9})
+    {
+        SCOPED_TRACE(allowed);
+        allocations_left = allowed;
+        dynarec_alloc = failing_alloc;
+        const std::vector<std::string> errors = run_to_a_clean_stop(loop_with_calls);
+        dynarec_alloc = std::malloc;
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("Out of memory"), std::string::npos) << errors[0];
+    }
+    RecompilerRuns r = run_on_recompiler(program(loop_with_calls));
+    expect_same_state(r.pure_state, r.dynarec_state);
+}
 
 } // namespace
 } // namespace r4300test

@@ -695,22 +695,35 @@ void compile_once(int max_len)
     emit_link_stubs(link_stub_at, link_known);
     check_output((intptr_t)entry_count() * DIRTY_STUB_BYTES);
 
-    copy = (uint32_t*)malloc((size_t)slen * 4 + 4);
+    copy = (uint32_t*)dynarec_alloc((size_t)slen * 4 + 4);
     if (copy == NULL)
     {
         compile_fatal("Out of memory for the recompiler's source copies");
     }
-    resolve_links(link_stub_at, link_known);
-    register_entries();
-    memcpy(copy, source, (size_t)slen * 4);
-    copy[slen] = dirty_entry_count;
-    copy_size += (uint32_t)slen * 4 + 4;
-    if (dirty_entry_count == 0)
+    /* The copy is owned by the dirty entries registered so far, also when an entry cannot be
+       allocated and the machine stops. */
+    auto finish_copy = [] {
+        memcpy(copy, source, (size_t)slen * 4);
+        copy[slen] = dirty_entry_count;
+        copy_size += (uint32_t)slen * 4 + 4;
+        if (dirty_entry_count == 0)
+        {
+            free(copy);
+            copy_size -= (uint32_t)slen * 4 + 4;
+        }
+        copy = NULL;
+    };
+    try
     {
-        free(copy);
-        copy_size -= (uint32_t)slen * 4 + 4;
+        resolve_links(link_stub_at, link_known);
+        register_entries();
     }
-    copy = NULL;
+    catch (const compile_abort&)
+    {
+        finish_copy();
+        throw;
+    }
+    finish_copy();
 
     if (out > base_addr + (CACHE_SIZE - CACHE_MARGIN))
     {

@@ -208,6 +208,9 @@ extern struct ll_entry* hash_table[65536][2];
 extern uint32_t copy_size;
 extern int expirep;
 
+/* The allocator of list entries and source copies (a failure stops the machine cleanly). */
+extern void* (*dynarec_alloc)(size_t size);
+
 extern const uint32_t const_zero;
 extern const uint32_t const_one;
 

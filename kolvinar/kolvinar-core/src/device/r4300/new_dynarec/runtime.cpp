@@ -593,12 +593,19 @@ DR_ABI uint8_t* dynarec_cc_event(int cycles)
     if (bits != 0)
     {
         memset(h->restore_candidate + 4 * w, 0, 4);
-        for (unsigned b = 0; b < 32; ++b)
+        try
         {
-            if (bits & (1u << b))
+            for (unsigned b = 0; b < 32; ++b)
             {
-                clean_blocks(32 * w + b);
+                if (bits & (1u << b))
+                {
+                    clean_blocks(32 * w + b);
+                }
             }
+        }
+        catch (const compile_abort&)
+        {
+            /* An entry could not be allocated: the machine has stopped. */
         }
     }
 
