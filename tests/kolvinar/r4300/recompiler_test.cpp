@@ -128,6 +128,89 @@ const Program branches[] = {
 )"},
 };
 
+// Branches in the last word of a TLB page whose next virtual page maps elsewhere: the delay slot
+// starts the next page. Three entries map 0x00400000, 0x00402000 and 0x00404000 (even pages
+// contiguous with the image, odd pages at 0x20000, 0x30000 and 0x40000); the spanning words are
+// encoded by hand, as their offsets count in virtual addresses.
+const char* const spanning_tlb_pages = R"(
+    li $s1, 0
+    li $t3, 0
+    li $t4, 0x00400000
+    li $t5, 0x10
+    li $t6, 0x20
+1:  mtc0 $t4, $10
+    sll $t1, $t5, 6
+    ori $t1, $t1, 6
+    mtc0 $t1, $2
+    sll $t1, $t6, 6
+    ori $t1, $t1, 6
+    mtc0 $t1, $3
+    mtc0 $zero, $5
+    mtc0 $t3, $0
+    nop
+    tlbwi
+    addiu $t4, $t4, 0x2000
+    addiu $t5, $t5, 2
+    addiu $t6, $t6, 0x10
+    addiu $t3, $t3, 1
+    slti $at, $t3, 3
+    bnez $at, 1b
+    nop
+    li $t0, 0x00400FF8
+    li $t2, 3
+    jalr $t0
+    nop
+    li $t2, 0
+    jalr $t0
+    nop
+    li $t0, 0x00402FF8
+    li $t2, 3
+    jalr $t0
+    nop
+    li $t2, 0
+    jalr $t0
+    nop
+    li $t0, 0x00404FF8
+    jalr $t0
+    nop
+    b 9f
+    nop
+    .org 0x10FF8
+    addiu $s1, $s1, 1
+    .word 0x15400004
+    .org 0x12FF8
+    addiu $s1, $s1, 2
+    .word 0x55400004
+    .org 0x14FF8
+    addiu $s1, $s1, 3
+    .word 0x08101404
+    .org 0x20000
+    addiu $s1, $s1, 10
+    addiu $s1, $s1, 100
+    jr $ra
+    nop
+    addiu $s1, $s1, 1000
+    jr $ra
+    nop
+    .org 0x30000
+    addiu $s1, $s1, 20
+    addiu $s1, $s1, 200
+    jr $ra
+    nop
+    addiu $s1, $s1, 2000
+    jr $ra
+    nop
+    .org 0x40000
+    addiu $s1, $s1, 30
+    addiu $s1, $s1, 300
+    jr $ra
+    nop
+    addiu $s1, $s1, 3000
+    jr $ra
+    nop
+9:
+)";
+
 class RecompilerPrograms : public ProgramTest, public ::testing::WithParamInterface<Program>
 {
 };
@@ -145,6 +228,16 @@ std::string program_name(const ::testing::TestParamInfo<Program>& info)
 
 INSTANTIATE_TEST_SUITE_P(StraightLine, RecompilerPrograms, ::testing::ValuesIn(straight_line), program_name);
 INSTANTIATE_TEST_SUITE_P(Branches, RecompilerPrograms, ::testing::ValuesIn(branches), program_name);
+
+TEST_F(ProgramTest, BranchesWhoseDelaySlotStartsTheNextTlbPage)
+{
+    const std::string image = "    .org 0x0\nEXIT\n    .org 0x180\n" + std::string(general_handler()) +
+                              "    .org 0x1000\nmain:\n" + spanning_tlb_pages + "\n    EXIT\n";
+    RecompilerRuns r = run_on_recompiler(image);
+    expect_same_state(r.pure_state, r.dynarec_state);
+    // bnez taken and not taken, bnel taken and not taken (slot skipped), j.
+    EXPECT_EQ(r.pure_state.regs[17], (1 + 10 + 1000) + (1 + 10 + 100) + (2 + 20 + 2000) + (2 + 200) + (3 + 30 + 3000));
+}
 
 // A guest the recompiler cannot follow ends the run with one error line; the process goes on.
 std::vector<std::string> run_to_a_clean_stop(const std::string& main_code)

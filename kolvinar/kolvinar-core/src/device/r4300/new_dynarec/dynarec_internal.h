@@ -353,6 +353,7 @@ void interp_assemble(int i, const struct regstat* i_regs);
 void syscall_assemble(int i, const struct regstat* i_regs);
 void ujump_assemble(int i, const struct regstat* i_regs);
 void cjump_assemble(int i, const struct regstat* i_regs);
+void pagespan_assemble(int i, const struct regstat* i_regs);
 void rjump_assemble(int i, const struct regstat* i_regs);
 void ds_assemble(int i, const struct regstat* i_regs);
 void ds_assemble_entry(int i);
