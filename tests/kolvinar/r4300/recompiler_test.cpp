@@ -211,6 +211,43 @@ const char* const spanning_tlb_pages = R"(
 9:
 )";
 
+// Divides whose results the interpreter defines (never a host fault) and a block cut at its
+// length limit whose last instruction is a branch.
+const Program edges[] = {
+    {"divides", R"(
+    li $t0, 7
+    li $t1, -7
+    lui $t2, 0x8000
+    li $t3, -1
+    div $zero, $t0, $zero
+    mfhi $s0
+    mflo $s1
+    divu $zero, $t1, $zero
+    mfhi $s2
+    mflo $s3
+    div $zero, $t2, $t3
+    mfhi $s4
+    mflo $s5
+    div $zero, $zero, $t0
+    mfhi $s6
+    mflo $s7
+    div $zero, $t1, $t0
+    mfhi $a0
+    mflo $a1
+)"},
+    {"long_block_ending_in_a_branch", R"(
+    li $v0, 0
+    li $t0, 2
+1:
+    .rept 4094
+    addiu $v0, $v0, 1
+    .endr
+    addiu $t0, $t0, -1
+    bnez $t0, 1b
+    addiu $v1, $v1, 3
+)"},
+};
+
 class RecompilerPrograms : public ProgramTest, public ::testing::WithParamInterface<Program>
 {
 };
@@ -228,6 +265,7 @@ std::string program_name(const ::testing::TestParamInfo<Program>& info)
 
 INSTANTIATE_TEST_SUITE_P(StraightLine, RecompilerPrograms, ::testing::ValuesIn(straight_line), program_name);
 INSTANTIATE_TEST_SUITE_P(Branches, RecompilerPrograms, ::testing::ValuesIn(branches), program_name);
+INSTANTIATE_TEST_SUITE_P(Edges, RecompilerPrograms, ::testing::ValuesIn(edges), program_name);
 
 TEST_F(ProgramTest, BranchesWhoseDelaySlotStartsTheNextTlbPage)
 {
@@ -237,6 +275,33 @@ TEST_F(ProgramTest, BranchesWhoseDelaySlotStartsTheNextTlbPage)
     expect_same_state(r.pure_state, r.dynarec_state);
     // bnez taken and not taken, bnel taken and not taken (slot skipped), j.
     EXPECT_EQ(r.pure_state.regs[17], (1 + 10 + 1000) + (1 + 10 + 100) + (2 + 20 + 2000) + (2 + 200) + (3 + 30 + 3000));
+}
+
+// A jump to an address with bit 1 set runs the code at the aligned address, as the interpreters
+// fetch it (the interpreters keep bit 1 in their program counter and in later link values, so
+// only the work done is compared).
+TEST_F(ProgramTest, RecompilerRunsAJumpTargetWithBit1AtTheAlignedAddress)
+{
+    RecompilerRuns r = run_on_recompiler(program(R"(
+    la $t0, 1f
+    ori $t0, $t0, 2
+    li $v0, 0
+    jr $t0
+    addiu $v0, $v0, 1
+    addiu $v0, $v0, 100
+1:  addiu $v0, $v0, 2
+    la $t1, 2f
+    ori $t1, $t1, 2
+    jalr $t1
+    nop
+    b 3f
+    nop
+2:  jr $ra
+    addiu $v0, $v0, 4
+3:
+)"));
+    EXPECT_EQ(r.pure_state.regs[2], 7);
+    EXPECT_EQ(r.dynarec_state.regs[2], 7);
 }
 
 // A guest the recompiler cannot follow ends the run with one error line; the process goes on.
