@@ -120,6 +120,15 @@ static void exit_write(void* opaque, uint32_t, uint32_t, uint32_t)
     *r4300_stop(m->r4300) = 1;
 }
 
+static void dma_write(void* opaque, uint32_t, uint32_t value, uint32_t)
+{
+    auto* m = static_cast<TestMachine*>(opaque);
+    const uint32_t dst = value & (RDRAM_MAX_SIZE - 64) & ~3u;
+    std::memcpy(word_at(m->block, dst), word_at(m->block, DMA_SOURCE_PHYS), 64);
+    invalidate_r4300_cached_code(m->r4300, 0x80000000u | dst, 64);
+    invalidate_r4300_cached_code(m->r4300, 0xA0000000u | dst, 64);
+}
+
 static void guard_event(void* opaque)
 {
     auto* m = static_cast<TestMachine*>(opaque);
@@ -180,6 +189,7 @@ TestMachine::TestMachine(bool use_static_cpu) : static_cpu(use_static_cpu)
     }
     mem->handlers[0x0400] = mem_handler{this, sp_read, sp_write};
     mem->handlers[EXIT_PHYS >> 16] = mem_handler{this, read_open_bus, exit_write};
+    mem->handlers[DMA_PHYS >> 16] = mem_handler{this, read_open_bus, dma_write};
     mem->base = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(block) | 1);
     mi.r4300 = r4300;
     SetDebugCallback(log_sink, this);

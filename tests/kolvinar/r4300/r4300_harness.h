@@ -17,6 +17,11 @@ namespace r4300test
 // Physical page whose writes stop the processor; programs end with "sw $zero, 0($k1)" after
 // "lui $k1, 0xBFF0" (the EXIT macro of the program prelude).
 constexpr uint32_t EXIT_PHYS = 0x1FF00000;
+// Physical page of a copy device: a word written there is a physical RDRAM address to which the
+// device copies the 16 words at DMA_SOURCE_PHYS, reporting them as DMA does (both unmapped
+// aliases, through invalidate_r4300_cached_code).
+constexpr uint32_t DMA_PHYS = 0x1FF10000;
+constexpr uint32_t DMA_SOURCE_PHYS = 0x00030000;
 
 bool have_assembler();
 

@@ -277,6 +277,72 @@ TEST_F(ProgramTest, BranchesWhoseDelaySlotStartsTheNextTlbPage)
     EXPECT_EQ(r.pure_state.regs[17], (1 + 10 + 1000) + (1 + 10 + 100) + (2 + 20 + 2000) + (2 + 200) + (3 + 30 + 3000));
 }
 
+// Stale code after a write: a copy in by DMA, a store of the same value, and a store to the
+// second page of a block that spans two pages.
+TEST_F(ProgramTest, RecompilerDropsCodeThatWasOverwritten)
+{
+    const Runs r = run_both(program(R"(
+    jal func
+    nop
+    move $s0, $v0
+    la $t0, func
+    lui $at, 0x1FFF
+    ori $at, $at, 0xFFFF
+    and $t0, $t0, $at
+    lui $k1, 0xBFF1
+    sw $t0, 0($k1)
+    jal func
+    nop
+    move $s1, $v0
+    la $t0, func
+    lw $t2, 0($t0)
+    sw $t2, 0($t0)
+    jal func
+    nop
+    move $s2, $v0
+    jal span
+    nop
+    move $s3, $v0
+    li $t0, 0x80005004
+    li $t2, 0x24420032
+    sw $t2, 0($t0)
+    jal span
+    nop
+    move $s4, $v0
+    b 9f
+    nop
+    .org 0x2000
+func:
+    addiu $v0, $zero, 1
+    jr $ra
+    nop
+    .org 0x4FF0
+span:
+    li $v0, 0
+    addiu $v0, $v0, 1
+    addiu $v0, $v0, 1
+    addiu $v0, $v0, 1
+    addiu $v0, $v0, 10
+    addiu $v0, $v0, 10
+    jr $ra
+    nop
+    .org 0x30000
+    addiu $v0, $zero, 5
+    jr $ra
+    nop
+9:
+)"));
+    for (const ArchState* s : {&r.pure_state, &r.dynarec_state})
+    {
+        SCOPED_TRACE(s == &r.pure_state ? "pure" : "recompiler");
+        EXPECT_EQ(s->regs[16], 1);
+        EXPECT_EQ(s->regs[17], 5) << "copied in by DMA";
+        EXPECT_EQ(s->regs[18], 5) << "the same value stored";
+        EXPECT_EQ(s->regs[19], 23);
+        EXPECT_EQ(s->regs[20], 63) << "the second page of the block written";
+    }
+}
+
 // A jump to an address with bit 1 set runs the code at the aligned address, as the interpreters
 // fetch it (the interpreters keep bit 1 in their program counter and in later link values, so
 // only the work done is compared).
