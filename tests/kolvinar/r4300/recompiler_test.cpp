@@ -235,6 +235,22 @@ const Program edges[] = {
     mfhi $a0
     mflo $a1
 )"},
+    {"loop_using_every_host_register", R"(
+    li $t0, 40
+    lui $a0, 0x8000
+    ori $a0, $a0, 0x8000
+1:  addiu $t1, $t1, 3
+    xor $t2, $t2, $t1
+    sll $t3, $t1, 2
+    addu $t4, $t3, $t2
+    sw $t4, 0($a0)
+    lw $t5, 0($a0)
+    subu $t6, $t5, $t1
+    sltu $t7, $t6, $t4
+    addiu $t0, $t0, -1
+    bnez $t0, 1b
+    addu $t8, $t8, $t7
+)"},
     {"long_block_ending_in_a_branch", R"(
     li $v0, 0
     li $t0, 2
