@@ -27,19 +27,21 @@ struct Loop
     uint64_t per_iteration;
 };
 
-// 1,048,576 iterations of integer arithmetic with a store, a load and a branch.
+// 16,777,216 iterations (enough that the engines' own start-up, the recompiler's translation cache
+// above all, is small beside the loop) of integer arithmetic with a store, a load and a branch.
+const uint64_t ITERATIONS = 1ull << 24;
 const Loop integer_loop = {
     "integer",
-    {0x3c080010, 0x3c048000, 0x34848000, 0x25290003, 0x01495026, 0x00095880, 0x016a6021, 0xac8c0000,
+    {0x3c080100, 0x3c048000, 0x34848000, 0x25290003, 0x01495026, 0x00095880, 0x016a6021, 0xac8c0000,
      0x8c8d0000, 0x01a97023, 0x01cc782b, 0x2508ffff, 0x1500fff6, 0x030fc021, 0x3c1bbff0, 0xaf600000},
     3 + 2,
     11,
 };
 
-// 1,048,576 iterations of single-precision arithmetic, a compare and a conversion.
+// As many iterations of single-precision arithmetic, a compare and a conversion.
 const Loop float_loop = {
     "float",
-    {0x3c080010, 0x3c093f80, 0x44890000, 0x3c0a3f00, 0x448a1000, 0x46020102, 0x46022180, 0x46003201,
+    {0x3c080100, 0x3c093f80, 0x44890000, 0x3c0a3f00, 0x448a1000, 0x46020102, 0x46022180, 0x46003201,
      0x4602403c, 0x46004286, 0x2508ffff, 0x1500fff9, 0x46003321, 0x3c1bbff0, 0xaf600000},
     5 + 2,
     8,
@@ -61,7 +63,7 @@ double run_once(const Loop& loop, unsigned mode)
         std::fprintf(stderr, "loop did not finish\n");
         return 0;
     }
-    const double instructions = double(loop.setup + loop.per_iteration * 1048576ull);
+    const double instructions = double(loop.setup + loop.per_iteration * ITERATIONS);
     return instructions / std::chrono::duration<double>(t1 - t0).count();
 }
 
