@@ -84,7 +84,7 @@ struct RecompilerRuns
     ArchState pure_state{};
     ArchState dynarec_state{};
 };
-RecompilerRuns run_on_recompiler(const std::string& image);
+RecompilerRuns run_on_recompiler(const std::string& image, uint32_t guard_delay = 20000000);
 
 // Every architectural field must agree between the two interpreters.
 void expect_same_state(const ArchState& a, const ArchState& b);

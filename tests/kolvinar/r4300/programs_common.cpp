@@ -52,7 +52,7 @@ Runs run_both(const std::string& image, RecompilerCheck recompiler)
     return r;
 }
 
-RecompilerRuns run_on_recompiler(const std::string& image)
+RecompilerRuns run_on_recompiler(const std::string& image, uint32_t guard_delay)
 {
     RecompilerRuns r;
     std::string log;
@@ -61,13 +61,13 @@ RecompilerRuns run_on_recompiler(const std::string& image)
 
     r.pure = std::make_unique<TestMachine>();
     r.pure->load(0, words);
-    r.pure->run(EMUMODE_PURE_INTERPRETER);
+    r.pure->run(EMUMODE_PURE_INTERPRETER, 2, guard_delay);
     EXPECT_FALSE(r.pure->guard_hit) << "pure interpreter did not reach the end of the program";
     r.pure_state = exact_count_state(*r.pure);
 
     r.dynarec = std::make_unique<TestMachine>(true);
     r.dynarec->load(0, words);
-    r.dynarec->run(EMUMODE_DYNAREC);
+    r.dynarec->run(EMUMODE_DYNAREC, 2, guard_delay);
     EXPECT_FALSE(r.dynarec->guard_hit) << "recompiler did not reach the end of the program";
     EXPECT_TRUE(r.dynarec->errors.empty()) << r.dynarec->errors.front();
     r.dynarec_state = capture(*r.dynarec);

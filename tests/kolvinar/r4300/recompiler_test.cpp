@@ -359,6 +359,44 @@ span:
     }
 }
 
+// More than the cache's 32 MiB of distinct code: a function of 500 stores, rewritten and called
+// on every round, is compiled again each time (some 50 KiB of output), so the output wraps four
+// times and every expiry phase runs (under the sanitizers, this is the test of the cache's
+// bookkeeping at its limits).
+TEST_F(ProgramTest, RecompilerWrapsItsCacheAndExpiresOldBlocks)
+{
+    const RecompilerRuns r = run_on_recompiler(program(R"(
+    li $s0, 0
+    li $s1, 2000
+    la $s2, func
+    lui $s3, 0x2442
+    li $s4, 0x80008000
+1:  andi $t0, $s1, 0x7FFF
+    or $t0, $t0, $s3
+    sw $t0, 0($s2)
+    sw $t0, 4($s2)
+    jal func
+    addiu $s1, $s1, -1
+    bnez $s1, 1b
+    addu $s0, $s0, $v0
+    b 9f
+    nop
+    .org 0x2000
+func:
+    addiu $v0, $v0, 0
+    addiu $v0, $v0, 0
+    .rept 500
+    sw $v0, 0x100($s4)
+    .endr
+    jr $ra
+    nop
+9:
+)"),
+                                               400000000);
+    expect_same_state(r.pure_state, r.dynarec_state);
+    EXPECT_NE(r.pure_state.regs[16], 0);
+}
+
 // A jump to an address with bit 1 set runs the code at the aligned address, as the interpreters
 // fetch it (the interpreters keep bit 1 in their program counter and in later link values, so
 // only the work done is compared).
