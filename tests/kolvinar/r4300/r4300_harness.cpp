@@ -8,8 +8,6 @@
 #include <sstream>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include "api/callbacks.h"
 
 namespace r4300test
