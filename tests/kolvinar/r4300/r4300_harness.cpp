@@ -127,6 +127,13 @@ static void dma_write(void* opaque, uint32_t, uint32_t value, uint32_t)
     invalidate_r4300_cached_code(m->r4300, 0xA0000000u | dst, 64);
 }
 
+static void rom_read(void* opaque, uint32_t address, uint32_t* value)
+{
+    auto* m = static_cast<TestMachine*>(opaque);
+    const uint32_t offset = address - ROM_PHYS;
+    *value = (offset < ROM_TEST_BYTES) ? *mem_base_u32(m->mem->base, address & ~3u) : 0;
+}
+
 static void guard_event(void* opaque)
 {
     auto* m = static_cast<TestMachine*>(opaque);
@@ -188,7 +195,9 @@ TestMachine::TestMachine(bool use_static_cpu) : static_cpu(use_static_cpu)
     mem->handlers[0x0400] = mem_handler{this, sp_read, sp_write};
     mem->handlers[EXIT_PHYS >> 16] = mem_handler{this, read_open_bus, exit_write};
     mem->handlers[DMA_PHYS >> 16] = mem_handler{this, read_open_bus, dma_write};
+    mem->handlers[ROM_PHYS >> 16] = mem_handler{this, rom_read, write_open_bus};
     mem->base = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(block) | 1);
+    std::memset(mem_base_u32(mem->base, ROM_PHYS), 0, ROM_TEST_BYTES);
     mi.r4300 = r4300;
     SetDebugCallback(log_sink, this);
 }

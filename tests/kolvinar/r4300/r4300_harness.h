@@ -22,6 +22,10 @@ constexpr uint32_t EXIT_PHYS = 0x1FF00000;
 // aliases, through invalidate_r4300_cached_code).
 constexpr uint32_t DMA_PHYS = 0x1FF10000;
 constexpr uint32_t DMA_SOURCE_PHYS = 0x00030000;
+// The first 64 KiB of the cartridge ROM (zeros until a test writes them) read through their own
+// handler, as the cartridge does.
+constexpr uint32_t ROM_PHYS = 0x10000000;
+constexpr uint32_t ROM_TEST_BYTES = 0x10000;
 
 bool have_assembler();
 

@@ -397,6 +397,56 @@ func:
     EXPECT_NE(r.pure_state.regs[16], 0);
 }
 
+// A TLB page mapped onto the cartridge ROM: data read from it and code run from it.
+TEST_F(ProgramTest, TlbPagesOnTheCartridgeRomAreReadAndRun)
+{
+    std::string log;
+    const std::vector<uint32_t> words = assemble(program(R"(
+    li $t0, 0x00600000
+    mtc0 $t0, $10
+    li $t1, (0x10000 << 6) | 2
+    mtc0 $t1, $2
+    li $t1, (0x10001 << 6) | 2
+    mtc0 $t1, $3
+    mtc0 $zero, $5
+    mtc0 $zero, $0
+    nop
+    tlbwi
+    nop
+    lw $s0, 0x10($t0)
+    lw $s1, 0x1000($t0)
+    jalr $t0
+    nop
+    move $s2, $v0
+)"),
+                                                 0x80000000, &log);
+    ASSERT_FALSE(words.empty()) << log;
+    ArchState states[2];
+    const unsigned modes[2] = {EMUMODE_PURE_INTERPRETER, EMUMODE_DYNAREC};
+    for (int k = 0; k < 2; ++k)
+    {
+        TestMachine m(modes[k] == EMUMODE_DYNAREC);
+        m.load(0, words);
+        m.power_on(modes[k]);
+        m.write_word(ROM_PHYS, 0x2402004D);     // addiu v0, zero, 77
+        m.write_word(ROM_PHYS + 4, 0x03E00008); // jr ra
+        m.write_word(ROM_PHYS + 8, 0);
+        m.write_word(ROM_PHYS + 0x10, 0x12345678);
+        m.write_word(ROM_PHYS + 0x1000, 0x9ABCDEF0);
+        m.run_prepared(modes[k]);
+        EXPECT_FALSE(m.guard_hit);
+        EXPECT_TRUE(m.errors.empty()) << m.errors.front();
+        if (modes[k] == EMUMODE_PURE_INTERPRETER)
+        {
+            cp0_update_count(m.r4300);
+        }
+        states[k] = capture(m);
+    }
+    EXPECT_EQ(states[0].regs[16], 0x12345678);
+    EXPECT_EQ(states[0].regs[18], 77);
+    expect_same_state(states[0], states[1]);
+}
+
 // A jump to an address with bit 1 set runs the code at the aligned address, as the interpreters
 // fetch it (the interpreters keep bit 1 in their program counter and in later link values, so
 // only the work done is compared).

@@ -397,6 +397,10 @@ void expire_cache(void);
 void protect_block_pages(void);
 void tlb_speed_hacks(void);
 void invalidate_all_pages(void);
+/* memory_map entry of TLB-mapped page p from the TLB's tables: RDRAM pages map onto RDRAM (writes
+   trap on read-only pages and pages that hold code), cartridge ROM pages read-only onto the ROM
+   image, anything else is unmapped (-1). */
+intptr_t tlb_map_entry(uint32_t p);
 uint32_t* block_source(uint32_t vaddr_start, uint32_t length);
 struct ll_entry* get_dirty(uint32_t vaddr, uint32_t flags);
 

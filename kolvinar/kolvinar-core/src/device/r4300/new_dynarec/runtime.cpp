@@ -39,8 +39,6 @@ extern "C"
 namespace
 {
 
-const intptr_t TRAP_BIT = (intptr_t)1 << 62;
-
 /* The two views of the cache are separate mappings (else one read-write-execute view). */
 bool separate_views = false;
 bool cache_ready = false;
@@ -122,28 +120,6 @@ void interpret_word(uint32_t word, uint32_t pc, int count, int diff)
     }
 }
 
-/* memory_map entry of TLB-mapped page p after a TLB write: RDRAM pages map onto RDRAM (trapping
-   writes to read-only pages and pages that hold code); anything else is left to the slow path. */
-intptr_t tlb_page_entry(uint32_t p)
-{
-    const uint32_t r = g_dr->cp0.tlb.LUT_r[p];
-    if (r == 0)
-    {
-        return -1;
-    }
-    const uint32_t phys = (r & 0xFFFFF000u) - 0x80000000u;
-    if (phys >= g_dr->rdram->dram_size)
-    {
-        return -1;
-    }
-    intptr_t m = (intptr_t)(phys + (uintptr_t)rdram_words() - ((uintptr_t)p << 12)) >> 2;
-    if (g_dr->cp0.tlb.LUT_w[p] == 0 || g_dr->cached_interp.invalid_code[p] == 0)
-    {
-        m |= TRAP_BIT;
-    }
-    return m;
-}
-
 inline bool direct_mapped(uint32_t p)
 {
     return p >= 0x80000u && p < 0xC0000u;
@@ -189,8 +165,7 @@ void tlb_write(int pcaddr, int count, int diff, bool random)
     });
     TLBWrite(g_dr, index);
     for_entry_pages(e, [](uint32_t p) {
-        const intptr_t m = tlb_page_entry(p);
-        hot()->memory_map[p] = m;
+        hot()->memory_map[p] = tlb_map_entry(p);
         if (g_dr->cp0.tlb.LUT_r[p] != 0 && using_tlb == 0)
         {
             DebugMessage(KV64MSG_VERBOSE, "Enabled TLB");
