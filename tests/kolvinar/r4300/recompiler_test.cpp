@@ -251,6 +251,19 @@ const Program edges[] = {
     bnez $t0, 1b
     addu $t8, $t8, $t7
 )"},
+    {"unaligned_loads_at_known_addresses", R"(
+    lui $s0, 0x8000
+    li $t0, 0x11223344
+    sw $t0, 0x2000($s0)
+    li $t0, 0x55667788
+    sw $t0, 0x2004($s0)
+    lwl $t1, 0x2001($s0)
+    lwr $t1, 0x2004($s0)
+    lwl $t2, 0x2003($s0)
+    lwr $t2, 0x2006($s0)
+    li $t3, 0x81234567
+    lwl $t3, 0x2002($s0)
+)"},
     {"long_block_ending_in_a_branch", R"(
     li $v0, 0
     li $t0, 2
@@ -472,6 +485,15 @@ TEST_F(ProgramTest, RecompilerRunsAJumpTargetWithBit1AtTheAlignedAddress)
 )"));
     EXPECT_EQ(r.pure_state.regs[2], 7);
     EXPECT_EQ(r.dynarec_state.regs[2], 7);
+}
+
+// An unaligned load from an unmapped page reports its own address, not the aligned word's.
+TEST_F(ProgramTest, UnalignedLoadFaultReportsItsAddress)
+{
+    RecompilerRuns r = run_on_recompiler(program("lwl $s2, 331($zero)\n"));
+    EXPECT_EQ(r.pure_state.cp0[CP0_BADVADDR_REG], 331u);
+    EXPECT_EQ(r.dynarec_state.cp0[CP0_BADVADDR_REG], 331u);
+    EXPECT_EQ(r.dynarec_state.cp0[CP0_EPC_REG], 0x80001000u);
 }
 
 // A guest the recompiler cannot follow ends the run with one error line; the process goes on.
