@@ -69,7 +69,7 @@ RecompilerRuns run_on_recompiler(const std::string& image, uint32_t guard_delay)
     r.dynarec->load(0, words);
     r.dynarec->run(EMUMODE_DYNAREC, 2, guard_delay);
     EXPECT_FALSE(r.dynarec->guard_hit) << "recompiler did not reach the end of the program";
-    EXPECT_TRUE(r.dynarec->errors.empty()) << r.dynarec->errors.front();
+    EXPECT_EQ(r.dynarec->errors, r.pure->errors) << "the recompiler logs what the interpreter logs, nothing more";
     r.dynarec_state = capture(*r.dynarec);
     return r;
 }

@@ -264,6 +264,17 @@ const Program edges[] = {
     li $t3, 0x81234567
     lwl $t3, 0x2002($s0)
 )"},
+    {"reserved_opcode_at_a_loop_start", R"(
+    li $t0, 40
+    lui $a0, 0x8000
+    ori $a0, $a0, 0x2301
+1:  .word 0xcc782b25
+    xor $t2, $t2, $t1
+    sw $t2, 0($a0)
+    addiu $t0, $t0, -1
+    bnez $t0, 1b
+    nop
+)"},
     {"long_block_ending_in_a_branch", R"(
     li $v0, 0
     li $t0, 2
