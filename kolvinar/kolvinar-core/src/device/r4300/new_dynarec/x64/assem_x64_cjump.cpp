@@ -199,24 +199,28 @@ void patch_all(const intptr_t* sites, int n)
     }
 }
 
-/* The link register of BLTZAL/BGEZAL and their likely forms gets the return address whatever the
-   outcome. */
-void write_branch_link(int i, const int8_t map[])
+/* A link value into register r: its host register in map, or straight into its home. */
+void write_link_value(int r, const int8_t map[], uint32_t value)
 {
-    if (itype[i] != ITYPE_BRANCH_REGIMM || rt1[i] != 31)
-    {
-        return;
-    }
-    const uint32_t value = start + (uint32_t)i * 4 + 8;
-    const int hr = get_reg(map, 31);
+    const int hr = get_reg(map, r);
     if (hr >= 0)
     {
         emit_movimm(value, hr);
         return;
     }
-    const char* home = (const char*)&dr_hot()->regs[31];
+    const char* home = (const char*)&dr_hot()->regs[r];
     emit_movimm_rip(value, home);
     emit_movimm_rip((value & 0x80000000u) ? 0xFFFFFFFFu : 0, home + 4);
+}
+
+/* The link register of BLTZAL/BGEZAL and their likely forms gets the return address whatever the
+   outcome. */
+void write_branch_link(int i, const int8_t map[])
+{
+    if (itype[i] == ITYPE_BRANCH_REGIMM && rt1[i] == 31)
+    {
+        write_link_value(31, map, start + (uint32_t)i * 4 + 8);
+    }
 }
 
 void reach_branch_target(int i, int internal)
@@ -524,17 +528,7 @@ void pagespan_assemble(int i, const struct regstat* i_regs)
     }
     else if (op == 3)
     {
-        const int hr = get_reg(map, 31);
-        if (hr >= 0)
-        {
-            emit_movimm(f, hr);
-        }
-        else
-        {
-            const char* home = (const char*)&dr_hot()->regs[31];
-            emit_movimm_rip(f, home);
-            emit_movimm_rip((f & 0x80000000u) ? 0xFFFFFFFFu : 0, home + 4);
-        }
+        write_link_value(31, map, f);
         to_ba = true;
     }
     else if (op == 0)
@@ -548,17 +542,7 @@ void pagespan_assemble(int i, const struct regstat* i_regs)
         emit_mov(r, addr);
         if (rt1[i] != 0)
         {
-            const int t = get_reg(map, rt1[i]);
-            if (t >= 0)
-            {
-                emit_movimm(f, t);
-            }
-            else
-            {
-                const char* home = (const char*)&dr_hot()->regs[rt1[i]];
-                emit_movimm_rip(f, home);
-                emit_movimm_rip((f & 0x80000000u) ? 0xFFFFFFFFu : 0, home + 4);
-            }
+            write_link_value(rt1[i], map, f);
         }
     }
     else if ((op & 0x3E) == 0x04 && rs1[i] == rs2[i] && !(op & 1))
