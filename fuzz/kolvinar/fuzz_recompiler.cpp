@@ -159,10 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const ArchState& a = pure.state;
     const ArchState& b = dynarec.state;
-    // A program that ends through an exception vector: the recompiler does not write back
-    // registers that are dead at the faulting instruction (overwritten before any read), so only
-    // the exception state, Count, FCR31 and memory are compared then.
-    const bool by_exception = (a.cp0[CP0_STATUS_REG] & CP0_STATUS_EXL) != 0;
+    // A program that ends through an exception vector or stops at an instruction the interpreter
+    // refuses: the recompiler does not write back registers that are dead there (overwritten
+    // before any read) nor upper halves no later instruction reads, so only the exception state,
+    // Count, FCR31 and memory are compared then.
+    const bool by_exception = (a.cp0[CP0_STATUS_REG] & CP0_STATUS_EXL) != 0 || !pure.errors.empty();
     for (int r = 0; r < 32 && !by_exception; ++r)
     {
         if (a.regs[r] != b.regs[r])
