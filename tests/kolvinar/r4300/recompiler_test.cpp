@@ -275,6 +275,16 @@ const Program edges[] = {
     bnez $t0, 1b
     nop
 )"},
+    {"ll_fault_on_an_unmapped_page", R"(
+    li $t0, 253
+    ll $s6, 0x7FFF($zero)
+)"},
+    {"sc_fault_in_a_delay_slot", R"(
+    li $t0, 253
+    beq $t0, $t0, 1f
+    sc $t0, 0x4000($zero)
+1:  nop
+)"},
     {"long_block_ending_in_a_branch", R"(
     li $v0, 0
     li $t0, 2
