@@ -279,7 +279,7 @@ const Program edges[] = {
     li $t0, 253
     ll $s6, 0x7FFF($zero)
 )"},
-    {"sc_fault_in_a_delay_slot", R"(
+    {"sc_without_a_link_in_a_delay_slot", R"(
     li $t0, 253
     beq $t0, $t0, 1f
     sc $t0, 0x4000($zero)
