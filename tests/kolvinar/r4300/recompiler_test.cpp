@@ -279,6 +279,10 @@ const Program edges[] = {
     li $t0, 253
     ll $s6, 0x7FFF($zero)
 )"},
+    {"scd_not_implemented", R"(
+    li $t0, 7
+    scd $gp, 2596($at)
+)"},
     {"sc_without_a_link_in_a_delay_slot", R"(
     li $t0, 253
     beq $t0, $t0, 1f

@@ -108,10 +108,11 @@ void interpret_word(uint32_t word, uint32_t pc, int count, int diff)
     r4300_decode(&inst[0], g_dr, r4300_get_idec(word), word, 0, &none);
     inst[0].addr = pc & ~1u;
     inst[1].addr = (pc & ~1u) + 4;
-    /* LL, LLD, SC and SCD access memory: as for the memory routines, the access counts its own
-       cycle and the exception code takes the address after it (its EPC is the instruction). */
+    /* LL and SC access memory: as for the memory routines, the access counts its own cycle and
+       the exception code takes the address after it (its EPC is the instruction). The
+       interpreter does not implement LLD and SCD: they stop the machine before they count. */
     const uint32_t op = word >> 26;
-    if (op == 0x30 || op == 0x34 || op == 0x38 || op == 0x3C)
+    if (op == 0x30 || op == 0x38)
     {
         pc += 4;
         diff += (int)g_dr->cp0.count_per_op;
