@@ -512,13 +512,18 @@ TEST_F(ProgramTest, RecompilerRunsAJumpTargetWithBit1AtTheAlignedAddress)
     EXPECT_EQ(r.dynarec_state.regs[2], 7);
 }
 
-// An unaligned load from an unmapped page reports its own address, not the aligned word's.
-TEST_F(ProgramTest, UnalignedLoadFaultReportsItsAddress)
+// An unaligned word access to an unmapped page reports its own address, not the aligned word's.
+TEST_F(ProgramTest, UnalignedWordAccessFaultReportsItsAddress)
 {
-    RecompilerRuns r = run_on_recompiler(program("lwl $s2, 331($zero)\n"));
-    EXPECT_EQ(r.pure_state.cp0[CP0_BADVADDR_REG], 331u);
-    EXPECT_EQ(r.dynarec_state.cp0[CP0_BADVADDR_REG], 331u);
-    EXPECT_EQ(r.dynarec_state.cp0[CP0_EPC_REG], 0x80001000u);
+    for (const char* code : {"lwl $s2, 331($zero)\n", "swl $s2, 298($zero)\n", "swr $s2, 298($zero)\n"})
+    {
+        SCOPED_TRACE(code);
+        RecompilerRuns r = run_on_recompiler(program(code));
+        const uint32_t address = code[0] == 'l' ? 331u : 298u;
+        EXPECT_EQ(r.pure_state.cp0[CP0_BADVADDR_REG], address);
+        EXPECT_EQ(r.dynarec_state.cp0[CP0_BADVADDR_REG], address);
+        EXPECT_EQ(r.dynarec_state.cp0[CP0_EPC_REG], 0x80001000u);
+    }
 }
 
 // A guest the recompiler cannot follow ends the run with one error line; the process goes on.

@@ -399,6 +399,13 @@ DR_ABI void write_lr_new(int pcaddr, int count, int diff, int op)
     memory_prologue(pcaddr, count, diff);
     const uint32_t a = address();
     const uint64_t value = hot()->wdword;
+    /* A word form faulting on a mapped page reports its own address, as the interpreter does. */
+    if ((op == 0x2A || op == 0x2E) && (a & 0xC0000000u) != 0x80000000u &&
+        virtual_to_physical_address(g_dr, a, 1) == 0)
+    {
+        memory_epilogue_write(diff);
+        return;
+    }
     switch (op)
     {
     case 0x2A: /* SWL */
