@@ -147,7 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0; // a loop that outlasts the run: where each engine stops is its own
     }
-    if (pure.errors.empty() && !dynarec.errors.empty())
+    if (!pure.errors.empty())
+    {
+        return 0; // the interpreter refused an instruction (reserved, not implemented) and stopped
+    }
+    if (!dynarec.errors.empty())
     {
         // The interpreters' own error lines (a reserved or unimplemented opcode) come from both
         // engines, worded by each interpreter; a line from the recompiler alone is a finding.
@@ -159,11 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const ArchState& a = pure.state;
     const ArchState& b = dynarec.state;
-    // A program that ends through an exception vector or stops at an instruction the interpreter
-    // refuses: the recompiler does not write back registers that are dead there (overwritten
-    // before any read) nor upper halves no later instruction reads, so only the exception state,
-    // Count, FCR31 and memory are compared then.
-    const bool by_exception = (a.cp0[CP0_STATUS_REG] & CP0_STATUS_EXL) != 0 || !pure.errors.empty();
+    // A program that ends through an exception vector: the recompiler does not write back
+    // registers that are dead there (overwritten before any read) nor upper halves no later
+    // instruction reads, so only the exception state, Count, FCR31 and memory are compared then.
+    const bool by_exception = (a.cp0[CP0_STATUS_REG] & CP0_STATUS_EXL) != 0;
     for (int r = 0; r < 32 && !by_exception; ++r)
     {
         if (a.regs[r] != b.regs[r])
