@@ -512,14 +512,16 @@ TEST_F(ProgramTest, RecompilerRunsAJumpTargetWithBit1AtTheAlignedAddress)
     EXPECT_EQ(r.dynarec_state.regs[2], 7);
 }
 
-// An unaligned word access to an unmapped page reports its own address, not the aligned word's.
-TEST_F(ProgramTest, UnalignedWordAccessFaultReportsItsAddress)
+// An access narrower than a word, or an unaligned word form, to an unmapped page reports its own
+// address, not the aligned word's.
+TEST_F(ProgramTest, NarrowAccessFaultReportsItsAddress)
 {
-    for (const char* code : {"lwl $s2, 331($zero)\n", "swl $s2, 298($zero)\n", "swr $s2, 298($zero)\n"})
+    for (const char* code : {"lwl $s2, 331($zero)\n", "swl $s2, 298($zero)\n", "swr $s2, 298($zero)\n",
+                             "lbu $s0, 298($zero)\n", "lh $s0, 298($zero)\n", "sb $s0, 298($zero)\n"})
     {
         SCOPED_TRACE(code);
         RecompilerRuns r = run_on_recompiler(program(code));
-        const uint32_t address = code[0] == 'l' ? 331u : 298u;
+        const uint32_t address = code[0] == 'l' && code[1] == 'w' ? 331u : 298u;
         EXPECT_EQ(r.pure_state.cp0[CP0_BADVADDR_REG], address);
         EXPECT_EQ(r.dynarec_state.cp0[CP0_BADVADDR_REG], address);
         EXPECT_EQ(r.dynarec_state.cp0[CP0_EPC_REG], 0x80001000u);

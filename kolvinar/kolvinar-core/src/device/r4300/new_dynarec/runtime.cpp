@@ -86,6 +86,23 @@ inline uint32_t address()
     return hot()->address;
 }
 
+/* An access narrower than a word (or an unaligned word form) to address a: the unmapped address
+   that reaches its word, or 0 after the fault a mapped page without a translation raises (which
+   reports a itself, as the interpreter's byte and halfword accesses do). */
+uint32_t reach_exact(uint32_t a, int w)
+{
+    if ((a & 0xC0000000u) == 0x80000000u)
+    {
+        return a;
+    }
+    if (w == 1)
+    {
+        /* Code compiled from the mapped page is dropped as the aligned writes drop it. */
+        invalidate_r4300_cached_code(g_dr, a & ~3u, 4);
+    }
+    return virtual_to_physical_address(g_dr, a, w);
+}
+
 inline int lane_shift_half(uint32_t a)
 {
     return (a & 2) ? 0 : 16;
@@ -320,7 +337,8 @@ DR_ABI void read_byte_new(int pcaddr, int count, int diff)
 {
     memory_prologue(pcaddr, count, diff);
     uint32_t w;
-    if (r4300_read_aligned_word(g_dr, address() & ~3u, &w))
+    const uint32_t a = reach_exact(address(), 0);
+    if (a != 0 && r4300_read_aligned_word(g_dr, a & ~3u, &w))
     {
         hot()->rdword = (w >> lane_shift_byte(address())) & 0xFF;
     }
@@ -331,7 +349,8 @@ DR_ABI void read_hword_new(int pcaddr, int count, int diff)
 {
     memory_prologue(pcaddr, count, diff);
     uint32_t w;
-    if (r4300_read_aligned_word(g_dr, address() & ~3u, &w))
+    const uint32_t a = reach_exact(address(), 0);
+    if (a != 0 && r4300_read_aligned_word(g_dr, a & ~3u, &w))
     {
         hot()->rdword = (w >> lane_shift_half(address())) & 0xFFFF;
     }
@@ -365,7 +384,11 @@ DR_ABI void write_byte_new(int pcaddr, int count, int diff)
     memory_prologue(pcaddr, count, diff);
     const int s = lane_shift_byte(address());
     hot()->wword = hot()->wword << s;
-    r4300_write_aligned_word(g_dr, address() & ~3u, hot()->wword, 0xFFu << s);
+    const uint32_t a = reach_exact(address(), 1);
+    if (a != 0)
+    {
+        r4300_write_aligned_word(g_dr, a & ~3u, hot()->wword, 0xFFu << s);
+    }
     memory_epilogue_write(diff);
 }
 
@@ -374,7 +397,11 @@ DR_ABI void write_hword_new(int pcaddr, int count, int diff)
     memory_prologue(pcaddr, count, diff);
     const int s = lane_shift_half(address());
     hot()->wword = hot()->wword << s;
-    r4300_write_aligned_word(g_dr, address() & ~3u, hot()->wword, 0xFFFFu << s);
+    const uint32_t a = reach_exact(address(), 1);
+    if (a != 0)
+    {
+        r4300_write_aligned_word(g_dr, a & ~3u, hot()->wword, 0xFFFFu << s);
+    }
     memory_epilogue_write(diff);
 }
 
@@ -397,14 +424,18 @@ DR_ABI void write_dword_new(int pcaddr, int count, int diff)
 DR_ABI void write_lr_new(int pcaddr, int count, int diff, int op)
 {
     memory_prologue(pcaddr, count, diff);
-    const uint32_t a = address();
+    uint32_t a = address();
     const uint64_t value = hot()->wdword;
-    /* A word form faulting on a mapped page reports its own address, as the interpreter does. */
-    if ((op == 0x2A || op == 0x2E) && (a & 0xC0000000u) != 0x80000000u &&
-        virtual_to_physical_address(g_dr, a, 1) == 0)
+    if (op == 0x2A || op == 0x2E)
     {
-        memory_epilogue_write(diff);
-        return;
+        /* The word forms fault with their own address, as the interpreter's do. */
+        a = reach_exact(a, 1);
+        if (a == 0)
+        {
+            memory_epilogue_write(diff);
+            return;
+        }
+        a = (a & ~3u) | (address() & 3u);
     }
     switch (op)
     {
