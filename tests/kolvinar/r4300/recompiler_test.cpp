@@ -234,6 +234,18 @@ const Program edges[] = {
     div $zero, $t1, $t0
     mfhi $a0
     mflo $a1
+    ddiv $zero, $zero, $t0
+    mfhi $a2
+    mflo $a3
+    ddivu $zero, $t1, $zero
+    mfhi $t4
+    mflo $t5
+    dmult $zero, $t1
+    mfhi $t6
+    mflo $t7
+    dmultu $t1, $zero
+    mfhi $t8
+    mflo $t9
 )"},
     {"loop_using_every_host_register", R"(
     li $t0, 40
