@@ -234,16 +234,17 @@ const Program edges[] = {
     div $zero, $t1, $t0
     mfhi $a0
     mflo $a1
-    ddiv $zero, $zero, $t0
+    ddiv $zero, $zero, $v1
     mfhi $a2
     mflo $a3
-    ddivu $zero, $t1, $zero
+    lui $v1, 0x7654
+    ddivu $zero, $v1, $zero
     mfhi $t4
     mflo $t5
-    dmult $zero, $t1
+    dmult $zero, $gp
     mfhi $t6
     mflo $t7
-    dmultu $t1, $zero
+    dmultu $fp, $zero
     mfhi $t8
     mflo $t9
 )"},
