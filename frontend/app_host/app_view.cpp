@@ -1,6 +1,6 @@
 // The application view: Initialize, SetWindow, Load, Run and Uninitialize of the frontend.
 #include "app_host/app_view.h"
-#include "app_host/power_state.h"
+#include "app_host/platform_driver.h"
 #include "app_host/uwp_input.h"
 #include "app_host/uwp_window.h"
 
@@ -17,7 +17,11 @@
 #include <queues/task_queue.h>
 #include <winrt/storage/app_dirs.h>
 
+#include "configuration/configuration.h"
+#include "messages/messages.h"
 #include "quorvane/exit_guard.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/osd_msg.h"
 #include "quorvane/frontend_driver.h"
 #include "quorvane/host_config.h"
 #include "quorvane/lifecycle.h"
@@ -69,6 +73,10 @@ static void uwp_on_signal(int sig)
         return;
     }
     stop_requested.store(true);
+    // A terminate signal is the system's request to suspend: the configuration is saved on the
+    // main thread at its next look at the window's events.
+    if (sig == SIGTERM)
+        CoreApplication_RequestSuspending();
     sem_post(&stop_wake);
 }
 
@@ -94,11 +102,7 @@ static void uwp_stop_watchdog_run(void)
 
 static bool uwp_environment_get(int *argc, char *argv[], void *, void *)
 {
-    host_config_platform_defaults();
-    // The default folders are made once; the data folder's configuration file marks that.
-    char marker[4096];
-    std::snprintf(marker, sizeof(marker), "%s", config_platform_get()->config_path);
-    default_dirs_create(marker);
+    frontend_uwp_get_env();
     int max = *argc;
     int n = launch_argc < max ? launch_argc : max;
     for (int i = 0; i < n; i++)
@@ -142,9 +146,20 @@ static void uwp_deinit(void)
     }
 }
 
-static unsigned uwp_get_architecture(void)
+// The suspension save. It runs on the main thread between two passes of the run loop, so the
+// settings it writes are not changing under it.
+static void uwp_on_suspending(void)
 {
-    return 2;
+    if (!host_settings()->bools.config_save_on_exit)
+        return;
+    frontend_state_t *st = frontend_state_get_ptr();
+    const char *path = *st->path_config ? st->path_config : config_path_get(CONFIG_PATH_CONFIG);
+    if (!path || !*path)
+        return;
+    if (config_save_file(path))
+        log_info("[config] %s \"%s\".\n", msg_text_get(MSG_ID_SAVED_NEW_CONFIG_TO), path);
+    else
+        log_error("[config] %s \"%s\".\n", msg_text_get(MSG_ID_FAILED_SAVING_CONFIG_TO), path);
 }
 
 static int uwp_signal_state(void)
@@ -152,39 +167,24 @@ static int uwp_signal_state(void)
     return stop_requested.load() ? 1 : 0;
 }
 
-// The "model name" line of the processor information.
-static void uwp_get_cpu_model_name(char *name, size_t size)
-{
-    if (!name || !size)
-        return;
-    name[0] = '\0';
-    FILE *f = std::fopen("/proc/cpuinfo", "r");
-    if (!f)
-        return;
-    char line[512];
-    while (std::fgets(line, sizeof(line), f))
-    {
-        if (std::strncmp(line, "model name", 10) != 0)
-            continue;
-        const char *colon = std::strchr(line, ':');
-        if (!colon)
-            continue;
-        colon++;
-        while (*colon == ' ' || *colon == '\t')
-            colon++;
-        std::snprintf(name, size, "%s", colon);
-        size_t len = std::strlen(name);
-        while (len && (name[len - 1] == '\n' || name[len - 1] == '\r'))
-            name[--len] = '\0';
-        break;
-    }
-    std::fclose(f);
-}
-
-static const frontend_driver_t frontend_uwp = {uwp_environment_get,    uwp_init,         uwp_deinit,
-                                               nullptr,                nullptr,          nullptr,
-                                               uwp_get_architecture,   uwp_signal_state, uwp_get_cpu_model_name,
-                                               power_state_get,        "uwp"};
+static const frontend_driver_t frontend_uwp = {
+    .environment_get = uwp_environment_get,
+    .init = uwp_init,
+    .deinit = uwp_deinit,
+    .exitspawn = nullptr,
+    .shutdown = nullptr,
+    .set_screen_brightness = nullptr,
+    .get_architecture = frontend_uwp_get_arch,
+    .get_signal_handler_state = uwp_signal_state,
+    .get_cpu_model_name = frontend_uwp_get_cpu_model_name,
+    .get_powerstate = frontend_uwp_get_powerstate,
+    .get_os = frontend_uwp_get_os,
+    .parse_drive_list = frontend_uwp_parse_drive_list,
+    .get_total_memory = frontend_uwp_get_total_memory,
+    .get_used_memory = frontend_uwp_get_used_memory,
+    .get_user_language = frontend_uwp_get_user_language,
+    .ident = "uwp",
+};
 
 const frontend_driver_t *frontend_driver_get(void)
 {
@@ -210,14 +210,29 @@ App *App::GetInstance()
 HRESULT App::Initialize(CoreApplicationView *view)
 {
     view->Activated.push_back([]() {});
-    CoreApplication_Suspending().push_back([]() { host_config_save_main(); });
+    CoreApplication_Suspending().push_back(uwp_on_suspending);
     CoreApplication_Resuming().push_back([]() {});
+    CoreApplication_PackageInstalling().push_back([](const std::string &name, bool complete) {
+        if (!complete)
+            return;
+        char msg[512];
+        std::snprintf(msg, sizeof(msg), "Package \"%s\" installed, a restart may be necessary", name.c_str());
+        osd_msg_push(msg, 1, 300, false, nullptr, 0, 0);
+    });
     return S_OK;
 }
 
 HRESULT App::SetWindow(CoreWindow *window)
 {
     window->SizeChanged.push_back([this](int, int) {
+        window_resized = true;
+        uwp_window_mark_resized();
+    });
+    window->DpiChanged.push_back([this]() {
+        window_resized = true;
+        uwp_window_mark_resized();
+    });
+    window->OrientationChanged.push_back([this]() {
         window_resized = true;
         uwp_window_mark_resized();
     });
@@ -234,6 +249,7 @@ HRESULT App::SetWindow(CoreWindow *window)
     uwp_input_reset();
     window->KeyDown.push_back(uwp_on_key);
     window->KeyUp.push_back(uwp_on_key);
+    window->CharacterReceived.push_back(uwp_on_character);
     window->PointerPressed.push_back(uwp_on_pointer);
     window->PointerReleased.push_back(uwp_on_pointer);
     window->PointerMoved.push_back(uwp_on_pointer);

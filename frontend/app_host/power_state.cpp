@@ -75,8 +75,3 @@ int power_state_read(const char *root, int *seconds, int *percent)
         return FRONTEND_POWERSTATE_ON_POWER_SOURCE;
     return mains_online ? FRONTEND_POWERSTATE_CHARGED : FRONTEND_POWERSTATE_ON_POWER_SOURCE;
 }
-
-int power_state_get(int *seconds, int *percent)
-{
-    return power_state_read("/sys/class/power_supply", seconds, percent);
-}

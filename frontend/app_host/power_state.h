@@ -16,7 +16,5 @@ enum frontend_powerstate
 // 0 when root cannot be read. *percent is the first battery's charge (-1 when none), *seconds
 // is -1 (the remaining time is not known).
 int power_state_read(const char *root, int *seconds, int *percent);
-// The same for "/sys/class/power_supply".
-int power_state_get(int *seconds, int *percent);
 
 #endif

@@ -5,6 +5,8 @@
 
 #include <vantric.h>
 
+#include "gfx/video_driver.h"
+#include "gfx/video_viewport.h"
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
 
@@ -24,7 +26,7 @@ const uwp_pointer_state *uwp_input_frame_get(void)
     return &input_frame;
 }
 
-void uwp_on_key(const KeyEventArgs &args)
+static uint16_t key_modifiers(void)
 {
     CoreWindow *window = CoreWindow::GetForCurrentThread();
     uint16_t mod = 0;
@@ -45,7 +47,19 @@ void uwp_on_key(const KeyEventArgs &args)
         if (down(91) || down(92))
             mod |= VEXAKMOD_META;
     }
-    input_keyboard_event(args.down, input_keymaps_vk_to_vexa(args.virtual_key), 0, mod, VEXA_DEVICE_KEYBOARD);
+    return mod;
+}
+
+void uwp_on_key(const KeyEventArgs &args)
+{
+    input_keyboard_event(args.down, input_keymaps_vk_to_vexa(args.virtual_key), args.character, key_modifiers(),
+                         VEXA_DEVICE_KEYBOARD);
+}
+
+void uwp_on_character(uint32_t character)
+{
+    if (character)
+        input_keyboard_event(true, 0, character, key_modifiers(), VEXA_DEVICE_KEYBOARD);
 }
 
 // A window position in pixels as -0x7fff..0x7fff across the window, which is also the viewport
@@ -96,8 +110,12 @@ void uwp_on_pointer(const PointerEventArgs &args)
             return;
     }
     rec->pointer_id = args.pointer_id;
+    // Through the video driver's viewport when it tells one; else across the whole window.
+    video_viewport_t vp{};
     CoreWindow *window = CoreWindow::GetForCurrentThread();
-    if (window)
+    bool placed = video_driver_get_viewport_info(&vp) &&
+                  video_viewport_translate_coords(&vp, args.x, args.y, &rec->x, &rec->y, &rec->full_x, &rec->full_y);
+    if (!placed && window)
     {
         rec->x = rec->full_x = scale_coord(args.x, window->Width());
         rec->y = rec->full_y = scale_coord(args.y, window->Height());
@@ -128,15 +146,15 @@ int16_t uwp_mouse_state(unsigned id, bool absolute)
     case VEXA_DEVICE_ID_MOUSE_RIGHT:
         return f.button_right;
     case VEXA_DEVICE_ID_MOUSE_WHEELUP:
-        return f.wheel_v > 120;
+        return f.wheel_v >= 120;
     case VEXA_DEVICE_ID_MOUSE_WHEELDOWN:
-        return f.wheel_v < -120;
+        return f.wheel_v <= -120;
     case VEXA_DEVICE_ID_MOUSE_MIDDLE:
         return f.button_middle;
     case VEXA_DEVICE_ID_MOUSE_HORIZ_WHEELUP:
-        return f.wheel_h > 120;
+        return f.wheel_h >= 120;
     case VEXA_DEVICE_ID_MOUSE_HORIZ_WHEELDOWN:
-        return f.wheel_h < -120;
+        return f.wheel_h <= -120;
     case VEXA_DEVICE_ID_MOUSE_BUTTON_4:
         return f.button_x1;
     case VEXA_DEVICE_ID_MOUSE_BUTTON_5:

@@ -31,8 +31,11 @@ struct uwp_pointer_state
 // The window's handlers (registered by the application view).
 void uwp_on_key(const winrt_ui::KeyEventArgs &args);
 void uwp_on_pointer(const winrt_ui::PointerEventArgs &args);
+// A typed character: a key press with no key code that carries the character.
+void uwp_on_character(uint32_t character);
 
-// The driver's poll: latches the record for this frame (wheel movement kept modulo 120).
+// The driver's poll: latches the record for this frame (wheel movement kept modulo 120). A wheel
+// query answers true from one whole notch (120) in the poll's direction.
 void uwp_input_poll(void);
 int16_t uwp_mouse_state(unsigned id, bool absolute);
 bool uwp_keyboard_pressed(unsigned key);

@@ -1,6 +1,7 @@
 // The application window as the graphics back ends see it.
 #include "app_host/uwp_window.h"
 #include "app_host/app_view.h"
+#include "app_host/platform_driver.h"
 
 #include <cmath>
 #include <memory>
@@ -46,8 +47,15 @@ CoreWindow *uwp_get_core_window(void)
 
 bool win32_set_video_mode(unsigned width, unsigned height, bool fullscreen)
 {
+    // While the view loads, the mode is also what the next launch asks for. The window exists
+    // already and nothing carries the preference to a next start here, so it takes the mode now
+    // as well: the video driver sizes its first frames from it.
+    App *app = App::GetInstance();
+    if (app && !app->initialized)
+        winrt_ui::ApplicationView_SetPreferredLaunch((int)width, (int)height, fullscreen);
     CoreWindow *window = uwp_get_core_window();
-    window->SetFullScreen(fullscreen);
+    if (window->IsFullScreen() != fullscreen)
+        window->SetFullScreen(fullscreen);
     if (!fullscreen && width && height)
         window->TryResizeView((int)width, (int)height);
     pending_resize = true;
@@ -90,28 +98,7 @@ bool uwp_get_display_metrics(void *, unsigned type, float *value)
     CoreWindow *window = uwp_get_core_window();
     int screen_w = 0, screen_h = 0;
     window->ScreenSize(&screen_w, &screen_h);
-    int dpi = (int)window->LogicalDpi();
-    if (dpi <= 0)
-        dpi = 96;
-    switch (type)
-    {
-    case 1:
-        *value = (float)(screen_w / dpi * 254 / 10);
-        return true;
-    case 2:
-        *value = (float)(screen_h / dpi * 254 / 10);
-        return true;
-    case 3:
-        *value = (float)dpi;
-        return true;
-    case 4:
-        *value = (float)screen_w;
-        return true;
-    case 5:
-        *value = (float)screen_h;
-        return true;
-    default:
-        *value = 0.0f;
-        return false;
-    }
+    float dpi_x = 0.0f, dpi_y = 0.0f;
+    window->RawDpi(&dpi_x, &dpi_y);
+    return uwp_display_metric(type, screen_w, screen_h, (int)dpi_x, (int)dpi_y, value);
 }

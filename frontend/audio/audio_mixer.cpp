@@ -468,19 +468,22 @@ bool audio_mixer_extension_supported(const char *ext)
 
 // ---- Menu sounds ---------------------------------------------------------------------------------
 
-void audio_driver_load_menu_sounds(void)
+static const char *const menu_sound_names[5] = {"ok", "cancel", "notice", "bgm", "unlock"};
+static const unsigned menu_sound_slots[5] = {AUDIO_MIXER_SYSTEM_SLOT_OK, AUDIO_MIXER_SYSTEM_SLOT_CANCEL,
+                                             AUDIO_MIXER_SYSTEM_SLOT_NOTICE, AUDIO_MIXER_SYSTEM_SLOT_BGM,
+                                             AUDIO_MIXER_SYSTEM_SLOT_ACHIEVEMENT_UNLOCK};
+enum
 {
-    settings_t *settings = host_settings();
-    bool menu = settings->bools.audio_enable_menu;
-    bool want[5] = {menu && settings->bools.audio_enable_menu_ok, menu && settings->bools.audio_enable_menu_cancel,
-                    menu && settings->bools.audio_enable_menu_notice, menu && settings->bools.audio_enable_menu_bgm,
-                    settings->bools.cheevos_unlock_sound_enable};
-    if (!(want[0] || want[1] || want[2] || want[3] || want[4]))
-        return;
-    static const char *const names[5] = {"ok", "cancel", "notice", "bgm", "unlock"};
-    static const unsigned slot_ids[5] = {AUDIO_MIXER_SYSTEM_SLOT_OK, AUDIO_MIXER_SYSTEM_SLOT_CANCEL,
-                                         AUDIO_MIXER_SYSTEM_SLOT_NOTICE, AUDIO_MIXER_SYSTEM_SLOT_BGM,
-                                         AUDIO_MIXER_SYSTEM_SLOT_ACHIEVEMENT_UNLOCK};
+    MENU_SOUND_BGM = 3
+};
+
+// The sound files of the application's and the assets' "sounds" folders: found[k] is the file of
+// menu_sound_names[k] (a later match replaces an earlier one), pointing into the list returned,
+// which the caller frees (null when neither folder exists).
+static struct string_list *menu_sound_files(const settings_t *settings, const char *found[5])
+{
+    for (unsigned k = 0; k < 5; k++)
+        found[k] = nullptr;
     const char *exts = "ogg|mod|xm|s3m|mp3|flac|wav";
     char app_dir[4096] = "", assets_dir[4096] = "";
     fill_pathname_app_special(app_dir, sizeof(app_dir), 16);
@@ -508,8 +511,7 @@ void audio_driver_load_menu_sounds(void)
     if (other)
         dir_list_free(other);
     if (!list)
-        return;
-    const char *found[5] = {};
+        return nullptr;
     for (size_t i = 0; i < list->size; i++)
     {
         const char *path = list->elems[i].data;
@@ -521,12 +523,76 @@ void audio_driver_load_menu_sounds(void)
         if (dot)
             *dot = '\0';
         for (unsigned k = 0; k < 5; k++)
-            if (strcasecmp(base, names[k]) == 0)
+            if (strcasecmp(base, menu_sound_names[k]) == 0)
                 found[k] = path;
     }
+    return list;
+}
+
+void audio_driver_load_menu_sounds(void)
+{
+    settings_t *settings = host_settings();
+    bool menu = settings->bools.audio_enable_menu;
+    bool want[5] = {menu && settings->bools.audio_enable_menu_ok, menu && settings->bools.audio_enable_menu_cancel,
+                    menu && settings->bools.audio_enable_menu_notice, menu && settings->bools.audio_enable_menu_bgm,
+                    settings->bools.cheevos_unlock_sound_enable};
+    if (!(want[0] || want[1] || want[2] || want[3] || want[4]))
+        return;
+    const char *found[5];
+    struct string_list *list = menu_sound_files(settings, found);
+    if (!list)
+        return;
     for (unsigned k = 0; k < 5; k++)
         if (want[k] && found[k])
-            audio_mixer_task_push_load(found[k], k == 3 ? audio_mixer_play_menu_music : nullptr, true,
-                                       AUDIO_MIXER_SLOT_SELECTION_MANUAL, slot_ids[k]);
+            audio_mixer_task_push_load(found[k], k == MENU_SOUND_BGM ? audio_mixer_play_menu_music : nullptr, true,
+                                       AUDIO_MIXER_SLOT_SELECTION_MANUAL, menu_sound_slots[k]);
     dir_list_free(list);
+}
+
+// ---- The menu music setting ----------------------------------------------------------------------
+
+static void play_menu_music_slot(void)
+{
+    std::lock_guard<std::recursive_mutex> g(mixer_lock);
+    audio_mixer_slot_t &s = slots[AUDIO_MIXER_SYSTEM_SLOT_BGM];
+    if (!s.sound || s.state != AUDIO_STREAM_STATE_STOPPED)
+        return;
+    s.stop_cb = audio_mixer_on_stop_keep;
+    audio_mixer_play_stream(AUDIO_MIXER_SYSTEM_SLOT_BGM, AUDIO_STREAM_STATE_PLAYING_LOOPED);
+}
+
+// A music file loaded because the setting was turned on plays once it is in its slot, unless the
+// setting was turned off again meanwhile.
+static void menu_music_loaded(queued_task *, void *, void *, const char *)
+{
+    const settings_t *settings = host_settings();
+    if (settings->bools.audio_enable_menu && settings->bools.audio_enable_menu_bgm)
+        play_menu_music_slot();
+}
+
+bool audio_driver_play_menu_music(void)
+{
+    {
+        std::lock_guard<std::recursive_mutex> g(mixer_lock);
+        const audio_mixer_slot_t &s = slots[AUDIO_MIXER_SYSTEM_SLOT_BGM];
+        if (s.sound)
+        {
+            play_menu_music_slot();
+            return s.voice != nullptr;
+        }
+    }
+    // Not loaded: the setting was off when the menu sounds were loaded.
+    const char *found[5];
+    struct string_list *list = menu_sound_files(host_settings(), found);
+    bool pushed = list && found[MENU_SOUND_BGM] &&
+                  audio_mixer_task_push_load(found[MENU_SOUND_BGM], menu_music_loaded, true,
+                                             AUDIO_MIXER_SLOT_SELECTION_MANUAL, AUDIO_MIXER_SYSTEM_SLOT_BGM);
+    if (list)
+        dir_list_free(list);
+    return pushed;
+}
+
+void audio_driver_stop_menu_music(void)
+{
+    audio_mixer_stop_stream(AUDIO_MIXER_SYSTEM_SLOT_BGM);
 }

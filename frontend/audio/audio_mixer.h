@@ -142,6 +142,10 @@ void audio_mixer_on_stop_play_next(audio_mixer_sound_t *sound, unsigned reason);
 void audio_mixer_play_menu_music(queued_task *task, void *task_data, void *user_data, const char *error);
 bool audio_mixer_extension_supported(const char *ext);
 void audio_driver_load_menu_sounds(void);
+// The menu music setting: plays the menu music looped (loading it first when it is not loaded),
+// true when it plays or its load started; stopping keeps it loaded.
+bool audio_driver_play_menu_music(void);
+void audio_driver_stop_menu_music(void);
 
 // Loading sound files in the background.
 typedef void (*audio_mixer_load_cb_t)(queued_task *task, void *task_data, void *user_data, const char *error);

@@ -1,17 +1,59 @@
-// Achievements: hardcore-mode state and the address lookup the client reads memory through.
+// Achievements integration: hardcore mode, the achievement address space over the core's
+// memory, activation of a game's definitions, the per-frame evaluation and its events, and the
+// progress block carried in save states. Everything here runs on the main thread.
 #include "cheevos/cheevos.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <features/features_cpu.h>
+
+#include "cheevos/cheevos_load.h"
+#include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
+#include "content_aids/cheat_manager.h"
+#include "quorvane/command.h"
 #include "quorvane/core_impl.h"
+#include "quorvane/core_option_manager.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
+#include "quorvane/osd_msg.h"
+
+#include <lists/string_list.h>
 
 static cheevos_state_t cheevos_state;
+
+static struct cheevos_state_setup
+{
+    cheevos_state_setup()
+    {
+        ach_runtime_init(&cheevos_state.runtime);
+        std::strcpy(cheevos_state.hash, "N/A");
+        cheevos_state.core_supports_achievements = true;
+    }
+} cheevos_state_setup_once;
 
 cheevos_state_t *cheevos_state_get(void)
 {
     return &cheevos_state;
+}
+
+static void cheevos_message(const char *text, unsigned frames, unsigned category = 0)
+{
+    osd_msg_push(text, 0, frames, false, nullptr, 0, category);
+}
+
+static void cheevos_runtime_log(const char *fmt, ...)
+{
+    char line[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(line, sizeof(line), fmt, ap);
+    va_end(ap);
+    log_info("[ACHIEVEMENTS]: %s\n", line);
 }
 
 bool cheevos_hardcore_active(void)
@@ -23,38 +65,60 @@ bool cheevos_hardcore_active(void)
            !cheevos_state.hardcore_paused;
 }
 
-void cheevos_do_frame(void)
+/* ---- memory ---- */
+
+static int cheevos_core_memory(unsigned id, uint8_t **data, size_t *size, void *ud)
 {
-    // Nothing is evaluated without a loaded achievement set.
-    if (cheevos_state.loaded)
-        cheevos_state.frames++;
+    (void)ud;
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!st->core.vexa_get_memory_data || !st->core.vexa_get_memory_size)
+        return 0;
+    *data = (uint8_t *)st->core.vexa_get_memory_data(id);
+    *size = st->core.vexa_get_memory_size(id);
+    return 1;
 }
 
-void cheevos_reset_game(bool widgets_ready)
+bool cheevos_init_memory(cheevos_state_t *state)
 {
-    (void)widgets_ready;
-    cheevos_state.frames = 0;
+    cheevos_log = cheevos_runtime_log;
+    core_system_t *sys = core_system_get();
+    ach_memory_descriptor_t descriptors[ACH_MAX_MEMORY_DESCRIPTORS];
+    unsigned count = 0;
+    if (sys->memory_map.descriptors)
+    {
+        count = sys->memory_map.num_descriptors;
+        if (count > ACH_MAX_MEMORY_DESCRIPTORS)
+            count = ACH_MAX_MEMORY_DESCRIPTORS;
+        for (unsigned i = 0; i < count; i++)
+        {
+            const vexa_memory_descriptor *d = &sys->memory_map.descriptors[i];
+            descriptors[i] = {d->flags, d->ptr, d->offset, d->start, d->select, d->disconnect, d->len,
+                              d->addrspace};
+        }
+    }
+    return ach_memory_regions_init(&state->memory, count ? descriptors : nullptr, count,
+                                   state->patchdata.console_id, cheevos_core_memory, nullptr) != 0;
 }
 
-void cheevos_unload(void)
+uint32_t cheevos_peek(uint32_t address, uint32_t num_bytes, void *ud)
 {
-    cheevos_state.loaded = false;
-    cheevos_state.frames = 0;
-    cheevos_state.hardcore_paused = false;
+    (void)ud;
+    if (num_bytes < 1 || num_bytes > 4)
+        return 0;
+    uint64_t avail = 0;
+    const uint8_t *p = ach_memory_find_avail(&cheevos_state.memory, address, &avail);
+    if (!p)
+        return 0;
+    // A value starting in the last bytes of a region reads only what the region holds.
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < num_bytes && i < avail; i++)
+        value |= (uint32_t)p[i] << (8 * i);
+    return value;
 }
 
-void cheevos_toggle_hardcore(cheevos_state_t *state)
+static int cheevos_address_has_memory(uint32_t address, void *ud)
 {
-    if (!state)
-        return;
-    state->hardcore_paused = !state->hardcore_paused;
-    log_info("[Cheevos]: Hardcore mode %s.\n", state->hardcore_paused ? "paused" : "resumed");
-}
-
-bool cheevos_check_disallowed_settings(void)
-{
-    // Per-core restrictions come with an achievement set; none is loaded in this build.
-    return false;
+    return ach_memory_find((const ach_memory_regions_t *)ud, address) != nullptr;
 }
 
 // A descriptor holds the address when it is in its range, or, for a descriptor with a select
@@ -95,4 +159,547 @@ uint8_t *cheevos_address_to_pointer(uint32_t address, size_t *avail)
     if (avail)
         *avail = size - address;
     return ram + address;
+}
+
+/* ---- lookups ---- */
+
+static cheevos_achievement_t *cheevos_find_achievement(uint32_t id)
+{
+    cheevos_patchdata_t *p = &cheevos_state.patchdata;
+    for (uint32_t i = 0; i < p->core_count; i++)
+        if (p->core[i].id == id)
+            return &p->core[i];
+    for (uint32_t i = 0; i < p->unofficial_count; i++)
+        if (p->unofficial[i].id == id)
+            return &p->unofficial[i];
+    return nullptr;
+}
+
+static cheevos_leaderboard_t *cheevos_find_leaderboard(uint32_t id)
+{
+    cheevos_patchdata_t *p = &cheevos_state.patchdata;
+    for (uint32_t i = 0; i < p->leaderboard_count; i++)
+        if (p->leaderboards[i].id == id)
+            return &p->leaderboards[i];
+    return nullptr;
+}
+
+static void cheevos_runtime_remove_achievement(uint32_t id)
+{
+    ach_runtime_t *rt = &cheevos_state.runtime;
+    for (uint32_t i = rt->trigger_count; i-- > 0;)
+        if (rt->triggers[i].id == id && rt->triggers[i].trigger)
+            ach_runtime_deactivate_achievement(rt, i);
+}
+
+static void cheevos_runtime_remove_lboard(uint32_t id)
+{
+    ach_runtime_t *rt = &cheevos_state.runtime;
+    for (uint32_t i = rt->lboard_count; i-- > 0;)
+        if (rt->lboards[i].id == id && rt->lboards[i].lboard)
+            ach_runtime_deactivate_lboard(rt, i);
+}
+
+/* ---- activation ---- */
+
+static void cheevos_activate_achievement_list(cheevos_state_t *state, cheevos_achievement_t *list,
+                                              uint32_t count, uint8_t unofficial)
+{
+    settings_t *settings = host_settings();
+    for (uint32_t i = 0; i < count; i++)
+    {
+        cheevos_achievement_t *a = &list[i];
+        if (!a->memaddr)
+            continue;
+        int rc = ach_runtime_activate_achievement(&state->runtime, a->id, a->memaddr);
+        if (rc != ACH_OK)
+        {
+            char msg[256];
+            snprintf(msg, sizeof(msg), "Could not activate achievement %u \"%s\": %s", a->id,
+                     a->title ? a->title : "", ach_error_str(rc));
+            if (settings && settings->bools.cheevos_verbose_enable)
+                cheevos_message(msg, 240);
+            log_error("[ACHIEVEMENTS]: %s: mem %s\n", msg, a->memaddr);
+            free(a->memaddr);
+            a->memaddr = nullptr;
+            continue;
+        }
+        a->active = (uint8_t)(3 | unofficial);
+    }
+}
+
+static void cheevos_activate_leaderboards(cheevos_state_t *state)
+{
+    settings_t *settings = host_settings();
+    cheevos_patchdata_t *p = &state->patchdata;
+    for (uint32_t i = 0; i < p->leaderboard_count; i++)
+    {
+        cheevos_leaderboard_t *lb = &p->leaderboards[i];
+        if (!lb->mem)
+            continue;
+        int rc = ach_runtime_activate_lboard(&state->runtime, lb->id, lb->mem);
+        if (rc != ACH_OK)
+        {
+            char msg[256];
+            snprintf(msg, sizeof(msg), "Could not activate leaderboard %u \"%s\": %s", lb->id,
+                     lb->title ? lb->title : "", ach_error_str(rc));
+            if (settings && settings->bools.cheevos_verbose_enable)
+                cheevos_message(msg, 240);
+            log_error("[ACHIEVEMENTS]: %s mem: %s\n", msg, lb->mem);
+            free(lb->mem);
+            lb->mem = nullptr;
+        }
+    }
+}
+
+static void cheevos_deactivate_leaderboards(cheevos_state_t *state)
+{
+    cheevos_patchdata_t *p = &state->patchdata;
+    for (uint32_t i = 0; i < p->leaderboard_count; i++)
+        if (p->leaderboards[i].mem)
+            cheevos_runtime_remove_lboard(p->leaderboards[i].id);
+}
+
+int cheevos_activate_patchdata(cheevos_state_t *state, const char *response)
+{
+    settings_t *settings = host_settings();
+    bool verbose = settings && settings->bools.cheevos_verbose_enable;
+    cheevos_free_patchdata(&state->patchdata);
+    if (cheevos_json_parse_patchdata(response, &state->patchdata) != 0)
+    {
+        char error[224];
+        char msg[300];
+        if (cheevos_json_get_value(response, CHEEVOS_JSON_KEY_ERROR, error, sizeof(error)) == 0)
+            snprintf(msg, sizeof(msg), "Error retrieving achievement data: %s", error);
+        else
+            snprintf(msg, sizeof(msg), "Error retrieving achievement data");
+        cheevos_message(msg, 300, 2);
+        log_error("[ACHIEVEMENTS]: %s\n", msg);
+        return -1;
+    }
+    cheevos_patchdata_t *p = &state->patchdata;
+    bool has_rp = p->richpresence_script && *p->richpresence_script;
+    if (!p->core_count && !p->unofficial_count && !p->leaderboard_count && !has_rp)
+    {
+        cheevos_free_patchdata(p);
+        return 0;
+    }
+    if (!cheevos_init_memory(state))
+    {
+        if (state->memory.total_size == 0)
+        {
+            log_error("[ACHIEVEMENTS]: No memory exposed by core.\n");
+            state->core_supports_achievements = false;
+            if (verbose)
+                cheevos_message("Cannot activate achievements using this core", 240, 2);
+            cheevos_free_patchdata(p);
+            std::memset(&state->memory, 0, sizeof(state->memory));
+            return -1;
+        }
+        // Regions declared without memory yet: the first frame registers again.
+        state->memory.count = 0;
+    }
+    cheevos_activate_achievement_list(state, p->core, p->core_count, 0);
+    if (settings && settings->bools.cheevos_test_unofficial)
+        cheevos_activate_achievement_list(state, p->unofficial, p->unofficial_count, 4);
+    if (cheevos_hardcore_active() && state->leaderboards_enabled)
+        cheevos_activate_leaderboards(state);
+    if (has_rp)
+    {
+        int rc = ach_runtime_activate_richpresence(&state->runtime, p->richpresence_script);
+        if (rc != ACH_OK)
+        {
+            char msg[256];
+            snprintf(msg, sizeof(msg), "Could not activate rich presence: %s", ach_error_str(rc));
+            if (verbose)
+                cheevos_message(msg, 240);
+            log_error("[ACHIEVEMENTS]: %s\n", msg);
+        }
+    }
+    if (state->memory.count)
+        ach_runtime_invalidate_addresses(&state->runtime, cheevos_address_has_memory, &state->memory);
+    state->loaded = true;
+    state->frames = 0;
+    state->next_ping = cpu_features_get_time_usec() + 30 * 1000000LL;
+    return 0;
+}
+
+void cheevos_unlocked_callback(uint32_t id, void *mode_ptr)
+{
+    unsigned mode = (unsigned)(uintptr_t)mode_ptr;
+    cheevos_achievement_t *a = cheevos_find_achievement(id);
+    if (!a)
+        return;
+    a->active &= (uint8_t)~mode;
+    bool hardcore = cheevos_hardcore_active();
+    if ((mode == 2 && hardcore) || (mode == 1 && !hardcore))
+    {
+        cheevos_runtime_remove_achievement(id);
+        log_info("[ACHIEVEMENTS]: Achievement %u deactivated: %s\n", id, a->title ? a->title : "");
+    }
+}
+
+/* ---- events ---- */
+
+static void cheevos_award_achievement(cheevos_achievement_t *a)
+{
+    log_info("[ACHIEVEMENTS]: Awarding achievement %u: %s (%s)\n", a->id, a->title, a->description);
+    // Removed before anything else, so that it is awarded once.
+    cheevos_runtime_remove_achievement(a->id);
+    bool hardcore = cheevos_hardcore_active();
+    a->active &= (uint8_t)~1u;
+    if (hardcore)
+        a->active &= (uint8_t)~2u;
+    a->unlock_time = cpu_features_get_time_usec();
+    char msg[256];
+    snprintf(msg, sizeof(msg), "Achievement Unlocked: %s", a->title);
+    cheevos_message(msg, 120);
+    cheevos_message(a->description, 180);
+    if (a->active & 4)
+        return; // unofficial: announced, never sent
+    settings_t *settings = host_settings();
+    cheevos_http_request_t req;
+    if (ach_url_award_achievement(&req, cheevos_request_base(), settings ? settings->arrays.cheevos_username : "",
+                                  cheevos_state.token, a->id, hardcore, cheevos_state.hash) != 0)
+    {
+        log_error("[ACHIEVEMENTS]: Buffer too small to create URL\n");
+        return;
+    }
+    cheevos_send_request(&req, CHEEVOS_REQUEST_AWARD, a->id);
+}
+
+static void cheevos_format(char *out, int size, const cheevos_leaderboard_t *lb, int32_t value)
+{
+    ach_format_value(out, size, value, lb->format);
+}
+
+static void cheevos_lboard_started(cheevos_leaderboard_t *lb)
+{
+    log_info("[ACHIEVEMENTS]: Leaderboard %u started: %s\n", lb->id, lb->title);
+    if (!cheevos_state.leaderboard_notifications)
+        return;
+    char msg[256];
+    if (lb->description && *lb->description)
+        snprintf(msg, sizeof(msg), "Leaderboard attempt started: %s - %s", lb->title, lb->description);
+    else
+        snprintf(msg, sizeof(msg), "Leaderboard attempt started: %s", lb->title);
+    cheevos_message(msg, 120);
+}
+
+static void cheevos_lboard_canceled(cheevos_leaderboard_t *lb)
+{
+    log_info("[ACHIEVEMENTS]: Leaderboard %u canceled: %s\n", lb->id, lb->title);
+    if (!cheevos_state.leaderboard_notifications)
+        return;
+    char msg[256];
+    snprintf(msg, sizeof(msg), "Leaderboard attempt failed: %s", lb->title);
+    cheevos_message(msg, 120);
+}
+
+static void cheevos_lboard_submit(cheevos_leaderboard_t *lb, int32_t value)
+{
+    char formatted[16];
+    cheevos_format(formatted, sizeof(formatted), lb, value);
+    log_info("[ACHIEVEMENTS]: Submitting %s for leaderboard %u\n", formatted, lb->id);
+    char msg[256];
+    snprintf(msg, sizeof(msg), "Submitted %s for %s", formatted, lb->title);
+    cheevos_message(msg, 120);
+    settings_t *settings = host_settings();
+    cheevos_http_request_t req;
+    if (ach_url_submit_lboard(&req, cheevos_request_base(), settings ? settings->arrays.cheevos_username : "",
+                              cheevos_state.token, lb->id, value) != 0)
+    {
+        log_error("[ACHIEVEMENTS]: Buffer too small to create URL\n");
+        return;
+    }
+    cheevos_send_request(&req, CHEEVOS_REQUEST_LEADERBOARD, lb->id);
+}
+
+void cheevos_handle_event(const ach_runtime_event_t *event, void *ud)
+{
+    (void)ud;
+    switch (event->type)
+    {
+    case ACH_RUNTIME_EVENT_ACHIEVEMENT_TRIGGERED:
+        if (cheevos_achievement_t *a = cheevos_find_achievement(event->id))
+            cheevos_award_achievement(a);
+        break;
+    case ACH_RUNTIME_EVENT_ACHIEVEMENT_DISABLED:
+        if (cheevos_achievement_t *a = cheevos_find_achievement(event->id))
+        {
+            log_error("[ACHIEVEMENTS]: Achievement %u disabled (invalid address %06X): %s\n", a->id,
+                      (unsigned)event->value, a->title);
+            free(a->memaddr);
+            a->memaddr = nullptr;
+        }
+        break;
+    case ACH_RUNTIME_EVENT_LBOARD_STARTED:
+        if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
+            cheevos_lboard_started(lb);
+        break;
+    case ACH_RUNTIME_EVENT_LBOARD_CANCELED:
+        if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
+            cheevos_lboard_canceled(lb);
+        break;
+    case ACH_RUNTIME_EVENT_LBOARD_TRIGGERED:
+        if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
+            cheevos_lboard_submit(lb, event->value);
+        break;
+    case ACH_RUNTIME_EVENT_LBOARD_DISABLED:
+        if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
+        {
+            log_error("[ACHIEVEMENTS]: Leaderboard %u disabled (invalid address %06X): %s\n", lb->id,
+                      (unsigned)event->value, lb->title);
+            free(lb->mem);
+            lb->mem = nullptr;
+        }
+        break;
+    default:
+        // Primed, unprimed and updated drive widgets, which have no achievement views yet.
+        break;
+    }
+}
+
+/* ---- per frame ---- */
+
+// The periodic ping tells the service what the player is doing. Its rich presence text is
+// evaluated here, on the main thread, and handed to the request.
+static void cheevos_ping(void)
+{
+    settings_t *settings = host_settings();
+    bool richpresence = settings && settings->bools.cheevos_richpresence_enable;
+    char text[256] = "";
+    if (richpresence)
+    {
+        if (cheevos_state.runtime.richpresence)
+            ach_runtime_get_richpresence(&cheevos_state.runtime, text, sizeof(text), cheevos_peek, nullptr);
+        if (!text[0])
+            snprintf(text, sizeof(text), "Playing %s", cheevos_state.patchdata.title ? cheevos_state.patchdata.title : "");
+    }
+    cheevos_state.next_ping = cpu_features_get_time_usec() + (richpresence ? 120 : 240) * 1000000LL;
+    if (!cheevos_request_base()[0] || !cheevos_state.token[0])
+        return;
+    cheevos_http_request_t req;
+    if (ach_url_ping(&req, cheevos_request_base(), settings ? settings->arrays.cheevos_username : "",
+                     cheevos_state.token, cheevos_state.patchdata.game_id, text) != 0)
+    {
+        log_error("[ACHIEVEMENTS]: buffer too small to create URL\n");
+        return;
+    }
+    cheevos_send_request(&req, CHEEVOS_REQUEST_PING, cheevos_state.patchdata.game_id);
+}
+
+void cheevos_do_frame(void)
+{
+    cheevos_load_mailbox_take();
+    int command = cheevos_state.pending_command.exchange(0);
+    if (command)
+        command_dispatch((enum command_id)command, nullptr);
+    if (!cheevos_state.loaded)
+        return;
+    if (cheevos_state.memory.count == 0)
+    {
+        if (!cheevos_init_memory(&cheevos_state))
+        {
+            settings_t *settings = host_settings();
+            cheevos_state.core_supports_achievements = false;
+            log_error("[ACHIEVEMENTS]: No memory exposed by core\n");
+            if (settings && settings->bools.cheevos_verbose_enable)
+                cheevos_message("Cannot activate achievements using this core", 240, 2);
+            cheevos_unload();
+            return;
+        }
+        ach_runtime_invalidate_addresses(&cheevos_state.runtime, cheevos_address_has_memory,
+                                         &cheevos_state.memory);
+    }
+    ach_runtime_do_frame(&cheevos_state.runtime, cheevos_handle_event, nullptr, cheevos_peek, nullptr);
+    cheevos_state.frames++;
+    if (cpu_features_get_time_usec() >= cheevos_state.next_ping)
+        cheevos_ping();
+}
+
+void cheevos_reset_game(bool widgets_ready)
+{
+    (void)widgets_ready;
+    cheevos_state.frames = 0;
+    ach_runtime_reset(&cheevos_state.runtime);
+    // The core may have moved its memory.
+    if (cheevos_state.memory.total_size)
+        cheevos_init_memory(&cheevos_state);
+}
+
+void cheevos_unload(void)
+{
+    cheevos_load_cancel_and_wait();
+    std::memset(&cheevos_state.memory, 0, sizeof(cheevos_state.memory));
+    cheevos_free_patchdata(&cheevos_state.patchdata);
+    cheevos_state.loaded = false;
+    cheevos_state.frames = 0;
+    cheevos_state.hardcore_paused = false;
+    cheevos_state.pending_command = 0;
+    ach_runtime_destroy(&cheevos_state.runtime);
+    ach_runtime_init(&cheevos_state.runtime);
+    settings_t *settings = host_settings();
+    if (!settings || !settings->arrays.cheevos_token[0])
+        cheevos_state.token[0] = 0;
+}
+
+/* ---- hardcore mode and leaderboards ---- */
+
+static void cheevos_activate_achievements(cheevos_state_t *state, cheevos_achievement_t *list,
+                                          uint32_t count)
+{
+    bool hardcore = cheevos_hardcore_active();
+    for (uint32_t i = 0; i < count; i++)
+    {
+        cheevos_achievement_t *a = &list[i];
+        // Only what is unlocked in softcore but still locked in hardcore changes with the mode.
+        if (!a->memaddr || (a->active & 3) != 2)
+            continue;
+        if (hardcore)
+        {
+            if (ach_runtime_activate_achievement(&state->runtime, a->id, a->memaddr) == ACH_OK)
+                log_info("[ACHIEVEMENTS]: Achievement %u activated: %s\n", a->id, a->title);
+        }
+        else
+        {
+            cheevos_runtime_remove_achievement(a->id);
+            log_info("[ACHIEVEMENTS]: Achievement %u deactivated: %s\n", a->id, a->title);
+        }
+    }
+}
+
+void cheevos_toggle_hardcore(cheevos_state_t *state)
+{
+    if (!state)
+        return;
+    settings_t *settings = host_settings();
+    bool rewind = settings && settings->bools.rewind_enable;
+    if (!state->hardcore_paused)
+    {
+        state->hardcore_paused = true;
+        log_info("[ACHIEVEMENTS]: Hardcore paused\n");
+        if (state->loaded)
+            cheevos_deactivate_leaderboards(state);
+        if (rewind)
+            state->pending_command = COMMAND_REWIND_INIT;
+    }
+    else
+    {
+        state->hardcore_paused = false;
+        if (cheevos_check_disallowed_settings())
+            return;
+        // A cheat in force pauses hardcore again at once (with the cheat manager's message).
+        cheat_manager_apply_cheats();
+        if (state->hardcore_paused)
+            return;
+        log_info("[ACHIEVEMENTS]: Hardcore resumed\n");
+        if (state->loaded)
+        {
+            cheevos_message("Achievements Hardcore Mode Enabled, save state & rewind were disabled.", 180);
+            if (state->leaderboards_enabled)
+                cheevos_activate_leaderboards(state);
+            command_dispatch(COMMAND_RESET, nullptr);
+        }
+        if (rewind)
+            state->pending_command = COMMAND_REWIND_DEINIT;
+    }
+    if (state->loaded)
+    {
+        cheevos_activate_achievements(state, state->patchdata.core, state->patchdata.core_count);
+        if (settings && settings->bools.cheevos_test_unofficial)
+            cheevos_activate_achievements(state, state->patchdata.unofficial, state->patchdata.unofficial_count);
+    }
+}
+
+void cheevos_pause_hardcore(void)
+{
+    settings_t *settings = host_settings();
+    if (cheevos_hardcore_active() && settings && settings->bools.cheevos_hardcore_mode_enable)
+        cheevos_toggle_hardcore(&cheevos_state);
+}
+
+bool cheevos_check_disallowed_settings(void)
+{
+    if (!cheevos_hardcore_active())
+        return false;
+    const char *name = core_system_get()->info.library_name;
+    const ach_disallowed_setting_t *rules = ach_lookup_disallowed_settings(name);
+    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    if (!rules || !opts)
+        return false;
+    for (size_t i = 0; i < opts->count; i++)
+    {
+        const core_option_t *o = &opts->options[i];
+        if (!o->key || !o->values || o->index >= o->values->size)
+            continue;
+        const char *value = o->values->elems[o->index].data;
+        if (ach_setting_matches(rules, o->key, value))
+            continue;
+        char msg[256];
+        snprintf(msg, sizeof(msg), "Hardcore paused. Setting not allowed: %s=%s", o->key, value);
+        log_info("[ACHIEVEMENTS]: %s\n", msg);
+        cheevos_toggle_hardcore(&cheevos_state);
+        cheevos_message(msg, 240, 2);
+        return true;
+    }
+    return false;
+}
+
+void cheevos_apply_leaderboard_setting(void)
+{
+    settings_t *settings = host_settings();
+    const char *mode = settings ? settings->arrays.cheevos_leaderboards_enable : "";
+    bool old_enabled = cheevos_state.leaderboards_enabled;
+    bool hardcore = cheevos_hardcore_active();
+    bool on = true;
+    cheevos_state.leaderboard_notifications = cheevos_state.leaderboard_trackers = false;
+    if (std::strcmp(mode, "true") == 0)
+        cheevos_state.leaderboard_notifications = cheevos_state.leaderboard_trackers = true;
+    else if (std::strcmp(mode, "trackers") == 0)
+        cheevos_state.leaderboard_trackers = true;
+    else if (std::strcmp(mode, "notifications") == 0)
+        cheevos_state.leaderboard_notifications = true;
+    else
+        on = false;
+    cheevos_state.leaderboards_enabled = on && hardcore;
+    if (cheevos_state.loaded && old_enabled != cheevos_state.leaderboards_enabled)
+    {
+        if (cheevos_state.leaderboards_enabled)
+            cheevos_activate_leaderboards(&cheevos_state);
+        else
+            cheevos_deactivate_leaderboards(&cheevos_state);
+    }
+}
+
+/* ---- progress in save states ---- */
+
+size_t cheevos_progress_size(void)
+{
+    if (!cheevos_state.loaded)
+        return 0;
+    int n = ach_runtime_progress_size(&cheevos_state.runtime);
+    return n > 0 ? (size_t)n : 0;
+}
+
+bool cheevos_progress_serialize(uint8_t *buffer, size_t size)
+{
+    size_t need = cheevos_progress_size();
+    return need && size >= need && ach_runtime_progress_serialize(&cheevos_state.runtime, buffer) == ACH_OK;
+}
+
+bool cheevos_progress_deserialize(const uint8_t *data, size_t size)
+{
+    if (!cheevos_state.loaded)
+        return true;
+    if (ach_runtime_progress_deserialize(&cheevos_state.runtime, data, size) == ACH_OK)
+        return true;
+    ach_runtime_reset(&cheevos_state.runtime);
+    return false;
+}
+
+void cheevos_progress_reset(void)
+{
+    if (cheevos_state.loaded)
+        ach_runtime_reset(&cheevos_state.runtime);
 }

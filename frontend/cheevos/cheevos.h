@@ -1,24 +1,47 @@
-// Achievements: what the core host needs of the achievements client.
+// Achievements: the frontend's integration of the achievements runtime.
 //
-// This build has no achievements runtime and no connection to an achievements service: no
-// achievement set is ever loaded, so the frame step evaluates nothing and there are no per-core
-// setting restrictions to compare. What is real is the hardcore-mode state that the host's
-// checks read: hardcore mode is active while "cheevos_enable" and "cheevos_hardcore_mode_enable"
-// are both set and hardcore has not been paused (by the toggle command or a disallowed setting).
+// The hardcore-mode state that the host's checks read, the achievement address space over the
+// running core's memory, and — once the load sequence (cheevos_load.h) has activated a game's
+// definitions from the service's patch data — the per-frame evaluation with its awards,
+// leaderboard attempts and submissions, pings, reset, unload and the progress block in save
+// states. Requests go to the service at "cheevos_request_url".
+//
+// Hardcore mode is active while "cheevos_enable" and "cheevos_hardcore_mode_enable" are both set
+// and hardcore has not been paused (by the toggle command, a cheat or a disallowed setting).
 #ifndef QUORVANE_CHEEVOS_H
 #define QUORVANE_CHEEVOS_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include "ach_runtime.h"
+#include "cheevos/cheevos_json.h"
+
+struct cheevos_http_request_t;
 
 struct cheevos_state_t
 {
     // Hardcore mode has been switched off for this session without changing the settings.
     bool hardcore_paused;
-    // An achievement set is loaded for the running game (never in this build).
+    // The running game's achievements, leaderboards or rich presence are active.
     bool loaded;
-    // Frames the per-frame step has seen since the game was (re)started.
+    // Frames the per-frame step has evaluated since the game was (re)started.
     uint64_t frames;
+
+    ach_runtime_t runtime;
+    cheevos_patchdata_t patchdata;
+    ach_memory_regions_t memory;
+    // A command the main thread runs at the next frame (0 none); written by the load sequence.
+    std::atomic<int> pending_command;
+    char token[32];
+    char hash[33];
+    bool core_supports_achievements;
+    bool leaderboards_enabled;
+    bool leaderboard_notifications;
+    bool leaderboard_trackers;
+    // When the next ping is due (microseconds of the frontend's clock).
+    int64_t next_ping;
 };
 
 cheevos_state_t *cheevos_state_get(void);
@@ -35,13 +58,57 @@ void cheevos_reset_game(bool widgets_ready);
 void cheevos_unload(void);
 // Switches hardcore mode between paused and active.
 void cheevos_toggle_hardcore(cheevos_state_t *state);
+// Pauses hardcore mode when it is active (after a cheat was applied).
+void cheevos_pause_hardcore(void);
 // Pauses hardcore mode when a core option in force is one the achievements disallow for the
 // running core; returns true when it paused hardcore mode.
 bool cheevos_check_disallowed_settings(void);
+// Derives the leaderboard switches from "cheevos_leaderboards_enable" and hardcore mode.
+void cheevos_apply_leaderboard_setting(void);
 
 // A 32-bit address of the core's memory map (or, without a map, of its system RAM) as a pointer
 // into that memory; null when no region holds the address. avail, when given, receives how many
 // bytes may be read from the pointer.
 uint8_t *cheevos_address_to_pointer(uint32_t address, size_t *avail = nullptr);
+
+// The texture of an achievement's badge (locked or unlocked picture); false when there is none.
+bool cheevos_get_badge_texture(const char *badge, bool locked, uintptr_t *texture);
+
+// Registers the running core's memory as the achievement address space of the loaded console;
+// true when some region has memory behind it.
+bool cheevos_init_memory(cheevos_state_t *state);
+// Little-endian value of 1 to 4 bytes at an achievement address; bytes outside the region that
+// holds the first byte read as 0.
+uint32_t cheevos_peek(uint32_t address, uint32_t num_bytes, void *ud);
+
+// Parses the service's patch data and activates it: 0, or -1 when it cannot be read or the core
+// exposes no memory. Sets loaded when something was activated.
+int cheevos_activate_patchdata(cheevos_state_t *state, const char *response);
+// The service says this achievement is unlocked in mode 1 (softcore) or 2 (hardcore).
+void cheevos_unlocked_callback(uint32_t id, void *mode);
+void cheevos_handle_event(const ach_runtime_event_t *event, void *ud);
+
+// The progress block of the loaded game for save states: its size (0 when nothing is loaded),
+// writing it, and restoring from one (false, with the runtime reset, when it cannot be used).
+size_t cheevos_progress_size(void);
+bool cheevos_progress_serialize(uint8_t *buffer, size_t size);
+bool cheevos_progress_deserialize(const uint8_t *data, size_t size);
+// A state without a usable progress block was loaded.
+void cheevos_progress_reset(void);
+
+enum
+{
+    CHEEVOS_REQUEST_PING = 0,
+    CHEEVOS_REQUEST_AWARD = 1,
+    CHEEVOS_REQUEST_LEADERBOARD = 2
+};
+
+// "Quorvane/<version>", then the running core's name and version.
+void cheevos_get_user_agent(char *dest, size_t size);
+// The request endpoint's base address ("cheevos_request_url"; empty when none is set).
+const char *cheevos_request_base(void);
+// Sends an award or leaderboard request to the service in the background, again after failed
+// transfers and 5xx answers; false when it was not sent.
+bool cheevos_send_request(const cheevos_http_request_t *request, int kind, uint32_t id);
 
 #endif

@@ -84,7 +84,7 @@ void video_driver_build_frame_info(video_frame_info_t *info)
             info->userdata = inner;
     }
     info->widgets_userdata = widgets_state_get();
-    info->disp_userdata = nullptr;
+    info->disp_userdata = display_state_get();
     const video_viewport_t *custom = video_viewport_get_custom();
     info->custom_vp_x = custom->x;
     info->custom_vp_y = custom->y;
@@ -484,7 +484,7 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
     if (status_shown && !info.menu_screensaver_active && *status)
     {
         if (st->widgets_active)
-            strlcpy_vexa__(widgets_state_get()->fps_text, status, sizeof(widgets_state_get()->fps_text));
+            strlcpy_vexa__(widgets_state_get()->stats_text, status, sizeof(widgets_state_get()->stats_text));
         else
             osd_msg_push(status, 2, 1, true, nullptr, 0, 0);
     }

@@ -9,6 +9,7 @@
 
 #include "configuration/configuration.h"
 #include "gfx/video_shader.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_shader.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/drivers.h"
@@ -192,7 +193,10 @@ bool video_shader_apply_preset(unsigned type, const char *path, bool message)
             else
                 std::snprintf(msg, sizeof(msg), "%s: %s", host_msg(HOST_MSG_NO_ID, "Shader"),
                               host_msg(HOST_MSG_NO_ID, "None"));
-            osd_msg_push(msg, 1, 120, true, nullptr, 0, 0);
+            if (st->widgets_active)
+                widgets_generic_message_set(widgets_state_get(), msg);
+            else
+                osd_msg_push(msg, 1, 120, true, nullptr, 0, 0);
         }
         log_info("%s \"%s\".\n", host_msg(HOST_MSG_NO_ID, "Applying shader"), path ? path : "null");
         return true;

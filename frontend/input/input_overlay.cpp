@@ -162,6 +162,8 @@ void input_overlay_loaded(queued_task *, void *task_data, void *, const char *er
     input_overlay_set_ptr(ol);
     std::free(data);
 
+    if (!settings->bools.input_overlay_show_mouse_cursor)
+        video_driver_hide_mouse();
     if (settings->bools.input_overlay_auto_rotate)
         input_overlay_auto_rotate(settings->bools.input_overlay_enable, ol);
 }

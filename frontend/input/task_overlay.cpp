@@ -47,6 +47,8 @@ struct overlay_loader_t
     bool hide_when_gamepad;
     float opacity;
     overlay_layout_desc_t layout;
+    // Images are decoded in the byte order the video driver uploads (RGBA or BGRA).
+    bool rgba;
 };
 
 // ---- Reading values ------------------------------------------------------------------------------
@@ -166,6 +168,7 @@ static bool load_page_header(overlay_loader_t *loader, size_t index)
         char path[4096];
         resolve_path(loader, image, path, sizeof(path));
         struct texture_image img{};
+        img.supports_rgba = loader->rgba;
         if (!image_texture_load(&img, path))
         {
             log_error("[Overlay]: Failed to load image: %s.\n", path);
@@ -233,6 +236,7 @@ static void load_desc_image(overlay_loader_t *loader, size_t page_index, size_t 
     if (!path_is_absolute(value))
         path_resolve_realpath(path, sizeof(path));
     struct texture_image img{};
+    img.supports_rgba = loader->rgba;
     if (!image_texture_load(&img, path))
         return;
     if (page->load_images_size >= page->size + 1)
@@ -539,6 +543,9 @@ static overlay_loader_t *loader_new(const char *path, config_file_t *conf)
     loader->size = count;
     loader->pos_increment = count > 3 ? count / 4 : 4;
     loader->state = OVERLAY_STATUS_DEFERRED_LOAD;
+    video_display_lock();
+    loader->rgba = video_state_get_ptr()->use_rgba;
+    video_display_unlock();
     return loader;
 }
 

@@ -547,40 +547,6 @@ bool menu_driver_request(unsigned request, void *data)
     return true;
 }
 
-// ---- Animation clock and drawing driver -----------------------------------------------------
-
-static int64_t anim_time;
-static float anim_delta_ms;
-
-void anim_update(int64_t now, bool, float, unsigned, unsigned)
-{
-    anim_delta_ms = anim_time ? (float)(now - anim_time) / 1000.0f : 0.0f;
-    anim_time = now;
-}
-
-int64_t anim_current_time(void)
-{
-    return anim_time;
-}
-
-float anim_frame_delta_ms(void)
-{
-    return anim_delta_ms;
-}
-
-// Menu drawing drivers, by the video driver they draw through.
-static const char *const display_drivers[] = {"gl", "null", nullptr};
-
-const char *display_driver_find(const char *video_ident)
-{
-    if (!video_ident)
-        return nullptr;
-    for (const char *const *d = display_drivers; *d; d++)
-        if (std::strcmp(*d, video_ident) == 0)
-            return *d;
-    return nullptr;
-}
-
 void menu_driver_frame(bool menu_is_alive, video_frame_info_t *video_info)
 {
     frontend_state_t *st = frontend_state_get_ptr();

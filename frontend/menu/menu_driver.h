@@ -8,6 +8,8 @@
 
 #include <lists/file_list.h>
 
+#include "menu/menu_animation.h"
+#include "menu/menu_display.h"
 #include "menu/menu_list_builder.h"
 #include "quorvane/runloop_binds.h"
 
@@ -430,12 +432,10 @@ bool menu_input_dialog_is_masked(void);
 // The "|"-joined idents of the menu drivers but "null"; the caller frees it.
 char *menu_driver_options_list(void);
 
-// Animation clock and the menu drawing driver.
-void anim_update(int64_t now, bool timedate_enable, float ticker_speed, unsigned width, unsigned height);
+// Animation clock (menu_animation.h) and the menu drawing layer (menu_display.h).
 int64_t anim_current_time(void);
 float anim_frame_delta_ms(void);
 bool menu_main_list_push(void);
-const char *display_driver_find(const char *video_ident);
 
 // ---- Frame, dialogs and driver control -----------------------------------------------------
 

@@ -301,7 +301,7 @@ void cmd_iface_udp_poll(cmd_iface_t *iface)
     pollfd pfd = {d->fd, POLLIN, 0};
     if (::poll(&pfd, 1, 0) <= 0)
         return;
-    for (;;)
+    for (unsigned count = 0; count < CMD_IFACE_MAX_DATAGRAMS; count++)
     {
         char buf[1024];
         d->addr_len = sizeof(d->addr);

@@ -12,6 +12,9 @@
 #define CMD_IFACE_DEFAULT_ADDRESS "127.0.0.1"
 // Largest byte count of one read command: keeps the reply one allocatable datagram.
 #define CMD_IFACE_MAX_READ 4096u
+// Datagrams read in one poll; the rest wait for the next frame, so a sender that never stops
+// cannot hold the run loop.
+#define CMD_IFACE_MAX_DATAGRAMS 64u
 
 struct cmd_iface_t
 {

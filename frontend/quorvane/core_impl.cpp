@@ -2,6 +2,7 @@
 #include "netplay/netplay.h"
 #include "quorvane/perf_counters.h"
 #include "quorvane/core_impl.h"
+#include "cheevos/cheevos.h"
 
 #include <climits>
 #include <cmath>
@@ -137,6 +138,9 @@ static bool core_bind_symbols(core_entry_points *core, void *lib)
 bool init_vantric_symbols(frontend_state_t *st, enum core_type type, core_entry_points *core,
                           const char *path, void **lib_handle)
 {
+    // A newly bound main core may support achievements again (until it shows it has no memory).
+    if (!(path && lib_handle))
+        cheevos_state_get()->core_supports_achievements = true;
     if (type == CORE_TYPE_DUMMY || type == CORE_TYPE_IMAGE_VIEWER)
         return builtin_core_bind(type, core);
     if (type != CORE_TYPE_LIBRARY)

@@ -475,14 +475,23 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
         driver_set_nonblock_state();
 }
 
-// The video driver's overlay interface: the null video driver draws no overlay.
+// The running video driver's overlay interface (the threaded wrapper's when video runs threaded);
+// a driver without the slot (the null driver) draws no overlay.
 bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data)
 {
     if (iface)
         *iface = nullptr;
     if (data)
         *data = nullptr;
-    return false;
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!iface || !st->current_video || !st->video_data || !st->current_video->overlay_interface)
+        return false;
+    st->current_video->overlay_interface(st->video_data, iface);
+    if (!*iface)
+        return false;
+    if (data)
+        *data = st->video_data;
+    return true;
 }
 
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose)
@@ -531,9 +540,11 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
 
     core_info_init_current_core();
 
-    const char *display = display_driver_find(video_driver_get_ident());
-    if (font_enable && widgets_enable && video_driver_supports_widgets() && display && std::strcmp(display, "null") != 0)
-        st->widgets_active = widgets_init(widgets_state_get(), display, settings, threaded, st->video_width,
+    display_state_t *display = display_state_get();
+    display_driver_find(display);
+    if (font_enable && widgets_enable && video_driver_supports_widgets())
+        st->widgets_active = widgets_init(widgets_state_get(), display, anim_get_ptr(), settings,
+                                          (uintptr_t)&st->widgets_active, threaded, st->video_width,
                                           st->video_height, settings->bools.video_fullscreen || st->fullscreen_forced,
                                           settings->paths.assets_directory, settings->paths.video_font_path);
 

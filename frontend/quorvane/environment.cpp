@@ -1,4 +1,5 @@
 // The environment callback and its requests.
+#include "cheevos/cheevos.h"
 #include "netplay/netplay.h"
 #include "quorvane/environment.h"
 #include "input/input_overlay.h"
@@ -866,6 +867,8 @@ bool core_environment_callback(unsigned cmd, void *data)
         return true;
     case VEXA_ENVIRONMENT_SET_SUPPORT_ACHIEVEMENTS:
         env->supports_achievements = data && *(const bool *)data;
+        if (env->supports_achievements)
+            cheevos_state_get()->core_supports_achievements = true;
         log_info("[Environ]: SET_SUPPORT_ACHIEVEMENTS: %s.\n", env_yes_no(data));
         return true;
     case VEXA_ENVIRONMENT_SET_SAVE_STATE_IN_BACKGROUND:

@@ -3,6 +3,7 @@
 #define QUORVANE_FRONTEND_DRIVER_H
 
 #include <cstddef>
+#include <cstdint>
 
 struct frontend_driver
 {
@@ -21,6 +22,15 @@ struct frontend_driver
     // The power state: 0 unknown, 1 no battery, 2 charging, 3 charged, 4 on battery; the
     // battery's charge in percent.
     int (*get_powerstate)(int *seconds, int *percent);
+    // The operating system's description, its major and minor version (each written when given).
+    void (*get_os)(char *s, size_t len, int *major, int *minor);
+    // Appends the reachable drives to a menu list (a file_list); 0, or -1 without drives.
+    int (*parse_drive_list)(void *list, bool load);
+    // Physical memory in bytes: all of it, and what is in use.
+    uint64_t (*get_total_memory)(void);
+    uint64_t (*get_used_memory)(void);
+    // The user's language as a language value of the message catalogue.
+    unsigned (*get_user_language)(void);
     const char *ident;
 };
 typedef struct frontend_driver frontend_driver_t;

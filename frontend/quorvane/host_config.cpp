@@ -82,15 +82,6 @@ void host_config_load(void)
         std::snprintf(st->path_config, sizeof(st->path_config), "%s", cfg);
 }
 
-bool host_config_save_main(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    const char *path = *st->path_config ? st->path_config : config_path_get(CONFIG_PATH_CONFIG);
-    if (!path || !*path)
-        return false;
-    return config_save_file(path);
-}
-
 static config_core_system_t host_core_system(void)
 {
     config_core_system_t sys;
@@ -129,25 +120,3 @@ void host_config_default_dirs_create(void)
             host_path_mkdir(p->dirs[i]);
 }
 
-void host_config_platform_defaults(void)
-{
-    config_platform_t *p = config_platform_get();
-    const char *data = host_data_dir();
-    struct
-    {
-        unsigned kind;
-        const char *name;
-    } dirs[] = {
-        {CONFIG_DEFAULT_DIR_SRAM, "saves/"},           {CONFIG_DEFAULT_DIR_SAVESTATE, "states/"},
-        {CONFIG_DEFAULT_DIR_SYSTEM, "system/"},        {CONFIG_DEFAULT_DIR_SCREENSHOT, "screenshots/"},
-        {CONFIG_DEFAULT_DIR_MENU_CONFIG, "config/"},   {CONFIG_DEFAULT_DIR_INPUT_REMAPPING, "config/remaps/"},
-        {CONFIG_DEFAULT_DIR_PLAYLIST, "playlists/"},   {CONFIG_DEFAULT_DIR_CACHE, "cache/"},
-        {CONFIG_DEFAULT_DIR_CORE, "cores/"},           {CONFIG_DEFAULT_DIR_CORE_INFO, "info/"},
-        {CONFIG_DEFAULT_DIR_LOGS, "logs/"},            {CONFIG_DEFAULT_DIR_CHEATS, "cheats/"},
-        {CONFIG_DEFAULT_DIR_ASSETS, "assets/"},        {CONFIG_DEFAULT_DIR_SHADER, "shaders/"},
-        {CONFIG_DEFAULT_DIR_THUMBNAILS, "thumbnails/"}, {CONFIG_DEFAULT_DIR_DATABASE, "database/"},
-    };
-    for (auto &d : dirs)
-        std::snprintf(p->dirs[d.kind], sizeof(p->dirs[d.kind]), "%s%s", data, d.name);
-    std::snprintf(p->config_path, sizeof(p->config_path), "%squorvane.cfg", data);
-}

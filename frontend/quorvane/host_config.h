@@ -20,13 +20,10 @@ char *host_config_dir_savestate(void);
 
 void host_config_set_defaults(void);
 void host_config_load(void);
-bool host_config_save_main(void);
 bool host_config_load_override(void);
 bool host_config_unload_override(void);
 bool host_config_load_remap(void);
 void host_config_remaps_reset(void);
 void host_config_default_dirs_create(void);
-// The platform's default folders under the application's data folder.
-void host_config_platform_defaults(void);
 
 #endif

@@ -101,10 +101,10 @@ bool frontend_driver_can_set_brightness(void)
 
 int frontend_driver_parse_drive_list(void *list, bool load)
 {
-    (void)list;
-    (void)load;
-    // The platform driver of this host has no drive list.
-    return -1;
+    const frontend_driver_t *drv = frontend_state_get_ptr()->frontend_driver;
+    if (!drv || !drv->parse_drive_list)
+        return -1;
+    return drv->parse_drive_list(list, load);
 }
 
 static const char *non_empty(const char *text)

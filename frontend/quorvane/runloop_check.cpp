@@ -563,7 +563,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     if (st->widgets_active)
     {
         osd_msg_lock();
-        widgets_iterate(widgets_state_get(), nullptr, settings, st->video_width, st->video_height,
+        widgets_iterate(widgets_state_get(), display_state_get(), settings, st->video_width, st->video_height,
                         settings->bools.video_fullscreen || st->fullscreen_forced, settings->paths.assets_directory,
                         settings->paths.video_font_path, threaded);
         osd_msg_unlock();

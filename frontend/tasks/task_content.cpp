@@ -24,9 +24,11 @@
 #include <winrt/storage/vfs_uwp.h>
 
 #include "cheevos/cheevos.h"
+#include "cheevos/cheevos_load.h"
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
 #include "content_aids/patch.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "core_info/core_info.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
@@ -269,6 +271,8 @@ void content_history_push_after_load(bool pending_quick_menu)
         menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
     if (!*st->path_content || st->core_type == CORE_TYPE_DUMMY)
         return;
+    if (st->widgets_active && host_settings()->bools.menu_show_load_content_animation)
+        widgets_content_load_start();
     content_history_push(content_st.pending_label, SIZE_MAX);
 }
 
@@ -1067,8 +1071,9 @@ bool content_file_load(content_file_list *list, const content_load_params *p, co
         error_id(err, copied ? MSG_ID_CORE_VFS_LOCAL_COPY_FAILED : MSG_ID_FAILED_TO_LOAD_CONTENT);
         return false;
     }
-    if (!(sub == nullptr && list->entries[0].full_path && media == MEDIA_TYPE_NONE) && cheevos_hardcore_active() &&
-        host_settings()->bools.cheevos_hardcore_mode_enable)
+    if (sub == nullptr && list->entries[0].full_path && media == MEDIA_TYPE_NONE)
+        cheevos_load(&list->game_info[0]);
+    else if (cheevos_hardcore_active() && host_settings()->bools.cheevos_hardcore_mode_enable)
         cheevos_toggle_hardcore(cheevos_state_get());
     return true;
 }

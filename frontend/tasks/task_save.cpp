@@ -76,6 +76,10 @@ bool state_container_sizes_get(state_container_sizes *s)
     if (!s->core || s->core > UINT32_MAX)
         return false;
     s->total = align8(s->core) + 24;
+    // The achievements progress travels along while a game's achievements are loaded.
+    s->achievements = cheevos_progress_size();
+    if (s->achievements)
+        s->total += align8(s->achievements) + 8;
     return true;
 }
 
@@ -89,6 +93,15 @@ bool state_container_write(uint8_t *p, const state_container_sizes *s)
     if (!st->core.vexa_serialize || !st->core.vexa_serialize(p + 16, s->core))
         return false;
     size_t pos = 16 + align8(s->core);
+    if (s->achievements)
+    {
+        std::memcpy(p + pos, "ACHV", 4);
+        put_u32(p + pos + 4, (uint32_t)s->achievements);
+        std::memset(p + pos + 8, 0, align8(s->achievements));
+        if (!cheevos_progress_serialize(p + pos + 8, s->achievements))
+            return false;
+        pos += 8 + align8(s->achievements);
+    }
     std::memcpy(p + pos, "END ", 4);
     put_u32(p + pos + 4, 0);
     return true;
@@ -112,6 +125,7 @@ bool state_container_read_blocks(const uint8_t *p, size_t size)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     bool mem_loaded = false;
+    bool progress_restored = false;
     size_t pos = 8;
     while (pos < size)
     {
@@ -129,15 +143,19 @@ bool state_container_read_blocks(const uint8_t *p, size_t size)
             state_tell_netplay(data, len);
             mem_loaded = true;
         }
+        else if (std::memcmp(tag, "ACHV", 4) == 0)
+            progress_restored = cheevos_progress_deserialize(data, len);
         else if (std::memcmp(tag, "END ", 4) == 0)
             break;
-        // "ACHV" (achievements progress, which this build has no runtime to apply) and unknown
-        // blocks are skipped.
+        // Unknown blocks are skipped.
         size_t next = pos + 8 + align8(len);
         if (next <= pos)
             return false;
         pos = next;
     }
+    // Achievements start over when the state carried no progress they could take.
+    if (mem_loaded && !progress_restored)
+        cheevos_progress_reset();
     return mem_loaded;
 }
 
@@ -190,7 +208,10 @@ bool content_deserialize_state(const void *buffer, size_t size)
     {
         ok = st->core.vexa_unserialize(p, size);
         if (ok)
+        {
             state_tell_netplay(p, size);
+            cheevos_progress_reset();
+        }
     }
     else if (size < 8 || p[7] != 1)
         ok = false;

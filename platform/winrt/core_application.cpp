@@ -3,19 +3,60 @@
 // that raises no input events.
 #include <winrt/ui/core_application.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include <SDL.h>
 
+#include <win32/findapi.h>
+
 namespace winrt_ui
 {
+
+// The storage prompt's dialog and folder picker, and the waits' event pump (storage_ui.cpp).
+void storage_ui_install(bool desktop);
 
 static CoreWindow *current_window;
 static bool exit_requested;
 static std::vector<std::function<void()>> suspending_handlers;
 static std::vector<std::function<void()>> resuming_handlers;
+// Set from any thread or a signal handler; taken by the main thread.
+static std::atomic<bool> suspend_requested;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+static int launch_width, launch_height;
+static bool launch_fullscreen;
+
+void ApplicationView_SetPreferredLaunch(int width, int height, bool fullscreen)
+{
+    launch_width = width > 0 && height > 0 ? width : 0;
+    launch_height = width > 0 && height > 0 ? height : 0;
+    launch_fullscreen = fullscreen;
+}
+
+void ApplicationView_GetPreferredLaunch(int *width, int *height, bool *fullscreen)
+{
+    if (width)
+        *width = launch_width;
+    if (height)
+        *height = launch_height;
+    if (fullscreen)
+        *fullscreen = launch_fullscreen;
+}
+
+std::vector<PackageDependency> &Package_Dependencies(void)
+{
+    static std::vector<PackageDependency> deps;
+    return deps;
+}
+
+bool Launcher_LaunchUri(const char *)
+{
+    return false;
+}
 
 bool display_available(void)
 {
@@ -27,6 +68,11 @@ bool display_available(void)
 CoreWindow::CoreWindow() : dispatcher_(this), sdl_window_(nullptr), sdl_inited_(false), width_(640), height_(480)
 {
     std::memset(key_down_, 0, sizeof(key_down_));
+    if (launch_width > 0 && launch_height > 0)
+    {
+        width_ = launch_width;
+        height_ = launch_height;
+    }
     if (display_available() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
     {
         sdl_inited_ = true;
@@ -37,8 +83,11 @@ CoreWindow::CoreWindow() : dispatcher_(this), sdl_window_(nullptr), sdl_inited_(
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             sdl_inited_ = false;
         }
+        else if (launch_fullscreen)
+            SetFullScreen(true);
     }
     current_window = this;
+    storage_ui_install(sdl_window_ != nullptr);
 }
 
 CoreWindow::~CoreWindow()
@@ -100,9 +149,24 @@ float CoreWindow::LogicalDpi() const
     return dpi > 0.0f ? dpi : 96.0f;
 }
 
+void CoreWindow::RawDpi(float *dpi_x, float *dpi_y) const
+{
+    float h = 0.0f, v = 0.0f;
+    if (sdl_window_)
+    {
+        int index = SDL_GetWindowDisplayIndex((SDL_Window *)sdl_window_);
+        if (index < 0 || SDL_GetDisplayDPI(index, nullptr, &h, &v) != 0)
+            h = v = 0.0f;
+    }
+    if (dpi_x)
+        *dpi_x = h > 0.0f ? h : 96.0f;
+    if (dpi_y)
+        *dpi_y = v > 0.0f ? v : 96.0f;
+}
+
 void CoreWindow::ScreenSize(int *width, int *height) const
 {
-    int w = width_, h = height_;
+    int w = 1920, h = 1080;
     if (sdl_window_)
     {
         SDL_DisplayMode mode;
@@ -195,7 +259,7 @@ uint32_t CoreWindow::GetKeyState(uint32_t vk) const
     else if (vk == 18)
         down = key_down_[164] | key_down_[165];
     uint32_t state = down ? CoreVirtualKeyStates_Down : 0;
-    SDL_Keymod mod = SDL_GetModState();
+    uint16_t mod = key_mod_;
     if ((vk == 20 && (mod & KMOD_CAPS)) || (vk == 144 && (mod & KMOD_NUM)) || (vk == 145 && (mod & KMOD_SCROLL)))
         state |= CoreVirtualKeyStates_Locked;
     return state;
@@ -214,20 +278,50 @@ static uint16_t sdl_modifiers(uint16_t mod)
         out |= 0x08;
     if (mod & KMOD_CAPS)
         out |= 0x20;
+    if (mod & KMOD_SCROLL)
+        out |= 0x40;
     return out;
+}
+
+// Raises CharacterReceived for each code point of a UTF-8 text (malformed sequences come as
+// U+FFFD).
+void CoreWindow::raise_text(const char *text)
+{
+    char bounded[SDL_TEXTINPUTEVENT_TEXT_SIZE + 1];
+    std::snprintf(bounded, sizeof(bounded), "%s", text);
+    wchar_t wide[SDL_TEXTINPUTEVENT_TEXT_SIZE + 1];
+    if (!win32_utf8_to_wide(bounded, wide, sizeof(wide) / sizeof(wide[0])))
+        return;
+    for (const wchar_t *c = wide; *c; c++)
+        raise(CharacterReceived, (uint32_t)*c);
 }
 
 void CoreWindow::pump()
 {
+    CoreApplication_PollSuspending();
     if (!sdl_window_)
         return;
     SDL_Event ev;
-    while (SDL_PollEvent(&ev))
+    // A bounded pass: events that keep arriving wait for the next one.
+    for (int n = 0; n < 4096 && SDL_PollEvent(&ev); n++)
     {
         switch (ev.type)
         {
         case SDL_QUIT:
             raise(Closed);
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            CoreApplication_RaiseSuspending();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            raise(resuming_handlers);
+            break;
+        case SDL_DISPLAYEVENT:
+            if (ev.display.event == SDL_DISPLAYEVENT_ORIENTATION)
+                raise(OrientationChanged);
+            break;
+        case SDL_TEXTINPUT:
+            raise_text(ev.text.text);
             break;
         case SDL_WINDOWEVENT:
             switch (ev.window.event)
@@ -240,10 +334,15 @@ void CoreWindow::pump()
                 height_ = ev.window.data2;
                 raise(SizeChanged, width_, height_);
                 break;
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                raise(DpiChanged);
+                break;
             case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
                 raise(VisibilityChanged, true);
                 break;
             case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED:
                 raise(VisibilityChanged, false);
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -260,9 +359,15 @@ void CoreWindow::pump()
         case SDL_KEYUP:
         {
             uint32_t vk = scancode_to_vk(ev.key.keysym.scancode);
+            key_mod_ = ev.key.keysym.mod;
             if (vk < 256)
                 key_down_[vk] = ev.type == SDL_KEYDOWN ? 1 : 0;
-            KeyEventArgs args{ev.type == SDL_KEYDOWN, vk, 0, sdl_modifiers(ev.key.keysym.mod)};
+            // The control characters of line editing come with their keys; printable ones come as
+            // text events.
+            uint32_t character = 0;
+            if (ev.type == SDL_KEYDOWN && (vk == 8 || vk == 9 || vk == 13 || vk == 27))
+                character = vk;
+            KeyEventArgs args{ev.type == SDL_KEYDOWN, vk, character, sdl_modifiers(ev.key.keysym.mod)};
             if (args.down)
                 raise(KeyDown, args);
             else
@@ -274,7 +379,9 @@ void CoreWindow::pump()
             // Touches come as finger events; SDL's mouse copies of them are dropped.
             if (ev.motion.which == SDL_TOUCH_MOUSEID)
                 break;
-            PointerEventArgs args{ev.motion.x, ev.motion.y, 0, 0, ev.motion.state};
+            mouse_x_ = ev.motion.x;
+            mouse_y_ = ev.motion.y;
+            PointerEventArgs args{ev.motion.x, ev.motion.y, 0, 0, buttons_};
             raise(PointerMoved, args);
             break;
         }
@@ -283,7 +390,14 @@ void CoreWindow::pump()
         {
             if (ev.button.which == SDL_TOUCH_MOUSEID)
                 break;
-            PointerEventArgs args{ev.button.x, ev.button.y, 0, 0, SDL_GetMouseState(nullptr, nullptr)};
+            if (ev.button.button >= 1 && ev.button.button <= 5)
+            {
+                uint32_t bit = 1u << (ev.button.button - 1);
+                buttons_ = ev.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+            }
+            mouse_x_ = ev.button.x;
+            mouse_y_ = ev.button.y;
+            PointerEventArgs args{ev.button.x, ev.button.y, 0, 0, buttons_};
             if (ev.type == SDL_MOUSEBUTTONDOWN)
                 raise(PointerPressed, args);
             else
@@ -292,9 +406,10 @@ void CoreWindow::pump()
         }
         case SDL_MOUSEWHEEL:
         {
-            int x = 0, y = 0;
-            uint32_t buttons = SDL_GetMouseState(&x, &y);
-            PointerEventArgs args{x, y, ev.wheel.x * 120, ev.wheel.y * 120, buttons};
+            if (ev.wheel.which == SDL_TOUCH_MOUSEID)
+                break;
+            int sign = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            PointerEventArgs args{mouse_x_, mouse_y_, sign * ev.wheel.x * 120, sign * ev.wheel.y * 120, buttons_};
             raise(PointerWheelChanged, args);
             break;
         }
@@ -345,6 +460,30 @@ std::vector<std::function<void()>> &CoreApplication_Suspending(void)
 std::vector<std::function<void()>> &CoreApplication_Resuming(void)
 {
     return resuming_handlers;
+}
+
+std::vector<std::function<void(const std::string &, bool)>> &CoreApplication_PackageInstalling(void)
+{
+    static std::vector<std::function<void(const std::string &, bool)>> handlers;
+    return handlers;
+}
+
+void CoreApplication_RaiseSuspending(void)
+{
+    raise(suspending_handlers);
+}
+
+void CoreApplication_RequestSuspending(void)
+{
+    suspend_requested.store(true);
+}
+
+bool CoreApplication_PollSuspending(void)
+{
+    if (!suspend_requested.exchange(false))
+        return false;
+    CoreApplication_RaiseSuspending();
+    return true;
 }
 
 // Each view operation turns a platform error raised inside it into its result code.

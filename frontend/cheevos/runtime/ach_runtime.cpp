@@ -324,3 +324,55 @@ void ach_runtime_destroy(ach_runtime_t* self) {
   self->next_memref = nullptr;
   self->next_variable = nullptr;
 }
+
+static bool ach_operand_uses(const ach_operand_t* op, const ach_memref_t* ref) {
+  switch (op->type) {
+    case ACH_OPERAND_ADDRESS: case ACH_OPERAND_DELTA: case ACH_OPERAND_PRIOR:
+    case ACH_OPERAND_BCD: case ACH_OPERAND_INVERTED:
+      return op->value.memref == ref;
+    default:
+      return false;
+  }
+}
+
+static bool ach_condsets_use(const ach_condset_t* set, const ach_memref_t* ref) {
+  for (; set; set = set->next)
+    for (const ach_condition_t* c = set->conditions; c; c = c->next)
+      if (ach_operand_uses(&c->operand1, ref) || ach_operand_uses(&c->operand2, ref)) return true;
+  return false;
+}
+
+static bool ach_trigger_uses(const ach_trigger_t* t, const ach_memref_t* ref) {
+  return ach_condsets_use(t->requirement, ref) || ach_condsets_use(t->alternative, ref);
+}
+
+void ach_runtime_invalidate_addresses(ach_runtime_t* self, ach_address_valid_t valid, void* ud) {
+  if (!valid) return;
+  ach_memref_t** link = &self->memrefs;
+  while (*link) {
+    ach_memref_t* ref = *link;
+    if (ref->is_indirect || valid(ref->address, ud)) {
+      link = &ref->next;
+      continue;
+    }
+    /* No memory behind the address: the reference is no longer refreshed, and what uses it is
+     * disabled at the next frame. */
+    *link = ref->next;
+    for (uint32_t i = 0; i < self->trigger_count; i++) {
+      ach_runtime_trigger_t* e = &self->triggers[i];
+      if (e->trigger && !e->invalid_memref && ach_trigger_uses(e->trigger, ref))
+        e->invalid_memref = ref;
+    }
+    for (uint32_t i = 0; i < self->lboard_count; i++) {
+      ach_runtime_lboard_t* e = &self->lboards[i];
+      ach_lboard_t* lb = e->lboard;
+      if (!lb || e->invalid_memref) continue;
+      if (ach_trigger_uses(&lb->start, ref) || ach_trigger_uses(&lb->cancel, ref) ||
+          ach_trigger_uses(&lb->submit, ref) || ach_condsets_use(lb->value.conditions, ref))
+        e->invalid_memref = ref;
+    }
+  }
+  /* The tail pointer must follow a removed last reference. */
+  self->next_memref = &self->memrefs;
+  while (*self->next_memref) self->next_memref = &(*self->next_memref)->next;
+}

@@ -391,6 +391,10 @@ int ach_runtime_get_richpresence(ach_runtime_t* self, char* buffer, size_t size,
 void ach_runtime_do_frame(ach_runtime_t* self, ach_runtime_event_handler_t handler,
                           void* handler_ud, ach_peek_t peek, void* ud);
 void ach_runtime_reset(ach_runtime_t* self);
+/* Drops shared references whose address has no memory (valid answers 0) and marks what uses
+ * them; the next frame raises their disabled events. */
+typedef int (*ach_address_valid_t)(uint32_t address, void* ud);
+void ach_runtime_invalidate_addresses(ach_runtime_t* self, ach_address_valid_t valid, void* ud);
 
 /* The progress block carried in save states (hit counts, trigger states, reference values). */
 int ach_runtime_progress_size(ach_runtime_t* self);
@@ -410,5 +414,84 @@ void ach_md5_init(ach_md5_t* md5);
 void ach_md5_append(ach_md5_t* md5, const void* data, size_t size);
 void ach_md5_finish(ach_md5_t* md5, uint8_t digest[16]);
 void ach_md5(const void* data, size_t size, uint8_t digest[16]);
+
+/* ---- the achievement address space over the core's memory ---- */
+
+enum ach_memtype {
+  ACH_MEMTYPE_SYSTEM_RAM = 0, ACH_MEMTYPE_SAVE_RAM, ACH_MEMTYPE_VIDEO_RAM, ACH_MEMTYPE_READONLY,
+  ACH_MEMTYPE_HARDWARE_CONTROLLER, ACH_MEMTYPE_VIRTUAL_RAM, ACH_MEMTYPE_UNUSED
+};
+
+#define ACH_MAX_MEMORY_REGIONS 32
+#define ACH_MAX_MEMORY_DESCRIPTORS 64
+
+/* The service's console address space laid onto the core's memory: region i covers the
+ * achievement addresses from the sum of the sizes before it. A null data pointer is a region
+ * without memory behind it (reads there give 0). */
+typedef struct ach_memory_regions_t {
+  uint8_t* data[ACH_MAX_MEMORY_REGIONS];
+  uint64_t size[ACH_MAX_MEMORY_REGIONS];
+  uint64_t total_size;
+  uint32_t count;
+} ach_memory_regions_t;
+
+/* One row of a console's table: achievement addresses first..last (inclusive) that sit at
+ * real_address in the console's own address space. */
+typedef struct ach_console_region_t {
+  uint32_t first_address;
+  uint32_t last_address;
+  uint32_t real_address;
+  uint8_t type;
+  const char* description;
+} ach_console_region_t;
+
+typedef struct ach_console_regions_t {
+  const ach_console_region_t* rows;
+  uint32_t count;
+} ach_console_regions_t;
+
+/* A core memory descriptor as the plug-in interface hands it over (64-bit fields). */
+typedef struct ach_memory_descriptor_t {
+  uint64_t flags;
+  void* ptr;
+  uint64_t offset;
+  uint64_t start;
+  uint64_t select;
+  uint64_t disconnect;
+  uint64_t len;
+  const char* addrspace;
+} ach_memory_descriptor_t;
+
+/* The core's plain memory areas (save RAM 0, system RAM 2, video RAM 3): returns false when the
+ * core has no such area, else fills data (may be null) and size. */
+typedef int (*ach_core_memory_t)(unsigned id, uint8_t** data, size_t* size, void* ud);
+
+/* Log sink for registration messages; null logs nothing. */
+extern void (*cheevos_log)(const char* fmt, ...);
+
+const ach_console_regions_t* ach_console_regions(uint32_t console_id);
+void ach_memory_register_region(ach_memory_regions_t* regions, uint8_t type, uint8_t* data,
+                                uint64_t size, const char* description);
+/* Fills regions for the console from the descriptors (when any) or the plain memory areas;
+ * true when at least one region has memory behind it. */
+int ach_memory_regions_init(ach_memory_regions_t* regions,
+                            const ach_memory_descriptor_t* descriptors, unsigned num_descriptors,
+                            uint32_t console_id, ach_core_memory_t core_memory, void* ud);
+/* The byte at an achievement address, or null outside the regions or where no memory is. */
+uint8_t* ach_memory_find(const ach_memory_regions_t* regions, uint32_t address);
+/* Like ach_memory_find, and *avail receives how many bytes of the region follow the pointer. */
+uint8_t* ach_memory_find_avail(const ach_memory_regions_t* regions, uint32_t address,
+                               uint64_t* avail);
+
+/* Core options under which achievements are not allowed. A list ends at a null key. */
+typedef struct ach_disallowed_setting_t {
+  const char* key;
+  const char* value;
+} ach_disallowed_setting_t;
+
+const ach_disallowed_setting_t* ach_lookup_disallowed_settings(const char* library_name);
+/* 0 when a rule forbids this value of this key, 1 when it is allowed. */
+int ach_setting_matches(const ach_disallowed_setting_t* rules, const char* key, const char* value);
+int ach_setting_value_matches(const char* value, const char* pattern);
 
 #endif

@@ -13,6 +13,7 @@
 #include <queues/task_queue.h>
 
 #include "audio/audio_driver.h"
+#include "audio/audio_mixer.h"
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"

@@ -13,6 +13,7 @@
 #include "configuration/configuration.h"
 #include "gfx/video_viewport.h"
 #include "quorvane/drivers.h"
+#include "quorvane/frontend_driver.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 
@@ -54,17 +55,6 @@ bool video_driver_set_filtering(unsigned index, bool smooth, bool ctx_scaling)
     return true;
 }
 
-// ---- Audio layer -----------------------------------------------------------------------------
-// The audio and input layers answer their own driver lists, settings pointers and menu sounds;
-// only the menu music is not played yet.
-
-void audio_driver_stop_menu_music(void) {}
-
-bool audio_driver_play_menu_music(void)
-{
-    return false;
-}
-
 // ---- Content and tasks -----------------------------------------------------------------------
 
 manual_content_scan_state_t *manual_content_scan_get_state(void)
@@ -98,21 +88,17 @@ void manual_content_scan_scrub_file_exts(char *exts)
 
 uint64_t frontend_driver_get_free_memory(void)
 {
-    // The platform driver reports no memory figures.
-    return 0;
+    const frontend_driver_t *drv = frontend_state_get_ptr()->frontend_driver;
+    if (!drv || !drv->get_total_memory || !drv->get_used_memory)
+        return 0;
+    uint64_t total = drv->get_total_memory(), used = drv->get_used_memory();
+    return total > used ? total - used : 0;
 }
 
 bool task_push_wifi_switch(bool, const char *)
 {
     // No Wi-Fi driver can switch a radio.
     return false;
-}
-
-// ---- Achievements ----------------------------------------------------------------------------
-
-void cheevos_apply_leaderboard_setting(void)
-{
-    // The achievements client keeps no leaderboards yet.
 }
 
 // ---- Platform --------------------------------------------------------------------------------

@@ -35,8 +35,6 @@ bool video_driver_set_filtering(unsigned index, bool smooth, bool ctx_scaling);
 bool *audio_driver_get_mute_flag_ptr(unsigned which);
 float *audio_driver_get_rate_control_delta_ptr(void);
 void audio_driver_load_menu_sounds(void);
-void audio_driver_stop_menu_music(void);
-bool audio_driver_play_menu_music(void);
 char *audio_driver_get_ident_list(void);
 
 // ---- Input layer -----------------------------------------------------------------------------

@@ -118,6 +118,7 @@ public:
     std::vector<SPVertex> m_dmaVertices;
     u32 m_dmaVerticesNum = 0;
     RectVertex m_rect[4];
+    std::vector<RectVertex> m_fillColumns; // the odd columns of a two-pixel fill colour
     u32 m_modifyVertices = 0;
     f32 m_maxLineWidth = 1.0f;
     bool m_bFlatColors = false;

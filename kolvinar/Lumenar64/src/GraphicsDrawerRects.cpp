@@ -35,6 +35,15 @@ struct ClipRatioOne
     ~ClipRatioOne() { gSP.clipRatio = saved; }
 };
 
+// One 16-bit RGBA5551 pixel as the colour a fill rectangle draws.
+void fillPixelColour(u32 pixel, gDPInfo::Color& out)
+{
+    out.r = ((pixel >> 11) & 0x1F) * 0.032258064f;
+    out.g = ((pixel >> 6) & 0x1F) * 0.032258064f;
+    out.b = ((pixel >> 1) & 0x1F) * 0.032258064f;
+    out.a = static_cast<f32>(pixel & 1);
+}
+
 bool adjustRect(f32 ulx, f32 lrx)
 {
     DisplayWindow& wnd = DisplayWindow::get();
@@ -78,6 +87,18 @@ void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
         }
     }
 
+    // In a 16-bit colour image the fill word holds two pixels, the even column's in its high
+    // half and the odd column's in its low half. When they differ the whole rectangle gets the
+    // even colour and the odd columns are drawn over it in theirs.
+    const u32 fill = gDP.fillColor.color;
+    const bool twoColours = gDP.otherMode.cycleType == G_CYC_FILL && gDP.colorImage.size == G_IM_SIZ_16b &&
+                            (fill >> 16) != (fill & 0xFFFF) && lrx > ulx;
+    if (twoColours)
+    {
+        fillPixelColour(fill >> 16, gDP.rectColor);
+    }
+    CombinerInfo::get().updateParameters();
+
     Context::DrawRectParameters rectParams;
     rectParams.mode = drawmode::TRIANGLE_STRIP;
     rectParams.verticesCount = 4;
@@ -86,6 +107,31 @@ void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
     rectParams.combiner = currentCombiner();
     gfxContext.drawRects(rectParams);
     g_debugger.addRects(rectParams);
+
+    if (twoColours)
+    {
+        const f32 adjustScale = adjust ? DisplayWindow::get().getAdjustScale() : 1.0f;
+        m_fillColumns.clear();
+        for (s32 x = ulx | 1; x < lrx; x += 2)
+        {
+            const f32 L = (x * 2.0f * scaleX - 1.0f) * adjustScale;
+            const f32 R = ((x + 1) * 2.0f * scaleX - 1.0f) * adjustScale;
+            for (const auto& [vx, vy] : {std::pair{L, Y0}, {R, Y0}, {L, Y1}, {R, Y0}, {R, Y1}, {L, Y1}})
+            {
+                m_fillColumns.push_back(RectVertex{vx, vy, Z, 1.0f, 0, 0, 0, 0});
+            }
+        }
+        if (!m_fillColumns.empty())
+        {
+            fillPixelColour(fill & 0xFFFF, gDP.rectColor);
+            CombinerInfo::get().updateParameters();
+            rectParams.mode = drawmode::TRIANGLES;
+            rectParams.verticesCount = static_cast<u32>(m_fillColumns.size());
+            rectParams.vertices = m_fillColumns.data();
+            gfxContext.drawRects(rectParams);
+            g_debugger.addRects(rectParams);
+        }
+    }
     gSP.changed |= CHANGED_GEOMETRYMODE | CHANGED_VIEWPORT;
 }
 
@@ -243,12 +289,17 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams& params)
             }
         }
 
+        // The RDP filters with the coordinates of a pixel's upper-left corner, the GPU at the
+        // pixel's centre, half a pixel later: filtered coordinates start half a pixel's step
+        // earlier. That step is the rectangle's texels per pixel, shift included.
         if (gDP.otherMode.textureFilter != G_TF_POINT && gDP.otherMode.cycleType != G_CYC_COPY)
         {
-            texST[t].s0 -= 0.5f;
-            texST[t].t0 -= 0.5f;
-            texST[t].s1 -= 0.5f;
-            texST[t].t1 -= 0.5f;
+            const f32 halfStepS = 0.5f * std::fabs(params.dsdx) * shiftScaleS;
+            const f32 halfStepT = 0.5f * std::fabs(params.dtdy) * shiftScaleT;
+            texST[t].s0 -= halfStepS;
+            texST[t].t0 -= halfStepT;
+            texST[t].s1 -= halfStepS;
+            texST[t].t1 -= halfStepT;
         }
 
         texST[t].s0 *= pTexture->hdRatioS;

@@ -1,5 +1,8 @@
-// The virtual file system over POSIX files and directories.
+// The virtual file system over POSIX files and directories. Each operation uses the plain file
+// calls on the path unless the storage provider refuses it with access denied; then the path is
+// reached through the storage lookup (a picked folder that contains it, or the access prompt).
 #include <winrt/storage/app_dirs.h>
+#include <winrt/storage/storage_access.h>
 #include <winrt/storage/vfs_uwp.h>
 
 #include <cerrno>
@@ -9,8 +12,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #define VFS_UWP_READ_BUFFER 16384
 
@@ -25,13 +31,60 @@ struct vexa_vfs_file_handle
     size_t buf_len;
 };
 
+struct vfs_uwp_dir_entry
+{
+    std::string name;
+    bool is_dir;
+};
+
+/* The entries present when the listing was opened. */
 struct vexa_vfs_dir_handle
 {
-    DIR *dir;
-    char *path;
-    struct dirent *entry;
-    bool include_hidden;
+    std::vector<vfs_uwp_dir_entry> entries;
+    size_t next;
+    const vfs_uwp_dir_entry *current;
 };
+
+using winrt_task::wait_for_platform_task;
+
+/* Whether the storage lookup reaches a refused path: as a folder, a file, or either. */
+enum vfs_uwp_item
+{
+    VFS_UWP_FOLDER,
+    VFS_UWP_FILE,
+    VFS_UWP_ANY
+};
+
+static bool vfs_uwp_storage_reaches(const std::string &path, vfs_uwp_item kind)
+{
+    if (kind == VFS_UWP_ANY)
+        return !winrt_storage::locate_storage_item(path).empty();
+    return !wait_for_platform_task<std::string>(
+                [&] {
+                    return kind == VFS_UWP_FOLDER ? winrt_storage::locate_storage_folder(path)
+                                                  : winrt_storage::locate_storage_file(path);
+                },
+                "")
+                .empty();
+}
+
+/* The folder part of a path ("/" for a file at the root, "." for a bare name). */
+static std::string vfs_uwp_parent(const std::string &path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+/* The plain calls may be used on path, or the storage lookup reaches it. */
+static bool vfs_uwp_reachable(const char *native, vfs_uwp_item kind, bool parent)
+{
+    std::string path = native;
+    if (!winrt_storage::storage_access_denied(path))
+        return true;
+    return vfs_uwp_storage_reaches(parent ? vfs_uwp_parent(path) : path, kind);
+}
 
 /* A copy of path with '\' turned into '/'; null for a null or empty path or a path too long. */
 static char *vfs_uwp_native_path(const char *path)
@@ -68,6 +121,13 @@ struct vexa_vfs_file_handle *vfs_uwp_file_open(const char *path, unsigned mode, 
     char *native = vfs_uwp_native_path(path);
     if (!native)
         return nullptr;
+    size_t native_len = strlen(native);
+    /* A path ending in a separator names no file; a refused path needs its folder reachable. */
+    if (native[native_len - 1] == '/' || !vfs_uwp_reachable(native, VFS_UWP_FOLDER, true))
+    {
+        free(native);
+        return nullptr;
+    }
 
     int flags = O_CLOEXEC;
     if (mode & VFS_UWP_ACCESS_WRITE)
@@ -272,7 +332,13 @@ int64_t vfs_uwp_file_truncate(struct vexa_vfs_file_handle *stream, int64_t lengt
         return -1;
     if (!vfs_uwp_drop_read_ahead(stream))
         return -1;
-    return ftruncate(stream->fd, (off_t)length) == 0 ? 0 : -1;
+    if (ftruncate(stream->fd, (off_t)length) != 0)
+        return -1;
+    /* A position beyond the new end is left at the end. */
+    off_t pos = lseek(stream->fd, 0, SEEK_CUR);
+    if (pos > (off_t)length && lseek(stream->fd, (off_t)length, SEEK_SET) < 0)
+        return -1;
+    return 0;
 }
 
 const char *vfs_uwp_file_get_path(struct vexa_vfs_file_handle *stream)
@@ -285,7 +351,11 @@ int vfs_uwp_file_remove(const char *path)
     char *native = vfs_uwp_native_path(path);
     if (!native)
         return -1;
-    int result = remove(native) == 0 ? 0 : -1;
+    struct stat st;
+    int result = -1;
+    /* Folders are never removed here. */
+    if (vfs_uwp_reachable(native, VFS_UWP_FILE, false) && stat(native, &st) == 0 && !S_ISDIR(st.st_mode))
+        result = unlink(native) == 0 ? 0 : -1;
     free(native);
     return result;
 }
@@ -295,7 +365,9 @@ int vfs_uwp_file_rename(const char *old_path, const char *new_path)
     char *from = vfs_uwp_native_path(old_path);
     char *to = vfs_uwp_native_path(new_path);
     int result = -1;
-    if (from && to)
+    /* The new path needs a name (no trailing separator). */
+    if (from && to && to[strlen(to) - 1] != '/' && vfs_uwp_reachable(from, VFS_UWP_FILE, false) &&
+        vfs_uwp_reachable(to, VFS_UWP_FOLDER, true))
         result = rename(from, to) == 0 ? 0 : -1;
     free(from);
     free(to);
@@ -307,6 +379,11 @@ int vfs_uwp_stat(const char *path, int32_t *size)
     char *native = vfs_uwp_native_path(path);
     if (!native)
         return 0;
+    if (!vfs_uwp_reachable(native, VFS_UWP_ANY, false))
+    {
+        free(native);
+        return 0;
+    }
     struct stat st;
     int rc = stat(native, &st);
     free(native);
@@ -331,6 +408,11 @@ int vfs_uwp_mkdir(const char *dir)
     size_t len = strlen(native);
     while (len > 1 && native[len - 1] == '/')
         native[--len] = '\0';
+    if (!vfs_uwp_reachable(native, VFS_UWP_FOLDER, true))
+    {
+        free(native);
+        return -1;
+    }
     int result = 0;
     if (mkdir(native, 0777) != 0)
         result = errno == EEXIST ? -2 : -1;
@@ -343,20 +425,43 @@ struct vexa_vfs_dir_handle *vfs_uwp_opendir(const char *dir, bool include_hidden
     char *native = vfs_uwp_native_path(dir);
     if (!native)
         return nullptr;
-    DIR *d = opendir(native);
-    struct vexa_vfs_dir_handle *handle = nullptr;
-    if (d)
-        handle = (struct vexa_vfs_dir_handle *)calloc(1, sizeof(*handle));
+    DIR *d = vfs_uwp_reachable(native, VFS_UWP_FOLDER, false) ? opendir(native) : nullptr;
+    free(native);
+    if (!d)
+        return nullptr;
+    struct vexa_vfs_dir_handle *handle = new (std::nothrow) vexa_vfs_dir_handle();
     if (!handle)
     {
-        if (d)
-            closedir(d);
-        free(native);
+        closedir(d);
         return nullptr;
     }
-    handle->dir = d;
-    handle->path = native;
-    handle->include_hidden = include_hidden;
+    handle->next = 0;
+    handle->current = nullptr;
+    /* A bounded walk; hidden entries on this platform are those whose names begin with a dot. */
+    for (size_t n = 0; n < 1000000; n++)
+    {
+        struct dirent *e = readdir(d);
+        if (!e)
+            break;
+        if (!include_hidden && e->d_name[0] == '.')
+            continue;
+        bool is_dir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
+        {
+            /* Links and file systems without entry types: ask the entry itself. */
+            struct stat st;
+            is_dir = fstatat(dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        try
+        {
+            handle->entries.push_back({e->d_name, is_dir});
+        }
+        catch (const std::bad_alloc &)
+        {
+            break;
+        }
+    }
+    closedir(d);
     return handle;
 }
 
@@ -364,46 +469,31 @@ bool vfs_uwp_readdir(struct vexa_vfs_dir_handle *dirstream)
 {
     if (!dirstream)
         return false;
-    for (;;)
+    if (dirstream->next >= dirstream->entries.size())
     {
-        dirstream->entry = readdir(dirstream->dir);
-        if (!dirstream->entry)
-            return false;
-        /* Hidden entries on this platform are those whose names begin with a dot. */
-        if (dirstream->include_hidden || dirstream->entry->d_name[0] != '.')
-            return true;
+        dirstream->current = nullptr;
+        return false;
     }
+    dirstream->current = &dirstream->entries[dirstream->next++];
+    return true;
 }
 
 const char *vfs_uwp_dirent_get_name(struct vexa_vfs_dir_handle *dirstream)
 {
-    if (!dirstream || !dirstream->entry)
+    if (!dirstream || !dirstream->current)
         return nullptr;
-    return dirstream->entry->d_name;
+    return dirstream->current->name.c_str();
 }
 
 bool vfs_uwp_dirent_is_dir(struct vexa_vfs_dir_handle *dirstream)
 {
-    if (!dirstream || !dirstream->entry)
-        return false;
-    unsigned char type = dirstream->entry->d_type;
-    if (type == DT_DIR)
-        return true;
-    if (type != DT_UNKNOWN && type != DT_LNK)
-        return false;
-    /* Links and file systems without entry types: ask the entry itself. */
-    struct stat st;
-    if (fstatat(dirfd(dirstream->dir), dirstream->entry->d_name, &st, 0) != 0)
-        return false;
-    return S_ISDIR(st.st_mode);
+    return dirstream && dirstream->current && dirstream->current->is_dir;
 }
 
 int vfs_uwp_closedir(struct vexa_vfs_dir_handle *dirstream)
 {
     if (!dirstream)
         return -1;
-    int result = closedir(dirstream->dir) == 0 ? 0 : -1;
-    free(dirstream->path);
-    free(dirstream);
-    return result;
+    delete dirstream;
+    return 0;
 }

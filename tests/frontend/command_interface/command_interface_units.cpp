@@ -158,3 +158,31 @@ TEST_F(Parser, RamCommandsUseTheHostAddressSpace)
 }
 
 } // namespace
+
+// A sender that keeps the socket full cannot hold one poll: the datagrams beyond the per-poll
+// bound stay queued for the next frame.
+TEST(UdpInterface, OnePollReadsABoundedNumberOfDatagrams)
+{
+    int port = 0;
+    cmd_iface_t *iface = nullptr;
+    for (int p = 47000; p < 47100 && !iface; p++)
+    {
+        iface = cmd_iface_udp_new((uint16_t)p, nullptr);
+        port = p;
+    }
+    ASSERT_NE(iface, nullptr);
+    iface->reply = capture_reply; // each VERSION answers once
+    const unsigned total = CMD_IFACE_MAX_DATAGRAMS + 10;
+    const std::string cmd = "VERSION;127.0.0.1;" + std::to_string(port);
+    for (unsigned i = 0; i < total; i++)
+        ASSERT_TRUE(network_cmd_send(cmd.c_str()));
+    std::vector<size_t> per_poll;
+    for (int i = 0; i < 3; i++)
+    {
+        replies.clear();
+        iface->poll(iface);
+        per_poll.push_back(replies.size());
+    }
+    EXPECT_EQ(per_poll, (std::vector<size_t>{CMD_IFACE_MAX_DATAGRAMS, 10, 0}));
+    iface->destroy(iface);
+}

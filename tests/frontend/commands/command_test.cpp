@@ -222,7 +222,7 @@ TEST_F(Dispatch, VolumeStepsClampAndShowTheValue)
     s->floats.audio_volume = 0.0f;
     message_queue_clear(osd_msg_queue_get());
     command_dispatch(COMMAND_VOLUME_UP, nullptr);
-    EXPECT_FLOAT_EQ(widgets_state_get()->volume_db, 0.5f);
+    EXPECT_FLOAT_EQ(widgets_volume_get()->db, 0.5f);
     EXPECT_EQ(message_queue_size(osd_msg_queue_get()), 0u);
     s->floats.audio_volume = 0.0f;
     s->floats.audio_mixer_volume = 0.0f;

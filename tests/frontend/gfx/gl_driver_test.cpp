@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <formats/image.h>
@@ -18,6 +19,7 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "gfx/video_thread_wrapper.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
@@ -209,17 +211,26 @@ TEST_F(GlDriver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)
     EXPECT_LE(max_y, base_y + 16);
 }
 
-TEST_F(GlDriver, WidgetMessagesAreDrawnAsTextOverTheFrame)
+TEST_F(GlDriver, WidgetMessagesAreDrawnAsBoxesOverTheFrame)
 {
     start("video_font_enable = \"true\"\nvideo_font_size = \"20.000000\"\nvideo_scale = \"4.000000\"\n"
           "menu_enable_widgets = \"true\"\nfps_show = \"false\"\n");
     ASSERT_TRUE(frontend_state_get_ptr()->widgets_active);
     frames(2);
     std::vector<uint8_t> before = read(false);
-    // With the widgets running, the message goes to their stack and enters it on the next frame.
-    osd_msg_push("Widget text", 1, 600, true, nullptr, 0, 0);
+    // With the widgets running, the message goes to their stack and enters it on the next frame,
+    // then rises into place (a 330 ms move, waited for on the wall clock, at most 10 s).
+    osd_msg_push("Widget text", 1, 6000, true, nullptr, 0, 0);
     frames(1);
     EXPECT_EQ(osd_msg_waiting_count(), 0u);
+    widgets_state_t *w = widgets_state_get();
+    ASSERT_EQ(w->visible_count, 1u);
+    for (int i = 0; i < 10000 && w->moving; i++)
+    {
+        usleep(1000);
+        frames(1);
+    }
+    ASSERT_FALSE(w->moving);
     std::vector<uint8_t> after = read(false);
     const std::vector<uint8_t> &plain = before;
     // The core's frame moved on by one since the picture without the message: only its blue

@@ -1,11 +1,14 @@
-// Input overlays: the loader on configurations, the layout and hit tests, and an overlay fixture
-// whose touches change what the test core reads, with a stand-in for the video driver's overlay
-// interface. A broken descriptor fails the load of the real program with the loader's message.
+// Input overlays: the loader on configurations; the layout and the LED alpha as the video
+// driver's overlay interface receives them; an overlay fixture whose touches change what the test
+// core reads, with a stand-in for that interface; an overlay's images drawn by the GL driver over
+// the frame. A broken descriptor fails the load of the real program with the loader's message.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,10 +16,13 @@
 #include <vector>
 
 #include <file/config_file.h>
+#include <formats/vpng.h>
 #include <queues/task_queue.h>
 
 #include "app_host/uwp_input.h"
+#include "gfx/video_driver.h"
 #include "input/input_overlay.h"
+#include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/runloop.h"
@@ -125,6 +131,172 @@ TEST(OverlayLoader, PageHeadersAreReadAQuarterAtATime)
     free_data(d);
 }
 
+// A solid-colour PNG of 4 x 4 pixels.
+void write_png(const std::string &path, uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<uint8_t> bgr;
+    for (int i = 0; i < 16; i++)
+        bgr.insert(bgr.end(), {b, g, r});
+    ASSERT_TRUE(vpng_save_image_bgr24(path.c_str(), bgr.data(), 4, 4, 4 * 3));
+}
+
+TEST(OverlayLoader, ImagesAreDecodedInTheByteOrderTheVideoDriverUploads)
+{
+    std::string dir = home() + "/overlay_rgba";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    write_png(dir + "/red.png", 255, 0, 0);
+    const struct
+    {
+        bool rgba;
+        uint32_t red;
+    } cases[] = {{false, 0xFFFF0000u}, {true, 0xFF0000FFu}};
+    video_driver_state_t *vs = video_state_get_ptr();
+    bool saved = vs->use_rgba;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.rgba);
+        vs->use_rgba = c.rgba;
+        overlay_task_data_t *d = load_text("overlays = 1\noverlay0_normalized = true\noverlay0_overlay = \"" + dir +
+                                           "/red.png\"\noverlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n"
+                                           "overlay0_desc0_overlay = \"" + dir + "/red.png\"\n");
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->overlays[0].load_images_size, 2u);
+        for (unsigned i = 0; i < 2; i++)
+            EXPECT_EQ(d->overlays[0].load_images[i].pixels[0], c.red) << "image " << i;
+        free_data(d);
+    }
+    vs->use_rgba = saved;
+}
+
+// What the layout and alpha passes hand to the video driver's overlay interface, by image index.
+struct recorded_geom
+{
+    float rect[2][4];
+    float alpha[2];
+} recorded;
+
+void record_geom(void *, unsigned image, float x, float y, float w, float h)
+{
+    if (image < 2)
+    {
+        float r[4] = {x, y, w, h};
+        std::memcpy(recorded.rect[image], r, sizeof(r));
+    }
+}
+void record_alpha(void *, unsigned image, float alpha)
+{
+    if (image < 2)
+        recorded.alpha[image] = alpha;
+}
+void ignore_enable(void *, bool) {}
+const video_overlay_interface_t recording_iface = {ignore_enable, nullptr, nullptr, record_geom, nullptr, record_alpha};
+
+// A page with its image and one button with its image at (0.2, 0.2), 0.1 each way.
+input_overlay_t *recorded_overlay(const std::string &dir, float page_aspect)
+{
+    write_png(dir + "/page.png", 10, 20, 30);
+    write_png(dir + "/button.png", 40, 50, 60);
+    overlay_task_data_t *d =
+        load_text("overlays = 1\noverlay0_normalized = true\noverlay0_overlay = \"" + dir +
+                  "/page.png\"\noverlay0_aspect_ratio = " + std::to_string(page_aspect) +
+                  "\noverlay0_descs = 1\noverlay0_desc0 = \"a,0.2,0.2,rect,0.1,0.1\"\n"
+                  "overlay0_desc0_overlay = \"" + dir + "/button.png\"\n");
+    if (!d)
+        return nullptr;
+    input_overlay_t *ol = (input_overlay_t *)std::calloc(1, sizeof(*ol));
+    ol->overlays = d->overlays;
+    ol->size = d->size;
+    ol->active = &ol->overlays[0];
+    ol->iface = &recording_iface;
+    std::free(d);
+    return ol;
+}
+
+TEST(OverlayLayout, PagesAreScaledAndSeparatedForTheDisplay)
+{
+    std::string dir = home() + "/overlay_layout";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    struct
+    {
+        const char *what;
+        bool auto_scale;
+        unsigned width, height;
+        float page_aspect, scale, aspect_adjust, x_separation, x_offset, y_offset;
+        float page[4], button[4];
+    } cases[] = {
+        // 16:9 on 4:3: y scale 0.75, and the button moves up by the y separation of 1/6.
+        {"auto, wide page", true, 640, 480, 16.0f / 9.0f, 1, 0, 0, 0, 0, {0, 0.125f, 1, 0.75f}, {0.1f, 0.075f, 0.2f, 0.15f}},
+        // 4:3 on 16:9: x scale 0.75 and x separation 1/6.
+        {"auto, narrow page", true, 1280, 720, 4.0f / 3.0f, 1, 0, 0, 0, 0, {0.125f, 0, 0.75f, 1}, {0.075f, 0.1f, 0.15f, 0.2f}},
+        // Landscape by hand: scale 0.5 stretched to 1.0 across, offsets right and up.
+        {"manual, landscape", false, 640, 480, 16.0f / 9.0f, 0.5f, 1.0f, 0.05f, 0.1f, 0.2f, {0.1f, 0.05f, 1, 0.5f}, {0.15f, 0.1f, 0.2f, 0.1f}},
+        // Portrait by hand: a negative adjust divides the height's scale.
+        {"manual, portrait", false, 480, 640, 16.0f / 9.0f, 0.8f, -1.0f, 0, 0, 0, {0.1f, 0.3f, 0.8f, 0.4f}, {0.18f, 0.34f, 0.16f, 0.08f}},
+    };
+    frontend_state_t *st = frontend_state_get_ptr();
+    unsigned saved_w = st->video_width, saved_h = st->video_height;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        input_overlay_t *ol = recorded_overlay(dir, c.page_aspect);
+        ASSERT_NE(ol, nullptr);
+        ASSERT_EQ(ol->overlays[0].descs[0].image_index, 1u);
+        overlay_layout_desc_t layout{};
+        layout.auto_scale = c.auto_scale;
+        layout.touch_scale = 1.0f;
+        (c.width > c.height ? layout.scale_landscape : layout.scale_portrait) = c.scale;
+        (c.width > c.height ? layout.aspect_adjust_landscape : layout.aspect_adjust_portrait) = c.aspect_adjust;
+        (c.width > c.height ? layout.x_separation_landscape : layout.x_separation_portrait) = c.x_separation;
+        (c.width > c.height ? layout.x_offset_landscape : layout.x_offset_portrait) = c.x_offset;
+        (c.width > c.height ? layout.y_offset_landscape : layout.y_offset_portrait) = c.y_offset;
+        st->video_width = c.width;
+        st->video_height = c.height;
+        recorded = recorded_geom{};
+        input_overlay_set_layout(ol, &layout);
+        for (int i = 0; i < 4; i++)
+        {
+            EXPECT_NEAR(recorded.rect[0][i], c.page[i], 1e-5) << "page " << i;
+            EXPECT_NEAR(recorded.rect[1][i], c.button[i], 1e-5) << "button " << i;
+        }
+        input_overlay_free(ol);
+    }
+    st->video_width = saved_w;
+    st->video_height = saved_h;
+}
+
+TEST(OverlayLayout, AnImageWhoseLedIsOffIsTransparent)
+{
+    std::string dir = home() + "/overlay_led";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    input_overlay_t *ol = recorded_overlay(dir, 16.0f / 9.0f);
+    ASSERT_NE(ol, nullptr);
+    settings_t *settings = host_settings();
+    std::snprintf(settings->arrays.led_driver, sizeof(settings->arrays.led_driver), "overlay");
+    for (int &m : settings->uints.led_map)
+        m = -1;
+    settings->uints.led_map[3] = 1; // LED 3 lights the button's image
+    led_driver_init_overlay(settings);
+    struct
+    {
+        int led_state; // -1: as the driver starts
+        float page, button;
+    } steps[] = {{-1, 0.7f, 0.0f}, {1, 0.7f, 0.7f}, {0, 0.7f, 0.0f}, {1, 0.7f, 0.7f}};
+    for (const auto &step : steps)
+    {
+        SCOPED_TRACE(step.led_state);
+        if (step.led_state >= 0)
+            led_driver_set_led(3, step.led_state);
+        recorded = recorded_geom{};
+        input_overlay_apply_alpha(ol, 0.7f);
+        EXPECT_FLOAT_EQ(recorded.alpha[0], step.page);
+        EXPECT_FLOAT_EQ(recorded.alpha[1], step.button);
+    }
+    // The LED states outlive the driver: the last step left the image lit for the tests after.
+    led_driver_free();
+    settings->arrays.led_driver[0] = '\0';
+    input_overlay_free(ol);
+}
+
 // ---- The fixture on the running frontend ---------------------------------------------------------
 
 struct fake_iface_state
@@ -153,6 +325,13 @@ bool fake_source(const video_overlay_interface_t **iface, void **data)
     *iface = &fake_iface;
     *data = &fake;
     return true;
+}
+
+// Runs the task queue (on its worker too, when threaded) until the overlay's load has been
+// handed over, however long the machine takes.
+void wait_for_overlay()
+{
+    task_queue_wait([](void *) { return !(input_overlay_get_ptr() && input_overlay_get_ptr()->alive); }, nullptr);
 }
 
 struct touch_step
@@ -212,8 +391,8 @@ TEST(OverlayFixture, TouchesReachTheCore)
             task_queue_check();
         }
     };
-    for (int i = 0; i < 100 && !(input_overlay_get_ptr() && input_overlay_get_ptr()->alive); i++)
-        frame();
+    wait_for_overlay();
+    frame();
     input_overlay_t *ol = input_overlay_get_ptr();
     ASSERT_NE(ol, nullptr);
     EXPECT_TRUE(fake.enabled);
@@ -284,6 +463,142 @@ TEST(OverlayFixture, TouchesReachTheCore)
     EXPECT_NE(keys.find("key down=1 code=103 "), std::string::npos) << keys;
     EXPECT_NE(keys.find("key down=0 code=103 "), std::string::npos) << keys;
 }
+
+// Drawn by the GL driver directly, and through the threaded video wrapper.
+class OverlayDrawn : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
+{
+    bool threaded = GetParam();
+    std::string dir = home() + "/overlay_drawn" + (threaded ? "_threaded" : "");
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+    write_png(dir + "/red.png", 255, 0, 0);
+    write_png(dir + "/green.png", 0, 255, 0);
+    // The page covers the middle of the screen (x 24-72, y 16-48 of 96 x 64 from the top); its
+    // one button, 0.1 wide on a page half the screen wide, sits at x 43.2-52.8, y 28.8-35.2.
+    std::ofstream(dir + "/drawn.cfg") << "overlays = 1\noverlay0_normalized = true\n"
+                                         "overlay0_overlay = \"red.png\"\noverlay0_rect = \"0.25, 0.25, 0.5, 0.5\"\n"
+                                         "overlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n"
+                                         "overlay0_desc0_overlay = \"green.png\"\n";
+    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                                        "audio_enable = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                        "video_driver = \"gl\"\nvideo_scale = \"1.000000\"\n"
+                                        "video_threaded = \""
+                                     << (threaded ? "true" : "false")
+                                     << "\"\n"
+                                        "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n"
+                                        "input_overlay_enable = \"true\"\ninput_overlay_hide_in_menu = \"false\"\n"
+                                        "input_overlay_opacity = \"0.500000\"\ninput_overlay = \""
+                                     << dir << "/drawn.cfg\"\n";
+    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
+    std::vector<char *> argv;
+    ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+    EXPECT_EQ(video_driver_is_threaded(), threaded);
+    frontend_state_t *st = frontend_state_get_ptr();
+    auto frame = [&]() {
+        st->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+        task_queue_check();
+    };
+    wait_for_overlay();
+    frame();
+    ASSERT_NE(input_overlay_get_ptr(), nullptr);
+    frame();
+
+    // The frame read back as R, G, B rows from the top.
+    const unsigned W = 96, H = 64;
+    auto read = [&]() {
+        video_viewport_t vp{};
+        EXPECT_TRUE(video_driver_get_viewport_info(&vp));
+        EXPECT_EQ(vp.width, W);
+        EXPECT_EQ(vp.height, H);
+        std::vector<uint8_t> bgr((size_t)W * H * 3, 0), rgb((size_t)W * H * 3, 0);
+        // Not idle: the core's last frame is drawn again for the read, with the overlay state
+        // handed over since (through the threaded wrapper too).
+        if (vp.width != W || vp.height != H || !video_driver_read_viewport(bgr.data(), false))
+            return rgb;
+        for (unsigned row = 0; row < H; row++)
+            for (unsigned x = 0; x < W; x++)
+                for (unsigned c = 0; c < 3; c++)
+                    rgb[((size_t)(H - 1 - row) * W + x) * 3 + c] = bgr[((size_t)row * W + x) * 3 + 2 - c];
+        return rgb;
+    };
+    enum area { OUTSIDE, PAGE, BUTTON, EDGE };
+    auto area_of = [](unsigned x, unsigned y) {
+        auto in = [&](float x0, float y0, float x1, float y1, float margin) {
+            return x + 0.5f >= x0 + margin && x + 0.5f <= x1 - margin && y + 0.5f >= y0 + margin &&
+                   y + 0.5f <= y1 - margin;
+        };
+        if (in(43.2f, 28.8f, 52.8f, 35.2f, 1.0f))
+            return BUTTON;
+        if (in(43.2f, 28.8f, 52.8f, 35.2f, -1.0f))
+            return EDGE;
+        if (in(24, 16, 72, 48, 1.0f))
+            return PAGE;
+        if (in(24, 16, 72, 48, -1.0f))
+            return EDGE;
+        return OUTSIDE;
+    };
+    // The core's frame alone: red and green ramps across and down, one blue for the frame.
+    auto is_core_frame = [&](const std::vector<uint8_t> &img, unsigned x, unsigned y) {
+        const uint8_t *px = &img[((size_t)y * W + x) * 3];
+        return px[0] == x * 255u / W && px[1] == y * 255u / H && px[2] == img[2];
+    };
+
+    std::vector<uint8_t> half = read();
+    // Opaque images on the page.
+    host_settings()->floats.input_overlay_opacity = 1.0f;
+    frame();
+    std::vector<uint8_t> opaque = read();
+    // Freeing the overlay disables it in the driver.
+    ASSERT_TRUE(command_dispatch(COMMAND_OVERLAY_DEINIT, nullptr));
+    std::vector<uint8_t> freed = read();
+    frame();
+    std::vector<uint8_t> later = read();
+    frontend_exit();
+
+    // The core's value of channel c at (x, y) under a read (pixel 0, 0 lies outside the page).
+    auto core = [&](const std::vector<uint8_t> &img, unsigned x, unsigned y, int c) {
+        return c == 0 ? (float)(x * 255u / W) : c == 1 ? (float)(y * 255u / H) : (float)img[2];
+    };
+    unsigned bad_half = 0, bad_opaque = 0, bad_freed = 0, counted[4] = {};
+    for (unsigned y = 0; y < H; y++)
+        for (unsigned x = 0; x < W; x++)
+        {
+            area a = area_of(x, y);
+            counted[a]++;
+            bad_freed += !is_core_frame(freed, x, y) + !is_core_frame(later, x, y);
+            if (a == EDGE)
+                continue;
+            if (a == OUTSIDE)
+            {
+                bad_half += !is_core_frame(half, x, y);
+                bad_opaque += !is_core_frame(opaque, x, y);
+                continue;
+            }
+            for (int c = 0; c < 3; c++)
+            {
+                float red = c == 0 ? 255.0f : 0.0f, green = c == 1 ? 255.0f : 0.0f;
+                // Half opacity: each image blends half its colour into what lies beneath it.
+                float page = 0.5f * red + 0.5f * core(half, x, y, c);
+                float want = a == PAGE ? page : 0.5f * green + 0.5f * page;
+                bad_half += std::fabs((float)half[((size_t)y * W + x) * 3 + c] - want) > 2.0f;
+                float solid = a == PAGE ? red : green;
+                bad_opaque += std::fabs((float)opaque[((size_t)y * W + x) * 3 + c] - solid) > 1.0f;
+            }
+        }
+    EXPECT_GT(counted[PAGE], 1000u);
+    EXPECT_GT(counted[BUTTON], 20u);
+    EXPECT_EQ(bad_half, 0u);
+    EXPECT_EQ(bad_opaque, 0u);
+    EXPECT_EQ(bad_freed, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Video, OverlayDrawn, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Threaded" : "Direct"; });
 
 TEST(OverlayFixture, ABrokenDescriptorFailsTheLoad)
 {

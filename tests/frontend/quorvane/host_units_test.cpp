@@ -661,25 +661,24 @@ TEST(Environment, StatusMessagesKeepTheHigherPriority)
 TEST(Environment, CoreMessagesGoToTheWidgetsWhenTheyAreActive)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    widgets_state_t *w = widgets_state_get();
     osd_msg_queue_init();
     st->widgets_active = true;
     vexa_message msg{"plain", 120};
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE, &msg));
-    EXPECT_STREQ(w->core_msg.text, "plain");
+    EXPECT_STREQ(widgets_core_message_get()->message, "plain");
     vexa_message_ext alt{"alt", 1500, 1, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_NOTIFICATION_ALT, -1};
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE_EXT, &alt));
-    EXPECT_STREQ(w->core_msg.text, "alt");
+    EXPECT_STREQ(widgets_core_message_get()->message, "alt");
     vexa_message_ext progress{"load", 1500, 2, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_PROGRESS, 40};
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE_EXT, &progress));
-    EXPECT_STREQ(w->progress_msg.text, "load");
-    EXPECT_EQ(w->progress_msg.progress, 40);
+    EXPECT_STREQ(widgets_progress_message_get()->message, "load");
+    EXPECT_EQ(widgets_progress_message_get()->progress, 40);
     EXPECT_EQ(osd_msg_waiting_count(), 0u);
 
     st->widgets_active = false;
     vexa_message_ext later{"queued", 1500, 2, VEXA_LOG_INFO, VEXA_MESSAGE_TARGET_OSD, VEXA_MESSAGE_TYPE_PROGRESS, 50};
     EXPECT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_MESSAGE_EXT, &later));
-    EXPECT_STREQ(w->progress_msg.text, "load");
+    EXPECT_STREQ(widgets_progress_message_get()->message, "load");
     EXPECT_EQ(osd_msg_waiting_count(), 1u);
     osd_msg_queue_deinit();
 }
@@ -939,6 +938,9 @@ TEST(PlatformInfo, PlatformWrappersAndContentEnvironment)
     st->frontend_driver = frontend_driver_get();
     EXPECT_NE(frontend_driver_get_arch_name(arch, sizeof(arch)), nullptr);
     EXPECT_STREQ(arch, "x64");
+    // The platform driver has a drive list; without one the wrapper answers -1.
+    EXPECT_EQ(frontend_driver_parse_drive_list(nullptr, false), 0);
+    st->frontend_driver = nullptr;
     EXPECT_EQ(frontend_driver_parse_drive_list(nullptr, false), -1);
     st->frontend_driver = saved_driver;
 

@@ -171,6 +171,82 @@ TEST_F(RendererOnGL, RectangleReachesTheScreenAndRdram)
     EXPECT_EQ(outside[2], 0);
 }
 
+// A 16-bit fill word of two different pixels: even columns take the high half, odd ones the low
+// half, on the screen as in RDRAM, whichever parity the rectangle starts on.
+TEST_F(RendererOnGL, FillWordOfTwoPixelsAlternatesByColumn)
+{
+    r->rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
+                          rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0xF80107C1u),
+                          rdp::fillRect(11, 10, 40, 49), rdp::fullSync()});
+    r->updateScreen();
+    const std::vector<u8> red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    for (u32 x : {11u, 12u, 13u, 24u, 25u, 39u, 40u})
+    {
+        SCOPED_TRACE("column " + std::to_string(x));
+        const bool odd = (x & 1) != 0;
+        EXPECT_EQ(screenPixel(static_cast<s32>(x), 30), odd ? green : red);
+        EXPECT_EQ(colourAt(x, 30), odd ? 0x07C1 : 0xF801);
+    }
+    EXPECT_EQ(screenPixel(10, 30)[0], 0);
+    EXPECT_EQ(screenPixel(41, 30)[1], 0);
+}
+
+// A bilinear texture rectangle at two pixels per texel. The RDP takes each pixel's coordinates
+// at its upper-left corner: pixel i of a row samples s = i / 2, so every second pixel shows a
+// texel as it is and the ones between are even blends of two. The texture is 4 x 4 texels, black
+// in its first row and column and white elsewhere.
+TEST_F(RendererOnGL, MagnifiedFilteredTextureRectangleSamplesAtPixelCorners)
+{
+    const u32 kTexture = 0x180000;
+    for (u32 t = 0; t < 4; ++t)
+    {
+        for (u32 s = 0; s < 4; ++s)
+        {
+            const u16 texel = s >= 1 && t >= 1 ? 0xFFFF : 0x0001; // RGBA5551, big-endian in RDRAM
+            r->w8(kTexture + (t * 4 + s) * 2, static_cast<u8>(texel >> 8));
+            r->w8(kTexture + (t * 4 + s) * 2 + 1, static_cast<u8>(texel));
+        }
+    }
+    const u32 clampST = (2u << 18) | (2u << 8);
+    const u32 tile = (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (1u << 9); // one 64-bit word a row
+    const u32 ulx = 40, uly = 40;
+    r->rdpList(0x300000,
+               {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
+                // bilinear filtering, texels filtered without conversion
+                rdp::setOtherMode(harness::kOneCycle | (G_TF_BILERP << 12) | (6u << 9), 0),
+                rdp::setCombine(0x00FFFFFFFFFCF279ull), // texel 0 as it is
+                rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTexture),
+                {0xF5000000u | tile, (7u << 24) | clampST},
+                {0xF4000000u, (7u << 24) | ((3u * 4) << 12) | (3u * 4)}, // load 4 x 4 texels
+                {0xF5000000u | tile, clampST},
+                {0xF2000000u, ((3u * 4) << 12) | (3u * 4)},
+                // 8 x 8 pixels from texel (0, 0), half a texel a pixel in both directions
+                {0xE4000000u | (((ulx + 8) * 4) << 12) | ((uly + 8) * 4), ((ulx * 4) << 12) | (uly * 4)},
+                {0, 0x02000200u},
+                rdp::fullSync()});
+    r->updateScreen();
+    struct Probe
+    {
+        u32 i, j; // pixel in the rectangle
+        int level;
+    };
+    const Probe probes[] = {
+        {0, 2, 0},   // s 0: the black column
+        {1, 2, 128}, // s 0.5: half way between black and white
+        {2, 2, 255}, // s 1: white
+        {2, 1, 128}, // t 0.5
+        {2, 0, 0},   // t 0: the black row
+        {5, 5, 255},
+    };
+    for (const Probe& p : probes)
+    {
+        SCOPED_TRACE("pixel " + std::to_string(p.i) + ", " + std::to_string(p.j));
+        const std::vector<u8> px = screenPixel(static_cast<s32>(ulx + p.i), static_cast<s32>(uly + p.j));
+        EXPECT_NEAR(px[0], p.level, 3);
+        EXPECT_NEAR(px[2], p.level, 3);
+    }
+}
+
 TEST_F(RendererOnGL, DepthReadBackFromTheGpuEqualsTheSoftwareDepth)
 {
     // The GPU's depth buffer, copied back at the end of the task.

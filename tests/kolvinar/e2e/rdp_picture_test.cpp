@@ -4,6 +4,7 @@
 // conversion on the GPU) in all but a few pixels, and with a high PSNR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -68,6 +69,35 @@ struct Difference
     double psnr = INFINITY; // over all channels, peak 255
     std::string first;      // the first pixel outside, for the failure message
 };
+
+// What the frame display shows of a reference picture. Both ROMs set the same NTSC video mode:
+// V_START 0x025..0x1FF with Y scale 1.0 gives 237 active lines, shown one for one from the top
+// with the last 3 rows of the 240-row output black; H_START 0x06C..0x2EC at X scale 0.5 hides the
+// first 8 and the last 7 half-pixels of a line, so columns 0-3 and 317-319 are black. The reference
+// instead holds those 237 lines stretched onto 240 rows, row y showing line (y * 237 + 120) / 240,
+// so line l is the first such row.
+constexpr unsigned kActiveLines = 237;
+constexpr unsigned kHiddenLeft = 4;
+constexpr unsigned kHiddenRight = 3;
+
+Picture as_displayed(const Picture& reference)
+{
+    Picture out = reference;
+    std::fill(out.rgb.begin(), out.rgb.end(), 0u);
+    const unsigned h = reference.height;
+    for (unsigned line = 0, y = 0; line < kActiveLines && line < h; ++line)
+    {
+        while (y + 1 < h && (y * kActiveLines + h / 2) / h < line)
+        {
+            ++y;
+        }
+        for (unsigned x = kHiddenLeft; x + kHiddenRight < reference.width; ++x)
+        {
+            out.rgb[size_t(line) * reference.width + x] = reference.rgb[size_t(y) * reference.width + x];
+        }
+    }
+    return out;
+}
 
 Difference compare(const Picture& got, const Picture& want, int tolerance)
 {
@@ -146,8 +176,10 @@ void run_rom(const char* rom_file, Picture* got, Picture* want)
     const fs::path data = dir / "data";
     const fs::path options = data / "quorvane" / "config" / "Kolvinar-Next";
     fs::create_directories(options);
-    // The renderer's output size is the core option; the frontend keeps nothing between runs.
-    app_process::write_file((options / "Kolvinar-Next.opt").string(), "kolvinar-43screensize = \"320x240\"\n");
+    // The renderer's output size is the core option; the frontend keeps nothing between runs. The
+    // references come from the console, so filtered textures use its three-point filter.
+    app_process::write_file((options / "Kolvinar-Next.opt").string(),
+                            "kolvinar-43screensize = \"320x240\"\nkolvinar-BilinearMode = \"3point\"\n");
     const fs::path cfg = dir / "app.cfg";
     app_process::write_file(cfg.string(), "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
                                           "video_font_enable = \"false\"\nvideo_smooth = \"false\"\nvideo_scale = \"1.000000\"\n");
@@ -182,7 +214,7 @@ TEST_P(RdpPicture, ScreenshotOfQuorvaneAppEqualsReference)
     {
         return;
     }
-    const Difference d = compare(got, want, c.tolerance);
+    const Difference d = compare(got, as_displayed(want), c.tolerance);
     const size_t limit = static_cast<size_t>(c.outside * want.rgb.size());
     EXPECT_LE(d.outside, limit) << d.outside << " pixels differ by more than " << c.tolerance << ", the first at "
                                 << d.first << " (largest difference " << d.largest << ")";
@@ -228,22 +260,111 @@ TEST(RdpPictureAreas, FlatAreasShowTheColoursTheRdpDrew)
     }
 }
 
-// Both ROMs: within 8 of 255 per channel with at most 0.5 % of the pixels beyond; the textured
-// one also by 40 dB over the whole picture. (An exact fill picture cannot hold: the GPU turns a
-// 5-bit channel c into c / 31 of 255 where the reference expands it as (c << 3) | (c >> 2), one
-// step apart for some values.)
-//
-// Not yet met, so the cases are disabled (run them with --gtest_also_run_disabled_tests):
-// - the frame display shows what the video interface scans out, as a television would: the
-//   ROMs' VI registers give 237 lines starting at line 0 and hide the first 8 and last 7
-//   half-pixels of a line, so the picture is 4 pixels narrower on the left and 3 lines shorter
-//   at the bottom than the frame buffer the reference PNGs hold;
-// - a fill colour of two different 16-bit pixels (the fill ROM's striped rectangle) is drawn in
-//   one colour by the GPU fill.
+// The textured ROM's rectangles drawn one texel to a pixel (plain, flipped, and the one whose tile
+// mirrors its texture), each seen on its own: it starts on the line the ROM gives it, because the
+// frame display shows the lines one for one, and every row of it shows the reference's texels,
+// counted from the row where the reference's copy of the rectangle starts. (Where the reference
+// puts a rectangle is left to the whole picture check above: its rows do not follow one even
+// stretch of the lines, see below.)
+TEST(RdpPictureAreas, UnscaledTextureRectanglesShowTheReferenceTexels)
+{
+    struct Rect
+    {
+        unsigned x0, x1; // columns, the right one excluded
+        unsigned line;   // first line, as the ROM sets it
+        unsigned lines;
+        const char* what;
+    };
+    const Rect rects[] = {
+        {212, 276, 28, 64, "32x32 tile mirrored in s and t, masks 16"},
+        {72, 80, 122, 8, "8x8"},
+        {72, 80, 192, 8, "8x8 flipped"},
+        {152, 168, 114, 16, "16x16"},
+        {152, 168, 184, 16, "16x16 flipped"},
+        {244, 276, 98, 32, "32x32"},
+        {244, 276, 168, 32, "32x32 flipped"},
+    };
+    Picture got, want;
+    run_rom("Cycle1TextureRectangle16BPPRGBA16B320X240.N64", &got, &want);
+    if (HasFatalFailure() || IsSkipped())
+    {
+        return;
+    }
+    const auto differ = [](uint32_t a, uint32_t b) {
+        for (int shift : {16, 8, 0})
+        {
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The first row near the rectangle's line where its columns leave the picture's background.
+    const auto first_row = [&](const Picture& p, const Rect& r) {
+        const uint32_t background = p.rgb[size_t(120) * p.width + 20];
+        for (unsigned y = r.line - 2; y < r.line + 6; ++y)
+        {
+            for (unsigned x = r.x0; x < r.x1; ++x)
+            {
+                if (differ(p.rgb[size_t(y) * p.width + x], background))
+                {
+                    return y;
+                }
+            }
+        }
+        return 0u;
+    };
+    for (const Rect& r : rects)
+    {
+        SCOPED_TRACE(std::string(r.what) + " at line " + std::to_string(r.line));
+        const unsigned top = first_row(got, r);
+        ASSERT_EQ(top, r.line);
+        const unsigned ref_top = first_row(want, r);
+        ASSERT_NE(ref_top, 0u) << "rectangle not found in the reference";
+        size_t outside = 0;
+        std::string first;
+        for (unsigned i = 0; i < r.lines; ++i)
+        {
+            for (unsigned x = r.x0; x < r.x1; ++x)
+            {
+                const uint32_t a = got.rgb[size_t(top + i) * got.width + x];
+                const uint32_t b = want.rgb[size_t(ref_top + i) * want.width + x];
+                if (differ(a, b) && outside++ == 0)
+                {
+                    char text[96];
+                    std::snprintf(text, sizeof(text), "row %u column %u: %06X, expected %06X", i, x, a, b);
+                    first = text;
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0u) << "the first at " << first;
+    }
+}
+
+// Both ROMs: within 8 of 255 per channel with at most 0.5 % of the pixels beyond, against the
+// reference as the frame display shows it; the textured one also by 40 dB over the whole picture.
+// (An exact fill picture cannot hold: the GPU turns a 5-bit channel c into c / 31 of 255 where the
+// reference expands it as (c << 3) | (c >> 2), one step apart for some values.)
+INSTANTIATE_TEST_SUITE_P(TestRoms, RdpPicture, ::testing::Values(Case{"FillRectangle16BPP320X240.N64", 8, 0.005, 0.0}),
+                         [](const ::testing::TestParamInfo<Case>&) { return std::string("Fill"); });
+
+// Not yet met, so disabled (run it with --gtest_also_run_disabled_tests): 425 pixels beyond 8 and
+// 25.8 dB. Two things keep it apart, neither of them a rule the frame display or the texture
+// filter could follow:
+// - The reference's rows are no even stretch of the 237 lines. Its copy of each rectangle of this
+//   ROM drawn one texel to a pixel has exactly as many rows as the rectangle has lines (the 64-line
+//   one at line 28 fills rows 29-92 with no row twice), while the fill ROM's two rectangles gain
+//   two rows and one. Taken together the reference shows line l on row l at line 8, on row l + 1
+//   from line 28 to 91, on l + 2 from line 98 to 199 and on l + 3 at line 229: the shift grows
+//   by a row between rows 8 and 29, between 92 and 100 and between 201 and 232, where an even
+//   stretch of 237 lines onto 240 rows grows it every 80 rows. Aligned row by row at best, the
+//   rest of the picture matches (0 pixels beyond 8, 48.8 dB without the two magnified rectangles).
+// - In the two rectangles magnified twice (s and t steps of 0.5, or a tile shift of 1), a pixel
+//   half-way between two texels carries about a quarter of the far texel's colour in the
+//   reference (0x42 between opaque black and white, 0x9C7300 between red and a clear texel over
+//   the yellow) though half of its alpha; the three-point filter gives half of both (0x80,
+//   0xBD7300). With the best row alignment these leave 144 pixels beyond 8 and 39.7 dB.
 INSTANTIATE_TEST_SUITE_P(DISABLED_TestRoms, RdpPicture,
-                         ::testing::Values(Case{"FillRectangle16BPP320X240.N64", 8, 0.005, 0.0},
-                                           Case{"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 8, 0.005, 40.0}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return fs::path(info.param.rom).stem().string().substr(0, 4) == "Fill" ? "Fill"
-                                                                                                   : "Texture";
-                         });
+                         ::testing::Values(Case{"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 8, 0.005, 40.0}),
+                         [](const ::testing::TestParamInfo<Case>&) { return std::string("Texture"); });

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LumenarHQ/TxUtil.h"
+#include "osal/osal_files.h"
 #include "txfilter.h"
 
 namespace fs = std::filesystem;
@@ -341,6 +342,58 @@ TEST_F(Enhancer, DumpedTextureComesBackThroughThePack)
 	EXPECT_TRUE(fs::is_regular_file(root / "dump"));
 }
 
+// A pack reloaded in game is saved again, so the next start finds the reloaded textures in the
+// cache file.
+TEST_F(Enhancer, ReloadedPackIsSavedAgain)
+{
+	const fs::path dir = root / "pack" / "Game";
+	const std::vector<uint32_t> first(4, rgba(1, 2, 3, 255)), second(4, rgba(4, 5, 6, 255));
+	writePng(dir / "Game#33330001#0#3_all.png", 2, 2, first);
+	ASSERT_TRUE(init(kHiresLoading | kSaveHires, L"Game"));
+	writePng(dir / "Game#33330002#0#3_all.png", 2, 2, second);
+	ASSERT_TRUE(txfilter_reloadhirestex());
+	EXPECT_TRUE(txfilter_dumpcache());
+	txfilter_shutdown();
+
+	fs::remove_all(dir);
+	ASSERT_TRUE(init(kHiresLoading | kSaveHires, L"Game"));
+	LHQTexInfo info{};
+	ASSERT_TRUE(txfilter_hirestex(0, 0x33330002, nullptr, &info));
+	EXPECT_EQ(texels(info), second);
+	ASSERT_TRUE(txfilter_hirestex(0, 0x33330001, nullptr, &info));
+	EXPECT_EQ(texels(info), first);
+}
+
+// Without a checksum from the caller, the enhanced cache tells equal bytes in another shape
+// apart; a missing folder fails the set-up, and later calls answer nothing.
+TEST_F(Enhancer, CacheKeysAndSetUpFailures)
+{
+	ASSERT_TRUE(init(0, L"Game", 1 << 20));
+	std::vector<uint32_t> bytes(8);
+	for (size_t i = 0; i < bytes.size(); ++i)
+		bytes[i] = rgba(static_cast<uint8_t>(i * 30), 9, 9, 255);
+	struct Shape
+	{
+		int w, h;
+	} shapes[] = {{4, 2}, {2, 4}, {8, 1}, {4, 2}};
+	for (const auto& s : shapes) {
+		SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+		LHQTexInfo info{};
+		ASSERT_TRUE(txfilter_filter(reinterpret_cast<uint8_t*>(bytes.data()), s.w, s.h, kRGBA8, 0, &info));
+		EXPECT_EQ(info.width, s.w);
+		EXPECT_EQ(info.height, s.h);
+		EXPECT_EQ(texels(info), bytes);
+	}
+	txfilter_shutdown();
+
+	const std::wstring dir = root.wstring();
+	EXPECT_FALSE(txfilter_init(64, 64, 32, 0, 1 << 20, dir.c_str(), nullptr, dir.c_str(), L"Game", nullptr));
+	LHQTexInfo info{};
+	EXPECT_FALSE(txfilter_filter(reinterpret_cast<uint8_t*>(bytes.data()), 4, 2, kRGBA8, 0, &info));
+	EXPECT_FALSE(txfilter_hirestex(0, 1, nullptr, &info));
+	EXPECT_FALSE(txfilter_dumpcache());
+}
+
 // An enhanced texture through the storage file: a fresh file, the record and index layout after
 // a save, then a run that adds after the save and never saves again.
 TEST_F(Enhancer, StorageFileLayoutAndUnfinishedRun)
@@ -541,9 +594,9 @@ TEST_F(Enhancer, HostileNamesLinksAndImages)
 	}
 }
 
-// Passes the filter dispatcher does not build, unknown values, and an hq4x request that only fits
-// as hq2x leave the texture as it is; a built pass changes it.
-TEST_F(Enhancer, UnavailablePassesLeaveTheTextureAsItIs)
+// Unknown values and an hq4x request that only fits as hq2x: the texture keeps its size, and an
+// unknown pass leaves it as it is; every built pass reaches the dispatcher.
+TEST_F(Enhancer, PassesReachTheDispatcherAndUnknownOnesLeaveTheTexture)
 {
 	std::vector<uint32_t> tex(16);
 	for (size_t i = 0; i < tex.size(); ++i)
@@ -554,17 +607,17 @@ TEST_F(Enhancer, UnavailablePassesLeaveTheTextureAsItIs)
 		int options;
 		int maxside;
 		int width;
+		bool unchanged;
 	} cases[] = {
-	    {"interpolating 2x", 0x100, 64, 4},
-	    {"hq2x", 0x300, 64, 4},
-	    {"smoothing", 0x01, 64, 4},
-	    {"sharpening", 0x20, 64, 4},
-	    {"deposterize", 0x1000, 64, 4},
-	    {"unknown enhancement", 0xE00, 64, 4},
-	    {"unknown filter", 0x07, 64, 4},
-	    {"hq4x that fits only as hq2x", 0x500, 12, 4},
-	    {"hq4x", 0x500, 64, 16},
-	    {"xBRZ 3x", 0x900, 64, 12},
+	    {"interpolating 2x", 0x100, 64, 8, false},
+	    {"hq2x", 0x300, 64, 8, false},
+	    {"smoothing", 0x01, 64, 4, false},
+	    {"sharpening", 0x20, 64, 4, false},
+	    {"unknown enhancement", 0xE00, 64, 4, true},
+	    {"unknown filter", 0x07, 64, 4, true},
+	    {"hq4x that fits only as hq2x", 0x500, 12, 8, false},
+	    {"hq4x", 0x500, 64, 16, false},
+	    {"xBRZ 3x", 0x900, 64, 12, false},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -575,12 +628,48 @@ TEST_F(Enhancer, UnavailablePassesLeaveTheTextureAsItIs)
 		EXPECT_EQ(info.width, c.width);
 		EXPECT_EQ(info.height, c.width);
 		EXPECT_EQ(info.format, kRGBA8);
-		if (c.width == 4)
+		if (c.unchanged)
 			EXPECT_EQ(texels(info), tex);
+		else if (c.width == 4)
+			EXPECT_NE(texels(info), tex);
 		else
 			EXPECT_EQ(reinterpret_cast<const uint32_t*>(info.data)[0], tex[0]) << "a corner keeps its colour";
 		txfilter_shutdown();
 	}
+}
+
+// Folder trees: absolute and relative paths (a relative one starts at the current folder, its
+// first part of any length), trailing '/', paths that exist, and a component that cannot be made.
+TEST_F(Enhancer, FolderTreesAreCreated)
+{
+	writeFile(base / "file", {1});
+	char previous[4096];
+	ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+	ASSERT_EQ(chdir(base.c_str()), 0);
+	struct Case
+	{
+		std::wstring path;
+		int result;
+		const char* made; // relative to base, or nullptr
+	} cases[] = {
+	    {(base / "abs" / "b" / "c").wstring(), 0, "abs/b/c"},
+	    {(base / "slash" / "d").wstring() + L"/", 0, "slash/d"},
+	    {(base / "abs" / "b").wstring(), 0, "abs/b"},
+	    {L"newdir", 0, "newdir"},
+	    {L"relative/deeper/still", 0, "relative/deeper/still"},
+	    {L"x/y", 0, "x/y"},
+	    {(base / "file").wstring(), 0, nullptr},
+	    {(base / "file" / "sub").wstring(), 2, nullptr},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(osal_to_utf8(c.path.c_str()));
+		EXPECT_EQ(osal_mkdirp(c.path.c_str()), c.result);
+		if (c.made != nullptr) {
+			EXPECT_TRUE(fs::is_directory(base / c.made));
+		}
+	}
+	EXPECT_EQ(osal_mkdirp(nullptr), 1);
+	ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST(TextureHashes, KnownTextures)

@@ -109,6 +109,50 @@ TEST(Hq4x, MirroredAndTransposedInputGivesMirroredAndTransposedOutput)
 	}
 }
 
+// A 2x1 image: the texel at the top-right of the left block is the left texel unchanged when
+// its right neighbour differs, and a mix of the two when they are alike.
+TEST(Hq4x, DifferenceThresholds)
+{
+	auto rgb = [](uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | r | g << 8 | b << 16; };
+	const uint32_t grey = rgb(128, 128, 128);
+	struct Case
+	{
+		const char* what;
+		uint32_t centre, neighbour;
+		bool differs;
+	} cases[] = {
+	    {"Y 48 apart", grey, rgb(64, 64, 64), false},
+	    {"Y 49 apart", grey, rgb(63, 63, 63), true},
+	    {"u 7 apart", grey, rgb(142, 128, 114), false},
+	    {"u 8 apart", grey, rgb(144, 128, 112), true},
+	    {"v 6 apart", grey, rgb(128, 152, 128), false},
+	    {"v 7 apart", grey, rgb(128, 156, 128), true},
+	    // r - b = -1 rounds down to u 127, so u 135 is 8 away.
+	    {"negative difference rounds down", rgb(100, 100, 101), rgb(128, 100, 100), true},
+	    {"fourth channel only", grey, grey & 0x00FFFFFF, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		const Image out = hq4x({c.centre, c.neighbour}, 2, 1, 2);
+		EXPECT_EQ(out[3] == c.centre, c.differs) << std::hex << out[3];
+	}
+}
+
+// Neighbours that differ from the centre only in the fourth channel leave the pattern at 0,
+// yet that channel is mixed like the others.
+TEST(Hq4x, FourthChannelIsMixedButNotCompared)
+{
+	const uint32_t centre = 0xFF102030, around = 0x00102030;
+	Image src(9, around);
+	src[4] = centre;
+	const Image out = hq4x(src, 3, 3, 3);
+	auto blockTexel = [&](int r, int c) { return out[(4 + r) * 12 + 4 + c]; };
+	EXPECT_EQ(blockTexel(0, 0), 0x7F102030u);
+	EXPECT_EQ(blockTexel(1, 1), 0xBF102030u);
+	EXPECT_EQ(blockTexel(3, 3), 0x7F102030u);
+	EXPECT_EQ(blockTexel(2, 1), 0xBF102030u);
+}
+
 TEST(Hq4x, FlatImagesAndPaddedRows)
 {
 	struct Case

@@ -271,3 +271,81 @@ TEST_F(VfsUwp, DirectoryListingHidesDotEntriesUnlessAsked)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(VfsUwp, TruncateMovesAPositionBeyondTheNewEnd)
+{
+    struct Case
+    {
+        int64_t position, length, expected_position;
+    } cases[] = {{500, 100, 100}, {50, 100, 50}, {100, 100, 100}};
+    for (const Case &c : cases)
+    {
+        put("t", std::string(1000, 'z'));
+        auto *f = vfs_uwp_file_open(path("t").c_str(), VFS_UWP_ACCESS_READ_WRITE | VFS_UWP_ACCESS_UPDATE_EXISTING, 0);
+        ASSERT_NE(f, nullptr);
+        char c1;
+        ASSERT_EQ(vfs_uwp_file_seek(f, c.position - 1, VFS_UWP_SEEK_START), c.position - 1);
+        ASSERT_EQ(vfs_uwp_file_read(f, &c1, 1), 1); // leaves read-ahead behind
+        EXPECT_EQ(vfs_uwp_file_truncate(f, c.length), 0);
+        EXPECT_EQ(vfs_uwp_file_tell(f), c.expected_position) << c.position;
+        EXPECT_EQ(vfs_uwp_file_write(f, "E", 1), 1);
+        EXPECT_EQ(vfs_uwp_file_close(f), 0);
+        std::string body = get("t");
+        EXPECT_EQ(body.size(), (size_t)std::max(c.length, c.expected_position + 1)) << c.position;
+        EXPECT_EQ(body[(size_t)c.expected_position], 'E') << c.position;
+    }
+}
+
+TEST_F(VfsUwp, PathEdgesOfOpenRemoveAndRename)
+{
+    put("a", "first");
+    put("b", "second");
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0777), 0);
+    // A path ending in a separator names no file, whatever the mode.
+    EXPECT_EQ(vfs_uwp_file_open(path("sub/").c_str(), VFS_UWP_ACCESS_WRITE, 0), nullptr);
+    EXPECT_EQ(vfs_uwp_file_open(path("a/").c_str(), VFS_UWP_ACCESS_READ, 0), nullptr);
+    EXPECT_FALSE(exists("sub/x"));
+    // Remove never takes a folder, even an empty one.
+    EXPECT_EQ(vfs_uwp_file_remove(path("sub").c_str()), -1);
+    EXPECT_TRUE(exists("sub"));
+    // Rename onto an existing file replaces it; a new path without a name fails and moves nothing.
+    EXPECT_EQ(vfs_uwp_file_rename(path("a").c_str(), path("b").c_str()), 0);
+    EXPECT_EQ(get("b"), "first");
+    EXPECT_EQ(vfs_uwp_file_rename(path("b").c_str(), path("sub/").c_str()), -1);
+    EXPECT_TRUE(exists("b"));
+}
+
+TEST_F(VfsUwp, ListingIsASnapshotAndNamesStayUntilTheNextRead)
+{
+    put("one", "");
+    put("two", "");
+    auto *d = vfs_uwp_opendir(dir.c_str(), false);
+    ASSERT_NE(d, nullptr);
+    // Changes after the open are not seen.
+    put("three", "");
+    ASSERT_EQ(unlink(path("two").c_str()), 0);
+    std::set<std::string> names;
+    while (vfs_uwp_readdir(d))
+    {
+        const char *first = vfs_uwp_dirent_get_name(d);
+        std::string copy = first;
+        EXPECT_STREQ(vfs_uwp_dirent_get_name(d), copy.c_str());
+        names.insert(copy);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"one", "two"}));
+    EXPECT_FALSE(vfs_uwp_readdir(d));
+    EXPECT_EQ(vfs_uwp_dirent_get_name(d), nullptr);
+    EXPECT_EQ(vfs_uwp_closedir(d), 0);
+
+    ASSERT_EQ(mkdir(path("empty").c_str(), 0777), 0);
+    d = vfs_uwp_opendir(path("empty").c_str(), false);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(vfs_uwp_readdir(d));
+    EXPECT_EQ(vfs_uwp_closedir(d), 0);
+    EXPECT_EQ(vfs_uwp_closedir(nullptr), -1);
+}
+
+} // namespace

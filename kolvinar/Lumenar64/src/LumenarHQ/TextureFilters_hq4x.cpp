@@ -1,9 +1,12 @@
 // The hq4x kernel. Each of the 256 difference patterns has its own block writer, generated from
 // the three rule tables of the top-left quadrant (corner, edge and inner position) and the
-// mirror symmetries that carry them to the other twelve positions.
+// mirror symmetries that carry them to the other twelve positions. The neighbourhood slides
+// along each row with its YUV words, and the mixes run on 16-bit channel lanes.
 #include <array>
 #include <cstring>
 #include <utility>
+
+#include <emmintrin.h>
 
 #include "TextureFilters.h"
 
@@ -241,34 +244,57 @@ inline int Diff_888(uint32 a, uint32 b)
 	return yuvDiffer(rgbToYuv(a), rgbToYuv(b)) ? 1 : 0;
 }
 
-// Two lanes of a texel: r and b in the low lane, g and the fourth channel in the high lane.
-template <int W0, int W1, int W2, int S>
-inline uint32 mixTexels(uint32 a, uint32 b, uint32 c)
+#define HQ_INLINE inline __attribute__((always_inline))
+
+// The mixes are computed with 16-bit lanes, one per channel, two output texels to a register.
+// Every mix is brought to a total weight of 8 (x/2 = 4x/8 and x/4 = 2x/8 round down alike), so
+// one shift by 3 ends all of them; no lane sum exceeds 8 * 255.
+HQ_INLINE __m128i lanesOf(uint32 a, uint32 b)
 {
-	if constexpr (W1 == 0 && W2 == 0) {
-		return a;
-	} else {
-		const uint32 lo = ((a & 0x00FF00FFu) * W0 + (b & 0x00FF00FFu) * W1 + (c & 0x00FF00FFu) * W2) >> S;
-		const uint32 hi = (((a >> 8) & 0x00FF00FFu) * W0 + ((b >> 8) & 0x00FF00FFu) * W1 +
-		                   ((c >> 8) & 0x00FF00FFu) * W2)
-		                  << (8 - S);
-		return (lo & 0x00FF00FFu) | (hi & 0xFF00FF00u);
-	}
+	const __m128i pair =
+	    _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)));
+	return _mm_unpacklo_epi8(pair, _mm_setzero_si128());
 }
 
-template <int P, int Pos, bool Yes>
-inline uint32 applyMix(const uint32* w)
+// One term of a pair of mixes: neighbour na with weight wa for the first texel, nb with wb for
+// the second, both scaled to a total of 8.
+template <int Wa, int Wb>
+HQ_INLINE __m128i term(const uint32* w, int na, int nb)
 {
-	constexpr Rule r = ruleFor(P, Pos);
-	constexpr Mix m = Yes ? r.yes : r.no;
-	return mixTexels<m.w[0], m.w[1], m.w[2], m.shift>(w[m.n[0]], w[m.n[1]], w[m.n[2]]);
+	const __m128i lanes = lanesOf(w[na], w[nb]);
+	if constexpr (Wa == 1 && Wb == 1)
+		return lanes;
+	else
+		return _mm_mullo_epi16(lanes, _mm_set_epi16(Wb, Wb, Wb, Wb, Wa, Wa, Wa, Wa));
+}
+
+constexpr int scaled(const Mix& m, int k)
+{
+	return m.w[k] << (3 - m.shift);
+}
+
+// The two mixes ma (first texel) and mb (second texel), summed over their three terms and
+// shifted; terms of weight 0 on both sides are left out.
+template <int P, int PosA, bool YesA, int PosB, bool YesB>
+HQ_INLINE __m128i pairMix(const uint32* w)
+{
+	constexpr Rule ra = ruleFor(P, PosA);
+	constexpr Rule rb = ruleFor(P, PosB);
+	constexpr Mix ma = YesA ? ra.yes : ra.no;
+	constexpr Mix mb = YesB ? rb.yes : rb.no;
+	__m128i sum = term<scaled(ma, 0), scaled(mb, 0)>(w, ma.n[0], mb.n[0]);
+	if constexpr (scaled(ma, 1) != 0 || scaled(mb, 1) != 0)
+		sum = _mm_add_epi16(sum, term<scaled(ma, 1), scaled(mb, 1)>(w, ma.n[1], mb.n[1]));
+	if constexpr (scaled(ma, 2) != 0 || scaled(mb, 2) != 0)
+		sum = _mm_add_epi16(sum, term<scaled(ma, 2), scaled(mb, 2)>(w, ma.n[2], mb.n[2]));
+	return _mm_srli_epi16(sum, 3);
 }
 
 struct Tests
 {
 	const uint32* w;
 	int cached[4] = {-1, -1, -1, -1};
-	int get(int t)
+	HQ_INLINE int get(int t)
 	{
 		if (cached[t] < 0) {
 			static constexpr int pairs[4][2] = {{4, 2}, {2, 6}, {8, 4}, {6, 8}};
@@ -278,29 +304,44 @@ struct Tests
 	}
 };
 
-template <int P, int Pos>
-inline void writeTexel(const uint32* w, Tests& tests, unsigned char* block, int BpL)
+// Block positions PosA and PosA + 1 (one row, two columns): each takes its rule's mix, or for a
+// rule with an edge-pair test the mix that the test picks.
+template <int P, int PosA>
+HQ_INLINE __m128i pairTexels(const uint32* w, Tests& tests)
 {
-	constexpr Rule r = ruleFor(P, Pos);
-	uint32 value;
-	if constexpr (r.test < 0)
-		value = applyMix<P, Pos, true>(w);
-	else
-		value = tests.get(r.test) ? applyMix<P, Pos, true>(w) : applyMix<P, Pos, false>(w);
-	std::memcpy(block + (Pos / 4) * BpL + (Pos % 4) * 4, &value, 4);
+	constexpr int PosB = PosA + 1;
+	constexpr int ta = ruleFor(P, PosA).test;
+	constexpr int tb = ruleFor(P, PosB).test;
+	if constexpr (ta < 0 && tb < 0) {
+		return pairMix<P, PosA, true, PosB, true>(w);
+	} else if constexpr (tb < 0) {
+		return tests.get(ta) ? pairMix<P, PosA, true, PosB, true>(w) : pairMix<P, PosA, false, PosB, true>(w);
+	} else if constexpr (ta < 0) {
+		return tests.get(tb) ? pairMix<P, PosA, true, PosB, true>(w) : pairMix<P, PosA, true, PosB, false>(w);
+	} else {
+		const bool ya = tests.get(ta) != 0, yb = tests.get(tb) != 0;
+		if (ya)
+			return yb ? pairMix<P, PosA, true, PosB, true>(w) : pairMix<P, PosA, true, PosB, false>(w);
+		return yb ? pairMix<P, PosA, false, PosB, true>(w) : pairMix<P, PosA, false, PosB, false>(w);
+	}
 }
 
-template <int P, int... Pos>
-void writeBlock(const uint32* w, unsigned char* block, int BpL, std::integer_sequence<int, Pos...>)
+template <int P, int Row>
+HQ_INLINE void writeRow(const uint32* w, Tests& tests, unsigned char* block, int BpL)
 {
-	Tests tests{w};
-	(writeTexel<P, Pos>(w, tests, block, BpL), ...);
+	const __m128i left = pairTexels<P, Row * 4>(w, tests);
+	const __m128i right = pairTexels<P, Row * 4 + 2>(w, tests);
+	_mm_storeu_si128(reinterpret_cast<__m128i*>(block + Row * BpL), _mm_packus_epi16(left, right));
 }
 
 template <int P>
 void blockWriter(const uint32* w, unsigned char* block, int BpL)
 {
-	writeBlock<P>(w, block, BpL, std::make_integer_sequence<int, 16>());
+	Tests tests{w};
+	writeRow<P, 0>(w, tests, block, BpL);
+	writeRow<P, 1>(w, tests, block, BpL);
+	writeRow<P, 2>(w, tests, block, BpL);
+	writeRow<P, 3>(w, tests, block, BpL);
 }
 
 typedef void (*BlockWriter)(const uint32*, unsigned char*, int);
@@ -320,6 +361,30 @@ inline uint32 load(const unsigned char* p)
 	return v;
 }
 
+// The YUV words of four texels at once, as rgbToYuv computes them one by one.
+HQ_INLINE __m128i yuvOf(__m128i px)
+{
+	const __m128i mask = _mm_set1_epi32(0xFF);
+	const __m128i r = _mm_and_si128(px, mask);
+	const __m128i g = _mm_and_si128(_mm_srli_epi32(px, 8), mask);
+	const __m128i b = _mm_and_si128(_mm_srli_epi32(px, 16), mask);
+	const __m128i y = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(r, g), b), 2);
+	const __m128i u = _mm_srli_epi32(_mm_add_epi32(_mm_sub_epi32(r, b), _mm_set1_epi32(512)), 2);
+	const __m128i v =
+	    _mm_srli_epi32(_mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_add_epi32(g, g), r), b), _mm_set1_epi32(1024)), 3);
+	return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(y, 16), _mm_slli_epi32(u, 8)), v);
+}
+
+// One bit for each of four YUV words that differs from the centre's by the difference test:
+// Y more than 48 apart, u more than 7 or v more than 6 (each field is one byte of the word).
+HQ_INLINE int differMask(__m128i yuv, __m128i centre)
+{
+	const __m128i apart = _mm_or_si128(_mm_subs_epu8(yuv, centre), _mm_subs_epu8(centre, yuv));
+	const __m128i beyond = _mm_subs_epu8(apart, _mm_set1_epi32(0x00300706));
+	const __m128i alike = _mm_cmpeq_epi32(beyond, _mm_setzero_si128());
+	return ~_mm_movemask_ps(_mm_castsi128_ps(alike)) & 7;
+}
+
 } // namespace
 
 void hq4x_8888(unsigned char* pIn, unsigned char* pOut, int Xres, int Yres, int SrcPPL, int BpL)
@@ -332,40 +397,40 @@ void hq4x_8888(unsigned char* pIn, unsigned char* pOut, int Xres, int Yres, int 
 		const long nextline = j < Yres - 1 ? 4L * SrcPPL : 0;
 		const unsigned char* row = pIn + static_cast<long>(j) * SrcPPL * 4;
 		unsigned char* outRow = pOut + static_cast<long>(j) * (16L * SrcPPL + 3L * BpL);
-		for (int i = 0; i < Xres; ++i) {
+		// The neighbourhood slides along the row one column at a time: each column holds the
+		// texels above, at and below, and their YUV words, which are computed once per column.
+		auto column = [&](int i) {
 			const unsigned char* p = row + 4L * i;
-			w[2] = load(p + prevline);
-			w[5] = load(p);
-			w[8] = load(p + nextline);
-			if (i > 0) {
-				w[1] = load(p + prevline - 4);
-				w[4] = load(p - 4);
-				w[7] = load(p + nextline - 4);
-			} else {
-				w[1] = w[2];
-				w[4] = w[5];
-				w[7] = w[8];
-			}
-			if (i < Xres - 1) {
-				w[3] = load(p + prevline + 4);
-				w[6] = load(p + 4);
-				w[9] = load(p + nextline + 4);
-			} else {
-				w[3] = w[2];
-				w[6] = w[5];
-				w[9] = w[8];
-			}
-			int pattern = 0;
-			int flag = 1;
-			const int yuv1 = rgbToYuv(w[5]);
-			for (int k = 1; k <= 9; ++k) {
-				if (k == 5)
-					continue;
-				if (w[k] != w[5] && yuvDiffer(yuv1, rgbToYuv(w[k])))
-					pattern |= flag;
-				flag <<= 1;
-			}
+			return _mm_setr_epi32(static_cast<int>(load(p + prevline)), static_cast<int>(load(p)),
+			                      static_cast<int>(load(p + nextline)), static_cast<int>(load(p)));
+		};
+		__m128i centre = column(0);
+		__m128i right = Xres > 1 ? column(1) : centre;
+		__m128i left = centre;
+		__m128i yuvCentre = yuvOf(centre);
+		__m128i yuvRight = Xres > 1 ? yuvOf(right) : yuvCentre;
+		__m128i yuvLeft = yuvCentre;
+		for (int i = 0; i < Xres; ++i) {
+			alignas(16) uint32 l[4], c[4], r[4];
+			_mm_store_si128(reinterpret_cast<__m128i*>(l), left);
+			_mm_store_si128(reinterpret_cast<__m128i*>(c), centre);
+			_mm_store_si128(reinterpret_cast<__m128i*>(r), right);
+			w[1] = l[0], w[2] = c[0], w[3] = r[0];
+			w[4] = l[1], w[5] = c[1], w[6] = r[1];
+			w[7] = l[2], w[8] = c[2], w[9] = r[2];
+			const __m128i yuv5 = _mm_shuffle_epi32(yuvCentre, _MM_SHUFFLE(1, 1, 1, 1));
+			const int ml = differMask(yuvLeft, yuv5);   // w1, w4, w7
+			const int mc = differMask(yuvCentre, yuv5); // w2, (w5), w8
+			const int mr = differMask(yuvRight, yuv5);  // w3, w6, w9
+			const int pattern = (ml & 1) | ((ml & 2) << 2) | ((ml & 4) << 3) | ((mc & 1) << 1) | ((mc & 4) << 4) |
+			                    ((mr & 1) << 2) | ((mr & 2) << 3) | ((mr & 4) << 5);
 			kWriters[pattern](w, outRow + 16L * i, BpL);
+			left = centre, yuvLeft = yuvCentre;
+			centre = right, yuvCentre = yuvRight;
+			if (i + 2 < Xres) {
+				right = column(i + 2);
+				yuvRight = yuvOf(right);
+			}
 		}
 	}
 }

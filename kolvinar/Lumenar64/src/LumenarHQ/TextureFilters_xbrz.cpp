@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <memory>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -26,59 +28,98 @@ inline uint32_t makePixel(unsigned char a, unsigned char b, unsigned char g, uns
 
 // ---- colour model ----
 
+#define XBRZ_INLINE inline __attribute__((always_inline))
+
 class DistYCbCrBuffer
 {
 public:
-	static double dist(uint32_t pix1, uint32_t pix2)
+	static double dist(uint32_t pix1, uint32_t pix2) { return lookup(table(), pix1, pix2); }
+
+	// The table itself, built on the first call; the scaler fetches it once per call and
+	// looks distances up without going through the static's guard each time.
+	static const float* table()
 	{
 		static const DistYCbCrBuffer inst;
-		return inst.distImpl(pix1, pix2);
+		return inst.buffer.get();
+	}
+
+	static XBRZ_INLINE double lookup(const float* table, uint32_t pix1, uint32_t pix2)
+	{
+		// Byte by byte, (p1 - p2 + 255) / 2 is the rounded-down mean of p1 and 255 - p2, which
+		// (x & y) + ((x ^ y) >> 1) forms for all bytes at once without carrying between them.
+		const uint32_t x = pix1, y = ~pix2;
+		const uint32_t index = ((x & y) + (((x ^ y) >> 1) & 0x7F7F7F7Fu)) & 0x00FFFFFFu;
+		return table[index];
 	}
 
 private:
-	DistYCbCrBuffer() : buffer(256 * 256 * 256)
+	// Entry i holds sqrt(y^2 + cB^2 + cR^2) in float for d2 = 2 * byte2(i) - 255, d1 and d0 alike,
+	// with y = kR * d2 + kG * d1 + kB * d0, cB = scaleB * (d0 - y) and cR = scaleR * (d2 - y), each
+	// evaluated in double in that order. The row of 256 entries that shares byte 2 and byte 1 is
+	// computed two entries at a time with the same operations in the same order. Entry
+	// 0xFFFFFF - i negates every d, so every product and sum only changes sign and the entry is
+	// the same: the second half of the table is the first half mirrored.
+	DistYCbCrBuffer() : buffer(new float[kSize])
 	{
 		const double kR = 0.2627;
 		const double kB = 0.0593;
 		const double kG = 1 - kB - kR;
 		const double scaleB = 0.5 / (1 - kB);
 		const double scaleR = 0.5 / (1 - kR);
-		for (uint32_t i = 0; i < 256 * 256 * 256; ++i) {
-			const double d2 = 2.0 * getByte<2>(i) - 255;
-			const double d1 = 2.0 * getByte<1>(i) - 255;
-			const double d0 = 2.0 * getByte<0>(i) - 255;
-			const double y = kR * d2 + kG * d1 + kB * d0;
-			const double cB = scaleB * (d0 - y);
-			const double cR = scaleR * (d2 - y);
-			buffer[i] = static_cast<float>(std::sqrt(y * y + cB * cB + cR * cR));
+		alignas(16) double d0s[256], kBd0s[256];
+		for (int b = 0; b < 256; ++b) {
+			d0s[b] = 2.0 * b - 255;
+			kBd0s[b] = kB * d0s[b];
 		}
+		float* const table = buffer.get();
+		const __m128d vScaleB = _mm_set1_pd(scaleB), vScaleR = _mm_set1_pd(scaleR);
+		for (uint32_t hi = 0; hi < 128 * 256; ++hi) { // byte 2 from 0 to 127, byte 1 from 0 to 255
+			const double d2 = 2.0 * (hi >> 8) - 255;
+			const double d1 = 2.0 * (hi & 0xFF) - 255;
+			const __m128d vPart = _mm_set1_pd(kR * d2 + kG * d1);
+			const __m128d vD2 = _mm_set1_pd(d2);
+			float* const row = table + (static_cast<size_t>(hi) << 8);
+			for (int b = 0; b < 256; b += 2) {
+				const __m128d y = _mm_add_pd(vPart, _mm_load_pd(kBd0s + b));
+				const __m128d cB = _mm_mul_pd(vScaleB, _mm_sub_pd(_mm_load_pd(d0s + b), y));
+				const __m128d cR = _mm_mul_pd(vScaleR, _mm_sub_pd(vD2, y));
+				const __m128d sum =
+				    _mm_add_pd(_mm_add_pd(_mm_mul_pd(y, y), _mm_mul_pd(cB, cB)), _mm_mul_pd(cR, cR));
+				const __m128 pair = _mm_cvtpd_ps(_mm_sqrt_pd(sum));
+				_mm_storel_pi(reinterpret_cast<__m64*>(row + b), pair);
+			}
+		}
+		for (size_t i = 0; i < kSize / 2; ++i)
+			table[kSize - 1 - i] = table[i];
 	}
 
-	double distImpl(uint32_t pix1, uint32_t pix2) const
-	{
-		const int d2 = static_cast<int>(getByte<2>(pix1)) - getByte<2>(pix2);
-		const int d1 = static_cast<int>(getByte<1>(pix1)) - getByte<1>(pix2);
-		const int d0 = static_cast<int>(getByte<0>(pix1)) - getByte<0>(pix2);
-		const size_t index = (static_cast<size_t>((d2 + 255) / 2) << 16) | (static_cast<size_t>((d1 + 255) / 2) << 8) |
-		                     static_cast<size_t>((d0 + 255) / 2);
-		return buffer[index];
-	}
-
-	std::vector<float> buffer;
+	static constexpr size_t kSize = 256 * 256 * 256;
+	std::unique_ptr<float[]> buffer;
 };
 
+// The distance policies: dist() for callers outside the scaler, and the same distance from a
+// table the caller already holds.
 struct ColorDistanceBGR
 {
 	static double dist(uint32_t pix1, uint32_t pix2, double) { return DistYCbCrBuffer::dist(pix1, pix2); }
+	static XBRZ_INLINE double dist(const float* table, uint32_t pix1, uint32_t pix2)
+	{
+		return DistYCbCrBuffer::lookup(table, pix1, pix2);
+	}
 };
 
 struct ColorDistanceABGR
 {
-	static double dist(uint32_t pix1, uint32_t pix2, double)
+	static double dist(uint32_t pix1, uint32_t pix2, double) { return dist(DistYCbCrBuffer::table(), pix1, pix2); }
+	static XBRZ_INLINE double dist(const float* table, uint32_t pix1, uint32_t pix2)
 	{
-		const double a1 = getAlpha(pix1) * (1.0 / 255);
-		const double a2 = getAlpha(pix2) * (1.0 / 255);
-		const double d = DistYCbCrBuffer::dist(pix1, pix2);
+		const unsigned alpha1 = getAlpha(pix1), alpha2 = getAlpha(pix2);
+		const double d = DistYCbCrBuffer::lookup(table, pix1, pix2);
+		// Opaque against opaque: the scale 255 * (1 / 255) is exactly 1 and no opacity differs.
+		if ((alpha1 & alpha2) == 255)
+			return d;
+		const double a1 = alpha1 * (1.0 / 255);
+		const double a2 = alpha2 * (1.0 / 255);
 		if (a1 < a2)
 			return a1 * d + 255 * (a2 - a1);
 		return a2 * d + 255 * (a1 - a2);
@@ -86,9 +127,17 @@ struct ColorDistanceABGR
 };
 
 template <unsigned M, unsigned N>
-inline uint32_t gradientABGR(uint32_t pixFront, uint32_t pixBack)
+XBRZ_INLINE uint32_t gradientABGR(uint32_t pixFront, uint32_t pixBack)
 {
 	static_assert(0 < M && M < N && N <= 100, "ratio");
+	const unsigned alpha = getAlpha(pixFront);
+	if (alpha == getAlpha(pixBack) && alpha != 0) {
+		// Equal weights on both sides: alpha * x / (alpha * N) rounds down as x / N does, and the
+		// result keeps that alpha. The common case of two opaque pixels takes this path.
+		auto calcColor = [](unsigned colFront, unsigned colBack) { return (colFront * M + colBack * (N - M)) / N; };
+		return (alpha << 24) | (calcColor(getBlue(pixFront), getBlue(pixBack)) << 16) |
+		       (calcColor(getGreen(pixFront), getGreen(pixBack)) << 8) | calcColor(getRed(pixFront), getRed(pixBack));
+	}
 	const unsigned weightFront = getAlpha(pixFront) * M;
 	const unsigned weightBack = getAlpha(pixBack) * (N - M);
 	const unsigned weightSum = weightFront + weightBack;
@@ -102,7 +151,7 @@ inline uint32_t gradientABGR(uint32_t pixFront, uint32_t pixBack)
 }
 
 template <unsigned M, unsigned N>
-inline uint32_t gradientBGR(uint32_t pixFront, uint32_t pixBack)
+XBRZ_INLINE uint32_t gradientBGR(uint32_t pixFront, uint32_t pixBack)
 {
 	static_assert(0 < M && M < N && N <= 100, "ratio");
 	auto calcColor = [](unsigned char colFront, unsigned char colBack) {
@@ -115,7 +164,7 @@ inline uint32_t gradientBGR(uint32_t pixFront, uint32_t pixBack)
 struct ColorGradientABGR
 {
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& pixBack, uint32_t pixFront)
+	static XBRZ_INLINE void alphaGrad(uint32_t& pixBack, uint32_t pixFront)
 	{
 		pixBack = gradientABGR<M, N>(pixFront, pixBack);
 	}
@@ -124,7 +173,7 @@ struct ColorGradientABGR
 struct ColorGradientBGR
 {
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& pixBack, uint32_t pixFront)
+	static XBRZ_INLINE void alphaGrad(uint32_t& pixBack, uint32_t pixFront)
 	{
 		pixBack = gradientBGR<M, N>(pixFront, pixBack);
 	}
@@ -169,17 +218,49 @@ inline unsigned char rotateBlendInfo(unsigned char b)
 		return static_cast<unsigned char>(((b << (2 * rotDeg)) | (b >> (8 - 2 * rotDeg))) & 0xFF);
 }
 
+// Distances that neighbouring kernels of one row share. When the kernel moves one column right,
+// its k-h and g-l pairs are the next kernel's j-g and f-k pairs, and its j-g and f-k pairs are
+// the next kernel's i-f and e-j pairs. Slot 0 holds i-f / e-j, slot 1 j-g / f-k and slot 2
+// k-h / g-l; a slot is filled when a kernel first needs it.
+struct SharedDistances
+{
+	double antiDiagonal[3]; // i-f, j-g, k-h
+	double diagonal[3];     // e-j, f-k, g-l
+	unsigned valid = 0;     // bits 0-2 for antiDiagonal, 3-5 for diagonal
+
+	XBRZ_INLINE void advance()
+	{
+		antiDiagonal[0] = antiDiagonal[1];
+		antiDiagonal[1] = antiDiagonal[2];
+		diagonal[0] = diagonal[1];
+		diagonal[1] = diagonal[2];
+		valid = (valid >> 1) & 033;
+	}
+};
+
 template <class ColorDistance>
-BlendResult preProcessCorners(const Kernel_4x4& ker, const xbrz::ScalerCfg& cfg)
+XBRZ_INLINE BlendResult preProcessCorners(const Kernel_4x4& ker, const xbrz::ScalerCfg& cfg, const float* table,
+                                          SharedDistances& shared)
 {
 	BlendResult result = {BLEND_NONE, BLEND_NONE, BLEND_NONE, BLEND_NONE};
 	if ((ker.f == ker.g && ker.j == ker.k) || (ker.f == ker.j && ker.g == ker.k))
 		return result;
-	auto dist = [&](uint32_t pix1, uint32_t pix2) { return ColorDistance::dist(pix1, pix2, cfg.luminanceWeight); };
-	const double jg = 4 * dist(ker.j, ker.g) + ((dist(ker.i, ker.f) + dist(ker.f, ker.c)) +
-	                                            (dist(ker.n, ker.k) + dist(ker.k, ker.h)));
-	const double fk = 4 * dist(ker.f, ker.k) + ((dist(ker.e, ker.j) + dist(ker.j, ker.o)) +
-	                                            (dist(ker.b, ker.g) + dist(ker.g, ker.l)));
+	auto dist = [table](uint32_t pix1, uint32_t pix2) { return ColorDistance::dist(table, pix1, pix2); };
+	auto sharedDist = [&](unsigned bit, double& slot, uint32_t pix1, uint32_t pix2) {
+		if (!(shared.valid & (1u << bit))) {
+			slot = dist(pix1, pix2);
+			shared.valid |= 1u << bit;
+		}
+		return slot;
+	};
+	const double dist_jg = sharedDist(1, shared.antiDiagonal[1], ker.j, ker.g);
+	const double dist_if = sharedDist(0, shared.antiDiagonal[0], ker.i, ker.f);
+	const double dist_kh = sharedDist(2, shared.antiDiagonal[2], ker.k, ker.h);
+	const double dist_fk = sharedDist(4, shared.diagonal[1], ker.f, ker.k);
+	const double dist_ej = sharedDist(3, shared.diagonal[0], ker.e, ker.j);
+	const double dist_gl = sharedDist(5, shared.diagonal[2], ker.g, ker.l);
+	const double jg = 4 * dist_jg + ((dist_if + dist(ker.f, ker.c)) + (dist(ker.n, ker.k) + dist_kh));
+	const double fk = 4 * dist_fk + ((dist_ej + dist(ker.j, ker.o)) + (dist(ker.b, ker.g) + dist_gl));
 	if (jg < fk) {
 		const bool dominantGradient = cfg.dominantDirectionThreshold * jg < fk;
 		if (ker.f != ker.g && ker.f != ker.j)
@@ -238,7 +319,7 @@ struct Scaler2x : public G
 {
 	static const int scale = 2;
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
+	static XBRZ_INLINE void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
 
 	template <class Out> static void blendLineShallow(uint32_t col, Out& out)
 	{
@@ -271,7 +352,7 @@ struct Scaler3x : public G
 {
 	static const int scale = 3;
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
+	static XBRZ_INLINE void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
 
 	template <class Out> static void blendLineShallow(uint32_t col, Out& out)
 	{
@@ -312,7 +393,7 @@ struct Scaler4x : public G
 {
 	static const int scale = 4;
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
+	static XBRZ_INLINE void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
 
 	template <class Out> static void blendLineShallow(uint32_t col, Out& out)
 	{
@@ -362,7 +443,7 @@ struct Scaler5x : public G
 {
 	static const int scale = 5;
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
+	static XBRZ_INLINE void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
 
 	template <class Out> static void blendLineShallow(uint32_t col, Out& out)
 	{
@@ -425,7 +506,7 @@ struct Scaler6x : public G
 {
 	static const int scale = 6;
 	template <unsigned M, unsigned N>
-	static void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
+	static XBRZ_INLINE void alphaGrad(uint32_t& back, uint32_t front) { G::template alphaGrad<M, N>(back, front); }
 
 	template <class Out> static void blendLineShallow(uint32_t col, Out& out)
 	{
@@ -499,13 +580,13 @@ struct Scaler6x : public G
 
 template <class Scaler, class ColorDistance, RotationDegree rotDeg>
 inline void blendPixel(const Kernel_3x3& ker, uint32_t* target, int trgWidth, unsigned char blendInfo,
-                       const xbrz::ScalerCfg& cfg)
+                       const xbrz::ScalerCfg& cfg, const float* table)
 {
 	const unsigned char blend = rotateBlendInfo<rotDeg>(blendInfo);
 	if (getBottomR(blend) < BLEND_NORMAL)
 		return;
 	const Kernel_3x3 k = rotate<rotDeg>(ker);
-	auto dist = [&](uint32_t pix1, uint32_t pix2) { return ColorDistance::dist(pix1, pix2, cfg.luminanceWeight); };
+	auto dist = [table](uint32_t pix1, uint32_t pix2) { return ColorDistance::dist(table, pix1, pix2); };
 	auto eq = [&](uint32_t pix1, uint32_t pix2) { return dist(pix1, pix2) < cfg.equalColorTolerance; };
 	auto doLineBlend = [&]() -> bool {
 		if (getBottomR(blend) >= BLEND_DOMINANT)
@@ -600,11 +681,13 @@ void scaleImage(const uint32_t* src, uint32_t* trg, int srcWidth, int srcHeight,
 	unsigned char* const preProcBuffer =
 	    reinterpret_cast<unsigned char*>(trg + static_cast<size_t>(yLast) * N * trgWidth) - srcWidth;
 	std::memset(preProcBuffer, 0, static_cast<size_t>(srcWidth));
+	const float* const table = DistYCbCrBuffer::table();
 
 	if (yFirst > 0) {
 		const Rows r = rowsOf(src, srcWidth, srcHeight, yFirst - 1);
-		for (int x = 0; x < srcWidth; ++x) {
-			const BlendResult res = preProcessCorners<ColorDistance>(kernelAt(r, srcWidth, x), cfg);
+		SharedDistances shared;
+		for (int x = 0; x < srcWidth; ++x, shared.advance()) {
+			const BlendResult res = preProcessCorners<ColorDistance>(kernelAt(r, srcWidth, x), cfg, table, shared);
 			setTopR(preProcBuffer[x], res.blend_j);
 			if (x + 1 < srcWidth)
 				setTopL(preProcBuffer[x + 1], res.blend_k);
@@ -615,9 +698,10 @@ void scaleImage(const uint32_t* src, uint32_t* trg, int srcWidth, int srcHeight,
 		uint32_t* out = trg + static_cast<size_t>(N) * y * trgWidth;
 		const Rows r = rowsOf(src, srcWidth, srcHeight, y);
 		unsigned char blend_xy1 = 0;
-		for (int x = 0; x < srcWidth; ++x, out += N) {
+		SharedDistances shared;
+		for (int x = 0; x < srcWidth; ++x, out += N, shared.advance()) {
 			const Kernel_4x4 ker4 = kernelAt(r, srcWidth, x);
-			const BlendResult res = preProcessCorners<ColorDistance>(ker4, cfg);
+			const BlendResult res = preProcessCorners<ColorDistance>(ker4, cfg, table, shared);
 			unsigned char blend_xy = preProcBuffer[x];
 			setBottomR(blend_xy, res.blend_f);
 			setTopR(blend_xy1, res.blend_j);
@@ -633,10 +717,10 @@ void scaleImage(const uint32_t* src, uint32_t* trg, int srcWidth, int srcHeight,
 			}
 			if (blendingNeeded(blend_xy)) {
 				const Kernel_3x3 ker3 = {ker4.a, ker4.b, ker4.c, ker4.e, ker4.f, ker4.g, ker4.i, ker4.j, ker4.k};
-				blendPixel<Scaler, ColorDistance, ROT_0>(ker3, out, trgWidth, blend_xy, cfg);
-				blendPixel<Scaler, ColorDistance, ROT_90>(ker3, out, trgWidth, blend_xy, cfg);
-				blendPixel<Scaler, ColorDistance, ROT_180>(ker3, out, trgWidth, blend_xy, cfg);
-				blendPixel<Scaler, ColorDistance, ROT_270>(ker3, out, trgWidth, blend_xy, cfg);
+				blendPixel<Scaler, ColorDistance, ROT_0>(ker3, out, trgWidth, blend_xy, cfg, table);
+				blendPixel<Scaler, ColorDistance, ROT_90>(ker3, out, trgWidth, blend_xy, cfg, table);
+				blendPixel<Scaler, ColorDistance, ROT_180>(ker3, out, trgWidth, blend_xy, cfg, table);
+				blendPixel<Scaler, ColorDistance, ROT_270>(ker3, out, trgWidth, blend_xy, cfg, table);
 			}
 		}
 	}

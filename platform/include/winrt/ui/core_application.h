@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace winrt_ui
@@ -95,6 +97,11 @@ class CoreWindow
     {
         return sdl_window_ == nullptr;
     }
+    // Whether the calling thread made the window (only that thread runs its events).
+    bool OwnedByCurrentThread() const
+    {
+        return owner_ == std::this_thread::get_id();
+    }
     void *NativeWindow() const
     {
         return sdl_window_;
@@ -126,9 +133,17 @@ class CoreWindow
     // Dots per inch of the window's display (96 when it cannot be told) and the display's size in
     // raw pixels (the window's size when headless).
     float LogicalDpi() const;
+    // The display's raw horizontal and vertical DPI (96 when they cannot be told, and headless).
+    void RawDpi(float *dpi_x, float *dpi_y) const;
+    // 1920x1080 when headless.
     void ScreenSize(int *width, int *height) const;
 
     std::vector<std::function<void(int, int)>> SizeChanged;
+    // The window moved to another display, or the display's DPI or orientation changed.
+    std::vector<std::function<void()>> DpiChanged;
+    std::vector<std::function<void()>> OrientationChanged;
+    // A typed character (a Unicode code point), one event per character of the typed text.
+    std::vector<std::function<void(uint32_t)>> CharacterReceived;
     std::vector<std::function<void(bool)>> VisibilityChanged;
     std::vector<std::function<void(bool)>> Activated;
     std::vector<std::function<void()>> Closed;
@@ -142,12 +157,19 @@ class CoreWindow
   private:
     friend class CoreDispatcher;
     void pump();
+    void raise_text(const char *text);
     CoreDispatcher dispatcher_;
     void *sdl_window_;
     bool sdl_inited_;
     int width_;
     int height_;
     uint8_t key_down_[256];
+    std::thread::id owner_ = std::this_thread::get_id();
+    // Modifier state of the last key event (its locks answer GetKeyState's Locked bit).
+    uint16_t key_mod_ = 0;
+    // Buttons held as the mouse events left them (bit 0 left, 1 middle, 2 right, 3 and 4 extra).
+    uint32_t buttons_ = 0;
+    int32_t mouse_x_ = 0, mouse_y_ = 0;
     bool fullscreen_ = false;
     bool pointer_visible_ = true;
 };
@@ -184,6 +206,35 @@ void CoreApplication_Exit(void);
 bool CoreApplication_ExitRequested(void);
 std::vector<std::function<void()>> &CoreApplication_Suspending(void);
 std::vector<std::function<void()>> &CoreApplication_Resuming(void);
+// A package of the application's catalogue is being installed: its display name and whether the
+// installation is complete. Nothing installs packages on this host; tests raise it.
+std::vector<std::function<void(const std::string &, bool)>> &CoreApplication_PackageInstalling(void);
+// Runs the suspending handlers now, on the calling thread (the window's dispatcher calls it when
+// the system asks the application to suspend or end; tests call it directly).
+void CoreApplication_RaiseSuspending(void);
+// Asks for a suspension from any thread, signal handlers included; the window's next
+// ProcessEvents (or CoreApplication_PollSuspending) runs the handlers on the main thread.
+void CoreApplication_RequestSuspending(void);
+// Runs the handlers when a suspension was asked for since the last call; true when they ran.
+bool CoreApplication_PollSuspending(void);
+
+// The window size and mode a launch asks for (kept for the process; a window made afterwards
+// takes them). Width or height 0: the default size.
+void ApplicationView_SetPreferredLaunch(int width, int height, bool fullscreen);
+void ApplicationView_GetPreferredLaunch(int *width, int *height, bool *fullscreen);
+
+// A package the application depends on: where it is installed, and whether it is optional (an
+// optional package may ship more cores). The application's own package lists what was set here.
+struct PackageDependency
+{
+    std::string installed_location;
+    bool optional;
+};
+std::vector<PackageDependency> &Package_Dependencies(void);
+
+// Opens a URI with the system's handler. This host has none: nothing is opened; the answer says
+// whether the launch was made.
+bool Launcher_LaunchUri(const char *uri);
 
 // Whether a display can be used (DISPLAY or WAYLAND_DISPLAY is set).
 bool display_available(void);

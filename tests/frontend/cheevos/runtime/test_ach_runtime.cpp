@@ -125,4 +125,30 @@ TEST(AchRuntime, RichPresenceSharesValuesAndReplacesScripts) {
   EXPECT_STREQ(out, "Plain");
 }
 
+// Addresses without memory behind them: their references stop being refreshed and what uses
+// them is disabled once, with the address, while the rest runs on.
+TEST(AchRuntime, InvalidAddressesDisableTheirDefinitions) {
+  Runtime r;
+  ASSERT_EQ(ach_runtime_activate_achievement(&r.rt, 1, "0xH10=1"), ACH_OK);
+  ASSERT_EQ(ach_runtime_activate_achievement(&r.rt, 2, "0xH10=2_0xH9000=1"), ACH_OK);
+  ASSERT_EQ(ach_runtime_activate_lboard(&r.rt, 3, "STA:0xH10=1::CAN:0xH10=2::SUB:0xH10=3::VAL:0xH8000"), ACH_OK);
+  ASSERT_EQ(ach_runtime_activate_lboard(&r.rt, 4, "STA:0xH10=1::CAN:0xH10=2::SUB:0xH10=3::VAL:0xH11"), ACH_OK);
+  auto below_0x100 = [](uint32_t address, void*) { return address < 0x100 ? 1 : 0; };
+  ach_runtime_invalidate_addresses(&r.rt, below_0x100, nullptr);
+  int refs = 0;
+  for (ach_memref_t* m = r.rt.memrefs; m; m = m->next) { EXPECT_LT(m->address, 0x100u); refs++; }
+  EXPECT_EQ(refs, 2);
+  r.frame();
+  EXPECT_EQ(r.events, (Events{{ACH_RUNTIME_EVENT_ACHIEVEMENT_DISABLED, 2},
+                              {ACH_RUNTIME_EVENT_ACHIEVEMENT_ACTIVATED, 1},
+                              {ACH_RUNTIME_EVENT_LBOARD_DISABLED, 3}}));
+  EXPECT_EQ(r.values, (std::vector<int32_t>{0x9000, 0, 0x8000}));
+  EXPECT_EQ(r.frame({{0x10, 1}}), (Events{{ACH_RUNTIME_EVENT_ACHIEVEMENT_TRIGGERED, 1},
+                                          {ACH_RUNTIME_EVENT_LBOARD_STARTED, 4}}));
+  // A definition activated afterwards still gets its references appended to the list.
+  ASSERT_EQ(ach_runtime_activate_achievement(&r.rt, 5, "0xH20=7"), ACH_OK);
+  r.frame({{0x20, 0}});
+  EXPECT_EQ(r.frame({{0x20, 7}}), (Events{{ACH_RUNTIME_EVENT_ACHIEVEMENT_TRIGGERED, 5}}));
+}
+
 }  // namespace

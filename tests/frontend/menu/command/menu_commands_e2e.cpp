@@ -3,6 +3,7 @@
 // without the flip in that setting's line only.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,32 +25,49 @@ std::vector<std::string> lines_of(const std::string &path)
 
 // One run: opens the menu, goes Settings > Video > Scaling, flips "Integer Scale" when asked,
 // backs out once and quits; returns the configuration written at exit.
+//
+// The app reads every waiting datagram in one pass of its run loop, so two presses can land in
+// one frame and merge. The core keeps running in the menu here, and each press waits until the
+// core has run two frames after it was read: every press then has a frame of its own, with a
+// frame without it before the next.
 std::vector<std::string> run(int port, bool flip)
 {
     std::string dir = udp_app::home() + "/menu_commands";
     EXPECT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     udp_app::write_file(dir + "/content.bin", std::string(64, 'x'));
     {
-        udp_app::App app(dir, port, true, "config_save_on_exit = \"true\"\nmenu_driver = \"ziva\"\nmenu_swap_ok_cancel_buttons = \"false\"\n");
+        // Only the rows the walk passes through are shown in the main menu.
+        udp_app::App app(dir, port, true,
+                         "config_save_on_exit = \"true\"\nmenu_driver = \"ziva\"\n"
+                         "menu_swap_ok_cancel_buttons = \"false\"\nmenu_pause_vantric = \"false\"\n"
+                         "menu_show_load_content = \"false\"\ncontent_show_history = \"false\"\n"
+                         "content_show_playlists = \"false\"\ncontent_show_add_entry = \"0\"\n"
+                         "content_show_netplay = \"false\"\nmenu_show_online_updater = \"false\"\n");
         udp_app::Client client(port);
         if (!client.wait_ready())
         {
             ADD_FAILURE() << "the app did not answer";
             return {};
         }
+        bool stuck = false;
         auto press = [&](const std::string &cmd, int times = 1) {
-            for (int i = 0; i < times; i++)
+            for (int i = 0; i < times && !stuck; i++)
             {
                 client.send(cmd);
-                client.sync();
+                long read_after = client.frame_counter();
+                if (read_after < 0 || !app_process::wait_until([&] { return client.frame_counter() >= read_after + 2; },
+                                                               std::chrono::seconds(10)))
+                {
+                    ADD_FAILURE() << "the core stopped running after " << cmd;
+                    stuck = true;
+                }
             }
         };
-        long running = client.frame_counter();
         press("MENU_TOGGLE");
-        // The open menu pauses the core.
-        EXPECT_NE(client.steady_frame_counter(), -1) << "the menu did not open (frame " << running << ")";
-        // Main menu: Quick Menu, Load Content, History, Playlists, Netplay, Online Updater, Settings.
-        press("MENU_DOWN", 6);
+        // The menu opens on the content's Quick Menu, above the main menu.
+        press("MENU_B");
+        // Main menu: Quick Menu, Settings.
+        press("MENU_DOWN");
         press("MENU_A");
         // Settings: Drivers, Video.
         press("MENU_DOWN");

@@ -15,6 +15,7 @@
 #include <queues/task_queue.h>
 
 #include "audio/audio_driver.h"
+#include "audio/audio_mixer.h"
 #include "input/input_binds.h"
 #include "file/config_file.h"
 #include "configuration/config_paths.h"
@@ -489,6 +490,92 @@ TEST_F(SettingParticulars, ChangeHandlersReachTheirSubsystems)
     setting_entry_t *custom = built.find("manual_content_scan_system_name_custom");
     setting_set_from_string(custom, "Nin:ten*do|64?");
     EXPECT_STREQ(custom->value.string, "Nin_ten_do_64_");
+}
+
+// A WAV file of 16-bit stereo silence at 48000 Hz.
+void write_silent_wav(const std::string &path, uint32_t frames)
+{
+    uint32_t data = frames * 4;
+    auto u32 = [](std::string &out, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            out += (char)((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [](std::string &out, uint32_t v) {
+        out += (char)(v & 0xFF);
+        out += (char)((v >> 8) & 0xFF);
+    };
+    std::string w = "RIFF";
+    u32(w, 36 + data);
+    w += "WAVEfmt ";
+    u32(w, 16);
+    u16(w, 1);
+    u16(w, 2);
+    u32(w, 48000);
+    u32(w, 48000 * 4);
+    u16(w, 4);
+    u16(w, 16);
+    w += "data";
+    u32(w, data);
+    w += std::string(data, '\0');
+    std::ofstream(path, std::ios::binary) << w;
+}
+
+TEST_F(SettingParticulars, TheMenuMusicSettingStartsAndStopsTheMusicAtOnce)
+{
+    built_list built;
+    settings_t *s = config_get_ptr();
+    std::filesystem::path dir = std::filesystem::path(std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME")
+                                                                                   : "/tmp") /
+                                "menu_music";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "sounds");
+    write_silent_wav((dir / "sounds" / "bgm.wav").string(), 4800);
+    std::snprintf(s->paths.assets_directory, sizeof(s->paths.assets_directory), "%s", dir.c_str());
+    s->bools.audio_enable_menu = true;
+    s->bools.audio_enable_menu_bgm = false;
+    task_queue_init(false, nullptr);
+    audio_mixer_deinit();
+    audio_mixer_set_output_rate(48000);
+    auto run_tasks = [] {
+        for (int i = 0; i < 20; i++)
+            task_queue_check();
+    };
+    auto music = [] {
+        audio_mixer_slot_info_t info{};
+        audio_mixer_slot_info(AUDIO_MIXER_SYSTEM_SLOT_BGM, &info);
+        return info;
+    };
+    setting_entry_t *bgm = built.find("menu_sound_bgm");
+    ASSERT_NE(bgm, nullptr);
+
+    // Off when the menu sounds were loaded: turning it on loads the music, which then plays.
+    setting_set_from_string(bgm, "true");
+    run_tasks();
+    EXPECT_TRUE(music().has_sound);
+    EXPECT_EQ(music().state, AUDIO_STREAM_STATE_PLAYING_LOOPED);
+    // Off stops it and keeps it loaded; on plays it again without a load.
+    setting_set_from_string(bgm, "false");
+    EXPECT_TRUE(music().has_sound);
+    EXPECT_FALSE(music().playing);
+    EXPECT_EQ(music().state, AUDIO_STREAM_STATE_STOPPED);
+    setting_set_from_string(bgm, "true");
+    EXPECT_EQ(music().state, AUDIO_STREAM_STATE_PLAYING_LOOPED);
+    // With the menu sounds off the setting changes nothing.
+    s->bools.audio_enable_menu = false;
+    setting_set_from_string(bgm, "false");
+    EXPECT_EQ(music().state, AUDIO_STREAM_STATE_PLAYING_LOOPED);
+    s->bools.audio_enable_menu = true;
+
+    // Turned off again before its load ends: the music is loaded but does not play.
+    audio_mixer_deinit();
+    setting_set_from_string(bgm, "true");
+    setting_set_from_string(bgm, "false");
+    run_tasks();
+    EXPECT_TRUE(music().has_sound);
+    EXPECT_EQ(music().state, AUDIO_STREAM_STATE_STOPPED);
+
+    audio_mixer_deinit();
+    task_queue_deinit();
 }
 
 TEST_F(SettingParticulars, ChangingTheAchievementsNameEmptiesPasswordAndTokenInTheFile)

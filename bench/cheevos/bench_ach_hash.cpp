@@ -1,0 +1,49 @@
+// Content identification throughput: a 64 MiB content hashed from memory and from a file (the
+// file is written beside this program and removed afterwards). The goal is 300 MB/s or more.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ach_hash.h"
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)argc;
+  const size_t size = 64u << 20;
+  std::vector<uint8_t> content(size);
+  uint32_t seed = 1;
+  for (size_t i = 0; i < size; i++) { seed = seed * 1103515245u + 12345u; content[i] = (uint8_t)(seed >> 16); }
+
+  char hash[33];
+  const int rounds = 5;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; i++) ach_hash_buffer(hash, 2, content.data(), content.size());
+  double buffer_rate = rounds * (size / 1e6) / seconds_since(start);
+
+  std::string path = argv[0];
+  path = path.substr(0, path.rfind('/') + 1) + "bench_ach_hash_content.n64";
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f || fwrite(content.data(), 1, size, f) != size) {
+    fprintf(stderr, "cannot write %s\n", path.c_str());
+    return 1;
+  }
+  fclose(f);
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; i++) ach_hash_generate_from_file(hash, 2, path.c_str());
+  double file_rate = rounds * (size / 1e6) / seconds_since(start);
+  remove(path.c_str());
+
+  printf("ach_hash buffer: %.0f MB/s\n", buffer_rate);
+  printf("ach_hash file:   %.0f MB/s (goal 300 MB/s) %s\n", file_rate,
+         file_rate >= 300 && buffer_rate >= 300 ? "ok" : "BELOW GOAL");
+  return 0;
+}

@@ -1,0 +1,331 @@
+// The application view's window handlers on a real SDL window under a virtual X display: window,
+// key, text, mouse, wheel and touch events pushed into SDL's queue reach the App flags, the window
+// checks of the video layer, the keyboard dispatch and the pointer record. A headless window
+// raises none of them.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app_host/app_view.h"
+#include "app_host/uwp_input.h"
+#include "app_host/uwp_window.h"
+#include "input/input_driver.h"
+#include "quorvane/frontend_state.h"
+
+namespace
+{
+
+struct KeyRecord
+{
+    bool down;
+    unsigned code;
+    uint32_t character;
+    uint16_t mod;
+};
+std::vector<KeyRecord> keys;
+
+void record_key(bool down, unsigned code, uint32_t character, uint16_t mod)
+{
+    keys.push_back({down, code, character, mod});
+}
+
+std::string typed_line;
+void line_done(void *, const char *line)
+{
+    typed_line = line ? line : "";
+}
+
+uint32_t window_id(winrt_ui::CoreWindow &w)
+{
+    return SDL_GetWindowID((SDL_Window *)w.NativeWindow());
+}
+
+void push(SDL_Event &e)
+{
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void push_window(winrt_ui::CoreWindow &w, Uint8 event, int data1 = 0, int data2 = 0)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = window_id(w);
+    e.window.event = event;
+    e.window.data1 = data1;
+    e.window.data2 = data2;
+    push(e);
+}
+
+void push_key(SDL_Scancode sc, bool down, Uint16 mod)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    e.key.keysym.mod = mod;
+    push(e);
+}
+
+void push_text(const char *text)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
+    push(e);
+}
+
+void push_button(Uint8 button, bool down, int x, int y)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+}
+
+void push_motion(int x, int y)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    push(e);
+}
+
+void push_wheel(int y)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    push(e);
+}
+
+void push_finger(Uint32 type, SDL_FingerID id, float x, float y)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    push(e);
+}
+
+void pump(winrt_ui::CoreWindow &w)
+{
+    w.Dispatcher()->ProcessEvents(winrt_ui::CoreProcessEventsOption::ProcessAllIfPresent);
+}
+
+TEST(WindowEvents, HeadlessWindowRaisesNothing)
+{
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    {
+        App app;
+        winrt_ui::CoreWindow window;
+        ASSERT_TRUE(window.IsHeadless());
+        ASSERT_EQ(app.SetWindow(&window), winrt_ui::S_OK);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+        keys.clear();
+        frontend_state_get_ptr()->key_event_cb = record_key;
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = SDL_QUIT;
+        push(e);
+        push_key(SDL_SCANCODE_G, true, 0);
+        pump(window);
+        EXPECT_FALSE(app.window_closed);
+        EXPECT_TRUE(keys.empty());
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        frontend_state_get_ptr()->key_event_cb = nullptr;
+        // Its display answers the fixed metrics.
+        float v = 0;
+        EXPECT_TRUE(uwp_get_display_metrics(nullptr, 4, &v));
+        EXPECT_EQ(v, 1920.0f);
+        EXPECT_TRUE(uwp_get_display_metrics(nullptr, 3, &v));
+        EXPECT_EQ(v, 96.0f);
+    }
+    if (!display.empty())
+        setenv("DISPLAY", display.c_str(), 1);
+}
+
+class RealWindow : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!winrt_ui::display_available())
+            GTEST_SKIP() << "no X display";
+        window.reset(new winrt_ui::CoreWindow());
+        if (window->IsHeadless())
+            GTEST_SKIP() << "no SDL window on this display";
+        app.reset(new App());
+        ASSERT_EQ(app->SetWindow(window.get()), winrt_ui::S_OK);
+        // What the window system sent on its own (shown, focus, exposure) is done with first.
+        for (int i = 0; i < 5; i++)
+            pump(*window);
+        app->window_resized = false;
+        app->window_active = true;
+        app->window_visible = true;
+        bool quit = false, resized = false;
+        unsigned w = 0, h = 0;
+        uwp_check_window(nullptr, &quit, &resized, &w, &h);
+        keys.clear();
+        frontend_state_get_ptr()->key_event_cb = record_key;
+    }
+    void TearDown() override
+    {
+        frontend_state_get_ptr()->key_event_cb = nullptr;
+        app.reset();
+        window.reset();
+    }
+    std::unique_ptr<winrt_ui::CoreWindow> window;
+    std::unique_ptr<App> app;
+};
+
+TEST_F(RealWindow, SizeDpiFocusAndVisibilityReachTheFlags)
+{
+    push_window(*window, SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600);
+    pump(*window);
+    EXPECT_TRUE(app->window_resized);
+    bool quit = true, resized = false;
+    unsigned w = 1, h = 1;
+    uwp_check_window(nullptr, &quit, &resized, &w, &h);
+    EXPECT_FALSE(quit);
+    EXPECT_TRUE(resized);
+    float dpi = window->LogicalDpi();
+    EXPECT_EQ(w, (unsigned)(800.0f * dpi / 96.0f + 0.5f));
+    EXPECT_EQ(h, (unsigned)(600.0f * dpi / 96.0f + 0.5f));
+    // The second check reports nothing new and leaves the size alone.
+    w = h = 7;
+    uwp_check_window(nullptr, &quit, &resized, &w, &h);
+    EXPECT_FALSE(resized);
+    EXPECT_EQ(w, 7u);
+
+    push_window(*window, SDL_WINDOWEVENT_DISPLAY_CHANGED, 0);
+    pump(*window);
+    uwp_check_window(nullptr, &quit, &resized, &w, &h);
+    EXPECT_TRUE(resized);
+
+    push_window(*window, SDL_WINDOWEVENT_FOCUS_LOST);
+    push_window(*window, SDL_WINDOWEVENT_MINIMIZED);
+    pump(*window);
+    EXPECT_FALSE(app->window_active);
+    EXPECT_FALSE(uwp_has_focus());
+    EXPECT_FALSE(app->window_visible);
+    push_window(*window, SDL_WINDOWEVENT_FOCUS_GAINED);
+    push_window(*window, SDL_WINDOWEVENT_RESTORED);
+    pump(*window);
+    EXPECT_TRUE(app->window_active);
+    EXPECT_TRUE(uwp_has_focus());
+    EXPECT_TRUE(app->window_visible);
+}
+
+TEST_F(RealWindow, KeysCarryModifiersAndTypedTextFillsALine)
+{
+    push_key(SDL_SCANCODE_LSHIFT, true, KMOD_LSHIFT);
+    push_key(SDL_SCANCODE_G, true, KMOD_LSHIFT | KMOD_CAPS);
+    push_key(SDL_SCANCODE_LSHIFT, false, KMOD_CAPS);
+    push_key(SDL_SCANCODE_G, false, KMOD_CAPS);
+    pump(*window);
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_TRUE(keys[1].down);
+    EXPECT_EQ(keys[1].code, (unsigned)VEXAK_g);
+    EXPECT_EQ(keys[1].mod, VEXAKMOD_SHIFT | VEXAKMOD_CAPSLOCK);
+    // Shift released: only the lock stays.
+    EXPECT_FALSE(keys[3].down);
+    EXPECT_EQ(keys[3].code, (unsigned)VEXAK_g);
+    EXPECT_EQ(keys[3].mod, VEXAKMOD_CAPSLOCK);
+
+    // Typed characters edit a line: "hé" (the second goes in as '?'), a backspace, "y", Enter.
+    typed_line = "unchanged";
+    ASSERT_TRUE(input_keyboard_start_line(nullptr, line_done));
+    push_text("h\xc3\xa9");
+    push_key(SDL_SCANCODE_BACKSPACE, true, 0);
+    push_key(SDL_SCANCODE_BACKSPACE, false, 0);
+    push_text("y");
+    push_key(SDL_SCANCODE_RETURN, true, 0);
+    pump(*window);
+    EXPECT_EQ(typed_line, "hy");
+    EXPECT_FALSE(frontend_state_get_ptr()->keyboard_line_active);
+}
+
+TEST_F(RealWindow, MouseButtonsDeltasAndOneWheelNotch)
+{
+    uwp_input_reset();
+    push_motion(100, 50);
+    pump(*window);
+    uwp_input_poll();
+    push_button(SDL_BUTTON_LEFT, true, 110, 60);
+    push_button(SDL_BUTTON_RIGHT, true, 110, 60);
+    push_wheel(1);
+    pump(*window);
+    uwp_input_poll();
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_X, true), 110);
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_X, false), 10);
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_Y, false), 10);
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_LEFT, false), 1);
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_RIGHT, false), 1);
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_MIDDLE, false), 0);
+    // One whole notch is a wheel-up for one poll and is used up by it.
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_WHEELUP, false), 1);
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_WHEELDOWN, false), 0);
+    push_button(SDL_BUTTON_LEFT, false, 110, 60);
+    pump(*window);
+    uwp_input_poll();
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_WHEELUP, false), 0);
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_LEFT, false), 0);
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_RIGHT, false), 1);
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_X, false), 0);
+}
+
+TEST_F(RealWindow, TwoTouchPointsGiveTwoRecords)
+{
+    uwp_input_reset();
+    push_finger(SDL_FINGERDOWN, 11, 0.25f, 0.5f);
+    push_finger(SDL_FINGERDOWN, 22, 0.75f, 0.5f);
+    pump(*window);
+    uwp_input_poll();
+    const uwp_pointer_state *f = uwp_input_frame_get();
+    ASSERT_EQ(f->touch_count, 2u);
+    EXPECT_EQ(f->touches[0].pointer_id, 11u);
+    EXPECT_EQ(f->touches[1].pointer_id, 22u);
+    EXPECT_TRUE(f->touches[0].in_contact);
+    EXPECT_LT(f->touches[0].full_x, 0);
+    EXPECT_GT(f->touches[1].full_x, 0);
+    // A lifted contact frees its record for the next finger.
+    push_finger(SDL_FINGERUP, 11, 0.25f, 0.5f);
+    push_finger(SDL_FINGERDOWN, 33, 0.5f, 0.5f);
+    pump(*window);
+    uwp_input_poll();
+    EXPECT_EQ(f->touch_count, 2u);
+    EXPECT_EQ(f->touches[0].pointer_id, 33u);
+}
+
+// Last: closing marks the application as ending for the rest of the process.
+TEST_F(RealWindow, CloseReachesTheQuitFlag)
+{
+    push_window(*window, SDL_WINDOWEVENT_CLOSE);
+    pump(*window);
+    EXPECT_TRUE(app->window_closed);
+    bool quit = false, resized = false;
+    unsigned w = 0, h = 0;
+    uwp_check_window(nullptr, &quit, &resized, &w, &h);
+    EXPECT_TRUE(quit);
+}
+
+} // namespace

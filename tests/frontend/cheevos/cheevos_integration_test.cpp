@@ -1,0 +1,475 @@
+// The achievements integration on a fake core's memory: activation of patch data, per-frame
+// awards, address checks, unlock lists, hardcore switches, leaderboard settings and the
+// progress block inside save states.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <features/features_cpu.h>
+#include <queues/task_queue.h>
+
+#include "cheevos/cheevos.h"
+#include "cheevos/cheevos_load.h"
+#include "cheevos/cheevos_request.h"
+#include "frontend/cheevos/fake_service.h"
+#include "configuration/configuration.h"
+#include "content_aids/cheat_manager.h"
+#include "quorvane/content_aids_glue.h"
+#include "quorvane/content.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+
+namespace {
+
+std::vector<uint8_t> g_rdram;
+std::string g_core_state = "CORESTATE";
+
+void* fake_memory_data(unsigned id) { return id == VEXA_MEMORY_SYSTEM_RAM ? g_rdram.data() : nullptr; }
+size_t fake_memory_size(unsigned id) { return id == VEXA_MEMORY_SYSTEM_RAM ? g_rdram.size() : 0; }
+size_t fake_size(void) { return g_core_state.size(); }
+bool fake_serialize(void* data, size_t size) {
+  if (size < g_core_state.size()) return false;
+  memcpy(data, g_core_state.data(), g_core_state.size());
+  return true;
+}
+bool fake_unserialize(const void*, size_t size) { return size > 0; }
+
+// N64 (console 2): 11 and 14 official, 12 unofficial, 13 reads past the 8 MiB of RDRAM.
+const char* kPatch = R"json({"Success":true,"PatchData":{"ID":77,"Title":"Game","ConsoleID":2,
+  "Achievements":[
+    {"ID":11,"MemAddr":"0xH0010=1","Title":"Eleven","Description":"d","Points":5,"BadgeName":"00011","Flags":3},
+    {"ID":12,"MemAddr":"0xH0011=1","Title":"Twelve","Description":"d","Points":5,"BadgeName":"../evil","Flags":5},
+    {"ID":13,"MemAddr":"0xH900000=1","Title":"Thirteen","Description":"d","Points":5,"BadgeName":"00013","Flags":3},
+    {"ID":14,"MemAddr":"0xH0012=1(3)","Title":"Fourteen","Description":"d","Points":5,"BadgeName":"00014","Flags":3}
+  ],
+  "Leaderboards":[
+    {"ID":21,"Mem":"STA:0xH20=1::CAN:0xH20=2::SUB:0xH20=3::VAL:0xH21","Format":"VALUE","Title":"LB","Description":"x"}
+  ]}})json";
+
+struct Integration : ::testing::Test {
+  cheevos_state_t* cs = cheevos_state_get();
+  void SetUp() override {
+    g_rdram.assign(8u << 20, 0);
+    frontend_state_t* st = frontend_state_get_ptr();
+    st->core.vexa_get_memory_data = fake_memory_data;
+    st->core.vexa_get_memory_size = fake_memory_size;
+    st->core.vexa_serialize_size = fake_size;
+    st->core.vexa_serialize = fake_serialize;
+    st->core.vexa_unserialize = fake_unserialize;
+    settings_t* s = host_settings();
+    s->bools.cheevos_enable = true;
+    s->bools.cheevos_hardcore_mode_enable = false;
+    s->bools.cheevos_test_unofficial = false;
+    s->bools.rewind_enable = false;
+    strcpy(s->arrays.cheevos_leaderboards_enable, "false");
+    cheevos_unload();
+  }
+  void TearDown() override {
+    cheevos_unload();
+    frontend_state_t* st = frontend_state_get_ptr();
+    st->core.vexa_get_memory_data = nullptr;
+    st->core.vexa_get_memory_size = nullptr;
+    st->core.vexa_serialize_size = nullptr;
+    st->core.vexa_serialize = nullptr;
+    st->core.vexa_unserialize = nullptr;
+    host_settings()->bools.cheevos_enable = false;
+    host_settings()->bools.cheevos_hardcore_mode_enable = false;
+  }
+  cheevos_achievement_t* ach(uint32_t id) {
+    for (uint32_t i = 0; i < cs->patchdata.core_count; i++)
+      if (cs->patchdata.core[i].id == id) return &cs->patchdata.core[i];
+    for (uint32_t i = 0; i < cs->patchdata.unofficial_count; i++)
+      if (cs->patchdata.unofficial[i].id == id) return &cs->patchdata.unofficial[i];
+    return nullptr;
+  }
+  bool in_runtime(uint32_t id) {
+    for (uint32_t i = 0; i < cs->runtime.trigger_count; i++)
+      if (cs->runtime.triggers[i].id == id && cs->runtime.triggers[i].trigger) return true;
+    return false;
+  }
+  bool lboard_in_runtime(uint32_t id) {
+    for (uint32_t i = 0; i < cs->runtime.lboard_count; i++)
+      if (cs->runtime.lboards[i].id == id && cs->runtime.lboards[i].lboard) return true;
+    return false;
+  }
+  int trigger_state(uint32_t id) {
+    for (uint32_t i = 0; i < cs->runtime.trigger_count; i++)
+      if (cs->runtime.triggers[i].id == id && cs->runtime.triggers[i].trigger)
+        return cs->runtime.triggers[i].trigger->state;
+    return -1;
+  }
+  ach_condition_t* first_condition(uint32_t id) {
+    for (uint32_t i = 0; i < cs->runtime.trigger_count; i++)
+      if (cs->runtime.triggers[i].id == id && cs->runtime.triggers[i].trigger)
+        return cs->runtime.triggers[i].trigger->requirement->conditions;
+    return nullptr;
+  }
+};
+
+TEST_F(Integration, AwardsOnceAndDisablesWhatHasNoMemory) {
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  EXPECT_TRUE(cs->loaded);
+  EXPECT_EQ(cs->memory.total_size, 8u << 20);
+  EXPECT_EQ(ach(11)->active, 3);
+  EXPECT_FALSE(in_runtime(12));  // unofficial ones wait for the test setting
+  EXPECT_FALSE(lboard_in_runtime(21));  // leaderboards only in hardcore
+
+  cheevos_do_frame();
+  EXPECT_EQ(ach(13)->memaddr, nullptr);  // disabled: its address has no memory
+  EXPECT_EQ(trigger_state(13), ACH_TRIGGER_STATE_DISABLED);
+
+  g_rdram[0x10] = 1;
+  cheevos_do_frame();
+  EXPECT_FALSE(in_runtime(11));
+  EXPECT_EQ(ach(11)->active, 2);  // unlocked in softcore, still locked in hardcore
+  int64_t when = ach(11)->unlock_time;
+  EXPECT_NE(when, 0);
+  cheevos_do_frame();
+  EXPECT_EQ(ach(11)->unlock_time, when);
+
+  cheevos_unload();
+  EXPECT_FALSE(cs->loaded);
+  EXPECT_EQ(cs->patchdata.core, nullptr);
+  EXPECT_EQ(cs->runtime.trigger_count, 0u);
+  EXPECT_EQ(cs->memory.count, 0u);
+}
+
+TEST_F(Integration, PeekReadsOnlyInsideTheRegion) {
+  g_rdram.assign(4u << 20, 0);
+  g_rdram[0x3FFFFE] = 0x34;
+  g_rdram[0x3FFFFF] = 0x12;
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  ASSERT_EQ(cs->memory.total_size, 8u << 20);  // the rest is filler without memory
+  EXPECT_EQ(cheevos_peek(0x3FFFFE, 4, nullptr), 0x1234u);
+  EXPECT_EQ(cheevos_peek(0x3FFFFF, 3, nullptr), 0x12u);
+  EXPECT_EQ(cheevos_peek(0x3FFFFE, 2, nullptr), 0x1234u);
+  EXPECT_EQ(cheevos_peek(0x400000, 1, nullptr), 0u);
+  EXPECT_EQ(cheevos_peek(0x3FFFFE, 5, nullptr), 0u);
+}
+
+// The console's rows are still registered (without memory), so activation waits for the first
+// frame, which finds no memory either and unloads.
+TEST_F(Integration, CoreWithoutMemoryIsRefused) {
+  frontend_state_get_ptr()->core.vexa_get_memory_data = nullptr;
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  EXPECT_EQ(cs->memory.count, 0u);
+  EXPECT_TRUE(cs->loaded);
+  cheevos_do_frame();
+  EXPECT_FALSE(cs->loaded);
+  EXPECT_FALSE(cs->core_supports_achievements);
+  cs->core_supports_achievements = true;
+  EXPECT_EQ(cheevos_activate_patchdata(cs, "{\"Success\":false,\"Error\":\"Bad game\"}"), -1);
+  EXPECT_FALSE(cs->loaded);
+}
+
+TEST_F(Integration, UnlockListsRemoveWhatTheCurrentModeAlreadyHas) {
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  cheevos_unlocked_callback(11, (void*)(uintptr_t)2);  // hardcore list, softcore play
+  EXPECT_EQ(ach(11)->active, 1);
+  EXPECT_TRUE(in_runtime(11));
+  cheevos_unlocked_callback(11, (void*)(uintptr_t)1);
+  EXPECT_EQ(ach(11)->active, 0);
+  EXPECT_FALSE(in_runtime(11));
+  cheevos_unlocked_callback(999, (void*)(uintptr_t)1);  // unknown ids change nothing
+}
+
+TEST_F(Integration, HardcoreSwitchesAchievementsAndLeaderboards) {
+  settings_t* s = host_settings();
+  s->bools.cheevos_hardcore_mode_enable = true;
+  strcpy(s->arrays.cheevos_leaderboards_enable, "trackers");
+  cheevos_apply_leaderboard_setting();
+  EXPECT_TRUE(cs->leaderboards_enabled);
+  EXPECT_TRUE(cs->leaderboard_trackers);
+  EXPECT_FALSE(cs->leaderboard_notifications);
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  EXPECT_TRUE(lboard_in_runtime(21));
+  cheevos_unlocked_callback(11, (void*)(uintptr_t)1);  // unlocked in softcore only
+  EXPECT_TRUE(in_runtime(11));
+
+  cheevos_toggle_hardcore(cs);  // pause
+  EXPECT_FALSE(cheevos_hardcore_active());
+  EXPECT_FALSE(lboard_in_runtime(21));
+  EXPECT_FALSE(in_runtime(11));  // softcore has it already
+  EXPECT_TRUE(in_runtime(14));
+  cheevos_apply_leaderboard_setting();
+  EXPECT_FALSE(cs->leaderboards_enabled);  // follows hardcore
+
+  cheevos_toggle_hardcore(cs);  // resume
+  EXPECT_TRUE(cheevos_hardcore_active());
+  EXPECT_TRUE(in_runtime(11));
+  cheevos_apply_leaderboard_setting();
+  EXPECT_TRUE(lboard_in_runtime(21));
+
+  struct Case { const char* text; bool enabled, notifications, trackers; };
+  const Case cases[] = {{"true", true, true, true}, {"notifications", true, true, false},
+                        {"True", false, false, false}, {"false", false, false, false}};
+  for (const Case& c : cases) {
+    strcpy(s->arrays.cheevos_leaderboards_enable, c.text);
+    cheevos_apply_leaderboard_setting();
+    EXPECT_EQ(cs->leaderboards_enabled, c.enabled) << c.text;
+    EXPECT_EQ(cs->leaderboard_notifications, c.notifications) << c.text;
+    EXPECT_EQ(cs->leaderboard_trackers, c.trackers) << c.text;
+    EXPECT_EQ(lboard_in_runtime(21), c.enabled) << c.text;
+  }
+}
+
+TEST_F(Integration, ResumingHardcoreWithACheatInForcePausesAgain) {
+  host_settings()->bools.cheevos_hardcore_mode_enable = true;
+  host_cheats_init();
+  const std::string cheats = "cheats = \"1\"\ncheat0_desc = \"x\"\ncheat0_code = \"8003A5C7 0009\"\ncheat0_enable = \"true\"\n";
+  ASSERT_TRUE(cheat_manager_load_text(cheats.data(), cheats.size(), false));
+  cheevos_toggle_hardcore(cs);  // pause
+  ASSERT_FALSE(cheevos_hardcore_active());
+  cheevos_toggle_hardcore(cs);  // resume, but the cheat is still on
+  EXPECT_FALSE(cheevos_hardcore_active());
+  cheat_manager_free();
+  cheevos_toggle_hardcore(cs);
+  EXPECT_TRUE(cheevos_hardcore_active());
+}
+
+// Hit counts travel in the state's "ACHV" block; a raw core state or a damaged block starts
+// the achievements over.
+TEST_F(Integration, SaveStatesCarryTheProgress) {
+  size_t plain = content_state_container_size();
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  g_rdram[0x12] = 1;
+  cheevos_do_frame();
+  ASSERT_EQ(first_condition(14)->current_hits, 1u);
+
+  size_t size = content_state_container_size();
+  EXPECT_EQ(size, plain + 8 + ((cheevos_progress_size() + 7) & ~(size_t)7));
+  std::vector<uint8_t> state(size);
+  ASSERT_TRUE(content_serialize_state(state.data(), state.size()));
+  bool found = false;
+  for (size_t i = 0; i + 4 <= state.size(); i++) found |= memcmp(&state[i], "ACHV", 4) == 0;
+  EXPECT_TRUE(found);
+
+  cheevos_do_frame();
+  ASSERT_EQ(first_condition(14)->current_hits, 2u);
+  ASSERT_TRUE(content_deserialize_state(state.data(), state.size()));
+  EXPECT_EQ(first_condition(14)->current_hits, 1u);
+
+  ASSERT_TRUE(content_deserialize_state(g_core_state.data(), g_core_state.size()));
+  EXPECT_EQ(first_condition(14)->current_hits, 0u);
+
+  cheevos_do_frame();
+  cheevos_do_frame();
+  ASSERT_EQ(first_condition(14)->current_hits, 2u);
+  std::vector<uint8_t> damaged = state;
+  damaged[damaged.size() - 20] ^= 0x55;  // inside the progress block, before "END "
+  ASSERT_TRUE(content_deserialize_state(damaged.data(), damaged.size()));
+  EXPECT_EQ(first_condition(14)->current_hits, 0u);
+
+  cheevos_unload();
+  EXPECT_EQ(content_state_container_size(), plain);
+}
+
+bool any_task(queued_task*, void*) { return true; }
+
+TEST_F(Integration, AwardReachesTheServiceOnceWithItsTokenInTheBody) {
+  FakeService service;
+  ASSERT_GT(service.port, 0);
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
+  strcpy(s->arrays.cheevos_username, "player one");
+  strcpy(cs->token, "SECRETTOKEN42");
+  strcpy(cs->hash, "0123456789abcdef0123456789abcdef");
+  task_queue_set_threaded(false);
+  task_queue_init(false, nullptr);
+
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  cheevos_do_frame();
+  g_rdram[0x10] = 1;
+  cheevos_do_frame();
+  // The first answer is a 500: the award is sent again after a short delay, and only then the
+  // queue runs empty. Bounded by a wall-clock limit far above the retry delay.
+  int64_t give_up = cpu_features_get_time_usec() + 30 * 1000000LL;
+  while (task_queue_find(any_task, nullptr) && cpu_features_get_time_usec() < give_up) {
+    task_queue_check();
+    usleep(2000);
+  }
+  EXPECT_FALSE(task_queue_find(any_task, nullptr));
+  task_queue_deinit();
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
+  cs->token[0] = 0;
+
+  std::vector<std::string> seen = service.requests();
+  const std::string award =
+      "POST /dorequest.php?r=awardachievement&u=player+one&a=11&h=0&m=0123456789abcdef0123456789abcdef t=SECRETTOKEN42";
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], award);
+  EXPECT_EQ(seen[1], award);
+  for (const std::string& line : seen)
+    EXPECT_EQ(line.substr(0, line.find(' ', 5)).find("SECRETTOKEN42"), std::string::npos) << line;
+}
+
+TEST_F(Integration, SecretsAreNotSentOverPlainHttpToOtherHosts) {
+  settings_t* s = host_settings();
+  cheevos_http_request_t req;
+  strcpy(s->arrays.cheevos_request_url, "http://svc.example/");
+  ASSERT_EQ(ach_url_award_achievement(&req, cheevos_request_base(), "u", "TOK", 1, false, ""), 0);
+  EXPECT_FALSE(cheevos_send_request(&req, CHEEVOS_REQUEST_AWARD, 1));
+  s->arrays.cheevos_request_url[0] = 0;
+  EXPECT_FALSE(cheevos_send_request(&req, CHEEVOS_REQUEST_AWARD, 1));
+}
+
+std::string write_home_file(const std::string& name, const std::string& bytes) {
+  const char* h = getenv("QV_TEST_HOME");
+  std::string path = std::string(h ? h : "/tmp") + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// Steps the queue and the frame until the load task has ended (bounded by a wall-clock limit).
+void run_load() {
+  int64_t give_up = cpu_features_get_time_usec() + 30 * 1000000LL;
+  while (cheevos_load_running() && cpu_features_get_time_usec() < give_up) {
+    task_queue_check();
+    cheevos_do_frame();
+    usleep(1000);
+  }
+  cheevos_do_frame();
+}
+
+// Identify, log in with the password, fetch the definitions and the unlock lists, post the
+// activity: the token is kept and the password cleared, and no secret is ever in a URL.
+struct LoadSequence : Integration, ::testing::WithParamInterface<bool> {};
+
+// The same sequence with the task queue's handlers on the main thread and on its worker thread.
+TEST_P(LoadSequence, AgainstTheFakeService) {
+  const bool threaded = GetParam();
+  std::string rom_bytes(300000, '\0');
+  for (size_t i = 0; i < rom_bytes.size(); i++) rom_bytes[i] = (char)(i * 7 + 3);
+  std::string rom = write_home_file("game.n64", rom_bytes);
+  std::string patch = write_home_file("patch.json", kPatch);
+  FakeService service(rom, patch);
+  ASSERT_GT(service.port, 0);
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
+  strcpy(s->arrays.cheevos_username, "player one");
+  strcpy(s->arrays.cheevos_password, "hunter2 secret");
+  s->arrays.cheevos_token[0] = 0;
+  // Badges are cached below the thumbnails; one is there already.
+  const char* h = getenv("QV_TEST_HOME");
+  std::string thumbs = std::string(h ? h : "/tmp") + "/thumbs";
+  std::string badges = thumbs + "/cheevos/badges/";
+  ASSERT_EQ(system(("rm -rf '" + thumbs + "' && mkdir -p '" + badges + "'").c_str()), 0);
+  std::ofstream(badges + "00014_lock.png") << "KEEP";
+  snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s", thumbs.c_str());
+  strcpy(s->arrays.cheevos_image_url, s->arrays.cheevos_request_url);
+  task_queue_set_threaded(threaded);
+  task_queue_init(threaded, nullptr);
+
+  vexa_game_info info = {rom.c_str(), rom_bytes.data(), rom_bytes.size(), nullptr};
+  ASSERT_TRUE(cheevos_load(&info));
+  run_load();
+  EXPECT_FALSE(cheevos_load_running());
+  EXPECT_TRUE(cs->loaded);
+  EXPECT_EQ(strlen(cs->hash), 32u);
+  EXPECT_STREQ(s->arrays.cheevos_token, "TOKEN777");
+  EXPECT_STREQ(cs->token, "TOKEN777");
+  EXPECT_STREQ(s->arrays.cheevos_password, "");
+  ASSERT_NE(ach(14), nullptr);
+  EXPECT_EQ(ach(14)->active, 2);  // the softcore list says it is unlocked
+  EXPECT_FALSE(in_runtime(14));
+  EXPECT_TRUE(in_runtime(11));
+
+  std::vector<std::string> seen = service.requests();
+  std::vector<std::string> expected = {
+    "GET /dorequest.php?r=gameid&m=" + std::string(cs->hash),
+    "POST /dorequest.php?r=login&u=player+one p=hunter2+secret",
+    "POST /dorequest.php?r=patch&u=player+one&g=77 t=TOKEN777",
+    "POST /dorequest.php?r=unlocks&u=player+one&g=77&h=0 t=TOKEN777",
+    "POST /dorequest.php?r=unlocks&u=player+one&g=77&h=1 t=TOKEN777",
+    "POST /dorequest.php?r=postactivity&u=player+one&a=3&m=77 t=TOKEN777",
+    "GET /Badge/00000.png",
+    "GET /Badge/00011.png",
+    "GET /Badge/00011_lock.png",
+    "GET /Badge/00013.png",
+    "GET /Badge/00013_lock.png",
+    "GET /Badge/00014.png",
+  };
+  EXPECT_EQ(seen, expected);
+  for (const std::string& line : seen) {
+    std::string url = line.substr(0, line.find(' ', 5));
+    EXPECT_EQ(url.find("hunter2"), std::string::npos) << line;
+    EXPECT_EQ(url.find("TOKEN777"), std::string::npos) << line;
+  }
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  EXPECT_EQ(slurp(badges + "00011_lock.png"), "PNG:00011_lock.png");
+  EXPECT_EQ(slurp(badges + "00014_lock.png"), "KEEP");  // never fetched again
+  EXPECT_EQ(slurp(thumbs + "/cheevos/evil.png"), "");    // a name with ".." is not a file name
+
+  // The ping carries the token and the rich presence text (the game's title without a script)
+  // in its body.
+  s->bools.cheevos_richpresence_enable = true;
+  cs->next_ping = 0;
+  cheevos_do_frame();
+  EXPECT_GT(cs->next_ping, cpu_features_get_time_usec() + 100 * 1000000LL);
+  int64_t give_up = cpu_features_get_time_usec() + 30 * 1000000LL;
+  while ((service.requests().size() < expected.size() + 1 || task_queue_find(any_task, nullptr)) &&
+         cpu_features_get_time_usec() < give_up) {
+    task_queue_check();
+    usleep(1000);
+  }
+  seen = service.requests();
+  ASSERT_EQ(seen.size(), expected.size() + 1);
+  EXPECT_EQ(seen.back(), "POST /dorequest.php?r=ping&u=player+one&g=77 t=TOKEN777&m=Playing+Game");
+  s->bools.cheevos_richpresence_enable = false;
+
+  cheevos_unload();
+  EXPECT_STREQ(cs->token, "TOKEN777");  // kept while the setting holds it
+  task_queue_deinit();
+  s->arrays.cheevos_image_url[0] = 0;
+  s->paths.thumbnails_directory[0] = 0;
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
+  s->arrays.cheevos_token[0] = 0;
+  cs->token[0] = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(QueueModes, LoadSequence, ::testing::Values(false, true));
+
+// A stored token the service refuses is cleared, so that the next content logs in with the
+// password; nothing is loaded.
+TEST_F(Integration, RefusedLoginClearsTheStoredToken) {
+  std::string rom = write_home_file("game2.n64", std::string(5000, 'x'));
+  std::string patch = write_home_file("patch2.json", kPatch);
+  FakeService service(rom, patch);
+  ASSERT_GT(service.port, 0);
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
+  strcpy(s->arrays.cheevos_username, "player one");
+  strcpy(s->arrays.cheevos_token, "STALE");
+  cs->token[0] = 0;
+  task_queue_set_threaded(false);
+  task_queue_init(false, nullptr);
+  vexa_game_info info = {rom.c_str(), nullptr, 0, nullptr};
+  ASSERT_TRUE(cheevos_load(&info));
+  run_load();
+  EXPECT_FALSE(cs->loaded);
+  EXPECT_STREQ(s->arrays.cheevos_token, "");
+  std::vector<std::string> seen = service.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1], "POST /dorequest.php?r=login&u=player+one t=STALE");
+  task_queue_deinit();
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The achievements service's answers (lookup, patch data, unlock lists) and the requests sent
+// to it (encoding, the keys of each request, secrets kept out of URLs).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cheevos/cheevos_json.h"
+#include "cheevos/cheevos_request.h"
+
+namespace {
+
+TEST(CheevosJson, LookupTakesTheFirstScalarAfterAMatchingKey) {
+  struct Case { const char* json; uint32_t key; size_t size; int result; const char* value; };
+  const char* nested = "{\"Success\":true,\"Game\":{\"GameID\":1234},\"GameID\":99}";
+  const Case cases[] = {
+    {nested, CHEEVOS_JSON_KEY_GAMEID, 32, 0, "1234"},
+    {"{\"Token\":\"abcdef\"}", CHEEVOS_JSON_KEY_TOKEN, 32, 0, "abcdef"},
+    {"{\"Token\":\"abcdef\"}", CHEEVOS_JSON_KEY_TOKEN, 6, -1, ""},  // too long for the buffer
+    {"{\"Token\":\"toolongvalue\",\"x\":{\"Token\":\"ok\"}}", CHEEVOS_JSON_KEY_TOKEN, 8, 0, "ok"},
+    {"{\"Error\":null}", CHEEVOS_JSON_KEY_ERROR, 5, 0, "null"},
+    {"{\"Error\":false}", CHEEVOS_JSON_KEY_ERROR, 6, 0, "false"},
+    {"{\"Error\":false}", CHEEVOS_JSON_KEY_ERROR, 5, -1, ""},
+    {"{\"Other\":1}", CHEEVOS_JSON_KEY_ERROR, 32, -1, ""},
+    {"<html>502 Bad Gateway</html>", CHEEVOS_JSON_KEY_ERROR, 32, -1, ""},
+    {"{\"Token\":\"a\\rb\"} trailing", CHEEVOS_JSON_KEY_TOKEN, 32, 0, "ab"},
+  };
+  for (const Case& c : cases) {
+    char dest[64] = "junk";
+    EXPECT_EQ(cheevos_json_get_value(c.json, c.key, dest, c.size), c.result) << c.json;
+    EXPECT_STREQ(dest, c.value) << c.json;
+  }
+}
+
+const char* kPatch = R"({"Success":true,"PatchData":{
+  "ID":1001,"Title":"Test Game","ConsoleID":2,
+  "RichPresencePatch":"Display:\nPlaying",
+  "Achievements":[
+    {"ID":11,"MemAddr":"0xH0010=1","Title":"First","Description":"d1","Points":5,"BadgeName":"00123","Flags":3},
+    {"ID":12,"MemAddr":"0xH0011=2","Title":"Second","Description":"d2","Points":10,"BadgeName":"00124","Flags":5},
+    {"ID":13,"MemAddr":"0xH0012=3","Title":"Dropped","Description":"d3","Points":1,"BadgeName":"1","Flags":7},
+    {"ID":"14","MemAddr":"0xH0013=3","Title":"Quoted id","Description":"d4","Points":1,"BadgeName":"2","Flags":3}
+  ],
+  "Leaderboards":[
+    {"ID":21,"Mem":"STA:0xH00=1::CAN:0xH00=2::SUB:0xH00=3::VAL:0xH01","Format":"SCORE","Title":"Best","Description":"lb"},
+    {"Mem":"STA:1=1::CAN:0=1::SUB:0=1::VAL:1","Title":"No id","Description":"dropped"}
+  ]}})";
+
+TEST(CheevosJson, PatchDataFillsTheListsByFlags) {
+  cheevos_patchdata_t p;
+  ASSERT_EQ(cheevos_json_parse_patchdata(kPatch, &p), 0);
+  EXPECT_EQ(p.game_id, 1001u);
+  EXPECT_EQ(p.console_id, 2u);
+  EXPECT_STREQ(p.title, "Test Game");
+  EXPECT_STREQ(p.richpresence_script, "Display:\nPlaying");
+  ASSERT_EQ(p.core_count, 2u);
+  EXPECT_EQ(p.core[0].id, 11u);
+  EXPECT_STREQ(p.core[0].memaddr, "0xH0010=1");
+  EXPECT_STREQ(p.core[0].badge, "00123");
+  EXPECT_EQ(p.core[0].points, 5u);
+  EXPECT_EQ(p.core[1].id, 0u);  // the id written as a string is ignored
+  EXPECT_STREQ(p.core[1].title, "Quoted id");
+  ASSERT_EQ(p.unofficial_count, 1u);
+  EXPECT_EQ(p.unofficial[0].id, 12u);
+  ASSERT_EQ(p.leaderboard_count, 1u);
+  EXPECT_EQ(p.leaderboards[0].id, 21u);
+  EXPECT_STREQ(p.leaderboards[0].title, "Best");
+  EXPECT_NE(p.leaderboards[0].format, 0);  // SCORE, not the plain value format
+  cheevos_free_patchdata(&p);
+  EXPECT_EQ(p.core, nullptr);
+  EXPECT_EQ(p.core_count, 0u);
+}
+
+TEST(CheevosJson, BrokenPatchDocumentsFail) {
+  const char* cases[] = {
+    R"({"Success":false,"Error":"Unknown game","PatchData":{"ID":1,"Achievements":[]}})",
+    R"({"Achievements":[{"ID":1,"Flags":3,"Title":"t","Description":"d","BadgeName":"b"}]})",
+    R"({"Leaderboards":[{"ID":5,"Title":"t","Mem":"x"}]})",
+    R"({"Achievements":[)",
+    "not json",
+  };
+  for (const char* json : cases) {
+    cheevos_patchdata_t p;
+    EXPECT_EQ(cheevos_json_parse_patchdata(json, &p), -1) << json;
+    EXPECT_EQ(p.core, nullptr) << json;
+    EXPECT_EQ(p.title, nullptr) << json;
+  }
+}
+
+TEST(CheevosJson, UnlockListsTakeNumbersDirectlyInArrays) {
+  std::vector<uint32_t> ids;
+  auto collect = [](uint32_t id, void* ud) { static_cast<std::vector<uint32_t>*>(ud)->push_back(id); };
+  EXPECT_TRUE(cheevos_json_parse_unlocks(
+      R"({"Success":true,"UserUnlocks":[11,12,{"x":[7],"y":8},30],"Other":[40]})", collect, &ids));
+  // After the object inside the first array, its later numbers are no longer direct members.
+  EXPECT_EQ(ids, (std::vector<uint32_t>{11, 12, 7, 40}));
+  ids.clear();
+  EXPECT_FALSE(cheevos_json_parse_unlocks("garbage", collect, &ids));
+  EXPECT_TRUE(ids.empty());
+}
+
+TEST(CheevosRequest, EncodingAndItsLimits) {
+  char out[32];
+  EXPECT_EQ(ach_url_encode(out, sizeof(out), "a b&c"), 0);
+  EXPECT_STREQ(out, "a+b%26c");
+  EXPECT_EQ(ach_url_encode(out, sizeof(out), "~-._Az09\xe9/"), 0);
+  EXPECT_STREQ(out, "~-._Az09%e9%2f");
+  EXPECT_EQ(ach_url_encode(out, 4, "abc"), 0);
+  EXPECT_EQ(ach_url_encode(out, 4, "abcd"), -1);
+  EXPECT_EQ(ach_url_encode(out, 4, "a&"), -1);  // an escape needs four bytes of room
+}
+
+TEST(CheevosRequest, SecretsGoInTheBodyOnly) {
+  const char* base = "https://svc.example/";
+  cheevos_http_request_t r;
+  ASSERT_EQ(ach_url_login_with_password(&r, base, "user one", "p@ss word"), 0);
+  EXPECT_STREQ(r.url, "https://svc.example/dorequest.php?r=login&u=user+one");
+  EXPECT_STREQ(r.body, "p=p%40ss+word");
+  ASSERT_EQ(ach_url_login_with_token(&r, base, "u", "TOKEN123"), 0);
+  EXPECT_STREQ(r.url, "https://svc.example/dorequest.php?r=login&u=u");
+  EXPECT_STREQ(r.body, "t=TOKEN123");
+
+  ASSERT_EQ(ach_url_gameid(&r, base, "0123456789abcdef0123456789abcdef"), 0);
+  EXPECT_STREQ(r.url, "https://svc.example/dorequest.php?r=gameid&m=0123456789abcdef0123456789abcdef");
+  EXPECT_STREQ(r.body, "");
+
+  const std::string hash(32, 'a');
+  auto check = [&](int rc, const char* query) {
+    EXPECT_EQ(rc, 0) << query;
+    EXPECT_EQ(r.url, std::string(base) + "dorequest.php?" + query);
+    EXPECT_STREQ(r.body, "t=TOK");
+  };
+  check(ach_url_patch(&r, base, "u", "TOK", 77), "r=patch&u=u&g=77");
+  check(ach_url_get_unlock_list(&r, base, "u", "TOK", 77, true), "r=unlocks&u=u&g=77&h=1");
+  check(ach_url_post_activity(&r, base, "u", "TOK", 77), "r=postactivity&u=u&a=3&m=77");
+  check(ach_url_award_achievement(&r, base, "u", "TOK", 11, true, hash.c_str()),
+        ("r=awardachievement&u=u&a=11&h=1&m=" + hash).c_str());
+  check(ach_url_award_achievement(&r, base, "u", "TOK", 11, false, "N/A"), "r=awardachievement&u=u&a=11&h=0");
+  // v is the MD5 of "5abc100".
+  check(ach_url_submit_lboard(&r, base, "abc", "TOK", 5, 100),
+        "r=submitlbentry&u=abc&i=5&s=100&v=65ccc17a66946203b9c385e915c922d8");
+  check(ach_url_submit_lboard(&r, base, "abc", "TOK", 5, -3),
+        "r=submitlbentry&u=abc&i=5&s=-3&v=50fb7edcc83707fe5c74e8725e1944a5");
+}
+
+TEST(CheevosRequest, PingCarriesTokenAndRichPresenceInItsBody) {
+  cheevos_http_request_t r;
+  ASSERT_EQ(ach_url_ping(&r, "https://s/", "u", "TOK", 9, "Playing Test & more"), 0);
+  EXPECT_STREQ(r.url, "https://s/dorequest.php?r=ping&u=u&g=9");
+  EXPECT_STREQ(r.body, "t=TOK&m=Playing+Test+%26+more");
+  ASSERT_EQ(ach_url_ping(&r, "https://s/", "u", "TOK", 9, ""), 0);
+  EXPECT_STREQ(r.body, "t=TOK");
+}
+
+TEST(CheevosRequest, OverlongValuesFailAndEmptyTheRequest) {
+  cheevos_http_request_t r;
+  std::string user(64, 'x');  // 64 characters do not fit a 64-byte buffer with its terminator
+  EXPECT_EQ(ach_url_patch(&r, "https://s/", user.c_str(), "TOK", 1), -1);
+  EXPECT_STREQ(r.url, "");
+  EXPECT_STREQ(r.body, "");
+  std::string escapes(22, '&');  // 66 encoded characters
+  EXPECT_EQ(ach_url_login_with_token(&r, "https://s/", escapes.c_str(), "TOK"), -1);
+  std::string base(230, 'b');
+  EXPECT_EQ(ach_url_award_achievement(&r, base.c_str(), "user", "TOK", 1, false, ""), -1);
+  EXPECT_EQ(ach_url_ping(&r, "https://s/", "u", std::string(600, '&').c_str(), 1, "x"), -1);
+  EXPECT_STREQ(r.body, "");
+}
+
+TEST(CheevosRequest, SecretsNeedHttpsExceptOnLoopback) {
+  struct Case { const char* base; bool allowed; };
+  const Case cases[] = {
+    {"https://svc.example/", true}, {"HTTPS://svc.example/", true},
+    {"http://127.0.0.1:8080/", true}, {"http://localhost/", true}, {"http://[::1]:9/", true},
+    {"http://svc.example/", false}, {"http://127.0.0.1.evil.example/", false},
+    {"http://localhost.evil.example/", false}, {"ftp://svc/", false}, {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cheevos_endpoint_allows_secret(c.base), c.allowed) << c.base;
+}
+
+}  // namespace

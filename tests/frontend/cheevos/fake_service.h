@@ -1,0 +1,105 @@
+// A fake achievements service on loopback, run by python3 as a child of the test.
+#pragma once
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// It records every request (method, path, body); identifies the content whose file it is given;
+// accepts the password "hunter2 secret" and then the token TOKEN777; serves the patch file, an
+// unlock list and badge images; and answers the first award with a 500.
+
+static const char* const kFakeService = R"py(
+import hashlib, http.server, sys, urllib.parse
+log = open(sys.argv[1], "a", buffering=1)
+known = hashlib.md5(open(sys.argv[2], "rb").read()).hexdigest() if len(sys.argv) > 2 else ""
+patch = open(sys.argv[3], "rb").read() if len(sys.argv) > 3 else b"{}"
+awards = [0]
+class H(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *a): pass
+    def answer(self, code, body):
+        self.send_response(code)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def do_POST(self):
+        n = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(n).decode()
+        log.write("POST %s %s\n" % (self.path, body))
+        q = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
+        form = urllib.parse.parse_qs(body)
+        r = q.get("r", [""])[0]
+        if r == "awardachievement":
+            awards[0] += 1
+            if awards[0] == 1:
+                return self.answer(500, b"oops")
+        if r == "login":
+            if form.get("p") == ["hunter2 secret"]:
+                return self.answer(200, b'{"Success":true,"Token":"TOKEN777"}')
+            return self.answer(200, b'{"Success":false,"Error":"Invalid password"}')
+        if form.get("t") != ["TOKEN777"] and r != "awardachievement":
+            return self.answer(200, b'{"Success":false,"Error":"Bad token"}')
+        if r == "patch":
+            return self.answer(200, patch)
+        if r == "unlocks":
+            return self.answer(200, b'{"Success":true,"UserUnlocks":[14]}' if q.get("h") == ["0"] else b'{"Success":true,"UserUnlocks":[]}')
+        self.answer(200, b'{"Success":true}')
+    def do_GET(self):
+        log.write("GET %s\n" % self.path)
+        if self.path.startswith("/Badge/"):
+            return self.answer(200, ("PNG:" + self.path[7:]).encode())
+        q = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
+        if q.get("r") == ["gameid"]:
+            gid = b"77" if q.get("m") == [known] else b"0"
+            return self.answer(200, b'{"Success":true,"GameID":' + gid + b'}')
+        self.answer(200, b'{"Success":true}')
+s = http.server.HTTPServer(("127.0.0.1", 0), H)
+print(s.server_address[1], flush=True)
+s.serve_forever()
+)py";
+
+struct FakeService {
+  pid_t pid = -1;
+  int port = 0;
+  std::string log_path;
+  explicit FakeService(const std::string& rom = "", const std::string& patch = "") {
+    const char* h = getenv("QV_TEST_HOME");
+    std::string home = h ? h : "/tmp";
+    std::string script = home + "/fake_service.py";
+    log_path = home + "/fake_service.log";
+    std::ofstream(script) << kFakeService;
+    std::ofstream(log_path, std::ios::trunc).close();
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      if (rom.empty())
+        execlp("python3", "python3", script.c_str(), log_path.c_str(), (char*)nullptr);
+      else
+        execlp("python3", "python3", script.c_str(), log_path.c_str(), rom.c_str(), patch.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    FILE* f = fdopen(fds[0], "r");
+    if (f && fscanf(f, "%d", &port) != 1) port = 0;
+    if (f) fclose(f);
+  }
+  ~FakeService() {
+    if (pid > 0) kill(pid, SIGTERM);
+  }
+  std::vector<std::string> requests() const {
+    std::ifstream in(log_path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+};
+

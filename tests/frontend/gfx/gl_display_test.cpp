@@ -1,0 +1,131 @@
+// The gl display record drawing in a headless GL context: a quad lands where its top-left
+// coordinates say, a scissor rectangle clips what is drawn and a nine-slice box shows the
+// texture's corners, edges and centre in their places.
+#include <gtest/gtest.h>
+
+#include "support/inprocess_host.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <formats/image.h>
+
+#include "gfx/video_driver.h"
+#include "menu/menu_display.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/runloop.h"
+
+namespace
+{
+
+const unsigned W = 192, H = 128;
+
+class GlDisplay : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const char *h = std::getenv("QV_TEST_HOME");
+        dir = std::string(h ? h : "/tmp") + "/gldisp_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                            "video_scale = \"2.000000\"\nvideo_smooth = \"false\"\n"
+                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n";
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+        started = true;
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+        display = display_state_get();
+        ASSERT_TRUE(display_driver_find(display));
+        ASSERT_STREQ(display->driver->ident, "gl");
+        ASSERT_EQ(display_white_texture(), 0u);
+        display_white_texture_init();
+        ASSERT_NE(display_white_texture(), 0u);
+        userdata = frontend_state_get_ptr()->video_data;
+        glViewport(0, 0, W, H);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    void TearDown() override
+    {
+        // The white texture belongs to this context: it goes before the context does.
+        display_white_texture_free();
+        if (started)
+            frontend_exit();
+    }
+
+    // The pixel at (x, y) counted from the top-left, as 0xRRGGBB.
+    uint32_t pixel(unsigned x, unsigned y)
+    {
+        uint8_t px[4] = {};
+        glReadPixels((GLint)x, (GLint)(H - 1 - y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return (uint32_t)px[0] << 16 | (uint32_t)px[1] << 8 | px[2];
+    }
+
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    bool started = false;
+    display_state_t *display = nullptr;
+    void *userdata = nullptr;
+};
+
+const float red[16] = {1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1};
+const float white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+} // namespace
+
+TEST_F(GlDisplay, QuadLandsAtItsTopLeftRectangle)
+{
+    display_draw_quad(display, userdata, W, H, 10, 20, 30, 40, W, H, red);
+    glFinish();
+    EXPECT_EQ(pixel(10, 20), 0xFF0000u);
+    EXPECT_EQ(pixel(39, 59), 0xFF0000u);
+    EXPECT_EQ(pixel(9, 20), 0u);
+    EXPECT_EQ(pixel(40, 59), 0u);
+    EXPECT_EQ(pixel(10, 19), 0u);
+    EXPECT_EQ(pixel(10, 60), 0u);
+}
+
+TEST_F(GlDisplay, ScissorClipsToTheClippedRectangle)
+{
+    // Starting left of the screen: clipped to x 0, 40 wide.
+    display_scissor_begin(display, userdata, W, H, -10, 8, 50, 30);
+    display_draw_quad(display, userdata, W, H, 0, 0, W, H, W, H, white);
+    display->driver->scissor_end(userdata, W, H);
+    glFinish();
+    EXPECT_EQ(pixel(0, 8), 0xFFFFFFu);
+    EXPECT_EQ(pixel(39, 37), 0xFFFFFFu);
+    EXPECT_EQ(pixel(40, 20), 0u);
+    EXPECT_EQ(pixel(20, 7), 0u);
+    EXPECT_EQ(pixel(20, 38), 0u);
+}
+
+TEST_F(GlDisplay, NineSliceShowsCornersEdgesAndCentre)
+{
+    // A 3 x 3 texture: red corners, green edges, a blue centre; 1-pixel borders scaled to 10.
+    const uint32_t R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu;
+    uint32_t pixels[9] = {R, G, R, G, B, G, R, G, R};
+    texture_image img = {pixels, 3, 3, false};
+    uintptr_t tex = 0;
+    ASSERT_TRUE(video_driver_texture_load(&img, 1, &tex));
+    // 30 x 30 at (50, 60): the top row lies above the line y, so the box spans y 50..80.
+    display_draw_texture_slice(display, userdata, W, H, 50, 60, 3, 3, 30, 30, W, H, nullptr, 1, 10.0f, tex);
+    glFinish();
+    EXPECT_EQ(pixel(55, 55), 0xFF0000u); // top-left corner
+    EXPECT_EQ(pixel(65, 55), 0x00FF00u); // top edge
+    EXPECT_EQ(pixel(75, 55), 0xFF0000u); // top-right corner
+    EXPECT_EQ(pixel(55, 65), 0x00FF00u); // left edge
+    EXPECT_EQ(pixel(65, 65), 0x0000FFu); // centre
+    EXPECT_EQ(pixel(75, 75), 0xFF0000u); // bottom-right corner
+    EXPECT_EQ(pixel(65, 49), 0u);
+    EXPECT_EQ(pixel(65, 80), 0u);
+    video_driver_texture_unload(&tex);
+}

@@ -1,0 +1,150 @@
+// The display layer: record choice, scale factor, scissor clipping, keyboard hit test and the
+// draws a quad and a nine-slice box hand to the back end.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "configuration/configuration.h"
+#include "menu/menu_display.h"
+#include "quorvane/host_config.h"
+
+namespace
+{
+
+std::vector<display_draw_record> draws;
+std::vector<int> scissors;
+
+void rec_draw(display_draw_record *d, void *, unsigned, unsigned)
+{
+    draws.push_back(*d);
+}
+void rec_scissor(void *, unsigned, unsigned, int x, int y, unsigned w, unsigned h)
+{
+    scissors = {x, y, (int)w, (int)h};
+}
+const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const void *rec_mvp(void *)
+{
+    return identity;
+}
+
+const display_driver_interface recording = {
+    rec_draw, nullptr, nullptr, nullptr, rec_mvp, nullptr, nullptr, nullptr, GFX_VIDEO_DRIVER_GENERIC, "rec", false,
+    rec_scissor, nullptr,
+};
+
+} // namespace
+
+TEST(Display, WithoutAVideoDriverTheNullRecordIsChosen)
+{
+    display_state_t st = {};
+    EXPECT_TRUE(display_driver_find(&st));
+    EXPECT_STREQ(st.driver->ident, "null");
+    EXPECT_TRUE(display_driver_type_matches(GFX_VIDEO_DRIVER_OPENGL, "gl"));
+    EXPECT_FALSE(display_driver_type_matches(GFX_VIDEO_DRIVER_OPENGL, "vulkan"));
+    EXPECT_FALSE(display_driver_type_matches(GFX_VIDEO_DRIVER_DIRECT3D11, nullptr));
+}
+
+TEST(Display, ScaleFactorFromSizeDpiAndSettings)
+{
+    settings_t *s = host_settings();
+    float saved = s->floats.menu_scale_factor;
+    display_state_t st = {};
+    display_set_dpi_override(0.0f);
+    s->floats.menu_scale_factor = 1.0f;
+    EXPECT_NEAR(display_get_dpi_scale(&st, s, 1920, 1080), 1.0f, 1e-5);
+    s->floats.menu_scale_factor = 1.5f;
+    EXPECT_NEAR(display_get_dpi_scale(&st, s, 1920, 1080), 1.5f, 1e-5);
+    s->floats.menu_scale_factor = 0.0f;
+    EXPECT_EQ(display_get_dpi_scale(&st, s, 1920, 1080), 1.0f);
+
+    // A 10-inch diagonal at 200 DPI blends the size scale with the DPI scale.
+    s->floats.menu_scale_factor = 1.0f;
+    display_set_dpi_override(200.0f);
+    float w = 1600, h = 1200; // 2000 pixels diagonal
+    float base = 2000.0f / 2202.9071700822983f, t = 10.0f / 12.0f;
+    EXPECT_NEAR(display_get_dpi_scale(&st, s, (unsigned)w, (unsigned)h), (1 - t) * base + t * 200.0f / 96.0f, 1e-4);
+
+    // The zuviv driver keeps 408 scaled pixels within a third of the width.
+    display_set_dpi_override(0.0f);
+    st.menu_driver_kind = DISPLAY_MENU_DRIVER_ZUVIV;
+    EXPECT_NEAR(display_get_dpi_scale(&st, s, 1000, 2000), 1000 * 0.3333333f / 408.0f, 1e-4);
+    display_set_dpi_override(-1.0f);
+    s->floats.menu_scale_factor = saved;
+}
+
+TEST(Display, ScissorIsClippedToTheScreen)
+{
+    struct
+    {
+        int x, y;
+        unsigned w, h;
+        int ex, ey;
+        unsigned ew, eh;
+    } rows[] = {
+        {-10, 5, 50, 20, 0, 5, 40, 20},   {1290, 0, 50, 20, 0, 0, 0, 20}, {1270, 710, 50, 50, 1270, 710, 10, 10},
+        {-60, -5, 50, 20, 0, 0, 0, 15},   {0, 0, 1280, 720, 0, 0, 1280, 720},
+    };
+    for (auto &r : rows)
+    {
+        int x = r.x, y = r.y;
+        unsigned w = r.w, h = r.h;
+        display_scissor_clip(1280, 720, &x, &y, &w, &h);
+        EXPECT_EQ(x, r.ex);
+        EXPECT_EQ(y, r.ey);
+        EXPECT_EQ(w, r.ew) << r.x << "," << r.y;
+        EXPECT_EQ(h, r.eh) << r.x << "," << r.y;
+    }
+    display_state_t st = {};
+    st.driver = &recording;
+    display_scissor_begin(&st, nullptr, 1280, 720, -10, 5, 50, 20);
+    EXPECT_EQ(scissors, (std::vector<int>{0, 5, 40, 20}));
+}
+
+TEST(Display, KeyboardHitTest)
+{
+    // 1280 x 720: keys 72 x 72, the grid centred, the first row at y 360 + 108 - 72.
+    float x0 = 640 - 72 * 5.5f;
+    EXPECT_EQ(display_osk_ptr_at_pos(nullptr, (int)x0 + 36, 396 + 36, 1280, 720), 0);
+    EXPECT_EQ(display_osk_ptr_at_pos(nullptr, (int)x0 + 72 * 10 + 36, 396 + 72 + 36, 1280, 720), 21);
+    EXPECT_EQ(display_osk_ptr_at_pos(nullptr, (int)x0 + 72, 396 + 36, 1280, 720), -1); // a border
+    EXPECT_EQ(display_osk_ptr_at_pos(nullptr, 5, 5, 1280, 720), -1);
+}
+
+TEST(Display, QuadAndNineSliceDraws)
+{
+    display_state_t st = {};
+    st.driver = &recording;
+    float colour[16] = {};
+    draws.clear();
+    display_draw_quad(&st, nullptr, 1280, 720, 10, 20, 0, 30, 1280, 720, colour);
+    EXPECT_TRUE(draws.empty());
+    display_draw_quad(&st, nullptr, 1280, 720, 10, 20, 100, 30, 1280, 720, colour);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].x, 10.0f);
+    EXPECT_EQ(draws[0].y, 720.0f - 20 - 30); // from the bottom
+    EXPECT_EQ(draws[0].width, 100u);
+    EXPECT_EQ(draws[0].prim_type, GFX_DISPLAY_PRIM_TRIANGLESTRIP);
+
+    // A 64 x 64 texture with 16-pixel borders as a 200 x 100 box at (50, 300).
+    draws.clear();
+    display_draw_texture_slice(&st, nullptr, 1280, 720, 50, 300, 64, 64, 200, 100, 1280, 720, nullptr, 16, 1.0f, 5);
+    ASSERT_EQ(draws.size(), 9u);
+    const float widths[3] = {16, 168, 16}, heights[3] = {16, 68, 16};
+    float top = 300 - 16;
+    for (int row = 0; row < 3; row++)
+    {
+        float left = 50;
+        for (int col = 0; col < 3; col++)
+        {
+            const display_draw_record &d = draws[row * 3 + col];
+            EXPECT_EQ(d.x, left);
+            EXPECT_EQ(d.width, (unsigned)widths[col]);
+            EXPECT_EQ(d.height, (unsigned)heights[row]);
+            EXPECT_EQ(d.y, 720 - top - heights[row]);
+            EXPECT_EQ(d.texture, 5u);
+            left += widths[col];
+        }
+        top += heights[row];
+    }
+}
