@@ -302,6 +302,17 @@ const Program edges[] = {
     sc $t0, 0x4000($zero)
 1:  nop
 )"},
+    {"double_sum_rounded_once", R"(
+    lui $t0, 0x3FF0
+    dsll32 $t0, $t0, 0
+    lui $t1, 0x3CA0
+    ori $t1, $t1, 0x0200
+    dsll32 $t1, $t1, 0
+    dmtc1 $t0, $f0
+    dmtc1 $t1, $f2
+    add.d $f4, $f0, $f2
+    dmfc1 $s0, $f4
+)"},
     {"long_block_ending_in_a_branch", R"(
     li $v0, 0
     li $t0, 2
