@@ -1,5 +1,6 @@
-// Guest instructions per host second of the pure and the cached interpreter on CPU-bound loops,
-// and the ratio to the console's own rate (93.75 MHz, two Count cycles per instruction).
+// Guest instructions per host second of the pure and the cached interpreter and the recompiler on
+// CPU-bound loops, and the ratio to the console's own rate (93.75 MHz, two Count cycles per
+// instruction); the Mandelbrot test ROM from power-on to frame 240 on each.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -26,19 +27,21 @@ struct Loop
     uint64_t per_iteration;
 };
 
-// 1,048,576 iterations of integer arithmetic with a store, a load and a branch.
+// 16,777,216 iterations (enough that the engines' own start-up, the recompiler's translation cache
+// above all, is small beside the loop) of integer arithmetic with a store, a load and a branch.
+const uint64_t ITERATIONS = 1ull << 24;
 const Loop integer_loop = {
     "integer",
-    {0x3c080010, 0x3c048000, 0x34848000, 0x25290003, 0x01495026, 0x00095880, 0x016a6021, 0xac8c0000,
+    {0x3c080100, 0x3c048000, 0x34848000, 0x25290003, 0x01495026, 0x00095880, 0x016a6021, 0xac8c0000,
      0x8c8d0000, 0x01a97023, 0x01cc782b, 0x2508ffff, 0x1500fff6, 0x030fc021, 0x3c1bbff0, 0xaf600000},
     3 + 2,
     11,
 };
 
-// 1,048,576 iterations of single-precision arithmetic, a compare and a conversion.
+// As many iterations of single-precision arithmetic, a compare and a conversion.
 const Loop float_loop = {
     "float",
-    {0x3c080010, 0x3c093f80, 0x44890000, 0x3c0a3f00, 0x448a1000, 0x46020102, 0x46022180, 0x46003201,
+    {0x3c080100, 0x3c093f80, 0x44890000, 0x3c0a3f00, 0x448a1000, 0x46020102, 0x46022180, 0x46003201,
      0x4602403c, 0x46004286, 0x2508ffff, 0x1500fff9, 0x46003321, 0x3c1bbff0, 0xaf600000},
     5 + 2,
     8,
@@ -46,7 +49,7 @@ const Loop float_loop = {
 
 double run_once(const Loop& loop, unsigned mode)
 {
-    TestMachine m;
+    TestMachine m(mode == EMUMODE_DYNAREC);
     m.power_on(mode);
     for (size_t i = 0; i < loop.words.size(); ++i)
     {
@@ -60,7 +63,7 @@ double run_once(const Loop& loop, unsigned mode)
         std::fprintf(stderr, "loop did not finish\n");
         return 0;
     }
-    const double instructions = double(loop.setup + loop.per_iteration * 1048576ull);
+    const double instructions = double(loop.setup + loop.per_iteration * ITERATIONS);
     return instructions / std::chrono::duration<double>(t1 - t0).count();
 }
 
@@ -183,13 +186,12 @@ void bench_rom()
         rom.insert(rom.end(), buf, buf + n);
     }
     std::fclose(f);
-    // The picture is computed within the first emulated second; 60 frames measure that work.
-    for (const char* cpu : {"pure_interpreter", "cached_interpreter"})
+    for (const char* cpu : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
     {
         double best = 0;
         for (int rep = 0; rep < 3; ++rep)
         {
-            const double r = rom_ratio(cpu, rom, 60);
+            const double r = rom_ratio(cpu, rom, 240);
             best = r > best ? r : best;
         }
         std::printf("bench_r4300 Mandelbrot %-18s %.2f emulated seconds per host second\n", cpu, best);
@@ -203,7 +205,8 @@ int main()
     const double real_time = 93.75e6 / 2; // instructions per second at count per op 2
     for (const Loop* loop : {&integer_loop, &float_loop})
     {
-        for (unsigned mode : {unsigned(EMUMODE_PURE_INTERPRETER), unsigned(EMUMODE_INTERPRETER)})
+        for (unsigned mode :
+             {unsigned(EMUMODE_PURE_INTERPRETER), unsigned(EMUMODE_INTERPRETER), unsigned(EMUMODE_DYNAREC)})
         {
             double best = 0;
             for (int rep = 0; rep < 5; ++rep)
@@ -212,7 +215,10 @@ int main()
                 best = ips > best ? ips : best;
             }
             std::printf("bench_r4300 %-7s %-6s %8.1f M guest instructions/s  (%.2fx real time)\n", loop->name,
-                        mode == EMUMODE_PURE_INTERPRETER ? "pure" : "cached", best / 1e6, best / real_time);
+                        mode == EMUMODE_PURE_INTERPRETER ? "pure"
+                        : mode == EMUMODE_INTERPRETER    ? "cached"
+                                                         : "dynarec",
+                        best / 1e6, best / real_time);
         }
     }
     bench_rom();

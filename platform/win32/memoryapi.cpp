@@ -126,8 +126,23 @@ BOOL CreateCodeViews(LPVOID address, SIZE_T size, LPVOID *writable)
         SetLastError(win32_error_from_errno(err));
         return FALSE;
     }
-    // The range's contents move into the object before it replaces the range's pages.
-    memcpy(rw, address, size);
+    // The range's contents move into the object before it replaces the range's pages. The
+    // object reads as zeros where nothing is written, so pages of zeros are not copied (and the
+    // object allocates no memory for them).
+    const size_t page = page_size();
+    for (size_t off = 0; off < size; off += page)
+    {
+        const uint64_t *words = (const uint64_t *)((const char *)address + off);
+        size_t k = 0;
+        while (k < page / 8 && words[k] == 0)
+        {
+            ++k;
+        }
+        if (k < page / 8)
+        {
+            memcpy((char *)rw + off, words, page);
+        }
+    }
     void *rx = mmap(address, size, PROT_READ | PROT_EXEC, MAP_SHARED | MAP_FIXED, fd, 0);
     const int err = errno;
     close(fd);

@@ -185,11 +185,10 @@ TEST(BlockCompiler, OutputNearTheEndOfTheCacheWrapsToItsStart)
 TEST(BlockCompiler, BlocksItCannotCompileStopTheMachineCleanly)
 {
     Machine m;
-    // A conditional branch ends the block before it; one at the start is not compiled yet.
-    m.put(0x80001000u, {addiu(1, 1, 1), addiu(2, 2, 1), bne(1, 2, -3), 0});
+    // A conditional branch and its delay slot belong to the block; the block goes on after them.
+    m.put(0x80001000u, {addiu(1, 1, 1), addiu(2, 2, 1), bne(1, 2, -3), 0, j(0x80003000u), 0});
     ASSERT_EQ(new_recompile_block(0x80001000), COMPILE_OK);
-    EXPECT_EQ(slen, 2);
-    EXPECT_EQ(link_addr[linkcount - 1][1], 0x80001008u) << "the block falls through to the branch";
+    EXPECT_EQ(slen, 6);
     EXPECT_EQ(cpu().new_dynarec_hot_state.stop, 0);
 
     struct Case
@@ -199,7 +198,6 @@ TEST(BlockCompiler, BlocksItCannotCompileStopTheMachineCleanly)
         int result;
     } cases[] = {
         {"a TLB page without a mapping", 0x00400000u, COMPILE_NO_MAPPING},
-        {"a conditional branch first", 0x80001008u, COMPILE_STOPPED},
         {"the end of SP memory", 0xA4001000u, COMPILE_STOPPED},
     };
     for (const Case& c : cases)

@@ -33,7 +33,6 @@ uint8_t* const cache_rx = cache + 0x40000000;
 std::vector<uint32_t> compiled;
 uint32_t block_bytes = 8; // source length of the next stand-in block
 bool stop_on_compile = false;
-int stop_exit_marker;
 
 struct Machine
 {
@@ -98,11 +97,6 @@ extern "C" DR_ABI int new_recompile_block(int addr)
     ll_add(&jump_in[code_page_of(vaddr)], vaddr, code, copy, 0, vaddr, block_bytes);
     g_dr->cached_interp.invalid_code[vaddr >> 12] = 0;
     return 0;
-}
-
-extern "C" void dyna_stop_exit(void)
-{
-    stop_exit_marker = 1;
 }
 
 TEST(BlockLookup, CompilesOnceAndFindsTheBlockByHashAtTheAlignedAddress)

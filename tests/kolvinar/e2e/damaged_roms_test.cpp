@@ -160,7 +160,7 @@ TEST_F(DamagedRoms, QuorvaneAppEndsThirtyFramesOnEveryEngine)
             EXPECT_EQ(child.exit_code(), 0) << read_text(base + "_app.txt");
             const std::string log = read_text(base + ".log");
             const std::string started =
-                std::string("Starting R4300 emulator: ") + (engines[i] == "pure_interpreter" ? "Pure" : "Cached");
+                std::string("Starting R4300 emulator: ") + (engines[i] == "pure_interpreter" ? "Pure" : "Dynamic");
             EXPECT_NE(log.find(started), std::string::npos) << "the engine did not start:\n" << log;
         }
     }

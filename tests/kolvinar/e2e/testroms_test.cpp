@@ -1,5 +1,5 @@
-// The CPU test ROMs, run through kolvinar-run with both interpreters, must leave exactly the
-// picture of their reference PNGs on the VI.
+// The CPU test ROMs, run through kolvinar-run with both interpreters and the recompiler, must
+// leave exactly the picture of their reference PNGs on the VI.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -106,9 +106,32 @@ INSTANTIATE_TEST_SUITE_P(CpuTests, TestRom,
                                                               "CPUSLL", "CPUSW", "CPULW", "CP1ADD", "CP1MUL", "CP1CVT",
                                                               "HelloWorldCPU16BPP320X240",
                                                               "FrameBufferCPU32BPP640X480"),
-                                            ::testing::Values("pure", "cached")));
+                                            ::testing::Values("pure", "cached", "dynarec")));
 
-// The rest of the collection boots and runs with both interpreters. It stays out of the picture
+// The recompiler computes the Mandelbrot set's frame exactly as the pure interpreter does.
+TEST(KolvinarRun, RecompilerDrawsThePureInterpretersMandelbrotFrame)
+{
+    fs::path dir = testroms_dir();
+    if (dir.empty())
+    {
+        GTEST_SKIP() << "test ROM folder not found";
+    }
+    Image frames[2];
+    const char* cpus[2] = {"pure", "dynarec"};
+    for (int k = 0; k < 2; ++k)
+    {
+        fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / (std::string("Mandelbrot_") + cpus[k] + ".png");
+        std::string cmd = std::string(KOLVINAR_RUN) + " --frames 40 --cpu " + cpus[k] + " --png " + quoted(out) +
+                          " " + quoted(dir / "Mandelbrot32BPP320X240.N64") + " > /dev/null";
+        ASSERT_EQ(run(cmd), 0) << cmd;
+        ASSERT_TRUE(read_png(out.string(), &frames[k]));
+    }
+    ASSERT_EQ(frames[0].width, frames[1].width);
+    ASSERT_EQ(frames[0].height, frames[1].height);
+    EXPECT_TRUE(frames[0].rgb == frames[1].rgb) << "the frames differ";
+}
+
+// The rest of the collection boots and runs with both interpreters and the recompiler. It stays out of the picture
 // comparison for these reasons:
 // - FillRectangle, Cycle1TextureRectangle: the pictures are drawn by the RDP (the renderer's).
 // - COP0Register: the picture prints power-on leftovers of a real console (Index 0x3F, EntryLo0/1,
@@ -129,7 +152,7 @@ TEST(KolvinarRun, EveryTestRomBootsAndRuns)
     for (const char* name : {"COP0Register", "Mandelbrot32BPP320X240", "FillRectangle16BPP320X240",
                              "Cycle1TextureRectangle16BPPRGBA16B320X240"})
     {
-        for (const char* cpu : {"pure", "cached"})
+        for (const char* cpu : {"pure", "cached", "dynarec"})
         {
             std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " " +
                               quoted(dir / (std::string(name) + ".N64")) + " > /dev/null";

@@ -507,7 +507,7 @@ TEST_F(Core, TheGamesRoundingDirectionStaysInTheGame)
     std::vector<uint8_t> rom = read_rom("CPUADD.N64");
     damaged_roms::put_boot_code(rom, std::vector<uint32_t>(std::begin(damaged_roms::kRoundingLoop),
                                                            std::end(damaged_roms::kRoundingLoop)));
-    for (const char* engine : {"pure_interpreter", "cached_interpreter"})
+    for (const char* engine : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
     {
         vexa_unload_game();
         vexa_deinit();
@@ -530,6 +530,7 @@ TEST_F(Core, SelectingTheRecompilerSaysOnceWhichEngineRuns)
     frames_seen = 0;
     run(10);
     EXPECT_EQ(frames_seen, 10u);
-    EXPECT_EQ(logged("The dynamic recompiler is not part of this build: using the cached interpreter"), 1u);
-    EXPECT_EQ(g_dev.r4300.emumode, unsigned(EMUMODE_INTERPRETER));
+    EXPECT_EQ(logged("Starting R4300 emulator: Dynamic Recompiler"), 1u);
+    EXPECT_EQ(logged("The dynamic recompiler is not part of this build: using the cached interpreter"), 0u);
+    EXPECT_EQ(g_dev.r4300.emumode, unsigned(EMUMODE_DYNAREC));
 }

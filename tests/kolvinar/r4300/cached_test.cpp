@@ -192,7 +192,11 @@ far:
     b 9f
     nop
 9:
-)"));
+)"),
+                           // A jump in a delay slot is undefined: the recompiler takes the branch
+                           // and counts no cycle for the jump.
+                           RECOMPILER_UNCOMPARED);
     expect_same_state(r.pure_state, r.cached_state);
     EXPECT_EQ(r.pure_state.regs[16], 1);
+    EXPECT_EQ(r.dynarec_state.regs[16], 1);
 }

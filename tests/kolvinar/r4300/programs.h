@@ -62,12 +62,29 @@ struct Runs
 {
     std::unique_ptr<TestMachine> pure;
     std::unique_ptr<TestMachine> cached;
+    std::unique_ptr<TestMachine> dynarec;
     ArchState pure_state{};
     ArchState cached_state{};
+    ArchState dynarec_state{};
 };
 
-// Assembles and runs the image on both interpreters (count per op 2).
-Runs run_both(const std::string& image);
+// Assembles and runs the image on both interpreters (count per op 2), and on the recompiler, whose
+// final state must equal the pure interpreter's (checked here unless `recompiler` is
+// RECOMPILER_UNCOMPARED: for behaviour the recompiler times its own way, each caller says why).
+// The recompiler's machine is released at once.
+enum RecompilerCheck { RECOMPILER_SAME_STATE, RECOMPILER_UNCOMPARED };
+Runs run_both(const std::string& image, RecompilerCheck recompiler = RECOMPILER_SAME_STATE);
+
+// Assembles and runs the image on the pure interpreter and on the recompiler (count per op 2); the
+// recompiler's machine keeps the static processor record until the result is destroyed.
+struct RecompilerRuns
+{
+    std::unique_ptr<TestMachine> pure;
+    std::unique_ptr<TestMachine> dynarec;
+    ArchState pure_state{};
+    ArchState dynarec_state{};
+};
+RecompilerRuns run_on_recompiler(const std::string& image, uint32_t guard_delay = 20000000);
 
 // Every architectural field must agree between the two interpreters.
 void expect_same_state(const ArchState& a, const ArchState& b);

@@ -1,5 +1,6 @@
 #include "r4300_harness.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +118,22 @@ static void exit_write(void* opaque, uint32_t, uint32_t, uint32_t)
     *r4300_stop(m->r4300) = 1;
 }
 
+static void dma_write(void* opaque, uint32_t, uint32_t value, uint32_t)
+{
+    auto* m = static_cast<TestMachine*>(opaque);
+    const uint32_t dst = value & (RDRAM_MAX_SIZE - 64) & ~3u;
+    std::memcpy(word_at(m->block, dst), word_at(m->block, DMA_SOURCE_PHYS), 64);
+    invalidate_r4300_cached_code(m->r4300, 0x80000000u | dst, 64);
+    invalidate_r4300_cached_code(m->r4300, 0xA0000000u | dst, 64);
+}
+
+static void rom_read(void* opaque, uint32_t address, uint32_t* value)
+{
+    auto* m = static_cast<TestMachine*>(opaque);
+    const uint32_t offset = address - ROM_PHYS;
+    *value = (offset < ROM_TEST_BYTES) ? *mem_base_u32(m->mem->base, address & ~3u) : 0;
+}
+
 static void guard_event(void* opaque)
 {
     auto* m = static_cast<TestMachine*>(opaque);
@@ -133,9 +150,35 @@ static void log_sink(void* context, int level, const char* message)
     }
 }
 
-TestMachine::TestMachine()
+namespace
 {
-    r4300 = static_cast<r4300_core*>(std::calloc(1, sizeof(r4300_core)));
+
+alignas(4096) r4300_core static_record;
+bool static_record_taken = false;
+
+} // namespace
+
+TestMachine::TestMachine(bool use_static_cpu) : static_cpu(use_static_cpu)
+{
+    if (static_cpu)
+    {
+        // The last machine's record is left as it was; a fresh one starts from zero.
+        if (static_record_taken)
+        {
+            std::fprintf(stderr, "one machine with the static processor record at a time\n");
+            std::abort();
+        }
+        static_record_taken = true;
+        std::memset(static_cast<void*>(&static_record), 0, offsetof(r4300_core, extra_memory));
+        r4300 = &static_record;
+    }
+    else
+    {
+        // calloc hands out zeroed pages lazily; the record wants page alignment.
+        r4300_allocation = std::calloc(1, sizeof(r4300_core) + 4096);
+        r4300 = reinterpret_cast<r4300_core*>((reinterpret_cast<uintptr_t>(r4300_allocation) + 4095) &
+                                              ~uintptr_t(4095));
+    }
     mem = static_cast<memory*>(std::calloc(1, sizeof(memory)));
     block = static_cast<uint8_t*>(std::aligned_alloc(4096, (MB_MAX_SIZE + 4095) & ~size_t(4095)));
     std::memset(block, 0, RDRAM_MAX_SIZE);
@@ -151,7 +194,10 @@ TestMachine::TestMachine()
     }
     mem->handlers[0x0400] = mem_handler{this, sp_read, sp_write};
     mem->handlers[EXIT_PHYS >> 16] = mem_handler{this, read_open_bus, exit_write};
+    mem->handlers[DMA_PHYS >> 16] = mem_handler{this, read_open_bus, dma_write};
+    mem->handlers[ROM_PHYS >> 16] = mem_handler{this, rom_read, write_open_bus};
     mem->base = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(block) | 1);
+    std::memset(mem_base_u32(mem->base, ROM_PHYS), 0, ROM_TEST_BYTES);
     mi.r4300 = r4300;
     SetDebugCallback(log_sink, this);
 }
@@ -161,7 +207,14 @@ TestMachine::~TestMachine()
     SetDebugCallback(nullptr, nullptr);
     std::free(block);
     std::free(mem);
-    std::free(r4300);
+    if (static_cpu)
+    {
+        static_record_taken = false;
+    }
+    else
+    {
+        std::free(r4300_allocation);
+    }
 }
 
 void TestMachine::load(uint32_t phys, const std::vector<uint32_t>& words)

@@ -17,6 +17,15 @@ namespace r4300test
 // Physical page whose writes stop the processor; programs end with "sw $zero, 0($k1)" after
 // "lui $k1, 0xBFF0" (the EXIT macro of the program prelude).
 constexpr uint32_t EXIT_PHYS = 0x1FF00000;
+// Physical page of a copy device: a word written there is a physical RDRAM address to which the
+// device copies the 16 words at DMA_SOURCE_PHYS, reporting them as DMA does (both unmapped
+// aliases, through invalidate_r4300_cached_code).
+constexpr uint32_t DMA_PHYS = 0x1FF10000;
+constexpr uint32_t DMA_SOURCE_PHYS = 0x00030000;
+// The first 64 KiB of the cartridge ROM (zeros until a test writes them) read through their own
+// handler, as the cartridge does.
+constexpr uint32_t ROM_PHYS = 0x10000000;
+constexpr uint32_t ROM_TEST_BYTES = 0x10000;
 
 bool have_assembler();
 
@@ -26,12 +35,17 @@ std::vector<uint32_t> assemble(const std::string& source, uint32_t org, std::str
 
 struct TestMachine
 {
-    TestMachine();
+    // static_cpu: the processor record lies in the executable's own storage (one such machine at
+    // a time), as the recompiler needs: its translated code reaches the record and the routines
+    // it calls with 32-bit displacements.
+    explicit TestMachine(bool static_cpu = false);
     ~TestMachine();
     TestMachine(const TestMachine&) = delete;
     TestMachine& operator=(const TestMachine&) = delete;
 
     r4300_core* r4300 = nullptr;
+    bool static_cpu = false;
+    void* r4300_allocation = nullptr;
     memory* mem = nullptr;
     uint8_t* block = nullptr; // compact memory block
     mi_controller mi{};

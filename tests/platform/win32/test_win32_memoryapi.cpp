@@ -100,13 +100,18 @@ TEST(Win32Memory, BadRequestsFailWithTheLastError)
 TEST(Win32Memory, CodeViewsShareTheirBytesAndOnlyOneIsWritable)
 {
     Pages m;
+    const size_t page = m.size / 4;
     memcpy(m.p, "kept", 4);
+    // A page of zeros, then a page whose only data is its last byte.
+    m.p[3 * page - 1] = 0x5A;
     LPVOID rw = nullptr;
     ASSERT_TRUE(CreateCodeViews(m.p, m.size, &rw));
     ASSERT_NE(rw, nullptr);
     ASSERT_NE(rw, (LPVOID)m.p);
     uint8_t *w = (uint8_t *)rw;
     EXPECT_EQ(memcmp(w, "kept", 4), 0) << "the range's contents move into the views";
+    EXPECT_EQ(m.p[3 * page - 1], 0x5A) << "a page with data at its end moves too";
+    EXPECT_EQ(m.p[page + 100], 0) << "a page of zeros reads as zeros";
     // Generated code: mov eax, 42; ret, written through one view and run from the other.
     const uint8_t code[] = {0xB8, 0x2A, 0x00, 0x00, 0x00, 0xC3};
     memcpy(w + 64, code, sizeof(code));

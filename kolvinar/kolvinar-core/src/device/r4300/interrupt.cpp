@@ -523,7 +523,10 @@ void reset_hard_handler(void* opaque)
     if (r4300->emumode > EMUMODE_INTERPRETER)
     {
         new_dynarec_cleanup();
-        new_dynarec_init();
+        if (!new_dynarec_init(r4300))
+        {
+            hot->stop = 1;
+        }
     }
     generic_jump_to(r4300, r4300->cp0.last_addr);
 }

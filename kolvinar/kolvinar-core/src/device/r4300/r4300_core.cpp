@@ -70,10 +70,19 @@ void run_r4300(struct r4300_core* r4300)
         DebugMessage(KV64MSG_INFO, "Starting R4300 emulator: Dynamic Recompiler");
         r4300->emumode = EMUMODE_DYNAREC;
         init_blocks(&r4300->cached_interp);
-        new_dynarec_init();
-        new_dyna_start();
-        new_dynarec_cleanup();
-        free_blocks(&r4300->cached_interp);
+        if (new_dynarec_init(r4300))
+        {
+            new_dyna_start();
+            new_dynarec_cleanup();
+            free_blocks(&r4300->cached_interp);
+        }
+        else
+        {
+            free_blocks(&r4300->cached_interp);
+            DebugMessage(KV64MSG_WARNING, "Dynamic recompiler unusable here: using the cached interpreter");
+            r4300->emumode = EMUMODE_INTERPRETER;
+            cached_interp_start(r4300);
+        }
     }
 
     fesetround(host_rounding);

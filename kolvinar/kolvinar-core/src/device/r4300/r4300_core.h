@@ -78,6 +78,10 @@ struct r4300_core
     struct rdram* rdram;
 
     uint32_t randomize_interrupt;
+
+    /* The recompiler's translation cache: inside the record, so that translated code reaches the
+       state above and the routines it calls with 32-bit displacements. */
+    alignas(4096) uint8_t extra_memory[33554432];
 };
 
 void init_r4300(struct r4300_core* r4300, struct memory* mem, struct mi_controller* mi, struct rdram* rdram,
@@ -105,9 +109,10 @@ void invalidate_r4300_cached_code(struct r4300_core* r4300, uint32_t address, si
 void generic_jump_to(struct r4300_core* r4300, uint32_t address);
 void savestates_load_set_pc(struct r4300_core* r4300, uint32_t pc);
 
-/* The recompiler's entry points (see new_dynarec_entry.cpp). */
-void new_dynarec_init(void);
-void new_dyna_start(void);
+/* The recompiler's entry points (new_dynarec/). new_dynarec_init answers 0 when the translation
+   cache cannot be made executable or reached (the caller then runs the cached interpreter). */
+int new_dynarec_init(struct r4300_core* r4300);
+extern "C" void new_dyna_start(void);
 void new_dynarec_cleanup(void);
 void invalidate_cached_code_new_dynarec(struct r4300_core* r4300, uint32_t address, size_t size);
 

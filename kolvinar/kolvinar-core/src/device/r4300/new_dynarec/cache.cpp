@@ -73,10 +73,13 @@ void dynarec_reset_state(uint8_t* cache_rw, uint8_t* cache_rx)
     tlb_speed_hacks();
     hot->ram_offset = (intptr_t)((uintptr_t)rdram_words() - 0x80000000u);
 
-    hot->rounding_modes[0] = 0x33F;
-    hot->rounding_modes[1] = 0xF3F;
-    hot->rounding_modes[2] = 0xB3F;
-    hot->rounding_modes[3] = 0x73F;
+    /* x87 control words for FCR31's four rounding modes, at 53-bit precision: D-format results
+       are rounded once, as the FPU rounds them (64-bit precision rounded them twice); S results
+       are the same at either precision. */
+    hot->rounding_modes[0] = 0x23F;
+    hot->rounding_modes[1] = 0xE3F;
+    hot->rounding_modes[2] = 0xA3F;
+    hot->rounding_modes[3] = 0x63F;
 }
 
 void dynarec_release_lists(void)

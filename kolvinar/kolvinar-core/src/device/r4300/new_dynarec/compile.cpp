@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "device/r4300/new_dynarec/x64/assem_x64.h"
 #include "device/rdram/rdram.h"
 
@@ -349,6 +351,10 @@ void assemble(int i)
     case ITYPE_IMM: imm16_assemble(i, st); break;
     case ITYPE_JUMP_REG: rjump_assemble(i, st); break;
     case ITYPE_JUMP: ujump_assemble(i, st); break;
+    case ITYPE_BRANCH:
+    case ITYPE_BRANCH_REGIMM:
+    case ITYPE_BRANCH_FPU: cjump_assemble(i, st); break;
+    case ITYPE_SPAN: pagespan_assemble(i, st); break;
     case ITYPE_COP0: cop0_assemble(i, st); break;
     case ITYPE_COP1: cop1_assemble(i, st); break;
     case ITYPE_COP1_MEM: c1ls_assemble(i, st); break;
@@ -399,10 +405,93 @@ void fall_through_exit(void)
     emit_jmp(NULL);
 }
 
+/* The dirty-check stub and the clean entry of a block entered in a delay slot (registered with
+   the block's other entries once it fits). */
+uint8_t* ds_entry_stub;
+uint8_t* ds_entry_clean;
+
+/* A block entered in a delay slot: instruction 0 runs as the delay slot of the branch at the end
+   of the previous page, whose target arrives in rbp. Unless that target is the next instruction,
+   the block leaves for it after the slot. */
+void delay_slot_entry_prologue(void)
+{
+    struct new_dynarec_hot_state* h = dr_hot();
+    const struct regstat* r0 = &regs[0];
+    ds_entry_stub = out;
+    output_byte(0x48);
+    output_byte(0xB9);
+    output_w64(0); /* the jump_dirty entry, patched at registration */
+    emit_call((const void*)verify_code);
+    ds_entry_clean = out;
+    if (r0->regmap[HOST_CCREG] != PREG_CYCLES)
+    {
+        emit_storereg(PREG_CYCLES, HOST_CCREG);
+    }
+    if (r0->regmap[HOST_BTREG] != PREG_BTARGET)
+    {
+        emit_writeword_rip(HOST_BTREG, &h->branch_target);
+    }
+    load_regs(r0->regmap_entry, r0->regmap, r0->was32, rs1[0], rs2[0]);
+    address_generation(0, r0, r0->regmap_entry);
+    extra_loads(0);
+    ds_assemble(0, r0);
+    int bt_reg = get_reg(r0->regmap, PREG_BTARGET);
+    if (bt_reg < 0)
+    {
+        for (int hr : {0, 1, 2, 3, 5, 7})
+        {
+            if (r0->regmap[hr] < 0)
+            {
+                bt_reg = hr;
+                break;
+            }
+        }
+        if (bt_reg < 0)
+        {
+            compile_fatal("No register for the branch target of the delay slot at %x", start);
+        }
+        emit_readword_rip(&h->branch_target, bt_reg);
+    }
+    if (jump_vaddr_reg[bt_reg] == NULL)
+    {
+        compile_fatal("No jump routine for the branch target of the delay slot at %x", start);
+    }
+    if (r0->regmap[HOST_CCREG] != PREG_CYCLES)
+    {
+        emit_loadreg(PREG_CYCLES, HOST_CCREG);
+    }
+    emit_cmpimm(bt_reg, (int)(start + 4));
+    const intptr_t next = emit_jcc_site(CC_E);
+    /* The write-back analysis assumes instruction 1 follows: leaving here, every register the
+       slot holds goes home (constants first take their values). */
+    for (int hr = 0; hr < HOST_REGS; ++hr)
+    {
+        const int c = r0->regmap[hr];
+        if (hr != EXCLUDE_REG && hr != bt_reg && c > 0 && (c & 63) < PREG_STATUS && ((r0->isconst >> hr) & 1))
+        {
+            const uint64_t v = constmap[0][hr];
+            emit_movimm(c >= PREG_UPPER ? (uint32_t)(v >> 32) : (uint32_t)v, hr);
+        }
+    }
+    wb_dirtys(r0->regmap, r0->is32, 0xFF & ~(1u << bt_reg));
+    emit_jmp((const void*)jump_vaddr_reg[bt_reg]);
+    set_jump_target(next, (intptr_t)out);
+    /* Into instruction 1 as into a branch target inside the block. */
+    store_regs_bt(r0->regmap, r0->is32, r0->dirty, start + 4);
+    load_regs_bt(r0->regmap, r0->is32, r0->dirty, start + 4);
+}
+
 void assembly_walk(void)
 {
     uint64_t is32_pre = 0, dirty_pre = 0;
     int ds = 0;
+    if (block_entry_ds)
+    {
+        delay_slot_entry_prologue();
+        is32_pre = regs[0].is32;
+        dirty_pre = regs[0].dirty;
+        ds = 1;
+    }
     for (int i = 0; i < slen; ++i)
     {
         if (ds)
@@ -411,7 +500,9 @@ void assembly_walk(void)
             instr_addr[i] = NULL;
             continue;
         }
-        const int after_transfer = i >= 2 && is_unconditional_transfer(i - 2);
+        /* Instruction 1 of a block entered in a delay slot is reached from the prologue, which
+           has already brought the registers to its entry state. */
+        const int after_transfer = (i >= 2 && is_unconditional_transfer(i - 2)) || (block_entry_ds && i == 1);
         if (!after_transfer)
         {
             write_back_changes(i, is32_pre, dirty_pre);
@@ -523,6 +614,15 @@ int entry_count(void)
 void register_entries(void)
 {
     const uint32_t length = (uint32_t)slen * 4;
+    if (block_entry_ds)
+    {
+        const uint32_t vaddr = start + 1;
+        struct ll_entry* d = ll_add(&jump_dirty[dirty_page_of(vaddr)], vaddr, ds_entry_stub, copy, 0, start, length);
+        ++dirty_entry_count;
+        d->clean_addr = ds_entry_clean;
+        memcpy(ds_entry_stub + 2, &d, sizeof(d));
+        ll_add(&jump_in[code_page_of(vaddr)], vaddr, ds_entry_clean, copy, 0, start, length);
+    }
     for (int i = 0; i < slen; ++i)
     {
         if (!(bt[i] || i == 0) || instr_addr[i] == NULL)
@@ -661,21 +761,13 @@ uint8_t* link_known[MAX_LINKS];
 void compile_once(int max_len)
 {
     decode_block(max_len);
-    for (int i = 0; i < slen; ++i)
+    if (itype[slen - 1] == ITYPE_SPAN)
     {
-        if (is_conditional(itype[i]))
-        {
-            if (i == 0)
-            {
-                compile_fatal("Conditional branch at %x is not compiled yet", start);
-            }
-            /* The block ends before the branch, which starts a block of its own. */
-            decode_block(i);
-            break;
-        }
+        /* The branch can be restarted after an exception in it. */
+        bt[slen - 1] = 1;
     }
     unneeded_registers(0, slen - 1, 0);
-    allocate_block(0);
+    allocate_block(block_entry_ds);
     clean_registers(0, slen - 1, 1);
     provisional_r32();
     requirements_32bit();
@@ -692,22 +784,35 @@ void compile_once(int max_len)
     emit_link_stubs(link_stub_at, link_known);
     check_output((intptr_t)entry_count() * DIRTY_STUB_BYTES);
 
-    copy = (uint32_t*)malloc((size_t)slen * 4 + 4);
+    copy = (uint32_t*)dynarec_alloc((size_t)slen * 4 + 4);
     if (copy == NULL)
     {
         compile_fatal("Out of memory for the recompiler's source copies");
     }
-    resolve_links(link_stub_at, link_known);
-    register_entries();
-    memcpy(copy, source, (size_t)slen * 4);
-    copy[slen] = dirty_entry_count;
-    copy_size += (uint32_t)slen * 4 + 4;
-    if (dirty_entry_count == 0)
+    /* The copy is owned by the dirty entries registered so far, also when an entry cannot be
+       allocated and the machine stops. */
+    auto finish_copy = [] {
+        memcpy(copy, source, (size_t)slen * 4);
+        copy[slen] = dirty_entry_count;
+        copy_size += (uint32_t)slen * 4 + 4;
+        if (dirty_entry_count == 0)
+        {
+            free(copy);
+            copy_size -= (uint32_t)slen * 4 + 4;
+        }
+        copy = NULL;
+    };
+    try
     {
-        free(copy);
-        copy_size -= (uint32_t)slen * 4 + 4;
+        resolve_links(link_stub_at, link_known);
+        register_entries();
     }
-    copy = NULL;
+    catch (const compile_abort&)
+    {
+        finish_copy();
+        throw;
+    }
+    finish_copy();
 
     if (out > base_addr + (CACHE_SIZE - CACHE_MARGIN))
     {
@@ -724,15 +829,12 @@ extern "C" DR_ABI int new_recompile_block(int addr)
     const uint32_t vaddr = (uint32_t)addr;
     try
     {
-        if (vaddr & 1)
-        {
-            compile_fatal("A block entered in a delay slot at %x is not compiled yet", vaddr);
-        }
-        if (classify_start(vaddr) != COMPILE_OK)
+        if (classify_start(vaddr & ~3u) != COMPILE_OK)
         {
             return COMPILE_NO_MAPPING;
         }
-        block_entry_ds = 0;
+        /* Bit 0: the first instruction runs as the delay slot of a branch on the previous page. */
+        block_entry_ds = (int)(vaddr & 1);
         int max_len = MAXBLOCK;
         for (;;)
         {

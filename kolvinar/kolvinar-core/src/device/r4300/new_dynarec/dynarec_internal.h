@@ -208,6 +208,9 @@ extern struct ll_entry* hash_table[65536][2];
 extern uint32_t copy_size;
 extern int expirep;
 
+/* The allocator of list entries and source copies (a failure stops the machine cleanly). */
+extern void* (*dynarec_alloc)(size_t size);
+
 extern const uint32_t const_zero;
 extern const uint32_t const_one;
 
@@ -349,6 +352,8 @@ void fcomp_assemble(int i, const struct regstat* i_regs);
 void interp_assemble(int i, const struct regstat* i_regs);
 void syscall_assemble(int i, const struct regstat* i_regs);
 void ujump_assemble(int i, const struct regstat* i_regs);
+void cjump_assemble(int i, const struct regstat* i_regs);
+void pagespan_assemble(int i, const struct regstat* i_regs);
 void rjump_assemble(int i, const struct regstat* i_regs);
 void ds_assemble(int i, const struct regstat* i_regs);
 void ds_assemble_entry(int i);
@@ -392,6 +397,10 @@ void expire_cache(void);
 void protect_block_pages(void);
 void tlb_speed_hacks(void);
 void invalidate_all_pages(void);
+/* memory_map entry of TLB-mapped page p from the TLB's tables: RDRAM pages map onto RDRAM (writes
+   trap on read-only pages and pages that hold code), cartridge ROM pages read-only onto the ROM
+   image, anything else is unmapped (-1). */
+intptr_t tlb_map_entry(uint32_t p);
 uint32_t* block_source(uint32_t vaddr_start, uint32_t length);
 struct ll_entry* get_dirty(uint32_t vaddr, uint32_t flags);
 
@@ -448,7 +457,7 @@ extern "C"
 
     /* Bodies of the hand-written exits (see linkage_x64.S). */
     DR_ABI uint8_t* dynarec_first_block(void);
-    DR_ABI uint8_t* dynarec_cc_event(void);
+    DR_ABI uint8_t* dynarec_cc_event(int cycles);
     DR_ABI uint8_t* dynarec_do_interrupt(void);
     DR_ABI uint8_t* dynarec_jump_vaddr(uint32_t vaddr, int cycles);
     DR_ABI uint8_t* dynarec_exception(uint32_t epc, uint32_t cause, int cycles);

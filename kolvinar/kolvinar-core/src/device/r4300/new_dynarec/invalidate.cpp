@@ -115,6 +115,12 @@ int block_span(const struct ll_entry* e, uint32_t* first, uint32_t* last)
     {
         return 0;
     }
+    /* A block compiled from the cartridge ROM has no RDRAM pages. */
+    const uintptr_t offset = mapped_host(e->vaddr, m) - rdram_host();
+    if (offset >= ((uintptr_t)rdram_pages() << 12))
+    {
+        return 0;
+    }
     const uint32_t o = e->vaddr - (uint32_t)rdram_host() + (uint32_t)((uintptr_t)m << 2);
     *first = (e->start - e->vaddr + o) >> 12;
     *last = (end - e->vaddr + o) >> 12;
@@ -173,6 +179,36 @@ void unprotect_page(uint32_t block)
 }
 
 } // namespace
+
+intptr_t tlb_map_entry(uint32_t p)
+{
+    const uint32_t r = g_dr->cp0.tlb.LUT_r[p];
+    if (r == 0)
+    {
+        return -1;
+    }
+    const uint32_t phys = (r & 0xFFFFF000u) - 0x80000000u;
+    const intptr_t trap = (intptr_t)1 << 62;
+    if (phys < ((uintptr_t)rdram_pages() << 12))
+    {
+        intptr_t m = (intptr_t)(phys + rdram_host() - ((uintptr_t)p << 12)) >> 2;
+        if (g_dr->cp0.tlb.LUT_w[p] == 0 || invalid_code()[p] == 0)
+        {
+            m |= trap;
+        }
+        return m;
+    }
+    /* A page of the cartridge ROM maps onto the ROM image, read-only. */
+    if (phys >= 0x10000000u && phys < 0x10000000u + CART_ROM_MAX_SIZE)
+    {
+        const uint8_t* host = (const uint8_t*)mem_base_u32(g_dr->mem->base, phys);
+        if (host_in_guest_storage(host, 0x1000))
+        {
+            return ((intptr_t)((uintptr_t)host - ((uintptr_t)p << 12)) >> 2) | trap;
+        }
+    }
+    return -1;
+}
 
 extern "C" DR_ABI uint32_t verify_dirty(struct ll_entry* head)
 {
@@ -303,20 +339,7 @@ void invalidate_all_pages(void)
         {
             continue;
         }
-        const uint32_t r = g_dr->cp0.tlb.LUT_r[p];
-        if (r != 0 && (r >> 12) - 0x80000u < rdram_pages())
-        {
-            intptr_t m = (intptr_t)(((r & 0xFFFFF000u) - 0x80000000u) + rdram_host() - ((uintptr_t)p << 12)) >> 2;
-            if (g_dr->cp0.tlb.LUT_w[p] == 0 || invalid_code()[p] == 0)
-            {
-                m |= TRAP_BIT;
-            }
-            memory_map()[p] = m;
-        }
-        else
-        {
-            memory_map()[p] = -1;
-        }
+        memory_map()[p] = tlb_map_entry(p);
     }
     tlb_speed_hacks();
 }

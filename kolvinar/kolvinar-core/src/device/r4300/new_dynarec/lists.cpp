@@ -42,7 +42,7 @@ int dirty_page_of(uint32_t vaddr)
 struct ll_entry* ll_add(struct ll_entry** head, uint32_t vaddr, uint8_t* addr, uint32_t* copy, uint32_t reg32,
                         uint32_t start_addr, uint32_t length)
 {
-    struct ll_entry* e = (struct ll_entry*)malloc(sizeof(struct ll_entry));
+    struct ll_entry* e = (struct ll_entry*)dynarec_alloc(sizeof(struct ll_entry));
     if (e == NULL)
     {
         /* Nothing has been registered: the block is dropped and the machine stops. */

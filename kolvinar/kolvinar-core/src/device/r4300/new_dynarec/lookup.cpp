@@ -295,12 +295,27 @@ extern "C" DR_ABI uint8_t* get_addr_32(uint32_t vaddr, uint32_t flags)
 
 extern "C" DR_ABI uint8_t* dyna_linker(uint8_t* src, uint32_t vaddr)
 {
-    uint8_t* code = link_to(src, vaddr, 0);
+    uint8_t* code = NULL;
+    try
+    {
+        code = link_to(src, vaddr, 0);
+    }
+    catch (const compile_abort&)
+    {
+        /* The link record could not be kept: the machine has stopped. */
+    }
     return code != NULL ? code : (uint8_t*)dyna_stop_exit;
 }
 
 extern "C" DR_ABI uint8_t* dyna_linker_ds(uint8_t* src, uint32_t vaddr)
 {
-    uint8_t* code = link_to(src, vaddr, 1);
+    uint8_t* code = NULL;
+    try
+    {
+        code = link_to(src, vaddr, 1);
+    }
+    catch (const compile_abort&)
+    {
+    }
     return code != NULL ? code : (uint8_t*)dyna_stop_exit;
 }

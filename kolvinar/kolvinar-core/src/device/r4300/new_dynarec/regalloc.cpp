@@ -960,15 +960,25 @@ void multdiv_alloc(struct regstat* cur, int i)
 {
     clear_const(cur, rs1[i]);
     clear_const(cur, rs2[i]);
-    if (rs1[i] && rs2[i])
+    /* A divide with one register-0 operand is still computed (a zero divisor has its own
+       results), and so is every doubleword form (through the interpreter's routines); only a
+       32-bit multiply by register 0 or 0 / 0 is known at once. */
+    const int computed = (opcode2[i] & 0x3E) == 0x1A || (opcode2[i] & 4);
+    if ((rs1[i] && rs2[i]) || (computed && (rs1[i] || rs2[i])))
     {
         if (!(opcode2[i] & 4))
         {
             cur->u &= ~((1ull << PREG_HI) | (1ull << PREG_LO));
             alloc_x64_reg(cur, i, PREG_HI, 2);
             alloc_x64_reg(cur, i, PREG_LO, 0);
-            alloc_reg(cur, i, rs1[i]);
-            alloc_reg(cur, i, rs2[i]);
+            if (rs1[i])
+            {
+                alloc_reg(cur, i, rs1[i]);
+            }
+            if (rs2[i])
+            {
+                alloc_reg(cur, i, rs2[i]);
+            }
             set32(cur, PREG_HI, 1);
             set32(cur, PREG_LO, 1);
         }
@@ -983,8 +993,14 @@ void multdiv_alloc(struct regstat* cur, int i)
                 alloc_reg(cur, i, PREG_HI);
             }
             alloc_reg64(cur, i, PREG_LO);
-            alloc_reg64(cur, i, rs1[i]);
-            alloc_reg64(cur, i, rs2[i]);
+            if (rs1[i])
+            {
+                alloc_reg64(cur, i, rs1[i]);
+            }
+            if (rs2[i])
+            {
+                alloc_reg64(cur, i, rs2[i]);
+            }
             set32(cur, PREG_HI, 0);
             set32(cur, PREG_LO, 0);
         }

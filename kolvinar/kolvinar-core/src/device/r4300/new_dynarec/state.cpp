@@ -5,6 +5,7 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "api/callbacks.h"
 
@@ -72,6 +73,8 @@ struct ll_entry* jump_dirty[4096];
 struct ll_entry* hash_table[65536][2];
 uint32_t copy_size;
 int expirep;
+
+void* (*dynarec_alloc)(size_t size) = malloc;
 
 const uint32_t const_zero = 0;
 const uint32_t const_one = 1;

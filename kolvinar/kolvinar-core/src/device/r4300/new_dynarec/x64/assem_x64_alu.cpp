@@ -1096,14 +1096,25 @@ void multdiv_assemble_x64(int i, const struct regstat* i_regs)
     const void* rs_hi = (const char*)&h->rs + 4;
     const void* rt_lo = &h->rt;
     const void* rt_hi = (const char*)&h->rt + 4;
+    /* An operand the allocation could not keep in a register is read from its home. */
+    auto from_home = [&](int r, const void* lo, const void* hi) {
+        emit_readword_rip(&h->regs[r], HOST_TEMPREG);
+        emit_writeword_rip(HOST_TEMPREG, lo);
+        emit_readword_rip((const char*)&h->regs[r] + 4, HOST_TEMPREG);
+        emit_writeword_rip(HOST_TEMPREG, hi);
+    };
     if (a == 0)
     {
         emit_movimm_rip(0, rs_lo);
         emit_movimm_rip(0, rs_hi);
     }
+    else if (m1 < 0)
+    {
+        from_home(a, rs_lo, rs_hi);
+    }
     else
     {
-        emit_writeword_rip(need(m1, i), rs_lo);
+        emit_writeword_rip(m1, rs_lo);
         if (m1h >= 0)
         {
             emit_writeword_rip(m1h, rs_hi);
@@ -1119,9 +1130,13 @@ void multdiv_assemble_x64(int i, const struct regstat* i_regs)
         emit_movimm_rip(0, rt_lo);
         emit_movimm_rip(0, rt_hi);
     }
+    else if (m2 < 0)
+    {
+        from_home(b, rt_lo, rt_hi);
+    }
     else
     {
-        emit_writeword_rip(need(m2, i), rt_lo);
+        emit_writeword_rip(m2, rt_lo);
         if (m2h >= 0)
         {
             emit_writeword_rip(m2h, rt_hi);

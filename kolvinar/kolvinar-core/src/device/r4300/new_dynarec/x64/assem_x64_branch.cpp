@@ -136,6 +136,9 @@ void interp_assemble(int i, const struct regstat* i_regs)
 {
     const int8_t* map = i_regs->regmap;
     struct new_dynarec_hot_state* h = dr_hot();
+    /* The interpreter sees every register in memory: constants not yet in their registers first
+       take their values. */
+    load_all_consts(map, i_regs->is32, i_regs->dirty, i_regs->isconst, i);
     wb_dirtys(map, i_regs->is32, i_regs->dirty);
     save_regs(0);
     emit_movimm(source[i], ECX);

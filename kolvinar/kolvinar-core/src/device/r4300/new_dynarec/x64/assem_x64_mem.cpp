@@ -796,7 +796,9 @@ void loadlr_assemble_x64(int i, const struct regstat* i_regs)
     }
     if (c && !memtarget(A))
     {
-        inline_readstub(dword ? STUB_LOAD_DWORD : STUB_LOAD_WORD, i, A & ~mask, map, PREG_TEMP, ccadj[i], reglist);
+        /* As on the other path, a word is read through its own address (a fault reports it). */
+        inline_readstub(dword ? STUB_LOAD_DWORD : STUB_LOAD_WORD, i, dword ? A & ~mask : A, map, PREG_TEMP,
+                        ccadj[i], reglist);
     }
     else
     {

@@ -538,6 +538,12 @@ void wb_invalidate(const int8_t pre[], const int8_t entry[], uint64_t dirty, uin
         {
             store_with_upper(c, hr, ((is32 >> c) & 1) && !((uu >> c) & 1));
         }
+        else if (c == PREG_CYCLES)
+        {
+            /* The cycle counter leaves its register (another value takes rsi): it goes home, the
+               next branch reloads it. */
+            emit_storereg(PREG_CYCLES, hr);
+        }
     }
     /* Move what relocates, ordered so that no move overwrites a value still to be moved; a
        cycle is broken through r15. */

@@ -1,0 +1,617 @@
+// Programs run on the recompiler must leave exactly the state the pure interpreter leaves.
+#include "programs.h"
+
+#include "device/r4300/new_dynarec/dynarec_internal.h"
+
+namespace r4300test
+{
+namespace
+{
+
+struct Program
+{
+    const char* name;
+    const char* code;
+};
+
+const Program straight_line[] = {
+    {"alu_and_stores", R"(
+    lui $s0, 0x8000
+    lui $t0, 0x1234
+    ori $t0, $t0, 0x5678
+    addu $t1, $t0, $t0
+    subu $t2, $zero, $t0
+    sll $t3, $t0, 3
+    sra $t4, $t2, 5
+    sw $t1, 0x2000($s0)
+    sw $t2, 0x2004($s0)
+    lw $t5, 0x2000($s0)
+    sh $t3, 0x2008($s0)
+    sb $t4, 0x200B($s0)
+    lbu $t6, 0x2008($s0)
+    lh $t7, 0x200A($s0)
+)"},
+};
+
+// Each conditional branch form taken and not taken, with a delay slot that writes the operand.
+const Program branches[] = {
+    {"beq_bne", R"(
+    li $t0, 5
+    li $t1, 5
+    li $v0, 0
+    beq $t0, $t1, 1f
+    addiu $v0, $v0, 1
+    addiu $v0, $v0, 100
+1:  bne $t0, $t1, 2f
+    addiu $v0, $v0, 2
+    addiu $v0, $v0, 200
+2:  beq $t0, $zero, 3f
+    addiu $t0, $t0, 1
+    bne $t0, $zero, 3f
+    move $t0, $zero
+    addiu $v0, $v0, 300
+3:  addiu $v1, $t0, 7
+)"},
+    {"sign_tests", R"(
+    li $t0, -3
+    li $v0, 0
+    blez $t0, 1f
+    addiu $v0, $v0, 1
+    addiu $v0, $v0, 100
+1:  bgtz $t0, 2f
+    addiu $v0, $v0, 2
+    bltz $t0, 2f
+    addiu $v0, $v0, 4
+    addiu $v0, $v0, 400
+2:  bgez $t0, 3f
+    nop
+    bltzal $t0, 3f
+    addiu $v0, $v0, 8
+3:  bgezal $zero, 4f
+    addiu $v0, $v0, 16
+    addiu $v0, $v0, 1600
+4:  blez $zero, 5f
+    nop
+    addiu $v0, $v0, 3200
+5:  bgtz $zero, 6f
+    nop
+    addiu $v0, $v0, 32
+6:  move $s0, $ra
+)"},
+    {"likely_forms", R"(
+    li $t0, 1
+    li $v0, 0
+    beql $t0, $zero, 1f
+    addiu $v0, $v0, 1
+    bnel $t0, $zero, 1f
+    addiu $v0, $v0, 2
+    addiu $v0, $v0, 200
+1:  blezl $t0, 2f
+    addiu $v0, $v0, 4
+    bgtzl $t0, 2f
+    addiu $v0, $v0, 8
+    addiu $v0, $v0, 800
+2:  bltzl $t0, 3f
+    addiu $v0, $v0, 16
+    bgezl $t0, 3f
+    addiu $v0, $v0, 32
+3:  addiu $v1, $v0, 1
+)"},
+    {"loop_with_64bit_operands", R"(
+    li $t0, 1
+    dsll32 $t0, $t0, 0
+    move $t1, $t0
+    daddiu $t0, $t0, 5
+    li $v0, 0
+1:  daddiu $t1, $t1, 1
+    bne $t1, $t0, 1b
+    addiu $v0, $v0, 3
+    li $t2, 200
+2:  addiu $t2, $t2, -1
+    bgtz $t2, 2b
+    addu $v1, $v1, $t2
+)"},
+    {"loop_counts_down_from_64bit", R"(
+    lui $t0, 0x8000
+    dsll $t0, $t0, 1
+    dsrl $t0, $t0, 1
+    li $v0, 0
+    blez $t0, 1f
+    addiu $v0, $v0, 1
+    bltz $t0, 1f
+    addiu $v0, $v0, 2
+    addiu $v0, $v0, 4
+1:  li $t3, 50
+2:  bnel $t3, $zero, 2b
+    addiu $t3, $t3, -1
+    move $v1, $t3
+)"},
+};
+
+// Branches in the last word of a TLB page whose next virtual page maps elsewhere: the delay slot
+// starts the next page. Three entries map 0x00400000, 0x00402000 and 0x00404000 (even pages
+// contiguous with the image, odd pages at 0x20000, 0x30000 and 0x40000); the spanning words are
+// encoded by hand, as their offsets count in virtual addresses.
+const char* const spanning_tlb_pages = R"(
+    li $s1, 0
+    li $t3, 0
+    li $t4, 0x00400000
+    li $t5, 0x10
+    li $t6, 0x20
+1:  mtc0 $t4, $10
+    sll $t1, $t5, 6
+    ori $t1, $t1, 6
+    mtc0 $t1, $2
+    sll $t1, $t6, 6
+    ori $t1, $t1, 6
+    mtc0 $t1, $3
+    mtc0 $zero, $5
+    mtc0 $t3, $0
+    nop
+    tlbwi
+    addiu $t4, $t4, 0x2000
+    addiu $t5, $t5, 2
+    addiu $t6, $t6, 0x10
+    addiu $t3, $t3, 1
+    slti $at, $t3, 3
+    bnez $at, 1b
+    nop
+    li $t0, 0x00400FF8
+    li $t2, 3
+    jalr $t0
+    nop
+    li $t2, 0
+    jalr $t0
+    nop
+    li $t0, 0x00402FF8
+    li $t2, 3
+    jalr $t0
+    nop
+    li $t2, 0
+    jalr $t0
+    nop
+    li $t0, 0x00404FF8
+    jalr $t0
+    nop
+    b 9f
+    nop
+    .org 0x10FF8
+    addiu $s1, $s1, 1
+    .word 0x15400004
+    .org 0x12FF8
+    addiu $s1, $s1, 2
+    .word 0x55400004
+    .org 0x14FF8
+    addiu $s1, $s1, 3
+    .word 0x08101404
+    .org 0x20000
+    addiu $s1, $s1, 10
+    addiu $s1, $s1, 100
+    jr $ra
+    nop
+    addiu $s1, $s1, 1000
+    jr $ra
+    nop
+    .org 0x30000
+    addiu $s1, $s1, 20
+    addiu $s1, $s1, 200
+    jr $ra
+    nop
+    addiu $s1, $s1, 2000
+    jr $ra
+    nop
+    .org 0x40000
+    addiu $s1, $s1, 30
+    addiu $s1, $s1, 300
+    jr $ra
+    nop
+    addiu $s1, $s1, 3000
+    jr $ra
+    nop
+9:
+)";
+
+// Divides whose results the interpreter defines (never a host fault) and a block cut at its
+// length limit whose last instruction is a branch.
+const Program edges[] = {
+    {"divides", R"(
+    li $t0, 7
+    li $t1, -7
+    lui $t2, 0x8000
+    li $t3, -1
+    div $zero, $t0, $zero
+    mfhi $s0
+    mflo $s1
+    divu $zero, $t1, $zero
+    mfhi $s2
+    mflo $s3
+    div $zero, $t2, $t3
+    mfhi $s4
+    mflo $s5
+    div $zero, $zero, $t0
+    mfhi $s6
+    mflo $s7
+    div $zero, $t1, $t0
+    mfhi $a0
+    mflo $a1
+    ddiv $zero, $zero, $v1
+    mfhi $a2
+    mflo $a3
+    lui $v1, 0x7654
+    ddivu $zero, $v1, $zero
+    mfhi $t4
+    mflo $t5
+    dmult $zero, $gp
+    mfhi $t6
+    mflo $t7
+    dmultu $fp, $zero
+    mfhi $t8
+    mflo $t9
+)"},
+    {"loop_using_every_host_register", R"(
+    li $t0, 40
+    lui $a0, 0x8000
+    ori $a0, $a0, 0x8000
+1:  addiu $t1, $t1, 3
+    xor $t2, $t2, $t1
+    sll $t3, $t1, 2
+    addu $t4, $t3, $t2
+    sw $t4, 0($a0)
+    lw $t5, 0($a0)
+    subu $t6, $t5, $t1
+    sltu $t7, $t6, $t4
+    addiu $t0, $t0, -1
+    bnez $t0, 1b
+    addu $t8, $t8, $t7
+)"},
+    {"unaligned_loads_at_known_addresses", R"(
+    lui $s0, 0x8000
+    li $t0, 0x11223344
+    sw $t0, 0x2000($s0)
+    li $t0, 0x55667788
+    sw $t0, 0x2004($s0)
+    lwl $t1, 0x2001($s0)
+    lwr $t1, 0x2004($s0)
+    lwl $t2, 0x2003($s0)
+    lwr $t2, 0x2006($s0)
+    li $t3, 0x81234567
+    lwl $t3, 0x2002($s0)
+)"},
+    {"reserved_opcode_at_a_loop_start", R"(
+    li $t0, 40
+    lui $a0, 0x8000
+    ori $a0, $a0, 0x2301
+1:  .word 0xcc782b25
+    xor $t2, $t2, $t1
+    sw $t2, 0($a0)
+    addiu $t0, $t0, -1
+    bnez $t0, 1b
+    nop
+)"},
+    {"ll_fault_on_an_unmapped_page", R"(
+    li $t0, 253
+    ll $s6, 0x7FFF($zero)
+)"},
+    {"scd_not_implemented", R"(
+    li $t0, 7
+    scd $gp, 2596($at)
+)"},
+    {"sc_without_a_link_in_a_delay_slot", R"(
+    li $t0, 253
+    beq $t0, $t0, 1f
+    sc $t0, 0x4000($zero)
+1:  nop
+)"},
+    {"double_sum_rounded_once", R"(
+    lui $t0, 0x3FF0
+    dsll32 $t0, $t0, 0
+    lui $t1, 0x3CA0
+    ori $t1, $t1, 0x0200
+    dsll32 $t1, $t1, 0
+    dmtc1 $t0, $f0
+    dmtc1 $t1, $f2
+    add.d $f4, $f0, $f2
+    dmfc1 $s0, $f4
+)"},
+    {"long_block_ending_in_a_branch", R"(
+    li $v0, 0
+    li $t0, 2
+1:
+    .rept 4094
+    addiu $v0, $v0, 1
+    .endr
+    addiu $t0, $t0, -1
+    bnez $t0, 1b
+    addiu $v1, $v1, 3
+)"},
+};
+
+class RecompilerPrograms : public ProgramTest, public ::testing::WithParamInterface<Program>
+{
+};
+
+TEST_P(RecompilerPrograms, LeaveThePureInterpretersState)
+{
+    RecompilerRuns r = run_on_recompiler(program(GetParam().code));
+    expect_same_state(r.pure_state, r.dynarec_state);
+}
+
+std::string program_name(const ::testing::TestParamInfo<Program>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(StraightLine, RecompilerPrograms, ::testing::ValuesIn(straight_line), program_name);
+INSTANTIATE_TEST_SUITE_P(Branches, RecompilerPrograms, ::testing::ValuesIn(branches), program_name);
+INSTANTIATE_TEST_SUITE_P(Edges, RecompilerPrograms, ::testing::ValuesIn(edges), program_name);
+
+TEST_F(ProgramTest, BranchesWhoseDelaySlotStartsTheNextTlbPage)
+{
+    const std::string image = "    .org 0x0\nEXIT\n    .org 0x180\n" + std::string(general_handler()) +
+                              "    .org 0x1000\nmain:\n" + spanning_tlb_pages + "\n    EXIT\n";
+    RecompilerRuns r = run_on_recompiler(image);
+    expect_same_state(r.pure_state, r.dynarec_state);
+    // bnez taken and not taken, bnel taken and not taken (slot skipped), j.
+    EXPECT_EQ(r.pure_state.regs[17], (1 + 10 + 1000) + (1 + 10 + 100) + (2 + 20 + 2000) + (2 + 200) + (3 + 30 + 3000));
+}
+
+// Stale code after a write: a copy in by DMA, a store of the same value, and a store to the
+// second page of a block that spans two pages.
+TEST_F(ProgramTest, RecompilerDropsCodeThatWasOverwritten)
+{
+    const Runs r = run_both(program(R"(
+    jal func
+    nop
+    move $s0, $v0
+    la $t0, func
+    lui $at, 0x1FFF
+    ori $at, $at, 0xFFFF
+    and $t0, $t0, $at
+    lui $k1, 0xBFF1
+    sw $t0, 0($k1)
+    jal func
+    nop
+    move $s1, $v0
+    la $t0, func
+    lw $t2, 0($t0)
+    sw $t2, 0($t0)
+    jal func
+    nop
+    move $s2, $v0
+    jal span
+    nop
+    move $s3, $v0
+    li $t0, 0x80005004
+    li $t2, 0x24420032
+    sw $t2, 0($t0)
+    jal span
+    nop
+    move $s4, $v0
+    b 9f
+    nop
+    .org 0x2000
+func:
+    addiu $v0, $zero, 1
+    jr $ra
+    nop
+    .org 0x4FF0
+span:
+    li $v0, 0
+    addiu $v0, $v0, 1
+    addiu $v0, $v0, 1
+    addiu $v0, $v0, 1
+    addiu $v0, $v0, 10
+    addiu $v0, $v0, 10
+    jr $ra
+    nop
+    .org 0x30000
+    addiu $v0, $zero, 5
+    jr $ra
+    nop
+9:
+)"));
+    for (const ArchState* s : {&r.pure_state, &r.dynarec_state})
+    {
+        SCOPED_TRACE(s == &r.pure_state ? "pure" : "recompiler");
+        EXPECT_EQ(s->regs[16], 1);
+        EXPECT_EQ(s->regs[17], 5) << "copied in by DMA";
+        EXPECT_EQ(s->regs[18], 5) << "the same value stored";
+        EXPECT_EQ(s->regs[19], 23);
+        EXPECT_EQ(s->regs[20], 63) << "the second page of the block written";
+    }
+}
+
+// More than the cache's 32 MiB of distinct code: a function of 500 stores, rewritten and called
+// on every round, is compiled again each time (some 50 KiB of output), so the output wraps four
+// times and every expiry phase runs (under the sanitizers, this is the test of the cache's
+// bookkeeping at its limits).
+TEST_F(ProgramTest, RecompilerWrapsItsCacheAndExpiresOldBlocks)
+{
+    const RecompilerRuns r = run_on_recompiler(program(R"(
+    li $s0, 0
+    li $s1, 2000
+    la $s2, func
+    lui $s3, 0x2442
+    li $s4, 0x80008000
+1:  andi $t0, $s1, 0x7FFF
+    or $t0, $t0, $s3
+    sw $t0, 0($s2)
+    sw $t0, 4($s2)
+    jal func
+    addiu $s1, $s1, -1
+    bnez $s1, 1b
+    addu $s0, $s0, $v0
+    b 9f
+    nop
+    .org 0x2000
+func:
+    addiu $v0, $v0, 0
+    addiu $v0, $v0, 0
+    .rept 500
+    sw $v0, 0x100($s4)
+    .endr
+    jr $ra
+    nop
+9:
+)"),
+                                               400000000);
+    expect_same_state(r.pure_state, r.dynarec_state);
+    EXPECT_NE(r.pure_state.regs[16], 0);
+}
+
+// A TLB page mapped onto the cartridge ROM: data read from it and code run from it.
+TEST_F(ProgramTest, TlbPagesOnTheCartridgeRomAreReadAndRun)
+{
+    std::string log;
+    const std::vector<uint32_t> words = assemble(program(R"(
+    li $t0, 0x00600000
+    mtc0 $t0, $10
+    li $t1, (0x10000 << 6) | 2
+    mtc0 $t1, $2
+    li $t1, (0x10001 << 6) | 2
+    mtc0 $t1, $3
+    mtc0 $zero, $5
+    mtc0 $zero, $0
+    nop
+    tlbwi
+    nop
+    lw $s0, 0x10($t0)
+    lw $s1, 0x1000($t0)
+    jalr $t0
+    nop
+    move $s2, $v0
+)"),
+                                                 0x80000000, &log);
+    ASSERT_FALSE(words.empty()) << log;
+    ArchState states[2];
+    const unsigned modes[2] = {EMUMODE_PURE_INTERPRETER, EMUMODE_DYNAREC};
+    for (int k = 0; k < 2; ++k)
+    {
+        TestMachine m(modes[k] == EMUMODE_DYNAREC);
+        m.load(0, words);
+        m.power_on(modes[k]);
+        m.write_word(ROM_PHYS, 0x2402004D);     // addiu v0, zero, 77
+        m.write_word(ROM_PHYS + 4, 0x03E00008); // jr ra
+        m.write_word(ROM_PHYS + 8, 0);
+        m.write_word(ROM_PHYS + 0x10, 0x12345678);
+        m.write_word(ROM_PHYS + 0x1000, 0x9ABCDEF0);
+        m.run_prepared(modes[k]);
+        EXPECT_FALSE(m.guard_hit);
+        EXPECT_TRUE(m.errors.empty()) << m.errors.front();
+        if (modes[k] == EMUMODE_PURE_INTERPRETER)
+        {
+            cp0_update_count(m.r4300);
+        }
+        states[k] = capture(m);
+    }
+    EXPECT_EQ(states[0].regs[16], 0x12345678);
+    EXPECT_EQ(states[0].regs[18], 77);
+    expect_same_state(states[0], states[1]);
+}
+
+// A jump to an address with bit 1 set runs the code at the aligned address, as the interpreters
+// fetch it (the interpreters keep bit 1 in their program counter and in later link values, so
+// only the work done is compared).
+TEST_F(ProgramTest, RecompilerRunsAJumpTargetWithBit1AtTheAlignedAddress)
+{
+    RecompilerRuns r = run_on_recompiler(program(R"(
+    la $t0, 1f
+    ori $t0, $t0, 2
+    li $v0, 0
+    jr $t0
+    addiu $v0, $v0, 1
+    addiu $v0, $v0, 100
+1:  addiu $v0, $v0, 2
+    la $t1, 2f
+    ori $t1, $t1, 2
+    jalr $t1
+    nop
+    b 3f
+    nop
+2:  jr $ra
+    addiu $v0, $v0, 4
+3:
+)"));
+    EXPECT_EQ(r.pure_state.regs[2], 7);
+    EXPECT_EQ(r.dynarec_state.regs[2], 7);
+}
+
+// An access narrower than a word, or an unaligned word form, to an unmapped page reports its own
+// address, not the aligned word's.
+TEST_F(ProgramTest, NarrowAccessFaultReportsItsAddress)
+{
+    for (const char* code : {"lwl $s2, 331($zero)\n", "swl $s2, 298($zero)\n", "swr $s2, 298($zero)\n",
+                             "lbu $s0, 298($zero)\n", "lh $s0, 298($zero)\n", "sb $s0, 298($zero)\n"})
+    {
+        SCOPED_TRACE(code);
+        RecompilerRuns r = run_on_recompiler(program(code));
+        const uint32_t address = code[0] == 'l' && code[1] == 'w' ? 331u : 298u;
+        EXPECT_EQ(r.pure_state.cp0[CP0_BADVADDR_REG], address);
+        EXPECT_EQ(r.dynarec_state.cp0[CP0_BADVADDR_REG], address);
+        EXPECT_EQ(r.dynarec_state.cp0[CP0_EPC_REG], 0x80001000u);
+    }
+}
+
+// A guest the recompiler cannot follow ends the run with one error line; the process goes on.
+std::vector<std::string> run_to_a_clean_stop(const std::string& main_code)
+{
+    std::string log;
+    const std::vector<uint32_t> words = assemble(program(main_code), 0x80000000, &log);
+    EXPECT_FALSE(words.empty()) << log;
+    TestMachine m(true);
+    m.load(0, words);
+    m.run(EMUMODE_DYNAREC);
+    EXPECT_FALSE(m.guard_hit) << "the run ended at once, not at the guard event";
+    return m.errors;
+}
+
+const char* const loop_with_calls = R"(
+    li $t0, 20
+1:  jal 2f
+    addiu $t0, $t0, -1
+    bnez $t0, 1b
+    nop
+    b 3f
+    nop
+2:  jr $ra
+    addiu $v0, $v0, 1
+3:
+)";
+
+TEST_F(ProgramTest, RecompilerStopsCleanlyAtAJumpOutsideCompilableMemory)
+{
+    const std::vector<std::string> errors = run_to_a_clean_stop(R"(
+    lui $t0, 0xA400
+    ori $t0, $t0, 0x1000
+    jr $t0
+    nop
+)");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Compile at bogus memory address: a4001000"), std::string::npos) << errors[0];
+}
+
+int allocations_left;
+void* failing_alloc(size_t size)
+{
+    return allocations_left-- > 0 ? std::malloc(size) : nullptr;
+}
+
+TEST_F(ProgramTest, RecompilerStopsCleanlyWhenItsAllocatorFails)
+{
+    // Failures at the first block's source copy, at its list entries, and later at a link record.
+    for (int allowed : {0, 1, 2, 6, 9})
+    {
+        SCOPED_TRACE(allowed);
+        allocations_left = allowed;
+        dynarec_alloc = failing_alloc;
+        const std::vector<std::string> errors = run_to_a_clean_stop(loop_with_calls);
+        dynarec_alloc = std::malloc;
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("Out of memory"), std::string::npos) << errors[0];
+    }
+    RecompilerRuns r = run_on_recompiler(program(loop_with_calls));
+    expect_same_state(r.pure_state, r.dynarec_state);
+}
+
+} // namespace
+} // namespace r4300test
