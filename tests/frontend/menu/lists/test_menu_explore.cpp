@@ -192,3 +192,25 @@ TEST_F(Explore, AViewFromAShallowerStackFindsItsRoot)
     EXPECT_EQ(paths(), strings{"ACME Soft"});
 }
 } // namespace
+
+// The value hash is 32-bit FNV-1 (multiply, then exclusive-or) over the bytes from "0" up, with
+// A-Z folded: the published FNV-1 vectors hold for texts it keeps as they are, and folding and
+// skipping make spellings of one value equal.
+TEST(ExploreValueHash, FnvOneVectorsFoldingAndSkipping)
+{
+    const struct
+    {
+        const char *text;
+        uint32_t hash;
+    } cases[] = {
+        {"", 0x811c9dc5u},
+        {"a", 0x050c5d7eu},
+        {"foobar", 0x31f0b262u},
+        {"FooBar", 0x31f0b262u},
+        {"foo bar!", 0x31f0b262u},
+        {" ,-./", 0x811c9dc5u},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(explore_value_hash(c.text), c.hash) << '"' << c.text << '"';
+    EXPECT_NE(explore_value_hash("foobar1"), explore_value_hash("foobar"));
+}
