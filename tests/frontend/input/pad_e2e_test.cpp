@@ -19,6 +19,12 @@
 #include <queues/task_queue.h>
 
 #include "input/input_binds.h"
+#include "input/input_driver.h"
+#include "menu/menu_driver.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "menu/menu_input.h"
+#include "menu/settings/setting_entry.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/runloop.h"
@@ -294,6 +300,95 @@ TEST_F(PadE2E, UnpluggedAndPluggedBack)
     one_frame();
     stop();
     EXPECT_EQ(read_trace(frame, 1)[0].bits, BIT_A);
+}
+
+// Bind capture in the menu reads the pad through the joypad driver: a button, a stick axis, a
+// direction of the pad's hat, and an axis that rests deflected when the capture starts (which is
+// never taken for a press). Each captured bind is then read back through the same driver.
+TEST_F(PadE2E, BindCaptureTakesButtonsAxesAndHats)
+{
+    attach();
+    start(cases[0]);
+    ASSERT_TRUE(frames_until([] { return input_device_info_get(0)->autoconfigured; }));
+    ASSERT_NE(menu_handle_get(), nullptr);
+    frontend_state_t *st = frontend_state_get_ptr();
+    ASSERT_NE(st->joypad, nullptr);
+    input_bind_t *binds = input_binds_get(0);
+    ASSERT_NE(binds, nullptr);
+    const input_bind_t saved = binds[0];
+
+    enum Expect { BUTTON, AXIS, HAT };
+    const struct
+    {
+        const char *what;
+        Sint16 resting_left_x; // held from before the capture starts
+        SDL_GameControllerButton button; // pressed after it started, or INVALID
+        SDL_GameControllerAxis axis;     // moved to full after it started, or INVALID
+        Expect expect;
+    } rows[] = {
+        {"a button", 0, SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_AXIS_INVALID, BUTTON},
+        {"a stick axis", 0, SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_AXIS_RIGHTY, AXIS},
+        {"a hat direction", 0, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_AXIS_INVALID, HAT},
+        {"a button beside a resting axis", -32767, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_AXIS_INVALID, BUTTON},
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        set({{}, r.resting_left_x});
+        one_frame();
+        binds[0].joykey = NO_BTN;
+        binds[0].joyaxis = AXIS_NONE;
+        setting_entry_t setting{};
+        setting.type = SETTING_TYPE_BIND;
+        setting.value.keybind = &binds[0];
+        setting.bind_type = 1573;
+        setting.index_offset = 0;
+        ASSERT_TRUE(menu_bind_capture_start(1, &setting));
+        // A few polls with nothing new: the resting axis must not count.
+        char prompt[256];
+        int64_t now = menu_time_usec();
+        for (int i = 0; i < 3; i++)
+            ASSERT_FALSE(menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt), now + i * 1000));
+        if (r.button != SDL_CONTROLLER_BUTTON_INVALID)
+            SDL_JoystickSetVirtualButton(joy, r.button, 1);
+        if (r.axis != SDL_CONTROLLER_AXIS_INVALID)
+            SDL_JoystickSetVirtualAxis(joy, r.axis, 32767);
+        SDL_JoystickUpdate();
+        bool done = false;
+        for (int i = 0; i < 20 && !done; i++)
+            done = menu_bind_capture_iterate(host_settings(), prompt, sizeof(prompt), now + 10000 + i * 1000);
+        ASSERT_TRUE(done) << "the capture did not end";
+        const input_bind_t got = binds[0];
+        if (st->joypad->poll)
+            st->joypad->poll();
+        switch (r.expect)
+        {
+        case BUTTON:
+            ASSERT_NE(got.joykey, NO_BTN);
+            EXPECT_EQ(got.joykey & (HAT_UP_MASK | HAT_DOWN_MASK | HAT_LEFT_MASK | HAT_RIGHT_MASK), 0);
+            EXPECT_EQ(got.joyaxis, AXIS_NONE);
+            EXPECT_TRUE(st->joypad->button(0, got.joykey)) << "the captured button reads as held";
+            break;
+        case AXIS:
+            EXPECT_EQ(got.joykey, NO_BTN);
+            ASSERT_NE(got.joyaxis, AXIS_NONE);
+            EXPECT_GT(std::abs(st->joypad->axis(0, got.joyaxis)), 20000) << "the captured axis reads as moved";
+            break;
+        case HAT:
+            ASSERT_NE(got.joykey, NO_BTN);
+            EXPECT_NE(got.joykey & HAT_LEFT_MASK, 0);
+            EXPECT_TRUE(st->joypad->button(0, got.joykey)) << "the captured direction reads as held";
+            break;
+        }
+        // Release everything before the next row.
+        if (r.button != SDL_CONTROLLER_BUTTON_INVALID)
+            SDL_JoystickSetVirtualButton(joy, r.button, 0);
+        if (r.axis != SDL_CONTROLLER_AXIS_INVALID)
+            SDL_JoystickSetVirtualAxis(joy, r.axis, 0);
+        one_frame();
+    }
+    binds[0] = saved;
+    stop();
 }
 
 } // namespace
