@@ -34,6 +34,19 @@ const char *label_text(uint32_t id)
     return msg_text_get(id);
 }
 
+// Calls fn(achievement, from_unofficial) for the core list, then the unofficial list when asked.
+template <typename Fn>
+void for_each_cheevo(cheevos_state_t *state, bool unofficial, Fn fn)
+{
+    for (uint32_t i = 0; state->patchdata.core && i < state->patchdata.core_count; i++)
+        if (!fn(&state->patchdata.core[i], false))
+            return;
+    for (uint32_t i = 0;
+         unofficial && state->patchdata.unofficial && i < state->patchdata.unofficial_count; i++)
+        if (!fn(&state->patchdata.unofficial[i], true))
+            return;
+}
+
 const ach_trigger_t *find_trigger(const ach_runtime_t *rt, uint32_t id)
 {
     for (uint32_t i = 0; i < rt->trigger_count; i++)
@@ -61,7 +74,8 @@ void update_bucket(cheevos_state_t *state, cheevos_achievement_t *c, bool hardco
         return;
     if (t->measured_value && t->measured_target)
     {
-        uint64_t v = t->measured_value < t->measured_target ? t->measured_value : t->measured_target;
+        uint64_t v =
+            t->measured_value < t->measured_target ? t->measured_value : t->measured_target;
         c->progress = (uint8_t)(v * 100u / t->measured_target);
     }
     if (t->state == ACH_TRIGGER_STATE_PRIMED)
@@ -92,50 +106,50 @@ cheevos_menu_item_t *push_item(cheevos_state_t *state, cheevos_achievement_t *c)
     return item;
 }
 
-void append_bucket(cheevos_state_t *state, const settings_t *settings, bool unofficial, uint8_t bucket)
+void append_bucket(cheevos_state_t *state, const settings_t *settings, bool unofficial,
+                   uint8_t bucket)
 {
     const uint32_t first = state->menu_count;
-    cheevos_achievement_t *lists[2] = {state->patchdata.core, unofficial ? state->patchdata.unofficial : nullptr};
-    uint32_t counts[2] = {state->patchdata.core_count, unofficial ? state->patchdata.unofficial_count : 0};
-    for (int l = 0; l < 2; l++)
-    {
-        for (uint32_t i = 0; lists[l] && i < counts[l]; i++)
-        {
-            cheevos_achievement_t *c = &lists[l][i];
-            if (c->bucket != bucket)
-                continue;
-            cheevos_menu_item_t *item = push_item(state, c);
-            if (!item)
-                return;
-            if (bucket == CHEEVOS_MENU_BUCKET_UNLOCKED || bucket == CHEEVOS_MENU_BUCKET_RECENTLY_UNLOCKED)
-                item->label = (c->active & 2) ? 681 : 684;
-            else
-                item->label = l == 1 ? 693 : ((c->active & 1) ? 687 : 681);
+    for_each_cheevo(state, unofficial,
+                    [&](cheevos_achievement_t *c, bool from_unofficial)
+                    {
+                        if (c->bucket != bucket)
+                            return true;
+                        cheevos_menu_item_t *item = push_item(state, c);
+                        if (!item)
+                            return false;
+                        if (bucket == CHEEVOS_MENU_BUCKET_UNLOCKED ||
+                            bucket == CHEEVOS_MENU_BUCKET_RECENTLY_UNLOCKED)
+                            item->label = (c->active & 2) ? 681 : 684;
+                        else
+                            item->label = from_unofficial ? 693 : ((c->active & 1) ? 687 : 681);
 
-            // Newest unlocks first, highest progress first; equal keys keep their order.
-            uint32_t at = state->menu_count - 1;
-            while (at > first)
-            {
-                cheevos_menu_item_t &prev = state->menu_items[at - 1];
-                bool before;
-                if (bucket == CHEEVOS_MENU_BUCKET_RECENTLY_UNLOCKED)
-                    before = prev.cheevo->unlock_time < c->unlock_time;
-                else if (bucket == CHEEVOS_MENU_BUCKET_ALMOST_THERE)
-                    before = prev.cheevo->progress < c->progress;
-                else
-                    break;
-                if (!before)
-                    break;
-                cheevos_menu_item_t tmp = state->menu_items[at];
-                state->menu_items[at] = prev;
-                prev = tmp;
-                at--;
-            }
+                        // Newest unlocks first, highest progress first; equal keys keep their
+                        // order.
+                        uint32_t at = state->menu_count - 1;
+                        while (at > first)
+                        {
+                            cheevos_menu_item_t &prev = state->menu_items[at - 1];
+                            bool before;
+                            if (bucket == CHEEVOS_MENU_BUCKET_RECENTLY_UNLOCKED)
+                                before = prev.cheevo->unlock_time < c->unlock_time;
+                            else if (bucket == CHEEVOS_MENU_BUCKET_ALMOST_THERE)
+                                before = prev.cheevo->progress < c->progress;
+                            else
+                                break;
+                            if (!before)
+                                break;
+                            cheevos_menu_item_t tmp = state->menu_items[at];
+                            state->menu_items[at] = prev;
+                            prev = tmp;
+                            at--;
+                        }
 
-            if (c->badge && c->badge[0] && settings && settings->bools.cheevos_badges_enable)
-                cheevos_menu_update_badge(c);
-        }
-    }
+                        if (c->badge && c->badge[0] && settings &&
+                            settings->bools.cheevos_badges_enable)
+                            cheevos_menu_update_badge(c);
+                        return true;
+                    });
 }
 } // namespace
 
@@ -143,11 +157,12 @@ void cheevos_menu_update_buckets(bool unofficial)
 {
     cheevos_state_t *state = cheevos_state_get();
     bool hardcore = cheevos_hardcore_active();
-    for (uint32_t i = 0; state->patchdata.core && i < state->patchdata.core_count; i++)
-        update_bucket(state, &state->patchdata.core[i], hardcore);
-    if (unofficial)
-        for (uint32_t i = 0; state->patchdata.unofficial && i < state->patchdata.unofficial_count; i++)
-            update_bucket(state, &state->patchdata.unofficial[i], hardcore);
+    for_each_cheevo(state, unofficial,
+                    [&](cheevos_achievement_t *c, bool)
+                    {
+                        update_bucket(state, c, hardcore);
+                        return true;
+                    });
 }
 
 void cheevos_menu_populate(file_list *list)
@@ -160,30 +175,30 @@ void cheevos_menu_populate(file_list *list)
     if (state->loaded)
     {
         const int64_t cutoff = cpu_features_get_time_usec() - k_recent_usec;
-        if (settings && settings->bools.cheevos_enable && settings->bools.cheevos_hardcore_mode_enable)
+        if (settings && settings->bools.cheevos_enable &&
+            settings->bools.cheevos_hardcore_mode_enable)
         {
             bool active = cheevos_hardcore_active();
             menu_entries_append(list, msg_text_get(active ? 3587 : 3590), msg_text_get(3578), 3576,
                                 active ? 171 : 172, 0, 0);
         }
         cheevos_menu_update_buckets(unofficial);
-        cheevos_achievement_t *lists[2] = {state->patchdata.core, unofficial ? state->patchdata.unofficial : nullptr};
-        uint32_t counts[2] = {state->patchdata.core_count, unofficial ? state->patchdata.unofficial_count : 0};
-        for (int l = 0; l < 2; l++)
-        {
-            for (uint32_t i = 0; lists[l] && i < counts[l]; i++)
-            {
-                cheevos_achievement_t *c = &lists[l][i];
-                if (c->bucket == CHEEVOS_MENU_BUCKET_UNLOCKED && c->unlock_time && c->unlock_time >= cutoff)
-                    c->bucket = CHEEVOS_MENU_BUCKET_RECENTLY_UNLOCKED;
-                if (c->bucket < 7)
-                    count[c->bucket]++;
-            }
-        }
+        for_each_cheevo(state, unofficial,
+                        [&](cheevos_achievement_t *c, bool)
+                        {
+                            if (c->bucket == CHEEVOS_MENU_BUCKET_UNLOCKED && c->unlock_time &&
+                                c->unlock_time >= cutoff)
+                                c->bucket = CHEEVOS_MENU_BUCKET_RECENTLY_UNLOCKED;
+                            if (c->bucket < 7)
+                                count[c->bucket]++;
+                            return true;
+                        });
         if (!state->menu_items)
         {
-            uint32_t cap = state->patchdata.core_count + 6 + (unofficial ? state->patchdata.unofficial_count : 0);
-            state->menu_items = (cheevos_menu_item_t *)std::calloc(cap, sizeof(cheevos_menu_item_t));
+            uint32_t cap = state->patchdata.core_count + 6 +
+                           (unofficial ? state->patchdata.unofficial_count : 0);
+            state->menu_items =
+                (cheevos_menu_item_t *)std::calloc(cap, sizeof(cheevos_menu_item_t));
             state->menu_capacity = state->menu_items ? cap : 0;
         }
     }
@@ -223,8 +238,8 @@ void cheevos_menu_populate(file_list *list)
             if (item.cheevo)
             {
                 menu_entries_append(list, item.cheevo->title ? item.cheevo->title : "",
-                                    item.cheevo->description ? item.cheevo->description : "", k_locked_entry_id,
-                                    k_entry_type_base + i, 0, 0);
+                                    item.cheevo->description ? item.cheevo->description : "",
+                                    k_locked_entry_id, k_entry_type_base + i, 0, 0);
             }
             else
             {
@@ -296,8 +311,10 @@ void cheevos_menu_update_badge(cheevos_achievement_t *c)
 {
     if (!c)
         return;
-    bool locked = c->bucket == CHEEVOS_MENU_BUCKET_LOCKED || c->bucket == CHEEVOS_MENU_BUCKET_UNSUPPORTED ||
-                  c->bucket == CHEEVOS_MENU_BUCKET_ACTIVE_CHALLENGE || c->bucket == CHEEVOS_MENU_BUCKET_ALMOST_THERE;
+    bool locked = c->bucket == CHEEVOS_MENU_BUCKET_LOCKED ||
+                  c->bucket == CHEEVOS_MENU_BUCKET_UNSUPPORTED ||
+                  c->bucket == CHEEVOS_MENU_BUCKET_ACTIVE_CHALLENGE ||
+                  c->bucket == CHEEVOS_MENU_BUCKET_ALMOST_THERE;
     uint8_t wanted = locked ? 1 : 0;
     if (c->badge_texture && c->badge_kind == wanted)
         return;
@@ -348,14 +365,13 @@ bool cheevos_get_badge_texture(const char *badge, bool locked, uintptr_t *textur
 void cheevos_menu_free_badges(void)
 {
     cheevos_state_t *state = cheevos_state_get();
-    cheevos_achievement_t *lists[2] = {state->patchdata.core, state->patchdata.unofficial};
-    uint32_t counts[2] = {state->patchdata.core_count, state->patchdata.unofficial_count};
-    for (int l = 0; l < 2; l++)
-        for (uint32_t i = 0; lists[l] && i < counts[l]; i++)
-            if (lists[l][i].badge_texture)
-            {
-                video_driver_texture_unload(&lists[l][i].badge_texture);
-                lists[l][i].badge_texture = 0;
-                lists[l][i].badge_kind = 0;
-            }
+    for_each_cheevo(state, true,
+                    [](cheevos_achievement_t *c, bool)
+                    {
+                        if (c->badge_texture)
+                            video_driver_texture_unload(&c->badge_texture);
+                        c->badge_texture = 0;
+                        c->badge_kind = 0;
+                        return true;
+                    });
 }

@@ -165,6 +165,13 @@ TEST_F(CheevosMenu, HardcoreEntries) {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0].path, "Pause Achievements Hardcore Mode");
   EXPECT_EQ(rows[0].type, 171u);
+  // Unlocked only in softcore: still Locked in hardcore, labelled Unlocked.
+  ach(31)->active = 2;
+  rows = populate();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1].path, "One");
+  EXPECT_EQ(rows[1].type, 0x40000u);
+  EXPECT_EQ(state_text(0), "Unlocked");
 }
 
 TEST_F(CheevosMenu, BadgeNamesThatCouldLeaveTheDirectoryGiveNothing) {
