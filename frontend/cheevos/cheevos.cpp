@@ -532,6 +532,11 @@ void cheevos_unload(void)
 {
     cheevos_load_cancel_and_wait();
     std::memset(&cheevos_state.memory, 0, sizeof(cheevos_state.memory));
+    cheevos_menu_free_badges();
+    std::free(cheevos_state.menu_items);
+    cheevos_state.menu_items = nullptr;
+    cheevos_state.menu_count = 0;
+    cheevos_state.menu_capacity = 0;
     cheevos_free_patchdata(&cheevos_state.patchdata);
     cheevos_state.loaded = false;
     cheevos_state.frames = 0;

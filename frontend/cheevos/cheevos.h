@@ -19,6 +19,28 @@
 #include "cheevos/cheevos_json.h"
 
 struct cheevos_http_request_t;
+struct file_list;
+
+// Longest badge name kept for download and loading.
+#define CHEEVOS_BADGE_NAME_MAX 32u
+
+enum
+{
+    CHEEVOS_MENU_BUCKET_LOCKED = 1,
+    CHEEVOS_MENU_BUCKET_UNLOCKED = 2,
+    CHEEVOS_MENU_BUCKET_UNSUPPORTED = 3,
+    CHEEVOS_MENU_BUCKET_RECENTLY_UNLOCKED = 4,
+    CHEEVOS_MENU_BUCKET_ACTIVE_CHALLENGE = 5,
+    CHEEVOS_MENU_BUCKET_ALMOST_THERE = 6
+};
+
+// One row of the achievements list: the achievement (null for a section header) and the
+// message id of its label text.
+struct cheevos_menu_item_t
+{
+    cheevos_achievement_t *cheevo;
+    uint32_t label;
+};
 
 struct cheevos_state_t
 {
@@ -42,6 +64,10 @@ struct cheevos_state_t
     bool leaderboard_trackers;
     // When the next ping is due (microseconds of the frontend's clock).
     int64_t next_ping;
+    // The achievements list's rows, kept from the first population until unload.
+    cheevos_menu_item_t *menu_items;
+    uint32_t menu_count;
+    uint32_t menu_capacity;
 };
 
 cheevos_state_t *cheevos_state_get(void);
@@ -71,8 +97,21 @@ void cheevos_apply_leaderboard_setting(void);
 // bytes may be read from the pointer.
 uint8_t *cheevos_address_to_pointer(uint32_t address, size_t *avail = nullptr);
 
-// The texture of an achievement's badge (locked or unlocked picture); false when there is none.
+// The texture of an achievement's badge (locked or unlocked picture) from the badge directory;
+// false (texture 0) for a missing or unsafe name or a file that cannot be loaded.
 bool cheevos_get_badge_texture(const char *badge, bool locked, uintptr_t *texture);
+
+// The achievements menu: the list of the loaded game's achievements in sections, the hardcore
+// pause menu's entries, and an entry's value and sub-label texts (entry type 0x40000 + index).
+void cheevos_menu_populate(file_list *list);
+void cheevos_menu_add_hardcore_entries(file_list *list);
+bool cheevos_menu_get_state(unsigned index, char *buffer, size_t size);
+bool cheevos_menu_get_sublabel(unsigned index, char *buffer, size_t size);
+// Loads the badge image the achievement's bucket wants (the placeholder when it is missing).
+void cheevos_menu_update_badge(cheevos_achievement_t *cheevo);
+void cheevos_menu_update_buckets(bool unofficial);
+// Unloads every badge texture of the loaded game.
+void cheevos_menu_free_badges(void);
 
 // Registers the running core's memory as the achievement address space of the loaded console;
 // true when some region has memory behind it.

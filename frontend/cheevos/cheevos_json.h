@@ -21,6 +21,13 @@ struct cheevos_achievement_t
     int64_t unlock_time;
     // 1 locked in softcore, 2 locked in hardcore, 4 unofficial.
     uint8_t active;
+    // Menu section (CHEEVOS_MENU_BUCKET_*), measured progress in percent (0 unknown), which
+    // image badge_texture holds (0 unlocked, 1 locked, 2 and above the placeholder) and the
+    // loaded badge texture (0 none).
+    uint8_t bucket;
+    uint8_t progress;
+    uint8_t badge_kind;
+    uintptr_t badge_texture;
 };
 
 struct cheevos_leaderboard_t

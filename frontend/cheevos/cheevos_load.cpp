@@ -38,8 +38,6 @@
 #include "quorvane/osd_msg.h"
 
 #define CHEEVOS_MAX_CONTENT (64u * 1024u * 1024u)
-// Longest badge name kept; the service's badge field is far shorter.
-#define CHEEVOS_BADGE_NAME_MAX 32u
 
 namespace
 {

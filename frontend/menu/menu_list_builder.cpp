@@ -8,6 +8,7 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
+#include "cheevos/cheevos.h"
 #include "messages/messages.h"
 #include "quorvane/frontend_state.h"
 
@@ -123,6 +124,12 @@ bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings
         return complete(info);
     case MENU_LIST_BLUETOOTH_SETTINGS:
         append_by_id(info->list, placeholder_id(kind), ENTRY_TYPE_NONE);
+        return complete(info);
+    case MENU_LIST_ACHIEVEMENT:
+        cheevos_menu_populate(info->list);
+        return complete(info);
+    case MENU_LIST_KIND_88:
+        cheevos_menu_add_hardcore_entries(info->list);
         return complete(info);
     case MENU_LIST_QUICK_MENU:
         if (!menu_list_parse_quick_menu(info->list, settings, false))

@@ -442,7 +442,6 @@ TEST_F(ListBuilder, PlaceholdersOfListsWithoutBuilderAndUnavailableKinds)
     menu_list_info_t info{};
     info.list = entries();
     EXPECT_FALSE(menu_list_build(MENU_LIST_VIDEO_SETTINGS, &info, nullptr));
-    EXPECT_FALSE(menu_list_build(MENU_LIST_ACHIEVEMENT, &info, nullptr));
 }
 
 TEST_F(ListBuilder, ProcessSortsJumpsResetsAndPushes)
