@@ -27,28 +27,29 @@ double seconds_since(clock_type::time_point start)
 }
 
 // Bytes per second of the VFS reading limit bytes of path in pieces of piece bytes.
-double vfs_rate(const std::string &path, size_t piece, size_t limit)
+// Best bytes per second of three passes reading limit bytes in pieces through one file
+// interface: open() answers a handle (or exits), read() a count, close() ends the pass.
+template <typename Open, typename Read, typename Close>
+double best_rate(size_t piece, size_t limit, Open open_file, Read read_piece, Close close_file)
 {
     double best = 0;
     std::vector<unsigned char> buf(piece);
     for (int pass = 0; pass < 3; pass++)
     {
-        auto *f = vfs_uwp_file_open(path.c_str(), VFS_UWP_ACCESS_READ, 0);
-        if (!f)
-            std::exit(1);
+        auto f = open_file();
         size_t total = 0;
         unsigned sum = 0;
         auto start = clock_type::now();
         while (total < limit)
         {
-            int64_t n = vfs_uwp_file_read(f, buf.data(), piece);
+            int64_t n = read_piece(f, buf.data(), piece);
             if (n <= 0)
                 break;
             sum += buf[0];
             total += (size_t)n;
         }
         double s = seconds_since(start);
-        vfs_uwp_file_close(f);
+        close_file(f);
         if (total != limit)
             std::exit(1);
         if (sum == 0xFFFFFFFFu)
@@ -58,35 +59,32 @@ double vfs_rate(const std::string &path, size_t piece, size_t limit)
     return best;
 }
 
+double vfs_rate(const std::string &path, size_t piece, size_t limit)
+{
+    return best_rate(
+        piece, limit,
+        [&] {
+            auto *f = vfs_uwp_file_open(path.c_str(), VFS_UWP_ACCESS_READ, 0);
+            if (!f)
+                std::exit(1);
+            return f;
+        },
+        [](auto *f, unsigned char *b, size_t n) { return (int64_t)vfs_uwp_file_read(f, b, n); },
+        [](auto *f) { vfs_uwp_file_close(f); });
+}
+
 double posix_rate(const std::string &path, size_t piece, size_t limit)
 {
-    double best = 0;
-    std::vector<unsigned char> buf(piece);
-    for (int pass = 0; pass < 3; pass++)
-    {
-        int fd = open(path.c_str(), O_RDONLY);
-        if (fd < 0)
-            std::exit(1);
-        size_t total = 0;
-        unsigned sum = 0;
-        auto start = clock_type::now();
-        while (total < limit)
-        {
-            ssize_t n = read(fd, buf.data(), piece);
-            if (n <= 0)
-                break;
-            sum += buf[0];
-            total += (size_t)n;
-        }
-        double s = seconds_since(start);
-        close(fd);
-        if (total != limit)
-            std::exit(1);
-        if (sum == 0xFFFFFFFFu)
-            std::puts("");
-        best = std::max(best, (double)total / s);
-    }
-    return best;
+    return best_rate(
+        piece, limit,
+        [&] {
+            int fd = open(path.c_str(), O_RDONLY);
+            if (fd < 0)
+                std::exit(1);
+            return fd;
+        },
+        [](int fd, unsigned char *b, size_t n) { return (int64_t)read(fd, b, n); },
+        [](int fd) { close(fd); });
 }
 
 } // namespace

@@ -238,22 +238,9 @@ float menu_display_dpi_get(void)
 
 bool menu_label_is_dialog(const char *label)
 {
-    if (!label)
-        return false;
-    static const char *const labels[] = {"info_screen",
-                                         "help",
-                                         "help_controls",
-                                         "help_what_is_a_core",
-                                         "help_loading_content",
-                                         "help_scanning_content",
-                                         "help_change_virtual_gamepad",
-                                         "help_audio_video_troubleshooting",
-                                         "help_send_debug_info",
-                                         "cheevos_description"};
-    for (const char *l : labels)
-        if (std::strcmp(label, l) == 0)
-            return true;
-    return false;
+    // The help screens (kind 1) and the information screen (kind 2).
+    unsigned kind = menu_dialog_kind_of_label(label);
+    return kind == 1 || kind == 2;
 }
 
 void menu_dialog_close(void)

@@ -19,21 +19,6 @@ TxFilter* txFilter = nullptr;
 
 namespace {
 
-bool knownPostFilter(uint32 p)
-{
-	switch (p) {
-	case NO_FILTER:
-	case SMOOTH_FILTER_1:
-	case SMOOTH_FILTER_2:
-	case SMOOTH_FILTER_3:
-	case SMOOTH_FILTER_4:
-	case SHARP_FILTER_1:
-	case SHARP_FILTER_2:
-		return true;
-	default:
-		return false;
-	}
-}
 
 // The enhanced-cache key of a texture the caller gave no checksum for: the CRC-32 of its bytes,
 // and in the upper half the CRC-32 of its width, height and format, so that equal bytes in
@@ -129,7 +114,7 @@ boolean TxFilter::filter(uint8* src, int srcwidth, int srcheight, ColorFormat sr
 	// Values that name no upscaler or filter would hand out scratch memory that no pass wrote.
 	if (enhancement > BRZ6X_ENHANCEMENT)
 		enhancement = NO_ENHANCEMENT;
-	if (!knownPostFilter(postFilter))
+	if (!filter_8888_builds(postFilter))
 		postFilter = NO_FILTER;
 
 	uint64 key = 0;
