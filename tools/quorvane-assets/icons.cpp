@@ -640,13 +640,6 @@ shape camera()
                cut(circle(0.5f, 0.56f, 0.16f), circle(0.5f, 0.56f, 0.09f)));
 }
 
-shape logo()
-{
-    // Our mark: a ring with a tail, around a dot.
-    return unite({ring(0.47f, 0.47f, 0.3f, T * 1.4f), segment(0.62f, 0.62f, 0.82f, 0.82f, T * 1.6f),
-                  circle(0.47f, 0.47f, 0.09f)});
-}
-
 shape cartridge()
 {
     shape body = cut(polygon({0.2f, 0.18f, 0.8f, 0.18f, 0.8f, 0.72f, 0.7f, 0.82f, 0.3f, 0.82f, 0.2f, 0.72f}),
@@ -793,7 +786,9 @@ const std::map<std::string, painter> &pictures()
         shape small_plus = plus(0.74f, 0.74f, 0.12f, T);
         shape small_check = check(0.74f, 0.76f, 0.45f, T);
 
-        add({"quorvane.png"}, S(logo()));
+        // Our mark: the initial cut out of a disc, in a ring.
+        add({"quorvane.png"}, with_letter(unite({circle(0.5f, 0.5f, 0.34f), ring(0.5f, 0.5f, 0.42f, T * 0.6f)}), "Q",
+                                          0.5f, 0.5f, 0.36f, true));
         add({"settings.png", "setting.png", "settings_tab_passive.png"}, S(gear(0.5f, 0.5f, 0.4f)));
         add({"subsetting.png"}, S(unite({ring(0.5f, 0.5f, 0.3f, T), polyline({0.44f, 0.36f, 0.58f, 0.5f, 0.44f, 0.64f}, T)})));
         add({"history.png"}, S(unite({circular_arrow(0.5f, 0.5f, 0.34f, false), segment(0.5f, 0.5f, 0.5f, 0.3f, T),

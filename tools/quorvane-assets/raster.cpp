@@ -197,7 +197,7 @@ void glyph_face::cell10(uint32_t code, uint8_t out[100]) const
         for (int x = 0; x < gw; x++)
         {
             int px = left + x, py = top + y;
-            if (px >= 0 && py >= 0 && px < 10 && py < 10 && g[(size_t)y * gw + x] >= 128)
+            if (px >= 0 && py >= 0 && px < 10 && py < 10 && g[(size_t)y * gw + x] >= 80)
                 out[py * 10 + px] = 1;
         }
 }

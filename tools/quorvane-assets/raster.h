@@ -51,8 +51,9 @@ class glyph_face
                                  unsigned h) const;
     bool has(uint32_t code) const;
     // The glyph as a 10 x 10 cell of 0 or 1 (row by row): drawn at a pixel height of 10 with the
-    // baseline at the rounded ascent, centred across, a pixel set from half coverage. A code
-    // point the face lacks gives an empty cell.
+    // baseline at the rounded ascent, centred across, a pixel set from a coverage of 80 of 255 (at
+    // this size half coverage loses the thin strokes). A code point the face lacks gives an empty
+    // cell.
     void cell10(uint32_t code, uint8_t out[100]) const;
 
   private:

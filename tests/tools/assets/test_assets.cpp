@@ -250,7 +250,7 @@ TEST(Assets, FontsAreTheFacesTheMenusNeed)
 }
 
 // The generator's rule for one 10 x 10 cell: the glyph at a pixel height of 10, baseline at the
-// rounded ascent, centred across, set from half coverage.
+// rounded ascent, centred across, set from a coverage of 80 of 255.
 std::vector<bool> cell10(const face &f, uint32_t code)
 {
     std::vector<bool> cell(100, false);
@@ -264,7 +264,7 @@ std::vector<bool> cell10(const face &f, uint32_t code)
         for (int x = 0; x < gw; x++)
         {
             int px = left + x, py = baseline + yo + y;
-            if (px >= 0 && py >= 0 && px < 10 && py < 10 && g[y * gw + x] >= 128)
+            if (px >= 0 && py >= 0 && px < 10 && py < 10 && g[y * gw + x] >= 80)
                 cell[py * 10 + px] = true;
         }
     stbtt_FreeBitmap(g, nullptr);
