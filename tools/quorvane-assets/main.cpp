@@ -177,7 +177,7 @@ bool write_widget_box_icons(const fs::path &dir)
            write_bytes(dir / "msg_queue_icon_rect.png", encode(rect));
 }
 
-bool write_zuviv_textures(icon_cache &icons, const fs::path &zuviv, const glyph_face &bold)
+bool write_zuviv_textures(icon_cache &icons, const fs::path &zuviv)
 {
     fs::path png = zuviv / "png";
     bool ok = write_icons(icons, png, zuviv_icons);
@@ -210,7 +210,6 @@ bool write_zuviv_textures(icon_cache &icons, const fs::path &zuviv, const glyph_
               write_bytes(dir / "cursor_noborder.png", encode(noborder)) &&
               write_bytes(dir / "cursor_static.png", encode(fixed));
     }
-    (void)bold;
     return ok;
 }
 
@@ -311,7 +310,7 @@ int main(int argc, char **argv)
             ok &= copy_font(o.sans, dir / "font.ttf");
     }
 
-    ok &= write_zuviv_textures(icons, out / "zuviv", bold);
+    ok &= write_zuviv_textures(icons, out / "zuviv");
     ok &= write_icons(icons, out / "ziva", ziva_icons);
     ok &= write_widget_box_icons(out / "menu_widgets");
 

@@ -137,11 +137,6 @@ shape intersect(shape a, shape b)
     return [=](float x, float y) { return std::max(a(x, y), b(x, y)); };
 }
 
-shape moved(shape s, float dx, float dy)
-{
-    return [=](float x, float y) { return s(x - dx, y - dy); };
-}
-
 shape grown(shape s, float by)
 {
     return [=](float x, float y) { return s(x, y) - by; };
@@ -275,20 +270,6 @@ void canvas::paint(const shape &s, rgba c)
             float cover = clamp01(0.5f - d);
             if (cover > 0)
                 blend((size_t)y * w + x, cover, c);
-        }
-}
-
-void canvas::erase(const shape &s)
-{
-    float unit = (float)std::min(w, h);
-    for (unsigned y = 0; y < h; y++)
-        for (unsigned x = 0; x < w; x++)
-        {
-            float d = s((x + 0.5f) / unit, (y + 0.5f) / unit) * unit;
-            float keep = 1.0f - clamp01(0.5f - d);
-            float *p = &px[((size_t)y * w + x) * 4];
-            for (int k = 0; k < 4; k++)
-                p[k] *= keep;
         }
 }
 

@@ -36,7 +36,6 @@ shape arc(float cx, float cy, float r, float width, float a0, float a1);
 shape unite(std::vector<shape> parts);
 shape cut(shape from, shape hole);
 shape intersect(shape a, shape b);
-shape moved(shape s, float dx, float dy);
 shape grown(shape s, float by);
 
 // Glyph masks drawn from a TrueType face; the face is loaded once by the caller.
@@ -71,8 +70,6 @@ class canvas
 
     // Paints the inside of s in c over what is there.
     void paint(const shape &s, rgba c);
-    // Makes the inside of s transparent again.
-    void erase(const shape &s);
     // Paints a coverage mask (w x h) in c.
     void paint_mask(const std::vector<float> &mask, rgba c);
     void erase_mask(const std::vector<float> &mask);

@@ -59,30 +59,14 @@ const std::vector<std::string> vev_icons = {
     "default-content.png", "menu_apply_toggle.png", "menu_apply_cog.png", "disc.png",
 };
 
-// zuviv's icon table, by icon number.
-const std::vector<std::string> zuviv_icons = {
-    "quorvane.png", "settings.png", "history.png", "favorites.png", "musics.png", "netplay.png", "menu_room.png",
-    "menu_room_lan.png", "menu_room_relay.png", "images.png", "setting.png", "subsetting.png", "arrow.png",
-    "run.png", "close.png", "resume.png", "savestate.png", "loadstate.png", "undo.png", "core-infos.png",
-    "bluetooth.png", "wifi.png", "core-options.png", "core-input-remapping-options.png", "core-cheat-options.png",
-    "core-disk-options.png", "core-shader-options.png", "achievement-list.png", "screenshot.png", "reload.png",
-    "rename.png", "file.png", "folder.png", "zip.png", "favorites-content.png", "add-favorite.png", "music.png",
-    "image.png", "movie.png", "core.png", "database.png", "cursor.png", "on.png", "off.png", "clock.png",
-    "battery-full.png", "battery-charging.png", "battery-80.png", "battery-60.png", "battery-40.png",
-    "battery-20.png", "pointer.png", "add.png", "disc.png", "key.png", "key-hover.png", "dialog-slice.png",
-    "menu_achievements.png", "menu_audio.png", "menu_exit.png", "menu_frameskip.png", "menu_info.png",
-    "menu_help.png", "menu_network.png", "menu_power.png", "menu_saving.png", "menu_updater.png",
-    "menu_video.png", "menu_record.png", "Vantric - Pad.png", "menu_mixer.png", "menu_log.png", "menu_osd.png",
-    "menu_ui.png", "menu_user.png", "menu_privacy.png", "menu_latency.png", "menu_drivers.png",
-    "menu_playlist.png", "menu_quickmenu.png", "menu_rewind.png", "menu_overlay.png", "menu_override.png",
-    "menu_notifications.png", "menu_stream.png", "menu_shutdown.png", "input_DPAD-U.png", "input_DPAD-D.png",
-    "input_DPAD-L.png", "input_DPAD-R.png", "input_STCK-U.png", "input_STCK-D.png", "input_STCK-L.png",
-    "input_STCK-R.png", "input_STCK-P.png", "input_SELECT.png", "input_START.png", "input_BTN-U.png",
-    "input_BTN-D.png", "input_BTN-L.png", "input_BTN-R.png", "input_LB.png", "input_RB.png", "input_LT.png",
-    "input_RT.png", "menu_check.png", "menu_add.png", "menu_brightness.png", "menu_pause.png",
-    "menu_apply_toggle.png", "menu_apply_cog.png", "input_ADC.png", "input_BIND_ALL.png", "input_MOUSE.png",
-    "input_LGUN.png", "input_TURBO.png",
-};
+// zuviv's icon table holds the names of vev's, less the two playlist defaults (in another order).
+const std::vector<std::string> zuviv_icons = [] {
+    std::vector<std::string> out;
+    for (const std::string &n : vev_icons)
+        if (n != "default.png" && n != "default-content.png")
+            out.push_back(n);
+    return out;
+}();
 
 // ziva's icon table, by icon number.
 const std::vector<std::string> ziva_icons = {
