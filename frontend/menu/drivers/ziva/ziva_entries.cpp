@@ -167,11 +167,11 @@ const char *path_file_name(const char *path)
     return slash ? slash + 1 : path;
 }
 
-// The value equals the label key or one of the catalogue texts.
-bool text_is(const char *v, const char *key, unsigned a, unsigned b)
+// The value equals the label key of one message or the current language's text of another.
+bool text_is(const char *v, unsigned key_id, unsigned text_id)
 {
-    const char *ta = msg_text_get(a), *tb = msg_text_get(b);
-    return !std::strcmp(v, key) || (ta && *ta && !std::strcmp(v, ta)) || (tb && *tb && !std::strcmp(v, tb));
+    const char *key = msg_label_key_get(key_id), *text = msg_text_get(text_id);
+    return (key && *key && !std::strcmp(v, key)) || (text && *text && !std::strcmp(v, text));
 }
 
 void unload(uintptr_t *id)
@@ -276,9 +276,9 @@ unsigned ziva_value_kind(const ziva_handle_t *zv, const menu_entry_t *entry)
     unsigned kind = ZIVA_VALUE_TEXT;
     if (!v[0])
         kind = ZIVA_VALUE_NONE;
-    else if (text_is(v, "disabled", 3367, 3364))
+    else if (text_is(v, 3367, 3366))
         kind = zv->icons[ZIVA_ICON_SWITCH_OFF] ? ZIVA_VALUE_SWITCH_OFF : ZIVA_VALUE_TEXT;
-    else if (text_is(v, "enabled", 3370, 3361))
+    else if (text_is(v, 3370, 3363))
         kind = zv->icons[ZIVA_ICON_SWITCH_ON] ? ZIVA_VALUE_SWITCH_ON : ZIVA_VALUE_TEXT;
     else
     {
