@@ -179,13 +179,12 @@ void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t
 {
     ziva_handle_t *zv = c.zv;
     menu_entry_t entry{};
-    entry.label_enabled = entry.rich_label_enabled = true;
+    entry.path_enabled = entry.label_enabled = entry.rich_label_enabled = true;
     entry.value_enabled = zv->view == ZIVA_VIEW_PLAIN;
     entry.sublabel_enabled = true;
     menu_entry_get(&entry, 0, i, list, true);
-    const char *label = entry.rich_label[0] ? entry.rich_label : entry.label;
-    if (!label[0])
-        label = entry.path;
+    // The shown text: the rich label, else the entry's display text.
+    const char *label = entry.rich_label[0] ? entry.rich_label : entry.path;
     const float x0 = (float)(int)((float)c.x_offset + node->x);
     const float y0 = (float)(int)((float)zv->m.header_height - zv->scroll_y + node->y);
     const unsigned margin = zv->m.margin, pad = zv->landscape_entry_padding, isz = zv->m.icon_size;

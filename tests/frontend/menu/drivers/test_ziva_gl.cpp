@@ -1,0 +1,270 @@
+// The touch list menu on the gl driver in a headless context: the main menu drawn for real and
+// read back, moved by "down"; taps, holds, swipes and tab switches scripted through the driver's
+// pointer slots; the held-direction tab switch on an injected clock; the message box shown once.
+#include <gtest/gtest.h>
+
+#include "support/inprocess_host.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gfx/video_driver.h"
+#include "menu/drivers/ziva/ziva.h"
+#include "menu/menu_input.h"
+#include "quorvane/command.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/runloop.h"
+
+namespace
+{
+
+int64_t g_now;
+int64_t fake_clock(void)
+{
+    return g_now;
+}
+
+class ZivaGl : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const char *h = std::getenv("QV_TEST_HOME");
+        dir = std::string(h ? h : "/tmp") + "/ziva_gl_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                            "video_scale = \"8.000000\"\nvideo_smooth = \"false\"\n"
+                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n"
+                                            "menu_driver = \"ziva\"\n"
+                                            "dudarozudi_menu_transition_animation = \"3\"\n";
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+        started = true;
+        frames(2);
+        ASSERT_TRUE(command_dispatch(COMMAND_MENU_TOGGLE, nullptr));
+        frames(3);
+        zv = ziva_active();
+        ASSERT_NE(zv, nullptr);
+        // With content loaded the menu opens on the quick menu: go to the main tab.
+        ASSERT_EQ(ziva_switch_tab(zv, MENU_ACTION_NONE, 0), 0);
+        frames(2);
+        ASSERT_EQ(menu_entries_get_stack_size(), 1u);
+        ASSERT_STREQ(menu_entries_get_label(), "main_menu");
+        ASSERT_GT(menu_entries_get_size(), 2u);
+    }
+
+    void TearDown() override
+    {
+        menu_time_set_source(nullptr);
+        if (started)
+            frontend_exit();
+    }
+
+    void frames(unsigned n)
+    {
+        for (unsigned i = 0; i < n; i++)
+        {
+            frontend_state_get_ptr()->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+        }
+    }
+
+    // The displayed picture as 0xRRGGBB, top row first.
+    std::vector<uint32_t> picture()
+    {
+        video_viewport_t vp{};
+        EXPECT_TRUE(video_driver_get_viewport_info(&vp));
+        w = vp.width;
+        h = vp.height;
+        std::vector<uint8_t> buf((size_t)w * h * 3, 0);
+        EXPECT_TRUE(video_driver_read_viewport(buf.data(), false));
+        std::vector<uint32_t> px((size_t)w * h);
+        for (unsigned row = 0; row < h; row++)
+            for (unsigned x = 0; x < w; x++)
+            {
+                const uint8_t *p = &buf[((size_t)(h - 1 - row) * w + x) * 3];
+                px[(size_t)row * w + x] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+            }
+        return px;
+    }
+
+    // Colours in the rows of entry i's box.
+    std::set<uint32_t> row_colours(const std::vector<uint32_t> &px, size_t i)
+    {
+        std::set<uint32_t> out;
+        file_list *list = menu_entries_get_selection_buf_ptr();
+        const ziva_node_t *node = (const ziva_node_t *)list->list[i].userdata;
+        const int top = (int)((float)zv->m.header_height - zv->scroll_y + node->y);
+        for (int y = top + 2; y < top + (int)node->entry_height - 2 && y < (int)h; y++)
+            for (unsigned x = 0; x < w - zv->m.nav_bar_width; x++)
+                out.insert(px[(size_t)y * w + x]);
+        return out;
+    }
+
+    // The centre of entry i's box on screen.
+    void entry_centre(size_t i, unsigned *x, unsigned *y)
+    {
+        file_list *list = menu_entries_get_selection_buf_ptr();
+        const ziva_node_t *node = (const ziva_node_t *)list->list[i].userdata;
+        *x = (unsigned)(node->x + node->entry_width / 2);
+        *y = (unsigned)((float)zv->m.header_height - zv->scroll_y + node->y + node->entry_height / 2);
+    }
+
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    bool started = false;
+    ziva_handle_t *zv = nullptr;
+    unsigned w = 0, h = 0;
+};
+
+uint32_t rgb(const float *c)
+{
+    return (uint32_t)(c[0] * 255.0f + 0.5f) << 16 | (uint32_t)(c[1] * 255.0f + 0.5f) << 8 |
+           (uint32_t)(c[2] * 255.0f + 0.5f);
+}
+
+} // namespace
+
+TEST_F(ZivaGl, MainMenuIsDrawnAndFollowsTheSelection)
+{
+    std::vector<uint32_t> before = picture();
+    ASSERT_GT(w, 300u);
+    if (std::getenv("ZIVA_DUMP"))
+    {
+        std::ofstream f(std::getenv("ZIVA_DUMP"), std::ios::binary);
+        f << "P6\n" << w << " " << h << "\n255\n";
+        for (uint32_t p : before)
+            f.put((char)(p >> 16)).put((char)(p >> 8)).put((char)p);
+    }
+    std::set<uint32_t> all(before.begin(), before.end());
+    EXPECT_GT(all.size(), 3u); // not one flat colour
+
+    ASSERT_EQ(menu_state_get_ptr()->selection_ptr, 0u);
+    const uint32_t highlight = rgb(zv->colour[ZC_LIST_HL_BG]);
+    std::set<uint32_t> selected = row_colours(before, 0), other = row_colours(before, 1);
+    EXPECT_TRUE(selected.count(highlight));
+    EXPECT_FALSE(other.count(highlight));
+    // The label's glyphs lie on the highlight: more colours than the box alone.
+    EXPECT_GT(selected.size(), 2u);
+
+    menu_entry_t entry{};
+    ASSERT_GE(ziva_entry_action(zv, &entry, 0, MENU_ACTION_DOWN), 0);
+    frames(2);
+    ASSERT_EQ(menu_state_get_ptr()->selection_ptr, 1u);
+    std::vector<uint32_t> after = picture();
+    EXPECT_NE(before, after);
+    EXPECT_FALSE(row_colours(after, 0).count(highlight));
+    EXPECT_TRUE(row_colours(after, 1).count(highlight));
+}
+
+TEST_F(ZivaGl, MessageBoxShowsForOneFramePerRequest)
+{
+    // Reading the picture draws one more frame: the first read after the request shows the box,
+    // the next one no longer does.
+    frames(1);
+    std::vector<uint32_t> plain = picture();
+    menu_driver_ziva.render_messagebox(zv, "Hello from the message box");
+    EXPECT_STREQ(zv->msgbox, "Hello from the message box");
+    std::vector<uint32_t> boxed = picture();
+    EXPECT_STREQ(zv->msgbox, "");
+    std::vector<uint32_t> again = picture();
+    EXPECT_NE(plain, boxed);
+    EXPECT_EQ(plain, again);
+
+    // A message longer than the box buffer is cut and terminated.
+    std::string long_msg(5000, 'm');
+    menu_driver_ziva.render_messagebox(zv, long_msg.c_str());
+    EXPECT_EQ(std::strlen(zv->msgbox), (size_t)ZIVA_MSGBOX_SIZE - 1);
+    menu_driver_ziva.render_messagebox(zv, "");
+    EXPECT_EQ(std::strlen(zv->msgbox), (size_t)ZIVA_MSGBOX_SIZE - 1);
+}
+
+TEST_F(ZivaGl, TapSelectsHoldSelectsWithoutActivatingAndTabsSwitch)
+{
+    menu_state_t *ms = menu_state_get_ptr();
+    const size_t depth = menu_entries_get_stack_size();
+    unsigned x, y;
+
+    // Press and hold on entry 2: selected once 200 ms have passed, and the short press that ends
+    // it applies nothing.
+    entry_centre(2, &x, &y);
+    menu_input_t *in = menu_input_get_ptr();
+    ASSERT_EQ(ziva_pointer_down(zv, x, y, 2, nullptr, nullptr, 0), 0);
+    in->type = MENU_POINTER_TOUCH;
+    in->x = (int16_t)x;
+    in->y = (int16_t)y;
+    in->pressed = true;
+    in->press_duration = 100000;
+    menu_driver_ziva.render(zv, zv->last_width, zv->last_height, false);
+    EXPECT_EQ(ms->selection_ptr, 0u);
+    in->press_duration = 200000;
+    menu_driver_ziva.render(zv, zv->last_width, zv->last_height, false);
+    EXPECT_EQ(ms->selection_ptr, 2u);
+    in->pressed = false;
+    EXPECT_EQ(ziva_pointer_up(zv, x, y, 2, MENU_GESTURE_SHORT_PRESS, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(ms->selection_ptr, 2u);
+    EXPECT_EQ(menu_entries_get_stack_size(), depth);
+    in->type = MENU_POINTER_NONE;
+
+    // A tap on entry 1 selects it and applies SELECT (the main menu's entries open their lists).
+    entry_centre(1, &x, &y);
+    ziva_pointer_down(zv, x, y, 1, nullptr, nullptr, 0);
+    ziva_pointer_up(zv, x, y, 1, MENU_GESTURE_TAP, nullptr, nullptr, 0);
+    frames(2);
+    EXPECT_GT(menu_entries_get_stack_size(), depth);
+
+    // The bottom bar's last menu tab is the settings tab; its first cell is back.
+    ASSERT_EQ(zv->m.location, (unsigned)ZIVA_NAV_RIGHT);
+    const unsigned n = zv->nav_tab_count;
+    ASSERT_GE(n, 2u);
+    const unsigned bar_x = zv->last_width - zv->m.nav_bar_size / 2;
+    const unsigned cell = zv->last_height / (n + 2);
+    ziva_pointer_up(zv, bar_x, cell * n + cell / 2, 0, MENU_GESTURE_TAP, nullptr, nullptr, 0);
+    frames(2);
+    EXPECT_EQ(menu_entries_get_stack_size(), 1u);
+    EXPECT_EQ(zv->nav_active, n - 1);
+    EXPECT_STREQ(menu_entries_get_label(), "settings_tab");
+
+    // A swipe right at the top level with the bar shown goes to the previous tab.
+    ziva_pointer_up(zv, 300, 300, 0, MENU_GESTURE_SWIPE_RIGHT, nullptr, nullptr, 0);
+    frames(2);
+    EXPECT_EQ(zv->nav_active, n - 2);
+
+    // On a bar too small for its cells a tap hits nothing.
+    const unsigned active = zv->nav_active;
+    zv->last_height = 3;
+    EXPECT_EQ(ziva_pointer_up(zv, bar_x, 1, 0, MENU_GESTURE_TAP, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(zv->nav_active, active);
+}
+
+TEST_F(ZivaGl, HeldDirectionSwitchesTabsAtMostEvery299Ms)
+{
+    menu_time_set_source(fake_clock);
+    menu_state_t *ms = menu_state_get_ptr();
+    const unsigned n = zv->nav_tab_count;
+    ASSERT_GE(n, 2u);
+    std::vector<unsigned> seen;
+    for (int64_t t : {1000000, 1100000, 1298000, 1300000, 1400000, 1600000})
+    {
+        g_now = t;
+        ms->scroll.acceleration = 1; // a direction is held and repeating
+        menu_entry_t entry{};
+        ziva_entry_action(zv, &entry, ms->selection_ptr, MENU_ACTION_LEFT);
+        frames(1);
+        seen.push_back(zv->nav_active);
+    }
+    ms->scroll.acceleration = 0;
+    // Switches at 1.0 s, 1.3 s and 1.6 s only (LEFT wraps from the main tab to the last one).
+    EXPECT_EQ(seen[0], n - 1);
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seen[2], seen[0]);
+    EXPECT_EQ(seen[3], (n - 2) % n);
+    EXPECT_EQ(seen[4], seen[3]);
+    EXPECT_NE(seen[5], seen[4]);
+}
