@@ -3,14 +3,20 @@
 // playlist icon names on a hand-made handle.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+
+#include <lists/file_list.h>
 
 #include <string/stdstring.h>
 
 #include "../settings/settings_test_support.h"
+#include "configuration/configuration.h"
 #include "menu/drivers/ziva/ziva.h"
+#include "quorvane/host_config.h"
 
 namespace
 {
@@ -271,6 +277,54 @@ TEST(ZivaPlaylistIcons, HistoryAndFavouritesGetNone)
                  {"history.vpl", true},          {"Nintendo 64.vpl", true},    {"", false}};
     for (const auto &c : cases)
         EXPECT_EQ(ziva_playlist_icon_wanted(c.name), c.wanted) << c.name;
+}
+
+TEST_F(ZivaHandle, PlaylistIconListFromThePlaylistDirectory)
+{
+    const char *home = std::getenv("QV_TEST_HOME");
+    const std::string dir = std::string(home ? home : "/tmp") + "/ziva_playlist_icons";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    for (const char *name : {"content_history.vpl", "content_favorites.vpl", "history.vpl", "Nintendo 64.vpl",
+                             "notes.txt"})
+        std::fclose(std::fopen((dir + "/" + name).c_str(), "w"));
+    settings_t *s = host_settings();
+    strlcpy(s->paths.playlist_directory, dir.c_str(), sizeof(s->paths.playlist_directory));
+    s->bools.dudarozudi_icons_enable = s->bools.dudarozudi_playlist_icons_enable = true;
+
+    ziva_playlist_icons_build(zv);
+    std::set<std::string> keys, files;
+    for (size_t i = 0; i < zv->playlist_icon_count; i++)
+        if (zv->playlist_icons[i].key)
+        {
+            keys.insert(zv->playlist_icons[i].key);
+            files.insert(zv->playlist_icons[i].file);
+        }
+    EXPECT_EQ(keys, (std::set<std::string>{"history.vpl", "Nintendo 64.vpl"}));
+    EXPECT_EQ(files, (std::set<std::string>{"history.png", "Nintendo 64.png"}));
+
+    // A playlist entry whose file has an icon record points at it; others show the playlist icon.
+    file_list list{};
+    ASSERT_TRUE(file_list_append(&list, "Nintendo 64", "", 38, 0, 0));
+    ASSERT_TRUE(file_list_append(&list, "Other", "", 38, 0, 0));
+    ziva_list_insert(zv, &list, "Nintendo 64", (dir + "/Nintendo 64.vpl").c_str(), "", 0, 38);
+    ziva_list_insert(zv, &list, "Other", (dir + "/Other.vpl").c_str(), "", 1, 38);
+    const ziva_node_t *a = (const ziva_node_t *)list.list[0].userdata, *b = (const ziva_node_t *)list.list[1].userdata;
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->icon_kind, (unsigned)ZIVA_ICON_KIND_PLAYLIST);
+    ASSERT_LT(a->icon_index, zv->playlist_icon_count);
+    EXPECT_STREQ(zv->playlist_icons[a->icon_index].key, "Nintendo 64.vpl");
+    EXPECT_EQ(b->icon_kind, (unsigned)ZIVA_ICON_KIND_TEXTURE);
+    EXPECT_EQ(b->icon_index, (unsigned)ZIVA_ICON_PLAYLIST);
+
+    // Icons off: no list, and entries get no icon at all.
+    s->bools.dudarozudi_icons_enable = false;
+    ziva_playlist_icons_build(zv);
+    EXPECT_EQ(zv->playlist_icon_count, 0u);
+    ziva_list_insert(zv, &list, "Nintendo 64", (dir + "/Nintendo 64.vpl").c_str(), "", 0, 38);
+    EXPECT_EQ(((const ziva_node_t *)list.list[0].userdata)->icon_kind, (unsigned)ZIVA_ICON_KIND_NONE);
+    ziva_list_clear(&list);
+    EXPECT_EQ(list.list[0].userdata, nullptr);
+    file_list_deinit(&list);
 }
 
 TEST_F(ZivaHandle, ScrollBarOnlyWhenTheContentIsTallerThanTheView)

@@ -161,6 +161,13 @@ TEST_F(ZivaGl, MainMenuIsDrawnAndFollowsTheSelection)
     EXPECT_NE(before, after);
     EXPECT_FALSE(row_colours(after, 0).count(highlight));
     EXPECT_TRUE(row_colours(after, 1).count(highlight));
+
+    // A selection left past the end of a list that shrank is brought back onto its last entry
+    // before anything is laid out or drawn with it.
+    menu_state_get_ptr()->selection_ptr = 5000;
+    menu_driver_ziva.render(zv, zv->last_width, zv->last_height, false);
+    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, menu_entries_get_size() - 1);
+    picture();
 }
 
 TEST_F(ZivaGl, MessageBoxShowsForOneFramePerRequest)
