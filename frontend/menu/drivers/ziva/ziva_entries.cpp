@@ -229,7 +229,8 @@ void ziva_list_insert(void *data, file_list *list, const char *path, const char 
         if (type == 38)
         {
             icon = ZIVA_ICON_PLAYLIST;
-            const char *file = path_file_name(fullpath && *fullpath ? fullpath : (path ? path : ""));
+            // The entry's path is the playlist file.
+            const char *file = path_file_name(path && *path ? path : (fullpath ? fullpath : ""));
             for (size_t i = 0; i < zv->playlist_icon_count; i++)
                 if (zv->playlist_icons[i].key && !std::strcmp(zv->playlist_icons[i].key, file))
                 {

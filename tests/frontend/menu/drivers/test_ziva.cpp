@@ -306,8 +306,8 @@ TEST_F(ZivaHandle, PlaylistIconListFromThePlaylistDirectory)
     file_list list{};
     ASSERT_TRUE(file_list_append(&list, "Nintendo 64", "", 38, 0, 0));
     ASSERT_TRUE(file_list_append(&list, "Other", "", 38, 0, 0));
-    ziva_list_insert(zv, &list, "Nintendo 64", (dir + "/Nintendo 64.vpl").c_str(), "", 0, 38);
-    ziva_list_insert(zv, &list, "Other", (dir + "/Other.vpl").c_str(), "", 1, 38);
+    ziva_list_insert(zv, &list, (dir + "/Nintendo 64.vpl").c_str(), "playlists_tab", "", 0, 38);
+    ziva_list_insert(zv, &list, (dir + "/Other.vpl").c_str(), "playlists_tab", "", 1, 38);
     const ziva_node_t *a = (const ziva_node_t *)list.list[0].userdata, *b = (const ziva_node_t *)list.list[1].userdata;
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->icon_kind, (unsigned)ZIVA_ICON_KIND_PLAYLIST);
@@ -320,7 +320,7 @@ TEST_F(ZivaHandle, PlaylistIconListFromThePlaylistDirectory)
     s->bools.dudarozudi_icons_enable = false;
     ziva_playlist_icons_build(zv);
     EXPECT_EQ(zv->playlist_icon_count, 0u);
-    ziva_list_insert(zv, &list, "Nintendo 64", (dir + "/Nintendo 64.vpl").c_str(), "", 0, 38);
+    ziva_list_insert(zv, &list, (dir + "/Nintendo 64.vpl").c_str(), "playlists_tab", "", 0, 38);
     EXPECT_EQ(((const ziva_node_t *)list.list[0].userdata)->icon_kind, (unsigned)ZIVA_ICON_KIND_NONE);
     ziva_list_clear(&list);
     EXPECT_EQ(list.list[0].userdata, nullptr);
