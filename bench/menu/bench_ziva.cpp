@@ -95,6 +95,8 @@ int main()
         return std::printf("the GL driver did not start\n"), 1;
     frontend_state_t *st = frontend_state_get_ptr();
     menu_state_t *ms = menu_state_get_ptr();
+    if (!display_driver_find(display_state_get()))
+        return std::printf("no display record for the GL driver\n"), 1;
     void *zv = nullptr;
     void *menu = menu_driver_ziva.init(&zv, false);
     if (!menu || !zv)
@@ -123,6 +125,10 @@ int main()
         populate.push_back(wall_ms() - t0);
     }
     menu_driver_ziva.populate_entries(zv, "", "deferred_playlist_list", 0);
+    // The first render after populate lays out every entry box (the sublabel of each is read).
+    const double l0 = wall_ms();
+    menu_driver_ziva.render(zv, 1280, 720, false);
+    const double layout = wall_ms() - l0;
 
     video_frame_info_t info;
     video_driver_build_frame_info(&info);
@@ -147,7 +153,12 @@ int main()
             wall.push_back(w1 - w0);
         }
     }
+    ziva_handle_t *h = (ziva_handle_t *)zv;
+    std::printf("laid out: content %.0f px, entries %zu-%zu on screen, list font %s, display record %s\n",
+                h->content_height, h->first_visible, h->last_visible, h->font_list.font ? "made" : "missing",
+                display_state_get()->driver ? display_state_get()->driver->ident : "none");
     report("populate: list_insert of 10,000 entries", median(populate), 50.0);
+    std::printf("%-62s %9.3f ms (once per list build)\n", "first render after populate: entry-box layout", layout);
     report("render + frame slots, main thread CPU, per frame", median(cpu), 2.0);
     std::printf("%-62s %9.3f ms (with the GPU work of software GL)\n", "render + frame slots + glFinish, wall, per frame",
                 median(wall));
