@@ -226,6 +226,11 @@ TEST_F(ZivaGl, TapSelectsHoldSelectsWithoutActivatingAndTabsSwitch)
     frames(2);
     EXPECT_GT(menu_entries_get_stack_size(), depth);
 
+    // A tap on the left of the header goes back.
+    ziva_pointer_up(zv, 10, zv->m.header_height / 2, 0, MENU_GESTURE_TAP, nullptr, nullptr, 0);
+    frames(2);
+    EXPECT_EQ(menu_entries_get_stack_size(), depth);
+
     // The bottom bar's last menu tab is the settings tab; its first cell is back.
     ASSERT_EQ(zv->m.location, (unsigned)ZIVA_NAV_RIGHT);
     const unsigned n = zv->nav_tab_count;
@@ -274,4 +279,43 @@ TEST_F(ZivaGl, HeldDirectionSwitchesTabsAtMostEvery299Ms)
     EXPECT_EQ(seen[3], (n - 2) % n);
     EXPECT_EQ(seen[4], seen[3]);
     EXPECT_NE(seen[5], seen[4]);
+}
+
+TEST_F(ZivaGl, ScrollBarDragMovesTheListAndReleaseEndsIt)
+{
+    picture(); // lays out the scroll bar's place
+    ASSERT_TRUE(zv->scrollbar.active);
+    const float view = (float)zv->last_height - (float)zv->m.header_height - (float)zv->m.nav_bar_height;
+    ASSERT_GT(zv->content_height, view);
+    menu_input_t *in = menu_input_get_ptr();
+    const unsigned x = (unsigned)(zv->scrollbar.x + zv->scrollbar.width / 2);
+    const unsigned y = (unsigned)(zv->scrollbar.y + zv->scrollbar.height / 2);
+
+    // A press left of the grab area does not grab.
+    ASSERT_EQ(ziva_pointer_down(zv, x - 5 * zv->m.margin, y, 0, nullptr, nullptr, 0), 0);
+    EXPECT_FALSE(zv->scrollbar.dragging);
+    ziva_pointer_up(zv, x - 5 * zv->m.margin, y, 0, MENU_GESTURE_NONE, nullptr, nullptr, 0);
+
+    ASSERT_EQ(ziva_pointer_down(zv, x, y, 0, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(zv->scrollbar.dragging);
+    in->type = MENU_POINTER_TOUCH;
+    in->pressed = true;
+    in->x = (int16_t)x;
+    in->y = (int16_t)(zv->last_height - 1); // dragged to the bottom: the end of the list
+    menu_driver_ziva.render(zv, zv->last_width, zv->last_height, false);
+    EXPECT_FLOAT_EQ(zv->scroll_y, zv->content_height - view);
+    EXPECT_GT(zv->first_visible, 0u);
+    EXPECT_EQ(zv->last_visible, menu_entries_get_size() - 1);
+    in->y = (int16_t)zv->m.header_height; // and back to the top
+    menu_driver_ziva.render(zv, zv->last_width, zv->last_height, false);
+    EXPECT_FLOAT_EQ(zv->scroll_y, 0.0f);
+    EXPECT_EQ(zv->first_visible, 0u);
+
+    // Releasing ends the drag and applies nothing.
+    const size_t selection = menu_state_get_ptr()->selection_ptr;
+    in->pressed = false;
+    EXPECT_EQ(ziva_pointer_up(zv, x, zv->m.header_height, 0, MENU_GESTURE_TAP, nullptr, nullptr, 0), 0);
+    EXPECT_FALSE(zv->scrollbar.dragging);
+    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, selection);
+    in->type = MENU_POINTER_NONE;
 }
