@@ -12,6 +12,7 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
+#include "content/thumbnail.h"
 #include "gfx/video_driver.h"
 #include "messages/messages.h"
 #include "quorvane/host_config.h"
@@ -260,6 +261,8 @@ void ziva_list_insert(void *data, file_list *list, const char *path, const char 
 
 void ziva_list_clear(file_list *list)
 {
+    // Thumbnail loads still running for the old list are dropped when they finish.
+    thumbnail_cancel_pending();
     if (!list)
         return;
     for (size_t i = 0; i < list->size; i++)

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <formats/vpng.h>
+#include <queues/task_queue.h>
+
+#include "content/thumbnail.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/ziva/ziva.h"
 #include "menu/menu_input.h"
@@ -22,6 +26,11 @@ namespace
 {
 
 int64_t g_now;
+
+bool still_pending(void *data)
+{
+    return ((thumbnail_t *)data)->status == THUMBNAIL_STATUS_PENDING;
+}
 int64_t fake_clock(void)
 {
     return g_now;
@@ -318,4 +327,24 @@ TEST_F(ZivaGl, ScrollBarDragMovesTheListAndReleaseEndsIt)
     EXPECT_FALSE(zv->scrollbar.dragging);
     EXPECT_EQ(menu_state_get_ptr()->selection_ptr, selection);
     in->type = MENU_POINTER_NONE;
+}
+
+TEST_F(ZivaGl, ThumbnailResultsForAClearedListAreDropped)
+{
+    const std::string bad = dir + "/picture.png";
+    std::vector<uint8_t> pixels(8 * 8 * 3, 0x80);
+    ASSERT_TRUE(vpng_save_image_bgr24(bad.c_str(), pixels.data(), 8, 8, 8 * 3));
+    thumbnail_t old_list{}, current{};
+    thumbnail_request_file(bad.c_str(), &old_list, 0);
+    ASSERT_EQ(old_list.status, THUMBNAIL_STATUS_PENDING);
+    file_list list{};
+    menu_driver_ziva.list_clear(&list);
+    thumbnail_request_file(bad.c_str(), &current, 0);
+    ASSERT_EQ(current.status, THUMBNAIL_STATUS_PENDING);
+    // The request made after the clear ends (missing here, as this test's video layer makes no
+    // thumbnail textures); the earlier one is left alone.
+    task_queue_wait(still_pending, &current);
+    EXPECT_EQ(current.status, THUMBNAIL_STATUS_MISSING);
+    task_queue_wait(nullptr, nullptr);
+    EXPECT_EQ(old_list.status, THUMBNAIL_STATUS_PENDING);
 }
