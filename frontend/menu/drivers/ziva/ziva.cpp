@@ -56,10 +56,6 @@ template <size_t N> bool one_of(const char *label, const char *const (&list)[N])
     return false;
 }
 
-ziva_node_t *node_at(file_list *list, size_t i)
-{
-    return list && i < list->size ? (ziva_node_t *)list->list[i].userdata : nullptr;
-}
 
 void transition_x_done(void *) {}
 
@@ -293,7 +289,7 @@ void ziva_render(void *data, unsigned width, unsigned height, bool)
     const float bottom = (float)height - (float)m.nav_bar_height;
     for (size_t i = 0; i < n; i++)
     {
-        const ziva_node_t *node = node_at(list, i);
+        const ziva_node_t *node = ziva_node_at(list, i);
         if (!node)
             break;
         const float y = (float)m.header_height - zv->scroll_y + node->y;

@@ -12,6 +12,8 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
 
+#include <lists/file_list.h>
+
 struct font_handle_t;
 struct menu_screensaver_t;
 struct settings_t;
@@ -293,6 +295,12 @@ struct ziva_handle_t
 };
 
 extern const menu_driver_t menu_driver_ziva;
+
+// The node of entry i, or null (past the end, or an entry that has none).
+inline ziva_node_t *ziva_node_at(file_list *list, size_t i)
+{
+    return list && i < list->size ? (ziva_node_t *)list->list[i].userdata : nullptr;
+}
 extern const char *const ziva_icon_files[ZIVA_ICON_COUNT];
 extern const ziva_theme_t ziva_themes[ZIVA_THEME_COUNT];
 

@@ -120,10 +120,6 @@ void fit(ziva_font_t *f, char *out, size_t out_size, const char *src, int field_
     ticker_text(&t);
 }
 
-ziva_node_t *node_at(file_list *list, size_t i)
-{
-    return list && i < list->size ? (ziva_node_t *)list->list[i].userdata : nullptr;
-}
 
 void highlight(const frame_ctx &c, const ziva_node_t *node, const float *colour)
 {
@@ -308,7 +304,7 @@ void draw_entries(const frame_ctx &c, file_list *list, size_t selection)
     const size_t pointer_item = menu_input_get_pointer_item();
     for (size_t i = zv->first_visible; i <= last; i++)
     {
-        const ziva_node_t *node = node_at(list, i);
+        const ziva_node_t *node = ziva_node_at(list, i);
         if (!node)
             break;
         const bool feedback = i == zv->touch_feedback_index && i == pointer_item &&
@@ -665,7 +661,7 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
     ziva_touch_feedback_update(zv, width, height);
     if (zv->touch_feedback_alpha > 0.0f && visible(zv->touch_feedback_index))
     {
-        const ziva_node_t *node = node_at(list, zv->touch_feedback_index);
+        const ziva_node_t *node = ziva_node_at(list, zv->touch_feedback_index);
         if (node)
         {
             float col[16];
@@ -677,7 +673,7 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
     }
     if (visible(selection))
     {
-        const ziva_node_t *node = node_at(list, selection);
+        const ziva_node_t *node = ziva_node_at(list, selection);
         if (node)
             highlight(c, node, zv->colour[ZC_LIST_HL_BG]);
     }

@@ -28,10 +28,6 @@ file_list *current_list(void)
     return menu_entries_get_selection_buf_ptr();
 }
 
-ziva_node_t *node_at(file_list *list, size_t i)
-{
-    return list && i < list->size ? (ziva_node_t *)list->list[i].userdata : nullptr;
-}
 
 void screen_size(const ziva_handle_t *zv, unsigned *w, unsigned *h)
 {
@@ -493,7 +489,7 @@ int ziva_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_point
                 return 0;
             if (!(x > zv->landscape_entry_margin && x < w - zv->landscape_entry_margin - right_bar))
                 return 0;
-            ziva_node_t *node = node_at(current_list(), ptr);
+            ziva_node_t *node = ziva_node_at(current_list(), ptr);
             if (!node)
                 return 0;
             const float top = (float)header - zv->scroll_y + node->y;

@@ -79,10 +79,6 @@ const char *wide_sample_for_language(void)
     }
 }
 
-ziva_node_t *node_at(file_list *list, size_t i)
-{
-    return list && i < list->size ? (ziva_node_t *)list->list[i].userdata : nullptr;
-}
 
 bool entry_has_icon(const ziva_handle_t *zv, const ziva_node_t *node)
 {
@@ -260,7 +256,7 @@ void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, un
     const size_t n = list ? list->size : 0;
     for (size_t i = 0; i < n; i++)
     {
-        ziva_node_t *node = node_at(list, i);
+        ziva_node_t *node = ziva_node_at(list, i);
         if (!node)
             break;
         node->entry_width = e;
@@ -286,12 +282,12 @@ float ziva_scroll_target(ziva_handle_t *zv, file_list *list, size_t selection, u
     const size_t n = list ? list->size : 0;
     for (size_t i = 0; i < n && i < selection; i++)
     {
-        ziva_node_t *node = node_at(list, i);
+        ziva_node_t *node = ziva_node_at(list, i);
         if (!node)
             break;
         centre += node->entry_height;
     }
-    ziva_node_t *sel = node_at(list, selection);
+    ziva_node_t *sel = ziva_node_at(list, selection);
     if (sel)
         centre += sel->entry_height * 0.5f;
     return half > centre ? 0.0f : centre - half;
