@@ -97,16 +97,40 @@ int text_width(ziva_font_t *f, const char *s)
     return w > 0 ? w : 0;
 }
 
-// The text cut to a field of field_px pixels with the character ticker; the selected text scrolls.
-void fit(ziva_font_t *f, char *out, size_t out_size, const char *src, int field_px, bool selected)
+// The text cut to a field of field_px pixels; the selected text scrolls. With "menu_ticker_smooth"
+// (and smooth allowed) the pixel ticker is used and the x offset to draw the text at is returned;
+// the character ticker returns 0.
+int fit(ziva_font_t *f, char *out, size_t out_size, const char *src, int field_px, bool selected, bool smooth = true)
 {
     out[0] = '\0';
     const int glyph = f->glyph_width > 0 ? f->glyph_width : 1;
     if (field_px <= 0 || !src)
-        return;
+        return 0;
+    settings_t *s = host_settings();
+    const int type = s ? (int)s->uints.menu_ticker_type : 0;
+    if (smooth && s && s->bools.menu_ticker_smooth && f->font)
+    {
+        unsigned width = 0, offset = 0;
+        ticker_smooth_info_t t{};
+        t.idx = anim_get_ptr()->ticker_pixel_idx;
+        t.src_str = src;
+        t.spacer = SPACER;
+        t.dst_str = out;
+        t.dst_str_len = out_size;
+        t.dst_str_width = &width;
+        t.x_offset = &offset;
+        t.font = f->font;
+        t.glyph_width = (unsigned)glyph;
+        t.field_width = (unsigned)field_px;
+        t.font_scale = 1.0f;
+        t.type = type;
+        t.selected = selected;
+        ticker_text_smooth(&t);
+        return (int)offset;
+    }
     const size_t chars = (size_t)(field_px / glyph);
     if (!chars)
-        return;
+        return 0;
     ticker_text_info_t t{};
     t.idx = anim_get_ptr()->ticker_idx;
     t.s = out;
@@ -114,12 +138,11 @@ void fit(ziva_font_t *f, char *out, size_t out_size, const char *src, int field_
     t.str = src;
     t.spacer = SPACER;
     t.len = chars;
-    settings_t *s = host_settings();
-    t.type = s ? (int)s->uints.menu_ticker_type : 0;
+    t.type = type;
     t.selected = selected;
     ticker_text(&t);
+    return 0;
 }
-
 
 void highlight(const frame_ctx &c, const ziva_node_t *node, const float *colour)
 {
@@ -259,7 +282,7 @@ void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t
                 chars = len;
             field = (int)(chars + 1) * glyph;
             char value[255];
-            fit(&zv->font_list, value, sizeof(value), entry.value, (int)chars * glyph, selected);
+            fit(&zv->font_list, value, sizeof(value), entry.value, (int)chars * glyph, selected, false);
             const int shown = text_width(&zv->font_list, value);
             if (shown < field && std::strcmp(value, entry.value) == 0)
                 field = shown;
@@ -290,8 +313,8 @@ void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t
     if (t >= 1)
     {
         char shown[255];
-        fit(&zv->font_list, shown, sizeof(shown), label, t, selected);
-        text(c, &zv->font_list, shown, x0 + p, baseline, list_colour, TEXT_ALIGN_LEFT);
+        const int dx = fit(&zv->font_list, shown, sizeof(shown), label, t, selected);
+        text(c, &zv->font_list, shown, x0 + p + (float)dx, baseline, list_colour, TEXT_ALIGN_LEFT);
     }
 }
 
@@ -389,8 +412,8 @@ void draw_header(const frame_ctx &c)
             std::snprintf(line, sizeof(line), "%s - %s", QUORVANE_VERSION, name ? name : "");
         int field = w - right_bar - used - clock_used - 2 * (int)m.sys_bar_margin;
         char shown[512];
-        fit(&zv->font_hint, shown, sizeof(shown), line, field > 0 ? field : 0, true);
-        text(c, &zv->font_hint, shown, (float)m.sys_bar_margin, sys_baseline, sys_colour, TEXT_ALIGN_LEFT);
+        const int dx = fit(&zv->font_hint, shown, sizeof(shown), line, field > 0 ? field : 0, true);
+        text(c, &zv->font_hint, shown, (float)(m.sys_bar_margin + dx), sys_baseline, sys_colour, TEXT_ALIGN_LEFT);
     }
 
     // Title bar.
@@ -417,8 +440,8 @@ void draw_header(const frame_ctx &c)
     if (centre && back && !buttons)
         t += (int)m.margin - (int)m.icon_size;
     char shown[ZIVA_TITLE_SIZE];
-    fit(&zv->font_title, shown, sizeof(shown), zv->title, t > 0 ? t : 0, true);
-    float x = (float)start;
+    const int dx = fit(&zv->font_title, shown, sizeof(shown), zv->title, t > 0 ? t : 0, true);
+    float x = (float)(start + dx);
     const int shown_w = text_width(&zv->font_title, shown);
     if (centre && !std::strcmp(shown, zv->title))
         x += (float)((t - shown_w) >> 1);
