@@ -14,12 +14,14 @@
 #include <formats/vpng.h>
 #include <queues/task_queue.h>
 
+#include "configuration/configuration.h"
 #include "content/thumbnail.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/ziva/ziva.h"
 #include "menu/menu_input.h"
 #include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
 #include "quorvane/runloop.h"
 
 namespace
@@ -347,4 +349,39 @@ TEST_F(ZivaGl, ThumbnailResultsForAClearedListAreDropped)
     EXPECT_EQ(current.status, THUMBNAIL_STATUS_MISSING);
     task_queue_wait(nullptr, nullptr);
     EXPECT_EQ(old_list.status, THUMBNAIL_STATUS_PENDING);
+}
+
+TEST_F(ZivaGl, TabSwitchSlidesTheNewListInByDirection)
+{
+    settings_t *s = host_settings();
+    s->uints.dudarozudi_menu_transition_animation = 0; // Auto
+    const unsigned n = zv->nav_tab_count;
+    ASSERT_GE(n, 2u);
+    struct
+    {
+        int target;
+        float x;
+    } steps[] = {
+        {1, 1.0f},             // forward
+        {0, -1.0f},            // back
+        {(int)n - 1, 1.0f},    // forward to the last tab
+    };
+    for (const auto &step : steps)
+    {
+        ASSERT_EQ(ziva_switch_tab(zv, MENU_ACTION_NONE, step.target), 0);
+        EXPECT_EQ(zv->nav_active, (unsigned)step.target);
+        EXPECT_FLOAT_EQ(zv->transition_x, step.x) << step.target;
+        EXPECT_FLOAT_EQ(zv->transition_alpha, 0.0f);
+        frames(1);
+    }
+    // From the last tab RIGHT wraps to the first: the index falls, the wrap reverses the side.
+    ASSERT_EQ(ziva_switch_tab(zv, MENU_ACTION_RIGHT, -1), 0);
+    EXPECT_EQ(zv->nav_active, 0u);
+    EXPECT_TRUE(zv->nav_wrapped);
+    EXPECT_FLOAT_EQ(zv->transition_x, 1.0f);
+    // "OFF": no fade, no slide.
+    s->uints.dudarozudi_menu_transition_animation = 3;
+    ASSERT_EQ(ziva_switch_tab(zv, MENU_ACTION_RIGHT, -1), 0);
+    EXPECT_FLOAT_EQ(zv->transition_x, 0.0f);
+    EXPECT_FLOAT_EQ(zv->transition_alpha, 1.0f);
 }
