@@ -10,6 +10,7 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
+#include "content/thumbnail_path.h"
 #include "messages/messages.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
@@ -90,9 +91,11 @@ void *ziva_init(void **userdata, bool video_is_threaded)
     zv->last_auto_rotate_nav_bar = s->bools.dudarozudi_auto_rotate_nav_bar;
     zv->landscape_opt_setting = s->uints.dudarozudi_landscape_layout_optimization;
     ziva_theme_apply(zv, (int)s->uints.dudarozudi_menu_color_theme);
-    zv->screensaver = screensaver_new();
+    zv->thumbnail_path_data = thumbnail_path_new();
+    zv->screensaver = zv->thumbnail_path_data ? screensaver_new() : nullptr;
     if (!zv->screensaver)
     {
+        std::free(zv->thumbnail_path_data);
         std::free(zv);
         std::free(menu);
         return nullptr;
@@ -123,6 +126,8 @@ void ziva_free(void *data)
         return;
     ziva_fonts_free(zv);
     ziva_playlist_icons_free(zv);
+    std::free(zv->thumbnail_path_data);
+    zv->thumbnail_path_data = nullptr;
     screensaver_free(zv->screensaver);
     zv->screensaver = nullptr;
     uintptr_t tag = (uintptr_t)&zv->scroll_y;
@@ -358,6 +363,21 @@ size_t ziva_get_size(void *data, menu_list_view_t view)
     return 0;
 }
 
+void ziva_set_thumbnail_system(void *data, char *system, size_t)
+{
+    ziva_handle_t *zv = (ziva_handle_t *)data;
+    if (zv && zv->thumbnail_path_data)
+        thumbnail_set_system(zv->thumbnail_path_data, system, menu_playlist_get_cached());
+}
+
+void ziva_get_thumbnail_system(void *data, char *system, size_t len)
+{
+    ziva_handle_t *zv = (ziva_handle_t *)data;
+    if (!zv || !zv->thumbnail_path_data || !system || !len || !*zv->thumbnail_path_data->system)
+        return;
+    strlcpy(system, zv->thumbnail_path_data->system, len);
+}
+
 int ziva_osk_ptr_at_pos(void *data, int x, int y, unsigned width, unsigned height)
 {
     return data ? display_osk_ptr_at_pos(data, x, y, width, height) : -1;
@@ -386,6 +406,8 @@ menu_driver_t make_ziva(void)
     d.load_image = ziva_load_image;
     d.ident = "ziva";
     d.environ = ziva_environ;
+    d.set_thumbnail_system = ziva_set_thumbnail_system;
+    d.get_thumbnail_system = ziva_get_thumbnail_system;
     d.osk_ptr_at_pos = ziva_osk_ptr_at_pos;
     d.pointer_down = ziva_pointer_down;
     d.pointer_up = ziva_pointer_up;

@@ -16,6 +16,7 @@
 
 struct font_handle_t;
 struct menu_screensaver_t;
+struct thumbnail_path_data_t;
 struct settings_t;
 
 enum
@@ -215,6 +216,7 @@ struct ziva_handle_t
     int64_t last_tab_switch_time;
     ziva_font_t font_title, font_list, font_hint;
     bool wide_wrap;
+    thumbnail_path_data_t *thumbnail_path_data;
     ziva_playlist_icon_t *playlist_icons;
     size_t playlist_icon_count;
     uintptr_t wallpaper;

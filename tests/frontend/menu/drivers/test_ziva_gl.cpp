@@ -6,6 +6,7 @@
 #include "support/inprocess_host.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -384,4 +385,24 @@ TEST_F(ZivaGl, TabSwitchSlidesTheNewListInByDirection)
     ASSERT_EQ(ziva_switch_tab(zv, MENU_ACTION_RIGHT, -1), 0);
     EXPECT_FLOAT_EQ(zv->transition_x, 0.0f);
     EXPECT_FLOAT_EQ(zv->transition_alpha, 1.0f);
+}
+
+TEST_F(ZivaGl, ThumbnailSystemIsKeptAndCopiedBounded)
+{
+    char out[8];
+    std::memcpy(out, "UNTOUCH", 8);
+    menu_driver_ziva.get_thumbnail_system(zv, out, sizeof(out)); // no system yet
+    EXPECT_STREQ(out, "UNTOUCH");
+    char system[] = "Nintendo - Nintendo 64";
+    menu_driver_ziva.set_thumbnail_system(zv, system, sizeof(system));
+    menu_driver_ziva.get_thumbnail_system(zv, out, 0);
+    EXPECT_STREQ(out, "UNTOUCH");
+    menu_driver_ziva.get_thumbnail_system(zv, out, sizeof(out));
+    EXPECT_STREQ(out, "Nintend");
+    char big[64] = "";
+    menu_driver_ziva.get_thumbnail_system(zv, big, sizeof(big));
+    EXPECT_STREQ(big, "Nintendo - Nintendo 64");
+    big[0] = '\0';
+    menu_driver_ziva.get_thumbnail_system(nullptr, big, sizeof(big));
+    EXPECT_STREQ(big, "");
 }
