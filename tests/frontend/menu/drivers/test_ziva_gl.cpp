@@ -406,3 +406,42 @@ TEST_F(ZivaGl, ThumbnailSystemIsKeptAndCopiedBounded)
     menu_driver_ziva.get_thumbnail_system(nullptr, big, sizeof(big));
     EXPECT_STREQ(big, "");
 }
+
+TEST_F(ZivaGl, BatteryLevelInTheSystemBar)
+{
+    std::vector<uint32_t> without = picture();
+    EXPECT_STREQ(zv->battery_text, "");
+    menu_power_state_set(4, 19); // on battery
+    std::vector<uint32_t> with = picture();
+    EXPECT_STREQ(zv->battery_text, "19%");
+    EXPECT_GT(zv->battery_width, 0);
+    size_t bar = 0;
+    for (size_t i = 0; i < with.size() && (i / w) < zv->m.sys_bar_height; i++)
+        bar += with[i] != without[i];
+    EXPECT_GT(bar, 0u);
+    menu_power_state_set(2, 100); // charging
+    picture();
+    EXPECT_STREQ(zv->battery_text, "100%");
+    menu_power_state_set(1, 0); // no battery
+    std::vector<uint32_t> gone = picture();
+    menu_power_state_set(0, 0);
+    size_t left = 0;
+    for (size_t i = 0; i < gone.size() && (i / w) < zv->m.sys_bar_height; i++)
+        left += gone[i] != without[i];
+    EXPECT_LT(left, bar); // the battery text is gone again (the clock may have ticked)
+}
+
+TEST_F(ZivaGl, EmptyListHasNoVisibleRange)
+{
+    menu_state_t *ms = menu_state_get_ptr();
+    file_list *shown = ms->menu_list->selection_buf[0];
+    file_list empty{};
+    ms->menu_list->selection_buf[0] = &empty;
+    zv->first_visible = zv->last_visible = 7;
+    zv->need_compute = true; // as after the list was rebuilt
+    menu_driver_ziva.render(zv, zv->last_width, zv->last_height, false);
+    EXPECT_EQ(zv->first_visible, 0u);
+    EXPECT_EQ(zv->last_visible, 0u);
+    EXPECT_EQ(zv->content_height, 0.0f);
+    ms->menu_list->selection_buf[0] = shown;
+}
