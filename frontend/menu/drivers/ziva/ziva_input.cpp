@@ -361,7 +361,8 @@ void ziva_touch_feedback_update(ziva_handle_t *zv, unsigned width, unsigned heig
     {
         float a = (float)zv->pointer.press_duration / (float)PRESS_SELECT_USEC;
         zv->touch_feedback_alpha = a > 1.0f ? 1.0f : a;
-        if (menu_state_get_ptr()->selection_ptr == zv->touch_feedback_index && zv->pointer_armed)
+        // The selection shows its own highlight.
+        if (menu_state_get_ptr()->selection_ptr == zv->touch_feedback_index)
             zv->touch_feedback_alpha = 0.0f;
         return;
     }

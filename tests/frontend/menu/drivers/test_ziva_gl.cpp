@@ -222,9 +222,14 @@ TEST_F(ZivaGl, TapSelectsHoldSelectsWithoutActivatingAndTabsSwitch)
     in->press_duration = 100000;
     menu_driver_ziva.render(zv, zv->last_width, zv->last_height, false);
     EXPECT_EQ(ms->selection_ptr, 0u);
+    ziva_touch_feedback_update(zv, zv->last_width, zv->last_height);
+    EXPECT_FLOAT_EQ(zv->touch_feedback_alpha, 0.5f); // the press highlight grows with the hold
+    EXPECT_EQ(zv->touch_feedback_index, 2u);
     in->press_duration = 200000;
     menu_driver_ziva.render(zv, zv->last_width, zv->last_height, false);
     EXPECT_EQ(ms->selection_ptr, 2u);
+    ziva_touch_feedback_update(zv, zv->last_width, zv->last_height);
+    EXPECT_FLOAT_EQ(zv->touch_feedback_alpha, 0.0f); // now the selection's own highlight
     in->pressed = false;
     EXPECT_EQ(ziva_pointer_up(zv, x, y, 2, MENU_GESTURE_SHORT_PRESS, nullptr, nullptr, 0), 0);
     EXPECT_EQ(ms->selection_ptr, 2u);
