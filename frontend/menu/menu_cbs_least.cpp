@@ -5,8 +5,8 @@
 // screen (settings, information, Quick Menu screens, netplay, explore ...), the content
 // commands, and the generic list push with its quick menu (157), new-list (45) and list-kind
 // actions. What it lacks: every other binder (they leave the record as it is and report no
-// match), titles, rich labels, sublabels, value texts beyond a setting's own, and the lists
-// opened by playlists, files, cores and the other entry types.
+// match) and the lists opened by playlists, files, cores and the other entry types. Titles,
+// rich labels, scan, value texts, sub-labels, left and right are in menu/callbacks/.
 #include <cstdlib>
 #include <cstring>
 
@@ -228,16 +228,6 @@ int menu_cbs_achievement_info(unsigned, const char *)
     return -1;
 }
 
-static int action_left_setting(unsigned type, const char *label, bool, size_t)
-{
-    return setting_action(label, type, MENU_ACTION_LEFT);
-}
-
-static int action_right_setting(unsigned type, const char *label, bool, size_t)
-{
-    return setting_action(label, type, MENU_ACTION_RIGHT);
-}
-
 static int action_ok_command(const char *, const char *label, unsigned, size_t, size_t)
 {
     if (!label)
@@ -285,11 +275,6 @@ int menu_cbs_bind_cancel(menu_entry_callbacks_t *, unsigned)
     return -1;
 }
 
-int menu_cbs_bind_scan(menu_entry_callbacks_t *, unsigned)
-{
-    return -1;
-}
-
 int menu_cbs_bind_start_by_label(menu_entry_callbacks_t *, const char *)
 {
     return -1;
@@ -298,22 +283,6 @@ int menu_cbs_bind_start_by_label(menu_entry_callbacks_t *, const char *)
 int menu_cbs_bind_start_by_type(menu_entry_callbacks_t *, unsigned)
 {
     return -1;
-}
-
-int menu_cbs_bind_left(menu_entry_callbacks_t *cbs, const char *, unsigned, const char *)
-{
-    if (!cbs->setting)
-        return -1;
-    cbs->cb_left = action_left_setting;
-    return 0;
-}
-
-int menu_cbs_bind_right(menu_entry_callbacks_t *cbs, const char *, unsigned, const char *)
-{
-    if (!cbs->setting)
-        return -1;
-    cbs->cb_right = action_right_setting;
-    return 0;
 }
 
 // Rebuilds a settings screen pushed by the generic OK.
@@ -347,52 +316,6 @@ int menu_cbs_bind_deferred_push(menu_entry_callbacks_t *cbs, const char *label, 
     else
         return -1;
     return 0;
-}
-
-// The value text of a setting entry; every other entry shows its path as its display label.
-static void action_get_value_generic(file_list *list, unsigned *spacing, unsigned, unsigned i, const char *,
-                                     char *s, size_t len, const char *path, char *s2, size_t len2)
-{
-    if (!list || i >= list->size)
-        return;
-    const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)list->list[i].actiondata;
-    if (cbs && cbs->setting)
-    {
-        if (spacing)
-            *spacing = 19;
-        if (len)
-            setting_get_string((setting_entry_t *)cbs->setting, s, len);
-        return;
-    }
-    if (len2 && path)
-    {
-        size_t n = std::strlen(path);
-        if (n >= len2)
-            n = len2 - 1;
-        std::memcpy(s2, path, n);
-        s2[n] = '\0';
-    }
-}
-
-int menu_cbs_bind_get_value(menu_entry_callbacks_t *cbs, const char *, unsigned)
-{
-    cbs->cb_value_text = action_get_value_generic;
-    return 0;
-}
-
-int menu_cbs_bind_title(menu_entry_callbacks_t *, const char *, unsigned)
-{
-    return -1;
-}
-
-int menu_cbs_bind_label(menu_entry_callbacks_t *)
-{
-    return -1;
-}
-
-int menu_cbs_bind_sublabel(menu_entry_callbacks_t *, const char *, const char *, unsigned, size_t)
-{
-    return -1;
 }
 
 // ---- Generic list push ----------------------------------------------------------------------

@@ -2,8 +2,8 @@
 // set is built. What is here: the default callbacks (cancel goes back one level, OK, LEFT, RIGHT
 // and START act on the entry's setting through its handlers), OK binders for the quick menu and
 // the content commands, and the generic list push of the quick menu. What is missing: every
-// other binder (the calls below leave the record as it is), titles, labels, sublabels and value
-// texts beyond a setting's own value text.
+// other binder (the calls below leave the record as it is). Titles, labels, scan, value texts,
+// sub-labels, left and right are in menu/callbacks/.
 #ifndef MENU_MENU_CBS_LEAST_H
 #define MENU_MENU_CBS_LEAST_H
 
@@ -25,16 +25,8 @@ int menu_cbs_achievement_info(unsigned type, const char *label);
 int menu_cbs_bind_ok_by_label(menu_entry_callbacks_t *cbs, const char *label, const char *menu_label, unsigned type);
 int menu_cbs_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *label, const char *menu_label, unsigned type);
 int menu_cbs_bind_cancel(menu_entry_callbacks_t *cbs, unsigned type);
-int menu_cbs_bind_scan(menu_entry_callbacks_t *cbs, unsigned type);
 int menu_cbs_bind_start_by_label(menu_entry_callbacks_t *cbs, const char *label);
 int menu_cbs_bind_start_by_type(menu_entry_callbacks_t *cbs, unsigned type);
-int menu_cbs_bind_left(menu_entry_callbacks_t *cbs, const char *label, unsigned type, const char *menu_label);
-int menu_cbs_bind_right(menu_entry_callbacks_t *cbs, const char *label, unsigned type, const char *menu_label);
 int menu_cbs_bind_deferred_push(menu_entry_callbacks_t *cbs, const char *label, unsigned type);
-int menu_cbs_bind_get_value(menu_entry_callbacks_t *cbs, const char *label, unsigned type);
-int menu_cbs_bind_title(menu_entry_callbacks_t *cbs, const char *label, unsigned type);
-int menu_cbs_bind_label(menu_entry_callbacks_t *cbs);
-int menu_cbs_bind_sublabel(menu_entry_callbacks_t *cbs, const char *path, const char *label, unsigned type,
-                           size_t idx);
 
 #endif

@@ -10,6 +10,7 @@
 #include <log/log.h>
 #include <string/stdstring.h>
 
+#include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_cbs_least.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
@@ -166,7 +167,7 @@ void menu_entry_bind_callbacks(menu_state_t *state, const menu_driver_t *driver,
 
     cbs->cb_cancel = menu_cbs_default_cancel;
     menu_cbs_bind_cancel(cbs, type);
-    menu_cbs_bind_scan(cbs, type);
+    menu_entry_bind_scan(cbs, type);
 
     if (menu_entry_type_in_family(type, ENTRY_TYPE_MIXER_STREAM_VOLUME_BEGIN, ENTRY_TYPE_MIXER_STREAM_WIDTH))
         cbs->cb_start = menu_cbs_mixer_volume_start;
@@ -188,13 +189,13 @@ void menu_entry_bind_callbacks(menu_state_t *state, const menu_driver_t *driver,
     else
         cbs->cb_info = menu_cbs_default_info;
 
-    menu_cbs_bind_left(cbs, label, type, menu_label);
-    menu_cbs_bind_right(cbs, label, type, menu_label);
+    menu_entry_bind_left(cbs, label, type, idx, menu_label);
+    menu_entry_bind_right(cbs, label, type, idx, menu_label);
     menu_cbs_bind_deferred_push(cbs, label, type);
-    menu_cbs_bind_get_value(cbs, label, type);
-    menu_cbs_bind_title(cbs, label, type);
-    menu_cbs_bind_label(cbs);
-    menu_cbs_bind_sublabel(cbs, path, label, type, idx);
+    menu_entry_bind_value_text(cbs, label, type);
+    menu_entry_bind_title(cbs, label, type);
+    menu_entry_bind_label(cbs);
+    menu_entry_bind_sublabel(cbs, path, label, type, idx);
 
     if (driver && driver->bind_init)
         driver->bind_init(cbs, path, label, type, idx);
