@@ -143,12 +143,6 @@ int entry_tab(unsigned, const char *, bool, size_t)
     return tab(Right);
 }
 
-template <bool Right>
-int entry_scroll(unsigned, const char *, bool, size_t)
-{
-    return scroll(Right);
-}
-
 // ---- Shaders -------------------------------------------------------------------------------
 
 video_shader_t *current_shader(void)
@@ -666,7 +660,7 @@ template <bool Right>
 constexpr family make_family()
 {
     return {&entry_tab<Right>,
-            &entry_scroll<Right>,
+            Right ? &entry_right_scroll : &entry_left_scroll,
             &entry_video_gpu_index<Right>,
             &entry_video_resolution<Right>,
             &entry_shader_default_filter<Right>,
