@@ -280,8 +280,8 @@ int entry_sublabel_netplay_room(file_list *, unsigned type, unsigned, const char
     return 0;
 }
 
-int entry_sublabel_playlist_entry(file_list *list, unsigned, unsigned i, const char *, const char *, char *s,
-                                  size_t len)
+int entry_sublabel_playlist_entry(file_list *list, unsigned, unsigned i, const char *menu_label, const char *,
+                                  char *s, size_t len)
 {
     const settings_t *settings = host_settings();
     if (!settings || !settings->bools.playlist_show_sublabels || !s || !len)
@@ -299,6 +299,21 @@ int entry_sublabel_playlist_entry(file_list *list, unsigned, unsigned i, const c
         !entry->core_path || !*entry->core_path || std::strcmp(entry->core_path, "DETECT") == 0)
         return 0;
     std::snprintf(s, len, "%s %s", msg_text_get(4919), entry->core_name);
+    unsigned runtime_type = settings->uints.playlist_sublabel_runtime_type;
+    if ((runtime_type == 0 && !settings->bools.content_runtime_log) ||
+        (runtime_type == 1 && !settings->bools.content_runtime_log_aggregate))
+        return 0;
+    static const uint32_t play_lists[] = {3555, 3298, 2131, 3301, 2132, 3292};
+    bool in_play_list = false;
+    for (uint32_t id : play_lists)
+        in_play_list = in_play_list || (menu_label && std::strcmp(menu_label, msg_text_get(id)) == 0);
+    // The play time shows once the entry's runtime log has been read into the playlist.
+    if (!in_play_list || entry->runtime_status != PLAYLIST_RUNTIME_VALID)
+        return 0;
+    char times[64];
+    std::snprintf(times, sizeof(times), "\n%s\n%s", entry->runtime_str ? entry->runtime_str : "",
+                  entry->last_played_str ? entry->last_played_str : "");
+    strlcat(s, times, len);
     return 0;
 }
 
