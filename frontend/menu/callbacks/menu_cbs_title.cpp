@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include <compat/strl.h>
 #include <file/file_path.h>
@@ -433,33 +435,39 @@ const title_row k_text_rows[] = {
 constexpr size_t k_label_row_count = sizeof(k_label_rows) / sizeof(k_label_rows[0]);
 constexpr size_t k_text_row_count = sizeof(k_text_rows) / sizeof(k_text_rows[0]);
 
-// The label keys of both tables, looked up once per language: the binder runs for every entry
-// appended.
-struct key_cache
+// The rows of both tables by label key, built once per language: the binder runs for every entry
+// appended, so it must not compare the label with every row. Label-table rows reached by id only
+// are left out; a key that two rows share keeps its first row.
+struct key_index
 {
-    const char *label_keys[k_label_row_count];
-    const char *text_keys[k_text_row_count];
+    std::unordered_map<std::string_view, size_t> label_rows;
+    std::unordered_map<std::string_view, size_t> text_rows;
     uint32_t language = ~0u;
 };
 
-const key_cache &keys()
+const key_index &keys()
 {
-    static key_cache cache;
+    static key_index index;
     uint32_t language = *msg_language_get_ptr();
-    if (cache.language != language)
+    if (index.language != language)
     {
+        index.label_rows.clear();
+        index.text_rows.clear();
         for (size_t i = 0; i < k_label_row_count; i++)
-            cache.label_keys[i] = msg_text_get(k_label_rows[i].label_id);
+            if (k_label_rows[i].by_id != BY_ID_ONLY)
+                index.label_rows.emplace(msg_text_get(k_label_rows[i].label_id), i);
         for (size_t i = 0; i < k_text_row_count; i++)
-            cache.text_keys[i] = msg_text_get(k_text_rows[i].label_id);
-        cache.language = language;
+            index.text_rows.emplace(msg_text_get(k_text_rows[i].label_id), i);
+        index.language = language;
     }
-    return cache;
+    return index;
 }
 
-bool same_text(const char *a, const char *b)
+const title_row *find_row(const std::unordered_map<std::string_view, size_t> &rows, const title_row *table,
+                          const char *label)
 {
-    return a[0] == b[0] && std::strcmp(a, b) == 0;
+    auto it = rows.find(label);
+    return it == rows.end() ? nullptr : &table[it->second];
 }
 
 int entry_title_main_menu_tab(const char *path, const char *label, unsigned type, char *s, size_t len);
@@ -534,15 +542,11 @@ int menu_entry_bind_title_by_label(menu_entry_callbacks_t *cbs, const char *labe
         return 0;
     }
     if (label && std::strcmp(label, "null") != 0)
-    {
-        const key_cache &k = keys();
-        for (size_t i = 0; i < k_label_row_count; i++)
-            if (k_label_rows[i].by_id != BY_ID_ONLY && same_text(label, k.label_keys[i]))
-            {
-                cbs->cb_title = k_label_rows[i].fn;
-                return 0;
-            }
-    }
+        if (const title_row *row = find_row(keys().label_rows, k_label_rows, label))
+        {
+            cbs->cb_title = row->fn;
+            return 0;
+        }
     if (!cbs->label_msg_id)
         return -1;
     for (const title_row &r : k_label_rows)
@@ -581,13 +585,11 @@ int menu_entry_bind_title(menu_entry_callbacks_t *cbs, const char *label, unsign
     }
     if (!label)
         return -1;
-    const key_cache &k = keys();
-    for (size_t i = 0; i < k_text_row_count; i++)
-        if (same_text(label, k.text_keys[i]))
-        {
-            cbs->cb_title = k_text_rows[i].fn;
-            return 0;
-        }
+    if (const title_row *row = find_row(keys().text_rows, k_text_rows, label))
+    {
+        cbs->cb_title = row->fn;
+        return 0;
+    }
     const char *detail = msg_text_get(2170);
     if (std::strncmp(label, detail, std::strlen(detail)) == 0)
     {
