@@ -47,4 +47,19 @@ const char *menu_cbs_format_text(uint32_t id);
 // True when both formats hold the same conversions in the same order.
 bool menu_cbs_format_conversions_match(const char *a, const char *b);
 
+// ---- Shared by the families ------------------------------------------------------------------
+
+struct video_shader_t;
+
+// Bounded copy into s (nothing for a zero size; a null text writes "").
+void menu_cbs_put(char *s, size_t len, const char *text);
+// The name a playlist file is shown by: "History" and "Favorites" for the two content playlists,
+// else the file name without its "vpl" extension (any other file keeps its whole name). False,
+// writing nothing, when the path has no file name.
+bool menu_cbs_playlist_name(const char *path, char *s, size_t len);
+// The shader the video driver runs now (its poke interface's get_current_shader), or null.
+video_shader_t *menu_cbs_current_shader(void);
+// The button ids in the order the remap lists show them.
+extern const unsigned menu_cbs_remap_order[24];
+
 #endif

@@ -17,32 +17,12 @@ int label_nothing(file_list *, unsigned, unsigned, const char *, const char *, c
 
 void put(char *s, size_t len, const char *text)
 {
-    if (s && len)
-        strlcpy(s, text ? text : "", len);
+    menu_cbs_put(s, len, text);
 }
 
 int entry_label_playlist(file_list *, unsigned, unsigned, const char *, const char *path, char *s, size_t len)
 {
-    if (!path || !*path || !s || !len)
-        return 0;
-    const char *slash = std::strrchr(path, '/');
-    const char *back = std::strrchr(path, '\\');
-    const char *last = slash > back ? slash : back;
-    const char *name = last ? last + 1 : path;
-    if (!*name)
-        return 0;
-    const char *dot = std::strrchr(name, '.');
-    if (!dot || strcasecmp(dot + 1, "vpl") != 0)
-    {
-        put(s, len, name);
-        return 0;
-    }
-    if (std::strcmp(name, "content_history.vpl") == 0)
-        put(s, len, msg_text_get(3300));
-    else if (std::strcmp(name, "content_favorites.vpl") == 0)
-        put(s, len, msg_text_get(3303));
-    else
-        std::snprintf(s, len, "%.*s", (int)(dot - name), name);
+    menu_cbs_playlist_name(path, s, len);
     return 0;
 }
 

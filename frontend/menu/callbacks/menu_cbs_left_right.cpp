@@ -35,7 +35,7 @@ namespace
 {
 typedef int (*step_fn)(unsigned type, const char *label, bool wraparound, size_t idx);
 
-const unsigned k_remap_order[24] = {4, 5, 6, 7, 8, 0, 9, 1, 2, 3, 10, 11, 12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};
+const unsigned *const k_remap_order = menu_cbs_remap_order;
 const unsigned k_unmapped = 1024;
 
 bool wraparound_setting(void)
@@ -145,20 +145,11 @@ int entry_tab(unsigned, const char *, bool, size_t)
 
 // ---- Shaders -------------------------------------------------------------------------------
 
-video_shader_t *current_shader(void)
-{
-    const frontend_state_t *st = frontend_state_get_ptr();
-    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
-    if (!st->video_data || !poke || !poke->get_current_shader)
-        return nullptr;
-    return poke->get_current_shader(st->video_data);
-}
-
 template <bool Right, unsigned Base>
 int entry_shader_parameter(unsigned type, const char *, bool, size_t)
 {
     video_shader_t *menu = menu_shader_get();
-    video_shader_t *current = current_shader();
+    video_shader_t *current = menu_cbs_current_shader();
     unsigned n = type - Base;
     // Only a parameter both shaders have is stepped.
     if (!menu || !current || n >= current->num_parameters || n >= menu->num_parameters || n >= GFX_MAX_PARAMETERS)

@@ -16,7 +16,7 @@
 
 namespace
 {
-const unsigned k_remap_order[24] = {4, 5, 6, 7, 8, 0, 9, 1, 2, 3, 10, 11, 12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};
+const unsigned *const k_remap_order = menu_cbs_remap_order;
 
 // The folder the file browser shows, joined with the entry's path when it has one.
 void browser_path(const char *path, char *out, size_t size)

@@ -31,8 +31,7 @@ typedef int (*sublabel_fn)(file_list *, unsigned, unsigned, const char *, const 
 
 void put(char *s, size_t len, const char *text)
 {
-    if (s && len)
-        strlcpy(s, text ? text : "", len);
+    menu_cbs_put(s, len, text);
 }
 
 const char *not_available(void)

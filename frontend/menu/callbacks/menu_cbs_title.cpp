@@ -72,11 +72,9 @@ void underscores_to_blanks(char *s)
             *s = ' ';
 }
 
-// Bounded copy; nothing for a zero size.
 void put(char *s, size_t len, const char *text)
 {
-    if (s && len)
-        strlcpy(s, text ? text : "", len);
+    menu_cbs_put(s, len, text);
 }
 
 // The leading decimal number of a text, 0 without one.
@@ -226,32 +224,8 @@ int title_choice(const char *path, char *s, size_t len)
 
 int title_playlist(const char *path, char *s, size_t len)
 {
-    if (empty(path) || !s || !len)
+    if (!menu_cbs_playlist_name(path, s, len))
         return 0;
-    const char *slash = std::strrchr(path, '/');
-    const char *back = std::strrchr(path, '\\');
-    const char *last = slash > back ? slash : back;
-    const char *name = last ? last + 1 : path;
-    if (!*name)
-        return 0;
-    const char *dot = std::strrchr(name, '.');
-    if (dot && strcasecmp(dot + 1, "vpl") == 0)
-    {
-        if (std::strcmp(name, "content_history.vpl") == 0)
-            put(s, len, msg_text_get(3300));
-        else if (std::strcmp(name, "content_favorites.vpl") == 0)
-            put(s, len, msg_text_get(3303));
-        else
-        {
-            size_t n = (size_t)(dot - name);
-            if (n >= len)
-                n = len - 1;
-            std::memcpy(s, name, n);
-            s[n] = '\0';
-        }
-    }
-    else
-        put(s, len, name);
     menu_entries_append_title_path(s, len);
     return 0;
 }

@@ -89,8 +89,7 @@ enum value_kind
 
 void put(char *s, size_t len, const char *text)
 {
-    if (s && len)
-        strlcpy(s, text ? text : "", len);
+    menu_cbs_put(s, len, text);
 }
 
 const file_list_item *item_at(file_list *list, unsigned i)
@@ -134,18 +133,9 @@ core_info_t *known_core(const char *path)
     return core_info_find(cores, path);
 }
 
-const video_shader_t *current_shader(void)
-{
-    const frontend_state_t *st = frontend_state_get_ptr();
-    const video_poke_interface_t *poke = video_state_get_ptr()->poke;
-    if (!st->video_data || !poke || !poke->get_current_shader)
-        return nullptr;
-    return poke->get_current_shader(st->video_data);
-}
-
 void shader_parameter_text(unsigned type, unsigned base, char *s, size_t len)
 {
-    const video_shader_t *shader = current_shader();
+    const video_shader_t *shader = menu_cbs_current_shader();
     unsigned n = type - base;
     // Only a parameter the shader has is shown.
     if (!shader || n >= shader->num_parameters || n >= GFX_MAX_PARAMETERS || !s || !len)
