@@ -17,6 +17,8 @@
 namespace
 {
 const unsigned *const k_remap_order = menu_cbs_remap_order;
+// A compressed file (an archive) in the file browser.
+constexpr unsigned k_type_compressed_file = 19;
 
 // The folder the file browser shows, joined with the entry's path when it has one.
 void browser_path(const char *path, char *out, size_t size)
@@ -157,7 +159,7 @@ int menu_entry_bind_scan(menu_entry_callbacks_t *cbs, unsigned type)
     switch (type)
     {
     case ENTRY_TYPE_PLAIN:
-    case ENTRY_TYPE_IN_ARCHIVE:
+    case k_type_compressed_file:
         cbs->cb_scan = entry_scan_file;
         return -1;
     case ENTRY_TYPE_DIRECTORY:

@@ -72,9 +72,9 @@ TEST_F(CbsScan, RemapEntriesOfAUsersControlsAreCleared)
     EXPECT_EQ(scan(key), 0);
     EXPECT_EQ(s->uints.input_keymapper_ids[0][5], 0);
 
-    // Archive members scan into playlists; action entries have no scan.
+    // Archives (type 19) scan into playlists; action entries have no scan.
     auto has_scan = [](size_t i) { return ((const menu_entry_callbacks_t *)entries()->list[i].actiondata)->cb_scan; };
-    EXPECT_NE(has_scan(add("a.zip", "a.zip", ENTRY_TYPE_IN_ARCHIVE)), nullptr);
+    EXPECT_NE(has_scan(add("a.zip", "a.zip", 19)), nullptr);
     EXPECT_EQ(has_scan(add(nullptr, "x", ENTRY_TYPE_ACTION)), nullptr);
 }
 } // namespace

@@ -112,10 +112,10 @@ TEST_F(CbsTexts, ValueTextsByEntryType)
         const char *value;
         unsigned spacing;
     } const cases[] = {
-        {ENTRY_TYPE_PLAIN, "(FILE)", 6},     {ENTRY_TYPE_DIRECTORY, "(DIR)", 5},  {ENTRY_TYPE_IN_ARCHIVE, "(COMP)", 6},
+        {ENTRY_TYPE_PLAIN, "(FILE)", 6},     {ENTRY_TYPE_DIRECTORY, "(DIR)", 5},  {19, "(COMP)", 6},
         {ENTRY_TYPE_INFO_LINE, "", 8},       {ENTRY_TYPE_USE_DIRECTORY, "", 0},   {ENTRY_TYPE_ACTION, "...", 19},
         {ENTRY_TYPE_VDB_ENTRY, "...", 10},   {ENTRY_TYPE_NO_ITEMS, "", 19},       {ENTRY_TYPE_CORE, "(CORE)", 6},
-        {ENTRY_TYPE_NONE, "", 19},
+        {ENTRY_TYPE_NONE, "", 19},           {20, "(CFILE)", 7},
     };
     for (const auto &c : cases)
     {
