@@ -137,6 +137,57 @@ TEST_F(CbsLeftRight, PagesMoveByTheAcceleratedStep)
     ms->scroll.acceleration = 0;
 }
 
+// A vev-like driver at the top level: two system tabs and three horizontal ones.
+size_t g_tab = 0;
+unsigned g_tab_moves = 0;
+size_t tab_selection(void *)
+{
+    return g_tab;
+}
+size_t tab_sizes(void *, menu_list_view_t view)
+{
+    return view == MENU_VIEW_PLAIN ? 1 : view == MENU_VIEW_HORIZONTAL ? 3 : 2;
+}
+void tab_cache(void *, unsigned, unsigned action)
+{
+    g_tab_moves++;
+    g_tab += action == MENU_ACTION_RIGHT ? 1 : -1;
+}
+
+TEST_F(CbsLeftRight, TabsSwitchOnlyInsideTheirRowUnlessWrapping)
+{
+    driver_.ident = "vev";
+    driver_.list_get_selection = tab_selection;
+    driver_.list_get_size = tab_sizes;
+    driver_.list_cache = tab_cache;
+    settings_t *s = host_settings();
+    // A tab list of its own, which nothing rebuilds, holds the notice entry.
+    ASSERT_TRUE(menu_entries_append(stack(), nullptr, "test_tab", 0, 0, 0, 0));
+    size_t empty = add(nullptr, "no_items", 2412, ENTRY_TYPE_NO_ITEMS);
+    struct
+    {
+        size_t tab;
+        bool right;
+        bool wrap;
+        unsigned moves;
+    } const cases[] = {{0, false, false, 0}, {0, false, true, 1}, {5, true, false, 0}, {5, true, true, 1},
+                       {2, true, false, 1}, {2, false, false, 1}};
+    for (const auto &c : cases)
+    {
+        g_tab = c.tab;
+        g_tab_moves = 0;
+        s->bools.menu_navigation_wraparound_enable = c.wrap;
+        press(empty, c.right);
+        EXPECT_EQ(g_tab_moves, c.moves) << c.tab << (c.right ? " right" : " left") << (c.wrap ? " wrap" : "");
+    }
+    ASSERT_STREQ(entries()->list[empty].label, "no_items");
+    // Another driver pages through the list instead.
+    driver_.ident = "bitgui";
+    g_tab_moves = 0;
+    press(empty, true);
+    EXPECT_EQ(g_tab_moves, 0u);
+}
+
 TEST_F(CbsLeftRight, CoreOptionsWrapAndAnOptionWithoutValuesStays)
 {
     core_option_t opts[2]{};
