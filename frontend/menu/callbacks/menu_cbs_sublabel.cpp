@@ -15,9 +15,11 @@
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
 #include "core_info/core_info.h"
+#include "core_info/core_updater_list.h"
 #include "input/input_binds.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
+#include "menu/menu_lists.h"
 #include "messages/messages.h"
 #include "netplay/netplay_lobby.h"
 #include "quorvane/core_impl.h"
@@ -71,11 +73,23 @@ int entry_sublabel_core_licenses(file_list *, unsigned, unsigned, const char *, 
     return 1;
 }
 
-int entry_sublabel_core_updater_licenses(file_list *, unsigned, unsigned, const char *, const char *, char *s,
+int entry_sublabel_core_updater_licenses(file_list *, unsigned, unsigned, const char *, const char *path, char *s,
                                          size_t len)
 {
-    // The menu keeps no core updater list of its own yet.
-    licenses_line(nullptr, s, len);
+    const core_updater_list_t *updates = menu_core_updater_list_get();
+    size_t n = core_updater_list_size(updates);
+    const string_list *licenses = nullptr;
+    for (size_t k = 0; path && *path && k < n; k++)
+    {
+        const core_updater_list_entry_t *e = nullptr;
+        if (core_updater_list_get_index(updates, k, &e) && e && e->remote_filename &&
+            std::strcmp(e->remote_filename, path) == 0)
+        {
+            licenses = e->licenses_list;
+            break;
+        }
+    }
+    licenses_line(licenses, s, len);
     return 1;
 }
 

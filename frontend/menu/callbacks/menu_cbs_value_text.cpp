@@ -14,6 +14,7 @@
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
 #include "core_info/core_info.h"
+#include "core_info/core_updater_list.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "menu/callbacks/menu_cbs_families.h"
@@ -131,6 +132,21 @@ core_info_t *known_core(const char *path)
     if (!path || !*path || !core_info_get_list(&cores) || !cores)
         return nullptr;
     return core_info_find(cores, path);
+}
+
+// The first entry of the core updater list with that remote file name.
+const core_updater_list_entry_t *updater_entry(const char *remote_name)
+{
+    const core_updater_list_t *updates = menu_core_updater_list_get();
+    size_t n = core_updater_list_size(updates);
+    for (size_t k = 0; remote_name && *remote_name && k < n; k++)
+    {
+        const core_updater_list_entry_t *e = nullptr;
+        if (core_updater_list_get_index(updates, k, &e) && e && e->remote_filename &&
+            std::strcmp(e->remote_filename, remote_name) == 0)
+            return e;
+    }
+    return nullptr;
 }
 
 void shader_parameter_text(unsigned type, unsigned base, char *s, size_t len)
@@ -494,9 +510,20 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
         return;
     }
     case V_CORE_UPDATER_ENTRY:
+    {
         common(0);
         put(s2, len2, display_path(list, i, path));
+        // An installed core is marked, a locked one too.
+        const core_updater_list_entry_t *e = updater_entry(path);
+        const core_info_t *core = e ? known_core(e->local_core_path) : nullptr;
+        if (core)
+        {
+            put(s, len, core->is_locked ? "[#!]" : "[#]");
+            if (w)
+                *w = core->is_locked ? 4 : 3;
+        }
         return;
+    }
     case V_CORE_MANAGER_ENTRY:
     {
         common(0);

@@ -8,6 +8,9 @@
 #include "../lists/lists_fixture.h"
 #include "audio/audio_mixer.h"
 #include "content_aids/cheat_manager.h"
+#include "core_info/core_updater_list.h"
+#include "menu/menu_lists.h"
+#include <lists/string_list.h>
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"
@@ -232,6 +235,36 @@ TEST_F(CbsTexts, LiveSublabelsFollowTheirData)
     EXPECT_EQ(view(b).sublabel, "CRC32: 00000000");
     size_t b2 = add("2026-01-02", "/cores/y.vcbk", 3637, ENTRY_TYPE_CORE_DELETE_BACKUP);
     EXPECT_EQ(view(b2).sublabel, "CRC32: 2026-01-02");
+}
+
+TEST_F(CbsTexts, CoreUpdaterEntriesShowTheirLicences)
+{
+    core_updater_list_entry_t rows[2]{};
+    rows[0].remote_filename = const_cast<char *>("first.so.zip");
+    rows[1].remote_filename = const_cast<char *>("second.so.zip");
+    rows[1].licenses_list = string_list_new();
+    union string_list_elem_attr attr{};
+    string_list_append(rows[1].licenses_list, "GPLv2", attr);
+    string_list_append(rows[1].licenses_list, "MIT", attr);
+    core_updater_list_t updates{};
+    updates.entries = rows;
+    updates.size = 2;
+    menu_core_updater_list_set(&updates);
+
+    struct
+    {
+        const char *path;
+        const char *sublabel;
+    } const cases[] = {{"second.so.zip", "License: GPLv2, MIT"}, {"first.so.zip", "License: N/A"},
+                       {"Second.so.zip", "License: N/A"}, {"", "License: N/A"}};
+    for (const auto &c : cases)
+    {
+        view_t v = view(add(c.path, "core", 702, ENTRY_TYPE_CORE_UPDATER_ENTRY));
+        EXPECT_EQ(v.sublabel, c.sublabel) << c.path;
+        EXPECT_EQ(v.value, "") << "a core that is not installed has no mark";
+    }
+    menu_core_updater_list_set(nullptr);
+    string_list_free(rows[1].licenses_list);
 }
 
 TEST_F(CbsTexts, ListTitles)
