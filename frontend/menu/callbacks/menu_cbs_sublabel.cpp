@@ -14,6 +14,7 @@
 #include "content/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
+#include "content_aids/runtime_log.h"
 #include "core_info/core_info.h"
 #include "core_info/core_updater_list.h"
 #include "input/input_binds.h"
@@ -304,7 +305,7 @@ int entry_sublabel_playlist_entry(file_list *list, unsigned, unsigned i, const c
         return 0;
     if (!list || i >= list->size)
         return 0;
-    const playlist_t *pl = menu_playlist_get_cached();
+    playlist_t *pl = menu_playlist_get_cached();
     const playlist_entry *entry = pl ? playlist_get_index(pl, list->list[i].entry_idx) : nullptr;
     if (!entry)
         return 0;
@@ -320,8 +321,15 @@ int entry_sublabel_playlist_entry(file_list *list, unsigned, unsigned i, const c
     bool in_play_list = false;
     for (uint32_t id : play_lists)
         in_play_list = in_play_list || (menu_label && std::strcmp(menu_label, msg_text_get(id)) == 0);
-    // The play time shows once the entry's runtime log has been read into the playlist.
-    if (!in_play_list || entry->runtime_status != PLAYLIST_RUNTIME_VALID)
+    if (!in_play_list)
+        return 0;
+    // The runtime log is read once per entry; later requests format what it stored.
+    if (entry->runtime_status == PLAYLIST_RUNTIME_UNKNOWN)
+        runtime_log_update_playlist_entry(pl, list->list[i].entry_idx, settings->paths.runtime_log_directory,
+                                          settings->paths.playlist_directory, runtime_type == 0,
+                                          settings->uints.playlist_sublabel_last_played_style,
+                                          settings->uints.menu_timedate_date_separator);
+    if (entry->runtime_status != PLAYLIST_RUNTIME_VALID)
         return 0;
     char times[64];
     std::snprintf(times, sizeof(times), "\n%s\n%s", entry->runtime_str ? entry->runtime_str : "",

@@ -2,12 +2,17 @@
 // drivers read them (menu_entry_get, menu_entries_get_title) from entries the list builder made.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "../lists/lists_fixture.h"
 #include "audio/audio_mixer.h"
+#include "content/playlist.h"
 #include "content_aids/cheat_manager.h"
+#include "content_aids/runtime_log.h"
 #include "core_info/core_updater_list.h"
 #include "menu/menu_lists.h"
 #include <lists/string_list.h>
@@ -265,6 +270,49 @@ TEST_F(CbsTexts, CoreUpdaterEntriesShowTheirLicences)
     }
     menu_core_updater_list_set(nullptr);
     string_list_free(rows[1].licenses_list);
+}
+
+TEST_F(CbsTexts, PlaylistEntriesNameTheirCore)
+{
+    std::filesystem::create_directories(dir_ / "playlists");
+    settings_t *s = host_settings();
+    std::string history = (dir_ / "playlists" / "content_history.vpl").string();
+    std::snprintf(s->paths.content_history_path, sizeof(s->paths.content_history_path), "%s", history.c_str());
+    s->bools.history_list_enable = true;
+    std::ofstream(history) << "{\n  \"version\": \"1.4\",\n  \"items\": [\n"
+                              "    {\"path\": \"/roms/b.z64\", \"label\": \"B\", \"core_path\": \"/cores/x.so\", "
+                              "\"core_name\": \"X Core\", \"crc32\": \"\", \"db_name\": \"\"},\n"
+                              "    {\"path\": \"/roms/a.z64\", \"label\": \"A\", \"core_path\": \"DETECT\", "
+                              "\"core_name\": \"DETECT\", \"crc32\": \"\", \"db_name\": \"\"}\n  ]\n}\n";
+    struct
+    {
+        bool show;
+        const char *ident;
+        const char *first;
+    } const cases[] = {{true, "recorder", "Core: X Core"}, {false, "recorder", ""}, {true, "zuviv", ""}};
+    for (const auto &c : cases)
+    {
+        s->bools.playlist_show_sublabels = c.show;
+        driver_.ident = c.ident;
+        ASSERT_TRUE(build(MENU_LIST_LOAD_RECENT));
+        ASSERT_EQ(entries()->size, 2u);
+        EXPECT_EQ(view(0).sublabel, c.first) << c.show << " " << c.ident;
+        EXPECT_EQ(view(1).sublabel, "") << "an entry whose core is detected has no help line";
+    }
+
+    // Without a log an entry's play time is missing, except under the menus that always show one.
+    playlist_t *pl = menu_playlist_get_cached();
+    ASSERT_NE(pl, nullptr);
+    std::string logs = (dir_ / "logs").string();
+    driver_.ident = "recorder";
+    runtime_log_update_playlist_entry(pl, 0, logs.c_str(), logs.c_str(), true, 0, 0);
+    EXPECT_EQ(pl->entries[0].runtime_status, PLAYLIST_RUNTIME_MISSING);
+    driver_.ident = "zuviv";
+    runtime_log_update_playlist_entry(pl, 0, logs.c_str(), logs.c_str(), true, 0, 0);
+    EXPECT_EQ(pl->entries[0].runtime_status, PLAYLIST_RUNTIME_VALID);
+    EXPECT_STREQ(pl->entries[0].runtime_str, "Runtime: 00:00:00");
+    runtime_log_update_playlist_entry(pl, 7, logs.c_str(), logs.c_str(), true, 0, 0);
+    menu_playlist_release();
 }
 
 TEST_F(CbsTexts, ListTitles)
