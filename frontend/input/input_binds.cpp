@@ -229,6 +229,12 @@ bool input_key_is_bound(unsigned key)
     return key < INPUT_KEY_LAST && bound_keys.test(key);
 }
 
+void input_key_unbind(unsigned key)
+{
+    if (key < INPUT_KEY_LAST)
+        bound_keys.reset(key);
+}
+
 // Port 0's default keys, by bind id.
 struct default_key_row
 {

@@ -99,6 +99,8 @@ input_device_info_t *input_device_info_get(unsigned pad);
 
 // Keys used by any bind.
 bool input_key_is_bound(unsigned key);
+// Takes a key out of that set (a bind that held it was cleared).
+void input_key_unbind(unsigned key);
 
 // Key names: the code of a name (0 and a log line when unknown) and the name of a code (the
 // letter for 'a'-'z', else the first table name; null when the code has none).

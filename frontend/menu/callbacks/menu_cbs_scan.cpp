@@ -88,6 +88,7 @@ void clear_bind(unsigned user, unsigned bind)
     input_bind_t &b = binds[bind];
     b.joyaxis = AXIS_NONE;
     b.joykey = NO_BTN;
+    input_key_unbind(b.key);
     b.key = 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include "../lists/lists_fixture.h"
 #include "configuration/configuration.h"
+#include "input/input_binds.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"
@@ -76,5 +77,24 @@ TEST_F(CbsScan, RemapEntriesOfAUsersControlsAreCleared)
     auto has_scan = [](size_t i) { return ((const menu_entry_callbacks_t *)entries()->list[i].actiondata)->cb_scan; };
     EXPECT_NE(has_scan(add("a.zip", "a.zip", 19)), nullptr);
     EXPECT_EQ(has_scan(add(nullptr, "x", ENTRY_TYPE_ACTION)), nullptr);
+}
+TEST_F(CbsScan, BindsOutsideTheUserListsAreFoundByTheirBaseName)
+{
+    // Outside a user's lists the entry's label names the bind of user 1.
+    int bind = input_bind_desc_find("toggle_fast_forward");
+    ASSERT_GE(bind, 0);
+    input_bind_t &b = input_binds_get(0)[bind];
+    b.key = 'q';
+    b.joykey = 3;
+    b.joyaxis = 7;
+    size_t entry = add(nullptr, "toggle_fast_forward", ENTRY_TYPE_INPUT_DESC_BEGIN);
+    EXPECT_EQ(scan(entry), 0);
+    EXPECT_EQ(b.key, 0u);
+    EXPECT_EQ(b.joykey, NO_BTN);
+    EXPECT_EQ(b.joyaxis, AXIS_NONE);
+    // A label that names no bind clears nothing.
+    b.key = 'q';
+    EXPECT_EQ(scan(add(nullptr, "no_such_bind", ENTRY_TYPE_INPUT_DESC_BEGIN)), 0);
+    EXPECT_EQ(b.key, (uint32_t)'q');
 }
 } // namespace
