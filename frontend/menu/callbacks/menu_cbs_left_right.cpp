@@ -388,7 +388,7 @@ int entry_video_resolution(unsigned, const char *, bool, size_t)
 {
     const frontend_state_t *st = frontend_state_get_ptr();
     const video_poke_interface_t *poke = video_state_get_ptr()->poke;
-    if (!poke)
+    if (!poke || !st->video_data)
         return 0;
     void (*step)(void *) = Right ? poke->get_video_output_next : poke->get_video_output_prev;
     if (step)
