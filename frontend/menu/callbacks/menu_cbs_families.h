@@ -11,22 +11,26 @@
 
 // Binders, in the order menu_entry_bind_callbacks runs them.
 int menu_entry_bind_scan(menu_entry_callbacks_t *cbs, unsigned type);
-int menu_entry_bind_left(menu_entry_callbacks_t *cbs, const char *label, unsigned type, size_t unused,
-                         const char *menu_label);
-int menu_entry_bind_right(menu_entry_callbacks_t *cbs, const char *label, unsigned type, size_t unused,
-                          const char *menu_label);
-int menu_entry_bind_left_by_label(menu_entry_callbacks_t *cbs, const char *label, const char *menu_label);
-int menu_entry_bind_right_by_label(menu_entry_callbacks_t *cbs, const char *label, const char *menu_label);
-int menu_entry_bind_left_by_type(menu_entry_callbacks_t *cbs, unsigned type, const char *menu_label);
-int menu_entry_bind_right_by_type(menu_entry_callbacks_t *cbs, unsigned type, const char *menu_label);
+int menu_entry_bind_left(menu_entry_callbacks_t *cbs, const char *label, unsigned type,
+                         size_t unused, const char *menu_label);
+int menu_entry_bind_right(menu_entry_callbacks_t *cbs, const char *label, unsigned type,
+                          size_t unused, const char *menu_label);
+int menu_entry_bind_left_by_label(menu_entry_callbacks_t *cbs, const char *label,
+                                  const char *menu_label);
+int menu_entry_bind_right_by_label(menu_entry_callbacks_t *cbs, const char *label,
+                                   const char *menu_label);
+int menu_entry_bind_left_by_type(menu_entry_callbacks_t *cbs, unsigned type,
+                                 const char *menu_label);
+int menu_entry_bind_right_by_type(menu_entry_callbacks_t *cbs, unsigned type,
+                                  const char *menu_label);
 int menu_entry_bind_value_text(menu_entry_callbacks_t *cbs, const char *label, unsigned type);
 int menu_entry_bind_value_text_by_label(menu_entry_callbacks_t *cbs);
 int menu_entry_bind_value_text_by_type(menu_entry_callbacks_t *cbs, unsigned type);
 int menu_entry_bind_title(menu_entry_callbacks_t *cbs, const char *label, unsigned type);
 int menu_entry_bind_title_by_label(menu_entry_callbacks_t *cbs, const char *label);
 int menu_entry_bind_label(menu_entry_callbacks_t *cbs);
-int menu_entry_bind_sublabel(menu_entry_callbacks_t *cbs, const char *path, const char *label, unsigned type,
-                             size_t idx);
+int menu_entry_bind_sublabel(menu_entry_callbacks_t *cbs, const char *path, const char *label,
+                             unsigned type, size_t idx);
 
 // Defaults the binders start from; other families and the drivers may bind them too.
 int entry_title_default(const char *path, const char *label, unsigned type, char *s, size_t len);
@@ -34,8 +38,8 @@ int entry_left_default(unsigned type, const char *label, bool wraparound, size_t
 int entry_right_default(unsigned type, const char *label, bool wraparound, size_t idx);
 int entry_left_scroll(unsigned type, const char *label, bool wraparound, size_t idx);
 int entry_right_scroll(unsigned type, const char *label, bool wraparound, size_t idx);
-int entry_sublabel_none(file_list *list, unsigned type, unsigned i, const char *menu_label, const char *path,
-                        char *s, size_t len);
+int entry_sublabel_none(file_list *list, unsigned type, unsigned i, const char *menu_label,
+                        const char *path, char *s, size_t len);
 
 // The completion of a database scan: asks the driver to rebuild its horizontal list.
 bool menu_cb_reset_horizontal_list(void);

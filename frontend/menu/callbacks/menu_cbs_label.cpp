@@ -20,21 +20,23 @@ void put(char *s, size_t len, const char *text)
     menu_cbs_put(s, len, text);
 }
 
-int entry_label_playlist(file_list *, unsigned, unsigned, const char *, const char *path, char *s, size_t len)
+int entry_label_playlist(file_list *, unsigned, unsigned, const char *, const char *path, char *s,
+                         size_t len)
 {
     menu_cbs_playlist_name(path, s, len);
     return 0;
 }
 
 template <uint32_t Id>
-int entry_label_text(file_list *, unsigned, unsigned, const char *, const char *, char *s, size_t len)
+int entry_label_text(file_list *, unsigned, unsigned, const char *, const char *, char *s,
+                     size_t len)
 {
     put(s, len, msg_text_get(Id));
     return 0;
 }
 
-int entry_label_cheat_browse_address(file_list *, unsigned, unsigned, const char *, const char *, char *s,
-                                     size_t len)
+int entry_label_cheat_browse_address(file_list *, unsigned, unsigned, const char *, const char *,
+                                     char *s, size_t len)
 {
     if (!s || !len)
         return 0;
@@ -51,30 +53,30 @@ int menu_entry_bind_label(menu_entry_callbacks_t *cbs)
     cbs->cb_label = label_nothing;
     switch (cbs->label_msg_id)
     {
-    case 678:
-    case 3917:
-        cbs->cb_label = entry_label_playlist;
-        break;
-    case 2423:
-        cbs->cb_label = entry_label_text<2423>;
-        break;
-    case 2424:
-        cbs->cb_label = entry_label_text<2424>;
-        break;
-    case 2425:
-        cbs->cb_label = entry_label_text<2425>;
-        break;
-    case 2426:
-        cbs->cb_label = entry_label_text<2426>;
-        break;
-    case 2777:
-        cbs->cb_label = entry_label_cheat_browse_address;
-        break;
-    case 3217:
-        cbs->cb_label = entry_label_text<3219>;
-        break;
-    default:
-        break;
+        case 678:
+        case 3917:
+            cbs->cb_label = entry_label_playlist;
+            break;
+        case 2423:
+            cbs->cb_label = entry_label_text<2423>;
+            break;
+        case 2424:
+            cbs->cb_label = entry_label_text<2424>;
+            break;
+        case 2425:
+            cbs->cb_label = entry_label_text<2425>;
+            break;
+        case 2426:
+            cbs->cb_label = entry_label_text<2426>;
+            break;
+        case 2777:
+            cbs->cb_label = entry_label_cheat_browse_address;
+            break;
+        case 3217:
+            cbs->cb_label = entry_label_text<3219>;
+            break;
+        default:
+            break;
     }
     return -1;
 }

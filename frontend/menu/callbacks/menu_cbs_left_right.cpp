@@ -117,10 +117,12 @@ int tab(bool right)
     frontend_state_t *st = frontend_state_get_ptr();
     const menu_driver_t *driver = st->menu_driver_ctx;
     const char *ident = menu_driver_ident_get();
-    size_t selection = driver && driver->list_get_selection ? driver->list_get_selection(st->menu_userdata) : 0;
+    size_t selection =
+        driver && driver->list_get_selection ? driver->list_get_selection(st->menu_userdata) : 0;
     bool wrap = wraparound_setting();
-    if (!driver || !driver->list_get_size || driver->list_get_size(st->menu_userdata, MENU_VIEW_PLAIN) != 1 ||
-        !ident || std::strcmp(ident, "vev") != 0)
+    if (!driver || !driver->list_get_size ||
+        driver->list_get_size(st->menu_userdata, MENU_VIEW_PLAIN) != 1 || !ident ||
+        std::strcmp(ident, "vev") != 0)
         return scroll(right);
     if (!right && selection == 0 && !wrap)
         return 0;
@@ -132,7 +134,8 @@ int tab(bool right)
             return 0;
     }
     if (driver->list_cache)
-        driver->list_cache(st->menu_userdata, MENU_VIEW_HORIZONTAL, right ? MENU_ACTION_RIGHT : MENU_ACTION_LEFT);
+        driver->list_cache(st->menu_userdata, MENU_VIEW_HORIZONTAL,
+                           right ? MENU_ACTION_RIGHT : MENU_ACTION_LEFT);
     menu_state_get_ptr()->selection_ptr = 0;
     return menu_list_refresh_current() ? 0 : -1;
 }
@@ -152,7 +155,8 @@ int entry_shader_parameter(unsigned type, const char *, bool, size_t)
     video_shader_t *current = menu_cbs_current_shader();
     unsigned n = type - Base;
     // Only a parameter both shaders have is stepped.
-    if (!menu || !current || n >= current->num_parameters || n >= menu->num_parameters || n >= GFX_MAX_PARAMETERS)
+    if (!menu || !current || n >= current->num_parameters || n >= menu->num_parameters ||
+        n >= GFX_MAX_PARAMETERS)
         return -1;
     const video_shader_parameter_t &p = current->parameters[n];
     float value = Right ? p.current + p.step : p.current - p.step;
@@ -403,7 +407,9 @@ int entry_video_gpu_index(unsigned, const char *, bool, size_t)
     if (!settings)
         return 0;
     unsigned api = video_driver_get_api_id();
-    int32_t *index = api == 6 ? &settings->ints.d3d11_gpu_index : api == 7 ? &settings->ints.d3d12_gpu_index : nullptr;
+    int32_t *index = api == 6   ? &settings->ints.d3d11_gpu_index
+                     : api == 7 ? &settings->ints.d3d12_gpu_index
+                                : nullptr;
     if (!index)
         return 0;
     const string_list *gpus = nullptr;
@@ -442,7 +448,9 @@ int compare_core_path(const void *a, const void *b)
 void set_default_core(playlist_t *pl, const core_info_t *core)
 {
     const char *path = core && core->path && *core->path ? core->path : "DETECT";
-    const char *name = core && core->path && *core->path ? (core->display_name ? core->display_name : "") : "DETECT";
+    const char *name = core && core->path && *core->path
+                           ? (core->display_name ? core->display_name : "")
+                           : "DETECT";
     playlist_set_default_core_path(pl, path);
     playlist_set_default_core_name(pl, name);
 }
@@ -455,7 +463,9 @@ int entry_playlist_default_core(unsigned, const char *, bool, size_t)
     if (!pl || !core_info_get_list(&cores) || !cores)
         return -1;
     const char *current = playlist_get_default_core_path(pl);
-    const char *name = current && *current && std::strcmp(current, "DETECT") != 0 ? path_basename(current) : nullptr;
+    const char *name = current && *current && std::strcmp(current, "DETECT") != 0
+                           ? path_basename(current)
+                           : nullptr;
     if (name && !*name)
         name = nullptr;
     if (cores->count >= 2)
@@ -554,13 +564,15 @@ int entry_manual_scan_system_name(unsigned, const char *, bool, size_t)
 {
     const settings_t *settings = host_settings();
     manual_content_scan_settings *scan = manual_content_scan_get_ptr();
-    string_list *names = settings && scan ? manual_content_scan_get_system_name_list(
-                                                settings->paths.content_database_path,
-                                                settings->bools.show_hidden_files)
-                                          : nullptr;
+    string_list *names =
+        settings && scan
+            ? manual_content_scan_get_system_name_list(settings->paths.content_database_path,
+                                                       settings->bools.show_hidden_files)
+            : nullptr;
     if (!names)
         return -1;
-    auto reset = [&]() {
+    auto reset = [&]()
+    {
         scan->system_name_type = 0;
         scan->system_name_database[0] = '\0';
     };
@@ -641,10 +653,10 @@ int entry_manual_scan_core_name(unsigned, const char *, bool, size_t)
 
 struct family
 {
-    step_fn tab, scroll, gpu_index, resolution, default_filter, filter_pass, scale_pass, num_passes, cheat_count,
-        playlist_default_core, label_display_mode, right_thumbnail_mode, left_thumbnail_mode, sort_mode,
-        scan_system_name, scan_core_name, shader_parameter, shader_preset_parameter, input_desc, input_desc_kbd,
-        core_option, mixer_volume, disk_index;
+    step_fn tab, scroll, gpu_index, resolution, default_filter, filter_pass, scale_pass, num_passes,
+        cheat_count, playlist_default_core, label_display_mode, right_thumbnail_mode,
+        left_thumbnail_mode, sort_mode, scan_system_name, scan_core_name, shader_parameter,
+        shader_preset_parameter, input_desc, input_desc_kbd, core_option, mixer_volume, disk_index;
 };
 
 template <bool Right>
@@ -688,7 +700,8 @@ bool tab_context(const char *menu_label)
     return ends_with(menu_label, "_tab") || is(menu_label, 3292);
 }
 
-int bind_by_label(menu_entry_callbacks_t *cbs, const char *label, const char *menu_label, bool right)
+int bind_by_label(menu_entry_callbacks_t *cbs, const char *label, const char *menu_label,
+                  bool right)
 {
     const family &f = right ? k_right : k_left;
     step_fn &slot = field(cbs, right);
@@ -719,72 +732,72 @@ int bind_by_label(menu_entry_callbacks_t *cbs, const char *label, const char *me
     }
     switch (cbs->label_msg_id)
     {
-    case 3510:
-    case 3513:
-    case 2004:
-    case 2353:
-    case 3305:
-        slot = f.tab;
-        return 0;
-    case 710:
-    case 4049:
-        // These actions have no value: a page or tab move in a tab, else the type decides.
-        if (!tab_context(menu_label))
+        case 3510:
+        case 3513:
+        case 2004:
+        case 2353:
+        case 3305:
+            slot = f.tab;
+            return 0;
+        case 710:
+        case 4049:
+            // These actions have no value: a page or tab move in a tab, else the type decides.
+            if (!tab_context(menu_label))
+                return -1;
+            slot = f.tab;
+            return 0;
+        case 4940:
+            slot = f.gpu_index;
+            return 0;
+        case 2412:
+        case 3264:
+            slot = tab_context(menu_label) || is(menu_label, 3316) ? f.tab : f.scroll;
+            return 0;
+        case 2786:
+            slot = f.resolution;
+            return 0;
+        case 3267:
+            slot = f.default_filter;
+            return 0;
+        case 3268:
+            slot = f.filter_pass;
+            return 0;
+        case 3269:
+            slot = f.scale_pass;
+            return 0;
+        case 3270:
+            slot = f.num_passes;
+            return 0;
+        case 3273:
+            slot = f.cheat_count;
+            return 0;
+        case 3920:
+            slot = f.playlist_default_core;
+            return 0;
+        case 3928:
+            slot = f.label_display_mode;
+            return 0;
+        case 3938:
+            slot = f.right_thumbnail_mode;
+            return 0;
+        case 3941:
+            slot = f.left_thumbnail_mode;
+            return 0;
+        case 3945:
+            slot = f.sort_mode;
+            return 0;
+        case 4373:
+        case 4374:
+            slot = f.scroll;
+            return 0;
+        case 4958:
+            slot = f.scan_system_name;
+            return 0;
+        case 4964:
+            slot = f.scan_core_name;
+            return 0;
+        default:
             return -1;
-        slot = f.tab;
-        return 0;
-    case 4940:
-        slot = f.gpu_index;
-        return 0;
-    case 2412:
-    case 3264:
-        slot = tab_context(menu_label) || is(menu_label, 3316) ? f.tab : f.scroll;
-        return 0;
-    case 2786:
-        slot = f.resolution;
-        return 0;
-    case 3267:
-        slot = f.default_filter;
-        return 0;
-    case 3268:
-        slot = f.filter_pass;
-        return 0;
-    case 3269:
-        slot = f.scale_pass;
-        return 0;
-    case 3270:
-        slot = f.num_passes;
-        return 0;
-    case 3273:
-        slot = f.cheat_count;
-        return 0;
-    case 3920:
-        slot = f.playlist_default_core;
-        return 0;
-    case 3928:
-        slot = f.label_display_mode;
-        return 0;
-    case 3938:
-        slot = f.right_thumbnail_mode;
-        return 0;
-    case 3941:
-        slot = f.left_thumbnail_mode;
-        return 0;
-    case 3945:
-        slot = f.sort_mode;
-        return 0;
-    case 4373:
-    case 4374:
-        slot = f.scroll;
-        return 0;
-    case 4958:
-        slot = f.scan_system_name;
-        return 0;
-    case 4964:
-        slot = f.scan_core_name;
-        return 0;
-    default:
-        return -1;
     }
 }
 
@@ -792,15 +805,48 @@ bool in_browse_rule(unsigned type, bool right)
 {
     switch (type)
     {
-    case 1: case 2: case 6: case 7: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16:
-    case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 28:
-    case 30: case 31: case 32: case 33: case 38: case 40: case 41: case 102: case 105: case 156: case 166:
-    case 168: case 185: case 0xFFFF:
-        return true;
-    case 3:
-        return right;
-    default:
-        return false;
+        case 1:
+        case 2:
+        case 6:
+        case 7:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+        case 26:
+        case 28:
+        case 30:
+        case 31:
+        case 32:
+        case 33:
+        case 38:
+        case 40:
+        case 41:
+        case 102:
+        case 105:
+        case 156:
+        case 166:
+        case 168:
+        case 185:
+        case 0xFFFF:
+            return true;
+        case 3:
+            return right;
+        default:
+            return false;
     }
 }
 
@@ -837,12 +883,14 @@ int bind_by_type(menu_entry_callbacks_t *cbs, unsigned type, const char *menu_la
     return 0;
 }
 
-int bind(menu_entry_callbacks_t *cbs, const char *label, unsigned type, const char *menu_label, bool right)
+int bind(menu_entry_callbacks_t *cbs, const char *label, unsigned type, const char *menu_label,
+         bool right)
 {
     if (!cbs)
         return -1;
     field(cbs, right) = right ? entry_right_default : entry_left_default;
-    if (type == ENTRY_TYPE_NO_ITEMS && (ends_with(menu_label, "_tab") || is(menu_label, 3316) || is(menu_label, 3292)))
+    if (type == ENTRY_TYPE_NO_ITEMS &&
+        (ends_with(menu_label, "_tab") || is(menu_label, 3316) || is(menu_label, 3292)))
     {
         field(cbs, right) = (right ? k_right : k_left).tab;
         return 0;
@@ -873,12 +921,14 @@ int entry_right_scroll(unsigned, const char *, bool, size_t)
     return scroll(true);
 }
 
-int menu_entry_bind_left_by_label(menu_entry_callbacks_t *cbs, const char *label, const char *menu_label)
+int menu_entry_bind_left_by_label(menu_entry_callbacks_t *cbs, const char *label,
+                                  const char *menu_label)
 {
     return cbs ? bind_by_label(cbs, label, menu_label, false) : -1;
 }
 
-int menu_entry_bind_right_by_label(menu_entry_callbacks_t *cbs, const char *label, const char *menu_label)
+int menu_entry_bind_right_by_label(menu_entry_callbacks_t *cbs, const char *label,
+                                   const char *menu_label)
 {
     return cbs ? bind_by_label(cbs, label, menu_label, true) : -1;
 }
@@ -888,7 +938,8 @@ int menu_entry_bind_left_by_type(menu_entry_callbacks_t *cbs, unsigned type, con
     return cbs ? bind_by_type(cbs, type, menu_label, false) : -1;
 }
 
-int menu_entry_bind_right_by_type(menu_entry_callbacks_t *cbs, unsigned type, const char *menu_label)
+int menu_entry_bind_right_by_type(menu_entry_callbacks_t *cbs, unsigned type,
+                                  const char *menu_label)
 {
     return cbs ? bind_by_type(cbs, type, menu_label, true) : -1;
 }

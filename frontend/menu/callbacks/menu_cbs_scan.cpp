@@ -45,8 +45,8 @@ int scan(const char *path, bool directory)
         return 0;
     char joined[4096];
     browser_path(path, joined, sizeof(joined));
-    task_push_dbscan(settings->paths.playlist_directory, settings->paths.content_database_path, joined, directory,
-                     settings->bools.show_hidden_files);
+    task_push_dbscan(settings->paths.playlist_directory, settings->paths.content_database_path,
+                     joined, directory, settings->bools.show_hidden_files);
     return 0;
 }
 
@@ -105,9 +105,11 @@ int entry_scan_input_bind(const char *, const char *label, unsigned type, size_t
         if (!settings || user >= CONFIG_MAX_USERS || idx < 2 || idx > 25)
             return 0;
         unsigned slot = k_remap_order[idx - 2];
-        if (menu_entry_type_in_family(type, ENTRY_TYPE_INPUT_DESC_BEGIN, ENTRY_TYPE_INPUT_DESC_WIDTH))
+        if (menu_entry_type_in_family(type, ENTRY_TYPE_INPUT_DESC_BEGIN,
+                                      ENTRY_TYPE_INPUT_DESC_WIDTH))
             settings->uints.input_remap_ids[user][slot] = 1024;
-        else if (menu_entry_type_in_family(type, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN, ENTRY_TYPE_INPUT_DESC_KBD_WIDTH))
+        else if (menu_entry_type_in_family(type, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN,
+                                           ENTRY_TYPE_INPUT_DESC_KBD_WIDTH))
             settings->uints.input_keymapper_ids[user][slot] = 0;
         return 0;
     }
@@ -159,21 +161,22 @@ int menu_entry_bind_scan(menu_entry_callbacks_t *cbs, unsigned type)
     }
     switch (type)
     {
-    case ENTRY_TYPE_PLAIN:
-    case k_type_compressed_file:
-        cbs->cb_scan = entry_scan_file;
-        return -1;
-    case ENTRY_TYPE_DIRECTORY:
-        cbs->cb_scan = entry_scan_directory;
-        return -1;
-    case ENTRY_TYPE_PLAYLIST_ENTRY:
-        cbs->cb_scan = entry_scan_thumbnail_cycle;
-        return -1;
-    default:
-        break;
+        case ENTRY_TYPE_PLAIN:
+        case k_type_compressed_file:
+            cbs->cb_scan = entry_scan_file;
+            return -1;
+        case ENTRY_TYPE_DIRECTORY:
+            cbs->cb_scan = entry_scan_directory;
+            return -1;
+        case ENTRY_TYPE_PLAYLIST_ENTRY:
+            cbs->cb_scan = entry_scan_thumbnail_cycle;
+            return -1;
+        default:
+            break;
     }
     if (menu_entry_type_in_family(type, ENTRY_TYPE_INPUT_DESC_BEGIN, ENTRY_TYPE_INPUT_DESC_WIDTH) ||
-        menu_entry_type_in_family(type, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN, ENTRY_TYPE_INPUT_DESC_KBD_WIDTH))
+        menu_entry_type_in_family(type, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN,
+                                  ENTRY_TYPE_INPUT_DESC_KBD_WIDTH))
         cbs->cb_scan = entry_scan_input_bind;
     return -1;
 }

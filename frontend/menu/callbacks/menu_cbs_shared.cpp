@@ -10,7 +10,8 @@
 #include "messages/messages.h"
 #include "quorvane/frontend_state.h"
 
-const unsigned menu_cbs_remap_order[24] = {4, 5, 6, 7, 8, 0, 9, 1, 2, 3, 10, 11, 12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};
+const unsigned menu_cbs_remap_order[24] = {4,  5,  6,  7,  8,  0,  9,  1,  2,  3,  10, 11,
+                                           12, 13, 14, 15, 19, 18, 17, 16, 23, 22, 21, 20};
 
 void menu_cbs_put(char *s, size_t len, const char *text)
 {

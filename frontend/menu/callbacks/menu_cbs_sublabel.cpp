@@ -30,7 +30,8 @@
 
 namespace
 {
-typedef int (*sublabel_fn)(file_list *, unsigned, unsigned, const char *, const char *, char *, size_t);
+typedef int (*sublabel_fn)(file_list *, unsigned, unsigned, const char *, const char *, char *,
+                           size_t);
 
 void put(char *s, size_t len, const char *text)
 {
@@ -44,7 +45,8 @@ const char *not_available(void)
 
 // One fixed catalogue text; stored in the entry's cache once shown.
 template <uint32_t Id>
-int entry_sublabel_catalogue_text(file_list *, unsigned, unsigned, const char *, const char *, char *s, size_t len)
+int entry_sublabel_catalogue_text(file_list *, unsigned, unsigned, const char *, const char *,
+                                  char *s, size_t len)
 {
     put(s, len, msg_text_get(Id));
     return 1;
@@ -63,8 +65,8 @@ void licenses_line(const string_list *licenses, char *s, size_t len)
         std::snprintf(s, len, "%s: %s", msg_text_get(4153), licenses ? joined : not_available());
 }
 
-int entry_sublabel_core_licenses(file_list *, unsigned, unsigned, const char *, const char *path, char *s,
-                                 size_t len)
+int entry_sublabel_core_licenses(file_list *, unsigned, unsigned, const char *, const char *path,
+                                 char *s, size_t len)
 {
     core_info_list_t *cores = nullptr;
     const core_info_t *core = nullptr;
@@ -74,8 +76,8 @@ int entry_sublabel_core_licenses(file_list *, unsigned, unsigned, const char *, 
     return 1;
 }
 
-int entry_sublabel_core_updater_licenses(file_list *, unsigned, unsigned, const char *, const char *path, char *s,
-                                         size_t len)
+int entry_sublabel_core_updater_licenses(file_list *, unsigned, unsigned, const char *,
+                                         const char *path, char *s, size_t len)
 {
     const core_updater_list_t *updates = menu_core_updater_list_get();
     size_t n = core_updater_list_size(updates);
@@ -94,16 +96,16 @@ int entry_sublabel_core_updater_licenses(file_list *, unsigned, unsigned, const 
     return 1;
 }
 
-int entry_sublabel_cheevos_hardcore_toggle(file_list *, unsigned, unsigned, const char *, const char *path,
-                                           char *s, size_t len)
+int entry_sublabel_cheevos_hardcore_toggle(file_list *, unsigned, unsigned, const char *,
+                                           const char *path, char *s, size_t len)
 {
     bool pause = path && std::strcmp(path, msg_text_get(3587)) == 0;
     put(s, len, msg_text_get(pause ? 3586 : 3589));
     return 1;
 }
 
-int entry_sublabel_input_device_info(file_list *, unsigned, unsigned, const char *, const char *path, char *s,
-                                     size_t len)
+int entry_sublabel_input_device_info(file_list *, unsigned, unsigned, const char *,
+                                     const char *path, char *s, size_t len)
 {
     char line[4096];
     for (unsigned port = 0; port < 16 && path; port++)
@@ -111,28 +113,31 @@ int entry_sublabel_input_device_info(file_list *, unsigned, unsigned, const char
         const input_device_info_t *dev = input_device_info_get(port);
         if (!dev || !dev->autoconfigured)
             continue;
-        std::snprintf(line, sizeof(line), "%s #%d device name: %s (#%d)", msg_text_get(MSG_ID_PORT), (int)port,
-                      dev->name, (int)dev->name_index);
+        std::snprintf(line, sizeof(line), "%s #%d device name: %s (#%d)", msg_text_get(MSG_ID_PORT),
+                      (int)port, dev->name, (int)dev->name_index);
         if (std::strcmp(line, path) != 0)
             continue;
         bool named = dev->display_name[0] != '\0';
-        std::snprintf(line, sizeof(line), "Device display name: %s\nDevice config name: %s\nDevice identifiers: %d/%d",
+        std::snprintf(line, sizeof(line),
+                      "Device display name: %s\nDevice config name: %s\nDevice identifiers: %d/%d",
                       named ? dev->display_name : not_available(),
-                      named && dev->config_name[0] ? dev->config_name : not_available(), (int)dev->vid,
-                      (int)dev->pid);
+                      named && dev->config_name[0] ? dev->config_name : not_available(),
+                      (int)dev->vid, (int)dev->pid);
         put(s, len, line);
         break;
     }
     return 0;
 }
 
-int entry_sublabel_bluetooth_device(file_list *, unsigned, unsigned, const char *, const char *, char *, size_t)
+int entry_sublabel_bluetooth_device(file_list *, unsigned, unsigned, const char *, const char *,
+                                    char *, size_t)
 {
     // The null Bluetooth driver describes no device.
     return 0;
 }
 
-int entry_sublabel_achievement(file_list *, unsigned type, unsigned, const char *, const char *, char *s, size_t len)
+int entry_sublabel_achievement(file_list *, unsigned type, unsigned, const char *, const char *,
+                               char *s, size_t len)
 {
     if (s && len)
         cheevos_menu_get_sublabel(type - ENTRY_TYPE_ACHIEVEMENT_INFO_BEGIN, s, len);
@@ -150,8 +155,8 @@ const vexa_subsystem_info *subsystems(unsigned *count)
     return core_info_subsystems(count);
 }
 
-int entry_sublabel_subsystem_add(file_list *, unsigned type, unsigned, const char *, const char *, char *s,
-                                 size_t len)
+int entry_sublabel_subsystem_add(file_list *, unsigned type, unsigned, const char *, const char *,
+                                 char *s, size_t len)
 {
     unsigned count = 0;
     const vexa_subsystem_info *subs = subsystems(&count);
@@ -168,7 +173,8 @@ int entry_sublabel_subsystem_add(file_list *, unsigned type, unsigned, const cha
     return 0;
 }
 
-int entry_sublabel_subsystem_load(file_list *, unsigned, unsigned, const char *, const char *, char *s, size_t len)
+int entry_sublabel_subsystem_load(file_list *, unsigned, unsigned, const char *, const char *,
+                                  char *s, size_t len)
 {
     const frontend_state_t *st = frontend_state_get_ptr();
     unsigned n = st->pending_subsystem_rom_num;
@@ -178,7 +184,8 @@ int entry_sublabel_subsystem_load(file_list *, unsigned, unsigned, const char *,
     for (unsigned i = 0; i < n; i++)
     {
         strlcat(text, "   ", sizeof(text));
-        strlcat(text, st->pending_subsystem_roms[i] ? path_basename(st->pending_subsystem_roms[i]) : "",
+        strlcat(text,
+                st->pending_subsystem_roms[i] ? path_basename(st->pending_subsystem_roms[i]) : "",
                 sizeof(text));
         if (i + 1 < n)
             strlcat(text, "\n", sizeof(text));
@@ -188,8 +195,8 @@ int entry_sublabel_subsystem_load(file_list *, unsigned, unsigned, const char *,
     return 0;
 }
 
-int entry_sublabel_disk_image_append(file_list *, unsigned, unsigned, const char *, const char *, char *s,
-                                     size_t len)
+int entry_sublabel_disk_image_append(file_list *, unsigned, unsigned, const char *, const char *,
+                                     char *s, size_t len)
 {
     const disk_control_interface_t *dc = disk_control_get();
     bool open = dc && disk_control_get_eject_state(dc);
@@ -212,34 +219,36 @@ int input_desc_line(unsigned type, unsigned base, char *s, size_t len)
     return 0;
 }
 
-int entry_sublabel_input_desc(file_list *, unsigned type, unsigned, const char *, const char *, char *s, size_t len)
+int entry_sublabel_input_desc(file_list *, unsigned type, unsigned, const char *, const char *,
+                              char *s, size_t len)
 {
     return input_desc_line(type, ENTRY_TYPE_INPUT_DESC_BEGIN, s, len);
 }
 
-int entry_sublabel_input_desc_kbd(file_list *, unsigned type, unsigned, const char *, const char *, char *s,
-                                  size_t len)
+int entry_sublabel_input_desc_kbd(file_list *, unsigned type, unsigned, const char *, const char *,
+                                  char *s, size_t len)
 {
     return input_desc_line(type, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN, s, len);
 }
 
-int entry_sublabel_mixer_stream(file_list *, unsigned type, unsigned, const char *, const char *, char *s,
-                                size_t len)
+int entry_sublabel_mixer_stream(file_list *, unsigned type, unsigned, const char *, const char *,
+                                char *s, size_t len)
 {
     unsigned slot = type - ENTRY_TYPE_MIXER_STREAM_BEGIN;
     if (slot > 20)
         return -1;
     audio_mixer_slot_info_t info{};
     audio_mixer_slot_info(slot, &info);
-    static const char *const states[] = {nullptr, "Stopped", "Playing", "Playing (Looped)", "Playing (Sequential)"};
+    static const char *const states[] = {nullptr, "Stopped", "Playing", "Playing (Looped)",
+                                         "Playing (Sequential)"};
     const char *state = info.state >= 1 && info.state <= 4 ? states[info.state] : not_available();
     if (s && len)
         std::snprintf(s, len, "State : %s | %s: %.2f dB", state, msg_text_get(4484), info.volume);
     return 0;
 }
 
-int entry_sublabel_cheat_handler(file_list *, unsigned type, unsigned, const char *, const char *, char *s,
-                                 size_t len)
+int entry_sublabel_cheat_handler(file_list *, unsigned type, unsigned, const char *, const char *,
+                                 char *s, size_t len)
 {
     const cheat_manager_t *cm = cheat_manager_get();
     unsigned n = type - ENTRY_TYPE_CHEAT_BEGIN;
@@ -249,8 +258,8 @@ int entry_sublabel_cheat_handler(file_list *, unsigned type, unsigned, const cha
     return 0;
 }
 
-int entry_sublabel_netplay_room(file_list *, unsigned type, unsigned, const char *, const char *, char *s,
-                                size_t len)
+int entry_sublabel_netplay_room(file_list *, unsigned type, unsigned, const char *, const char *,
+                                char *s, size_t len)
 {
     size_t k = type - ENTRY_TYPE_NETPLAY_ROOM_BEGIN;
     const netplay_room *room = netplay_room_get_list();
@@ -263,12 +272,13 @@ int entry_sublabel_netplay_room(file_list *, unsigned type, unsigned, const char
     const char *product = msg_text_get(122);
     const char *core = msg_text_get(3251);
     if (!room->subsystem_name[0] || std::strcmp(room->subsystem_name, "N/A") == 0)
-        std::snprintf(s, len, "%s: %s (%s)\n%s: %s (%s)\nGame: %s (%08x)", product, version, frontend, core,
-                      room->core_name, room->core_version, room->game_name, room->game_crc);
-    else if (!std::strchr(room->game_name, '|'))
-        std::snprintf(s, len, "%s: %s (%s)\n%s: %s (%s)\nSubsystem: %s\nGame: %s (%08x)", product, version, frontend,
-                      core, room->core_name, room->core_version, room->subsystem_name, room->game_name,
+        std::snprintf(s, len, "%s: %s (%s)\n%s: %s (%s)\nGame: %s (%08x)", product, version,
+                      frontend, core, room->core_name, room->core_version, room->game_name,
                       room->game_crc);
+    else if (!std::strchr(room->game_name, '|'))
+        std::snprintf(s, len, "%s: %s (%s)\n%s: %s (%s)\nSubsystem: %s\nGame: %s (%08x)", product,
+                      version, frontend, core, room->core_name, room->core_version,
+                      room->subsystem_name, room->game_name, room->game_crc);
     else
     {
         char games[4096] = "";
@@ -288,14 +298,15 @@ int entry_sublabel_netplay_room(file_list *, unsigned type, unsigned, const char
             if (*p == '|')
                 p++;
         }
-        std::snprintf(s, len, "%s: %s (%s)\n%s: %s (%s)\nSubsystem: %s\nGames:\n%s", product, version, frontend, core,
-                      room->core_name, room->core_version, room->subsystem_name, games);
+        std::snprintf(s, len, "%s: %s (%s)\n%s: %s (%s)\nSubsystem: %s\nGames:\n%s", product,
+                      version, frontend, core, room->core_name, room->core_version,
+                      room->subsystem_name, games);
     }
     return 0;
 }
 
-int entry_sublabel_playlist_entry(file_list *list, unsigned, unsigned i, const char *menu_label, const char *,
-                                  char *s, size_t len)
+int entry_sublabel_playlist_entry(file_list *list, unsigned, unsigned i, const char *menu_label,
+                                  const char *, char *s, size_t len)
 {
     const settings_t *settings = host_settings();
     if (!settings || !settings->bools.playlist_show_sublabels || !s || !len)
@@ -320,12 +331,14 @@ int entry_sublabel_playlist_entry(file_list *list, unsigned, unsigned i, const c
     static const uint32_t play_lists[] = {3555, 3298, 2131, 3301, 2132, 3292};
     bool in_play_list = false;
     for (uint32_t id : play_lists)
-        in_play_list = in_play_list || (menu_label && std::strcmp(menu_label, msg_text_get(id)) == 0);
+        in_play_list =
+            in_play_list || (menu_label && std::strcmp(menu_label, msg_text_get(id)) == 0);
     if (!in_play_list)
         return 0;
     // The runtime log is read once per entry; later requests format what it stored.
     if (entry->runtime_status == PLAYLIST_RUNTIME_UNKNOWN)
-        runtime_log_update_playlist_entry(pl, list->list[i].entry_idx, settings->paths.runtime_log_directory,
+        runtime_log_update_playlist_entry(pl, list->list[i].entry_idx,
+                                          settings->paths.runtime_log_directory,
                                           settings->paths.playlist_directory, runtime_type == 0,
                                           settings->uints.playlist_sublabel_last_played_style,
                                           settings->uints.menu_timedate_date_separator);
@@ -338,8 +351,8 @@ int entry_sublabel_playlist_entry(file_list *list, unsigned, unsigned i, const c
     return 0;
 }
 
-int entry_sublabel_core_option(file_list *, unsigned type, unsigned, const char *, const char *, char *s,
-                               size_t len)
+int entry_sublabel_core_option(file_list *, unsigned type, unsigned, const char *, const char *,
+                               char *s, size_t len)
 {
     const core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
     size_t n = type - ENTRY_TYPE_CORE_OPTION_BEGIN;
@@ -348,8 +361,8 @@ int entry_sublabel_core_option(file_list *, unsigned type, unsigned, const char 
     return 0;
 }
 
-int entry_sublabel_core_backup_crc(file_list *list, unsigned, unsigned i, const char *, const char *, char *s,
-                                   size_t len)
+int entry_sublabel_core_backup_crc(file_list *list, unsigned, unsigned i, const char *,
+                                   const char *, char *s, size_t len)
 {
     if (!s || !len)
         return 1;
@@ -380,30 +393,30 @@ constexpr sublabel_fn live(live_getter g)
 {
     switch (g)
     {
-    case ACHIEVEMENT:
-        return entry_sublabel_achievement;
-    case CORE_UPDATER_LICENSES:
-        return entry_sublabel_core_updater_licenses;
-    case INPUT_DEVICE_INFO:
-        return entry_sublabel_input_device_info;
-    case CORE_LICENSES:
-        return entry_sublabel_core_licenses;
-    case PLAYLIST_ENTRY:
-        return entry_sublabel_playlist_entry;
-    case BLUETOOTH_DEVICE:
-        return entry_sublabel_bluetooth_device;
-    case NETPLAY_ROOM:
-        return entry_sublabel_netplay_room;
-    case DISK_IMAGE_APPEND:
-        return entry_sublabel_disk_image_append;
-    case SUBSYSTEM_ADD:
-        return entry_sublabel_subsystem_add;
-    case SUBSYSTEM_LOAD:
-        return entry_sublabel_subsystem_load;
-    case CHEEVOS_HARDCORE_TOGGLE:
-        return entry_sublabel_cheevos_hardcore_toggle;
-    case CORE_BACKUP_CRC:
-        return entry_sublabel_core_backup_crc;
+        case ACHIEVEMENT:
+            return entry_sublabel_achievement;
+        case CORE_UPDATER_LICENSES:
+            return entry_sublabel_core_updater_licenses;
+        case INPUT_DEVICE_INFO:
+            return entry_sublabel_input_device_info;
+        case CORE_LICENSES:
+            return entry_sublabel_core_licenses;
+        case PLAYLIST_ENTRY:
+            return entry_sublabel_playlist_entry;
+        case BLUETOOTH_DEVICE:
+            return entry_sublabel_bluetooth_device;
+        case NETPLAY_ROOM:
+            return entry_sublabel_netplay_room;
+        case DISK_IMAGE_APPEND:
+            return entry_sublabel_disk_image_append;
+        case SUBSYSTEM_ADD:
+            return entry_sublabel_subsystem_add;
+        case SUBSYSTEM_LOAD:
+            return entry_sublabel_subsystem_load;
+        case CHEEVOS_HARDCORE_TOGGLE:
+            return entry_sublabel_cheevos_hardcore_toggle;
+        case CORE_BACKUP_CRC:
+            return entry_sublabel_core_backup_crc;
     }
     return nullptr;
 }
@@ -458,24 +471,24 @@ sublabel_fn by_driver(uint32_t label_id)
     auto is = [&](const char *name) { return ident && std::strcmp(ident, name) == 0; };
     switch (label_id)
     {
-    case 1554:
-    case 3938:
-        if (is("bitgui"))
-            return &entry_sublabel_catalogue_text<1558>;
-        if (is("ziva"))
-            return &entry_sublabel_catalogue_text<1561>;
-        return &entry_sublabel_catalogue_text<1555>;
-    case 1563:
-    case 3941:
-        if (is("bitgui"))
-            return &entry_sublabel_catalogue_text<1567>;
-        if (is("zuviv"))
-            return &entry_sublabel_catalogue_text<1570>;
-        if (is("ziva"))
-            return &entry_sublabel_catalogue_text<1573>;
-        return &entry_sublabel_catalogue_text<1564>;
-    default:
-        return nullptr;
+        case 1554:
+        case 3938:
+            if (is("bitgui"))
+                return &entry_sublabel_catalogue_text<1558>;
+            if (is("ziva"))
+                return &entry_sublabel_catalogue_text<1561>;
+            return &entry_sublabel_catalogue_text<1555>;
+        case 1563:
+        case 3941:
+            if (is("bitgui"))
+                return &entry_sublabel_catalogue_text<1567>;
+            if (is("zuviv"))
+                return &entry_sublabel_catalogue_text<1570>;
+            if (is("ziva"))
+                return &entry_sublabel_catalogue_text<1573>;
+            return &entry_sublabel_catalogue_text<1564>;
+        default:
+            return nullptr;
     }
 }
 } // namespace
@@ -485,7 +498,8 @@ int entry_sublabel_none(file_list *, unsigned, unsigned, const char *, const cha
     return 0;
 }
 
-int menu_entry_bind_sublabel(menu_entry_callbacks_t *cbs, const char *, const char *, unsigned type, size_t)
+int menu_entry_bind_sublabel(menu_entry_callbacks_t *cbs, const char *, const char *, unsigned type,
+                             size_t)
 {
     if (!cbs)
         return -1;
@@ -506,7 +520,8 @@ int menu_entry_bind_sublabel(menu_entry_callbacks_t *cbs, const char *, const ch
     {
         // The bind descriptor rows are numbered by bind id.
         unsigned bind = id - MSG_ID_KEY_INPUT_HOTKEY_BINDS_FIRST;
-        if (input_bind_desc_get(bind) && bind >= 36 && bind < k_by_hotkey.size() && k_by_hotkey[bind])
+        if (input_bind_desc_get(bind) && bind >= 36 && bind < k_by_hotkey.size() &&
+            k_by_hotkey[bind])
         {
             cbs->cb_sublabel = k_by_hotkey[bind];
             return 0;

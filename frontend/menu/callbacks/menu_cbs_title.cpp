@@ -162,7 +162,10 @@ int title_thumbnail(bool primary, char *s, size_t len)
     if (primary)
         id = ident_is(ident, "bitgui") ? 1559 : ident_is(ident, "ziva") ? 1562 : 1556;
     else
-        id = ident_is(ident, "bitgui") ? 1568 : ident_is(ident, "zuviv") ? 1571 : ident_is(ident, "ziva") ? 1574 : 1565;
+        id = ident_is(ident, "bitgui")  ? 1568
+             : ident_is(ident, "zuviv") ? 1571
+             : ident_is(ident, "ziva")  ? 1574
+                                        : 1565;
     return text_with_blanks(id, s, len);
 }
 
@@ -244,7 +247,8 @@ int title_core_backup(uint32_t id, const char *path, char *s, size_t len)
     if (empty(path) || empty(text) || !s || !len)
         return 0;
     const core_info_t *core = core_of_path(path);
-    const char *name = core && !empty(core->display_name) ? core->display_name : path_basename_noarchive(path);
+    const char *name =
+        core && !empty(core->display_name) ? core->display_name : path_basename_noarchive(path);
     if (empty(name))
         std::snprintf(s, len, "%s: ", text);
     else
@@ -304,80 +308,81 @@ int title_port_controls(const char *path, char *s, size_t len)
     return 0;
 }
 
-int title_dispatch(int kind, uint32_t id, const char *path, const char *label, unsigned type, char *s, size_t len)
+int title_dispatch(int kind, uint32_t id, const char *path, const char *label, unsigned type,
+                   char *s, size_t len)
 {
     switch (kind)
     {
-    case FORM_A:
-        text_with_blanks(id, s, len);
-        return 1;
-    case FORM_B:
-    {
-        const char *t = msg_text_get(id);
-        if (empty(t) || !s || !len)
+        case FORM_A:
+            text_with_blanks(id, s, len);
             return 1;
-        if (empty(path))
-            put(s, len, t);
-        else
-            std::snprintf(s, len, "%s %s", t, path);
-        return 1;
-    }
-    case FORM_C:
-        put(s, len, msg_text_get(id));
-        return 1;
-    case FORM_D:
-        put(s, len, msg_text_get(id));
-        menu_entries_append_title_path(s, len);
-        return 0;
-    case FORM_E:
-        if (s && len)
-            std::snprintf(s, len, "%s %s", msg_text_get(id), path ? path : "");
-        menu_entries_append_title_path(s, len);
-        return 0;
-    case FORM_F:
-        return title_database(id, path, s, len);
-    case LABEL:
-        if (empty(label) || !s || !len)
-            return 1;
-        put(s, len, label);
-        underscores_to_blanks(s);
-        return 1;
-    case REMAP_PORT:
-        if (s && len)
+        case FORM_B:
         {
-            std::snprintf(s, len, "%s %d %s", msg_text_get(MSG_ID_PORT), (int)leading_number(path) + 1,
-                          msg_text_get(3686));
-            underscores_to_blanks(s);
+            const char *t = msg_text_get(id);
+            if (empty(t) || !s || !len)
+                return 1;
+            if (empty(path))
+                put(s, len, t);
+            else
+                std::snprintf(s, len, "%s %s", t, path);
+            return 1;
         }
-        return 1;
-    case THUMBNAIL_PRIMARY:
-        return title_thumbnail(true, s, len);
-    case THUMBNAIL_SECONDARY:
-        return title_thumbnail(false, s, len);
-    case CHOICE:
-        return title_choice(path, s, len);
-    case MIXER_STREAM:
-        return title_mixer_stream(type, s, len);
-    case PLAYLIST:
-        return title_playlist(path, s, len);
-    case CORE_BACKUP:
-        return title_core_backup(id, path, s, len);
-    case CORE_INFORMATION:
-        return title_core_information(path, type, s, len);
-    case INPUT_DESC_JOYPAD:
-        return title_input_description(path, type, false, s, len);
-    case INPUT_DESC_KBD:
-        return title_input_description(path, type, true, s, len);
-    case HARDCORE_TOGGLE:
-        // Follows the hardcore state, so it is built on every request.
-        put(s, len, msg_text_get(cheevos_hardcore_active() ? 3587 : 3590));
-        return 0;
-    case SIDELOAD_CORE:
-        if (s && len)
-            std::snprintf(s, len, "%s %s", msg_text_get(3524), path ? path : "");
-        return 0;
-    case PORT_CONTROLS:
-        return title_port_controls(path, s, len);
+        case FORM_C:
+            put(s, len, msg_text_get(id));
+            return 1;
+        case FORM_D:
+            put(s, len, msg_text_get(id));
+            menu_entries_append_title_path(s, len);
+            return 0;
+        case FORM_E:
+            if (s && len)
+                std::snprintf(s, len, "%s %s", msg_text_get(id), path ? path : "");
+            menu_entries_append_title_path(s, len);
+            return 0;
+        case FORM_F:
+            return title_database(id, path, s, len);
+        case LABEL:
+            if (empty(label) || !s || !len)
+                return 1;
+            put(s, len, label);
+            underscores_to_blanks(s);
+            return 1;
+        case REMAP_PORT:
+            if (s && len)
+            {
+                std::snprintf(s, len, "%s %d %s", msg_text_get(MSG_ID_PORT),
+                              (int)leading_number(path) + 1, msg_text_get(3686));
+                underscores_to_blanks(s);
+            }
+            return 1;
+        case THUMBNAIL_PRIMARY:
+            return title_thumbnail(true, s, len);
+        case THUMBNAIL_SECONDARY:
+            return title_thumbnail(false, s, len);
+        case CHOICE:
+            return title_choice(path, s, len);
+        case MIXER_STREAM:
+            return title_mixer_stream(type, s, len);
+        case PLAYLIST:
+            return title_playlist(path, s, len);
+        case CORE_BACKUP:
+            return title_core_backup(id, path, s, len);
+        case CORE_INFORMATION:
+            return title_core_information(path, type, s, len);
+        case INPUT_DESC_JOYPAD:
+            return title_input_description(path, type, false, s, len);
+        case INPUT_DESC_KBD:
+            return title_input_description(path, type, true, s, len);
+        case HARDCORE_TOGGLE:
+            // Follows the hardcore state, so it is built on every request.
+            put(s, len, msg_text_get(cheevos_hardcore_active() ? 3587 : 3590));
+            return 0;
+        case SIDELOAD_CORE:
+            if (s && len)
+                std::snprintf(s, len, "%s %s", msg_text_get(3524), path ? path : "");
+            return 0;
+        case PORT_CONTROLS:
+            return title_port_controls(path, s, len);
     }
     return 0;
 }
@@ -397,12 +402,14 @@ struct title_row
 };
 
 const title_row k_label_rows[] = {
-#define MENU_TITLE_ROW(label_id, kind, text_id, by_id) {label_id, &entry_title_row<kind, text_id>, BY_ID_##by_id},
+#define MENU_TITLE_ROW(label_id, kind, text_id, by_id)                                             \
+    {label_id, &entry_title_row<kind, text_id>, BY_ID_##by_id},
 #include "messages/menu_cbs_tables.def"
 };
 
 const title_row k_text_rows[] = {
-#define MENU_TITLE_TEXT(label_id, kind, text_id) {label_id, &entry_title_row<kind, text_id>, BY_ID_NO},
+#define MENU_TITLE_TEXT(label_id, kind, text_id)                                                   \
+    {label_id, &entry_title_row<kind, text_id>, BY_ID_NO},
 #include "messages/menu_cbs_tables.def"
 };
 
@@ -437,14 +444,15 @@ const key_index &keys()
     return index;
 }
 
-const title_row *find_row(const std::unordered_map<std::string_view, size_t> &rows, const title_row *table,
-                          const char *label)
+const title_row *find_row(const std::unordered_map<std::string_view, size_t> &rows,
+                          const title_row *table, const char *label)
 {
     auto it = rows.find(label);
     return it == rows.end() ? nullptr : &table[it->second];
 }
 
-int entry_title_main_menu_tab(const char *path, const char *label, unsigned type, char *s, size_t len);
+int entry_title_main_menu_tab(const char *path, const char *label, unsigned type, char *s,
+                              size_t len);
 
 struct tab_row
 {
@@ -540,22 +548,23 @@ int menu_entry_bind_title(menu_entry_callbacks_t *cbs, const char *label, unsign
     if (!cbs)
         return -1;
     cbs->cb_title = entry_title_default;
-    if (cbs->label_msg_id != MSG_ID_KEY_PLAYLIST_ENTRY && menu_entry_bind_title_by_label(cbs, label) == 0)
+    if (cbs->label_msg_id != MSG_ID_KEY_PLAYLIST_ENTRY &&
+        menu_entry_bind_title_by_label(cbs, label) == 0)
         return 0;
     switch (type)
     {
-    case 108:
-        cbs->cb_title = &entry_title_row<FORM_B, 1935>;
-        return 0;
-    case ENTRY_TYPE_CORE_DISK_OPTIONS:
-        cbs->cb_title = &entry_title_row<FORM_A, 3665>;
-        return 0;
-    case 1648:
-    case 1649:
-        cbs->cb_title = &entry_title_row<FORM_C, 3321>;
-        return 0;
-    default:
-        break;
+        case 108:
+            cbs->cb_title = &entry_title_row<FORM_B, 1935>;
+            return 0;
+        case ENTRY_TYPE_CORE_DISK_OPTIONS:
+            cbs->cb_title = &entry_title_row<FORM_A, 3665>;
+            return 0;
+        case 1648:
+        case 1649:
+            cbs->cb_title = &entry_title_row<FORM_C, 3321>;
+            return 0;
+        default:
+            break;
     }
     if (!label)
         return -1;

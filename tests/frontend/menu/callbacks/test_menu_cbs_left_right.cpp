@@ -40,11 +40,12 @@ video_shader_t *current_shader(void *)
 
 class CbsLeftRight : public ListTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         ListTest::SetUp();
-        ASSERT_TRUE(menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
+        ASSERT_TRUE(
+            menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
     }
 
     static size_t add(const char *path, const char *label, uint32_t id, unsigned type)
@@ -125,7 +126,8 @@ TEST_F(CbsLeftRight, PagesMoveByTheAcceleratedStep)
         bool right;
         size_t to;
     } const cases[] = {
-        {0, 0, true, 8}, {10, 0, true, 16}, {6, 20, false, 8}, {0, 3, false, 0}, {0, 35, true, 39}, {0, 8, false, 0},
+        {0, 0, true, 8},  {10, 0, true, 16}, {6, 20, false, 8},
+        {0, 3, false, 0}, {0, 35, true, 39}, {0, 8, false, 0},
     };
     for (const auto &c : cases)
     {
@@ -170,15 +172,16 @@ TEST_F(CbsLeftRight, TabsSwitchOnlyInsideTheirRowUnlessWrapping)
         bool right;
         bool wrap;
         unsigned moves;
-    } const cases[] = {{0, false, false, 0}, {0, false, true, 1}, {5, true, false, 0}, {5, true, true, 1},
-                       {2, true, false, 1}, {2, false, false, 1}};
+    } const cases[] = {{0, false, false, 0}, {0, false, true, 1}, {5, true, false, 0},
+                       {5, true, true, 1},   {2, true, false, 1}, {2, false, false, 1}};
     for (const auto &c : cases)
     {
         g_tab = c.tab;
         g_tab_moves = 0;
         s->bools.menu_navigation_wraparound_enable = c.wrap;
         press(empty, c.right);
-        EXPECT_EQ(g_tab_moves, c.moves) << c.tab << (c.right ? " right" : " left") << (c.wrap ? " wrap" : "");
+        EXPECT_EQ(g_tab_moves, c.moves)
+            << c.tab << (c.right ? " right" : " left") << (c.wrap ? " wrap" : "");
     }
     ASSERT_STREQ(entries()->list[empty].label, "no_items");
     // Another driver pages through the list instead.
@@ -192,7 +195,9 @@ TEST_F(CbsLeftRight, CoreOptionsWrapAndAnOptionWithoutValuesStays)
 {
     core_option_t opts[2]{};
     opts[0].values = string_list_new();
-    union string_list_elem_attr attr{};
+    union string_list_elem_attr attr
+    {
+    };
     for (const char *v : {"a", "b", "c"})
         string_list_append(opts[0].values, v, attr);
     opts[1].values = string_list_new();
@@ -286,7 +291,9 @@ TEST_F(CbsLeftRight, GpuIndexStepsBothWaysAndMarksTheSettings)
     EXPECT_EQ(s->ints.d3d11_gpu_index, 0);
     EXPECT_FALSE(s->modified);
 
-    union string_list_elem_attr attr{};
+    union string_list_elem_attr attr
+    {
+    };
     string_list_append(gpus.list, "GPU A", attr);
     string_list_append(gpus.list, "GPU B", attr);
     s->ints.d3d11_gpu_index = 1;
@@ -346,7 +353,8 @@ TEST_F(CbsLeftRight, ButtonRemapsSkipWhatTheCoreDidNotDescribe)
         uint32_t from;
         bool right;
         uint32_t to;
-    } const cases[] = {{1024, true, 8}, {8, true, 0}, {0, true, 1024}, {1024, false, 0}, {0, false, 8}, {8, false, 1024}};
+    } const cases[] = {{1024, true, 8},  {8, true, 0},  {0, true, 1024},
+                       {1024, false, 0}, {0, false, 8}, {8, false, 1024}};
     for (const auto &c : cases)
     {
         r = c.from;

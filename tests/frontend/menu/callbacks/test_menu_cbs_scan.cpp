@@ -14,11 +14,12 @@ using lists_test::ListTest;
 
 class CbsScan : public ListTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         ListTest::SetUp();
-        ASSERT_TRUE(menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
+        ASSERT_TRUE(
+            menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
     }
     static size_t add(const char *path, const char *label, unsigned type)
     {
@@ -43,7 +44,8 @@ TEST_F(CbsScan, PlaylistEntriesCycleTheThumbnailKind)
         uint32_t right, left;
         uint32_t right_after, left_after;
     } const cases[] = {
-        {"vev", 3, 0, 1, 0}, {"zuviv", 1, 2, 2, 2}, {"vev", 0, 0, 0, 1}, {"vev", 0, 3, 0, 1}, {"bitgui", 3, 0, 3, 0},
+        {"vev", 3, 0, 1, 0}, {"zuviv", 1, 2, 2, 2},  {"vev", 0, 0, 0, 1},
+        {"vev", 0, 3, 0, 1}, {"bitgui", 3, 0, 3, 0},
     };
     for (const auto &c : cases)
     {
@@ -74,7 +76,8 @@ TEST_F(CbsScan, RemapEntriesOfAUsersControlsAreCleared)
     EXPECT_EQ(s->uints.input_keymapper_ids[0][5], 0);
 
     // Archives (type 19) scan into playlists; action entries have no scan.
-    auto has_scan = [](size_t i) { return ((const menu_entry_callbacks_t *)entries()->list[i].actiondata)->cb_scan; };
+    auto has_scan = [](size_t i)
+    { return ((const menu_entry_callbacks_t *)entries()->list[i].actiondata)->cb_scan; };
     EXPECT_NE(has_scan(add("a.zip", "a.zip", 19)), nullptr);
     EXPECT_EQ(has_scan(add(nullptr, "x", ENTRY_TYPE_ACTION)), nullptr);
 }

@@ -14,11 +14,12 @@
 #include "content_aids/cheat_manager.h"
 #include "content_aids/runtime_log.h"
 #include "core_info/core_updater_list.h"
-#include "menu/menu_lists.h"
-#include <lists/string_list.h>
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
+#include "menu/menu_lists.h"
+#include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
+#include <lists/string_list.h>
 
 namespace
 {
@@ -35,11 +36,12 @@ struct view_t
 
 class CbsTexts : public ListTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         ListTest::SetUp();
-        ASSERT_TRUE(menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
+        ASSERT_TRUE(
+            menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
     }
 
     static view_t view(size_t i, file_list *list = nullptr)
@@ -91,7 +93,8 @@ TEST_F(CbsTexts, SettingsListEntriesShowTheirValuesAndHelpLines)
     size_t with_help = 0;
     for (size_t i = 0; i < entries()->size; i++)
     {
-        const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)entries()->list[i].actiondata;
+        const menu_entry_callbacks_t *cbs =
+            (const menu_entry_callbacks_t *)entries()->list[i].actiondata;
         ASSERT_NE(cbs, nullptr);
         view_t v = view(i);
         const char *own = msg_text_get(cbs->label_msg_id + 1);
@@ -120,10 +123,17 @@ TEST_F(CbsTexts, ValueTextsByEntryType)
         const char *value;
         unsigned spacing;
     } const cases[] = {
-        {ENTRY_TYPE_PLAIN, "(FILE)", 6},     {ENTRY_TYPE_DIRECTORY, "(DIR)", 5},  {19, "(COMP)", 6},
-        {ENTRY_TYPE_INFO_LINE, "", 8},       {ENTRY_TYPE_USE_DIRECTORY, "", 0},   {ENTRY_TYPE_ACTION, "...", 19},
-        {ENTRY_TYPE_VDB_ENTRY, "...", 10},   {ENTRY_TYPE_NO_ITEMS, "", 19},       {ENTRY_TYPE_CORE, "(CORE)", 6},
-        {ENTRY_TYPE_NONE, "", 19},           {20, "(CFILE)", 7},
+        {ENTRY_TYPE_PLAIN, "(FILE)", 6},
+        {ENTRY_TYPE_DIRECTORY, "(DIR)", 5},
+        {19, "(COMP)", 6},
+        {ENTRY_TYPE_INFO_LINE, "", 8},
+        {ENTRY_TYPE_USE_DIRECTORY, "", 0},
+        {ENTRY_TYPE_ACTION, "...", 19},
+        {ENTRY_TYPE_VDB_ENTRY, "...", 10},
+        {ENTRY_TYPE_NO_ITEMS, "", 19},
+        {ENTRY_TYPE_CORE, "(CORE)", 6},
+        {ENTRY_TYPE_NONE, "", 19},
+        {20, "(CFILE)", 7},
     };
     for (const auto &c : cases)
     {
@@ -134,6 +144,29 @@ TEST_F(CbsTexts, ValueTextsByEntryType)
     }
     // An entry without setting keeps its own path in the label column.
     EXPECT_EQ(view(add("shown", "some_entry", 0, ENTRY_TYPE_NONE)).path, "shown");
+}
+
+TEST_F(CbsTexts, RelayServerShowsWhereItIs)
+{
+    size_t i = add(nullptr, "netplay_mitm_server", 4545, 0);
+    const setting_entry_t *relay =
+        (const setting_entry_t *)((const menu_entry_callbacks_t *)entries()->list[i].actiondata)
+            ->setting;
+    ASSERT_NE(relay, nullptr);
+    ASSERT_NE(relay->value.string, nullptr);
+    struct
+    {
+        const char *id;
+        const char *value;
+    } const cases[] = {{"saopaulo", "Sao Paulo, Brazil"},
+                       {"nyc", "New York City, USA"},
+                       {"atlantis", ""},
+                       {"", ""}};
+    for (const auto &c : cases)
+    {
+        std::snprintf(relay->value.string, relay->size ? relay->size : 8, "%s", c.id);
+        EXPECT_EQ(view(i).value, c.value) << c.id;
+    }
 }
 
 TEST_F(CbsTexts, KeyboardRemapValuesAndWalk)
@@ -152,7 +185,8 @@ TEST_F(CbsTexts, KeyboardRemapValuesAndWalk)
         EXPECT_EQ(view(i).value, c.value) << c.key;
     }
     // Left from "Unmapped" wraps to the last row, right from the last row to "Unmapped".
-    const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)entries()->list[i].actiondata;
+    const menu_entry_callbacks_t *cbs =
+        (const menu_entry_callbacks_t *)entries()->list[i].actiondata;
     s->uints.input_keymapper_ids[2][5] = 0;
     cbs->cb_left(type, "remap", false, i);
     EXPECT_EQ(s->uints.input_keymapper_ids[2][5], 323);
@@ -185,7 +219,8 @@ TEST_F(CbsTexts, SublabelsByTypeAndLabelId)
         {"plain", 0, 0, 0},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(view(add(nullptr, c.label, c.id, c.type)).sublabel, c.text ? msg_text_get(c.text) : "")
+        EXPECT_EQ(view(add(nullptr, c.label, c.id, c.type)).sublabel,
+                  c.text ? msg_text_get(c.text) : "")
             << c.label << " " << c.type;
     EXPECT_STREQ(msg_text_get(946), "Switches between fast-forward and normal speed.");
 
@@ -204,8 +239,8 @@ TEST_F(CbsTexts, ThumbnailHelpFollowsTheDriverTheEntryWasAppendedUnder)
         const char *ident;
         uint32_t id;
         uint32_t text;
-    } const cases[] = {{"bitgui", 1554, 1558}, {"ziva", 1554, 1561}, {"zuviv", 1554, 1555}, {"vev", 1554, 1555},
-                       {"zuviv", 1563, 1570}, {"vev", 1563, 1564}};
+    } const cases[] = {{"bitgui", 1554, 1558}, {"ziva", 1554, 1561},  {"zuviv", 1554, 1555},
+                       {"vev", 1554, 1555},    {"zuviv", 1563, 1570}, {"vev", 1563, 1564}};
     for (const auto &c : cases)
     {
         driver_.ident = c.ident;
@@ -248,7 +283,9 @@ TEST_F(CbsTexts, CoreUpdaterEntriesShowTheirLicences)
     rows[0].remote_filename = const_cast<char *>("first.so.zip");
     rows[1].remote_filename = const_cast<char *>("second.so.zip");
     rows[1].licenses_list = string_list_new();
-    union string_list_elem_attr attr{};
+    union string_list_elem_attr attr
+    {
+    };
     string_list_append(rows[1].licenses_list, "GPLv2", attr);
     string_list_append(rows[1].licenses_list, "MIT", attr);
     core_updater_list_t updates{};
@@ -260,8 +297,10 @@ TEST_F(CbsTexts, CoreUpdaterEntriesShowTheirLicences)
     {
         const char *path;
         const char *sublabel;
-    } const cases[] = {{"second.so.zip", "License: GPLv2, MIT"}, {"first.so.zip", "License: N/A"},
-                       {"Second.so.zip", "License: N/A"}, {"", "License: N/A"}};
+    } const cases[] = {{"second.so.zip", "License: GPLv2, MIT"},
+                       {"first.so.zip", "License: N/A"},
+                       {"Second.so.zip", "License: N/A"},
+                       {"", "License: N/A"}};
     for (const auto &c : cases)
     {
         view_t v = view(add(c.path, "core", 702, ENTRY_TYPE_CORE_UPDATER_ENTRY));
@@ -277,19 +316,22 @@ TEST_F(CbsTexts, PlaylistEntriesNameTheirCore)
     std::filesystem::create_directories(dir_ / "playlists");
     settings_t *s = host_settings();
     std::string history = (dir_ / "playlists" / "content_history.vpl").string();
-    std::snprintf(s->paths.content_history_path, sizeof(s->paths.content_history_path), "%s", history.c_str());
+    std::snprintf(s->paths.content_history_path, sizeof(s->paths.content_history_path), "%s",
+                  history.c_str());
     s->bools.history_list_enable = true;
-    std::ofstream(history) << "{\n  \"version\": \"1.4\",\n  \"items\": [\n"
-                              "    {\"path\": \"/roms/b.z64\", \"label\": \"B\", \"core_path\": \"/cores/x.so\", "
-                              "\"core_name\": \"X Core\", \"crc32\": \"\", \"db_name\": \"\"},\n"
-                              "    {\"path\": \"/roms/a.z64\", \"label\": \"A\", \"core_path\": \"DETECT\", "
-                              "\"core_name\": \"DETECT\", \"crc32\": \"\", \"db_name\": \"\"}\n  ]\n}\n";
+    std::ofstream(history)
+        << "{\n  \"version\": \"1.4\",\n  \"items\": [\n"
+           "    {\"path\": \"/roms/b.z64\", \"label\": \"B\", \"core_path\": \"/cores/x.so\", "
+           "\"core_name\": \"X Core\", \"crc32\": \"\", \"db_name\": \"\"},\n"
+           "    {\"path\": \"/roms/a.z64\", \"label\": \"A\", \"core_path\": \"DETECT\", "
+           "\"core_name\": \"DETECT\", \"crc32\": \"\", \"db_name\": \"\"}\n  ]\n}\n";
     struct
     {
         bool show;
         const char *ident;
         const char *first;
-    } const cases[] = {{true, "recorder", "Core: X Core"}, {false, "recorder", ""}, {true, "zuviv", ""}};
+    } const cases[] = {
+        {true, "recorder", "Core: X Core"}, {false, "recorder", ""}, {true, "zuviv", ""}};
     for (const auto &c : cases)
     {
         s->bools.playlist_show_sublabels = c.show;
@@ -332,7 +374,8 @@ TEST_F(CbsTexts, ListTitles)
         {nullptr, "some_other_label", 3570, 0, "some other label", true},
         {nullptr, "null", 3778, 0, "Content", true},
         {"x", "null", 3742, 0, "Select File x", false},
-        {"disc.m3u", "playlist_entry", MSG_ID_KEY_PLAYLIST_ENTRY, ENTRY_TYPE_CORE_DISK_OPTIONS, "Disc Control", true},
+        {"disc.m3u", "playlist_entry", MSG_ID_KEY_PLAYLIST_ENTRY, ENTRY_TYPE_CORE_DISK_OPTIONS,
+         "Disc Control", true},
         {"disc.m3u", "playlist_entry", MSG_ID_KEY_PLAYLIST_ENTRY, 0, "Select File disc.m3u", false},
         {"/pl/content_history.vpl", "deferred_playlist_list", 0, 0, "History", false},
         {"/pl/Content_History.vpl", "deferred_playlist_list", 0, 0, "Content_History", false},
@@ -345,13 +388,15 @@ TEST_F(CbsTexts, ListTitles)
         {nullptr, "deferred_mixer_stream_settings_list", 0, 1450, "Mixer Stream #25: N/A", false},
         // Ports past 9 keep their number; the keyboard remaps count 24 binds per port.
         {"12", "deferred_user_binds_list", 2244, 0, "Port 12 Controls", false},
-        {"Auto: Jump", "deferred_dropdown_box_list_input_description_kbd", 0, ENTRY_TYPE_INPUT_DESC_KBD_BEGIN + 24 * 3,
-         "Port 4 - Jump", true},
-        {"", "deferred_dropdown_box_list_input_description", 0, ENTRY_TYPE_INPUT_DESC_BEGIN + 24, "Port 2 - N/A", true},
+        {"Auto: Jump", "deferred_dropdown_box_list_input_description_kbd", 0,
+         ENTRY_TYPE_INPUT_DESC_KBD_BEGIN + 24 * 3, "Port 4 - Jump", true},
+        {"", "deferred_dropdown_box_list_input_description", 0, ENTRY_TYPE_INPUT_DESC_BEGIN + 24,
+         "Port 2 - N/A", true},
     };
     for (const auto &c : cases)
     {
-        EXPECT_EQ(title(c.path, c.label, c.id, c.type), c.title) << c.label << " " << (c.path ? c.path : "");
+        EXPECT_EQ(title(c.path, c.label, c.id, c.type), c.title)
+            << c.label << " " << (c.path ? c.path : "");
         EXPECT_EQ(top()->title_cache[0] != '\0', c.cached) << c.label;
     }
 }
@@ -362,11 +407,14 @@ TEST_F(CbsTexts, ThumbnailDropDownTitleByDriver)
     {
         const char *ident;
         const char *title;
-    } const cases[] = {{"vev", "Left Thumbnail"}, {"zuviv", "Second Thumbnail"}, {"bitgui", "Bottom Thumbnail"}};
+    } const cases[] = {
+        {"vev", "Left Thumbnail"}, {"zuviv", "Second Thumbnail"}, {"bitgui", "Bottom Thumbnail"}};
     for (const auto &c : cases)
     {
         driver_.ident = c.ident;
-        EXPECT_EQ(title(nullptr, "deferred_dropdown_box_list_playlist_left_thumbnail_mode", 0), c.title) << c.ident;
+        EXPECT_EQ(title(nullptr, "deferred_dropdown_box_list_playlist_left_thumbnail_mode", 0),
+                  c.title)
+            << c.ident;
     }
 }
 
@@ -391,9 +439,12 @@ TEST_F(CbsTexts, RichLabels)
         uint32_t id;
         const char *label;
     } const cases[] = {
-        {"/pl/content_history.vpl", 678, "History"},       {"/pl/content_favorites.vpl", 3917, "Favorites"},
-        {"/pl/Content_History.vpl", 678, "Content_History"}, {"/pl/list.txt", 678, "list.txt"},
-        {"", 678, ""},                                      {"x", 3217, "Database Entry"},
+        {"/pl/content_history.vpl", 678, "History"},
+        {"/pl/content_favorites.vpl", 3917, "Favorites"},
+        {"/pl/Content_History.vpl", 678, "Content_History"},
+        {"/pl/list.txt", 678, "list.txt"},
+        {"", 678, ""},
+        {"x", 3217, "Database Entry"},
         {"x", 0, ""},
     };
     for (const auto &c : cases)
@@ -405,12 +456,12 @@ const char *planted_text(uint32_t id)
 {
     switch (id)
     {
-    case 997:
-        return "Anschluss %s Steuerung";
-    case 2779:
-        return "Speicheradresse: %08X";
-    default:
-        return nullptr;
+        case 997:
+            return "Anschluss %s Steuerung";
+        case 2779:
+            return "Speicheradresse: %08X";
+        default:
+            return nullptr;
     }
 }
 
@@ -421,7 +472,8 @@ TEST_F(CbsTexts, TranslatedFormatsAreUsedOnlyWithTheEnglishConversions)
     EXPECT_EQ(title("3", "deferred_user_binds_list", 2244), "Port 3 Controls");
     cheat_manager_new(1);
     cheat_manager_get()->browse_address = 0x1234;
-    EXPECT_EQ(view(add(nullptr, "cheat_browse_memory", 2777, 0)).rich_label, "Speicheradresse: 00001234");
+    EXPECT_EQ(view(add(nullptr, "cheat_browse_memory", 2777, 0)).rich_label,
+              "Speicheradresse: 00001234");
     cheat_manager_free();
     *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
     msg_register_language(MSG_LANGUAGE_GERMAN, nullptr, nullptr);
@@ -432,9 +484,14 @@ TEST_F(CbsTexts, TranslatedFormatsAreUsedOnlyWithTheEnglishConversions)
         const char *b;
         bool same;
     } const cases[] = {
-        {"Port %u Controls", "Anschluss %u", true}, {"%u", "%s", false},       {"%u %s", "%s %u", false},
-        {"%u", "%u %u", false},                     {"100%% %u", "%u", true},  {"%08X", "%8X", false},
-        {"no marks", "keine", true},                {"%u", "%lu", false},
+        {"Port %u Controls", "Anschluss %u", true},
+        {"%u", "%s", false},
+        {"%u %s", "%s %u", false},
+        {"%u", "%u %u", false},
+        {"100%% %u", "%u", true},
+        {"%08X", "%8X", false},
+        {"no marks", "keine", true},
+        {"%u", "%lu", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(menu_cbs_format_conversions_match(c.a, c.b), c.same) << c.a << " / " << c.b;
@@ -447,11 +504,12 @@ TEST(CbsTables, EveryRowNamesCatalogueIds)
     // Ids whose English text the catalogue leaves empty on purpose.
     auto no_english = [](uint32_t id) { return id == 2352 || id == 3662 || id == 3726; };
     // Label ids that have no key and are matched by id only.
-    auto keyless = [](uint32_t id) {
-        return id == 3724 || id == 3778 || id == 3578 || id == 3267 || id == 1322 || id == 1325 || id == 3579 ||
-               id == 3582 || id == 3585 || id == 3588 || id == 3678 || id == 3901 || id == 3904 || id == 2423 ||
-               id == 2424 || id == 2425 || id == 2426 || (id >= 679 && id <= 708) || id == 2002 || id == 3576 ||
-               id == 3636 || id == 3637;
+    auto keyless = [](uint32_t id)
+    {
+        return id == 3724 || id == 3778 || id == 3578 || id == 3267 || id == 1322 || id == 1325 ||
+               id == 3579 || id == 3582 || id == 3585 || id == 3588 || id == 3678 || id == 3901 ||
+               id == 3904 || id == 2423 || id == 2424 || id == 2425 || id == 2426 ||
+               (id >= 679 && id <= 708) || id == 2002 || id == 3576 || id == 3636 || id == 3637;
     };
     auto has_key = [](uint32_t id) { return std::strcmp(msg_label_key_get(id), "null") != 0; };
     auto has_text = [](uint32_t id) { return std::strcmp(msg_text_en(id), "null") != 0; };
@@ -469,7 +527,8 @@ TEST(CbsTables, EveryRowNamesCatalogueIds)
     {
         EXPECT_TRUE(has_key(r.label_id) || keyless(r.label_id)) << r.label_id;
         if (r.text_id)
-            EXPECT_TRUE(has_text(r.text_id) || no_english(r.text_id)) << r.label_id << " " << r.text_id;
+            EXPECT_TRUE(has_text(r.text_id) || no_english(r.text_id))
+                << r.label_id << " " << r.text_id;
     }
     const row sublabels[] = {
 #define MENU_SUBLABEL_OWN(label_id) {label_id, 0},
