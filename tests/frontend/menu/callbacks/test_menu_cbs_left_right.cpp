@@ -10,12 +10,14 @@
 #include <lists/string_list.h>
 
 #include "../lists/lists_fixture.h"
+#include "content/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
+#include "menu/menu_lists.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
@@ -366,6 +368,53 @@ TEST_F(CbsLeftRight, ButtonRemapsSkipWhatTheCoreDidNotDescribe)
     r = 1024;
     EXPECT_EQ(value(entry), "---");
     std::memcpy(sys->input_desc_text[0], saved, sizeof(saved));
+}
+
+TEST_F(CbsLeftRight, PlaylistModesStopOrWrapAtTheirEnds)
+{
+    std::filesystem::create_directories(dir_ / "playlists");
+    settings_t *s = host_settings();
+    std::string history = (dir_ / "playlists" / "content_history.vpl").string();
+    std::snprintf(s->paths.content_history_path, sizeof(s->paths.content_history_path), "%s",
+                  history.c_str());
+    s->bools.history_list_enable = true;
+    std::ofstream(history) << "{\n  \"version\": \"1.4\",\n  \"items\": []\n}\n";
+    ASSERT_TRUE(build(MENU_LIST_LOAD_RECENT));
+    playlist_t *pl = menu_playlist_get_cached();
+    ASSERT_NE(pl, nullptr);
+    size_t thumb = add(nullptr, "playlist_manager_right_thumbnail_mode", 3938, 0);
+    size_t sort = add(nullptr, "playlist_manager_sort_mode", 3945, 0);
+    size_t label = add(nullptr, "playlist_manager_label_display_mode", 3928, 0);
+
+    struct
+    {
+        size_t entry;
+        int *mode;
+        int from;
+        bool right;
+        bool wrap;
+        int to;
+    } const cases[] = {
+        {thumb, &pl->right_thumbnail_mode, 4, true, false, 4},
+        {thumb, &pl->right_thumbnail_mode, 4, true, true, 0},
+        {thumb, &pl->right_thumbnail_mode, 0, false, false, 0},
+        {thumb, &pl->right_thumbnail_mode, 3, true, false, 4},
+        {sort, &pl->sort_mode, 2, true, false, 2},
+        {sort, &pl->sort_mode, 2, true, true, 0},
+        {sort, &pl->sort_mode, 0, false, true, 2},
+        {label, &pl->label_display_mode, 6, true, false, 6},
+        {label, &pl->label_display_mode, 0, false, true, 6},
+        {label, &pl->label_display_mode, 3, false, false, 2},
+    };
+    for (const auto &c : cases)
+    {
+        *c.mode = c.from;
+        s->bools.menu_navigation_wraparound_enable = c.wrap;
+        EXPECT_EQ(press(c.entry, c.right), 0);
+        EXPECT_EQ(*c.mode, c.to) << entries()->list[c.entry].label << " from " << c.from;
+    }
+    menu_playlist_release();
+    EXPECT_EQ(press(sort, true), -1) << "without a playlist";
 }
 
 TEST_F(CbsLeftRight, CoreLockTogglesTheCoreAtTheEntryPath)
