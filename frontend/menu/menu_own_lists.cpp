@@ -449,6 +449,11 @@ void menu_core_updater_list_set(core_updater_list_t *list)
     g_core_updater_list = list;
 }
 
+core_updater_list_t *menu_core_updater_list_get(void)
+{
+    return g_core_updater_list;
+}
+
 void menu_index_text_set(const char *text, size_t len)
 {
     g_index_text.assign(text ? text : "", text ? len : 0);
