@@ -1,0 +1,20 @@
+// How the OK binder of the outer entries reaches each family's actions: by label key, by a
+// label id that has no key of its own, and by entry type. Each answers null when it has none.
+#ifndef MENU_CALLBACKS_MENU_CBS_OK_INTERNAL_H
+#define MENU_CALLBACKS_MENU_CBS_OK_INTERNAL_H
+
+#include <cstdint>
+
+#include "menu/callbacks/menu_cbs_ok_more.h"
+
+menu_ok_fn menu_ok_remap_by_key(const char *key);
+menu_ok_fn menu_ok_remap_by_id(uint32_t id);
+menu_ok_fn menu_ok_remap_by_type(unsigned type);
+
+menu_ok_fn menu_ok_mixer_by_key(const char *key);
+menu_ok_fn menu_ok_mixer_by_type(unsigned type);
+
+menu_ok_fn menu_ok_choice_by_key(const char *key);
+menu_ok_fn menu_ok_choice_by_type(unsigned type);
+
+#endif

@@ -1,0 +1,235 @@
+// Mixer streams, the video filter and DSP plug-in clears, shader presets by name, and the text
+// dialogs for passwords and file names.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "audio/audio_mixer.h"
+#include "configuration/configuration.h"
+#include "content_aids/cheat_manager.h"
+#include "menu/callbacks/menu_cbs_ok_internal.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
+#include "menu/menu_input.h"
+#include "menu/menu_shader.h"
+#include "quorvane/command.h"
+#include "quorvane/host_config.h"
+
+namespace
+{
+enum
+{
+    MIXER_STOP_FIRST = 1447,
+    MIXER_REMOVE_FIRST = 1468,
+    MIXER_PLAY_FIRST = 1489,
+    MIXER_PLAY_LOOPED_FIRST = 1510,
+    MIXER_PLAY_SEQUENTIAL_FIRST = 1531,
+    MIXER_USER_SLOTS = 21
+};
+
+int slot_state(unsigned slot)
+{
+    audio_mixer_slot_info_t info{};
+    if (!audio_mixer_slot_info(slot, &info))
+        return AUDIO_STREAM_STATE_NONE;
+    return info.state;
+}
+
+int mixer_play(unsigned type, unsigned first, int state, audio_mixer_stop_cb_t on_stop)
+{
+    if (type < first || type - first >= MIXER_USER_SLOTS)
+        return 0;
+    unsigned slot = type - first;
+    if (slot_state(slot) != AUDIO_STREAM_STATE_STOPPED)
+        return 0;
+    audio_mixer_set_stream_stop_cb(slot, on_stop);
+    audio_mixer_play_stream(slot, state);
+    return 0;
+}
+
+int clear_path_setting(char *value, command_id cmd)
+{
+    if (!*value)
+        return 0;
+    *value = '\0';
+    command_dispatch(cmd, nullptr);
+    menu_cbs_refresh_prevent_populate();
+    return 0;
+}
+
+// The dialogs name what they guard through their setting label.
+const char k_kiosk[] = "kiosk_mode_password";
+const char k_settings_tab[] = "content_show_settings_password";
+
+int open_dialog(const char *prompt, const char *setting_label, unsigned type, size_t idx, menu_input_done_t cb,
+                bool masked)
+{
+    menu_input_ctx_line_t line{};
+    line.label = prompt;
+    line.label_setting = setting_label;
+    line.type = type;
+    line.idx = (unsigned)idx;
+    line.cb = cb;
+    line.masked = masked;
+    return menu_input_dialog_start(&line) ? 0 : -1;
+}
+
+void shader_preset_save_as_done(void *, const char *text)
+{
+    settings_t *s = host_settings();
+    if (text && *text && s)
+    {
+        bool ok = menu_shader_save_preset_as(menu_shader_get(), text, s->paths.video_shader_dir,
+                                             s->paths.bitgui_config_directory);
+        menu_cbs_osd(ok ? "Shader preset saved successfully." : "Error saving shader preset.", 100);
+    }
+    menu_input_dialog_end();
+}
+
+void cheat_file_save_as_done(void *, const char *text)
+{
+    settings_t *s = host_settings();
+    if (text && *text && s)
+        cheat_manager_save(text, s->paths.cheat_database_path, false);
+    menu_input_dialog_end();
+}
+} // namespace
+
+void menu_cbs_password_done(void *, const char *text)
+{
+    settings_t *s = host_settings();
+    const char *which = menu_input_dialog_get_label_setting_buffer();
+    bool kiosk = which && std::strcmp(which, k_kiosk) == 0;
+    // The typed text is compared only; it is neither kept nor written to the log.
+    if (text && *text && s && which)
+    {
+        const char *stored = kiosk ? s->paths.kiosk_mode_password : s->paths.content_show_settings_password;
+        if (std::strcmp(text, stored ? stored : "") == 0)
+        {
+            if (kiosk)
+                s->bools.kiosk_mode_enable = false;
+            else
+                s->bools.content_show_settings = true;
+            s->modified = true;
+            menu_cbs_osd("Password correct.", 100);
+        }
+        else
+            menu_cbs_osd("Password incorrect.", 100);
+    }
+    menu_input_dialog_end();
+}
+
+int entry_ok_mixer_stream_play(const char *, const char *, unsigned type, size_t, size_t)
+{
+    return mixer_play(type, MIXER_PLAY_FIRST, AUDIO_STREAM_STATE_PLAYING, audio_mixer_on_stop_remove);
+}
+
+int entry_ok_mixer_stream_play_looped(const char *, const char *, unsigned type, size_t, size_t)
+{
+    return mixer_play(type, MIXER_PLAY_LOOPED_FIRST, AUDIO_STREAM_STATE_PLAYING_LOOPED, audio_mixer_on_stop_remove);
+}
+
+int entry_ok_mixer_stream_play_sequential(const char *, const char *, unsigned type, size_t, size_t)
+{
+    return mixer_play(type, MIXER_PLAY_SEQUENTIAL_FIRST, AUDIO_STREAM_STATE_PLAYING_SEQUENTIAL,
+                      audio_mixer_on_stop_play_next);
+}
+
+int entry_ok_mixer_stream_remove(const char *, const char *, unsigned type, size_t, size_t)
+{
+    if (type >= MIXER_REMOVE_FIRST && type - MIXER_REMOVE_FIRST < MIXER_USER_SLOTS)
+    {
+        int state = slot_state(type - MIXER_REMOVE_FIRST);
+        if (state >= AUDIO_STREAM_STATE_STOPPED && state <= AUDIO_STREAM_STATE_PLAYING_SEQUENTIAL)
+            audio_mixer_remove_stream(type - MIXER_REMOVE_FIRST);
+    }
+    return 0;
+}
+
+int entry_ok_mixer_stream_stop(const char *, const char *, unsigned type, size_t, size_t)
+{
+    if (type >= MIXER_STOP_FIRST && type - MIXER_STOP_FIRST < MIXER_USER_SLOTS)
+    {
+        int state = slot_state(type - MIXER_STOP_FIRST);
+        if (state >= AUDIO_STREAM_STATE_PLAYING && state <= AUDIO_STREAM_STATE_PLAYING_SEQUENTIAL)
+            audio_mixer_stop_stream(type - MIXER_STOP_FIRST);
+    }
+    return 0;
+}
+
+int entry_ok_label_required(const char *, const char *label, unsigned, size_t, size_t)
+{
+    return label && *label ? 0 : -1;
+}
+
+int entry_start_video_filter_clear(const char *, const char *, unsigned, size_t, size_t)
+{
+    settings_t *s = host_settings();
+    if (!s)
+        return -1;
+    return clear_path_setting(s->paths.video_filter, COMMAND_REINIT);
+}
+
+int entry_start_audio_dsp_clear(const char *, const char *, unsigned, size_t, size_t)
+{
+    settings_t *s = host_settings();
+    if (!s)
+        return -1;
+    return clear_path_setting(s->paths.audio_dsp_plugin, COMMAND_DSP_FILTER_INIT);
+}
+
+int entry_ok_kiosk_password(const char *, const char *, unsigned type, size_t, size_t entry_idx)
+{
+    return open_dialog("Enter Password", k_kiosk, type, entry_idx, menu_cbs_password_done, true);
+}
+
+int entry_ok_settings_tab_password(const char *, const char *, unsigned type, size_t, size_t entry_idx)
+{
+    return open_dialog("Enter Password", k_settings_tab, type, entry_idx, menu_cbs_password_done, true);
+}
+
+int entry_ok_shader_preset_save_as(const char *, const char *label, unsigned type, size_t, size_t entry_idx)
+{
+    return open_dialog("Input Preset Filename", label, type, entry_idx, shader_preset_save_as_done, false);
+}
+
+int entry_ok_cheat_file_save_as(const char *, const char *label, unsigned type, size_t, size_t entry_idx)
+{
+    return open_dialog("Input Cheat Filename", label, type, entry_idx, cheat_file_save_as_done, false);
+}
+
+menu_ok_fn menu_ok_mixer_by_key(const char *key)
+{
+    static const struct
+    {
+        const char *key;
+        menu_ok_fn fn;
+    } rows[] = {{"menu_disable_kiosk_mode", entry_ok_kiosk_password},
+                {"vev_main_menu_enable_settings", entry_ok_settings_tab_password},
+                {"video_shader_preset_save_as", entry_ok_shader_preset_save_as},
+                {"cheat_file_save_as", entry_ok_cheat_file_save_as}};
+    for (const auto &row : rows)
+        if (std::strcmp(row.key, key) == 0)
+            return row.fn;
+    return nullptr;
+}
+
+menu_ok_fn menu_ok_mixer_by_type(unsigned type)
+{
+    if (type == 10439)
+        return entry_ok_label_required;
+    if (type >= MIXER_PLAY_FIRST && type < MIXER_PLAY_FIRST + MIXER_USER_SLOTS)
+        return entry_ok_mixer_stream_play;
+    if (type >= MIXER_PLAY_LOOPED_FIRST && type < MIXER_PLAY_LOOPED_FIRST + MIXER_USER_SLOTS)
+        return entry_ok_mixer_stream_play_looped;
+    if (type >= MIXER_PLAY_SEQUENTIAL_FIRST && type < MIXER_PLAY_SEQUENTIAL_FIRST + MIXER_USER_SLOTS)
+        return entry_ok_mixer_stream_play_sequential;
+    if (type >= MIXER_REMOVE_FIRST && type < MIXER_REMOVE_FIRST + MIXER_USER_SLOTS)
+        return entry_ok_mixer_stream_remove;
+    if (type >= MIXER_STOP_FIRST && type < MIXER_STOP_FIRST + MIXER_USER_SLOTS)
+        return entry_ok_mixer_stream_stop;
+    if (type == 10454)
+        return entry_start_video_filter_clear;
+    if (type == 10455)
+        return entry_start_audio_dsp_clear;
+    return nullptr;
+}

@@ -1,0 +1,422 @@
+// Quick-menu actions on the running content: remap files, core options and their override files,
+// cheats, save states, recording, the hardcore pause and plain commands.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <file/config_file.h>
+#include <file/file_path.h>
+#include <lists/string_list.h>
+#include <log/log.h>
+#include <streams/file_stream.h>
+
+#include "cheevos/cheevos.h"
+#include "configuration/configuration.h"
+#include "content_aids/cheat_manager.h"
+#include "menu/callbacks/menu_cbs_ok_internal.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
+#include "menu/menu_cbs_least.h"
+#include "messages/messages.h"
+#include "quorvane/command.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/core_option_manager.h"
+#include "quorvane/core_options_file.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/runahead.h"
+
+namespace
+{
+std::string path_join(const std::string &dir, const std::string &name)
+{
+    char out[4096];
+    fill_pathname_join(out, dir.c_str(), name.c_str(), sizeof(out));
+    return out;
+}
+
+const char *core_library_name()
+{
+    core_system_t *sys = core_system_get();
+    return sys && sys->info.library_name ? sys->info.library_name : "";
+}
+
+bool command_ok(command_id cmd, void *data = nullptr)
+{
+    return command_dispatch(cmd, data);
+}
+
+int resume_result()
+{
+    return command_ok(COMMAND_RESUME) ? 0 : -1;
+}
+
+// True when the core listed this device among the types of the port.
+bool device_announced(unsigned port, unsigned device)
+{
+    core_system_t *sys = core_system_get();
+    if (!sys || !sys->controller_info || port >= sys->num_controller_info)
+        return false;
+    const vexa_controller_info &info = sys->controller_info[port];
+    for (unsigned t = 0; t < info.num_types && info.types; t++)
+        if (info.types[t].id == device)
+            return true;
+    return false;
+}
+} // namespace
+
+unsigned menu_remap_apply_devices(const config_file_t *conf)
+{
+    settings_t *s = host_settings();
+    if (!conf || !s)
+        return 0;
+    frontend_state_t *st = frontend_state_get_ptr();
+    unsigned changed = 0;
+    for (unsigned u = 0; u < 16 && u < CONFIG_MAX_USERS; u++)
+    {
+        char key[64];
+        std::snprintf(key, sizeof(key), "input_vantric_device_p%u", u + 1);
+        int value;
+        if (!config_get_int(conf, key, &value))
+            continue;
+        unsigned device = (unsigned)value;
+        if (value < 0 || !device_announced(u, device))
+        {
+            log_warn("[Remap]: Port %u: device %d is not one the core offers; kept %u.\n", u + 1, value,
+                     s->uints.input_vantric_device[u]);
+            continue;
+        }
+        s->uints.input_vantric_device[u] = device;
+        s->modified = true;
+        core_port_devices()[u] = device;
+        runahead_secondary_set_port_device(u, device);
+        if (st->core.symbols_inited && st->core.vexa_set_controller_port_device)
+            st->core.vexa_set_controller_port_device(u, device);
+        changed++;
+    }
+    return changed;
+}
+
+int menu_cbs_remap_file(unsigned op)
+{
+    settings_t *s = host_settings();
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!s || op > 5)
+        return 0;
+    std::string core = core_library_name();
+    bool save = op < 3;
+    unsigned scope = op % 3;
+    // Without a core name the file would be "<dir>/.rmp": refused.
+    if (core.empty())
+    {
+        menu_cbs_osd(save ? "Error saving remap file." : "Error removing remap file.", 100);
+        return 0;
+    }
+    std::string dir = path_join(s->paths.input_remapping_directory, core);
+    std::string leaf;
+    if (scope == 0)
+        leaf = core;
+    else if (scope == 1)
+    {
+        char parent[4096] = "";
+        fill_pathname_parent_dir_name(parent, st->path_content, sizeof(parent));
+        leaf = parent;
+    }
+    else
+    {
+        char base[4096];
+        std::snprintf(base, sizeof(base), "%s", path_basename(st->path_content));
+        char *dot = std::strrchr(base, '.');
+        if (dot)
+            *dot = '\0';
+        leaf = base;
+    }
+    if (leaf.empty())
+    {
+        menu_cbs_osd(save ? "Error saving remap file." : "Error removing remap file.", 100);
+        return 0;
+    }
+    std::string name = path_join(core, leaf);
+    if (!path_is_directory(dir.c_str()))
+        path_mkdir(dir.c_str());
+    bool *flags[3] = {&st->remaps_core_active, &st->remaps_content_dir_active, &st->remaps_game_active};
+    if (save)
+    {
+        if (input_remapping_save_file(name.c_str()))
+        {
+            *flags[scope] = true;
+            menu_cbs_osd("Remap file saved successfully.", 100);
+        }
+        else
+            menu_cbs_osd("Error saving remap file.", 100);
+        return 0;
+    }
+    std::string file = path_join(s->paths.input_remapping_directory, name) + ".rmp";
+    if (filestream_delete(file.c_str()) != 0)
+    {
+        menu_cbs_osd("Error removing remap file.", 100);
+        return 0;
+    }
+    if (*flags[scope])
+    {
+        std::free(st->globals.remapfile);
+        st->globals.remapfile = nullptr;
+        st->remaps_core_active = st->remaps_content_dir_active = st->remaps_game_active = false;
+        input_remapping_set_defaults();
+    }
+    menu_cbs_osd("Remap file removed successfully.", 100);
+    return 0;
+}
+
+int entry_ok_core_option(const char *, const char *, unsigned type, size_t idx, size_t)
+{
+    core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
+    if (type >= 0x10000u && opts && type - 0x10000u < opts->count)
+    {
+        core_option_t *o = &opts->options[type - 0x10000u];
+        const char *on = msg_text_get(MSG_ID_TEXT_ON), *off = msg_text_get(MSG_ID_TEXT_OFF);
+        if (o->values && o->value_labels && o->values->size == 2 && o->value_labels->size == 2 && o->index < 2)
+        {
+            const char *a = o->value_labels->elems[0].data, *b = o->value_labels->elems[1].data;
+            if (a && b && *a && *b &&
+                ((std::strcmp(a, on) == 0 && std::strcmp(b, off) == 0) ||
+                 (std::strcmp(a, off) == 0 && std::strcmp(b, on) == 0)))
+            {
+                o->index = o->index ? 0 : 1;
+                opts->updated = true;
+                cheevos_check_disallowed_settings();
+                return 0;
+            }
+        }
+    }
+    char path[64];
+    std::snprintf(path, sizeof(path), "core_option_%d", (int)idx);
+    entry_ok_push_list(path, nullptr, "", 0, idx, 0, 1);
+    return 0;
+}
+
+namespace
+{
+int ok_core_options_file(unsigned type)
+{
+    switch (type)
+    {
+    case 10456:
+    case 10458:
+        core_options_create_override_file(type == 10456);
+        break;
+    case 10457:
+    case 10459:
+        core_options_remove_override_file(type == 10457);
+        break;
+    case 10460:
+        core_options_reset_to_defaults();
+        return 0;
+    default:
+        return 0;
+    }
+    menu_cbs_refresh_prevent_populate();
+    return 0;
+}
+
+#define OK_FN(name) int name(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+#define OK_UNUSED (void)path, (void)label, (void)type, (void)idx, (void)entry_idx
+
+OK_FN(ok_core_options_file_cb)
+{
+    (void)path, (void)label, (void)idx, (void)entry_idx;
+    return ok_core_options_file(type);
+}
+
+OK_FN(ok_remap_save_core) { OK_UNUSED; return menu_cbs_remap_file(0); }
+OK_FN(ok_remap_save_dir) { OK_UNUSED; return menu_cbs_remap_file(1); }
+OK_FN(ok_remap_save_game) { OK_UNUSED; return menu_cbs_remap_file(2); }
+OK_FN(ok_remap_remove_core) { OK_UNUSED; return menu_cbs_remap_file(3); }
+OK_FN(ok_remap_remove_dir) { OK_UNUSED; return menu_cbs_remap_file(4); }
+OK_FN(ok_remap_remove_game) { OK_UNUSED; return menu_cbs_remap_file(5); }
+
+int run_state_command(command_id cmd, bool resume)
+{
+    menu_cbs_ok_sound();
+    if (!command_ok(cmd))
+        return -1;
+    if (!resume)
+        return 0;
+    menu_cbs_ok_sound();
+    return resume_result();
+}
+
+OK_FN(ok_load_state)
+{
+    OK_UNUSED;
+    settings_t *s = host_settings();
+    return run_state_command(COMMAND_LOAD_STATE, s && s->bools.menu_savestate_resume);
+}
+OK_FN(ok_save_state)
+{
+    OK_UNUSED;
+    settings_t *s = host_settings();
+    return run_state_command(COMMAND_SAVE_STATE, s && s->bools.menu_savestate_resume);
+}
+OK_FN(ok_undo_load_state) { OK_UNUSED; return run_state_command(COMMAND_UNDO_LOAD_STATE, true); }
+OK_FN(ok_undo_save_state) { OK_UNUSED; return run_state_command(COMMAND_UNDO_SAVE_STATE, true); }
+
+int record(bool streaming, bool start)
+{
+    if (start)
+    {
+        frontend_state_get_ptr()->streaming_enabled = streaming;
+        command_ok(COMMAND_RECORD_INIT);
+    }
+    else
+        command_ok(COMMAND_RECORD_DEINIT);
+    menu_cbs_ok_sound();
+    return resume_result();
+}
+OK_FN(ok_record_start) { OK_UNUSED; return record(false, true); }
+OK_FN(ok_stream_start) { OK_UNUSED; return record(true, true); }
+OK_FN(ok_record_stop) { OK_UNUSED; return record(false, false); }
+
+OK_FN(ok_hardcore_toggle)
+{
+    (void)entry_idx;
+    menu_cbs_ok_sound();
+    command_ok(COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE);
+    menu_cbs_default_cancel(path, label, type, idx);
+    menu_cbs_ok_sound();
+    return resume_result();
+}
+OK_FN(ok_hardcore_cancel)
+{
+    (void)entry_idx;
+    return menu_cbs_default_cancel(path, label, type, idx);
+}
+
+OK_FN(ok_close_content)
+{
+    (void)path, (void)label, (void)idx, (void)entry_idx;
+    menu_selection_set(0);
+    menu_cbs_ok_sound();
+    bool ok = command_ok(COMMAND_CLOSE_CONTENT);
+    if (type == 150)
+    {
+        menu_state_t *ms = menu_state_get_ptr();
+        menu_handle_t *menu = menu_handle_get();
+        if (menu && ms->menu_list)
+            menu_list_flush_stack(menu->driver_ctx, menu->userdata, ms, ms->menu_list, "main_menu", 0);
+        menu_driver_request(MENU_REQ_UNSET_PREVENT_POPULATE, nullptr);
+    }
+    return ok ? 0 : -1;
+}
+
+int plain(command_id cmd)
+{
+    menu_cbs_ok_sound();
+    return command_ok(cmd) ? 0 : -1;
+}
+OK_FN(ok_cheat_apply) { OK_UNUSED; return plain(COMMAND_CHEATS_APPLY); }
+OK_FN(ok_quit) { OK_UNUSED; return plain(COMMAND_QUIT); }
+OK_FN(ok_save_new_config) { OK_UNUSED; return plain(COMMAND_SAVE_NEW_CONFIG); }
+OK_FN(ok_resume) { OK_UNUSED; return plain(COMMAND_RESUME); }
+OK_FN(ok_restart) { OK_UNUSED; return plain(COMMAND_RESET); }
+OK_FN(ok_screenshot) { OK_UNUSED; return plain(COMMAND_TAKE_SCREENSHOT); }
+OK_FN(ok_shader_apply) { OK_UNUSED; return plain(COMMAND_SHADERS_APPLY); }
+OK_FN(ok_desktop_menu) { OK_UNUSED; return plain(COMMAND_UI_COMPANION_TOGGLE); }
+
+OK_FN(ok_cheat_reload)
+{
+    OK_UNUSED;
+    settings_t *s = host_settings();
+    cheat_manager_realloc(0, 0);
+    if (s)
+        cheat_manager_load_game_specific_cheats(s->paths.cheat_database_path);
+    menu_cbs_refresh_prevent_populate();
+    return 0;
+}
+
+OK_FN(ok_cheat_delete_all)
+{
+    OK_UNUSED;
+    cheat_manager_realloc(0, 0);
+    menu_cbs_refresh_prevent_populate();
+    menu_cbs_osd("All cheats deleted.", 180);
+    return 0;
+}
+
+OK_FN(ok_cheat_add_bottom)
+{
+    OK_UNUSED;
+    cheat_manager_realloc(cheat_manager_get_size() + 1, 0);
+    menu_cbs_refresh_prevent_populate();
+    menu_cbs_osd("New cheat added to bottom of list.", 180);
+    return 0;
+}
+} // namespace
+
+// The quick-menu actions by label key.
+static const struct
+{
+    const char *key;
+    menu_ok_fn fn;
+} k_by_key[] = {
+    {"remap_file_save_core", ok_remap_save_core},
+    {"remap_file_save_content_dir", ok_remap_save_dir},
+    {"remap_file_save_game", ok_remap_save_game},
+    {"remap_file_remove_core", ok_remap_remove_core},
+    {"remap_file_remove_content_dir", ok_remap_remove_dir},
+    {"remap_file_remove_game", ok_remap_remove_game},
+    {"loadstate", ok_load_state},
+    {"savestate", ok_save_state},
+    {"undoloadstate", ok_undo_load_state},
+    {"undosavestate", ok_undo_save_state},
+    {"quick_menu_show_start_recording", ok_record_start},
+    {"quick_menu_show_start_streaming", ok_stream_start},
+    {"quick_menu_show_stop_recording", ok_record_stop},
+    {"quick_menu_show_stop_streaming", ok_record_stop},
+    {"unload_core", ok_close_content},
+    {"cheat_apply_changes", ok_cheat_apply},
+    {"quit_quorvane", ok_quit},
+    {"save_new_config", ok_save_new_config},
+    {"resume_content", ok_resume},
+    {"restart_content", ok_restart},
+    {"take_screenshot", ok_screenshot},
+    {"shader_apply_changes", ok_shader_apply},
+    {"cheat_reload_cheats", ok_cheat_reload},
+    {"cheat_delete_all", ok_cheat_delete_all},
+    {"cheat_add_new_bottom", ok_cheat_add_bottom},
+};
+
+menu_ok_fn menu_ok_remap_by_key(const char *key)
+{
+    for (const auto &row : k_by_key)
+        if (std::strcmp(row.key, key) == 0)
+            return row.fn;
+    return nullptr;
+}
+
+// Entries whose label id has no key of its own.
+menu_ok_fn menu_ok_remap_by_id(uint32_t id)
+{
+    switch (id)
+    {
+    case 3491:
+        return ok_desktop_menu;
+    case 3585:
+    case 3588:
+        return ok_hardcore_toggle;
+    case 3579:
+    case 3582:
+        return ok_hardcore_cancel;
+    default:
+        return nullptr;
+    }
+}
+
+menu_ok_fn menu_ok_remap_by_type(unsigned type)
+{
+    if (type >= 10456 && type <= 10460)
+        return ok_core_options_file_cb;
+    if (type >= 0x10000u && type <= 0x3FFFFu)
+        return entry_ok_core_option;
+    return nullptr;
+}
