@@ -114,10 +114,10 @@ int menu_entry_bind_ok_more(menu_entry_callbacks_t *cbs, const char *label, cons
 {
     if (!cbs)
         return -1;
-    menu_ok_fn fn = menu_ok_more_lookup(cbs->enum_idx, label, menu_label, type);
+    menu_ok_fn fn = menu_ok_more_lookup(cbs->label_msg_id, label, menu_label, type);
     if (!fn)
         return -1;
-    cbs->action_ok = fn;
+    cbs->cb_ok = fn;
     return 0;
 }
 
