@@ -126,7 +126,7 @@ struct extract_request
     int type;
 };
 
-void entry_ok_download_extract_done(queued_task *, void *task_data, void *user_data, const char *error)
+void entry_ok_download_extract_done(queued_task *task, void *task_data, void *user_data, const char *error)
 {
     decompress_task_data *dec = (decompress_task_data *)task_data;
     extract_request *req = (extract_request *)user_data;
@@ -152,6 +152,7 @@ void entry_ok_download_extract_done(queued_task *, void *task_data, void *user_d
     }
     std::free(dec->source_file);
     std::free(dec);
+    task_set_data(task, nullptr);
 }
 
 bool extract_finder(queued_task *task, void *user_data)

@@ -112,6 +112,8 @@ int entry_ok_wifi_disconnect(const char *path, const char *label, unsigned type,
 int entry_ok_bluetooth_device(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
 int entry_ok_file_access_settings(const char *path, const char *label, unsigned type, size_t idx,
                                   size_t entry_idx);
+// Fetches the lobby's room list alone (the refresh also scans the local network).
+bool menu_netplay_fetch_rooms(void);
 void entry_ok_netplay_rooms_done(queued_task *task, void *task_data, void *user_data, const char *error);
 // The lobby room list the menu shows: rooms of the lobby first, then one per LAN host.
 const netplay_room *menu_netplay_rooms(size_t *count);

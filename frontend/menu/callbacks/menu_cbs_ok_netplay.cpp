@@ -145,7 +145,8 @@ void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data
     netplay_host_list *hosts = lan_hosts();
     netplay_rooms_parse(grown);
     std::vector<netplay_room> rooms;
-    for (netplay_room *r = netplay_room_get_list(); r; r = r->next)
+    // A reply that is not valid JSON lists no room at all, not the ones read before the fault.
+    for (netplay_room *r = netplay_rooms_parse_failed() ? nullptr : netplay_room_get_list(); r; r = r->next)
     {
         rooms.push_back(*r);
         rooms.back().next = nullptr;
@@ -172,13 +173,17 @@ void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data
     menu_cbs_refresh_prevent_populate();
 }
 
+bool menu_netplay_fetch_rooms(void)
+{
+    http_connection_t *conn = http_connection_new(g_lobby_url.c_str(), "GET", nullptr);
+    return conn && task_push_http_transfer_with_connection(conn, g_lobby_url.c_str(), true, nullptr,
+                                                           entry_ok_netplay_rooms_done, nullptr);
+}
+
 int entry_ok_netplay_refresh_rooms(const char *, const char *, unsigned, size_t, size_t)
 {
     task_push_netplay_lan_scan(entry_ok_netplay_lan_scan_done);
-    http_connection_t *conn = http_connection_new(g_lobby_url.c_str(), "GET", nullptr);
-    if (conn)
-        task_push_http_transfer_with_connection(conn, g_lobby_url.c_str(), true, nullptr,
-                                                entry_ok_netplay_rooms_done, nullptr);
+    menu_netplay_fetch_rooms();
     return 0;
 }
 

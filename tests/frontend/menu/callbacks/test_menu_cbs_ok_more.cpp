@@ -1,0 +1,253 @@
+// The binder of the outer OK actions, and the value choices and single actions that need no
+// server or core: core-option drop-downs, core backups and locks, the password dialogs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <lists/string_list.h>
+
+#include "menu/menu_driver.h"
+#include "menu/menu_lists.h"
+#include "messages/messages.h"
+#include "ok_fixture.h"
+#include "quorvane/core_option_manager.h"
+#include "quorvane/host_config.h"
+#include "support/app_process.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using OkBinder = ok_test::OkTest;
+
+TEST_F(OkBinder, LabelKeysOfTheCatalogueBindTheirActions)
+{
+    const struct
+    {
+        const char *key;
+        menu_ok_fn fn;
+    } rows[] = {{"core_updater_list", entry_ok_core_updater_list},
+                {"download_core_content", entry_ok_download_core_content},
+                {"download_core_content_dirs", entry_ok_download_core_content_dirs},
+                {"thumbnails_updater_list", entry_ok_thumbnails_updater_list},
+                {"update_installed_cores", entry_ok_update_installed_cores},
+                {"update_assets", entry_ok_update_pack},
+                {"update_slang_shaders", entry_ok_update_pack},
+                {"connect_room", entry_ok_netplay_connect_room},
+                {"refresh_rooms", entry_ok_netplay_refresh_rooms},
+                {"disconnect_wifi", entry_ok_wifi_disconnect},
+                {"menu_disable_kiosk_mode", entry_ok_kiosk_password},
+                {"vev_main_menu_enable_settings", entry_ok_settings_tab_password},
+                {"video_shader_preset_save_as", entry_ok_shader_preset_save_as},
+                {"cheat_file_save_as", entry_ok_cheat_file_save_as},
+                {"core_create_backup", entry_ok_core_create_backup},
+                {"core_delete", entry_ok_core_delete},
+                {"manual_content_scan_start", entry_ok_manual_scan_start},
+                {"menu_netplay_enable_host", entry_ok_netplay_enable_host},
+                {"menu_netplay_enable_client", entry_ok_netplay_enable_client},
+                {"menu_netplay_disconnect", entry_ok_netplay_disconnect}};
+    for (const auto &row : rows)
+    {
+        uint32_t id = menu_msg_id_of_key(row.key);
+        ASSERT_NE(id, 0u) << row.key << " is not in the catalogue";
+        EXPECT_EQ(menu_ok_more_lookup(id, row.key, "", 0), row.fn) << row.key;
+    }
+    // Keys bound to actions without a public name: bound, and by the id alone.
+    for (const char *key : {"remap_file_save_core", "remap_file_remove_game", "loadstate", "undosavestate",
+                            "unload_core", "quit_quorvane", "take_screenshot", "cheat_reload_cheats"})
+    {
+        uint32_t id = menu_msg_id_of_key(key);
+        ASSERT_NE(id, 0u) << key;
+        EXPECT_NE(menu_ok_more_lookup(id, "", "", 0), nullptr) << key;
+    }
+    // Ids without a key of their own.
+    EXPECT_EQ(menu_ok_more_lookup(1322, "null", "", 0), entry_ok_file_access_settings);
+    for (uint32_t id : {3491u, 3579u, 3582u, 3585u, 3588u})
+        EXPECT_NE(menu_ok_more_lookup(id, "null", "", 0), nullptr) << id;
+}
+
+TEST_F(OkBinder, EntriesByTextAndByType)
+{
+    // By label text only the few keys that are appended that way.
+    EXPECT_NE(menu_ok_more_lookup(0, "remap_file_save_game", "", 0), nullptr);
+    EXPECT_NE(menu_ok_more_lookup(0, "cheat_apply_changes", "", 0), nullptr);
+    EXPECT_EQ(menu_ok_more_lookup(0, "core_updater_list", "", 0), nullptr);
+    EXPECT_EQ(menu_ok_more_lookup(0, nullptr, "", 0), nullptr);
+
+    const struct
+    {
+        unsigned type;
+        menu_ok_fn fn;
+    } rows[] = {{24, entry_ok_core_updater_entry},
+                {25, entry_ok_download_url},
+                {26, entry_ok_core_content_download},
+                {28, entry_ok_thumbnail_pack_download},
+                {104, entry_ok_sideload_core},
+                {178, entry_ok_bluetooth_device},
+                {179, entry_ok_wifi_network},
+                {184, entry_ok_netplay_lan_host},
+                {10439, entry_ok_label_required},
+                {1489, entry_ok_mixer_stream_play},
+                {1509, entry_ok_mixer_stream_play},
+                {1510, entry_ok_mixer_stream_play_looped},
+                {1551, entry_ok_mixer_stream_play_sequential},
+                {1468, entry_ok_mixer_stream_remove},
+                {1467, entry_ok_mixer_stream_stop},
+                {10454, entry_start_video_filter_clear},
+                {10455, entry_start_audio_dsp_clear},
+                {0x10000, entry_ok_core_option},
+                {0x3FFFF, entry_ok_core_option},
+                {0x40000, nullptr},
+                {121, entry_ok_dropdown_shader_parameter},
+                {122, entry_ok_dropdown_shader_preset_parameter},
+                {134, entry_ok_dropdown_input_description},
+                {135, entry_ok_dropdown_input_description_kbd},
+                {136, entry_ok_dropdown_core_option},
+                {141, entry_ok_dropdown_core_option},
+                {137, entry_ok_dropdown_setting},
+                {144, entry_ok_dropdown_setting},
+                {145, entry_ok_dropdown_setting_special},
+                {164, entry_ok_core_lock},
+                {10451, entry_ok_core_restore_backup},
+                {10453, entry_ok_core_delete_backup},
+                {10452, nullptr},
+                {1446, nullptr},
+                {1, nullptr}};
+    for (const auto &row : rows)
+        EXPECT_EQ(menu_ok_more_lookup(0, "x", "", row.type), row.fn) << row.type;
+    EXPECT_NE(menu_ok_more_lookup(0, "x", "", 10460), nullptr);
+
+    // Through a record: the field is set only when the binder knows the entry.
+    menu_entry_callbacks_t cbs{};
+    EXPECT_EQ(menu_entry_bind_ok_more(nullptr, "x", "", 24), -1);
+    EXPECT_EQ(menu_entry_bind_ok_more(&cbs, "x", "", 1), -1);
+    EXPECT_EQ(cbs.cb_ok, nullptr);
+    cbs.label_msg_id = menu_msg_id_of_key("core_delete");
+    EXPECT_EQ(menu_entry_bind_ok_more(&cbs, "core_delete", "", 24), 0);
+    EXPECT_EQ(cbs.cb_ok, entry_ok_core_delete);
+}
+
+// ---- Value choices ---------------------------------------------------------------------------
+
+class CoreOptionChoice : public ok_test::OkTest
+{
+  protected:
+    void SetUp() override
+    {
+        OkTest::SetUp();
+        for (auto &o : opts)
+            o = core_option_t{};
+        opts[0].values = string_list_new();
+        opts[0].value_labels = string_list_new();
+        union string_list_elem_attr attr{};
+        for (const char *v : {"a", "b", "c"})
+        {
+            string_list_append(opts[0].values, v, attr);
+            string_list_append(opts[0].value_labels, v, attr);
+        }
+        opts[1].values = string_list_new();
+        opts[1].value_labels = string_list_new();
+        opts[1].index = 0;
+        manager.options = opts;
+        manager.count = 2;
+        saved = st()->core_options;
+        st()->core_options = &manager;
+        open_level("main_menu");
+        open_level("core_option_dropdown");
+    }
+    void TearDown() override
+    {
+        st()->core_options = saved;
+        for (auto &o : opts)
+        {
+            string_list_free(o.values);
+            string_list_free(o.value_labels);
+        }
+        OkTest::TearDown();
+    }
+    core_option_t opts[2];
+    core_option_manager_t manager{};
+    core_option_manager_t *saved = nullptr;
+};
+
+TEST_F(CoreOptionChoice, PositionWrapsOverTheValuesAndAnEmptyOptionChangesNothing)
+{
+    EXPECT_EQ(entry_ok_dropdown_core_option("", "0", 136, 4, 0), 0);
+    EXPECT_EQ(opts[0].index, 1u);
+    EXPECT_TRUE(manager.updated);
+
+    // The choice closed the drop-down.
+    EXPECT_EQ(menu_entries_get_stack_size(), 1u);
+
+    open_level("core_option_dropdown");
+    manager.updated = false;
+    EXPECT_EQ(entry_ok_dropdown_core_option("", "1", 136, 4, 0), -1);
+    EXPECT_EQ(menu_entries_get_stack_size(), 2u);
+    EXPECT_EQ(opts[1].index, 0u);
+    EXPECT_FALSE(manager.updated);
+
+    st()->core_options = nullptr;
+    EXPECT_EQ(entry_ok_dropdown_core_option("", "0", 136, 2, 0), -1);
+}
+
+// ---- Core backups and locks ------------------------------------------------------------------
+
+TEST_F(OkBinder, BackupListsActOnTheBackupFileOfTheLabel)
+{
+    // The list shows the date as the entry's path; the file is the label.
+    std::string date = (dir_ / "2024-01-02 03:04").string();
+    std::string backup = (dir_ / "core_vantric.so.20240102T030405.vcbk").string();
+    app_process::write_file(date, "not a backup");
+    app_process::write_file(backup, "backup");
+    EXPECT_EQ(entry_ok_core_delete_backup(date.c_str(), backup.c_str(), 10453, 0, 0), 0);
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_TRUE(fs::exists(date));
+    EXPECT_EQ(entry_ok_core_delete_backup(date.c_str(), "", 10453, 0, 0), -1);
+    EXPECT_EQ(entry_ok_core_restore_backup(date.c_str(), "", 10451, 0, 0), -1);
+    EXPECT_TRUE(fs::exists(date));
+}
+
+TEST_F(OkBinder, LockOfAnUnlistedCoreFailsWithItsFileName)
+{
+    std::string core = (dir_ / "nowhere_vantric.so").string();
+    EXPECT_EQ(entry_ok_core_lock(core.c_str(), "x", 164, 0, 0), -1);
+    EXPECT_TRUE(shown("Failed to lock core: nowhere_vantric.so"));
+    EXPECT_FALSE(fs::exists(core + ".lck"));
+    EXPECT_EQ(entry_ok_core_lock("", "x", 164, 0, 0), -1);
+}
+
+// ---- Password dialogs ------------------------------------------------------------------------
+
+TEST_F(OkBinder, PasswordsUnlockOnlyWhenTheyMatchAndAreNeverLogged)
+{
+    settings_t *s = host_settings();
+    std::snprintf(s->paths.kiosk_mode_password, sizeof(s->paths.kiosk_mode_password), "%s", "s3cret-kiosk");
+    s->bools.kiosk_mode_enable = true;
+    std::snprintf(s->paths.content_show_settings_password, sizeof(s->paths.content_show_settings_password),
+                  "%s", "tab-pass");
+    s->bools.content_show_settings = false;
+
+    ASSERT_EQ(entry_ok_kiosk_password("", "menu_disable_kiosk_mode", 0, 0, 0), 0);
+    menu_cbs_password_done(nullptr, "wrong-typed");
+    EXPECT_TRUE(s->bools.kiosk_mode_enable);
+    EXPECT_TRUE(shown("Password incorrect."));
+
+    ASSERT_EQ(entry_ok_kiosk_password("", "menu_disable_kiosk_mode", 0, 0, 0), 0);
+    menu_cbs_password_done(nullptr, "s3cret-kiosk");
+    EXPECT_FALSE(s->bools.kiosk_mode_enable);
+    EXPECT_TRUE(shown("Password correct."));
+
+    // The settings-tab password guards its own flag only.
+    ASSERT_EQ(entry_ok_settings_tab_password("", "vev_main_menu_enable_settings", 0, 0, 0), 0);
+    menu_cbs_password_done(nullptr, "s3cret-kiosk");
+    EXPECT_FALSE(s->bools.content_show_settings);
+    ASSERT_EQ(entry_ok_settings_tab_password("", "vev_main_menu_enable_settings", 0, 0, 0), 0);
+    menu_cbs_password_done(nullptr, "tab-pass");
+    EXPECT_TRUE(s->bools.content_show_settings);
+
+    for (const char *secret : {"wrong-typed", "s3cret-kiosk", "tab-pass"})
+        EXPECT_FALSE(logged(secret)) << secret;
+}
+} // namespace
