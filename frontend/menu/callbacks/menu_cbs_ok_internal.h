@@ -14,6 +14,9 @@ menu_ok_fn menu_ok_remap_by_type(unsigned type);
 menu_ok_fn menu_ok_mixer_by_key(const char *key);
 menu_ok_fn menu_ok_mixer_by_type(unsigned type);
 
+menu_ok_fn menu_ok_playlist_by_key(const char *key);
+menu_ok_fn menu_ok_playlist_by_type(unsigned type);
+
 menu_ok_fn menu_ok_choice_by_key(const char *key);
 menu_ok_fn menu_ok_choice_by_type(unsigned type);
 

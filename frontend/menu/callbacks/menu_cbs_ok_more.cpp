@@ -5,6 +5,7 @@
 #include "configuration/configuration.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
+#include "menu/menu_lists.h"
 #include "messages/messages.h"
 #include "quorvane/host_config.h"
 #include "quorvane/osd_msg.h"
@@ -56,6 +57,8 @@ menu_ok_fn by_key(const char *key)
         return fn;
     if (menu_ok_fn fn = menu_ok_mixer_by_key(key))
         return fn;
+    if (menu_ok_fn fn = menu_ok_playlist_by_key(key))
+        return fn;
     return menu_ok_choice_by_key(key);
 }
 
@@ -86,12 +89,18 @@ menu_ok_fn by_type(unsigned type)
         return fn;
     if (menu_ok_fn fn = menu_ok_remap_by_type(type))
         return fn;
+    if (menu_ok_fn fn = menu_ok_playlist_by_type(type))
+        return fn;
     return menu_ok_choice_by_type(type);
 }
 } // namespace
 
-menu_ok_fn menu_ok_more_lookup(uint32_t label_id, const char *label, const char *, unsigned type)
+menu_ok_fn menu_ok_more_lookup(uint32_t label_id, const char *label, const char *menu_label, unsigned type)
 {
+    // Files picked in the disk-append browser (a scan's file choice comes first).
+    if (type == 1 && !label_id && menu_label && std::strcmp(menu_label, "disk_image_append") == 0 &&
+        file_browser_mode_get() != 3)
+        return entry_ok_disk_image_append;
     if (label_id)
     {
         if (label_id == 1322)

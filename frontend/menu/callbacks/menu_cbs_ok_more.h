@@ -145,6 +145,8 @@ int entry_ok_netplay_enable_host(const char *path, const char *label, unsigned t
                                  size_t entry_idx);
 int entry_ok_netplay_enable_client(const char *path, const char *label, unsigned type, size_t idx,
                                    size_t entry_idx);
+// A file picked in the disk-append browser joins the running content's disks.
+int entry_ok_disk_image_append(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
 int entry_ok_netplay_disconnect(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
 
 #endif

@@ -334,23 +334,132 @@ OK_FN(ok_cheat_reload)
     return 0;
 }
 
-OK_FN(ok_cheat_delete_all)
+// Moves the last cheat to position `at`, the ones from `at` on one place down, and renumbers.
+void cheat_move_last_to(cheat_manager_t *m, unsigned at)
 {
-    OK_UNUSED;
-    cheat_manager_realloc(0, 0);
-    menu_cbs_refresh_prevent_populate();
-    menu_cbs_osd("All cheats deleted.", 180);
+    unsigned last = m->size - 1;
+    if (at > last)
+        at = last;
+    cheat_t moved = m->cheats[last];
+    std::memmove(&m->cheats[at + 1], &m->cheats[at], (last - at) * sizeof(cheat_t));
+    m->cheats[at] = moved;
+    for (unsigned i = 0; i < m->size; i++)
+        m->cheats[i].idx = i;
+}
+
+char *dup_text(const char *s)
+{
+    return s ? strdup(s) : nullptr;
+}
+
+enum cheat_edit
+{
+    CHEAT_ADD_TOP,
+    CHEAT_ADD_BOTTOM,
+    CHEAT_ADD_AFTER,
+    CHEAT_ADD_BEFORE,
+    CHEAT_COPY_AFTER,
+    CHEAT_COPY_BEFORE,
+    CHEAT_DELETE,
+    CHEAT_DELETE_ALL
+};
+
+int cheat_edit_run(cheat_edit edit)
+{
+    static const char *const done[] = {"New cheat added to top of list.", "New cheat added to bottom of list.",
+                                       "New cheat added after this one.",  "New cheat added before this one.",
+                                       "Cheat copied after this one.",     "Cheat copied before this one.",
+                                       "Cheat deleted.",                   "All cheats deleted."};
+    cheat_manager_t *m = cheat_manager_get();
+    unsigned n = cheat_manager_get_size();
+    unsigned w = m ? m->working_cheat.idx : 0;
+    bool needs_source = edit == CHEAT_ADD_AFTER || edit == CHEAT_ADD_BEFORE || edit == CHEAT_COPY_AFTER ||
+                        edit == CHEAT_COPY_BEFORE || edit == CHEAT_DELETE;
+    // The working copy names a cheat of the list; a stale one edits nothing.
+    if (!m || (needs_source && w >= n))
+        return 0;
+    switch (edit)
+    {
+    case CHEAT_DELETE_ALL:
+        m->ptr = 0;
+        cheat_manager_realloc(0, 0);
+        break;
+    case CHEAT_ADD_TOP:
+    case CHEAT_ADD_BOTTOM:
+    case CHEAT_ADD_AFTER:
+    case CHEAT_ADD_BEFORE:
+        if (!cheat_manager_realloc(n + 1, 0))
+            return 0;
+        if (edit == CHEAT_ADD_TOP)
+            cheat_move_last_to(m, 0);
+        else if (edit == CHEAT_ADD_AFTER)
+            cheat_move_last_to(m, w + 1);
+        else if (edit == CHEAT_ADD_BEFORE)
+        {
+            cheat_move_last_to(m, w);
+            cheat_manager_copy_to_working(w);
+        }
+        break;
+    case CHEAT_COPY_AFTER:
+    case CHEAT_COPY_BEFORE:
+    {
+        if (!cheat_manager_realloc(n + 1, 1))
+            return 0;
+        cheat_t *fresh = &m->cheats[n];
+        std::free(fresh->desc);
+        std::free(fresh->code);
+        *fresh = m->cheats[w];
+        fresh->desc = dup_text(m->cheats[w].desc);
+        fresh->code = dup_text(m->cheats[w].code);
+        cheat_move_last_to(m, edit == CHEAT_COPY_AFTER ? w + 1 : w);
+        if (edit == CHEAT_COPY_BEFORE)
+            cheat_manager_copy_to_working(w);
+        break;
+    }
+    case CHEAT_DELETE:
+        if (n > 1)
+        {
+            std::free(m->cheats[w].desc);
+            std::free(m->cheats[w].code);
+            std::memmove(&m->cheats[w], &m->cheats[w + 1], (n - 1 - w) * sizeof(cheat_t));
+            for (unsigned i = w; i < n - 1; i++)
+                m->cheats[i].idx = i;
+            // The last slot now repeats the one before it: its texts are not its own.
+            m->cheats[n - 1].desc = nullptr;
+            m->cheats[n - 1].code = nullptr;
+        }
+        cheat_manager_realloc(n - 1, 1);
+        break;
+    }
+    char msg[256];
+    std::snprintf(msg, sizeof(msg), "%s", done[edit]);
+    menu_cbs_osd(msg, 180);
+    if (edit != CHEAT_DELETE)
+    {
+        menu_cbs_refresh_prevent_populate();
+        return 0;
+    }
+    if (menu_entries_get_stack_size() > 1)
+    {
+        size_t selection = menu_selection_get();
+        menu_entries_pop_stack(&selection, false);
+        menu_selection_set(selection);
+        menu_cbs_refresh_prevent_populate();
+    }
+    menu_driver_request(MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_PATH, nullptr);
+    menu_driver_request(MENU_REQ_UPDATE_SAVESTATE_THUMBNAIL_IMAGE, nullptr);
     return 0;
 }
 
-OK_FN(ok_cheat_add_bottom)
-{
-    OK_UNUSED;
-    cheat_manager_realloc(cheat_manager_get_size() + 1, 0);
-    menu_cbs_refresh_prevent_populate();
-    menu_cbs_osd("New cheat added to bottom of list.", 180);
-    return 0;
-}
+OK_FN(ok_cheat_add_top) { OK_UNUSED; return cheat_edit_run(CHEAT_ADD_TOP); }
+OK_FN(ok_cheat_add_bottom) { OK_UNUSED; return cheat_edit_run(CHEAT_ADD_BOTTOM); }
+OK_FN(ok_cheat_add_after) { OK_UNUSED; return cheat_edit_run(CHEAT_ADD_AFTER); }
+OK_FN(ok_cheat_add_before) { OK_UNUSED; return cheat_edit_run(CHEAT_ADD_BEFORE); }
+OK_FN(ok_cheat_copy_after) { OK_UNUSED; return cheat_edit_run(CHEAT_COPY_AFTER); }
+OK_FN(ok_cheat_copy_before) { OK_UNUSED; return cheat_edit_run(CHEAT_COPY_BEFORE); }
+OK_FN(ok_cheat_delete) { OK_UNUSED; return cheat_edit_run(CHEAT_DELETE); }
+OK_FN(ok_cheat_delete_all) { OK_UNUSED; return cheat_edit_run(CHEAT_DELETE_ALL); }
+OK_FN(ok_cheat_add_matches) { OK_UNUSED; cheat_manager_add_matches(); return 0; }
 } // namespace
 
 // The quick-menu actions by label key.
@@ -384,6 +493,13 @@ static const struct
     {"cheat_reload_cheats", ok_cheat_reload},
     {"cheat_delete_all", ok_cheat_delete_all},
     {"cheat_add_new_bottom", ok_cheat_add_bottom},
+    {"cheat_add_new_top", ok_cheat_add_top},
+    {"cheat_add_new_after", ok_cheat_add_after},
+    {"cheat_add_new_before", ok_cheat_add_before},
+    {"cheat_copy_after", ok_cheat_copy_after},
+    {"cheat_copy_before", ok_cheat_copy_before},
+    {"cheat_delete", ok_cheat_delete},
+    {"cheat_add_matches", ok_cheat_add_matches},
 };
 
 menu_ok_fn menu_ok_remap_by_key(const char *key)
