@@ -10,6 +10,8 @@
 
 #include "menu/menu_driver.h"
 #include "menu/menu_lists.h"
+#include "content/playlist.h"
+#include "content_aids/cheat_manager.h"
 #include "messages/messages.h"
 #include "ok_fixture.h"
 #include "quorvane/core_option_manager.h"
@@ -249,5 +251,170 @@ TEST_F(OkBinder, PasswordsUnlockOnlyWhenTheyMatchAndAreNeverLogged)
 
     for (const char *secret : {"wrong-typed", "s3cret-kiosk", "tab-pass"})
         EXPECT_FALSE(logged(secret)) << secret;
+}
+} // namespace
+
+// ---- Cheat list editing ----------------------------------------------------------------------
+
+namespace
+{
+class CheatEdits : public ok_test::OkTest
+{
+  protected:
+    void SetUp() override
+    {
+        OkTest::SetUp();
+        cheat_manager_realloc(0, 0);
+        ASSERT_TRUE(cheat_manager_realloc(3, 0));
+        const char *names[] = {"A", "B", "C"};
+        for (unsigned i = 0; i < 3; i++)
+            cheat_manager_get()->cheats[i].desc = strdup(names[i]);
+        // The cheat-details list edits cheat B.
+        cheat_manager_copy_to_working(1);
+        open_level("main_menu");
+        open_level("cheat_details");
+    }
+    void TearDown() override
+    {
+        cheat_manager_realloc(0, 0);
+        OkTest::TearDown();
+    }
+    static int run_key(const char *key)
+    {
+        menu_ok_fn fn = menu_ok_more_lookup(menu_msg_id_of_key(key), key, "", 0);
+        EXPECT_NE(fn, nullptr) << key;
+        return fn ? fn("", key, 0, 0, 0) : -1;
+    }
+    // The descriptions in list order; every cheat's index follows its position.
+    static std::string order()
+    {
+        std::string out;
+        cheat_manager_t *m = cheat_manager_get();
+        for (unsigned i = 0; i < cheat_manager_get_size(); i++)
+        {
+            EXPECT_EQ(m->cheats[i].idx, i);
+            out += m->cheats[i].desc ? m->cheats[i].desc : "_";
+        }
+        return out;
+    }
+};
+
+TEST_F(CheatEdits, EachEditPlacesTheCheatWhereItSays)
+{
+    const struct
+    {
+        const char *key;
+        const char *order;
+        const char *message;
+    } cases[] = {{"cheat_add_new_top", "_ABC", "New cheat added to top of list."},
+                 {"cheat_add_new_bottom", "ABC_", "New cheat added to bottom of list."},
+                 {"cheat_add_new_after", "AB_C", "New cheat added after this one."},
+                 {"cheat_add_new_before", "A_BC", "New cheat added before this one."},
+                 {"cheat_copy_after", "ABBC", "Cheat copied after this one."},
+                 {"cheat_copy_before", "ABBC", "Cheat copied before this one."},
+                 {"cheat_delete", "AC", "Cheat deleted."},
+                 {"cheat_delete_all", "", "All cheats deleted."}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(run_key(c.key), 0);
+        EXPECT_EQ(order(), c.order);
+        EXPECT_TRUE(shown(c.message));
+    }
+}
+
+TEST_F(CheatEdits, CopiesOwnTheirTextsAndDeletingTheLastEmptiesTheList)
+{
+    EXPECT_EQ(run_key("cheat_copy_after"), 0);
+    cheat_manager_t *m = cheat_manager_get();
+    ASSERT_EQ(cheat_manager_get_size(), 4u);
+    EXPECT_NE(m->cheats[1].desc, m->cheats[2].desc);
+    // Deleting cheat B: the copy that follows moves up with its own text.
+    EXPECT_EQ(run_key("cheat_delete"), 0);
+    EXPECT_EQ(order(), "ABC");
+    EXPECT_EQ(menu_entries_get_stack_size(), 1u);
+
+    cheat_manager_realloc(1, 0);
+    cheat_manager_copy_to_working(0);
+    open_level("cheat_details");
+    EXPECT_EQ(run_key("cheat_delete"), 0);
+    EXPECT_EQ(cheat_manager_get_size(), 0u);
+
+    // A working copy that names no cheat of the list edits nothing.
+    cheat_manager_realloc(2, 0);
+    m->working_cheat.idx = 7;
+    EXPECT_EQ(run_key("cheat_copy_before"), 0);
+    EXPECT_EQ(run_key("cheat_delete"), 0);
+    EXPECT_EQ(cheat_manager_get_size(), 2u);
+}
+
+// ---- Playlist properties ---------------------------------------------------------------------
+
+class PlaylistChoice : public ok_test::OkTest
+{
+  protected:
+    void SetUp() override
+    {
+        OkTest::SetUp();
+        playlist_config_t config{};
+        config.capacity = 100;
+        std::snprintf(config.path, sizeof(config.path), "%s", (dir_ / "games.lpl").c_str());
+        pl = playlist_init(&config);
+        ASSERT_NE(pl, nullptr);
+        menu_playlist_install(pl);
+        open_level("main_menu");
+    }
+    void TearDown() override
+    {
+        menu_playlist_release();
+        OkTest::TearDown();
+    }
+    int choose(unsigned type, size_t position)
+    {
+        open_level("dropdown");
+        menu_ok_fn fn = menu_ok_more_lookup(2412, "x", "", type);
+        EXPECT_NE(fn, nullptr);
+        if (pl)
+            pl->modified = false;
+        return fn ? fn("", "x", type, position, 0) : -1;
+    }
+    playlist_t *pl = nullptr;
+};
+
+TEST_F(PlaylistChoice, OnlyAChangedModeRewritesThePlaylistButThumbnailModesAlwaysDo)
+{
+    // A marked playlist is written when the choice is stored; an unmarked one is not.
+    fs::path file = dir_ / "games.lpl";
+    EXPECT_EQ(choose(125, 2), 0);
+    EXPECT_EQ(playlist_get_label_display_mode(pl), 2);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(menu_entries_get_stack_size(), 1u);
+
+    const struct
+    {
+        unsigned type;
+        int same;
+        bool rewritten;
+    } cases[] = {{125, 2, false},
+                 {128, playlist_get_sort_mode(pl), false},
+                 {126, playlist_get_thumbnail_mode(pl, 0), true},
+                 {127, playlist_get_thumbnail_mode(pl, 1), true}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        fs::remove(file);
+        EXPECT_EQ(choose(c.type, (size_t)c.same), 0);
+        EXPECT_EQ(fs::exists(file), c.rewritten);
+    }
+    EXPECT_EQ(choose(127, 3), 0);
+    EXPECT_EQ(playlist_get_thumbnail_mode(pl, 1), 3);
+
+    menu_playlist_release();
+    pl = nullptr;
+    EXPECT_EQ(choose(126, 1), -1);
+    // The label display mode closes its list even without a playlist.
+    EXPECT_EQ(choose(125, 1), 0);
 }
 } // namespace
