@@ -12,6 +12,7 @@
 #include "menu/menu_input.h"
 #include "menu/menu_shader.h"
 #include "quorvane/command.h"
+#include "quorvane/core_impl.h"
 #include "quorvane/host_config.h"
 
 namespace
@@ -84,6 +85,41 @@ void shader_preset_save_as_done(void *, const char *text)
     }
     menu_input_dialog_end();
 }
+
+// Saves or removes the automatic preset of a scope (0 global, 1 core, 2 content folder, 3 game).
+int shader_preset_scope(auto_preset_op_t op, unsigned scope)
+{
+    settings_t *s = host_settings();
+    core_system_t *sys = core_system_get();
+    if (!s || scope > AUTO_PRESET_GAME)
+        return 0;
+    bool ok = menu_shader_auto_preset_operate(sys ? &sys->info : nullptr, s, op, menu_shader_get(),
+                                              s->paths.video_shader_dir, s->paths.bitgui_config_directory,
+                                              (auto_preset_scope_t)scope, true);
+    if (op == AUTO_PRESET_OP_SAVE)
+        menu_cbs_osd(ok ? "Shader preset saved successfully." : "Error saving shader preset.", 100);
+    else
+    {
+        menu_cbs_osd(ok ? "Shader preset removed successfully." : "Error removing shader preset.", 100);
+        if (ok)
+            menu_cbs_refresh_prevent_populate();
+    }
+    return 0;
+}
+
+#define PRESET_FN(name, op, scope)                                                                                    \
+    int name(const char *, const char *, unsigned, size_t, size_t)                                                     \
+    {                                                                                                                  \
+        return shader_preset_scope(op, scope);                                                                         \
+    }
+PRESET_FN(ok_preset_save_global, AUTO_PRESET_OP_SAVE, AUTO_PRESET_GLOBAL)
+PRESET_FN(ok_preset_save_core, AUTO_PRESET_OP_SAVE, AUTO_PRESET_CORE)
+PRESET_FN(ok_preset_save_parent, AUTO_PRESET_OP_SAVE, AUTO_PRESET_CONTENT_DIR)
+PRESET_FN(ok_preset_save_game, AUTO_PRESET_OP_SAVE, AUTO_PRESET_GAME)
+PRESET_FN(ok_preset_remove_global, AUTO_PRESET_OP_REMOVE, AUTO_PRESET_GLOBAL)
+PRESET_FN(ok_preset_remove_core, AUTO_PRESET_OP_REMOVE, AUTO_PRESET_CORE)
+PRESET_FN(ok_preset_remove_parent, AUTO_PRESET_OP_REMOVE, AUTO_PRESET_CONTENT_DIR)
+PRESET_FN(ok_preset_remove_game, AUTO_PRESET_OP_REMOVE, AUTO_PRESET_GAME)
 
 void cheat_file_save_as_done(void *, const char *text)
 {
@@ -206,7 +242,15 @@ menu_ok_fn menu_ok_mixer_by_key(const char *key)
     } rows[] = {{"menu_disable_kiosk_mode", entry_ok_kiosk_password},
                 {"vev_main_menu_enable_settings", entry_ok_settings_tab_password},
                 {"video_shader_preset_save_as", entry_ok_shader_preset_save_as},
-                {"cheat_file_save_as", entry_ok_cheat_file_save_as}};
+                {"cheat_file_save_as", entry_ok_cheat_file_save_as},
+                {"video_shader_preset_save_global", ok_preset_save_global},
+                {"video_shader_preset_save_core", ok_preset_save_core},
+                {"video_shader_preset_save_parent", ok_preset_save_parent},
+                {"video_shader_preset_save_game", ok_preset_save_game},
+                {"video_shader_preset_remove_global", ok_preset_remove_global},
+                {"video_shader_preset_remove_core", ok_preset_remove_core},
+                {"video_shader_preset_remove_parent", ok_preset_remove_parent},
+                {"video_shader_preset_remove_game", ok_preset_remove_game}};
     for (const auto &row : rows)
         if (std::strcmp(row.key, key) == 0)
             return row.fn;
