@@ -52,6 +52,10 @@ int entry_ok_file_load(const char *path, const char *label, unsigned type, size_
 int entry_ok_remove_playlist_entry(const char *path, const char *label, unsigned type, size_t idx,
                                    size_t entry_idx);
 
+// The label message ids the binders' tables name (for checks against the catalogue).
+const uint32_t *menu_cbs_ok_table_ids(size_t *count);
+const uint32_t *menu_cbs_push_table_ids(size_t *count);
+
 // Splits "a|b|c" at every bar, keeping empty fields; at most max fields, the rest stays in the last.
 size_t menu_cbs_split_bar(const char *text, char fields[][4096], size_t max);
 

@@ -177,6 +177,7 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
         break;
     case 23:
         new_path = start_path ? start_path : "";
+        has_path = true;
         file_browser_mode_set(2);
         new_type = ENTRY_TYPE_DIRECTORY;
         kind = MENU_LIST_KIND_39;
@@ -195,6 +196,7 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
     case 27:
         new_label = std::string(msg_text_en(MSG_ID_KEY_DEFERRED_VDB_ENTRY_DETAIL)) + "|" + (path ? path : "");
         new_path = label ? label : "";
+        has_path = true;
         new_type = 0;
         break;
     case 28:
@@ -206,6 +208,7 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
         break;
     case ACTION_OK_DL_PUSH_NEW_LIST:
         new_path = label ? label : "";
+        has_path = true;
         break;
     case 47:
         copy_text(st->detail_path, sizeof(st->detail_path), path);
@@ -215,9 +218,11 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
     case 87:
         set_label_id(MSG_ID_KEY_DEFERRED_USER_BINDS_LIST);
         new_path = label ? label : "";
+        has_path = true;
         break;
     case 88:
         new_path = start_path ? start_path : "";
+        has_path = true;
         new_type = ENTRY_TYPE_DIRECTORY;
         break;
     case 95:
@@ -225,10 +230,12 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
         break;
     case 96:
         new_path = setting_text("playlist_directory");
+        has_path = true;
         kind = MENU_LIST_KIND_43;
         break;
     case 99:
         new_path = setting_text("vantric_directory");
+        has_path = true;
         file_browser_mode_set(0);
         kind = MENU_LIST_KIND_41;
         break;

@@ -33,6 +33,8 @@ int entry_select_default(const char *, const char *, unsigned, size_t idx, size_
         return 0;
     }
     menu_entry_t entry{};
+    entry.path_enabled = true;
+    entry.label_enabled = true;
     menu_entry_get(&entry, 0, idx, nullptr, false);
     const frontend_state_t *fs = frontend_state_get_ptr();
     int ret = -1;
