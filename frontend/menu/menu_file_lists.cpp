@@ -192,7 +192,7 @@ void menu_list_parse_file_browser(menu_list_info_t *info, unsigned kind, bool sh
             else if (mode == 8)
                 type = ENTRY_TYPE_VIDEO_FONT;
             else if (kind == MENU_LIST_DOWNLOADED_FILE_DETECT_CORE && is_archive_name(name))
-                type = ENTRY_TYPE_IN_ARCHIVE;
+                type = ENTRY_TYPE_ARCHIVE;
             else
                 type = info->type_default;
             if (mode == 9)

@@ -150,56 +150,6 @@ static menu_entry_callbacks_t *top_record(void)
 
 // ---- Appending entries ---------------------------------------------------------------------
 
-void menu_entry_bind_callbacks(menu_state_t *state, const menu_driver_t *driver, file_list *list,
-                               menu_entry_callbacks_t *cbs, const char *path, const char *label, unsigned type,
-                               size_t idx)
-{
-    (void)state;
-    (void)list;
-    const char *menu_label = menu_entries_get_label();
-    if (!cbs || !label || !menu_label)
-        return;
-
-    cbs->cb_ok = menu_cbs_default_ok;
-    if (menu_cbs_bind_ok_by_label(cbs, label, menu_label, type) != 0)
-        menu_cbs_bind_ok_by_type(cbs, label, menu_label, type);
-
-    cbs->cb_cancel = menu_cbs_default_cancel;
-    menu_cbs_bind_cancel(cbs, type);
-    menu_cbs_bind_scan(cbs, type);
-
-    if (menu_entry_type_in_family(type, ENTRY_TYPE_MIXER_STREAM_VOLUME_BEGIN, ENTRY_TYPE_MIXER_STREAM_WIDTH))
-        cbs->cb_start = menu_cbs_mixer_volume_start;
-    else
-    {
-        cbs->cb_start = menu_cbs_default_start;
-        if (menu_cbs_bind_start_by_label(cbs, label) != 0)
-            menu_cbs_bind_start_by_type(cbs, type);
-    }
-
-    cbs->cb_select = menu_cbs_default_select;
-    if (menu_entry_type_in_family(type, ENTRY_TYPE_CORE_OPTION_BEGIN, ENTRY_TYPE_CORE_OPTION_WIDTH))
-        cbs->cb_select = menu_cbs_core_option_select;
-    else if (type == ENTRY_TYPE_USE_DIRECTORY)
-        cbs->cb_select = menu_cbs_path_select;
-
-    if (menu_entry_type_in_family(type, ENTRY_TYPE_ACHIEVEMENT_INFO_BEGIN, ENTRY_TYPE_ACHIEVEMENT_INFO_WIDTH))
-        cbs->cb_info = menu_cbs_achievement_info;
-    else
-        cbs->cb_info = menu_cbs_default_info;
-
-    menu_cbs_bind_left(cbs, label, type, menu_label);
-    menu_cbs_bind_right(cbs, label, type, menu_label);
-    menu_cbs_bind_deferred_push(cbs, label, type);
-    menu_cbs_bind_get_value(cbs, label, type);
-    menu_cbs_bind_title(cbs, label, type);
-    menu_cbs_bind_label(cbs);
-    menu_cbs_bind_sublabel(cbs, path, label, type, idx);
-
-    if (driver && driver->bind_init)
-        driver->bind_init(cbs, path, label, type, idx);
-}
-
 // Label ids whose entries never edit a setting, even where a setting shares the id.
 static bool label_id_has_no_setting(unsigned enum_idx)
 {

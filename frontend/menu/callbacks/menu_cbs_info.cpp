@@ -1,0 +1,24 @@
+// Info callbacks: the help screen of the selected entry, or an achievement's description.
+#include "audio/audio_mixer.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "quorvane/host_config.h"
+
+static void play_notice_sound(void)
+{
+    settings_t *s = host_settings();
+    if (s && s->bools.audio_enable_menu && s->bools.audio_enable_menu_notice)
+        audio_mixer_play_stream(18, 2);
+}
+
+int entry_info_default(unsigned type, const char *)
+{
+    size_t sel = menu_state_get_ptr()->selection_ptr;
+    play_notice_sound();
+    return menu_cbs_push_info_screen("info_screen", type, sel);
+}
+
+int entry_info_achievement(unsigned type, const char *)
+{
+    (void)type;
+    return entry_ok_push_list(nullptr, nullptr, "cheevos_description", 4, 0, 0, 25);
+}

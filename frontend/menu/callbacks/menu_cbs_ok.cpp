@@ -1,0 +1,1118 @@
+// OK callbacks: the list pushes, the content loads started from browsers and playlists, the paths
+// chosen in browsers, and the two binders that pick an entry's OK callback.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <file/file_path.h>
+
+#include "audio/audio_mixer.h"
+#include "content/playlist.h"
+#include "core_info/core_info.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/menu_cbs_least.h"
+#include "menu/menu_entry_types.h"
+#include "menu/menu_lists.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
+#include "quorvane/command.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/menu_state.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/paths.h"
+#include "tasks/task_content.h"
+
+namespace
+{
+const char *setting_text(const char *name)
+{
+    setting_entry_t *s = setting_find_by_name(name);
+    return s && s->value.string ? s->value.string : "";
+}
+
+const file_list_item *stack_top(void)
+{
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    return stack && stack->size ? &stack->list[stack->size - 1] : nullptr;
+}
+
+const char *top_path(void)
+{
+    const file_list_item *top = stack_top();
+    return top && top->path ? top->path : "";
+}
+
+const char *top_label(void)
+{
+    const file_list_item *top = stack_top();
+    return top && top->label ? top->label : "";
+}
+
+void copy_text(char *dst, size_t size, const char *src)
+{
+    std::snprintf(dst, size, "%s", src ? src : "");
+}
+
+void play_ok_sound(void)
+{
+    settings_t *s = host_settings();
+    if (!s || !s->bools.audio_enable_menu || !s->bools.audio_enable_menu_ok)
+        return;
+    audio_mixer_play_stream(16, 2);
+}
+
+// The start-directory rule: the directory of a remembered file (which is then preselected), else
+// the fallback when it is a directory, else the empty path (the drive list).
+std::string start_at_remembered(const char *remembered, const char *fallback)
+{
+    if (remembered && *remembered)
+    {
+        char dir[4096];
+        copy_text(dir, sizeof(dir), remembered);
+        path_basedir(dir);
+        const char *base = path_basename(remembered);
+        if (*dir && path_is_directory(dir) && base && *base)
+        {
+            menu_pending_selection_set(base);
+            return dir;
+        }
+    }
+    menu_pending_selection_set(nullptr);
+    return fallback && *fallback && path_is_directory(fallback) ? fallback : "";
+}
+
+// The parent of dir/name, cut twice as the parent-directory entry asks.
+std::string parent_of(const char *dir, const char *name)
+{
+    char joined[4096];
+    fill_pathname_join(joined, dir, name ? name : "", sizeof(joined));
+    path_parent_dir(joined);
+    path_parent_dir(joined);
+    return joined;
+}
+
+// Fixed pushes: an action id, the label key of the list it opens.
+struct simple_push
+{
+    unsigned action;
+    uint32_t list_id;
+};
+
+const simple_push k_simple_pushes[] = {
+#define CBS_OK_SIMPLE(action, list_id, entry_id) {action, list_id},
+#include "messages/menu_cbs_ok_simple.def"
+#undef CBS_OK_SIMPLE
+};
+
+uint32_t simple_push_list(unsigned action)
+{
+    for (const simple_push &p : k_simple_pushes)
+        if (p.action == action)
+            return p.list_id;
+    return 0;
+}
+} // namespace
+
+// ---- The list push ----------------------------------------------------------------------------
+
+int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type, size_t idx,
+                       size_t entry_idx, unsigned action)
+{
+    menu_handle_t *menu = menu_handle_get();
+    const frontend_state_t *fs = frontend_state_get_ptr();
+    const menu_driver_t *driver = fs->menu_driver_ctx;
+    if (!menu || (driver && driver->ident && std::strcmp(driver->ident, "null") == 0))
+        return -1;
+    play_ok_sound();
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    file_list *entries = menu_entries_get_selection_buf_ptr();
+    if (!stack || !entries)
+        return -1;
+    menu_cbs_state_t *st = menu_cbs_state_get();
+    std::string dir = top_path(), menu_label = top_label();
+
+    std::string new_path = path ? path : "", new_label = label ? label : "";
+    bool has_path = path != nullptr;
+    unsigned kind = MENU_LIST_SETTING_PATH_BROWSER;
+    unsigned new_type = type;
+    auto set_label_id = [&](uint32_t id) { new_label = msg_text_en(id); };
+
+    switch (action)
+    {
+    case ACTION_OK_DL_CONTENT_SETTINGS:
+    {
+        // The Quick Menu level is appended here and its entries built into the current list.
+        const char *text = msg_text_get(MSG_ID_TEXT_QUICK_MENU);
+        if (!menu_entries_append(stack, text, "quick_menu", MSG_ID_KEY_QUICK_MENU, 0, menu_state_get_ptr()->selection_ptr,
+                                 0))
+            return -1;
+        menu_state_get_ptr()->selection_ptr = 0;
+        menu_list_info_t info;
+        std::memset(&info, 0, sizeof(info));
+        info.path = strdup(text);
+        info.label = strdup("quick_menu");
+        info.enum_idx = MSG_ID_KEY_QUICK_MENU;
+        info.list = entries;
+        info.menu_stack = stack;
+        bool ok = menu_list_build(MENU_LIST_QUICK_MENU, &info, host_settings()) && menu_list_process(&info);
+        menu_list_info_free(&info);
+        return ok ? 0 : -1;
+    }
+    case 1:
+        set_label_id(MSG_ID_KEY_DEFERRED_DROPDOWN_BOX_LIST);
+        kind = MENU_LIST_DROPDOWN;
+        break;
+    case 2:
+        set_label_id(MSG_ID_KEY_DEFERRED_DROPDOWN_BOX_LIST_SPECIAL);
+        kind = MENU_LIST_DROPDOWN_SPECIAL;
+        break;
+    case 19:
+    case 20:
+        set_label_id(action == 19 ? MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN : MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN_DETECT_CORE);
+        fill_pathname_join(st->archive_path, st->archive_dir, st->archive_file, sizeof(st->archive_path));
+        break;
+    case 23:
+        new_path = start_path ? start_path : "";
+        has_path = true;
+        file_browser_mode_set(2);
+        new_type = ENTRY_TYPE_DIRECTORY;
+        kind = MENU_LIST_KIND_39;
+        break;
+    case 25:
+        has_path = false;
+        kind = MENU_LIST_INFO_SCREEN;
+        break;
+    case 26:
+        set_label_id(MSG_ID_KEY_DEFERRED_RPL_ENTRY_ACTIONS);
+        copy_text(st->detail_path, sizeof(st->detail_path), label);
+        st->entry_actions_index = (unsigned)entry_idx;
+        has_path = false;
+        new_type = 0;
+        break;
+    case 27:
+        new_label = std::string(msg_text_en(MSG_ID_KEY_DEFERRED_VDB_ENTRY_DETAIL)) + "|" + (path ? path : "");
+        new_path = label ? label : "";
+        has_path = true;
+        new_type = 0;
+        break;
+    case 28:
+        new_type = 0;
+        break;
+    case 44:
+        copy_text(st->detail_path, sizeof(st->detail_path), path);
+        has_path = false;
+        break;
+    case ACTION_OK_DL_PUSH_NEW_LIST:
+        new_path = label ? label : "";
+        has_path = true;
+        break;
+    case 47:
+        copy_text(st->detail_path, sizeof(st->detail_path), path);
+        has_path = false;
+        kind = MENU_LIST_KIND_38;
+        break;
+    case 87:
+        set_label_id(MSG_ID_KEY_DEFERRED_USER_BINDS_LIST);
+        new_path = label ? label : "";
+        has_path = true;
+        break;
+    case 88:
+        new_path = start_path ? start_path : "";
+        has_path = true;
+        new_type = ENTRY_TYPE_DIRECTORY;
+        break;
+    case 95:
+        set_label_id(MSG_ID_KEY_DEFERRED_PLAYLIST_LIST);
+        break;
+    case 96:
+        new_path = setting_text("playlist_directory");
+        has_path = true;
+        kind = MENU_LIST_KIND_43;
+        break;
+    case 99:
+        new_path = setting_text("vantric_directory");
+        has_path = true;
+        file_browser_mode_set(0);
+        kind = MENU_LIST_KIND_41;
+        break;
+    case 103:
+    case 104:
+        set_label_id(action == 103 ? MSG_ID_KEY_DEFERRED_ARCHIVE_ACTION
+                                   : MSG_ID_KEY_DEFERRED_ARCHIVE_ACTION_DETECT_CORE);
+        if (path && *path)
+            copy_text(st->archive_file, sizeof(st->archive_file), path);
+        if (!dir.empty())
+            copy_text(st->archive_dir, sizeof(st->archive_dir), dir.c_str());
+        break;
+    case 105:
+        new_label = menu_label;
+        new_path = parent_of(dir.c_str(), path);
+        has_path = true;
+        break;
+    case 106:
+    {
+        new_label = menu_label;
+        char joined[4096];
+        if (dir.empty())
+            copy_text(joined, sizeof(joined), path);
+        else
+            fill_pathname_join(joined, dir.c_str(), path ? path : "", sizeof(joined));
+        new_path = joined;
+        has_path = true;
+        break;
+    }
+    case 119:
+        set_label_id(MSG_ID_KEY_DEFERRED_CORE_LIST);
+        break;
+    case 120:
+        set_label_id(MSG_ID_KEY_DEFERRED_CORE_LIST_SET);
+        st->edit_index = (unsigned)idx;
+        new_path = setting_text("vantric_directory");
+        has_path = true;
+        new_type = 0;
+        break;
+    default:
+        if (uint32_t list_id = simple_push_list(action))
+            set_label_id(list_id);
+        else
+            return -1;
+        break;
+    }
+    if (action == 119)
+    {
+        // The core list offers the cores for the content named by the path.
+        new_type = 0;
+    }
+
+    menu_list_info_t info;
+    std::memset(&info, 0, sizeof(info));
+    info.path = has_path ? strdup(new_path.c_str()) : nullptr;
+    info.label = strdup(new_label.c_str());
+    info.enum_idx = 0;
+    info.type = new_type;
+    info.directory_ptr = idx;
+    info.list = stack;
+    info.menu_stack = stack;
+    bool ok = menu_list_build(kind, &info, host_settings()) && menu_list_process(&info);
+    menu_list_info_free(&info);
+    return ok ? 0 : -1;
+}
+
+int menu_cbs_push_info_screen(const char *label, unsigned type, size_t idx)
+{
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    if (!stack || !label)
+        return -1;
+    menu_list_info_t info;
+    std::memset(&info, 0, sizeof(info));
+    info.label = strdup(label);
+    info.type = type;
+    info.directory_ptr = idx;
+    info.list = stack;
+    info.menu_stack = stack;
+    bool ok = menu_list_build(MENU_LIST_INFO_SCREEN, &info, host_settings()) && menu_list_process(&info);
+    menu_list_info_free(&info);
+    return ok ? 0 : -1;
+}
+
+namespace
+{
+template <unsigned Action>
+int entry_ok_push(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+{
+    return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, Action);
+}
+
+// The drop-down form: no path or label, type 0, and the menu stays open whatever happened.
+template <unsigned Action> int entry_ok_push_dropdown(const char *, const char *, unsigned, size_t idx, size_t)
+{
+    entry_ok_push_list(nullptr, nullptr, nullptr, 0, idx, 0, Action);
+    return 0;
+}
+
+// Directory settings open a directory browser headed by "<Use This Directory>".
+int entry_ok_push_directory_setting(const char *path, const char *label, unsigned type, size_t idx,
+                                    size_t entry_idx)
+{
+    if (!menu_handle_get())
+        return -1;
+    file_browser_mode_set(1);
+    copy_text(menu_cbs_state_get()->directory_setting_label, sizeof(menu_cbs_state_get()->directory_setting_label),
+              label);
+    setting_entry_t *s = label ? setting_find_by_name(label) : nullptr;
+    const char *value = s && s->value.string ? s->value.string : "";
+    int ret = entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, 47);
+    (void)value;
+    return ret;
+}
+
+// Action 88 in its forms: the start directory, the detect-core browser and the scan browser.
+int entry_ok_push_start_dir(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+{
+    std::string l = label ? label : "";
+    const char *start = setting_text("bitgui_browser_directory");
+    if (l == "detect_core_list_push_dir")
+        return entry_ok_push_list(nullptr, path, "favorites", type, idx, entry_idx, 88);
+    if (l == "downloaded_file_detect_core_list")
+    {
+        file_browser_mode_set(5);
+        return entry_ok_push_list(nullptr, setting_text("core_assets_directory"), "favorites", type, idx, entry_idx,
+                                  88);
+    }
+    file_browser_mode_set(l == "scan_file" ? 3 : 5);
+    return entry_ok_push_list(nullptr, start, label, type, idx, entry_idx, 88);
+}
+
+int entry_ok_push_detect_dir(const char *path, const char *, unsigned type, size_t idx, size_t entry_idx)
+{
+    return entry_ok_push_start_dir(path, "detect_core_list_push_dir", type, idx, entry_idx);
+}
+
+int entry_ok_push_generic(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+{
+    file_browser_mode_set(0);
+    return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, ACTION_OK_DL_PUSH_NEW_LIST);
+}
+
+int entry_ok_push_help(const char *, const char *label, unsigned, size_t, size_t)
+{
+    return entry_ok_push_list(nullptr, nullptr, label, 0, 0, 0, 25);
+}
+
+// ---- Content loads --------------------------------------------------------------------------
+
+std::string join_content(const char *base, const char *name, unsigned type)
+{
+    char out[4096];
+    if (type == ENTRY_TYPE_IN_ARCHIVE)
+        std::snprintf(out, sizeof(out), "%s#%s", base ? base : "", name ? name : "");
+    else
+        fill_pathname_join(out, base ? base : "", name ? name : "", sizeof(out));
+    return out;
+}
+
+int load_content(const char *content, bool quiet)
+{
+    path_set(PATH_CONTENT, content);
+    content_load_info info{};
+    if (!content_load_with_current_core(&info, !quiet))
+    {
+        menu_state_enter();
+        return -1;
+    }
+    menu_remember_content_path(content);
+    return 0;
+}
+
+int load_with_core(const char *core, const char *content)
+{
+    content_load_info info{};
+    if (!content_load_with_core(core, content, &info))
+        return -1;
+    menu_remember_content_path(content);
+    return 0;
+}
+
+// The one installed core that supports the file dir/name, or false (none or several).
+bool detect_single_core(const char *dir, const char *name, char *content, size_t content_len, char *core,
+                        size_t core_len)
+{
+    if (dir && *dir && name && *name)
+    {
+        if (path_is_compressed_file(dir))
+            std::snprintf(content, content_len, "%s#%s", dir, name);
+        else
+            fill_pathname_join(content, dir, name, content_len);
+    }
+    core_info_list_t *cores = nullptr;
+    if (!core_info_get_list(&cores) || !cores)
+        return false;
+    const core_info_t *supported = nullptr;
+    size_t count = 0;
+    core_info_list_get_supported_cores(cores, content, &supported, &count);
+    if (count != 1 || !supported || !supported[0].path)
+        return false;
+    copy_text(core, core_len, supported[0].path);
+    return true;
+}
+
+const char *archive_base_for(const char *list_label, std::string &buffer)
+{
+    if (std::strcmp(list_label, "deferred_archive_open_detect_core") == 0 ||
+        std::strcmp(list_label, "deferred_archive_open") == 0)
+    {
+        const menu_cbs_state_t *st = menu_cbs_state_get();
+        char joined[4096];
+        fill_pathname_join(joined, st->archive_dir, st->archive_file, sizeof(joined));
+        buffer = joined;
+        return buffer.c_str();
+    }
+    return nullptr;
+}
+
+int load_detect_core(unsigned mode, size_t idx, size_t entry_idx, const char *name, bool member)
+{
+    if (!menu_handle_get())
+        return -1;
+    menu_cbs_state_t *st = menu_cbs_state_get();
+    std::string buffer;
+    const char *dir = archive_base_for(top_label(), buffer);
+    std::string directory = dir ? dir : top_path();
+    char core[4096] = "";
+    bool single = detect_single_core(directory.c_str(), name, st->detail_path, sizeof(st->detail_path), core,
+                                     sizeof(core));
+    if (!member && name && *name && !directory.empty())
+        fill_pathname_join(st->archive_path, directory.c_str(), name, sizeof(st->archive_path));
+    if (mode == 4001)
+        return entry_ok_push_list(name, nullptr, nullptr, 0, idx, idx, 120);
+    if (!single)
+    {
+        // The core list's own path names the content it offers cores for.
+        std::string content = st->detail_path;
+        return entry_ok_push_list(content.c_str(), nullptr, nullptr, 0, idx, entry_idx, 119);
+    }
+    return load_with_core(core, st->detail_path);
+}
+
+int entry_ok_detect_core_file(const char *path, const char *, unsigned, size_t idx, size_t entry_idx)
+{
+    return load_detect_core(0, idx, entry_idx, path, false);
+}
+
+int entry_ok_detect_core_member(const char *path, const char *, unsigned, size_t idx, size_t entry_idx)
+{
+    menu_cbs_state_t *st = menu_cbs_state_get();
+    size_t n = std::strlen(st->archive_path);
+    std::snprintf(st->archive_path + n, sizeof(st->archive_path) - n, "#%s", path ? path : "");
+    return load_detect_core(0, idx, entry_idx, path, true);
+}
+
+int entry_ok_detect_core_choice(const char *path, const char *, unsigned, size_t, size_t)
+{
+    return load_with_core(path, menu_cbs_state_get()->archive_path);
+}
+
+int entry_ok_detect_core_current(const char *, const char *, unsigned, size_t, size_t)
+{
+    if (!menu_handle_get())
+        return -1;
+    return load_content(menu_cbs_state_get()->archive_path, false);
+}
+
+int entry_ok_core_list_load(const char *path, const char *, unsigned, size_t, size_t)
+{
+    return load_with_core(path, menu_cbs_state_get()->detail_path);
+}
+
+int entry_ok_load_archive(const char *, const char *, unsigned, size_t, size_t)
+{
+    if (!menu_handle_get())
+        return -1;
+    menu_cbs_state_t *st = menu_cbs_state_get();
+    fill_pathname_join(st->archive_path, st->archive_dir, st->archive_file, sizeof(st->archive_path));
+    play_ok_sound();
+    command_dispatch(COMMAND_LOAD_CORE, nullptr);
+    return load_content(st->archive_path, false);
+}
+
+int entry_ok_load_archive_detect_core(const char *path, const char *label, unsigned type, size_t,
+                                      size_t entry_idx)
+{
+    if (!menu_handle_get())
+        return -1;
+    menu_cbs_state_t *st = menu_cbs_state_get();
+    char core[4096] = "";
+    bool single = detect_single_core(st->archive_dir, st->archive_file, st->detail_path, sizeof(st->detail_path),
+                                     core, sizeof(core));
+    fill_pathname_join(st->archive_path, st->archive_dir, st->archive_file, sizeof(st->archive_path));
+    if (!single)
+        return entry_ok_push_list(path, nullptr, label, type, menu_state_get_ptr()->selection_ptr, entry_idx, 119);
+    return load_with_core(core, st->detail_path);
+}
+
+int entry_ok_start_core(const char *, const char *, unsigned, size_t, size_t)
+{
+    path_set(PATH_CONTENT, "");
+    content_load_info info{};
+    return content_load_with_current_core(&info, false) ? 0 : -1;
+}
+
+int entry_ok_send_debug_info(const char *, const char *, unsigned, size_t, size_t)
+{
+    command_dispatch(COMMAND_NOOP_27, nullptr);
+    return 0;
+}
+
+int entry_ok_reset_core_association(const char *, const char *, unsigned, size_t, size_t)
+{
+    if (!menu_handle_get())
+        return -1;
+    unsigned idx = menu_cbs_state_get()->entry_actions_index;
+    return command_dispatch(COMMAND_RESET_CORE_ASSOCIATION, &idx) ? 0 : -1;
+}
+
+int entry_ok_run_file(const char *, const char *, unsigned, size_t, size_t)
+{
+    if (!menu_handle_get())
+        return -1;
+    const menu_cbs_state_t *st = menu_cbs_state_get();
+    char content[4096];
+    fill_pathname_join(content, st->archive_dir, st->archive_file, sizeof(content));
+    return load_content(content, false);
+}
+
+void pop_one_level(void)
+{
+    size_t selection = menu_state_get_ptr()->selection_ptr;
+    const frontend_state_t *fs = frontend_state_get_ptr();
+    if (fs->menu_driver_ctx && fs->menu_driver_ctx->list_cache)
+        fs->menu_driver_ctx->list_cache(fs->menu_userdata, 0, 0);
+    menu_entries_pop_stack(&selection, false);
+    menu_state_get_ptr()->selection_ptr = selection;
+    bool nonblocking = false;
+    menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
+}
+
+int entry_ok_set_core_association(const char *path, const char *, unsigned, size_t, size_t)
+{
+    if (!menu_handle_get() || !path || !*path)
+        return -1;
+    core_info_list_t *cores = nullptr;
+    const core_info_t *info = core_info_get_list(&cores) && cores ? core_info_find(cores, path) : nullptr;
+    std::string name = info && info->display_name ? info->display_name : path_basename(path);
+    char real[4096];
+    copy_text(real, sizeof(real), path);
+    path_resolve_realpath(real, sizeof(real));
+    if (playlist_t *playlist = menu_playlist_get_cached())
+    {
+        playlist_entry update{};
+        update.core_path = real;
+        update.core_name = (char *)name.c_str();
+        playlist_update(playlist, menu_cbs_state_get()->edit_index, &update);
+        playlist_write_file(playlist);
+    }
+    std::string text = std::string("Core set: ") + name;
+    osd_msg_push(text.c_str(), 1, 100, true, nullptr, 0, 0);
+    pop_one_level();
+    return 0;
+}
+
+// The path chosen in a browser goes to the setting the browser was opened for.
+int set_path_setting(const char *setting_name, const char *name, const char *flush_label, unsigned flush_type)
+{
+    setting_entry_t *s = setting_find_by_name(setting_name);
+    if (!s)
+        return -1;
+    std::string before = s->value.string ? s->value.string : "";
+    setting_set_from_string(s, name);
+    if (s->change_handler)
+        s->change_handler(s);
+    const frontend_state_t *fs = frontend_state_get_ptr();
+    menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(), menu_state_get_ptr()->menu_list,
+                          flush_label, flush_type);
+    bool changed = before != (s->value.string ? s->value.string : "");
+    return (s->flags & 0x40) && changed ? -1 : 0;
+}
+
+template <unsigned Kind> int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
+{
+    play_ok_sound();
+    if (!menu_handle_get())
+        return -1;
+    char name[4096];
+    if (path && *path)
+        fill_pathname_join(name, top_path(), path, sizeof(name));
+    else
+        copy_text(name, sizeof(name), top_path());
+    const frontend_state_t *fs = frontend_state_get_ptr();
+    auto flush = [&](const char *label, unsigned type) {
+        menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
+                              menu_state_get_ptr()->menu_list, label, type);
+    };
+    switch (Kind)
+    {
+    case 2:
+    case 3:
+    {
+        setting_entry_t *s = setting_find_by_name(Kind == 2 ? "video_stream_config" : "video_record_config");
+        if (s)
+            setting_set_from_string(s, name);
+        host_settings()->modified = true;
+        flush("recording_settings", 0);
+        return 0;
+    }
+    case 8:
+        path_set(PATH_CORE, name);
+        command_dispatch(COMMAND_LOAD_CORE, nullptr);
+        flush(nullptr, 108);
+        return 0;
+    case 10:
+        return set_path_setting(top_label(), name, nullptr, 108);
+    case 11:
+        return set_path_setting(top_label(), name, "deferred_audio_settings_list", 0);
+    case 12:
+        return set_path_setting(top_label(), name, "deferred_video_settings_list", 0);
+    case 13:
+        return set_path_setting(top_label(), name, "deferred_onscreen_overlay_settings_list", 0);
+    case 14:
+        return set_path_setting(top_label(), name, "deferred_onscreen_notifications_settings_list", 0);
+    case 15:
+        return set_path_setting(menu_cbs_state_get()->directory_setting_label, name,
+                                "deferred_directory_settings_list", 0);
+    case 18:
+    {
+        setting_entry_t *s = setting_find_by_name("bitgui_menu_theme_preset");
+        if (s)
+            setting_set_from_string(s, name);
+        host_settings()->modified = true;
+        flush("deferred_menu_settings_list", 0);
+        return 0;
+    }
+    case 19:
+        return set_path_setting(top_label(), name, "deferred_manual_content_scan_list", 0);
+    default:
+        return -1;
+    }
+}
+
+int entry_ok_set_path_core(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+{
+    return entry_ok_set_path<8>(path, label, type, idx, entry_idx);
+}
+
+int entry_ok_use_this_directory(const char *, const char *label, unsigned type, size_t idx, size_t entry_idx)
+{
+    file_browser_mode_set(0);
+    return entry_ok_set_path<15>(nullptr, label, type, idx, entry_idx);
+}
+
+int stub_return_null(const char *, const char *, unsigned, size_t, size_t)
+{
+    return 0;
+}
+
+int entry_ok_playlist_entry(const char *, const char *, unsigned, size_t, size_t entry_idx);
+int entry_ok_add_playlist_entry_to_favorites(const char *, const char *, unsigned, size_t, size_t);
+} // namespace
+
+int entry_select_path_entry(const char *, const char *label, unsigned type, size_t idx, size_t)
+{
+    file_browser_mode_set(0);
+    return entry_ok_set_path<15>(nullptr, label, type, idx, 0);
+}
+
+int entry_ok_file_load(const char *path, const char *, unsigned type, size_t, size_t)
+{
+    std::string list_path = top_path(), list_label = top_label();
+    setting_entry_t *s = setting_find_by_name(list_label.c_str());
+    if (s && s->type == SETTING_TYPE_PATH)
+        return entry_ok_set_path<10>(path, nullptr, type, 0, 0);
+    std::string buffer;
+    const char *base = archive_base_for(list_label.c_str(), buffer);
+    if (base && !menu_handle_get())
+        return -1;
+    std::string content = join_content(base ? base : list_path.c_str(), path, type);
+    return load_content(content.c_str(), false);
+}
+
+int entry_ok_remove_playlist_entry(const char *, const char *, unsigned, size_t, size_t)
+{
+    if (!menu_handle_get())
+        return -1;
+    playlist_t *playlist = menu_playlist_get_cached();
+    if (!playlist)
+        return -1;
+    playlist_delete_index(playlist, menu_cbs_state_get()->entry_actions_index);
+    playlist_write_file(playlist);
+    pop_one_level();
+    return 0;
+}
+
+namespace
+{
+int entry_ok_playlist_entry(const char *, const char *, unsigned, size_t, size_t entry_idx)
+{
+    playlist_t *playlist = menu_playlist_get_cached();
+    const playlist_entry *entry = nullptr;
+    if (playlist && entry_idx < playlist_size(playlist))
+        entry = playlist_get_index(playlist, entry_idx);
+    if (entry && entry->path && *entry->path)
+    {
+        std::string core = entry->core_path ? entry->core_path : "";
+        if (core.empty() || core == "DETECT")
+        {
+            const core_info_t *def = playlist_get_default_core_info(playlist);
+            if (!def)
+                return load_detect_core(4001, entry_idx, entry_idx, entry->path, false);
+            core = def->path ? def->path : "";
+            playlist_entry update{};
+            update.core_path = (char *)core.c_str();
+            update.core_name = def->display_name;
+            playlist_update(playlist, entry_idx, &update);
+            playlist_write_file(playlist);
+        }
+        char file[4096];
+        copy_text(file, sizeof(file), entry->path);
+        if (char *delim = (char *)path_get_archive_delim(file))
+            *delim = '\0';
+        bool builtin = core.size() >= 7 && core.compare(core.size() - 7, 7, "builtin") == 0;
+        if (!core.empty() && (builtin || path_is_valid(core.c_str())) && path_is_valid(file))
+            return content_load_from_playlist(core.c_str(), entry->path,
+                                              entry->label && *entry->label ? entry->label : nullptr)
+                       ? 0
+                       : -1;
+    }
+    osd_msg_push("File could not be loaded from playlist.\n", 1, 100, true, nullptr, 0, 0);
+    return -1;
+}
+
+int entry_ok_add_playlist_entry_to_favorites(const char *, const char *, unsigned, size_t, size_t)
+{
+    return -1;
+}
+
+// ---- The by-label tables ----------------------------------------------------------------------
+
+typedef int (*ok_cb)(const char *, const char *, unsigned, size_t, size_t);
+
+// The callback of a push action in the id table: the forms that differ get their own wrapper.
+ok_cb push_callback(unsigned action)
+{
+    switch (action)
+    {
+    case 3: return entry_ok_push_dropdown<3>;
+    case 6: return entry_ok_push_dropdown<6>;
+    case 7: return entry_ok_push_dropdown<7>;
+    case 8: return entry_ok_push_dropdown<8>;
+    case 9: return entry_ok_push_dropdown<9>;
+    case 10: return entry_ok_push_dropdown<10>;
+    case 11: return entry_ok_push_dropdown<11>;
+    case 12: return entry_ok_push_dropdown<12>;
+    case 13: return entry_ok_push_dropdown<13>;
+    case 25: return entry_ok_push_help;
+    case 45: return entry_ok_push_generic;
+    case 88: return entry_ok_push_start_dir;
+    default: return nullptr;
+    }
+}
+
+struct ok_row
+{
+    uint32_t id;
+    unsigned action;
+    ok_cb cb;
+};
+
+#define CBS_OK(id, cb) {id, 0, cb},
+#define CBS_OK_PUSH(id, action) {id, action, nullptr},
+const ok_row k_ok_rows[] = {
+#include "messages/menu_cbs_ok.def"
+};
+#undef CBS_OK
+#undef CBS_OK_PUSH
+
+// The label texts that bind by text when an entry has no id, each as in the id table.
+const uint32_t k_ok_text_ids[] = {
+#define CBS_OK_TEXT(id) id,
+#include "messages/menu_cbs_ok_text.def"
+#undef CBS_OK_TEXT
+};
+
+ok_cb row_callback(const ok_row &r);
+
+// Generic pushes of fixed actions in the table: one template instance per action id.
+template <unsigned A> ok_cb push_of(unsigned action)
+{
+    if (action == A)
+        return entry_ok_push<A>;
+    if constexpr (A > 1)
+        return push_of<A - 1>(action);
+    return nullptr;
+}
+
+ok_cb row_callback(const ok_row &r)
+{
+    if (!r.action)
+        return r.cb;
+    if (ok_cb cb = push_callback(r.action))
+        return cb;
+    return push_of<164>(r.action);
+}
+
+struct ok_index
+{
+    std::unordered_map<uint32_t, ok_cb> by_id;
+    std::unordered_map<std::string, ok_cb> by_text;
+    ok_index()
+    {
+        for (const ok_row &r : k_ok_rows)
+            by_id.emplace(r.id, row_callback(r));
+        for (uint32_t id : k_ok_text_ids)
+        {
+            auto it = by_id.find(id);
+            if (it != by_id.end())
+                by_text.emplace(msg_text_en(id), it->second);
+        }
+    }
+};
+
+const ok_index &ok_index_get(void)
+{
+    static const ok_index index;
+    return index;
+}
+
+bool is_database_field_id(uint32_t id)
+{
+    static const uint32_t ids[] = {3151, 3154, 3157, 3160, 3166, 3169, 3172, 3175,
+                                   3178, 3181, 3184, 3187, 3193, 3199, 3202, 3205};
+    for (uint32_t x : ids)
+        if (x == id)
+            return true;
+    return false;
+}
+
+// "N_input_binds_list" with N from 1 to 16.
+bool is_user_binds_key(const char *key)
+{
+    size_t n = std::strlen(key);
+    const char *suffix = "input_binds_list";
+    if (n < 16 || std::strcmp(key + n - 16, suffix) != 0)
+        return false;
+    char *end = nullptr;
+    long user = std::strtol(key, &end, 10);
+    return end != key && user >= 1 && user <= 16;
+}
+} // namespace
+
+const uint32_t *menu_cbs_ok_table_ids(size_t *count)
+{
+    static std::vector<uint32_t> ids;
+    if (ids.empty())
+    {
+        for (const ok_row &r : k_ok_rows)
+            ids.push_back(r.id);
+        for (uint32_t id : k_ok_text_ids)
+            ids.push_back(id);
+    }
+    *count = ids.size();
+    return ids.data();
+}
+
+int entry_ok_default(const char *, const char *, unsigned type, size_t, size_t)
+{
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    size_t sel = menu_state_get_ptr()->selection_ptr;
+    if (!list || sel >= list->size)
+        return 0;
+    const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)list->list[sel].actiondata;
+    if (!cbs || !cbs->setting)
+        return 0;
+    int ret = setting_action_dispatch((setting_entry_t *)cbs->setting, type, MENU_ACTION_OK);
+    return ret == -1 ? 0 : ret;
+}
+
+int menu_entry_bind_ok_by_label(menu_entry_callbacks_t *cbs, const char *label)
+{
+    if (!cbs)
+        return -1;
+    if (cbs->label_msg_id)
+    {
+        const char *key = msg_label_key_get(cbs->label_msg_id);
+        if (is_database_field_id(cbs->label_msg_id))
+        {
+            cbs->cb_ok = entry_ok_push<28>;
+            return 0;
+        }
+        if (std::strcmp(key, "null") != 0 && is_user_binds_key(key))
+        {
+            cbs->cb_ok = entry_ok_push<87>;
+            return 0;
+        }
+    }
+    const setting_entry_t *s = (const setting_entry_t *)cbs->setting;
+    if (s && s->browser_type == SETTING_TYPE_DIR)
+    {
+        cbs->cb_ok = entry_ok_push_directory_setting;
+        return 0;
+    }
+    const ok_index &index = ok_index_get();
+    if (cbs->label_msg_id)
+    {
+        auto it = index.by_id.find(cbs->label_msg_id);
+        if (it != index.by_id.end() && it->second)
+        {
+            cbs->cb_ok = it->second;
+            return 0;
+        }
+    }
+    else if (label)
+    {
+        auto it = index.by_text.find(label);
+        if (it != index.by_text.end() && it->second)
+        {
+            cbs->cb_ok = it->second;
+            return 0;
+        }
+    }
+    // Commands whose own callbacks are not in this table yet.
+    return menu_cbs_bind_ok_by_label(cbs, label ? label : "", nullptr, 0);
+}
+
+int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const char *menu_label, unsigned type)
+{
+    if (!cbs)
+        return -1;
+    struct range
+    {
+        unsigned lo, hi;
+        ok_cb cb;
+    };
+    static const range k_ranges[] = {
+        {10441, 10441, entry_ok_push<158>},
+        {10440, 10440, stub_return_null},
+        {1648, 1649, entry_ok_default},
+        {1405, 1425, entry_ok_push<121>},
+        {10403, 10419, entry_ok_push<51>},
+        {1780, 7779, entry_ok_push<73>},
+        {7825, 8209, entry_ok_push<17>},
+        {8210, 10402, entry_ok_push<18>},
+    };
+    for (const range &r : k_ranges)
+        if (type >= r.lo && type <= r.hi)
+        {
+            cbs->cb_ok = r.cb;
+            return 0;
+        }
+    std::string ml = menu_label ? menu_label : "";
+    unsigned mode = file_browser_mode_get();
+    auto is = [&](uint32_t id) { return ml == msg_text_en(id); };
+    switch (type)
+    {
+    case ENTRY_TYPE_PLAIN:
+    case ENTRY_TYPE_IN_ARCHIVE:
+        if (mode == 3)
+            return -1;
+        if ((cbs->label_msg_id == 0 && menu_label &&
+             (ml == "deferred_archive_open_detect_core" || ml == "downloaded_file_detect_core_list" ||
+              ml == "favorites")) ||
+            cbs->label_msg_id == MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN_DETECT_CORE)
+            cbs->cb_ok = type == ENTRY_TYPE_IN_ARCHIVE ? entry_ok_detect_core_member : entry_ok_detect_core_file;
+        else if (cbs->label_msg_id == 0 && (ml == "disk_image_append" || ml == "subsystem_add"))
+            return 0;
+        else
+            cbs->cb_ok = entry_ok_file_load;
+        return 0;
+    case ENTRY_TYPE_DIRECTORY:
+        if (cbs->label_msg_id || is(MSG_ID_KEY_DISK_IMAGE_APPEND) || is(MSG_ID_KEY_SUBSYSTEM_ADD) ||
+            is(MSG_ID_KEY_VIDEO_FONT_PATH) || is(MSG_ID_KEY_VEV_FONT) || is(MSG_ID_KEY_AUDIO_DSP_PLUGIN) ||
+            is(MSG_ID_KEY_VIDEO_FILTER))
+            cbs->cb_ok = entry_ok_push<106>;
+        else
+            cbs->cb_ok = entry_ok_push_detect_dir;
+        return 0;
+    case ENTRY_TYPE_PARENT_DIRECTORY:
+        cbs->cb_ok = entry_ok_push<105>;
+        return 0;
+    case ENTRY_TYPE_CORE:
+        if (cbs->label_msg_id == 0)
+        {
+            if (ml == "deferred_core_list")
+                cbs->cb_ok = entry_ok_core_list_load;
+            else if (ml == "deferred_core_list_set")
+                cbs->cb_ok = entry_ok_set_core_association;
+            else if (ml == "load_core")
+                cbs->cb_ok = entry_ok_set_path<8>;
+        }
+        return 0;
+    case 7:
+        cbs->cb_ok = entry_ok_playlist_entry;
+        return 0;
+    case 8:
+        cbs->cb_ok = entry_ok_push<44>;
+        return 0;
+    case ENTRY_TYPE_MENU_FONT:
+        cbs->cb_ok = entry_ok_set_path<10>;
+        return 0;
+    case ENTRY_TYPE_USE_DIRECTORY:
+        cbs->cb_ok = entry_ok_use_this_directory;
+        return 0;
+    case ENTRY_TYPE_ARCHIVE:
+        if (mode == 3)
+            return -1;
+        cbs->cb_ok = ml == "favorites" ? entry_ok_push<104> : entry_ok_push<103>;
+        return 0;
+    case 11:
+        cbs->cb_ok = entry_ok_set_path<12>;
+        return 0;
+    case 12:
+        cbs->cb_ok = entry_ok_set_path<11>;
+        return 0;
+    case 14:
+        cbs->cb_ok = entry_ok_set_path<13>;
+        return 0;
+    case 27:
+    case 40:
+        return 0;
+    case 30:
+        if (ml == "deferred_database_manager_list")
+            cbs->cb_ok = stub_return_null;
+        else if (ml == "database_manager_list" || ml == "Horizontal Menu")
+            cbs->cb_ok = entry_ok_push<107>;
+        return 0;
+    case 31:
+        cbs->cb_ok = entry_ok_push<27>;
+        return 0;
+    case 32:
+        cbs->cb_ok = entry_ok_push<26>;
+        return 0;
+    case 33:
+        if (ml == "deferred_database_manager_list")
+            cbs->cb_ok = stub_return_null;
+        else if (ml == "cursor_manager_list")
+            cbs->cb_ok = entry_ok_push<108>;
+        return 0;
+    case 36:
+        cbs->cb_ok = entry_ok_set_path<3>;
+        return 0;
+    case 37:
+        cbs->cb_ok = entry_ok_set_path<2>;
+        return 0;
+    case 38:
+        cbs->cb_ok = entry_ok_push<95>;
+        return 0;
+    case 41:
+        cbs->cb_ok = entry_ok_push<21>;
+        return 0;
+    case 56:
+        cbs->cb_ok = entry_ok_set_path<18>;
+        return 0;
+    case 99:
+        cbs->cb_ok = entry_ok_file_load;
+        return 0;
+    case 103:
+        cbs->cb_ok = entry_ok_set_path<19>;
+        return 0;
+    case 105:
+        cbs->cb_ok = entry_ok_set_path<14>;
+        return 0;
+    case 108:
+    case 157:
+    case 168:
+    case 169:
+        cbs->cb_ok = entry_ok_push_generic;
+        return 0;
+    case 119:
+        cbs->cb_ok = stub_return_null;
+        return 0;
+    case 1402:
+        cbs->cb_ok = entry_ok_push_dropdown<14>;
+        return 0;
+    default:
+        return -1;
+    }
+}

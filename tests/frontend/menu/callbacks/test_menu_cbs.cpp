@@ -1,0 +1,221 @@
+// The entry callback binders: the binding order and its defaults, the deferred-push choices, the
+// database lookup push and the OK actions that must refuse to act.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../lists/lists_fixture.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/menu_entry_types.h"
+#include "messages/messages.h"
+
+namespace
+{
+using lists_test::ListTest;
+
+class Binding : public ListTest
+{
+  protected:
+    menu_entry_callbacks_t *append(const char *label, uint32_t id, unsigned type)
+    {
+        EXPECT_TRUE(menu_entries_append(entries(), "p", label, id, type, 0, 0));
+        return (menu_entry_callbacks_t *)entries()->list[entries()->size - 1].actiondata;
+    }
+    void SetUp() override
+    {
+        ListTest::SetUp();
+        ASSERT_TRUE(menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
+    }
+};
+
+TEST_F(Binding, TypeRangesChooseStartSelectAndInfo)
+{
+    const char *label = "some_entry";
+    menu_entry_callbacks_t *plain = append(label, 0, ENTRY_TYPE_PLAIN);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->cb_start, entry_start_default);
+    EXPECT_EQ(plain->cb_select, entry_select_default);
+    EXPECT_EQ(plain->cb_info, entry_info_default);
+    EXPECT_EQ(plain->cb_cancel, entry_cancel_default);
+    EXPECT_EQ(plain->cb_deferred_push, entry_push_default);
+
+    struct row
+    {
+        unsigned type;
+        bool start_default, select_default, info_default;
+    } rows[] = {
+        {1560, false, true, true},     // mixer stream volume: its own start
+        {0x20000, true, false, true},  // core option: its own select
+        {17, true, false, true},       // <Use This Directory>: its own select
+        {0x40001, true, true, false},  // achievement: its own info
+        {0x3FFFF, true, false, true},  // last core option
+    };
+    for (const row &r : rows)
+    {
+        menu_entry_callbacks_t *cbs = append(label, 0, r.type);
+        ASSERT_NE(cbs, nullptr);
+        EXPECT_EQ(cbs->cb_start == entry_start_default, r.start_default) << r.type;
+        EXPECT_EQ(cbs->cb_select == entry_select_default, r.select_default) << r.type;
+        EXPECT_EQ(cbs->cb_info == entry_info_default, r.info_default) << r.type;
+    }
+}
+
+int g_marker_calls;
+int marker_ok(const char *, const char *, unsigned, size_t, size_t)
+{
+    return ++g_marker_calls;
+}
+
+TEST_F(Binding, TheDriversBindInitRunsLastAndMayReplaceAField)
+{
+    driver_.bind_init = [](menu_entry_callbacks_t *cbs, const char *, const char *label, unsigned, size_t) {
+        if (std::strcmp(label, "load_content") == 0)
+            cbs->cb_ok = marker_ok;
+        return 0;
+    };
+    menu_entry_callbacks_t *replaced = append("load_content", MSG_ID_KEY_LOAD_CONTENT, 0);
+    menu_entry_callbacks_t *kept = append("settings", MSG_ID_KEY_SETTINGS, 0);
+    EXPECT_EQ(replaced->cb_ok, marker_ok);
+    EXPECT_NE(kept->cb_ok, marker_ok);
+    EXPECT_NE(kept->cb_ok, entry_ok_default) << "\"settings\" has its own OK by id";
+    driver_.bind_init = nullptr;
+}
+
+TEST_F(Binding, NothingIsBoundWithoutAMenuLabel)
+{
+    menu_entry_callbacks_t cbs{};
+    menu_entry_bind_callbacks(menu_state_get_ptr(), &driver_, nullptr, &cbs, "p", nullptr, 0, 0);
+    EXPECT_EQ(cbs.cb_ok, nullptr);
+    EXPECT_EQ(cbs.cb_cancel, nullptr);
+    EXPECT_EQ(cbs.cb_deferred_push, nullptr);
+}
+
+TEST_F(Binding, OkByLabelIdWinsOverTheTypeAndTextNeedsNoId)
+{
+    // An id in the table decides even for a file entry; without an id the label text decides.
+    menu_entry_callbacks_t *by_id = append("favorites", MSG_ID_KEY_FAVORITES, ENTRY_TYPE_PLAIN);
+    menu_entry_callbacks_t *by_text = append("favorites", 0, ENTRY_TYPE_PLAIN);
+    menu_entry_callbacks_t *file = append("game.bin", 0, ENTRY_TYPE_PLAIN);
+    EXPECT_EQ(by_id->cb_ok, by_text->cb_ok);
+    EXPECT_NE(by_id->cb_ok, file->cb_ok);
+    EXPECT_EQ(file->cb_ok, entry_ok_file_load);
+    // An id the table does not hold leaves the choice to the type.
+    menu_entry_callbacks_t *unknown = append("favorites", MSG_ID_KEY_VIDEO_SCALE_INTEGER, ENTRY_TYPE_PLAIN);
+    EXPECT_EQ(unknown->cb_ok, entry_ok_file_load);
+}
+
+TEST_F(Binding, DeferredPushByLabelTextIdAndType)
+{
+    struct row
+    {
+        const char *label;
+        uint32_t id;
+        unsigned type;
+        int result;
+        bool keeps_default;
+    } rows[] = {
+        {"main_menu", 0, 0, -1, true},                        // only its id selects it
+        {"main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, false},
+        {"deferred_video_list", 0, 0, 0, false},               // text alone
+        {"other", MSG_ID_KEY_DEFERRED_VIDEO_LIST, 0, -1, true}, // its id alone does not
+        {"settings", MSG_ID_KEY_PLAYLIST_ENTRY, 0, -1, true},  // playlist rows skip the label tables
+        {"x", MSG_ID_KEY_PLAYLIST_ENTRY, ENTRY_TYPE_PLAYLIST_COLLECTION, 0, false},
+        {"deferred_vdb_entry_detail|Some Game", 0, 0, -1, false}, // the prefix binds but answers -1
+        {"null", 0, 0, -1, true},
+    };
+    for (const row &r : rows)
+    {
+        menu_entry_callbacks_t cbs{};
+        cbs.label_msg_id = r.id;
+        EXPECT_EQ(menu_entry_bind_deferred_push(&cbs, r.label, r.type), r.result) << r.label;
+        EXPECT_EQ(cbs.cb_deferred_push == entry_push_default, r.keeps_default) << r.label;
+    }
+    EXPECT_EQ(menu_entry_bind_deferred_push(nullptr, "main_menu", 0), -1);
+}
+
+TEST_F(Binding, EveryTableIdHasACatalogueKey)
+{
+    size_t n = 0;
+    const uint32_t *ids = menu_cbs_ok_table_ids(&n);
+    ASSERT_GT(n, 100u);
+    for (size_t i = 0; i < n; i++)
+        EXPECT_STRNE(msg_text_en(ids[i]), "null") << "OK table id " << ids[i];
+    ids = menu_cbs_push_table_ids(&n);
+    ASSERT_GT(n, 150u);
+    for (size_t i = 0; i < n; i++)
+        EXPECT_STRNE(msg_text_en(ids[i]), "null") << "push table id " << ids[i];
+}
+
+TEST(BarSplit, KeepsEmptyFields)
+{
+    char f[3][4096];
+    ASSERT_EQ(menu_cbs_split_bar("key||db", f, 3), 3u);
+    EXPECT_STREQ(f[0], "key");
+    EXPECT_STREQ(f[1], "");
+    EXPECT_STREQ(f[2], "db");
+    // The last field keeps the bars beyond the limit.
+    ASSERT_EQ(menu_cbs_split_bar("a|b|c|d", f, 2), 2u);
+    EXPECT_STREQ(f[1], "b|c|d");
+    EXPECT_EQ(menu_cbs_split_bar(nullptr, f, 3), 0u);
+}
+
+TEST_F(Binding, DatabaseLookupSplitsAtTheLastBar)
+{
+    menu_entry_callbacks_t cbs{};
+    cbs.label_msg_id = MSG_ID_KEY_DEFERRED_CURSOR_MANAGER_LIST_VDB_ENTRY_PUBLISHER;
+    ASSERT_EQ(menu_entry_bind_deferred_push(&cbs, "deferred_cursor_manager_list_vdb_entry_publisher", 0), 0);
+    std::string db = (dir_ / "none.vdb").string();
+    struct row
+    {
+        std::string path;
+        const char *value;
+    } rows[] = {{"Maker|" + db, "Maker"}, {"A|B|" + db, "A|B"}, {"|" + db, ""}};
+    for (const row &r : rows)
+    {
+        menu_list_info_t info{};
+        info.list = entries();
+        info.path = strdup(r.path.c_str());
+        info.label = strdup("deferred_cursor_manager_list_vdb_entry_publisher");
+        cbs.cb_deferred_push(&info);
+        EXPECT_STREQ(info.path_secondary ? info.path_secondary : "(none)", r.value) << r.path;
+        ASSERT_NE(info.query, nullptr) << r.path;
+        EXPECT_NE(std::string(info.query).find(std::string("\"") + r.value + "\""), std::string::npos) << info.query;
+        menu_list_info_free(&info);
+    }
+    for (const char *bad : {"no bar at all", "Maker|"})
+    {
+        menu_list_info_t info{};
+        info.list = entries();
+        info.path = strdup(bad);
+        EXPECT_EQ(cbs.cb_deferred_push(&info), -1) << bad;
+        EXPECT_EQ(info.query, nullptr) << bad;
+        menu_list_info_free(&info);
+    }
+}
+
+TEST_F(Binding, RemovingAPlaylistEntryWithoutAPlaylistFails)
+{
+    ASSERT_EQ(menu_playlist_get_cached(), nullptr);
+    size_t before = stack()->size;
+    EXPECT_EQ(entry_ok_remove_playlist_entry(nullptr, "delete_entry", 0, 0, 0), -1);
+    EXPECT_EQ(stack()->size, before) << "nothing is popped";
+}
+
+TEST_F(Binding, ParentDirectoryAndDirectoryPushesJoinTheBrowsedPath)
+{
+    std::string sub = (dir_ / "a" / "b").string();
+    std::string c = sub + "/c";
+    std::filesystem::create_directories(c);
+    std::filesystem::create_directories(sub);
+    ASSERT_TRUE(menu_entries_append(stack(), sub.c_str(), "favorites", 0, ENTRY_TYPE_DIRECTORY, 0, 0));
+    ASSERT_EQ(entry_ok_push_list("c", nullptr, "c", ENTRY_TYPE_DIRECTORY, 0, 0, 106), 0);
+    EXPECT_STREQ(menu_entries_get_label(), "favorites");
+    EXPECT_EQ(std::string(stack()->list[stack()->size - 1].path), c);
+    // The browser's parent entry is named "Parent Directory": its parent is taken twice.
+    ASSERT_EQ(entry_ok_push_list("Parent Directory", nullptr, nullptr, ENTRY_TYPE_PARENT_DIRECTORY, 0, 0, 105), 0);
+    EXPECT_EQ(std::string(stack()->list[stack()->size - 1].path), sub + "/");
+    EXPECT_EQ(entry_ok_push_list(nullptr, nullptr, "x", 0, 0, 0, 9999), -1) << "unknown action";
+}
+} // namespace
