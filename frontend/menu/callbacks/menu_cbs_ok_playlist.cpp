@@ -19,7 +19,7 @@
 #include "gfx/video_shader.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_cbs_least.h"
+#include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_input.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
@@ -36,7 +36,7 @@ namespace
 {
 int close_dropdown(const char *path, const char *label, unsigned type, size_t idx)
 {
-    return menu_cbs_default_cancel(path, label, type, idx);
+    return entry_cancel_default(path, label, type, idx);
 }
 
 const char *top_path()

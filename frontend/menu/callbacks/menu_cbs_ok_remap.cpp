@@ -16,7 +16,7 @@
 #include "content_aids/cheat_manager.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_cbs_least.h"
+#include "menu/callbacks/menu_cbs.h"
 #include "messages/messages.h"
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
@@ -282,14 +282,14 @@ OK_FN(ok_hardcore_toggle)
     (void)entry_idx;
     menu_cbs_ok_sound();
     command_ok(COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE);
-    menu_cbs_default_cancel(path, label, type, idx);
+    entry_cancel_default(path, label, type, idx);
     menu_cbs_ok_sound();
     return resume_result();
 }
 OK_FN(ok_hardcore_cancel)
 {
     (void)entry_idx;
-    return menu_cbs_default_cancel(path, label, type, idx);
+    return entry_cancel_default(path, label, type, idx);
 }
 
 OK_FN(ok_close_content)
