@@ -12,6 +12,14 @@
 #include "menu/menu_input.h"
 #include "menu/menu_shader.h"
 #include "quorvane/command.h"
+#include "content/content_playlists.h"
+#include "content/playlist.h"
+#include "gfx/video_driver.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/menu_lists.h"
+#include "tasks/task_image.h"
+#include <file/file_path.h>
+#include <streams/file_stream.h>
 #include "quorvane/core_impl.h"
 #include "quorvane/host_config.h"
 
@@ -120,6 +128,81 @@ PRESET_FN(ok_preset_remove_global, AUTO_PRESET_OP_REMOVE, AUTO_PRESET_GLOBAL)
 PRESET_FN(ok_preset_remove_core, AUTO_PRESET_OP_REMOVE, AUTO_PRESET_CORE)
 PRESET_FN(ok_preset_remove_parent, AUTO_PRESET_OP_REMOVE, AUTO_PRESET_CONTENT_DIR)
 PRESET_FN(ok_preset_remove_game, AUTO_PRESET_OP_REMOVE, AUTO_PRESET_GAME)
+
+// A music file picked in a browser: it joins the music history and the mixer loads it.
+int add_to_mixer_and_collection(bool play)
+{
+    if (!menu_handle_get())
+        return -1;
+    menu_cbs_state_t *cs = menu_cbs_state_get();
+    char path[4096];
+    fill_pathname_join(path, cs->archive_dir, cs->archive_file, sizeof(path));
+    if (playlist_t *history = playlist_get_music_history())
+    {
+        playlist_entry entry{};
+        entry.path = path;
+        entry.core_path = (char *)"builtin";
+        entry.core_name = (char *)"musicplayer";
+        if (playlist_push(history, &entry))
+            playlist_write_file(history);
+    }
+    if (*path && filestream_exists(path))
+    {
+        if (play)
+            audio_mixer_task_push_load_and_play(path);
+        else
+            audio_mixer_task_push_load(path, nullptr, false, 0, 0);
+    }
+    return 0;
+}
+int ok_add_to_mixer_and_collection(const char *, const char *, unsigned, size_t, size_t)
+{
+    return add_to_mixer_and_collection(false);
+}
+int ok_add_to_mixer_and_collection_and_play(const char *, const char *, unsigned, size_t, size_t)
+{
+    return add_to_mixer_and_collection(true);
+}
+
+// The wallpaper setting opens its browser in the image mode.
+int ok_wallpaper_setting(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+{
+    file_browser_mode_set(7);
+    return entry_ok_default(path, label, type, idx, entry_idx);
+}
+
+// An image picked in that browser becomes the wallpaper and is loaded.
+int ok_wallpaper_image(const char *path, const char *, unsigned, size_t, size_t)
+{
+    settings_t *s = host_settings();
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    if (!s || !menu_handle_get())
+        return -1;
+    menu_cbs_ok_sound();
+    file_browser_mode_set(0);
+    s->uints.menu_shader_pipeline = 0;
+    const char *dir = stack && stack->size && stack->list[stack->size - 1].path ? stack->list[stack->size - 1].path
+                                                                                 : "";
+    char file[4096];
+    if (path && *path)
+        fill_pathname_join(file, dir, path, sizeof(file));
+    else
+        std::snprintf(file, sizeof(file), "%s", dir);
+    if (filestream_exists(file))
+    {
+        std::snprintf(s->paths.menu_wallpaper, sizeof(s->paths.menu_wallpaper), "%s", file);
+        s->modified = true;
+        video_display_lock();
+        bool rgba = video_state_get_ptr()->use_rgba;
+        video_display_unlock();
+        task_push_image_load(file, rgba, 0, menu_wallpaper_loaded, nullptr);
+    }
+    menu_state_t *ms = menu_state_get_ptr();
+    menu_handle_t *menu = menu_handle_get();
+    if (ms->menu_list)
+        menu_list_flush_stack(menu->driver_ctx, menu->userdata, ms, ms->menu_list, "deferred_menu_settings_list", 0);
+    return 0;
+}
 
 void cheat_file_save_as_done(void *, const char *text)
 {
@@ -243,6 +326,9 @@ menu_ok_fn menu_ok_mixer_by_key(const char *key)
                 {"vev_main_menu_enable_settings", entry_ok_settings_tab_password},
                 {"video_shader_preset_save_as", entry_ok_shader_preset_save_as},
                 {"cheat_file_save_as", entry_ok_cheat_file_save_as},
+                {"audio_add_to_mixer_and_collection", ok_add_to_mixer_and_collection},
+                {"audio_add_to_mixer_and_collection_and_play", ok_add_to_mixer_and_collection_and_play},
+                {"menu_wallpaper", ok_wallpaper_setting},
                 {"video_shader_preset_save_global", ok_preset_save_global},
                 {"video_shader_preset_save_core", ok_preset_save_core},
                 {"video_shader_preset_save_parent", ok_preset_save_parent},
@@ -271,6 +357,8 @@ menu_ok_fn menu_ok_mixer_by_type(unsigned type)
         return entry_ok_mixer_stream_remove;
     if (type >= MIXER_STOP_FIRST && type < MIXER_STOP_FIRST + MIXER_USER_SLOTS)
         return entry_ok_mixer_stream_stop;
+    if (type == 21)
+        return ok_wallpaper_image;
     if (type == 10454)
         return entry_start_video_filter_clear;
     if (type == 10455)
