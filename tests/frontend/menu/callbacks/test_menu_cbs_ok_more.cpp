@@ -220,6 +220,22 @@ TEST_F(OkBinder, LockOfAnUnlistedCoreFailsWithItsFileName)
     EXPECT_EQ(entry_ok_core_lock("", "x", 164, 0, 0), -1);
 }
 
+TEST_F(OkBinder, AWallpaperIsTakenOnlyWhenItsFileExists)
+{
+    settings_t *s = host_settings();
+    std::snprintf(s->paths.menu_wallpaper, sizeof(s->paths.menu_wallpaper), "%s", "old.png");
+    s->uints.menu_shader_pipeline = 2;
+    app_process::write_file((dir_ / "pic.png").string(), "not decoded here");
+    menu_entries_append(stack(), dir_.c_str(), "images", 0, 0, 0, 0);
+    menu_ok_fn fn = menu_ok_more_lookup(0, "x", "", 21);
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn("missing.png", "", 21, 0, 0), 0);
+    EXPECT_STREQ(s->paths.menu_wallpaper, "old.png");
+    EXPECT_EQ(s->uints.menu_shader_pipeline, 0u);
+    EXPECT_EQ(fn("pic.png", "", 21, 0, 0), 0);
+    EXPECT_EQ(std::string(s->paths.menu_wallpaper), (dir_ / "pic.png").string());
+}
+
 // ---- Password dialogs ------------------------------------------------------------------------
 
 TEST_F(OkBinder, PasswordsUnlockOnlyWhenTheyMatchAndAreNeverLogged)
