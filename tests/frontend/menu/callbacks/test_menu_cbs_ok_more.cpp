@@ -11,6 +11,9 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_lists.h"
 #include "content/playlist.h"
+#include "gfx/video_driver.h"
+#include "gfx/video_shader.h"
+#include "menu/menu_shader.h"
 #include "content_aids/cheat_manager.h"
 #include "messages/messages.h"
 #include "ok_fixture.h"
@@ -192,6 +195,70 @@ TEST_F(CoreOptionChoice, PositionWrapsOverTheValuesAndAnEmptyOptionChangesNothin
 
     st()->core_options = nullptr;
     EXPECT_EQ(entry_ok_dropdown_core_option("", "0", 136, 2, 0), -1);
+}
+
+// A video driver whose poke reports GLSL shaders and hands out one current shader.
+video_shader_t *g_current_shader;
+uint32_t fake_flags(void *)
+{
+    return 1u << VIDEO_CAP_SHADER_GLSL;
+}
+video_shader_t *fake_current_shader(void *)
+{
+    return g_current_shader;
+}
+
+TEST_F(OkBinder, ShaderParameterChoicesStayInsideBothShaders)
+{
+    static video_poke_interface_t poke{};
+    poke.get_flags = fake_flags;
+    poke.get_current_shader = fake_current_shader;
+    auto current = std::make_unique<video_shader_t>();
+    g_current_shader = current.get();
+    video_driver_state_t *vs = video_state_get_ptr();
+    const video_poke_interface_t *saved_poke = vs->poke;
+    void *saved_data = st()->video_data;
+    int token = 0;
+    vs->poke = &poke;
+    st()->video_data = &token;
+
+    video_shader_t *menu = menu_shader_get();
+    ASSERT_NE(menu, nullptr);
+    menu->num_parameters = 3;
+    current->num_parameters = 2;
+    for (unsigned i = 0; i < 3; i++)
+        menu->parameters[i].current = current->parameters[i].current = 0.5f;
+
+    open_level("main_menu");
+    const struct
+    {
+        unsigned item, parameter_type;
+        int result;
+        float menu_value, current_value;
+    } cases[] = {{121, 186, 0, 1.5f, 1.5f},   // parameter 0 of the running shader
+                 {121, 188, -1, 0.5f, 0.5f},  // the menu's copy has a third one, the running shader not
+                 {121, 697, -1, 0.5f, 0.5f},  // the last entry type, far past both
+                 {122, 699, 0, 1.5f, 1.5f},   // preset parameter 1
+                 {122, 1209, -1, 0.5f, 0.5f}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.parameter_type);
+        open_level("dropdown");
+        for (unsigned i = 0; i < 3; i++)
+            menu->parameters[i].current = current->parameters[i].current = 0.5f;
+        menu_ok_fn fn = menu_ok_more_lookup(2412, "x", "", c.item);
+        ASSERT_NE(fn, nullptr);
+        EXPECT_EQ(fn("1.5", "x", c.item, 0, c.parameter_type), c.result);
+        unsigned n = c.parameter_type - (c.item == 121 ? 186 : 698);
+        if (n < 3)
+        {
+            EXPECT_EQ(menu->parameters[n].current, c.menu_value);
+            EXPECT_EQ(current->parameters[n].current, c.current_value);
+        }
+    }
+    vs->poke = saved_poke;
+    st()->video_data = saved_data;
+    g_current_shader = nullptr;
 }
 
 // ---- Core backups and locks ------------------------------------------------------------------
