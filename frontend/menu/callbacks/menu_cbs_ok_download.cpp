@@ -13,6 +13,7 @@
 
 #include "configuration/configuration.h"
 #include "core_info/core_updater_list.h"
+#include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
@@ -499,11 +500,7 @@ int entry_ok_download_url(const char *path, const char *label, unsigned, size_t,
 
 int entry_ok_core_content_download(const char *path, const char *label, unsigned, size_t, size_t)
 {
-    file_list *stack = menu_entries_get_menu_stack_ptr();
-    const char *list_path = nullptr;
-    if (stack && stack->size)
-        list_path = stack->list[stack->size - 1].path;
-    return entry_ok_download(path, label, list_path, XFER_CONTENT_FILE);
+    return entry_ok_download(path, label, menu_cbs_top_path(), XFER_CONTENT_FILE);
 }
 
 int entry_ok_thumbnail_pack_download(const char *path, const char *label, unsigned, size_t, size_t)
@@ -532,8 +529,7 @@ int entry_ok_sideload_core(const char *path, const char *, unsigned, size_t, siz
     if (!path || !*path || !menu_handle_get() || !s)
         return -1;
     file_list *stack = menu_entries_get_menu_stack_ptr();
-    std::string dir = stack && stack->size && stack->list[stack->size - 1].path ? stack->list[stack->size - 1].path
-                                                                                 : "";
+    std::string dir = menu_cbs_top_path();
     std::string file = dir.empty() ? std::string(path) : join_url(dir, path);
     bool busy = false;
     task_push_core_restore(file.c_str(), s->paths.vantric_directory, &busy);

@@ -7,6 +7,9 @@
 
 #include "menu/callbacks/menu_cbs_ok_more.h"
 
+// The path of the list shown now ("" when it has none).
+const char *menu_cbs_top_path(void);
+
 menu_ok_fn menu_ok_remap_by_key(const char *key);
 menu_ok_fn menu_ok_remap_by_id(uint32_t id);
 menu_ok_fn menu_ok_remap_by_type(unsigned type);

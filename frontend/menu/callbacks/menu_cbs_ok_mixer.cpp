@@ -175,14 +175,12 @@ int ok_wallpaper_setting(const char *path, const char *label, unsigned type, siz
 int ok_wallpaper_image(const char *path, const char *, unsigned, size_t, size_t)
 {
     settings_t *s = host_settings();
-    file_list *stack = menu_entries_get_menu_stack_ptr();
     if (!s || !menu_handle_get())
         return -1;
     menu_cbs_ok_sound();
     file_browser_mode_set(0);
     s->uints.menu_shader_pipeline = 0;
-    const char *dir = stack && stack->size && stack->list[stack->size - 1].path ? stack->list[stack->size - 1].path
-                                                                                 : "";
+    const char *dir = menu_cbs_top_path();
     char file[4096];
     if (path && *path)
         fill_pathname_join(file, dir, path, sizeof(file));

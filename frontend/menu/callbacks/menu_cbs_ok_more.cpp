@@ -130,6 +130,14 @@ int menu_entry_bind_ok_more(menu_entry_callbacks_t *cbs, const char *label, cons
     return 0;
 }
 
+const char *menu_cbs_top_path(void)
+{
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    if (!stack || !stack->size || !stack->list[stack->size - 1].path)
+        return "";
+    return stack->list[stack->size - 1].path;
+}
+
 void menu_cbs_ok_sound(void)
 {
     settings_t *s = host_settings();

@@ -39,14 +39,6 @@ int close_dropdown(const char *path, const char *label, unsigned type, size_t id
     return entry_cancel_default(path, label, type, idx);
 }
 
-const char *top_path()
-{
-    file_list *stack = menu_entries_get_menu_stack_ptr();
-    if (!stack || !stack->size || !stack->list[stack->size - 1].path)
-        return "";
-    return stack->list[stack->size - 1].path;
-}
-
 // The playlist format settings shared by the playlist tasks.
 void fill_playlist_config(playlist_config_t *config, const settings_t *s)
 {
@@ -224,7 +216,7 @@ OK_FN(ok_dropdown_disk_index)
 // The drop-down level's path holds the label id of the port setting it edits.
 setting_entry_t *port_setting()
 {
-    return setting_find_by_msg_id((uint32_t)std::strtoul(top_path(), nullptr, 10));
+    return setting_find_by_msg_id((uint32_t)std::strtoul(menu_cbs_top_path(), nullptr, 10));
 }
 
 OK_FN(ok_dropdown_device_type)
@@ -288,7 +280,7 @@ OK_FN(ok_disk_image_append)
     if (!menu)
         return -1;
     menu_cbs_ok_sound();
-    std::string dir = top_path();
+    std::string dir = menu_cbs_top_path();
     std::string image;
     if (!dir.empty())
     {

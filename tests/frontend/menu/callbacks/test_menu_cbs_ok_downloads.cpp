@@ -101,6 +101,22 @@ TEST_F(Downloads, ListingStoresTheIndexAndAsksForTheSubFolders)
     EXPECT_EQ(log.find("GET /.index-dirs HTTP"), std::string::npos);
 }
 
+TEST_F(Downloads, ARemoteFolderOpensItsListingWhateverItsOwnReply)
+{
+    // The folder itself answers 404 (no index page); its listing is fetched all the same.
+    fs::create_directories(www / "content/sub");
+    write_file((www / "content/sub/.index").string(), "x.bin\n");
+    serve();
+    EXPECT_EQ(entry_ok_download_url("nothing_here", content_url().c_str(), 25, 0, 0), 0);
+    EXPECT_EQ(entry_ok_download_url("sub", content_url().c_str(), 25, 0, 0), 0);
+    ASSERT_TRUE(run());
+    std::string log = read_file((dir_ / "server.log").string());
+    for (const char *request : {"GET /content/nothing_here HTTP", "GET /content/nothing_here/.index HTTP",
+                                "GET /content/sub HTTP", "GET /content/sub/.index HTTP",
+                                "GET /content/sub/.index-dirs HTTP"})
+        EXPECT_NE(log.find(request), std::string::npos) << request << "\n" << log;
+}
+
 TEST_F(Downloads, FilesLandBelowTheTargetWithTheirSubFolders)
 {
     fs::create_directories(www / "content/sub/dir");
