@@ -18,6 +18,7 @@
 #include "gfx/video_shader.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
+#include "messages/messages.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
@@ -371,20 +372,20 @@ int entry_ok_netplay_enable_client(const char *, const char *, unsigned, size_t,
     return menu_input_dialog_start(&line) ? 0 : -1;
 }
 
-menu_ok_fn menu_ok_choice_by_key(const char *key)
+menu_ok_fn menu_ok_choice_by_label(uint32_t id)
 {
     static const struct
     {
-        const char *key;
+        uint32_t id;
         menu_ok_fn fn;
-    } rows[] = {{"core_create_backup", entry_ok_core_create_backup},
-                {"core_delete", entry_ok_core_delete},
-                {"manual_content_scan_start", entry_ok_manual_scan_start},
-                {"menu_netplay_enable_host", entry_ok_netplay_enable_host},
-                {"menu_netplay_enable_client", entry_ok_netplay_enable_client},
-                {"menu_netplay_disconnect", entry_ok_netplay_disconnect}};
+    } rows[] = {{MSG_ID_KEY_CORE_CREATE_BACKUP, entry_ok_core_create_backup},
+                {MSG_ID_KEY_CORE_DELETE, entry_ok_core_delete},
+                {MSG_ID_KEY_MANUAL_CONTENT_SCAN_START, entry_ok_manual_scan_start},
+                {MSG_ID_KEY_MENU_NETPLAY_ENABLE_HOST, entry_ok_netplay_enable_host},
+                {MSG_ID_KEY_MENU_NETPLAY_ENABLE_CLIENT, entry_ok_netplay_enable_client},
+                {MSG_ID_KEY_MENU_NETPLAY_DISCONNECT, entry_ok_netplay_disconnect}};
     for (const auto &row : rows)
-        if (std::strcmp(row.key, key) == 0)
+        if (row.id == id)
             return row.fn;
     return nullptr;
 }

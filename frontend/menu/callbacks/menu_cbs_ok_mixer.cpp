@@ -9,6 +9,7 @@
 #include "content_aids/cheat_manager.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
+#include "messages/messages.h"
 #include "menu/menu_input.h"
 #include "menu/menu_shader.h"
 #include "quorvane/command.h"
@@ -314,29 +315,29 @@ int entry_ok_cheat_file_save_as(const char *, const char *label, unsigned type, 
     return open_dialog("Input Cheat Filename", label, type, entry_idx, cheat_file_save_as_done, false);
 }
 
-menu_ok_fn menu_ok_mixer_by_key(const char *key)
+menu_ok_fn menu_ok_mixer_by_label(uint32_t id)
 {
     static const struct
     {
-        const char *key;
+        uint32_t id;
         menu_ok_fn fn;
-    } rows[] = {{"menu_disable_kiosk_mode", entry_ok_kiosk_password},
-                {"vev_main_menu_enable_settings", entry_ok_settings_tab_password},
-                {"video_shader_preset_save_as", entry_ok_shader_preset_save_as},
-                {"cheat_file_save_as", entry_ok_cheat_file_save_as},
-                {"audio_add_to_mixer_and_collection", ok_add_to_mixer_and_collection},
-                {"audio_add_to_mixer_and_collection_and_play", ok_add_to_mixer_and_collection_and_play},
-                {"menu_wallpaper", ok_wallpaper_setting},
-                {"video_shader_preset_save_global", ok_preset_save_global},
-                {"video_shader_preset_save_core", ok_preset_save_core},
-                {"video_shader_preset_save_parent", ok_preset_save_parent},
-                {"video_shader_preset_save_game", ok_preset_save_game},
-                {"video_shader_preset_remove_global", ok_preset_remove_global},
-                {"video_shader_preset_remove_core", ok_preset_remove_core},
-                {"video_shader_preset_remove_parent", ok_preset_remove_parent},
-                {"video_shader_preset_remove_game", ok_preset_remove_game}};
+    } rows[] = {{MSG_ID_KEY_MENU_DISABLE_KIOSK_MODE, entry_ok_kiosk_password},
+                {MSG_ID_KEY_VEV_MAIN_MENU_ENABLE_SETTINGS, entry_ok_settings_tab_password},
+                {MSG_ID_KEY_VIDEO_SHADER_PRESET_SAVE_AS, entry_ok_shader_preset_save_as},
+                {MSG_ID_KEY_CHEAT_FILE_SAVE_AS, entry_ok_cheat_file_save_as},
+                {MSG_ID_KEY_AUDIO_ADD_TO_MIXER_AND_COLLECTION, ok_add_to_mixer_and_collection},
+                {MSG_ID_KEY_AUDIO_ADD_TO_MIXER_AND_COLLECTION_AND_PLAY, ok_add_to_mixer_and_collection_and_play},
+                {MSG_ID_KEY_MENU_WALLPAPER, ok_wallpaper_setting},
+                {MSG_ID_KEY_VIDEO_SHADER_PRESET_SAVE_GLOBAL, ok_preset_save_global},
+                {MSG_ID_KEY_VIDEO_SHADER_PRESET_SAVE_CORE, ok_preset_save_core},
+                {MSG_ID_KEY_VIDEO_SHADER_PRESET_SAVE_PARENT, ok_preset_save_parent},
+                {MSG_ID_KEY_VIDEO_SHADER_PRESET_SAVE_GAME, ok_preset_save_game},
+                {MSG_ID_KEY_VIDEO_SHADER_PRESET_REMOVE_GLOBAL, ok_preset_remove_global},
+                {MSG_ID_KEY_VIDEO_SHADER_PRESET_REMOVE_CORE, ok_preset_remove_core},
+                {MSG_ID_KEY_VIDEO_SHADER_PRESET_REMOVE_PARENT, ok_preset_remove_parent},
+                {MSG_ID_KEY_VIDEO_SHADER_PRESET_REMOVE_GAME, ok_preset_remove_game}};
     for (const auto &row : rows)
-        if (std::strcmp(row.key, key) == 0)
+        if (row.id == id)
             return row.fn;
     return nullptr;
 }

@@ -17,49 +17,49 @@ enum
     MIXER_SLOT_MENU_OK = 16
 };
 
-// Download, update, netplay and platform entries by label key.
+// Download, update, netplay and platform entries by label id.
 const struct
 {
-    const char *key;
+    uint32_t id;
     menu_ok_fn fn;
-} k_outer_by_key[] = {
-    {"core_updater_list", entry_ok_core_updater_list},
-    {"download_core_content", entry_ok_download_core_content},
-    {"download_core_content_dirs", entry_ok_download_core_content_dirs},
-    {"thumbnails_updater_list", entry_ok_thumbnails_updater_list},
-    {"update_installed_cores", entry_ok_update_installed_cores},
-    {"update_assets", entry_ok_update_pack},
-    {"update_autoconfig_profiles", entry_ok_update_pack},
-    {"update_cheats", entry_ok_update_pack},
-    {"update_core_info_files", entry_ok_update_pack},
-    {"update_databases", entry_ok_update_pack},
-    {"update_overlays", entry_ok_update_pack},
-    {"update_cg_shaders", entry_ok_update_pack},
-    {"update_glsl_shaders", entry_ok_update_pack},
-    {"update_slang_shaders", entry_ok_update_pack},
-    {"connect_room", entry_ok_netplay_connect_room},
-    {"refresh_rooms", entry_ok_netplay_refresh_rooms},
-    {"disconnect_wifi", entry_ok_wifi_disconnect},
+} k_outer_by_label[] = {
+    {MSG_ID_KEY_CORE_UPDATER_LIST, entry_ok_core_updater_list},
+    {MSG_ID_KEY_DOWNLOAD_CORE_CONTENT, entry_ok_download_core_content},
+    {MSG_ID_KEY_DOWNLOAD_CORE_CONTENT_DIRS, entry_ok_download_core_content_dirs},
+    {MSG_ID_KEY_THUMBNAILS_UPDATER_LIST, entry_ok_thumbnails_updater_list},
+    {MSG_ID_KEY_UPDATE_INSTALLED_CORES, entry_ok_update_installed_cores},
+    {MSG_ID_KEY_UPDATE_ASSETS, entry_ok_update_pack},
+    {MSG_ID_KEY_UPDATE_AUTOCONFIG_PROFILES, entry_ok_update_pack},
+    {MSG_ID_KEY_UPDATE_CHEATS, entry_ok_update_pack},
+    {MSG_ID_KEY_UPDATE_CORE_INFO_FILES, entry_ok_update_pack},
+    {MSG_ID_KEY_UPDATE_DATABASES, entry_ok_update_pack},
+    {MSG_ID_KEY_UPDATE_OVERLAYS, entry_ok_update_pack},
+    {MSG_ID_KEY_UPDATE_CG_SHADERS, entry_ok_update_pack},
+    {MSG_ID_KEY_UPDATE_GLSL_SHADERS, entry_ok_update_pack},
+    {MSG_ID_KEY_UPDATE_SLANG_SHADERS, entry_ok_update_pack},
+    {MSG_ID_KEY_CONNECT_ROOM, entry_ok_netplay_connect_room},
+    {MSG_ID_KEY_REFRESH_ROOMS, entry_ok_netplay_refresh_rooms},
+    {MSG_ID_KEY_DISCONNECT_WIFI, entry_ok_wifi_disconnect},
+    {MSG_ID_KEY_FILE_ACCESS_SETTINGS_OPEN, entry_ok_file_access_settings},
 };
 
-// Entries appended by label text that reach these actions.
-const char *const k_by_text[] = {"cheat_apply_changes", "cheat_file_save_as", "remap_file_save_core",
-                                 "remap_file_save_content_dir", "remap_file_save_game"};
+// Entries appended by label text that reach these actions: matched by their label keys.
+const uint32_t k_by_text[] = {MSG_ID_KEY_CHEAT_APPLY_CHANGES, MSG_ID_KEY_CHEAT_FILE_SAVE_AS,
+                              MSG_ID_KEY_REMAP_FILE_SAVE_CORE, MSG_ID_KEY_REMAP_FILE_SAVE_CONTENT_DIR,
+                              MSG_ID_KEY_REMAP_FILE_SAVE_GAME};
 
-menu_ok_fn by_key(const char *key)
+menu_ok_fn by_label(uint32_t id)
 {
-    if (!key || !*key || std::strcmp(key, "null") == 0)
-        return nullptr;
-    for (const auto &row : k_outer_by_key)
-        if (std::strcmp(row.key, key) == 0)
+    for (const auto &row : k_outer_by_label)
+        if (row.id == id)
             return row.fn;
-    if (menu_ok_fn fn = menu_ok_remap_by_key(key))
+    if (menu_ok_fn fn = menu_ok_remap_by_label(id))
         return fn;
-    if (menu_ok_fn fn = menu_ok_mixer_by_key(key))
+    if (menu_ok_fn fn = menu_ok_mixer_by_label(id))
         return fn;
-    if (menu_ok_fn fn = menu_ok_playlist_by_key(key))
+    if (menu_ok_fn fn = menu_ok_playlist_by_label(id))
         return fn;
-    return menu_ok_choice_by_key(key);
+    return menu_ok_choice_by_label(id);
 }
 
 menu_ok_fn by_type(unsigned type)
@@ -103,18 +103,14 @@ menu_ok_fn menu_ok_more_lookup(uint32_t label_id, const char *label, const char 
         return entry_ok_disk_image_append;
     if (label_id)
     {
-        if (label_id == 1322)
-            return entry_ok_file_access_settings;
-        if (menu_ok_fn fn = menu_ok_remap_by_id(label_id))
-            return fn;
-        if (menu_ok_fn fn = by_key(msg_label_key_get(label_id)))
+        if (menu_ok_fn fn = by_label(label_id))
             return fn;
     }
     else if (label)
     {
-        for (const char *text : k_by_text)
-            if (std::strcmp(text, label) == 0)
-                return by_key(label);
+        for (uint32_t id : k_by_text)
+            if (std::strcmp(msg_label_key_get(id), label) == 0)
+                return by_label(id);
     }
     return by_type(type);
 }

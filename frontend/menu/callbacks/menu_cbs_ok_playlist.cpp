@@ -19,6 +19,7 @@
 #include "gfx/video_shader.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
+#include "messages/messages.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_input.h"
 #include "menu/menu_shader.h"
@@ -417,21 +418,21 @@ int entry_ok_rename_entry(const char *, const char *label, unsigned type, size_t
     return menu_input_dialog_start(&line) ? 0 : -1;
 }
 
-menu_ok_fn menu_ok_playlist_by_key(const char *key)
+menu_ok_fn menu_ok_playlist_by_label(uint32_t id)
 {
     static const struct
     {
-        const char *key;
+        uint32_t id;
         menu_ok_fn fn;
-    } rows[] = {{"delete_playlist", ok_delete_playlist},
-                {"download_pl_entry_thumbnails", ok_download_pl_entry_thumbnails},
-                {"playlist_manager_reset_cores", ok_playlist_reset_cores},
-                {"playlist_manager_clean_playlist", ok_playlist_clean},
-                {"audio_add_to_mixer", ok_add_to_mixer},
-                {"audio_add_to_mixer_and_play", ok_add_to_mixer_and_play},
-                {"rename_entry", entry_ok_rename_entry}};
+    } rows[] = {{MSG_ID_KEY_DELETE_PLAYLIST, ok_delete_playlist},
+                {MSG_ID_KEY_DOWNLOAD_PL_ENTRY_THUMBNAILS, ok_download_pl_entry_thumbnails},
+                {MSG_ID_KEY_PLAYLIST_MANAGER_RESET_CORES, ok_playlist_reset_cores},
+                {MSG_ID_KEY_PLAYLIST_MANAGER_CLEAN_PLAYLIST, ok_playlist_clean},
+                {MSG_ID_KEY_AUDIO_ADD_TO_MIXER, ok_add_to_mixer},
+                {MSG_ID_KEY_AUDIO_ADD_TO_MIXER_AND_PLAY, ok_add_to_mixer_and_play},
+                {MSG_ID_KEY_RENAME_ENTRY, entry_ok_rename_entry}};
     for (const auto &row : rows)
-        if (std::strcmp(row.key, key) == 0)
+        if (row.id == id)
             return row.fn;
     return nullptr;
 }

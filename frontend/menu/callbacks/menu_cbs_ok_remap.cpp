@@ -465,54 +465,49 @@ OK_FN(ok_cheat_add_matches) { OK_UNUSED; cheat_manager_add_matches(); return 0; 
 // The quick-menu actions by label key.
 static const struct
 {
-    const char *key;
+    uint32_t id;
     menu_ok_fn fn;
-} k_by_key[] = {
-    {"remap_file_save_core", ok_remap_save_core},
-    {"remap_file_save_content_dir", ok_remap_save_dir},
-    {"remap_file_save_game", ok_remap_save_game},
-    {"remap_file_remove_core", ok_remap_remove_core},
-    {"remap_file_remove_content_dir", ok_remap_remove_dir},
-    {"remap_file_remove_game", ok_remap_remove_game},
-    {"loadstate", ok_load_state},
-    {"savestate", ok_save_state},
-    {"undoloadstate", ok_undo_load_state},
-    {"undosavestate", ok_undo_save_state},
-    {"quick_menu_show_start_recording", ok_record_start},
-    {"quick_menu_show_start_streaming", ok_stream_start},
-    {"quick_menu_show_stop_recording", ok_record_stop},
-    {"quick_menu_show_stop_streaming", ok_record_stop},
-    {"unload_core", ok_close_content},
-    {"cheat_apply_changes", ok_cheat_apply},
-    {"quit_quorvane", ok_quit},
-    {"save_new_config", ok_save_new_config},
-    {"resume_content", ok_resume},
-    {"restart_content", ok_restart},
-    {"take_screenshot", ok_screenshot},
-    {"shader_apply_changes", ok_shader_apply},
-    {"cheat_reload_cheats", ok_cheat_reload},
-    {"cheat_delete_all", ok_cheat_delete_all},
-    {"cheat_add_new_bottom", ok_cheat_add_bottom},
-    {"cheat_add_new_top", ok_cheat_add_top},
-    {"cheat_add_new_after", ok_cheat_add_after},
-    {"cheat_add_new_before", ok_cheat_add_before},
-    {"cheat_copy_after", ok_cheat_copy_after},
-    {"cheat_copy_before", ok_cheat_copy_before},
-    {"cheat_delete", ok_cheat_delete},
-    {"cheat_add_matches", ok_cheat_add_matches},
+} k_by_label[] = {
+    {MSG_ID_KEY_REMAP_FILE_SAVE_CORE, ok_remap_save_core},
+    {MSG_ID_KEY_REMAP_FILE_SAVE_CONTENT_DIR, ok_remap_save_dir},
+    {MSG_ID_KEY_REMAP_FILE_SAVE_GAME, ok_remap_save_game},
+    {MSG_ID_KEY_REMAP_FILE_REMOVE_CORE, ok_remap_remove_core},
+    {MSG_ID_KEY_REMAP_FILE_REMOVE_CONTENT_DIR, ok_remap_remove_dir},
+    {MSG_ID_KEY_REMAP_FILE_REMOVE_GAME, ok_remap_remove_game},
+    {MSG_ID_KEY_LOADSTATE, ok_load_state},
+    {MSG_ID_KEY_SAVESTATE, ok_save_state},
+    {MSG_ID_KEY_UNDOLOADSTATE, ok_undo_load_state},
+    {MSG_ID_KEY_UNDOSAVESTATE, ok_undo_save_state},
+    {MSG_ID_KEY_QUICK_MENU_SHOW_START_RECORDING_1761, ok_record_start},
+    {MSG_ID_KEY_QUICK_MENU_SHOW_START_STREAMING_1767, ok_stream_start},
+    {MSG_ID_KEY_QUICK_MENU_SHOW_STOP_RECORDING, ok_record_stop},
+    {MSG_ID_KEY_QUICK_MENU_SHOW_STOP_STREAMING, ok_record_stop},
+    {MSG_ID_KEY_UNLOAD_CORE, ok_close_content},
+    {MSG_ID_KEY_CHEAT_APPLY_CHANGES, ok_cheat_apply},
+    {MSG_ID_KEY_QUIT_QUORVANE, ok_quit},
+    {MSG_ID_KEY_SAVE_NEW_CONFIG, ok_save_new_config},
+    {MSG_ID_KEY_RESUME_CONTENT, ok_resume},
+    {MSG_ID_KEY_RESTART_CONTENT, ok_restart},
+    {MSG_ID_KEY_TAKE_SCREENSHOT, ok_screenshot},
+    {MSG_ID_KEY_SHADER_APPLY_CHANGES, ok_shader_apply},
+    {MSG_ID_KEY_CHEAT_RELOAD_CHEATS, ok_cheat_reload},
+    {MSG_ID_KEY_CHEAT_DELETE_ALL, ok_cheat_delete_all},
+    {MSG_ID_KEY_CHEAT_ADD_NEW_BOTTOM, ok_cheat_add_bottom},
+    {MSG_ID_KEY_CHEAT_ADD_NEW_TOP, ok_cheat_add_top},
+    {MSG_ID_KEY_CHEAT_ADD_NEW_AFTER, ok_cheat_add_after},
+    {MSG_ID_KEY_CHEAT_ADD_NEW_BEFORE, ok_cheat_add_before},
+    {MSG_ID_KEY_CHEAT_COPY_AFTER, ok_cheat_copy_after},
+    {MSG_ID_KEY_CHEAT_COPY_BEFORE, ok_cheat_copy_before},
+    {MSG_ID_KEY_CHEAT_DELETE, ok_cheat_delete},
+    {MSG_ID_KEY_CHEAT_ADD_MATCHES, ok_cheat_add_matches},
 };
 
-menu_ok_fn menu_ok_remap_by_key(const char *key)
+menu_ok_fn menu_ok_remap_by_label(uint32_t id)
 {
-    for (const auto &row : k_by_key)
-        if (std::strcmp(row.key, key) == 0)
+    for (const auto &row : k_by_label)
+        if (row.id == id)
             return row.fn;
-    return nullptr;
-}
-
-// Entries whose label id has no key of its own.
-menu_ok_fn menu_ok_remap_by_id(uint32_t id)
-{
+    // Entries whose label id has no key of its own.
     switch (id)
     {
     case 3491:
