@@ -40,6 +40,9 @@ int entry_select_default(const char *path, const char *label, unsigned type, siz
 int entry_info_default(unsigned type, const char *label);
 int entry_push_default(menu_list_info_t *info);
 
+// Start on the lock entry of the core information list: the entry's path is the core library.
+int entry_start_core_unlock(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
+
 // Opens a list for a push action id (1-164): 0 when the level was built and shown, -1 otherwise.
 int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type, size_t idx,
                        size_t entry_idx, unsigned action);

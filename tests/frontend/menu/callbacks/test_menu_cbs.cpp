@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "../lists/lists_fixture.h"
@@ -217,5 +218,76 @@ TEST_F(Binding, ParentDirectoryAndDirectoryPushesJoinTheBrowsedPath)
     ASSERT_EQ(entry_ok_push_list("Parent Directory", nullptr, nullptr, ENTRY_TYPE_PARENT_DIRECTORY, 0, 0, 105), 0);
     EXPECT_EQ(std::string(stack()->list[stack()->size - 1].path), sub + "/");
     EXPECT_EQ(entry_ok_push_list(nullptr, nullptr, "x", 0, 0, 0, 9999), -1) << "unknown action";
+}
+int g_right_calls, g_start_calls;
+int count_right(unsigned, const char *, bool, size_t)
+{
+    return ++g_right_calls, 0;
+}
+int count_start(const char *, const char *, unsigned, size_t, size_t)
+{
+    return ++g_start_calls, 0;
+}
+
+TEST_F(Binding, SelectPerformsOkThenRightThenStart)
+{
+    driver_.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a) { return menu_entry_action(e, i, a); };
+    menu_entry_callbacks_t *cbs = append("some_entry", 0, 0);
+    size_t at = entries()->size - 1;
+    // No rebuild of the list in between: the record stays the one set up here.
+    menu_state_get_ptr()->entries_need_refresh = false;
+    cbs->cb_ok = nullptr;
+    cbs->cb_right = count_right;
+    cbs->cb_start = count_start;
+    g_right_calls = g_start_calls = 0;
+    EXPECT_EQ(entry_select_default(nullptr, "some_entry", 0, at, 0), 0);
+    EXPECT_EQ(g_right_calls, 1);
+    EXPECT_EQ(g_start_calls, 0);
+    cbs->cb_right = nullptr;
+    EXPECT_EQ(entry_select_default(nullptr, "some_entry", 0, at, 0), 0);
+    EXPECT_EQ(g_start_calls, 1);
+    cbs->cb_start = nullptr;
+    EXPECT_EQ(entry_select_default(nullptr, "some_entry", 0, at, 0), 0) << "nothing to do is not a failure";
+    EXPECT_EQ(entry_select_default(nullptr, "some_entry", 0, at + 1, 0), -1) << "no entry there";
+    driver_.entry_action = nullptr;
+}
+
+TEST_F(Binding, CancelTakesBackSearchTermsOneByOneBeforeLeaving)
+{
+    ASSERT_TRUE(menu_entries_append(stack(), nullptr, "load_recent", MSG_ID_KEY_LOAD_RECENT, 0, 0, 0));
+    ASSERT_TRUE(menu_list_supports_search("load_recent", 0));
+    ASSERT_TRUE(menu_search_terms_push("one"));
+    ASSERT_TRUE(menu_search_terms_push("two"));
+    menu_state_get_ptr()->selection_ptr = 3;
+    size_t depth = stack()->size;
+    EXPECT_EQ(entry_cancel_default(nullptr, nullptr, 0, 0), 0);
+    ASSERT_NE(menu_search_terms_get(), nullptr);
+    EXPECT_EQ(menu_search_terms_get()->search_term_count, 1u);
+    EXPECT_STREQ(menu_search_terms_get()->search_terms[0], "one");
+    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, 0u);
+    EXPECT_EQ(entry_cancel_default(nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(menu_search_terms_get(), nullptr);
+    EXPECT_EQ(stack()->size, depth);
+    EXPECT_EQ(entry_cancel_default(nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(stack()->size, depth - 1) << "the third cancel leaves the list";
+
+    // A list without search leaves at once, whatever terms its level holds.
+    ASSERT_TRUE(menu_entries_append(stack(), nullptr, "deferred_video_settings_list",
+                                    MSG_ID_KEY_DEFERRED_VIDEO_SETTINGS_LIST, 0, 0, 0));
+    ASSERT_TRUE(menu_search_terms_push("three"));
+    EXPECT_EQ(entry_cancel_default(nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(stack()->size, depth - 1);
+}
+
+TEST_F(Binding, CoreUnlockReadsTheEntryPath)
+{
+    menu_entry_callbacks_t *lock = append("core_lock", 0, 164);
+    EXPECT_EQ(lock->cb_start, entry_start_core_unlock);
+    EXPECT_EQ(entry_start_core_unlock("", "core_lock", 164, 0, 0), -1);
+    // A core without a lock file changes nothing.
+    std::string core = (dir_ / "nolock.so").string();
+    std::ofstream(core) << "x";
+    EXPECT_EQ(entry_start_core_unlock(core.c_str(), "core_lock", 164, 0, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(core + ".lck"));
 }
 } // namespace
