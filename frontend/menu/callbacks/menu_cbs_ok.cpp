@@ -292,7 +292,8 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
     std::memset(&info, 0, sizeof(info));
     info.path = has_path ? strdup(new_path.c_str()) : nullptr;
     info.label = strdup(new_label.c_str());
-    info.enum_idx = 0;
+    // The new level carries the id of its label key (none for the database entry's detail).
+    info.enum_idx = action == 27 ? 0 : menu_msg_id_of_key(new_label.c_str());
     info.type = new_type;
     info.directory_ptr = idx;
     info.list = stack;
