@@ -9,6 +9,8 @@
 
 #include <file/file_path.h>
 
+#include <lists/string_list.h>
+
 #include "audio/audio_mixer.h"
 #include "content/playlist.h"
 #include "core_info/core_info.h"
@@ -552,7 +554,7 @@ int entry_ok_reset_core_association(const char *, const char *, unsigned, size_t
 {
     if (!menu_handle_get())
         return -1;
-    unsigned idx = menu_cbs_state_get()->entry_actions_index;
+    size_t idx = menu_cbs_state_get()->entry_actions_index;
     return command_dispatch(COMMAND_RESET_CORE_ASSOCIATION, &idx) ? 0 : -1;
 }
 
@@ -771,9 +773,44 @@ int entry_ok_playlist_entry(const char *, const char *, unsigned, size_t, size_t
     return -1;
 }
 
+// The favourites entry of one playlist row: path, label (else the file's name without extension),
+// core path and name ("DETECT" twice without them), CRC32 and database name.
 int entry_ok_add_playlist_entry_to_favorites(const char *, const char *, unsigned, size_t, size_t)
 {
-    return -1;
+    if (!menu_handle_get())
+        return -1;
+    playlist_t *playlist = menu_playlist_get_cached();
+    unsigned row = menu_cbs_state_get()->entry_actions_index;
+    const playlist_entry *e = playlist && row < playlist_size(playlist) ? playlist_get_index(playlist, row) : nullptr;
+    if (!e || !e->path || !*e->path)
+        return 0;
+    char label[4096];
+    if (e->label && *e->label)
+        copy_text(label, sizeof(label), e->label);
+    else
+        fill_short_pathname_representation(label, e->path, sizeof(label));
+    std::string core = e->core_path ? e->core_path : "", name = e->core_name ? e->core_name : "";
+    if (!core.empty())
+    {
+        core_info_list_t *cores = nullptr;
+        const core_info_t *info = core_info_get_list(&cores) && cores ? core_info_find(cores, core.c_str()) : nullptr;
+        if (info && info->display_name)
+            name = info->display_name;
+    }
+    if (core.empty() && name.empty())
+        core = name = "DETECT";
+    string_list texts{};
+    if (!string_list_init(&texts))
+        return -1;
+    union string_list_elem_attr attr;
+    attr.i = 0;
+    const char *fields[] = {e->path, label, core.c_str(), name.c_str(), e->crc32 ? e->crc32 : "",
+                            e->db_name ? e->db_name : ""};
+    for (const char *t : fields)
+        string_list_append(&texts, t, attr);
+    bool ok = command_dispatch(COMMAND_ADD_TO_FAVORITES, &texts);
+    string_list_deinit(&texts);
+    return ok ? 0 : -1;
 }
 
 // ---- The by-label tables ----------------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "../lists/lists_fixture.h"
+#include "content/playlist.h"
 #include "menu/callbacks/menu_cbs.h"
+#include "menu/menu_lists.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"
 
@@ -289,5 +291,38 @@ TEST_F(Binding, CoreUnlockReadsTheEntryPath)
     std::ofstream(core) << "x";
     EXPECT_EQ(entry_start_core_unlock(core.c_str(), "core_lock", 164, 0, 0), 0);
     EXPECT_FALSE(std::filesystem::exists(core + ".lck"));
+}
+TEST_F(Binding, RemovingAPlaylistEntryDeletesTheRowAndRewritesTheFile)
+{
+    playlist_config_t config{};
+    config.capacity = 100;
+    std::string file = (dir_ / "list.vpl").string();
+    playlist_config_set_path(&config, file.c_str());
+    playlist_t *pl = playlist_init(&config);
+    ASSERT_NE(pl, nullptr);
+    for (const char *game : {"/games/one.bin", "/games/two.bin"})
+    {
+        playlist_entry e{};
+        e.path = (char *)game;
+        e.core_path = (char *)"DETECT";
+        e.core_name = (char *)"DETECT";
+        ASSERT_TRUE(playlist_push(pl, &e));
+    }
+    ASSERT_TRUE(playlist_write_file(pl));
+    menu_playlist_install(pl);
+    ASSERT_TRUE(menu_entries_append(stack(), nullptr, "deferred_rpl_entry_actions", 0, 0, 0, 0));
+    // The second row goes; the row order is the playlist's own.
+    std::string keep = playlist_get_index(pl, 0)->path, gone = playlist_get_index(pl, 1)->path;
+    menu_cbs_state_get()->entry_actions_index = 1;
+    size_t depth = stack()->size;
+    EXPECT_EQ(entry_ok_remove_playlist_entry(nullptr, "delete_entry", 0, 0, 0), 0);
+    ASSERT_EQ(playlist_size(pl), 1u);
+    EXPECT_EQ(playlist_get_index(pl, 0)->path, keep);
+    EXPECT_EQ(stack()->size, depth - 1) << "back to the playlist";
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find(gone), std::string::npos);
+    EXPECT_NE(text.find(keep), std::string::npos);
+    menu_playlist_release();
 }
 } // namespace
