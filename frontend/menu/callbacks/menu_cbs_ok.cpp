@@ -12,6 +12,7 @@
 #include <lists/string_list.h>
 
 #include "audio/audio_mixer.h"
+#include "content/content_playlists.h"
 #include "content/playlist.h"
 #include "core_info/core_info.h"
 #include "menu/callbacks/menu_cbs.h"
@@ -21,6 +22,7 @@
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "quorvane/command.h"
+#include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/menu_state.h"
@@ -166,11 +168,149 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
     }
     case 1:
         set_label_id(MSG_ID_KEY_DEFERRED_DROPDOWN_BOX_LIST);
-        kind = MENU_LIST_DROPDOWN;
         break;
     case 2:
         set_label_id(MSG_ID_KEY_DEFERRED_DROPDOWN_BOX_LIST_SPECIAL);
-        kind = MENU_LIST_DROPDOWN_SPECIAL;
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+        // The drop-downs: the level labelled 2110 + action builds the list of the same number.
+        set_label_id(MSG_ID_KEY_DEFERRED_REMAPPINGS_PORT_LIST + action);
+        if (action == 4)
+            new_type = (unsigned)idx + 186;
+        else if (action <= 14)
+            new_type = 0;
+        break;
+    case 21:
+        set_label_id(MSG_ID_KEY_DEFERRED_MUSIC);
+        if (path && *path)
+            copy_text(st->archive_file, sizeof(st->archive_file), path);
+        if (!dir.empty())
+            copy_text(st->archive_dir, sizeof(st->archive_dir), dir.c_str());
+        break;
+    case 30:
+    case 31:
+    case 32:
+    {
+        static const char *const names[] = {"audio_dsp_plugin", "video_filter", "input_overlay"};
+        static const char *const dirs[] = {"audio_filter_dir", "video_filter_dir", "overlay_directory"};
+        new_label = names[action - 30];
+        new_path = start_at_remembered(setting_text(names[action - 30]), setting_text(dirs[action - 30]));
+        has_path = true;
+        file_browser_mode_set(0);
+        new_type = 0;
+        kind = MENU_LIST_KIND_40;
+        break;
+    }
+    case 33:
+        new_label = "video_font_path";
+        new_path = start_at_remembered(setting_text("video_font_path"), "");
+        has_path = true;
+        file_browser_mode_set(8);
+        new_type = 0;
+        kind = MENU_LIST_KIND_40;
+        break;
+    case 37:
+    case 38:
+        set_label_id(action == 37 ? MSG_ID_KEY_DEFERRED_VIDEO_LIST : MSG_ID_KEY_DEFERRED_EXPLORE_LIST);
+        new_path = label ? label : "";
+        has_path = true;
+        break;
+    case 40:
+        has_path = false;
+        new_type = ENTRY_TYPE_ACTION;
+        break;
+    case 51:
+        set_label_id(MSG_ID_KEY_DEFERRED_REMAPPINGS_PORT_LIST);
+        new_path = label ? label : "";
+        has_path = true;
+        new_type = 0;
+        break;
+    case 89:
+    {
+        const char *remaps = setting_text("input_remapping_directory");
+        const char *core = core_system_get() && core_system_get()->info.library_name
+                               ? core_system_get()->info.library_name
+                               : "";
+        char joined[4096];
+        fill_pathname_join(joined, remaps, core, sizeof(joined));
+        new_path = *core && path_is_directory(joined) ? joined : remaps;
+        has_path = true;
+        file_browser_mode_set(0);
+        kind = MENU_LIST_KIND_40;
+        break;
+    }
+    case 90:
+    case 91:
+        new_path = setting_text("recording_config_directory");
+        has_path = true;
+        if (action == 90)
+            file_browser_mode_set(0);
+        kind = MENU_LIST_KIND_40;
+        break;
+    case 97:
+    case 98:
+        new_path = setting_text("cheat_database_path");
+        has_path = true;
+        file_browser_mode_set(0);
+        kind = MENU_LIST_KIND_40;
+        break;
+    case 100:
+        new_path = setting_text("core_assets_directory");
+        has_path = true;
+        file_browser_mode_set(0);
+        kind = MENU_LIST_KIND_40;
+        break;
+    case 102:
+        new_path = *setting_text("bitgui_config_directory") ? setting_text("bitgui_config_directory") : new_label;
+        has_path = true;
+        break;
+    case 107:
+    case 108:
+    {
+        file_browser_mode_set(0);
+        set_label_id(action == 107 ? MSG_ID_KEY_DEFERRED_DATABASE_MANAGER_LIST : MSG_ID_KEY_DEFERRED_CURSOR_MANAGER_LIST);
+        char joined[4096];
+        fill_pathname_join(joined, setting_text(action == 107 ? "content_database_path" : "cursor_directory"),
+                           path ? path : "", sizeof(joined));
+        new_path = joined;
+        has_path = true;
+        new_type = 0;
+        break;
+    }
+    case 121:
+        set_label_id(MSG_ID_KEY_DEFERRED_MIXER_STREAM_SETTINGS_LIST);
+        new_type = type + 21;
+        break;
+    case 156:
+        set_label_id(MSG_ID_KEY_DEFERRED_BROWSE_URL_START);
+        has_path = false;
+        break;
+    case 158:
+        set_label_id(MSG_ID_KEY_DEFERRED_CDROM_INFO_LIST);
+        new_path = label ? label : "";
+        has_path = true;
+        break;
+    case 162:
+    case 163:
+        set_label_id(action == 162 ? MSG_ID_KEY_DEFERRED_CORE_RESTORE_BACKUP_LIST
+                                   : MSG_ID_KEY_DEFERRED_CORE_DELETE_BACKUP_LIST);
+        new_path = label ? label : "";
+        has_path = true;
         break;
     case 19:
     case 20:
@@ -728,6 +868,17 @@ int entry_ok_remove_playlist_entry(const char *, const char *, unsigned, size_t,
         return -1;
     playlist_t *playlist = menu_playlist_get_cached();
     if (!playlist)
+        return -1;
+    // A history shown in the menu is changed in the copy the frontend keeps open, so that the
+    // next write of that copy does not bring the row back.
+    playlist_t *open[] = {playlist_get_content_history(), playlist_get_music_history(), playlist_get_image_history()};
+    for (playlist_t *p : open)
+        if (p && p != playlist && std::strcmp(p->config.path, playlist->config.path) == 0)
+        {
+            playlist = p;
+            break;
+        }
+    if (menu_cbs_state_get()->entry_actions_index >= playlist_size(playlist))
         return -1;
     playlist_delete_index(playlist, menu_cbs_state_get()->entry_actions_index);
     playlist_write_file(playlist);

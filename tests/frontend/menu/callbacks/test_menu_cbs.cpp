@@ -325,4 +325,57 @@ TEST_F(Binding, RemovingAPlaylistEntryDeletesTheRowAndRewritesTheFile)
     EXPECT_NE(text.find(keep), std::string::npos);
     menu_playlist_release();
 }
+TEST_F(Binding, PushActionsOpenTheirLevelWithItsPathAndType)
+{
+    struct row
+    {
+        unsigned action;
+        const char *path, *label;
+        unsigned type;
+        size_t idx;
+        const char *want_label, *want_path;
+        unsigned want_type;
+    } rows[] = {
+        {38, nullptr, "goto_explore", 0, 0, "deferred_explore_list", "goto_explore", 0},
+        {4, nullptr, nullptr, 0, 3, "deferred_dropdown_box_list_video_shader_parameter", nullptr, 189},
+        {3, nullptr, nullptr, 0, 0, "deferred_dropdown_box_list_resolution", nullptr, 0},
+        {121, "m", "mixer", 1406, 0, "deferred_mixer_stream_settings_list", "m", 1427},
+        {95, "/p/list.vpl", "x", 38, 0, "deferred_playlist_list", "/p/list.vpl", 38},
+        {51, "p", "input_remapping_port_2", 10404, 0, "deferred_remappings_port_list", "input_remapping_port_2", 0},
+        {87, "p", "3_input_binds_list", 0, 0, "deferred_user_binds_list", "3_input_binds_list", 0},
+        {54, "p", "video_settings", 0, 0, "deferred_video_settings_list", "p", 0},
+    };
+    for (const row &r : rows)
+    {
+        size_t depth = stack()->size;
+        ASSERT_EQ(entry_ok_push_list(r.path, nullptr, r.label, r.type, r.idx, 0, r.action), 0) << r.action;
+        ASSERT_EQ(stack()->size, depth + 1) << r.action;
+        const file_list_item &top = stack()->list[depth];
+        EXPECT_STREQ(top.label, r.want_label) << r.action;
+        EXPECT_STREQ(top.path, r.want_path) << r.action;
+        EXPECT_EQ(top.type, r.want_type) << r.action;
+        const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)top.actiondata;
+        ASSERT_NE(cbs, nullptr);
+        EXPECT_STREQ(msg_text_en(cbs->label_msg_id), r.want_label) << "the level carries its label's id";
+        size_t selection = 0;
+        menu_entries_pop_stack(&selection, false);
+    }
+}
+
+TEST_F(Binding, ASettingsDropDownIsBuiltByItsOwnLevel)
+{
+    // The drop-down of a setting is a level whose path names the setting's id; its own push fills
+    // the entries list with the choices, and the stack holds only the level.
+    setting_entry_t *s = setting_find_by_name("video_driver");
+    ASSERT_NE(s, nullptr);
+    std::string id = std::to_string(s->label_msg);
+    size_t depth = stack()->size;
+    ASSERT_EQ(entry_ok_push_list(id.c_str(), nullptr, "video_driver", 0, 0, 0, 1), 0);
+    EXPECT_EQ(stack()->size, depth + 1);
+    EXPECT_STREQ(menu_entries_get_label(), "deferred_dropdown_box_list");
+    ASSERT_TRUE(menu_list_refresh_current());
+    EXPECT_GT(entries()->size, 0u);
+    for (size_t i = 0; i < entries()->size; i++)
+        EXPECT_GE(entries()->list[i].type, (unsigned)ENTRY_TYPE_DROPDOWN_RESOLUTION) << i;
+}
 } // namespace
