@@ -292,6 +292,30 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
         new_type = 0;
         break;
     }
+    case 109:
+    case 111:
+    case 112:
+    case 114:
+    case 115:
+    {
+        // The download listings: a level that a fetch fills later, kept where the menu is.
+        static const uint32_t ids[] = {MSG_ID_KEY_CORE_UPDATER, 0, MSG_ID_KEY_DEFERRED_THUMBNAILS_UPDATER_LIST,
+                                       MSG_ID_KEY_DEFERRED_PL_THUMBNAILS_UPDATER_LIST, 0,
+                                       MSG_ID_KEY_DEFERRED_CORE_CONTENT_LIST, MSG_ID_KEY_DEFERRED_CORE_CONTENT_DIRS_LIST};
+        set_label_id(ids[action - 109]);
+        kind = MENU_LIST_KIND_186;
+        break;
+    }
+    case 159:
+    {
+        char bitgui[4096];
+        fill_pathname_join(bitgui, setting_text("assets_directory"), "bitgui", sizeof(bitgui));
+        new_path = start_at_remembered(setting_text("bitgui_menu_theme_preset"), bitgui);
+        has_path = true;
+        file_browser_mode_set(0);
+        kind = MENU_LIST_KIND_40;
+        break;
+    }
     case 121:
         set_label_id(MSG_ID_KEY_DEFERRED_MIXER_STREAM_SETTINGS_LIST);
         new_type = type + 21;

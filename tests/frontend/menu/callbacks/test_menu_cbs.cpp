@@ -9,6 +9,7 @@
 
 #include "../lists/lists_fixture.h"
 #include "content/playlist.h"
+#include "quorvane/core_impl.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_lists.h"
 #include "menu/menu_entry_types.h"
@@ -377,5 +378,72 @@ TEST_F(Binding, ASettingsDropDownIsBuiltByItsOwnLevel)
     EXPECT_GT(entries()->size, 0u);
     for (size_t i = 0; i < entries()->size; i++)
         EXPECT_GE(entries()->list[i].type, (unsigned)ENTRY_TYPE_DROPDOWN_RESOLUTION) << i;
+}
+TEST_F(Binding, TheDefaultBrowserPushNormalisesTheFilterAndAddsImages)
+{
+    ASSERT_EQ(core_system_get()->valid_extensions[0], '\0') << "no core is loaded here";
+    struct row
+    {
+        const char *given;
+        bool images;
+        const char *want;
+    } rows[] = {
+        {nullptr, true, "|jpg|jpeg|png|bmp|tga"},
+        {"bin||tst|", false, "bin|tst"},
+        {"bin||tst|", true, "bin|tst|jpg|jpeg|png|bmp|tga"},
+        {nullptr, false, nullptr},
+    };
+    for (const row &r : rows)
+    {
+        host_settings()->bools.builtin_imageviewer_enable = r.images;
+        menu_list_info_t info{};
+        info.list = entries();
+        info.path = strdup(dir_.c_str());
+        info.label = strdup("some_browser");
+        if (r.given)
+            info.extensions = strdup(r.given);
+        EXPECT_EQ(entry_push_default(&info), 0);
+        EXPECT_STREQ(info.extensions, r.want) << (r.given ? r.given : "(none)");
+        EXPECT_EQ(info.type_default, (unsigned)ENTRY_TYPE_PLAIN);
+        menu_list_info_free(&info);
+    }
+}
+TEST_F(Binding, OkByTypeLooksAtTheListTheEntryIsShownIn)
+{
+    // Each row: the list shown, the entry's type, and the level its OK opens ("" when OK is the
+    // setting default, which opens nothing).
+    struct row
+    {
+        const char *list;
+        unsigned type;
+        const char *opens;
+    } rows[] = {
+        {"favorites", ENTRY_TYPE_ARCHIVE, "deferred_archive_action_detect_core"},
+        {"some_list", ENTRY_TYPE_ARCHIVE, "deferred_archive_action"},
+        {"some_list", ENTRY_TYPE_PLAYLIST_COLLECTION, "deferred_playlist_list"},
+        {"some_list", 1410, "deferred_mixer_stream_settings_list"},
+        {"some_list", 10405, "deferred_remappings_port_list"},
+        {"some_list", 1402, "deferred_dropdown_box_list_disk_index"},
+        {"some_list", 0x40000, ""},
+        {"some_list", 1430, ""},
+        {"some_list", ENTRY_TYPE_CORE, ""},
+    };
+    std::string dir = dir_.string();
+    for (const row &r : rows)
+    {
+        ASSERT_TRUE(menu_entries_append(stack(), dir.c_str(), r.list, 0, 0, 0, 0));
+        size_t depth = stack()->size;
+        menu_entry_callbacks_t *cbs = append("entry", 0, r.type);
+        if (!*r.opens)
+            EXPECT_EQ(cbs->cb_ok, entry_ok_default) << r.list << " " << r.type;
+        else
+        {
+            ASSERT_EQ(cbs->cb_ok("pack.zip", "entry", r.type, 0, 0), 0) << r.type;
+            EXPECT_STREQ(menu_entries_get_label(), r.opens) << r.list << " " << r.type;
+        }
+        size_t selection = 0;
+        while (stack()->size >= depth)
+            menu_entries_pop_stack(&selection, false);
+    }
 }
 } // namespace
