@@ -34,7 +34,8 @@ struct row
 double rate(const std::vector<row> &rows, size_t *checksum)
 {
     std::vector<double> rounds;
-    menu_entry_callbacks_t *cbs = (menu_entry_callbacks_t *)std::malloc(sizeof(menu_entry_callbacks_t));
+    menu_entry_callbacks_t *cbs =
+        (menu_entry_callbacks_t *)std::malloc(sizeof(menu_entry_callbacks_t));
     const menu_driver_t *driver = frontend_state_get_ptr()->menu_driver_ctx;
     for (int r = 0; r < 9; r++)
     {
@@ -45,9 +46,10 @@ double rate(const std::vector<row> &rows, size_t *checksum)
             std::memset(cbs, 0, sizeof(*cbs));
             cbs->label_msg_id = x.id;
             cbs->setting = x.setting;
-            menu_entry_bind_callbacks(menu_state_get_ptr(), driver, nullptr, cbs, x.path.c_str(), x.label.c_str(),
-                                      x.type, i);
-            *checksum += (size_t)(cbs->cb_ok != nullptr) + (size_t)(cbs->cb_deferred_push != nullptr);
+            menu_entry_bind_callbacks(menu_state_get_ptr(), driver, nullptr, cbs, x.path.c_str(),
+                                      x.label.c_str(), x.type, i);
+            *checksum +=
+                (size_t)(cbs->cb_ok != nullptr) + (size_t)(cbs->cb_deferred_push != nullptr);
         }
         double s = std::chrono::duration<double>(clock_type::now() - t0).count();
         rounds.push_back((double)rows.size() / s);
@@ -105,26 +107,29 @@ int main()
     {
         const file_list_item &it = list->list[i];
         const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)it.actiondata;
-        settings_rows.push_back({it.path ? it.path : "", it.label ? it.label : "", cbs ? cbs->label_msg_id : 0,
-                                 it.type, cbs ? cbs->setting : nullptr});
+        settings_rows.push_back({it.path ? it.path : "", it.label ? it.label : "",
+                                 cbs ? cbs->label_msg_id : 0, it.type,
+                                 cbs ? cbs->setting : nullptr});
     }
 
     // A playlist list: 10,000 content rows under the playlist's own level.
-    menu_entries_append(stack, "/games/bench.vpl", "deferred_playlist_list", MSG_ID_KEY_DEFERRED_PLAYLIST_LIST, 0, 0,
-                        0);
+    menu_entries_append(stack, "/games/bench.vpl", "deferred_playlist_list",
+                        MSG_ID_KEY_DEFERRED_PLAYLIST_LIST, 0, 0, 0);
     std::vector<row> playlist_rows;
     for (unsigned i = 0; i < 10000; i++)
-        playlist_rows.push_back({"Game number " + std::to_string(i), "/games/game" + std::to_string(i) + ".bin",
+        playlist_rows.push_back({"Game number " + std::to_string(i),
+                                 "/games/game" + std::to_string(i) + ".bin",
                                  MSG_ID_KEY_PLAYLIST_ENTRY, ENTRY_TYPE_PLAYLIST_ENTRY, nullptr});
 
     size_t checksum = 0;
     double p = rate(playlist_rows, &checksum);
-    std::printf("playlist rows (%zu):        %10.0f entries/s  (target 1,000,000/s: %.2fx)\n", playlist_rows.size(), p,
-                p / 1e6);
+    std::printf("playlist rows (%zu):        %10.0f entries/s  (target 1,000,000/s: %.2fx)\n",
+                playlist_rows.size(), p, p / 1e6);
     menu_entries_pop_stack(nullptr, false);
     double s = rate(settings_rows, &checksum);
-    std::printf("settings rows (kind %u, %zu): %10.0f entries/s  (target 1,000,000/s: %.2fx; bound %zu)\n", longest,
-                settings_rows.size(), s, s / 1e6, checksum);
+    std::printf(
+        "settings rows (kind %u, %zu): %10.0f entries/s  (target 1,000,000/s: %.2fx; bound %zu)\n",
+        longest, settings_rows.size(), s, s / 1e6, checksum);
     st->menu_handle = nullptr;
     menu_list_free(&driver, ms->menu_list);
     ms->menu_list = nullptr;

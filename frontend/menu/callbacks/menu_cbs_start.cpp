@@ -28,8 +28,8 @@ int entry_start_default(const char *, const char *, unsigned type, size_t, size_
     return ret == -1 ? 0 : ret;
 }
 
-static int entry_start_playlist_manager(const char *path, const char *label, unsigned type, size_t idx,
-                                        size_t entry_idx)
+static int entry_start_playlist_manager(const char *path, const char *label, unsigned type,
+                                        size_t idx, size_t entry_idx)
 {
     return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, 81);
 }
@@ -82,7 +82,8 @@ int entry_start_core_unlock(const char *path, const char *, unsigned, size_t, si
     if (!ok)
     {
         core_info_list_t *cores = nullptr;
-        const core_info_t *info = core_info_get_list(&cores) && cores ? core_info_find(cores, path) : nullptr;
+        const core_info_t *info =
+            core_info_get_list(&cores) && cores ? core_info_find(cores, path) : nullptr;
         std::string name = info && info->display_name ? info->display_name : path_basename(path);
         char msg[4096];
         std::snprintf(msg, sizeof(msg), "%s%s", "Failed to unlock core: ", name.c_str());
@@ -99,18 +100,18 @@ int menu_entry_bind_start_by_label(menu_entry_callbacks_t *cbs)
         return -1;
     switch (cbs->label_msg_id)
     {
-    case MSG_ID_KEY_NETPLAY_MITM_SERVER:
-        cbs->cb_start = entry_start_netplay_mitm_server;
-        return 0;
-    case MSG_ID_KEY_VIDEO_SHADER_WATCH_FILES:
-        cbs->cb_start = entry_start_shader_watch_files;
-        return 0;
-    case MSG_ID_KEY_LOAD_CORE:
-        cbs->cb_start = entry_start_load_core;
-        return 0;
-    default:
-        // The other resets belong to the values they reset and are bound with them.
-        return -1;
+        case MSG_ID_KEY_NETPLAY_MITM_SERVER:
+            cbs->cb_start = entry_start_netplay_mitm_server;
+            return 0;
+        case MSG_ID_KEY_VIDEO_SHADER_WATCH_FILES:
+            cbs->cb_start = entry_start_shader_watch_files;
+            return 0;
+        case MSG_ID_KEY_LOAD_CORE:
+            cbs->cb_start = entry_start_load_core;
+            return 0;
+        default:
+            // The other resets belong to the values they reset and are bound with them.
+            return -1;
     }
 }
 

@@ -9,11 +9,11 @@
 
 #include "../lists/lists_fixture.h"
 #include "content/playlist.h"
-#include "quorvane/core_impl.h"
 #include "menu/callbacks/menu_cbs.h"
-#include "menu/menu_lists.h"
 #include "menu/menu_entry_types.h"
+#include "menu/menu_lists.h"
 #include "messages/messages.h"
+#include "quorvane/core_impl.h"
 
 namespace
 {
@@ -21,7 +21,7 @@ using lists_test::ListTest;
 
 class Binding : public ListTest
 {
-  protected:
+protected:
     menu_entry_callbacks_t *append(const char *label, uint32_t id, unsigned type)
     {
         EXPECT_TRUE(menu_entries_append(entries(), "p", label, id, type, 0, 0));
@@ -30,7 +30,8 @@ class Binding : public ListTest
     void SetUp() override
     {
         ListTest::SetUp();
-        ASSERT_TRUE(menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
+        ASSERT_TRUE(
+            menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
     }
 };
 
@@ -50,11 +51,11 @@ TEST_F(Binding, TypeRangesChooseStartSelectAndInfo)
         unsigned type;
         bool start_default, select_default, info_default;
     } rows[] = {
-        {1560, false, true, true},     // mixer stream volume: its own start
-        {0x20000, true, false, true},  // core option: its own select
-        {17, true, false, true},       // <Use This Directory>: its own select
-        {0x40001, true, true, false},  // achievement: its own info
-        {0x3FFFF, true, false, true},  // last core option
+        {1560, false, true, true},    // mixer stream volume: its own start
+        {0x20000, true, false, true}, // core option: its own select
+        {17, true, false, true},      // <Use This Directory>: its own select
+        {0x40001, true, true, false}, // achievement: its own info
+        {0x3FFFF, true, false, true}, // last core option
     };
     for (const row &r : rows)
     {
@@ -74,7 +75,9 @@ int marker_ok(const char *, const char *, unsigned, size_t, size_t)
 
 TEST_F(Binding, TheDriversBindInitRunsLastAndMayReplaceAField)
 {
-    driver_.bind_init = [](menu_entry_callbacks_t *cbs, const char *, const char *label, unsigned, size_t) {
+    driver_.bind_init =
+        [](menu_entry_callbacks_t *cbs, const char *, const char *label, unsigned, size_t)
+    {
         if (std::strcmp(label, "load_content") == 0)
             cbs->cb_ok = marker_ok;
         return 0;
@@ -106,7 +109,8 @@ TEST_F(Binding, OkByLabelIdWinsOverTheTypeAndTextNeedsNoId)
     EXPECT_NE(by_id->cb_ok, file->cb_ok);
     EXPECT_EQ(file->cb_ok, entry_ok_file_load);
     // An id the table does not hold leaves the choice to the type.
-    menu_entry_callbacks_t *unknown = append("favorites", MSG_ID_KEY_VIDEO_SCALE_INTEGER, ENTRY_TYPE_PLAIN);
+    menu_entry_callbacks_t *unknown =
+        append("favorites", MSG_ID_KEY_VIDEO_SCALE_INTEGER, ENTRY_TYPE_PLAIN);
     EXPECT_EQ(unknown->cb_ok, entry_ok_file_load);
 }
 
@@ -120,11 +124,11 @@ TEST_F(Binding, DeferredPushByLabelTextIdAndType)
         int result;
         bool keeps_default;
     } rows[] = {
-        {"main_menu", 0, 0, -1, true},                        // only its id selects it
+        {"main_menu", 0, 0, -1, true}, // only its id selects it
         {"main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, false},
-        {"deferred_video_list", 0, 0, 0, false},               // text alone
+        {"deferred_video_list", 0, 0, 0, false},                // text alone
         {"other", MSG_ID_KEY_DEFERRED_VIDEO_LIST, 0, -1, true}, // its id alone does not
-        {"settings", MSG_ID_KEY_PLAYLIST_ENTRY, 0, -1, true},  // playlist rows skip the label tables
+        {"settings", MSG_ID_KEY_PLAYLIST_ENTRY, 0, -1, true}, // playlist rows skip the label tables
         {"x", MSG_ID_KEY_PLAYLIST_ENTRY, ENTRY_TYPE_PLAYLIST_COLLECTION, 0, false},
         {"deferred_vdb_entry_detail|Some Game", 0, 0, -1, false}, // the prefix binds but answers -1
         {"null", 0, 0, -1, true},
@@ -169,7 +173,9 @@ TEST_F(Binding, DatabaseLookupSplitsAtTheLastBar)
 {
     menu_entry_callbacks_t cbs{};
     cbs.label_msg_id = MSG_ID_KEY_DEFERRED_CURSOR_MANAGER_LIST_VDB_ENTRY_PUBLISHER;
-    ASSERT_EQ(menu_entry_bind_deferred_push(&cbs, "deferred_cursor_manager_list_vdb_entry_publisher", 0), 0);
+    ASSERT_EQ(
+        menu_entry_bind_deferred_push(&cbs, "deferred_cursor_manager_list_vdb_entry_publisher", 0),
+        0);
     std::string db = (dir_ / "none.vdb").string();
     struct row
     {
@@ -185,7 +191,9 @@ TEST_F(Binding, DatabaseLookupSplitsAtTheLastBar)
         cbs.cb_deferred_push(&info);
         EXPECT_STREQ(info.path_secondary ? info.path_secondary : "(none)", r.value) << r.path;
         ASSERT_NE(info.query, nullptr) << r.path;
-        EXPECT_NE(std::string(info.query).find(std::string("\"") + r.value + "\""), std::string::npos) << info.query;
+        EXPECT_NE(std::string(info.query).find(std::string("\"") + r.value + "\""),
+                  std::string::npos)
+            << info.query;
         menu_list_info_free(&info);
     }
     for (const char *bad : {"no bar at all", "Maker|"})
@@ -213,12 +221,15 @@ TEST_F(Binding, ParentDirectoryAndDirectoryPushesJoinTheBrowsedPath)
     std::string c = sub + "/c";
     std::filesystem::create_directories(c);
     std::filesystem::create_directories(sub);
-    ASSERT_TRUE(menu_entries_append(stack(), sub.c_str(), "favorites", 0, ENTRY_TYPE_DIRECTORY, 0, 0));
+    ASSERT_TRUE(
+        menu_entries_append(stack(), sub.c_str(), "favorites", 0, ENTRY_TYPE_DIRECTORY, 0, 0));
     ASSERT_EQ(entry_ok_push_list("c", nullptr, "c", ENTRY_TYPE_DIRECTORY, 0, 0, 106), 0);
     EXPECT_STREQ(menu_entries_get_label(), "favorites");
     EXPECT_EQ(std::string(stack()->list[stack()->size - 1].path), c);
     // The browser's parent entry is named "Parent Directory": its parent is taken twice.
-    ASSERT_EQ(entry_ok_push_list("Parent Directory", nullptr, nullptr, ENTRY_TYPE_PARENT_DIRECTORY, 0, 0, 105), 0);
+    ASSERT_EQ(entry_ok_push_list("Parent Directory", nullptr, nullptr, ENTRY_TYPE_PARENT_DIRECTORY,
+                                 0, 0, 105),
+              0);
     EXPECT_EQ(std::string(stack()->list[stack()->size - 1].path), sub + "/");
     EXPECT_EQ(entry_ok_push_list(nullptr, nullptr, "x", 0, 0, 0, 9999), -1) << "unknown action";
 }
@@ -234,7 +245,8 @@ int count_start(const char *, const char *, unsigned, size_t, size_t)
 
 TEST_F(Binding, SelectPerformsOkThenRightThenStart)
 {
-    driver_.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a) { return menu_entry_action(e, i, a); };
+    driver_.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a)
+    { return menu_entry_action(e, i, a); };
     menu_entry_callbacks_t *cbs = append("some_entry", 0, 0);
     size_t at = entries()->size - 1;
     // No rebuild of the list in between: the record stays the one set up here.
@@ -250,14 +262,16 @@ TEST_F(Binding, SelectPerformsOkThenRightThenStart)
     EXPECT_EQ(entry_select_default(nullptr, "some_entry", 0, at, 0), 0);
     EXPECT_EQ(g_start_calls, 1);
     cbs->cb_start = nullptr;
-    EXPECT_EQ(entry_select_default(nullptr, "some_entry", 0, at, 0), 0) << "nothing to do is not a failure";
+    EXPECT_EQ(entry_select_default(nullptr, "some_entry", 0, at, 0), 0)
+        << "nothing to do is not a failure";
     EXPECT_EQ(entry_select_default(nullptr, "some_entry", 0, at + 1, 0), -1) << "no entry there";
     driver_.entry_action = nullptr;
 }
 
 TEST_F(Binding, CancelTakesBackSearchTermsOneByOneBeforeLeaving)
 {
-    ASSERT_TRUE(menu_entries_append(stack(), nullptr, "load_recent", MSG_ID_KEY_LOAD_RECENT, 0, 0, 0));
+    ASSERT_TRUE(
+        menu_entries_append(stack(), nullptr, "load_recent", MSG_ID_KEY_LOAD_RECENT, 0, 0, 0));
     ASSERT_TRUE(menu_list_supports_search("load_recent", 0));
     ASSERT_TRUE(menu_search_terms_push("one"));
     ASSERT_TRUE(menu_search_terms_push("two"));
@@ -338,18 +352,21 @@ TEST_F(Binding, PushActionsOpenTheirLevelWithItsPathAndType)
         unsigned want_type;
     } rows[] = {
         {38, nullptr, "goto_explore", 0, 0, "deferred_explore_list", "goto_explore", 0},
-        {4, nullptr, nullptr, 0, 3, "deferred_dropdown_box_list_video_shader_parameter", nullptr, 189},
+        {4, nullptr, nullptr, 0, 3, "deferred_dropdown_box_list_video_shader_parameter", nullptr,
+         189},
         {3, nullptr, nullptr, 0, 0, "deferred_dropdown_box_list_resolution", nullptr, 0},
         {121, "m", "mixer", 1406, 0, "deferred_mixer_stream_settings_list", "m", 1427},
         {95, "/p/list.vpl", "x", 38, 0, "deferred_playlist_list", "/p/list.vpl", 38},
-        {51, "p", "input_remapping_port_2", 10404, 0, "deferred_remappings_port_list", "input_remapping_port_2", 0},
+        {51, "p", "input_remapping_port_2", 10404, 0, "deferred_remappings_port_list",
+         "input_remapping_port_2", 0},
         {87, "p", "3_input_binds_list", 0, 0, "deferred_user_binds_list", "3_input_binds_list", 0},
         {54, "p", "video_settings", 0, 0, "deferred_video_settings_list", "p", 0},
     };
     for (const row &r : rows)
     {
         size_t depth = stack()->size;
-        ASSERT_EQ(entry_ok_push_list(r.path, nullptr, r.label, r.type, r.idx, 0, r.action), 0) << r.action;
+        ASSERT_EQ(entry_ok_push_list(r.path, nullptr, r.label, r.type, r.idx, 0, r.action), 0)
+            << r.action;
         ASSERT_EQ(stack()->size, depth + 1) << r.action;
         const file_list_item &top = stack()->list[depth];
         EXPECT_STREQ(top.label, r.want_label) << r.action;
@@ -357,7 +374,8 @@ TEST_F(Binding, PushActionsOpenTheirLevelWithItsPathAndType)
         EXPECT_EQ(top.type, r.want_type) << r.action;
         const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)top.actiondata;
         ASSERT_NE(cbs, nullptr);
-        EXPECT_STREQ(msg_text_en(cbs->label_msg_id), r.want_label) << "the level carries its label's id";
+        EXPECT_STREQ(msg_text_en(cbs->label_msg_id), r.want_label)
+            << "the level carries its label's id";
         size_t selection = 0;
         menu_entries_pop_stack(&selection, false);
     }
