@@ -1,6 +1,6 @@
-// Loading content through the menu, in this process on the test core: Load Content, the start
-// directory, the file, OK; with two cores claiming the extension the core list comes first; and a
-// member of a zip archive.
+// The menu's callbacks in this process on the test core: loading content through Load Content, the
+// start directory and the file (with one core, with two cores claiming the extension, from a zip
+// member), and a crawl that opens every list reachable by OK and reads all of it.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/menu_state.h"
@@ -39,7 +43,8 @@ menu_driver_t recording_driver()
 {
     menu_driver_t d{};
     d.init = rec_init;
-    d.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a) { return menu_entry_action(e, i, a); };
+    d.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a)
+    { return menu_entry_action(e, i, a); };
     d.ident = "recorder";
     return d;
 }
@@ -50,7 +55,9 @@ std::vector<std::string> labels()
     std::vector<std::string> out;
     file_list *l = menu_entries_get_selection_buf_ptr();
     for (size_t i = 0; l && i < l->size; i++)
-        out.push_back(l->list[i].label && *l->list[i].label ? l->list[i].label : (l->list[i].path ? l->list[i].path : ""));
+        out.push_back(l->list[i].label && *l->list[i].label
+                          ? l->list[i].label
+                          : (l->list[i].path ? l->list[i].path : ""));
     return out;
 }
 
@@ -80,7 +87,8 @@ int ok_on(const std::string &text)
             all += " [" + x + "]";
         file_list *s = menu_entries_get_menu_stack_ptr();
         ADD_FAILURE() << text << " is not in the list of " << menu_entries_get_label() << " at "
-                      << (s->list[s->size - 1].path ? s->list[s->size - 1].path : "(none)") << ":" << all;
+                      << (s->list[s->size - 1].path ? s->list[s->size - 1].path : "(none)") << ":"
+                      << all;
         return -2;
     }
     menu_state_get_ptr()->selection_ptr = i;
@@ -89,12 +97,13 @@ int ok_on(const std::string &text)
 
 class MenuLoad : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         const char *h = std::getenv("QV_TEST_HOME");
         dir_ = fs::path(h ? h : "/tmp") /
-               ("menu_cbs_load_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("menu_cbs_load_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "cores");
         fs::create_directories(dir_ / "games");
@@ -112,13 +121,15 @@ class MenuLoad : public ::testing::Test
     void info(const std::string &id, const std::string &name)
     {
         std::ofstream(dir_ / "cores" / (id + ".info"))
-            << "display_name = \"" << name << "\"\nsupported_extensions = \"tst\"\ncorename = \"" << name << "\"\n";
+            << "display_name = \"" << name << "\"\nsupported_extensions = \"tst\"\ncorename = \""
+            << name << "\"\n";
     }
     // Starts the frontend without content and puts the menu on a recording driver.
     void start()
     {
         fs::path cfg = dir_ / "test.cfg";
-        std::ofstream(cfg) << "config_save_on_exit = \"false\"\naudio_enable = \"false\"\nvideo_driver = \"null\"\n"
+        std::ofstream(cfg) << "config_save_on_exit = \"false\"\naudio_enable = "
+                              "\"false\"\nvideo_driver = \"null\"\n"
                            << "vantric_directory = \"" << (dir_ / "cores").string() << "\"\n"
                            << "vantric_info_path = \"" << (dir_ / "cores").string() << "\"\n"
                            << "bitgui_browser_directory = \"" << (dir_ / "games").string() << "\"\n"
@@ -168,7 +179,8 @@ TEST_F(MenuLoad, AFileInTheStartDirectoryLoadsWithTheOnlyCoreForIt)
     EXPECT_EQ(ok_on("game.tst"), 0);
     EXPECT_EQ(loaded_path(), game);
     EXPECT_FALSE(frontend_state_get_ptr()->menu_alive) << "the menu closes on a started game";
-    EXPECT_NE(read_file(dir_ / "content_history.vpl").find("\"path\": \"" + game + "\""), std::string::npos);
+    EXPECT_NE(read_file(dir_ / "content_history.vpl").find("\"path\": \"" + game + "\""),
+              std::string::npos);
 }
 
 TEST_F(MenuLoad, TwoCoresForTheExtensionOpenTheCoreListFirst)
@@ -193,11 +205,13 @@ TEST_F(MenuLoad, TwoCoresForTheExtensionOpenTheCoreListFirst)
 TEST_F(MenuLoad, AnArchiveMemberLoadsAsArchiveHashMember)
 {
     fs::remove(dir_ / "games" / "game.tst");
-    ASSERT_EQ(std::system(("cd '" + (dir_ / "games").string() + "' && printf 'xxxxxxxx' > game.tst && " +
-                           "python3 -c \"import zipfile;z=zipfile.ZipFile('a.zip','w');z.write('game.tst');z.close()\"" +
-                           " && rm game.tst")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("cd '" + (dir_ / "games").string() + "' && printf 'xxxxxxxx' > game.tst && " +
+                     "python3 -c \"import "
+                     "zipfile;z=zipfile.ZipFile('a.zip','w');z.write('game.tst');z.close()\"" +
+                     " && rm game.tst")
+                        .c_str()),
+        0);
     start();
     open_start_directory();
     // The archive offers its actions; opening it lists its members.
@@ -207,5 +221,136 @@ TEST_F(MenuLoad, AnArchiveMemberLoadsAsArchiveHashMember)
     ASSERT_STREQ(menu_entries_get_label(), "deferred_archive_open_detect_core");
     EXPECT_EQ(ok_on("game.tst"), 0);
     EXPECT_EQ(loaded_path(), (dir_ / "games" / "a.zip").string() + "#game.tst");
+}
+// Entries the crawl does not open: they leave the menu, change the installation, start downloads
+// or wait for the user outside the menu.
+bool denied(const std::string &label, unsigned type, uint32_t id)
+{
+    static const std::set<std::string> k_deny = {"quit_quorvane",
+                                                 "close_content",
+                                                 "unload_core",
+                                                 "restart_content",
+                                                 "resume_content",
+                                                 "save_new_config",
+                                                 "take_screenshot",
+                                                 "core_updater_list",
+                                                 "update_installed_cores",
+                                                 "thumbnails_updater_list",
+                                                 "pl_thumbnails_updater_list",
+                                                 "download_core_content",
+                                                 "download_core_content_dirs",
+                                                 "update_assets",
+                                                 "update_core_info_files",
+                                                 "update_autoconfig_profiles",
+                                                 "update_cheats",
+                                                 "update_databases",
+                                                 "update_overlays",
+                                                 "update_cg_shaders",
+                                                 "update_glsl_shaders",
+                                                 "update_slang_shaders",
+                                                 "core_delete",
+                                                 "delete_playlist",
+                                                 "delete_entry",
+                                                 "core_create_backup",
+                                                 "menu_disable_kiosk_mode",
+                                                 "start_core",
+                                                 "help_send_debug_info",
+                                                 "refresh_rooms",
+                                                 "connect_room",
+                                                 "menu_netplay_enable_host",
+                                                 "menu_netplay_enable_client",
+                                                 "load_disc",
+                                                 "dump_disc",
+                                                 "scan_directory",
+                                                 "scan_file",
+                                                 "manual_content_scan_start"};
+    if (k_deny.count(label) || id == 1325 || id == 1322)
+        return true;
+    // Files, folders and cores would leave the menu's own lists for the disk or a game.
+    return type == ENTRY_TYPE_PLAIN || type == ENTRY_TYPE_DIRECTORY ||
+           type == ENTRY_TYPE_PARENT_DIRECTORY || type == ENTRY_TYPE_CORE ||
+           type == ENTRY_TYPE_ARCHIVE || type == ENTRY_TYPE_IN_ARCHIVE;
+}
+
+struct crawl
+{
+    std::set<std::string> seen;
+    size_t lists = 0;
+
+    // Reads everything a driver would show of the current list.
+    void read_list()
+    {
+        char title[512] = "";
+        menu_entries_get_title(title, sizeof(title));
+        const menu_entry_callbacks_t *top =
+            (const menu_entry_callbacks_t *)menu_entries_get_menu_stack_ptr()
+                ->list[menu_entries_get_menu_stack_ptr()->size - 1]
+                .actiondata;
+        if (top && top->cb_title)
+            EXPECT_TRUE(*title && std::strcmp(title, "null") != 0) << menu_entries_get_label();
+        EXPECT_STRNE(title, "null") << menu_entries_get_label();
+        file_list *l = menu_entries_get_selection_buf_ptr();
+        for (size_t i = 0; i < l->size; i++)
+        {
+            menu_entry_t e;
+            std::memset(&e, 0, sizeof(e));
+            e.path_enabled = e.label_enabled = e.rich_label_enabled = e.value_enabled =
+                e.sublabel_enabled = true;
+            menu_entry_get(&e, 0, i, nullptr, true);
+            EXPECT_TRUE(std::memchr(e.sublabel, 0, sizeof(e.sublabel)) &&
+                        std::memchr(e.value, 0, sizeof(e.value)));
+        }
+    }
+
+    void visit(unsigned depth)
+    {
+        lists++;
+        read_list();
+        if (depth >= 4 || lists > 600)
+            return;
+        file_list *stack = menu_entries_get_menu_stack_ptr();
+        size_t level = stack->size;
+        for (size_t i = 0; i < menu_entries_get_selection_buf_ptr()->size; i++)
+        {
+            file_list *l = menu_entries_get_selection_buf_ptr();
+            const file_list_item &item = l->list[i];
+            const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)item.actiondata;
+            std::string label = item.label ? item.label : "";
+            if (!cbs || cbs->cb_ok == entry_ok_default ||
+                denied(label, item.type, cbs->label_msg_id))
+                continue;
+            std::string key = std::string(menu_entries_get_label()) + "/" + label + "/" +
+                              std::to_string(item.type);
+            if (!seen.insert(key).second)
+                continue;
+            if (ok_at(i) != 0 || !frontend_state_get_ptr()->menu_alive)
+            {
+                menu_state_enter();
+                continue;
+            }
+            if (stack->size > level)
+            {
+                visit(depth + 1);
+                while (stack->size > level)
+                {
+                    menu_entry_t e;
+                    std::memset(&e, 0, sizeof(e));
+                    menu_entry_action(&e, menu_state_get_ptr()->selection_ptr, MENU_ACTION_CANCEL);
+                }
+                // The list below is rebuilt when it is shown again.
+                menu_list_refresh_current();
+            }
+        }
+    }
+};
+
+TEST_F(MenuLoad, EveryListReachableByOkOpensAndReads)
+{
+    start();
+    crawl c;
+    c.visit(0);
+    EXPECT_GT(c.lists, 20u);
+    EXPECT_EQ(menu_entries_get_menu_stack_ptr()->size, 1u);
+    EXPECT_STREQ(menu_entries_get_label(), "main_menu");
 }
 } // namespace
