@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // True when the search was queued.
-bool task_push_netplay_crc_scan(uint32_t crc, const char *name, const char *hostname, const char *core_name,
-                                const char *subsystem);
+bool task_push_netplay_crc_scan(uint32_t crc, const char *name, const char *hostname,
+                                const char *core_name, const char *subsystem);
 
 #endif

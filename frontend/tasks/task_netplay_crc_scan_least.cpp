@@ -4,9 +4,10 @@
 
 #include "tasks/task_netplay_crc_scan.h"
 
-bool task_push_netplay_crc_scan(uint32_t, const char *name, const char *hostname, const char *, const char *)
+bool task_push_netplay_crc_scan(uint32_t, const char *name, const char *hostname, const char *,
+                                const char *)
 {
-    log_warn("[netplay] Content search for '%s' at %s is not available in this build.\n", name ? name : "",
-             hostname ? hostname : "");
+    log_warn("[netplay] Content search for '%s' at %s is not available in this build.\n",
+             name ? name : "", hostname ? hostname : "");
     return false;
 }

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             !std::memchr(rooms[i].address, 0, sizeof(rooms[i].address)) ||
             !std::memchr(rooms[i].mitm_address, 0, sizeof(rooms[i].mitm_address)))
             __builtin_trap();
-    if (n && entry_ok_netplay_connect_room("", "connect_room", 0x80000u + (unsigned)(n - 1), 0, 0) != 0)
+    if (n &&
+        entry_ok_netplay_connect_room("", "connect_room", 0x80000u + (unsigned)(n - 1), 0, 0) != 0)
         __builtin_trap();
     if (entry_ok_netplay_connect_room("", "connect_room", 0x80000u + (unsigned)n, 0, 0) != -1)
         __builtin_trap();

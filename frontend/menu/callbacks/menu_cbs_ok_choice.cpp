@@ -13,27 +13,27 @@
 
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
+#include "content/playlist.h"
 #include "core_info/core_info.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
+#include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "messages/messages.h"
-#include "menu/callbacks/menu_cbs.h"
+#include "menu/menu_input.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 #include "netplay/netplay.h"
-#include <winrt/storage/vfs_uwp.h>
 #include "quorvane/command.h"
 #include "quorvane/core_option_manager.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/menu_state.h"
-#include "menu/menu_input.h"
-#include "tasks/task_content.h"
-#include "content/playlist.h"
 #include "tasks/manual_content_scan.h"
+#include "tasks/task_content.h"
 #include "tasks/task_core_backup.h"
+#include <winrt/storage/vfs_uwp.h>
 
 namespace
 {
@@ -75,8 +75,8 @@ bool file_exists(const char *path)
     return (vfs_uwp_stat(path, nullptr) & 1) != 0;
 }
 
-int set_shader_parameter(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx,
-                         unsigned first)
+int set_shader_parameter(const char *path, const char *label, unsigned type, size_t idx,
+                         size_t entry_idx, unsigned first)
 {
     video_shader_t *menu_shader = menu_shader_get();
     video_shader_t *current = nullptr;
@@ -94,8 +94,8 @@ int set_shader_parameter(const char *path, const char *label, unsigned type, siz
     return close_dropdown(path, label, type, idx);
 }
 
-int set_input_description(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx,
-                          unsigned first, bool keyboard)
+int set_input_description(const char *path, const char *label, unsigned type, size_t idx,
+                          size_t entry_idx, unsigned first, bool keyboard)
 {
     settings_t *s = host_settings();
     unsigned t = all_digits(label) ? (unsigned)parse_unsigned(label) : 0;
@@ -109,12 +109,14 @@ int set_input_description(const char *path, const char *label, unsigned type, si
     if (keyboard)
         s->uints.input_keymapper_ids[user][button] = (int32_t)entry_idx;
     else
-        s->uints.input_remap_ids[user][button] = entry_idx == 1024 ? CONFIG_REMAP_NONE : (uint32_t)entry_idx;
+        s->uints.input_remap_ids[user][button] =
+            entry_idx == 1024 ? CONFIG_REMAP_NONE : (uint32_t)entry_idx;
     return close_dropdown(path, label, type, idx);
 }
 } // namespace
 
-int entry_ok_dropdown_core_option(const char *path, const char *label, unsigned type, size_t idx, size_t)
+int entry_ok_dropdown_core_option(const char *path, const char *label, unsigned type, size_t idx,
+                                  size_t)
 {
     core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
     if (!opts)
@@ -134,52 +136,56 @@ int entry_ok_dropdown_core_option(const char *path, const char *label, unsigned 
     return close_dropdown(path, label, type, idx);
 }
 
-int entry_ok_dropdown_setting(const char *path, const char *label, unsigned type, size_t idx, size_t)
+int entry_ok_dropdown_setting(const char *path, const char *label, unsigned type, size_t idx,
+                              size_t)
 {
     setting_entry_t *setting = setting_find_by_msg_id((uint32_t)parse_unsigned(label));
     if (!setting)
         return -1;
     switch (setting->type)
     {
-    case SETTING_TYPE_INT:
-        *setting->value.integer = setting->offset_by + (int32_t)idx;
-        break;
-    case SETTING_TYPE_UINT:
-        *setting->value.unsigned_integer = (uint32_t)(setting->offset_by + (int32_t)idx);
-        break;
-    case SETTING_TYPE_FLOAT:
-        *setting->value.fraction = path ? std::strtof(path, nullptr) : 0.0f;
-        break;
-    case SETTING_TYPE_STRING_OPTIONS:
-        if (setting->get_string_representation && setting->values)
-        {
-            string_list *pieces = string_split(setting->values, "|");
-            if (pieces && idx < pieces->size && setting->size)
-                std::snprintf(setting->value.string, setting->size, "%s", pieces->elems[idx].data);
-            string_list_free(pieces);
+        case SETTING_TYPE_INT:
+            *setting->value.integer = setting->offset_by + (int32_t)idx;
             break;
-        }
-        [[fallthrough]];
-    case SETTING_TYPE_PATH:
-    case SETTING_TYPE_DIR:
-    case SETTING_TYPE_STRING:
-        if (setting->size)
-            std::snprintf(setting->value.string, setting->size, "%s", path ? path : "");
-        break;
-    default:
-        break;
+        case SETTING_TYPE_UINT:
+            *setting->value.unsigned_integer = (uint32_t)(setting->offset_by + (int32_t)idx);
+            break;
+        case SETTING_TYPE_FLOAT:
+            *setting->value.fraction = path ? std::strtof(path, nullptr) : 0.0f;
+            break;
+        case SETTING_TYPE_STRING_OPTIONS:
+            if (setting->get_string_representation && setting->values)
+            {
+                string_list *pieces = string_split(setting->values, "|");
+                if (pieces && idx < pieces->size && setting->size)
+                    std::snprintf(setting->value.string, setting->size, "%s",
+                                  pieces->elems[idx].data);
+                string_list_free(pieces);
+                break;
+            }
+            [[fallthrough]];
+        case SETTING_TYPE_PATH:
+        case SETTING_TYPE_DIR:
+        case SETTING_TYPE_STRING:
+            if (setting->size)
+                std::snprintf(setting->value.string, setting->size, "%s", path ? path : "");
+            break;
+        default:
+            break;
     }
     if (setting->change_handler)
         setting->change_handler(setting);
     return close_dropdown(path, label, type, idx);
 }
 
-int entry_ok_dropdown_setting_special(const char *path, const char *label, unsigned type, size_t idx, size_t)
+int entry_ok_dropdown_setting_special(const char *path, const char *label, unsigned type,
+                                      size_t idx, size_t)
 {
     setting_entry_t *setting = setting_find_by_msg_id((uint32_t)parse_unsigned(label));
     if (!setting)
         return -1;
-    int32_t value = path && *path ? (int32_t)std::strtol(path, nullptr, 10) : setting->offset_by + (int32_t)idx;
+    int32_t value =
+        path && *path ? (int32_t)std::strtol(path, nullptr, 10) : setting->offset_by + (int32_t)idx;
     if (setting->type == SETTING_TYPE_INT)
         *setting->value.integer = value;
     else if (setting->type == SETTING_TYPE_UINT)
@@ -189,26 +195,26 @@ int entry_ok_dropdown_setting_special(const char *path, const char *label, unsig
     return close_dropdown(path, label, type, idx);
 }
 
-int entry_ok_dropdown_shader_parameter(const char *path, const char *label, unsigned type, size_t idx,
-                                       size_t entry_idx)
+int entry_ok_dropdown_shader_parameter(const char *path, const char *label, unsigned type,
+                                       size_t idx, size_t entry_idx)
 {
     return set_shader_parameter(path, label, type, idx, entry_idx, 186);
 }
 
-int entry_ok_dropdown_shader_preset_parameter(const char *path, const char *label, unsigned type, size_t idx,
-                                              size_t entry_idx)
+int entry_ok_dropdown_shader_preset_parameter(const char *path, const char *label, unsigned type,
+                                              size_t idx, size_t entry_idx)
 {
     return set_shader_parameter(path, label, type, idx, entry_idx, 698);
 }
 
-int entry_ok_dropdown_input_description(const char *path, const char *label, unsigned type, size_t idx,
-                                        size_t entry_idx)
+int entry_ok_dropdown_input_description(const char *path, const char *label, unsigned type,
+                                        size_t idx, size_t entry_idx)
 {
     return set_input_description(path, label, type, idx, entry_idx, 7825, false);
 }
 
-int entry_ok_dropdown_input_description_kbd(const char *path, const char *label, unsigned type, size_t idx,
-                                            size_t entry_idx)
+int entry_ok_dropdown_input_description_kbd(const char *path, const char *label, unsigned type,
+                                            size_t idx, size_t entry_idx)
 {
     return set_input_description(path, label, type, idx, entry_idx, 8210, true);
 }
@@ -259,7 +265,9 @@ int entry_ok_core_lock(const char *path, const char *, unsigned, size_t, size_t)
     bool failed = !core_info_set_core_lock(path, !locked);
     if (failed)
     {
-        std::string msg = std::string(locked ? "Failed to unlock core: " : "Failed to lock core: ") + core_name_for(path);
+        std::string msg =
+            std::string(locked ? "Failed to unlock core: " : "Failed to lock core: ") +
+            core_name_for(path);
         log_error("%s\n", msg.c_str());
         menu_cbs_osd(msg.c_str(), 100);
     }
@@ -278,7 +286,8 @@ int entry_ok_core_delete(const char *path, const char *label, unsigned type, siz
         return 0;
     }
     const char *loaded = frontend_state_get_ptr()->path_core;
-    if (loaded && *loaded && std::strcmp(path_basename_noarchive(path), path_basename_noarchive(loaded)) == 0)
+    if (loaded && *loaded &&
+        std::strcmp(path_basename_noarchive(path), path_basename_noarchive(loaded)) == 0)
     {
         menu_cbs_ok_sound();
         command_dispatch(COMMAND_CLOSE_CONTENT, nullptr);
@@ -394,34 +403,34 @@ menu_ok_fn menu_ok_choice_by_type(unsigned type)
 {
     switch (type)
     {
-    case 121:
-        return entry_ok_dropdown_shader_parameter;
-    case 122:
-        return entry_ok_dropdown_shader_preset_parameter;
-    case 134:
-        return entry_ok_dropdown_input_description;
-    case 135:
-        return entry_ok_dropdown_input_description_kbd;
-    case 136:
-    case 141:
-        return entry_ok_dropdown_core_option;
-    case 137:
-    case 138:
-    case 139:
-    case 140:
-    case 142:
-    case 143:
-    case 144:
-        return entry_ok_dropdown_setting;
-    case 145:
-        return entry_ok_dropdown_setting_special;
-    case 164:
-        return entry_ok_core_lock;
-    case 10451:
-        return entry_ok_core_restore_backup;
-    case 10453:
-        return entry_ok_core_delete_backup;
-    default:
-        return nullptr;
+        case 121:
+            return entry_ok_dropdown_shader_parameter;
+        case 122:
+            return entry_ok_dropdown_shader_preset_parameter;
+        case 134:
+            return entry_ok_dropdown_input_description;
+        case 135:
+            return entry_ok_dropdown_input_description_kbd;
+        case 136:
+        case 141:
+            return entry_ok_dropdown_core_option;
+        case 137:
+        case 138:
+        case 139:
+        case 140:
+        case 142:
+        case 143:
+        case 144:
+            return entry_ok_dropdown_setting;
+        case 145:
+            return entry_ok_dropdown_setting_special;
+        case 164:
+            return entry_ok_core_lock;
+        case 10451:
+            return entry_ok_core_restore_backup;
+        case 10453:
+            return entry_ok_core_delete_backup;
+        default:
+            return nullptr;
     }
 }

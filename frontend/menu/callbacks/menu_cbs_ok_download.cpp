@@ -108,8 +108,8 @@ void report_failure(const char *name, const char *why)
 
 const char *pack_archive(int type)
 {
-    static const char *const names[] = {"assets.zip",   "autoconfig.zip",   "cheats.zip",
-                                        "info.zip",     "database-vdb.zip", "overlays.zip",
+    static const char *const names[] = {"assets.zip",     "autoconfig.zip",   "cheats.zip",
+                                        "info.zip",       "database-vdb.zip", "overlays.zip",
                                         "shaders_cg.zip", "shaders_glsl.zip", "shaders_slang.zip"};
     if (type < XFER_PACK_FIRST || type > XFER_PACK_LAST)
         return nullptr;
@@ -127,7 +127,8 @@ struct extract_request
     int type;
 };
 
-void entry_ok_download_extract_done(queued_task *task, void *task_data, void *user_data, const char *error)
+void entry_ok_download_extract_done(queued_task *task, void *task_data, void *user_data,
+                                    const char *error)
 {
     decompress_task_data *dec = (decompress_task_data *)task_data;
     extract_request *req = (extract_request *)user_data;
@@ -175,49 +176,50 @@ void entry_ok_download_done(queued_task *task, void *task_data, void *user_data,
 
     switch (record->type)
     {
-    case XFER_CONTENT_FILE:
-        target = s->paths.core_assets_directory;
-        extract = s->bools.core_updater_auto_extract_archive;
-        break;
-    case XFER_THUMBNAIL_PACK:
-        target = s->paths.thumbnails_directory;
-        break;
-    case 4456:
-        target = s->paths.assets_directory;
-        break;
-    case 4457:
-        target = s->paths.joypad_autoconfig_dir;
-        break;
-    case 4458:
-        target = s->paths.cheat_database_path;
-        break;
-    case 4459:
-        target = s->paths.vantric_info_path;
-        break;
-    case 4460:
-        target = s->paths.content_database_path;
-        break;
-    case 4461:
-        target = s->paths.overlay_directory;
-        break;
-    case 4462:
-    case 4463:
-    case 4464:
-    {
-        static const char *const sub[] = {"shaders_cg", "shaders_glsl", "shaders_slang"};
-        char dir[4096];
-        fill_pathname_join(dir, s->paths.video_shader_dir, sub[record->type - 4462], sizeof(dir));
-        if (!path_is_directory(dir) && !path_mkdir(dir))
+        case XFER_CONTENT_FILE:
+            target = s->paths.core_assets_directory;
+            extract = s->bools.core_updater_auto_extract_archive;
+            break;
+        case XFER_THUMBNAIL_PACK:
+            target = s->paths.thumbnails_directory;
+            break;
+        case 4456:
+            target = s->paths.assets_directory;
+            break;
+        case 4457:
+            target = s->paths.joypad_autoconfig_dir;
+            break;
+        case 4458:
+            target = s->paths.cheat_database_path;
+            break;
+        case 4459:
+            target = s->paths.vantric_info_path;
+            break;
+        case 4460:
+            target = s->paths.content_database_path;
+            break;
+        case 4461:
+            target = s->paths.overlay_directory;
+            break;
+        case 4462:
+        case 4463:
+        case 4464:
         {
-            err = msg_text_get(MSG_ID_FAILED_TO_CREATE_THE_DIRECTORY);
-            goto finish;
+            static const char *const sub[] = {"shaders_cg", "shaders_glsl", "shaders_slang"};
+            char dir[4096];
+            fill_pathname_join(dir, s->paths.video_shader_dir, sub[record->type - 4462],
+                               sizeof(dir));
+            if (!path_is_directory(dir) && !path_mkdir(dir))
+            {
+                err = msg_text_get(MSG_ID_FAILED_TO_CREATE_THE_DIRECTORY);
+                goto finish;
+            }
+            target = dir;
+            break;
         }
-        target = dir;
-        break;
-    }
-    default:
-        log_warn("Unknown transfer type '%s' bailing out.\n", type_text(record->type));
-        break;
+        default:
+            log_warn("Unknown transfer type '%s' bailing out.\n", type_text(record->type));
+            break;
     }
 
     if (target.empty())
@@ -262,8 +264,8 @@ void entry_ok_download_done(queued_task *task, void *task_data, void *user_data,
             extract_request *req = (extract_request *)std::calloc(1, sizeof(*req));
             if (req)
                 req->type = record->type;
-            if (!req || !task_push_decompress(out.c_str(), target.c_str(), nullptr, nullptr, nullptr,
-                                              entry_ok_download_extract_done, req,
+            if (!req || !task_push_decompress(out.c_str(), target.c_str(), nullptr, nullptr,
+                                              nullptr, entry_ok_download_extract_done, req,
                                               task ? task->frontend_data : nullptr, false))
             {
                 std::free(req);
@@ -345,8 +347,8 @@ bool menu_download_name_is_confined(const char *name)
     return true;
 }
 
-int entry_ok_fetch_index(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx,
-                         int transfer_type)
+int entry_ok_fetch_index(const char *path, const char *label, unsigned type, size_t idx,
+                         size_t entry_idx, int transfer_type)
 {
     settings_t *s = host_settings();
     std::string url;
@@ -354,25 +356,25 @@ int entry_ok_fetch_index(const char *path, const char *label, unsigned type, siz
     bool mute;
     switch (transfer_type)
     {
-    case XFER_CONTENT_DIRS:
-        if (!s || !*s->paths.core_updater_buildbot_assets_url)
+        case XFER_CONTENT_DIRS:
+            if (!s || !*s->paths.core_updater_buildbot_assets_url)
+                return -1;
+            url = join_url(s->paths.core_updater_buildbot_assets_url, "cores/.index-dirs");
+            action = PUSH_CORE_CONTENT_DIRS;
+            mute = true;
+            break;
+        case XFER_CONTENT_LIST:
+            url = join_url(path ? path : "", ".index");
+            action = PUSH_CORE_CONTENT;
+            mute = true;
+            break;
+        case XFER_THUMBNAILS_LIST:
+            url = g_thumbnail_server + "/.index";
+            action = PUSH_THUMBNAILS_UPDATER;
+            mute = false;
+            break;
+        default:
             return -1;
-        url = join_url(s->paths.core_updater_buildbot_assets_url, "cores/.index-dirs");
-        action = PUSH_CORE_CONTENT_DIRS;
-        mute = true;
-        break;
-    case XFER_CONTENT_LIST:
-        url = join_url(path ? path : "", ".index");
-        action = PUSH_CORE_CONTENT;
-        mute = true;
-        break;
-    case XFER_THUMBNAILS_LIST:
-        url = g_thumbnail_server + "/.index";
-        action = PUSH_THUMBNAILS_UPDATER;
-        mute = false;
-        break;
-    default:
-        return -1;
     }
     set_refresh_hold(true);
     menu_cbs_ok_sound();
@@ -397,28 +399,28 @@ int entry_ok_download(const char *name, const char *label, const char *list_path
 
     switch (transfer_type)
     {
-    case XFER_CONTENT_FILE:
-        if (list_path && *list_path)
-        {
-            std::string lp = list_path;
-            size_t start = lp.find_first_not_of(';');
-            if (start != std::string::npos)
-                base = lp.substr(start, lp.find(';', start) - start);
-        }
-        break;
-    case XFER_THUMBNAIL_PACK:
-        base = g_thumbnail_server;
-        break;
-    case XFER_DOWNLOAD_URL:
-        url = join_url(label ? label : "", file.c_str());
-        file = url;
-        mute = true;
-        cb = entry_ok_download_url_done;
-        break;
-    default:
-        if (pack_archive(transfer_type))
-            file = pack_archive(transfer_type);
-        break;
+        case XFER_CONTENT_FILE:
+            if (list_path && *list_path)
+            {
+                std::string lp = list_path;
+                size_t start = lp.find_first_not_of(';');
+                if (start != std::string::npos)
+                    base = lp.substr(start, lp.find(';', start) - start);
+            }
+            break;
+        case XFER_THUMBNAIL_PACK:
+            base = g_thumbnail_server;
+            break;
+        case XFER_DOWNLOAD_URL:
+            url = join_url(label ? label : "", file.c_str());
+            file = url;
+            mute = true;
+            cb = entry_ok_download_url_done;
+            break;
+        default:
+            if (pack_archive(transfer_type))
+                file = pack_archive(transfer_type);
+            break;
     }
     if (transfer_type != XFER_DOWNLOAD_URL)
     {
@@ -436,7 +438,8 @@ int entry_ok_download(const char *name, const char *label, const char *list_path
     return 0;
 }
 
-int entry_ok_core_updater_list(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+int entry_ok_core_updater_list(const char *path, const char *label, unsigned type, size_t idx,
+                               size_t entry_idx)
 {
     if (!g_core_updater_list)
     {
@@ -457,9 +460,10 @@ int entry_ok_core_updater_entry(const char *path, const char *, unsigned, size_t
     settings_t *s = host_settings();
     if (!g_core_updater_list || !s)
         return -1;
-    task_push_core_updater_download(g_core_updater_list, path, 0, false, s->bools.core_updater_auto_backup,
-                                    s->uints.core_updater_auto_backup_history_size, s->paths.vantric_directory,
-                                    s->paths.core_assets_directory);
+    task_push_core_updater_download(g_core_updater_list, path, 0, false,
+                                    s->bools.core_updater_auto_backup,
+                                    s->uints.core_updater_auto_backup_history_size,
+                                    s->paths.vantric_directory, s->paths.core_assets_directory);
     return 0;
 }
 
@@ -470,7 +474,8 @@ int entry_ok_update_installed_cores(const char *, const char *, unsigned, size_t
         return -1;
     menu_cbs_ok_sound();
     command_dispatch(COMMAND_NETWORK_INIT, nullptr);
-    task_push_update_installed_cores(s->bools.core_updater_auto_backup, s->uints.core_updater_auto_backup_history_size,
+    task_push_update_installed_cores(s->bools.core_updater_auto_backup,
+                                     s->uints.core_updater_auto_backup_history_size,
                                      s->paths.vantric_directory, s->paths.core_assets_directory);
     return 0;
 }
@@ -481,8 +486,8 @@ int entry_ok_download_core_content(const char *path, const char *label, unsigned
     return entry_ok_fetch_index(path, label, type, idx, entry_idx, XFER_CONTENT_LIST);
 }
 
-int entry_ok_download_core_content_dirs(const char *path, const char *label, unsigned type, size_t idx,
-                                        size_t entry_idx)
+int entry_ok_download_core_content_dirs(const char *path, const char *label, unsigned type,
+                                        size_t idx, size_t entry_idx)
 {
     return entry_ok_fetch_index(path, label, type, idx, entry_idx, XFER_CONTENT_DIRS);
 }
@@ -514,9 +519,11 @@ int entry_ok_update_pack(const char *path, const char *label, unsigned, size_t, 
     {
         const char *key;
         int type;
-    } packs[] = {{"update_assets", 4456},      {"update_autoconfig_profiles", 4457}, {"update_cheats", 4458},
-                 {"update_core_info_files", 4459}, {"update_databases", 4460},   {"update_overlays", 4461},
-                 {"update_cg_shaders", 4462},  {"update_glsl_shaders", 4463},      {"update_slang_shaders", 4464}};
+    } packs[] = {{"update_assets", 4456},       {"update_autoconfig_profiles", 4457},
+                 {"update_cheats", 4458},       {"update_core_info_files", 4459},
+                 {"update_databases", 4460},    {"update_overlays", 4461},
+                 {"update_cg_shaders", 4462},   {"update_glsl_shaders", 4463},
+                 {"update_slang_shaders", 4464}};
     for (const auto &p : packs)
         if (label && std::strcmp(label, p.key) == 0)
             return entry_ok_download(path, label, nullptr, p.type);

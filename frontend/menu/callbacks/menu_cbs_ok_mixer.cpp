@@ -6,23 +6,23 @@
 
 #include "audio/audio_mixer.h"
 #include "configuration/configuration.h"
-#include "content_aids/cheat_manager.h"
-#include "menu/callbacks/menu_cbs_ok_internal.h"
-#include "menu/callbacks/menu_cbs_ok_more.h"
-#include "messages/messages.h"
-#include "menu/menu_input.h"
-#include "menu/menu_shader.h"
-#include "quorvane/command.h"
 #include "content/content_playlists.h"
 #include "content/playlist.h"
+#include "content_aids/cheat_manager.h"
 #include "gfx/video_driver.h"
 #include "menu/callbacks/menu_cbs.h"
+#include "menu/callbacks/menu_cbs_ok_internal.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
+#include "menu/menu_input.h"
 #include "menu/menu_lists.h"
+#include "menu/menu_shader.h"
+#include "messages/messages.h"
+#include "quorvane/command.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/host_config.h"
 #include "tasks/task_image.h"
 #include <file/file_path.h>
 #include <streams/file_stream.h>
-#include "quorvane/core_impl.h"
-#include "quorvane/host_config.h"
 
 namespace
 {
@@ -70,8 +70,8 @@ int clear_path_setting(char *value, command_id cmd)
 const char k_kiosk[] = "kiosk_mode_password";
 const char k_settings_tab[] = "content_show_settings_password";
 
-int open_dialog(const char *prompt, const char *setting_label, unsigned type, size_t idx, menu_input_done_t cb,
-                bool masked)
+int open_dialog(const char *prompt, const char *setting_label, unsigned type, size_t idx,
+                menu_input_done_t cb, bool masked)
 {
     menu_input_ctx_line_t line{};
     line.label = prompt;
@@ -102,24 +102,25 @@ int shader_preset_scope(auto_preset_op_t op, unsigned scope)
     core_system_t *sys = core_system_get();
     if (!s || scope > AUTO_PRESET_GAME)
         return 0;
-    bool ok = menu_shader_auto_preset_operate(sys ? &sys->info : nullptr, s, op, menu_shader_get(),
-                                              s->paths.video_shader_dir, s->paths.bitgui_config_directory,
-                                              (auto_preset_scope_t)scope, true);
+    bool ok = menu_shader_auto_preset_operate(
+        sys ? &sys->info : nullptr, s, op, menu_shader_get(), s->paths.video_shader_dir,
+        s->paths.bitgui_config_directory, (auto_preset_scope_t)scope, true);
     if (op == AUTO_PRESET_OP_SAVE)
         menu_cbs_osd(ok ? "Shader preset saved successfully." : "Error saving shader preset.", 100);
     else
     {
-        menu_cbs_osd(ok ? "Shader preset removed successfully." : "Error removing shader preset.", 100);
+        menu_cbs_osd(ok ? "Shader preset removed successfully." : "Error removing shader preset.",
+                     100);
         if (ok)
             menu_cbs_refresh_prevent_populate();
     }
     return 0;
 }
 
-#define PRESET_FN(name, op, scope)                                                                                    \
-    int name(const char *, const char *, unsigned, size_t, size_t)                                                     \
-    {                                                                                                                  \
-        return shader_preset_scope(op, scope);                                                                         \
+#define PRESET_FN(name, op, scope)                                                                 \
+    int name(const char *, const char *, unsigned, size_t, size_t)                                 \
+    {                                                                                              \
+        return shader_preset_scope(op, scope);                                                     \
     }
 PRESET_FN(ok_preset_save_global, AUTO_PRESET_OP_SAVE, AUTO_PRESET_GLOBAL)
 PRESET_FN(ok_preset_save_core, AUTO_PRESET_OP_SAVE, AUTO_PRESET_CORE)
@@ -166,7 +167,8 @@ int ok_add_to_mixer_and_collection_and_play(const char *, const char *, unsigned
 }
 
 // The wallpaper setting opens its browser in the image mode.
-int ok_wallpaper_setting(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+int ok_wallpaper_setting(const char *path, const char *label, unsigned type, size_t idx,
+                         size_t entry_idx)
 {
     file_browser_mode_set(7);
     return entry_ok_default(path, label, type, idx, entry_idx);
@@ -199,7 +201,8 @@ int ok_wallpaper_image(const char *path, const char *, unsigned, size_t, size_t)
     menu_state_t *ms = menu_state_get_ptr();
     menu_handle_t *menu = menu_handle_get();
     if (ms->menu_list)
-        menu_list_flush_stack(menu->driver_ctx, menu->userdata, ms, ms->menu_list, "deferred_menu_settings_list", 0);
+        menu_list_flush_stack(menu->driver_ctx, menu->userdata, ms, ms->menu_list,
+                              "deferred_menu_settings_list", 0);
     return 0;
 }
 
@@ -220,7 +223,8 @@ void menu_cbs_password_done(void *, const char *text)
     // The typed text is compared only; it is neither kept nor written to the log.
     if (text && *text && s && which)
     {
-        const char *stored = kiosk ? s->paths.kiosk_mode_password : s->paths.content_show_settings_password;
+        const char *stored =
+            kiosk ? s->paths.kiosk_mode_password : s->paths.content_show_settings_password;
         if (std::strcmp(text, stored ? stored : "") == 0)
         {
             if (kiosk)
@@ -238,12 +242,14 @@ void menu_cbs_password_done(void *, const char *text)
 
 int entry_ok_mixer_stream_play(const char *, const char *, unsigned type, size_t, size_t)
 {
-    return mixer_play(type, MIXER_PLAY_FIRST, AUDIO_STREAM_STATE_PLAYING, audio_mixer_on_stop_remove);
+    return mixer_play(type, MIXER_PLAY_FIRST, AUDIO_STREAM_STATE_PLAYING,
+                      audio_mixer_on_stop_remove);
 }
 
 int entry_ok_mixer_stream_play_looped(const char *, const char *, unsigned type, size_t, size_t)
 {
-    return mixer_play(type, MIXER_PLAY_LOOPED_FIRST, AUDIO_STREAM_STATE_PLAYING_LOOPED, audio_mixer_on_stop_remove);
+    return mixer_play(type, MIXER_PLAY_LOOPED_FIRST, AUDIO_STREAM_STATE_PLAYING_LOOPED,
+                      audio_mixer_on_stop_remove);
 }
 
 int entry_ok_mixer_stream_play_sequential(const char *, const char *, unsigned type, size_t, size_t)
@@ -300,19 +306,25 @@ int entry_ok_kiosk_password(const char *, const char *, unsigned type, size_t, s
     return open_dialog("Enter Password", k_kiosk, type, entry_idx, menu_cbs_password_done, true);
 }
 
-int entry_ok_settings_tab_password(const char *, const char *, unsigned type, size_t, size_t entry_idx)
+int entry_ok_settings_tab_password(const char *, const char *, unsigned type, size_t,
+                                   size_t entry_idx)
 {
-    return open_dialog("Enter Password", k_settings_tab, type, entry_idx, menu_cbs_password_done, true);
+    return open_dialog("Enter Password", k_settings_tab, type, entry_idx, menu_cbs_password_done,
+                       true);
 }
 
-int entry_ok_shader_preset_save_as(const char *, const char *label, unsigned type, size_t, size_t entry_idx)
+int entry_ok_shader_preset_save_as(const char *, const char *label, unsigned type, size_t,
+                                   size_t entry_idx)
 {
-    return open_dialog("Input Preset Filename", label, type, entry_idx, shader_preset_save_as_done, false);
+    return open_dialog("Input Preset Filename", label, type, entry_idx, shader_preset_save_as_done,
+                       false);
 }
 
-int entry_ok_cheat_file_save_as(const char *, const char *label, unsigned type, size_t, size_t entry_idx)
+int entry_ok_cheat_file_save_as(const char *, const char *label, unsigned type, size_t,
+                                size_t entry_idx)
 {
-    return open_dialog("Input Cheat Filename", label, type, entry_idx, cheat_file_save_as_done, false);
+    return open_dialog("Input Cheat Filename", label, type, entry_idx, cheat_file_save_as_done,
+                       false);
 }
 
 menu_ok_fn menu_ok_mixer_by_label(uint32_t id)
@@ -326,7 +338,8 @@ menu_ok_fn menu_ok_mixer_by_label(uint32_t id)
                 {MSG_ID_KEY_VIDEO_SHADER_PRESET_SAVE_AS, entry_ok_shader_preset_save_as},
                 {MSG_ID_KEY_CHEAT_FILE_SAVE_AS, entry_ok_cheat_file_save_as},
                 {MSG_ID_KEY_AUDIO_ADD_TO_MIXER_AND_COLLECTION, ok_add_to_mixer_and_collection},
-                {MSG_ID_KEY_AUDIO_ADD_TO_MIXER_AND_COLLECTION_AND_PLAY, ok_add_to_mixer_and_collection_and_play},
+                {MSG_ID_KEY_AUDIO_ADD_TO_MIXER_AND_COLLECTION_AND_PLAY,
+                 ok_add_to_mixer_and_collection_and_play},
                 {MSG_ID_KEY_MENU_WALLPAPER, ok_wallpaper_setting},
                 {MSG_ID_KEY_VIDEO_SHADER_PRESET_SAVE_GLOBAL, ok_preset_save_global},
                 {MSG_ID_KEY_VIDEO_SHADER_PRESET_SAVE_CORE, ok_preset_save_core},
@@ -350,7 +363,8 @@ menu_ok_fn menu_ok_mixer_by_type(unsigned type)
         return entry_ok_mixer_stream_play;
     if (type >= MIXER_PLAY_LOOPED_FIRST && type < MIXER_PLAY_LOOPED_FIRST + MIXER_USER_SLOTS)
         return entry_ok_mixer_stream_play_looped;
-    if (type >= MIXER_PLAY_SEQUENTIAL_FIRST && type < MIXER_PLAY_SEQUENTIAL_FIRST + MIXER_USER_SLOTS)
+    if (type >= MIXER_PLAY_SEQUENTIAL_FIRST &&
+        type < MIXER_PLAY_SEQUENTIAL_FIRST + MIXER_USER_SLOTS)
         return entry_ok_mixer_stream_play_sequential;
     if (type >= MIXER_REMOVE_FIRST && type < MIXER_REMOVE_FIRST + MIXER_USER_SLOTS)
         return entry_ok_mixer_stream_remove;

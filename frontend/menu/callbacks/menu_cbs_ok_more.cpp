@@ -44,9 +44,9 @@ const struct
 };
 
 // Entries appended by label text that reach these actions: matched by their label keys.
-const uint32_t k_by_text[] = {MSG_ID_KEY_CHEAT_APPLY_CHANGES, MSG_ID_KEY_CHEAT_FILE_SAVE_AS,
-                              MSG_ID_KEY_REMAP_FILE_SAVE_CORE, MSG_ID_KEY_REMAP_FILE_SAVE_CONTENT_DIR,
-                              MSG_ID_KEY_REMAP_FILE_SAVE_GAME};
+const uint32_t k_by_text[] = {
+    MSG_ID_KEY_CHEAT_APPLY_CHANGES, MSG_ID_KEY_CHEAT_FILE_SAVE_AS, MSG_ID_KEY_REMAP_FILE_SAVE_CORE,
+    MSG_ID_KEY_REMAP_FILE_SAVE_CONTENT_DIR, MSG_ID_KEY_REMAP_FILE_SAVE_GAME};
 
 menu_ok_fn by_label(uint32_t id)
 {
@@ -66,24 +66,24 @@ menu_ok_fn by_type(unsigned type)
 {
     switch (type)
     {
-    case 24:
-        return entry_ok_core_updater_entry;
-    case 25:
-        return entry_ok_download_url;
-    case 26:
-        return entry_ok_core_content_download;
-    case 28:
-        return entry_ok_thumbnail_pack_download;
-    case 104:
-        return entry_ok_sideload_core;
-    case 178:
-        return entry_ok_bluetooth_device;
-    case 179:
-        return entry_ok_wifi_network;
-    case 184:
-        return entry_ok_netplay_lan_host;
-    default:
-        break;
+        case 24:
+            return entry_ok_core_updater_entry;
+        case 25:
+            return entry_ok_download_url;
+        case 26:
+            return entry_ok_core_content_download;
+        case 28:
+            return entry_ok_thumbnail_pack_download;
+        case 104:
+            return entry_ok_sideload_core;
+        case 178:
+            return entry_ok_bluetooth_device;
+        case 179:
+            return entry_ok_wifi_network;
+        case 184:
+            return entry_ok_netplay_lan_host;
+        default:
+            break;
     }
     if (menu_ok_fn fn = menu_ok_mixer_by_type(type))
         return fn;
@@ -95,7 +95,8 @@ menu_ok_fn by_type(unsigned type)
 }
 } // namespace
 
-menu_ok_fn menu_ok_more_lookup(uint32_t label_id, const char *label, const char *menu_label, unsigned type)
+menu_ok_fn menu_ok_more_lookup(uint32_t label_id, const char *label, const char *menu_label,
+                               unsigned type)
 {
     // Files picked in the disk-append browser (a scan's file choice comes first).
     if (type == 1 && !label_id && menu_label && std::strcmp(menu_label, "disk_image_append") == 0 &&
@@ -115,7 +116,8 @@ menu_ok_fn menu_ok_more_lookup(uint32_t label_id, const char *label, const char 
     return by_type(type);
 }
 
-int menu_entry_bind_ok_more(menu_entry_callbacks_t *cbs, const char *label, const char *menu_label, unsigned type)
+int menu_entry_bind_ok_more(menu_entry_callbacks_t *cbs, const char *label, const char *menu_label,
+                            unsigned type)
 {
     if (!cbs)
         return -1;

@@ -146,7 +146,8 @@ void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data
     netplay_rooms_parse(grown);
     std::vector<netplay_room> rooms;
     // A reply that is not valid JSON lists no room at all, not the ones read before the fault.
-    for (netplay_room *r = netplay_rooms_parse_failed() ? nullptr : netplay_room_get_list(); r; r = r->next)
+    for (netplay_room *r = netplay_rooms_parse_failed() ? nullptr : netplay_room_get_list(); r;
+         r = r->next)
     {
         rooms.push_back(*r);
         rooms.back().next = nullptr;
@@ -199,7 +200,8 @@ int entry_ok_netplay_connect_room(const char *, const char *, unsigned type, siz
     else
         std::snprintf(address, sizeof(address), "%s|%d", room.address, room.port);
     g_last_join = address;
-    task_push_netplay_crc_scan(room.game_crc, room.game_name, address, room.core_name, room.subsystem_name);
+    task_push_netplay_crc_scan(room.game_crc, room.game_name, address, room.core_name,
+                               room.subsystem_name);
     return 0;
 }
 
@@ -209,7 +211,8 @@ int entry_ok_netplay_lan_host(const char *, const char *, unsigned, size_t, size
     if (!hosts || entry_idx >= hosts->size)
         return -1;
     char address[4115];
-    std::snprintf(address, sizeof(address), "%s|%u", hosts->hosts[entry_idx].address, hosts->hosts[entry_idx].port);
+    std::snprintf(address, sizeof(address), "%s|%u", hosts->hosts[entry_idx].address,
+                  hosts->hosts[entry_idx].port);
     prepare_client();
     g_last_join = address;
     if (!command_dispatch(COMMAND_NETPLAY_INIT_DIRECT, address))

@@ -17,13 +17,13 @@
 #include "gfx/video_display_server.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
+#include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "messages/messages.h"
-#include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_input.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
@@ -50,7 +50,8 @@ void fill_playlist_config(playlist_config_t *config, const settings_t *s)
     config->fuzzy_archive_match = s->bools.playlist_fuzzy_archive_match;
 }
 
-int set_mode(size_t idx, bool always_mark, int (*get)(const playlist_t *), void (*set)(playlist_t *, int))
+int set_mode(size_t idx, bool always_mark, int (*get)(const playlist_t *),
+             void (*set)(playlist_t *, int))
 {
     playlist_t *pl = menu_playlist_get_cached();
     if (!pl)
@@ -86,7 +87,8 @@ bool tray_open()
     return disk_control_get_eject_state(disk_control_get());
 }
 
-#define OK_FN(name) int name(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+#define OK_FN(name)                                                                                \
+    int name(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
 
 OK_FN(ok_dropdown_resolution)
 {
@@ -295,7 +297,8 @@ OK_FN(ok_disk_image_append)
     command_dispatch(COMMAND_DISK_APPEND_IMAGE, (void *)image.c_str());
     menu_state_t *ms = menu_state_get_ptr();
     if (ms->menu_list)
-        menu_list_flush_stack(menu->driver_ctx, menu->userdata, ms, ms->menu_list, "core_disk_options", 0);
+        menu_list_flush_stack(menu->driver_ctx, menu->userdata, ms, ms->menu_list,
+                              "core_disk_options", 0);
     if (tray_open())
         menu_selection_set(0);
     else if (s && s->bools.menu_insert_disk_resume)
@@ -326,7 +329,8 @@ OK_FN(ok_pl_thumbnails_updater_entry)
         return -1;
     playlist_config_t config;
     fill_playlist_config(&config, s);
-    fill_pathname_join(config.path, s->paths.playlist_directory, label ? label : "", sizeof(config.path));
+    fill_pathname_join(config.path, s->paths.playlist_directory, label ? label : "",
+                       sizeof(config.path));
     task_push_pl_thumbnail_download(path, &config, s->paths.thumbnails_directory);
     return 0;
 }
@@ -441,40 +445,41 @@ menu_ok_fn menu_ok_playlist_by_type(unsigned type)
 {
     switch (type)
     {
-    case 101:
-        return ok_pl_thumbnails_updater_entry;
-    case 120:
-        return ok_dropdown_resolution;
-    case 123:
-        return ok_dropdown_num_passes;
-    case 124:
-        return ok_dropdown_default_core;
-    case 125:
-        return ok_dropdown_label_display_mode;
-    case 126:
-        return ok_dropdown_right_thumbnail_mode;
-    case 127:
-        return ok_dropdown_left_thumbnail_mode;
-    case 128:
-        return ok_dropdown_sort_mode;
-    case 129:
-        return ok_dropdown_scan_system_name;
-    case 130:
-        return ok_dropdown_scan_core_name;
-    case 131:
-        return ok_dropdown_disk_index;
-    case 132:
-        return ok_dropdown_device_type;
-    case 133:
-        return ok_dropdown_device_index;
-    case 1404:
-        return ok_disk_cycle_tray;
-    default:
-        return nullptr;
+        case 101:
+            return ok_pl_thumbnails_updater_entry;
+        case 120:
+            return ok_dropdown_resolution;
+        case 123:
+            return ok_dropdown_num_passes;
+        case 124:
+            return ok_dropdown_default_core;
+        case 125:
+            return ok_dropdown_label_display_mode;
+        case 126:
+            return ok_dropdown_right_thumbnail_mode;
+        case 127:
+            return ok_dropdown_left_thumbnail_mode;
+        case 128:
+            return ok_dropdown_sort_mode;
+        case 129:
+            return ok_dropdown_scan_system_name;
+        case 130:
+            return ok_dropdown_scan_core_name;
+        case 131:
+            return ok_dropdown_disk_index;
+        case 132:
+            return ok_dropdown_device_type;
+        case 133:
+            return ok_dropdown_device_index;
+        case 1404:
+            return ok_disk_cycle_tray;
+        default:
+            return nullptr;
     }
 }
 
-int entry_ok_disk_image_append(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+int entry_ok_disk_image_append(const char *path, const char *label, unsigned type, size_t idx,
+                               size_t entry_idx)
 {
     return ok_disk_image_append(path, label, type, idx, entry_idx);
 }

@@ -14,9 +14,9 @@
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
+#include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/callbacks/menu_cbs.h"
 #include "messages/messages.h"
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
@@ -82,8 +82,8 @@ unsigned menu_remap_apply_devices(const config_file_t *conf)
         unsigned device = (unsigned)value;
         if (value < 0 || !device_announced(u, device))
         {
-            log_warn("[Remap]: Port %u: device %d is not one the core offers; kept %u.\n", u + 1, value,
-                     s->uints.input_vantric_device[u]);
+            log_warn("[Remap]: Port %u: device %d is not one the core offers; kept %u.\n", u + 1,
+                     value, s->uints.input_vantric_device[u]);
             continue;
         }
         s->uints.input_vantric_device[u] = device;
@@ -139,7 +139,8 @@ int menu_cbs_remap_file(unsigned op)
     std::string name = path_join(core, leaf);
     if (!path_is_directory(dir.c_str()))
         path_mkdir(dir.c_str());
-    bool *flags[3] = {&st->remaps_core_active, &st->remaps_content_dir_active, &st->remaps_game_active};
+    bool *flags[3] = {&st->remaps_core_active, &st->remaps_content_dir_active,
+                      &st->remaps_game_active};
     if (save)
     {
         if (input_remapping_save_file(name.c_str()))
@@ -175,7 +176,8 @@ int entry_ok_core_option(const char *, const char *, unsigned type, size_t idx, 
     {
         core_option_t *o = &opts->options[type - 0x10000u];
         const char *on = msg_text_get(MSG_ID_TEXT_ON), *off = msg_text_get(MSG_ID_TEXT_OFF);
-        if (o->values && o->value_labels && o->values->size == 2 && o->value_labels->size == 2 && o->index < 2)
+        if (o->values && o->value_labels && o->values->size == 2 && o->value_labels->size == 2 &&
+            o->index < 2)
         {
             const char *a = o->value_labels->elems[0].data, *b = o->value_labels->elems[1].data;
             if (a && b && *a && *b &&
@@ -201,25 +203,26 @@ int ok_core_options_file(unsigned type)
 {
     switch (type)
     {
-    case 10456:
-    case 10458:
-        core_options_create_override_file(type == 10456);
-        break;
-    case 10457:
-    case 10459:
-        core_options_remove_override_file(type == 10457);
-        break;
-    case 10460:
-        core_options_reset_to_defaults();
-        return 0;
-    default:
-        return 0;
+        case 10456:
+        case 10458:
+            core_options_create_override_file(type == 10456);
+            break;
+        case 10457:
+        case 10459:
+            core_options_remove_override_file(type == 10457);
+            break;
+        case 10460:
+            core_options_reset_to_defaults();
+            return 0;
+        default:
+            return 0;
     }
     menu_cbs_refresh_prevent_populate();
     return 0;
 }
 
-#define OK_FN(name) int name(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+#define OK_FN(name)                                                                                \
+    int name(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
 #define OK_UNUSED (void)path, (void)label, (void)type, (void)idx, (void)entry_idx
 
 OK_FN(ok_core_options_file_cb)
@@ -228,12 +231,36 @@ OK_FN(ok_core_options_file_cb)
     return ok_core_options_file(type);
 }
 
-OK_FN(ok_remap_save_core) { OK_UNUSED; return menu_cbs_remap_file(0); }
-OK_FN(ok_remap_save_dir) { OK_UNUSED; return menu_cbs_remap_file(1); }
-OK_FN(ok_remap_save_game) { OK_UNUSED; return menu_cbs_remap_file(2); }
-OK_FN(ok_remap_remove_core) { OK_UNUSED; return menu_cbs_remap_file(3); }
-OK_FN(ok_remap_remove_dir) { OK_UNUSED; return menu_cbs_remap_file(4); }
-OK_FN(ok_remap_remove_game) { OK_UNUSED; return menu_cbs_remap_file(5); }
+OK_FN(ok_remap_save_core)
+{
+    OK_UNUSED;
+    return menu_cbs_remap_file(0);
+}
+OK_FN(ok_remap_save_dir)
+{
+    OK_UNUSED;
+    return menu_cbs_remap_file(1);
+}
+OK_FN(ok_remap_save_game)
+{
+    OK_UNUSED;
+    return menu_cbs_remap_file(2);
+}
+OK_FN(ok_remap_remove_core)
+{
+    OK_UNUSED;
+    return menu_cbs_remap_file(3);
+}
+OK_FN(ok_remap_remove_dir)
+{
+    OK_UNUSED;
+    return menu_cbs_remap_file(4);
+}
+OK_FN(ok_remap_remove_game)
+{
+    OK_UNUSED;
+    return menu_cbs_remap_file(5);
+}
 
 int run_state_command(command_id cmd, bool resume)
 {
@@ -258,8 +285,16 @@ OK_FN(ok_save_state)
     settings_t *s = host_settings();
     return run_state_command(COMMAND_SAVE_STATE, s && s->bools.menu_savestate_resume);
 }
-OK_FN(ok_undo_load_state) { OK_UNUSED; return run_state_command(COMMAND_UNDO_LOAD_STATE, true); }
-OK_FN(ok_undo_save_state) { OK_UNUSED; return run_state_command(COMMAND_UNDO_SAVE_STATE, true); }
+OK_FN(ok_undo_load_state)
+{
+    OK_UNUSED;
+    return run_state_command(COMMAND_UNDO_LOAD_STATE, true);
+}
+OK_FN(ok_undo_save_state)
+{
+    OK_UNUSED;
+    return run_state_command(COMMAND_UNDO_SAVE_STATE, true);
+}
 
 int record(bool streaming, bool start)
 {
@@ -273,9 +308,21 @@ int record(bool streaming, bool start)
     menu_cbs_ok_sound();
     return resume_result();
 }
-OK_FN(ok_record_start) { OK_UNUSED; return record(false, true); }
-OK_FN(ok_stream_start) { OK_UNUSED; return record(true, true); }
-OK_FN(ok_record_stop) { OK_UNUSED; return record(false, false); }
+OK_FN(ok_record_start)
+{
+    OK_UNUSED;
+    return record(false, true);
+}
+OK_FN(ok_stream_start)
+{
+    OK_UNUSED;
+    return record(true, true);
+}
+OK_FN(ok_record_stop)
+{
+    OK_UNUSED;
+    return record(false, false);
+}
 
 OK_FN(ok_hardcore_toggle)
 {
@@ -303,7 +350,8 @@ OK_FN(ok_close_content)
         menu_state_t *ms = menu_state_get_ptr();
         menu_handle_t *menu = menu_handle_get();
         if (menu && ms->menu_list)
-            menu_list_flush_stack(menu->driver_ctx, menu->userdata, ms, ms->menu_list, "main_menu", 0);
+            menu_list_flush_stack(menu->driver_ctx, menu->userdata, ms, ms->menu_list, "main_menu",
+                                  0);
         menu_driver_request(MENU_REQ_UNSET_PREVENT_POPULATE, nullptr);
     }
     return ok ? 0 : -1;
@@ -314,14 +362,46 @@ int plain(command_id cmd)
     menu_cbs_ok_sound();
     return command_ok(cmd) ? 0 : -1;
 }
-OK_FN(ok_cheat_apply) { OK_UNUSED; return plain(COMMAND_CHEATS_APPLY); }
-OK_FN(ok_quit) { OK_UNUSED; return plain(COMMAND_QUIT); }
-OK_FN(ok_save_new_config) { OK_UNUSED; return plain(COMMAND_SAVE_NEW_CONFIG); }
-OK_FN(ok_resume) { OK_UNUSED; return plain(COMMAND_RESUME); }
-OK_FN(ok_restart) { OK_UNUSED; return plain(COMMAND_RESET); }
-OK_FN(ok_screenshot) { OK_UNUSED; return plain(COMMAND_TAKE_SCREENSHOT); }
-OK_FN(ok_shader_apply) { OK_UNUSED; return plain(COMMAND_SHADERS_APPLY); }
-OK_FN(ok_desktop_menu) { OK_UNUSED; return plain(COMMAND_UI_COMPANION_TOGGLE); }
+OK_FN(ok_cheat_apply)
+{
+    OK_UNUSED;
+    return plain(COMMAND_CHEATS_APPLY);
+}
+OK_FN(ok_quit)
+{
+    OK_UNUSED;
+    return plain(COMMAND_QUIT);
+}
+OK_FN(ok_save_new_config)
+{
+    OK_UNUSED;
+    return plain(COMMAND_SAVE_NEW_CONFIG);
+}
+OK_FN(ok_resume)
+{
+    OK_UNUSED;
+    return plain(COMMAND_RESUME);
+}
+OK_FN(ok_restart)
+{
+    OK_UNUSED;
+    return plain(COMMAND_RESET);
+}
+OK_FN(ok_screenshot)
+{
+    OK_UNUSED;
+    return plain(COMMAND_TAKE_SCREENSHOT);
+}
+OK_FN(ok_shader_apply)
+{
+    OK_UNUSED;
+    return plain(COMMAND_SHADERS_APPLY);
+}
+OK_FN(ok_desktop_menu)
+{
+    OK_UNUSED;
+    return plain(COMMAND_UI_COMPANION_TOGGLE);
+}
 
 OK_FN(ok_cheat_reload)
 {
@@ -366,70 +446,75 @@ enum cheat_edit
 
 int cheat_edit_run(cheat_edit edit)
 {
-    static const char *const done[] = {"New cheat added to top of list.", "New cheat added to bottom of list.",
-                                       "New cheat added after this one.",  "New cheat added before this one.",
-                                       "Cheat copied after this one.",     "Cheat copied before this one.",
-                                       "Cheat deleted.",                   "All cheats deleted."};
+    static const char *const done[] = {"New cheat added to top of list.",
+                                       "New cheat added to bottom of list.",
+                                       "New cheat added after this one.",
+                                       "New cheat added before this one.",
+                                       "Cheat copied after this one.",
+                                       "Cheat copied before this one.",
+                                       "Cheat deleted.",
+                                       "All cheats deleted."};
     cheat_manager_t *m = cheat_manager_get();
     unsigned n = cheat_manager_get_size();
     unsigned w = m ? m->working_cheat.idx : 0;
-    bool needs_source = edit == CHEAT_ADD_AFTER || edit == CHEAT_ADD_BEFORE || edit == CHEAT_COPY_AFTER ||
-                        edit == CHEAT_COPY_BEFORE || edit == CHEAT_DELETE;
+    bool needs_source = edit == CHEAT_ADD_AFTER || edit == CHEAT_ADD_BEFORE ||
+                        edit == CHEAT_COPY_AFTER || edit == CHEAT_COPY_BEFORE ||
+                        edit == CHEAT_DELETE;
     // The working copy names a cheat of the list; a stale one edits nothing.
     if (!m || (needs_source && w >= n))
         return 0;
     switch (edit)
     {
-    case CHEAT_DELETE_ALL:
-        m->ptr = 0;
-        cheat_manager_realloc(0, 0);
-        break;
-    case CHEAT_ADD_TOP:
-    case CHEAT_ADD_BOTTOM:
-    case CHEAT_ADD_AFTER:
-    case CHEAT_ADD_BEFORE:
-        if (!cheat_manager_realloc(n + 1, 0))
-            return 0;
-        if (edit == CHEAT_ADD_TOP)
-            cheat_move_last_to(m, 0);
-        else if (edit == CHEAT_ADD_AFTER)
-            cheat_move_last_to(m, w + 1);
-        else if (edit == CHEAT_ADD_BEFORE)
+        case CHEAT_DELETE_ALL:
+            m->ptr = 0;
+            cheat_manager_realloc(0, 0);
+            break;
+        case CHEAT_ADD_TOP:
+        case CHEAT_ADD_BOTTOM:
+        case CHEAT_ADD_AFTER:
+        case CHEAT_ADD_BEFORE:
+            if (!cheat_manager_realloc(n + 1, 0))
+                return 0;
+            if (edit == CHEAT_ADD_TOP)
+                cheat_move_last_to(m, 0);
+            else if (edit == CHEAT_ADD_AFTER)
+                cheat_move_last_to(m, w + 1);
+            else if (edit == CHEAT_ADD_BEFORE)
+            {
+                cheat_move_last_to(m, w);
+                cheat_manager_copy_to_working(w);
+            }
+            break;
+        case CHEAT_COPY_AFTER:
+        case CHEAT_COPY_BEFORE:
         {
-            cheat_move_last_to(m, w);
-            cheat_manager_copy_to_working(w);
+            if (!cheat_manager_realloc(n + 1, 1))
+                return 0;
+            cheat_t *fresh = &m->cheats[n];
+            std::free(fresh->desc);
+            std::free(fresh->code);
+            *fresh = m->cheats[w];
+            fresh->desc = dup_text(m->cheats[w].desc);
+            fresh->code = dup_text(m->cheats[w].code);
+            cheat_move_last_to(m, edit == CHEAT_COPY_AFTER ? w + 1 : w);
+            if (edit == CHEAT_COPY_BEFORE)
+                cheat_manager_copy_to_working(w);
+            break;
         }
-        break;
-    case CHEAT_COPY_AFTER:
-    case CHEAT_COPY_BEFORE:
-    {
-        if (!cheat_manager_realloc(n + 1, 1))
-            return 0;
-        cheat_t *fresh = &m->cheats[n];
-        std::free(fresh->desc);
-        std::free(fresh->code);
-        *fresh = m->cheats[w];
-        fresh->desc = dup_text(m->cheats[w].desc);
-        fresh->code = dup_text(m->cheats[w].code);
-        cheat_move_last_to(m, edit == CHEAT_COPY_AFTER ? w + 1 : w);
-        if (edit == CHEAT_COPY_BEFORE)
-            cheat_manager_copy_to_working(w);
-        break;
-    }
-    case CHEAT_DELETE:
-        if (n > 1)
-        {
-            std::free(m->cheats[w].desc);
-            std::free(m->cheats[w].code);
-            std::memmove(&m->cheats[w], &m->cheats[w + 1], (n - 1 - w) * sizeof(cheat_t));
-            for (unsigned i = w; i < n - 1; i++)
-                m->cheats[i].idx = i;
-            // The last slot now repeats the one before it: its texts are not its own.
-            m->cheats[n - 1].desc = nullptr;
-            m->cheats[n - 1].code = nullptr;
-        }
-        cheat_manager_realloc(n - 1, 1);
-        break;
+        case CHEAT_DELETE:
+            if (n > 1)
+            {
+                std::free(m->cheats[w].desc);
+                std::free(m->cheats[w].code);
+                std::memmove(&m->cheats[w], &m->cheats[w + 1], (n - 1 - w) * sizeof(cheat_t));
+                for (unsigned i = w; i < n - 1; i++)
+                    m->cheats[i].idx = i;
+                // The last slot now repeats the one before it: its texts are not its own.
+                m->cheats[n - 1].desc = nullptr;
+                m->cheats[n - 1].code = nullptr;
+            }
+            cheat_manager_realloc(n - 1, 1);
+            break;
     }
     char msg[256];
     std::snprintf(msg, sizeof(msg), "%s", done[edit]);
@@ -451,15 +536,52 @@ int cheat_edit_run(cheat_edit edit)
     return 0;
 }
 
-OK_FN(ok_cheat_add_top) { OK_UNUSED; return cheat_edit_run(CHEAT_ADD_TOP); }
-OK_FN(ok_cheat_add_bottom) { OK_UNUSED; return cheat_edit_run(CHEAT_ADD_BOTTOM); }
-OK_FN(ok_cheat_add_after) { OK_UNUSED; return cheat_edit_run(CHEAT_ADD_AFTER); }
-OK_FN(ok_cheat_add_before) { OK_UNUSED; return cheat_edit_run(CHEAT_ADD_BEFORE); }
-OK_FN(ok_cheat_copy_after) { OK_UNUSED; return cheat_edit_run(CHEAT_COPY_AFTER); }
-OK_FN(ok_cheat_copy_before) { OK_UNUSED; return cheat_edit_run(CHEAT_COPY_BEFORE); }
-OK_FN(ok_cheat_delete) { OK_UNUSED; return cheat_edit_run(CHEAT_DELETE); }
-OK_FN(ok_cheat_delete_all) { OK_UNUSED; return cheat_edit_run(CHEAT_DELETE_ALL); }
-OK_FN(ok_cheat_add_matches) { OK_UNUSED; cheat_manager_add_matches(); return 0; }
+OK_FN(ok_cheat_add_top)
+{
+    OK_UNUSED;
+    return cheat_edit_run(CHEAT_ADD_TOP);
+}
+OK_FN(ok_cheat_add_bottom)
+{
+    OK_UNUSED;
+    return cheat_edit_run(CHEAT_ADD_BOTTOM);
+}
+OK_FN(ok_cheat_add_after)
+{
+    OK_UNUSED;
+    return cheat_edit_run(CHEAT_ADD_AFTER);
+}
+OK_FN(ok_cheat_add_before)
+{
+    OK_UNUSED;
+    return cheat_edit_run(CHEAT_ADD_BEFORE);
+}
+OK_FN(ok_cheat_copy_after)
+{
+    OK_UNUSED;
+    return cheat_edit_run(CHEAT_COPY_AFTER);
+}
+OK_FN(ok_cheat_copy_before)
+{
+    OK_UNUSED;
+    return cheat_edit_run(CHEAT_COPY_BEFORE);
+}
+OK_FN(ok_cheat_delete)
+{
+    OK_UNUSED;
+    return cheat_edit_run(CHEAT_DELETE);
+}
+OK_FN(ok_cheat_delete_all)
+{
+    OK_UNUSED;
+    return cheat_edit_run(CHEAT_DELETE_ALL);
+}
+OK_FN(ok_cheat_add_matches)
+{
+    OK_UNUSED;
+    cheat_manager_add_matches();
+    return 0;
+}
 } // namespace
 
 // The quick-menu actions by label key.
@@ -510,16 +632,16 @@ menu_ok_fn menu_ok_remap_by_label(uint32_t id)
     // Entries whose label id has no key of its own.
     switch (id)
     {
-    case 3491:
-        return ok_desktop_menu;
-    case 3585:
-    case 3588:
-        return ok_hardcore_toggle;
-    case 3579:
-    case 3582:
-        return ok_hardcore_cancel;
-    default:
-        return nullptr;
+        case 3491:
+            return ok_desktop_menu;
+        case 3585:
+        case 3588:
+            return ok_hardcore_toggle;
+        case 3579:
+        case 3582:
+            return ok_hardcore_cancel;
+        default:
+            return nullptr;
     }
 }
 

@@ -35,9 +35,7 @@ inline void keep_log(const char *text)
 {
     log_seen().push_back(text ? text : "");
 }
-inline void no_task_msg(queued_task *, const char *, unsigned, unsigned, bool)
-{
-}
+inline void no_task_msg(queued_task *, const char *, unsigned, unsigned, bool) {}
 
 struct deadline
 {
@@ -50,7 +48,7 @@ inline bool before_deadline(void *data)
 
 class OkTest : public lists_test::ListTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         ListTest::SetUp();

@@ -23,7 +23,7 @@ namespace
 {
 class Downloads : public ok_test::OkTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         OkTest::SetUp();
@@ -38,11 +38,13 @@ class Downloads : public ok_test::OkTest
     }
     void serve()
     {
-        server = std::make_unique<loopback_http::Server>(www.string(), (dir_ / "server.log").string());
+        server =
+            std::make_unique<loopback_http::Server>(www.string(), (dir_ / "server.log").string());
         ASSERT_TRUE(server->started());
         settings_t *s = host_settings();
-        std::snprintf(s->paths.core_updater_buildbot_assets_url, sizeof(s->paths.core_updater_buildbot_assets_url),
-                      "%s", server->url().c_str());
+        std::snprintf(s->paths.core_updater_buildbot_assets_url,
+                      sizeof(s->paths.core_updater_buildbot_assets_url), "%s",
+                      server->url().c_str());
     }
     std::string content_url() const
     {
@@ -56,8 +58,8 @@ class Downloads : public ok_test::OkTest
     void zip(const fs::path &out, const std::string &member, const std::string &text)
     {
         std::string script = "import zipfile\nwith zipfile.ZipFile('" + out.string() +
-                             "', 'w', zipfile.ZIP_DEFLATED) as z:\n    z.writestr('" + member + "', '" + text +
-                             "')\n";
+                             "', 'w', zipfile.ZIP_DEFLATED) as z:\n    z.writestr('" + member +
+                             "', '" + text + "')\n";
         write_file((dir_ / "zip.py").string(), script);
         ASSERT_EQ(std::system(("python3 '" + (dir_ / "zip.py").string() + "'").c_str()), 0);
     }
@@ -111,9 +113,10 @@ TEST_F(Downloads, ARemoteFolderOpensItsListingWhateverItsOwnReply)
     EXPECT_EQ(entry_ok_download_url("sub", content_url().c_str(), 25, 0, 0), 0);
     ASSERT_TRUE(run());
     std::string log = read_file((dir_ / "server.log").string());
-    for (const char *request : {"GET /content/nothing_here HTTP", "GET /content/nothing_here/.index HTTP",
-                                "GET /content/sub HTTP", "GET /content/sub/.index HTTP",
-                                "GET /content/sub/.index-dirs HTTP"})
+    for (const char *request :
+         {"GET /content/nothing_here HTTP", "GET /content/nothing_here/.index HTTP",
+          "GET /content/sub HTTP", "GET /content/sub/.index HTTP",
+          "GET /content/sub/.index-dirs HTTP"})
         EXPECT_NE(log.find(request), std::string::npos) << request << "\n" << log;
 }
 
@@ -124,12 +127,14 @@ TEST_F(Downloads, FilesLandBelowTheTargetWithTheirSubFolders)
     serve();
     fetch("sub/dir/file.bin");
     ASSERT_TRUE(run());
-    EXPECT_EQ(read_file((assets / "sub/dir/file.bin").string()), "payload") << (ok_test::osd_seen().empty() ? "" : ok_test::osd_seen().back());
+    EXPECT_EQ(read_file((assets / "sub/dir/file.bin").string()), "payload")
+        << (ok_test::osd_seen().empty() ? "" : ok_test::osd_seen().back());
 
     // A missing file is reported on screen, and the action itself still answers 0.
     fetch("missing.bin");
     ASSERT_TRUE(run());
-    EXPECT_TRUE(shown("Download of 'missing.bin' failed: Download failed.")) << ok_test::osd_seen().size();
+    EXPECT_TRUE(shown("Download of 'missing.bin' failed: Download failed."))
+        << ok_test::osd_seen().size();
     EXPECT_FALSE(fs::exists(assets / "missing.bin"));
 }
 
@@ -185,10 +190,14 @@ TEST(DownloadNames, ConfinedNames)
     {
         const char *name;
         bool ok;
-    } cases[] = {{"a.bin", true},       {"sub/dir/a.bin", true}, {"..a", true},      {"a..", true},
-                 {"sub\\a.bin", true},  {"..", false},           {"../a", false},    {"a/..", false},
-                 {"a/../../b", false},  {"a\\..\\b", false},     {"/a", false},      {"\\a", false},
-                 {"C:\\a", false},      {"", false},             {nullptr, false}};
+    } cases[] = {{"a.bin", true},      {"sub/dir/a.bin", true},
+                 {"..a", true},        {"a..", true},
+                 {"sub\\a.bin", true}, {"..", false},
+                 {"../a", false},      {"a/..", false},
+                 {"a/../../b", false}, {"a\\..\\b", false},
+                 {"/a", false},        {"\\a", false},
+                 {"C:\\a", false},     {"", false},
+                 {nullptr, false}};
     for (const auto &c : cases)
         EXPECT_EQ(menu_download_name_is_confined(c.name), c.ok) << (c.name ? c.name : "(null)");
 }

@@ -27,7 +27,7 @@ const char k_rooms[] = R"([
 
 class Lobby : public ok_test::OkTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         OkTest::SetUp();
@@ -43,7 +43,8 @@ class Lobby : public ok_test::OkTest
         write_file((dir_ / "www/list/index.html").string(), reply);
         if (!server)
         {
-            server = std::make_unique<loopback_http::Server>((dir_ / "www").string(), (dir_ / "server.log").string());
+            server = std::make_unique<loopback_http::Server>((dir_ / "www").string(),
+                                                             (dir_ / "server.log").string());
             ASSERT_TRUE(server->started());
             menu_netplay_set_lobby_url((server->url() + "/list/").c_str());
         }

@@ -8,13 +8,13 @@
 
 #include <lists/string_list.h>
 
-#include "menu/menu_driver.h"
-#include "menu/menu_lists.h"
 #include "content/playlist.h"
+#include "content_aids/cheat_manager.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_lists.h"
 #include "menu/menu_shader.h"
-#include "content_aids/cheat_manager.h"
 #include "messages/messages.h"
 #include "ok_fixture.h"
 #include "quorvane/core_option_manager.h"
@@ -60,8 +60,9 @@ TEST_F(OkBinder, LabelKeysOfTheCatalogueBindTheirActions)
         EXPECT_EQ(menu_ok_more_lookup(id, row.key, "", 0), row.fn) << row.key;
     }
     // Keys bound to actions without a public name: bound, and by the id alone.
-    for (const char *key : {"remap_file_save_core", "remap_file_remove_game", "loadstate", "undosavestate",
-                            "unload_core", "quit_quorvane", "take_screenshot", "cheat_reload_cheats"})
+    for (const char *key :
+         {"remap_file_save_core", "remap_file_remove_game", "loadstate", "undosavestate",
+          "unload_core", "quit_quorvane", "take_screenshot", "cheat_reload_cheats"})
     {
         uint32_t id = menu_msg_id_of_key(key);
         ASSERT_NE(id, 0u) << key;
@@ -138,7 +139,7 @@ TEST_F(OkBinder, EntriesByTextAndByType)
 
 class CoreOptionChoice : public ok_test::OkTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         OkTest::SetUp();
@@ -146,7 +147,9 @@ class CoreOptionChoice : public ok_test::OkTest
             o = core_option_t{};
         opts[0].values = string_list_new();
         opts[0].value_labels = string_list_new();
-        union string_list_elem_attr attr{};
+        union string_list_elem_attr attr
+        {
+        };
         for (const char *v : {"a", "b", "c"})
         {
             string_list_append(opts[0].values, v, attr);
@@ -235,11 +238,12 @@ TEST_F(OkBinder, ShaderParameterChoicesStayInsideBothShaders)
         unsigned item, parameter_type;
         int result;
         float menu_value, current_value;
-    } cases[] = {{121, 186, 0, 1.5f, 1.5f},   // parameter 0 of the running shader
-                 {121, 188, -1, 0.5f, 0.5f},  // the menu's copy has a third one, the running shader not
-                 {121, 697, -1, 0.5f, 0.5f},  // the last entry type, far past both
-                 {122, 699, 0, 1.5f, 1.5f},   // preset parameter 1
-                 {122, 1209, -1, 0.5f, 0.5f}};
+    } cases[] = {
+        {121, 186, 0, 1.5f, 1.5f},  // parameter 0 of the running shader
+        {121, 188, -1, 0.5f, 0.5f}, // the menu's copy has a third one, the running shader not
+        {121, 697, -1, 0.5f, 0.5f}, // the last entry type, far past both
+        {122, 699, 0, 1.5f, 1.5f},  // preset parameter 1
+        {122, 1209, -1, 0.5f, 0.5f}};
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.parameter_type);
@@ -308,10 +312,11 @@ TEST_F(OkBinder, AWallpaperIsTakenOnlyWhenItsFileExists)
 TEST_F(OkBinder, PasswordsUnlockOnlyWhenTheyMatchAndAreNeverLogged)
 {
     settings_t *s = host_settings();
-    std::snprintf(s->paths.kiosk_mode_password, sizeof(s->paths.kiosk_mode_password), "%s", "s3cret-kiosk");
+    std::snprintf(s->paths.kiosk_mode_password, sizeof(s->paths.kiosk_mode_password), "%s",
+                  "s3cret-kiosk");
     s->bools.kiosk_mode_enable = true;
-    std::snprintf(s->paths.content_show_settings_password, sizeof(s->paths.content_show_settings_password),
-                  "%s", "tab-pass");
+    std::snprintf(s->paths.content_show_settings_password,
+                  sizeof(s->paths.content_show_settings_password), "%s", "tab-pass");
     s->bools.content_show_settings = false;
 
     ASSERT_EQ(entry_ok_kiosk_password("", "menu_disable_kiosk_mode", 0, 0, 0), 0);
@@ -343,7 +348,7 @@ namespace
 {
 class CheatEdits : public ok_test::OkTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         OkTest::SetUp();
@@ -437,7 +442,7 @@ TEST_F(CheatEdits, CopiesOwnTheirTextsAndDeletingTheLastEmptiesTheList)
 
 class PlaylistChoice : public ok_test::OkTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         OkTest::SetUp();

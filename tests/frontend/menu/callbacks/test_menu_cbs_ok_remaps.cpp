@@ -40,22 +40,28 @@ bool exists(const std::string &path)
 
 class Remaps : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         dir = app_process::test_home() + "/remaps";
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/games' '" + dir + "/remaps'").c_str()),
+        ASSERT_EQ(std::system(
+                      ("rm -rf '" + dir + "' && mkdir -p '" + dir + "/games' '" + dir + "/remaps'")
+                          .c_str()),
                   0);
         write_file(dir + "/games/game.bin", std::string(64, 'g'));
         std::string lib = TESTCORE_PATH;
         std::string cfg = dir + "/test.cfg";
         write_file(cfg, "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
                         "video_driver = \"null\"\ncore_info_cache_enable = \"false\"\n"
-                        "vantric_directory = \"" + lib.substr(0, lib.rfind('/')) + "\"\n"
-                        "input_remapping_directory = \"" + dir + "/remaps\"\n");
+                        "vantric_directory = \"" +
+                            lib.substr(0, lib.rfind('/')) +
+                            "\"\n"
+                            "input_remapping_directory = \"" +
+                            dir + "/remaps\"\n");
         trace = dir + "/trace.log";
         setenv("TESTCORE_TRACE", trace.c_str(), 1);
-        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", cfg, "-s", dir, "-S", dir, dir + "/games/game.bin"};
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", cfg,
+                "-s",           dir,  "-S",          dir,  dir + "/games/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         shown.clear();
         frontend_state_get_ptr()->widgets_active = true;
