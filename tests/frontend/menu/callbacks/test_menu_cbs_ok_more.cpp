@@ -307,6 +307,17 @@ TEST_F(OkBinder, AWallpaperIsTakenOnlyWhenItsFileExists)
     EXPECT_EQ(std::string(s->paths.menu_wallpaper), (dir_ / "pic.png").string());
 }
 
+TEST_F(OkBinder, AStoredServerAddressSkipsTheDialogAndWaitsForContent)
+{
+    settings_t *s = host_settings();
+    std::snprintf(s->paths.netplay_ip_address, sizeof(s->paths.netplay_ip_address), "%s", "127.0.0.1|55999");
+    EXPECT_EQ(entry_ok_netplay_enable_client("", "menu_netplay_enable_client", 0, 0, 0), 0);
+    EXPECT_FALSE(menu_input_dialog_get_display_kb());
+    EXPECT_TRUE(logged("Connecting to 127.0.0.1:55999 (deferred)"));
+    EXPECT_TRUE(shown("Netplay will start when content is loaded."));
+    s->paths.netplay_ip_address[0] = '\0';
+}
+
 // ---- Password dialogs ------------------------------------------------------------------------
 
 TEST_F(OkBinder, PasswordsUnlockOnlyWhenTheyMatchAndAreNeverLogged)
