@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend/tasks/loopback_http.h"
+#include "menu/menu_list_builder.h"
 #include "netplay/netplay_lobby.h"
 #include "ok_fixture.h"
 #include "support/app_process.h"
@@ -74,6 +75,14 @@ TEST_F(Lobby, RoomsAreListedAndARelayedRoomIsJoinedThroughItsRelay)
     EXPECT_FALSE(rooms[1].has_password);
     EXPECT_TRUE(rooms[1].has_spectate_password);
     EXPECT_EQ(rooms[0].game_crc, 0xDEADBEEFu);
+
+    // The netplay list shows the actions, then one entry per room.
+    ASSERT_TRUE(build(MENU_LIST_NETPLAY));
+    lists_test::strings shown_paths = paths();
+    ASSERT_GE(shown_paths.size(), 2u);
+    EXPECT_EQ(shown_paths[shown_paths.size() - 2], "Internet (Relay): relayed(fi)");
+    EXPECT_EQ(shown_paths.back(), "Internet: direct");
+    EXPECT_EQ(types().back(), 0x80001u);
 
     EXPECT_EQ(entry_ok_netplay_connect_room("", "connect_room", 0x80000, 0, 0), 0);
     EXPECT_STREQ(menu_netplay_last_join(), "127.0.0.9|1234");
