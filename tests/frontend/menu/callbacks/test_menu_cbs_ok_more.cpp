@@ -8,6 +8,7 @@
 
 #include <lists/string_list.h>
 
+#include "audio/audio_mixer.h"
 #include "content/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "gfx/video_driver.h"
@@ -265,6 +266,80 @@ TEST_F(OkBinder, ShaderParameterChoicesStayInsideBothShaders)
     g_current_shader = nullptr;
 }
 
+// ---- Mixer streams --------------------------------------------------------------------------
+
+// A mono 16-bit WAV file of n silent samples at 48 kHz.
+std::vector<uint8_t> silent_wav(uint32_t n)
+{
+    std::vector<uint8_t> v;
+    auto put = [&](uint32_t x, unsigned bytes)
+    {
+        for (unsigned i = 0; i < bytes; i++)
+            v.push_back((uint8_t)(x >> (8 * i)));
+    };
+    v.insert(v.end(), {'R', 'I', 'F', 'F'});
+    put(36 + 2 * n, 4);
+    v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(48000, 4);
+    put(96000, 4);
+    put(2, 2);
+    put(16, 2);
+    v.insert(v.end(), {'d', 'a', 't', 'a'});
+    put(2 * n, 4);
+    v.resize(v.size() + 2 * n, 0);
+    return v;
+}
+
+int slot_state(unsigned slot)
+{
+    audio_mixer_slot_info_t info{};
+    audio_mixer_slot_info(slot, &info);
+    return info.state;
+}
+
+TEST_F(OkBinder, MixerStreamEntriesActOnlyInTheRightState)
+{
+    audio_mixer_deinit();
+    audio_mixer_set_output_rate(48000);
+    std::vector<uint8_t> file = silent_wav(64);
+    audio_mixer_stream_params_t p{};
+    p.buf = file.data();
+    p.bufsize = file.size();
+    p.basename = "s.wav";
+    p.slot_selection_type = AUDIO_MIXER_SLOT_SELECTION_MANUAL;
+    p.slot_selection_idx = 3;
+    p.stream_type = AUDIO_STREAM_TYPE_USER;
+    p.volume = 1.0f;
+    p.type = AUDIO_MIXER_FORMAT_WAV;
+    p.state = AUDIO_STREAM_STATE_STOPPED;
+    ASSERT_TRUE(audio_driver_mixer_add_stream(&p));
+
+    auto ok = [](unsigned type)
+    { return menu_ok_more_lookup(0, "x", "", type)("", "x", type, 0, 0); };
+    EXPECT_EQ(ok(1450), 0); // stop while stopped: nothing
+    EXPECT_EQ(slot_state(3), AUDIO_STREAM_STATE_STOPPED);
+    EXPECT_EQ(ok(1513), 0); // play looped
+    EXPECT_EQ(slot_state(3), AUDIO_STREAM_STATE_PLAYING_LOOPED);
+    EXPECT_EQ(ok(1492), 0); // play while playing: nothing
+    EXPECT_EQ(slot_state(3), AUDIO_STREAM_STATE_PLAYING_LOOPED);
+    EXPECT_EQ(ok(1450), 0);
+    EXPECT_EQ(slot_state(3), AUDIO_STREAM_STATE_STOPPED);
+
+    // Played once, the stream is freed when it ends, whatever the slot kept before.
+    audio_mixer_set_stream_stop_cb(3, audio_mixer_on_stop_keep);
+    EXPECT_EQ(ok(1492), 0);
+    EXPECT_EQ(slot_state(3), AUDIO_STREAM_STATE_PLAYING);
+    std::vector<float> out(2 * 1024);
+    audio_mixer_mix(out.data(), 1024, 1.0f, false);
+    EXPECT_EQ(slot_state(3), AUDIO_STREAM_STATE_NONE);
+    // Slots past the user streams are left alone.
+    EXPECT_EQ(ok(1509), 0);
+    audio_mixer_deinit();
+}
+
 // ---- Core backups and locks ------------------------------------------------------------------
 
 TEST_F(OkBinder, BackupListsActOnTheBackupFileOfTheLabel)
@@ -310,7 +385,8 @@ TEST_F(OkBinder, AWallpaperIsTakenOnlyWhenItsFileExists)
 TEST_F(OkBinder, AStoredServerAddressSkipsTheDialogAndWaitsForContent)
 {
     settings_t *s = host_settings();
-    std::snprintf(s->paths.netplay_ip_address, sizeof(s->paths.netplay_ip_address), "%s", "127.0.0.1|55999");
+    std::snprintf(s->paths.netplay_ip_address, sizeof(s->paths.netplay_ip_address), "%s",
+                  "127.0.0.1|55999");
     EXPECT_EQ(entry_ok_netplay_enable_client("", "menu_netplay_enable_client", 0, 0, 0), 0);
     EXPECT_FALSE(menu_input_dialog_get_display_kb());
     EXPECT_TRUE(logged("Connecting to 127.0.0.1:55999 (deferred)"));
