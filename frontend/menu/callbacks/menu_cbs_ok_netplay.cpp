@@ -57,11 +57,13 @@ void prepare_client()
     netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
 }
 
-void copy_text(char *dst, size_t size, const char *src, size_t max)
+// Copies at most max characters of a field of src_size bytes (terminated or not) into dst.
+void copy_text(char *dst, size_t size, const char *src, size_t src_size, size_t max)
 {
     if (max + 1 < size)
         size = max + 1;
-    std::snprintf(dst, size, "%s", src ? src : "");
+    size_t n = src ? strnlen(src, src_size) : 0;
+    std::snprintf(dst, size, "%.*s", (int)n, src ? src : "");
 }
 
 void entry_ok_netplay_lan_scan_done(queued_task *, void *, void *, const char *)
@@ -88,7 +90,7 @@ void wifi_passphrase_done(void *, const char *text)
     if (list && idx < list->count && text)
     {
         wifi_network_info *net = &list->networks[idx];
-        copy_text(net->passphrase, sizeof(net->passphrase), text, 32);
+        copy_text(net->passphrase, sizeof(net->passphrase), text, 33, 32);
         task_push_wifi_connect(nullptr, net);
     }
     menu_input_dialog_end();
@@ -157,14 +159,14 @@ void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data
     {
         const netplay_host &h = hosts->hosts[i];
         netplay_room room{};
-        copy_text(room.nickname, sizeof(room.nickname), h.nick, 32);
-        copy_text(room.address, sizeof(room.address), h.address, 64);
-        copy_text(room.core_name, sizeof(room.core_name), h.core, 255);
-        copy_text(room.frontend, sizeof(room.frontend), h.frontend, 255);
-        copy_text(room.core_version, sizeof(room.core_version), h.core_version, 255);
-        copy_text(room.game_name, sizeof(room.game_name), h.content, 255);
-        copy_text(room.version, sizeof(room.version), h.version, 32);
-        copy_text(room.subsystem_name, sizeof(room.subsystem_name), h.subsystem_name, 255);
+        copy_text(room.nickname, sizeof(room.nickname), h.nick, sizeof(h.nick), 32);
+        copy_text(room.address, sizeof(room.address), h.address, sizeof(h.address), 64);
+        copy_text(room.core_name, sizeof(room.core_name), h.core, sizeof(h.core), 255);
+        copy_text(room.frontend, sizeof(room.frontend), h.frontend, sizeof(h.frontend), 255);
+        copy_text(room.core_version, sizeof(room.core_version), h.core_version, sizeof(h.core_version), 255);
+        copy_text(room.game_name, sizeof(room.game_name), h.content, sizeof(h.content), 255);
+        copy_text(room.version, sizeof(room.version), h.version, sizeof(h.version), 32);
+        copy_text(room.subsystem_name, sizeof(room.subsystem_name), h.subsystem_name, sizeof(h.subsystem_name), 255);
         room.port = (int32_t)h.port;
         room.game_crc = (uint32_t)h.content_crc;
         room.lan = true;
