@@ -11,6 +11,7 @@
 
 #include <lists/string_list.h>
 
+#include "app_host/uwp_storage.h"
 #include "audio/audio_mixer.h"
 #include "content/content_playlists.h"
 #include "content/playlist.h"
@@ -405,7 +406,17 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
         case 88:
             new_path = start_path ? start_path : "";
             has_path = true;
-            new_type = ENTRY_TYPE_DIRECTORY;
+            if (type == 166 && host_settings()->bools.use_last_start_directory)
+            {
+                // The browser opens where the last content was started, that file selected.
+                const char *last = menu->last_start_directory;
+                new_path = *last && path_is_directory(last)
+                               ? last
+                               : setting_text("bitgui_browser_directory");
+                menu_pending_selection_set(*menu->last_start_file ? menu->last_start_file
+                                                                  : nullptr);
+            }
+            new_type = type == 166 ? 166 : ENTRY_TYPE_DIRECTORY;
             break;
         case 95:
             set_label_id(MSG_ID_KEY_DEFERRED_PLAYLIST_LIST);
@@ -548,6 +559,16 @@ int entry_ok_push_start_dir(const char *path, const char *label, unsigned type, 
         file_browser_mode_set(5);
         return entry_ok_push_list(nullptr, setting_text("core_assets_directory"), "favorites", type,
                                   idx, entry_idx, 88);
+    }
+    if (l == msg_text_en(MSG_ID_KEY_FOLDER_PICKER_OPEN))
+    {
+        // "Open...": the system's folder picker chooses where the browser starts.
+        char *picked = uwp_wait_for_path_task();
+        if (!picked)
+            return 0;
+        int ret = entry_ok_push_list(nullptr, picked, "favorites", 166, idx, entry_idx, 88);
+        std::free(picked);
+        return ret;
     }
     file_browser_mode_set(l == "scan_file" ? 3 : 5);
     return entry_ok_push_list(nullptr, start, label, type, idx, entry_idx, 88);

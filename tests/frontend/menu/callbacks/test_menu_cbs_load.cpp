@@ -17,9 +17,11 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/menu_state.h"
+#include "winrt/storage/storage_access.h"
 
 namespace fs = std::filesystem;
 
@@ -352,5 +354,38 @@ TEST_F(MenuLoad, EveryListReachableByOkOpensAndReads)
     EXPECT_GT(c.lists, 20u);
     EXPECT_EQ(menu_entries_get_menu_stack_ptr()->size, 1u);
     EXPECT_STREQ(menu_entries_get_label(), "main_menu");
+}
+std::string g_picked;
+std::string pick(void)
+{
+    return g_picked;
+}
+
+TEST_F(MenuLoad, OpenStartsTheBrowserAtThePickedFolderOrStaysWhenCancelled)
+{
+    start();
+    winrt_storage::storage_set_folder_picker(pick);
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ASSERT_TRUE(menu_entries_append(list, "", "folder_picker_open", MSG_ID_KEY_FOLDER_PICKER_OPEN,
+                                    0, 0, 0));
+    const menu_entry_callbacks_t *cbs =
+        (const menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
+    ASSERT_NE(cbs, nullptr);
+
+    g_picked.clear();
+    EXPECT_EQ(cbs->cb_ok("", "folder_picker_open", 0, list->size - 1, 0), 0);
+    EXPECT_STREQ(menu_entries_get_label(), "main_menu") << "a cancelled picker opens nothing";
+
+    g_picked = (dir_ / "games").string();
+    EXPECT_EQ(cbs->cb_ok("", "folder_picker_open", 0, list->size - 1, 0), 0);
+    EXPECT_STREQ(menu_entries_get_label(), "favorites");
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    EXPECT_EQ(std::string(stack->list[stack->size - 1].path), g_picked);
+    EXPECT_EQ(stack->list[stack->size - 1].type, 166u);
+    // The level's own push builds its list when the menu refreshes.
+    ASSERT_TRUE(menu_list_refresh_current());
+    EXPECT_EQ(ok_on("game.tst"), 0);
+    EXPECT_EQ(loaded_path(), g_picked + "/game.tst");
+    winrt_storage::storage_set_folder_picker(nullptr);
 }
 } // namespace
