@@ -136,6 +136,7 @@ protected:
                            << "vantric_info_path = \"" << (dir_ / "cores").string() << "\"\n"
                            << "bitgui_browser_directory = \"" << (dir_ / "games").string() << "\"\n"
                            << "content_history_directory = \"" << dir_.string() << "\"\n"
+                           << "content_favorites_directory = \"" << dir_.string() << "\"\n"
                            << "core_info_cache_enable = \"false\"\n";
         args_ = {"quorvane_app", "-c", cfg.string(), "--menu"};
         ASSERT_EQ(inproc::start_frontend(args_, argv_), 0);
@@ -183,6 +184,16 @@ TEST_F(MenuLoad, AFileInTheStartDirectoryLoadsWithTheOnlyCoreForIt)
     EXPECT_FALSE(frontend_state_get_ptr()->menu_alive) << "the menu closes on a started game";
     EXPECT_NE(read_file(dir_ / "content_history.vpl").find("\"path\": \"" + game + "\""),
               std::string::npos);
+    // The running game goes to the favourites with the core it runs on.
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ASSERT_TRUE(menu_entries_append(list, "", "favorites_add", MSG_ID_KEY_FAVORITES_ADD, 0, 0, 0));
+    const menu_entry_callbacks_t *cbs =
+        (const menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
+    EXPECT_EQ(cbs->cb_ok("", "favorites_add", 0, list->size - 1, 0), 0);
+    std::string favorites = read_file(dir_ / "content_favorites.vpl");
+    EXPECT_NE(favorites.find("\"path\": \"" + game + "\""), std::string::npos) << favorites;
+    EXPECT_NE(favorites.find("testcore.so"), std::string::npos) << favorites;
+    EXPECT_NE(favorites.find("\"core_name\": \"Test Core\""), std::string::npos) << favorites;
 }
 
 TEST_F(MenuLoad, TwoCoresForTheExtensionOpenTheCoreListFirst)
