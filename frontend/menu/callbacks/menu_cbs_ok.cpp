@@ -11,6 +11,7 @@
 
 #include <lists/string_list.h>
 
+#include "app_host/uwp_storage.h"
 #include "audio/audio_mixer.h"
 #include "content/content_playlists.h"
 #include "content/playlist.h"
@@ -405,7 +406,17 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
         case 88:
             new_path = start_path ? start_path : "";
             has_path = true;
-            new_type = ENTRY_TYPE_DIRECTORY;
+            if (type == 166 && host_settings()->bools.use_last_start_directory)
+            {
+                // The browser opens where the last content was started, that file selected.
+                const char *last = menu->last_start_directory;
+                new_path = *last && path_is_directory(last)
+                               ? last
+                               : setting_text("bitgui_browser_directory");
+                menu_pending_selection_set(*menu->last_start_file ? menu->last_start_file
+                                                                  : nullptr);
+            }
+            new_type = type == 166 ? 166 : ENTRY_TYPE_DIRECTORY;
             break;
         case 95:
             set_label_id(MSG_ID_KEY_DEFERRED_PLAYLIST_LIST);
@@ -548,6 +559,16 @@ int entry_ok_push_start_dir(const char *path, const char *label, unsigned type, 
         file_browser_mode_set(5);
         return entry_ok_push_list(nullptr, setting_text("core_assets_directory"), "favorites", type,
                                   idx, entry_idx, 88);
+    }
+    if (l == msg_text_en(MSG_ID_KEY_FOLDER_PICKER_OPEN))
+    {
+        // "Open...": the system's folder picker chooses where the browser starts.
+        char *picked = uwp_wait_for_path_task();
+        if (!picked)
+            return 0;
+        int ret = entry_ok_push_list(nullptr, picked, "favorites", 166, idx, entry_idx, 88);
+        std::free(picked);
+        return ret;
     }
     file_browser_mode_set(l == "scan_file" ? 3 : 5);
     return entry_ok_push_list(nullptr, start, label, type, idx, entry_idx, 88);
@@ -900,6 +921,7 @@ int stub_return_null(const char *, const char *, unsigned, size_t, size_t)
 
 int entry_ok_playlist_entry(const char *, const char *, unsigned, size_t, size_t entry_idx);
 int entry_ok_add_playlist_entry_to_favorites(const char *, const char *, unsigned, size_t, size_t);
+int entry_ok_add_to_favorites(const char *, const char *, unsigned, size_t, size_t);
 } // namespace
 
 int entry_select_path_entry(const char *, const char *label, unsigned type, size_t idx, size_t)
@@ -986,6 +1008,73 @@ int entry_ok_playlist_entry(const char *, const char *, unsigned, size_t, size_t
     return -1;
 }
 
+// Six texts for the favourites command, as it reads them.
+bool add_favorite(const char *path, const char *label, const char *core, const char *name,
+                  const char *crc, const char *db)
+{
+    string_list texts{};
+    if (!string_list_init(&texts))
+        return false;
+    union string_list_elem_attr attr;
+    attr.i = 0;
+    const char *fields[] = {path, label, core, name, crc, db};
+    for (const char *t : fields)
+        string_list_append(&texts, t ? t : "", attr);
+    bool ok = command_dispatch(COMMAND_ADD_TO_FAVORITES, &texts);
+    string_list_deinit(&texts);
+    return ok;
+}
+
+// The running content to the favourites, with the core it runs on ("DETECT" when either the
+// core's path or name is unknown) and, when the open playlist row is that content, its CRC32 and
+// database name.
+int entry_ok_add_to_favorites(const char *, const char *, unsigned, size_t, size_t)
+{
+    const frontend_state_t *fs = frontend_state_get_ptr();
+    if (!*fs->path_content)
+        return 0;
+    const char *loaded_label = content_state_get_ptr()->pending_label;
+    char label[4096];
+    if (*loaded_label)
+        copy_text(label, sizeof(label), loaded_label);
+    else
+        fill_short_pathname_representation(label, fs->path_content, sizeof(label));
+    std::string core = fs->path_core, name;
+    core_info_list_t *cores = nullptr;
+    const core_info_t *info = !core.empty() && core_info_get_list(&cores) && cores
+                                  ? core_info_find(cores, core.c_str())
+                                  : nullptr;
+    if (info && info->display_name)
+        name = info->display_name;
+    else if (core_system_get() && core_system_get()->info.library_name)
+        name = core_system_get()->info.library_name;
+    if (core.empty() || name.empty())
+        core = name = "DETECT";
+    std::string crc, db;
+    playlist_t *playlist = menu_playlist_get_cached();
+    unsigned row = menu_cbs_state_get()->entry_actions_index;
+    const playlist_entry *e =
+        playlist && row < playlist_size(playlist) ? playlist_get_index(playlist, row) : nullptr;
+    if (e && e->path && std::strcmp(e->path, fs->path_content) == 0 && e->core_path &&
+        core == e->core_path)
+    {
+        crc = e->crc32 ? e->crc32 : "";
+        db = e->db_name ? e->db_name : "";
+        if (db.empty())
+        {
+            std::string base = path_basename(playlist->config.path);
+            bool history =
+                base.size() >= 12 && base.compare(base.size() - 12, 12, "_history.vpl") == 0;
+            if (!history && base != "content_favorites.vpl")
+                db = base;
+        }
+    }
+    return add_favorite(fs->path_content, label, core.c_str(), name.c_str(), crc.c_str(),
+                        db.c_str())
+               ? 0
+               : -1;
+}
+
 // The favourites entry of one playlist row: path, label (else the file's name without extension),
 // core path and name ("DETECT" twice without them), CRC32 and database name.
 int entry_ok_add_playlist_entry_to_favorites(const char *, const char *, unsigned, size_t, size_t)
@@ -1014,22 +1103,7 @@ int entry_ok_add_playlist_entry_to_favorites(const char *, const char *, unsigne
     }
     if (core.empty() && name.empty())
         core = name = "DETECT";
-    string_list texts{};
-    if (!string_list_init(&texts))
-        return -1;
-    union string_list_elem_attr attr;
-    attr.i = 0;
-    const char *fields[] = {e->path,
-                            label,
-                            core.c_str(),
-                            name.c_str(),
-                            e->crc32 ? e->crc32 : "",
-                            e->db_name ? e->db_name : ""};
-    for (const char *t : fields)
-        string_list_append(&texts, t, attr);
-    bool ok = command_dispatch(COMMAND_ADD_TO_FAVORITES, &texts);
-    string_list_deinit(&texts);
-    return ok ? 0 : -1;
+    return add_favorite(e->path, label, core.c_str(), name.c_str(), e->crc32, e->db_name) ? 0 : -1;
 }
 
 // ---- The by-label tables ----------------------------------------------------------------------

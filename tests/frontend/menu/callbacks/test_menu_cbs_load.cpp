@@ -17,9 +17,11 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/menu_state.h"
+#include "winrt/storage/storage_access.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +136,7 @@ protected:
                            << "vantric_info_path = \"" << (dir_ / "cores").string() << "\"\n"
                            << "bitgui_browser_directory = \"" << (dir_ / "games").string() << "\"\n"
                            << "content_history_directory = \"" << dir_.string() << "\"\n"
+                           << "content_favorites_directory = \"" << dir_.string() << "\"\n"
                            << "core_info_cache_enable = \"false\"\n";
         args_ = {"quorvane_app", "-c", cfg.string(), "--menu"};
         ASSERT_EQ(inproc::start_frontend(args_, argv_), 0);
@@ -181,6 +184,16 @@ TEST_F(MenuLoad, AFileInTheStartDirectoryLoadsWithTheOnlyCoreForIt)
     EXPECT_FALSE(frontend_state_get_ptr()->menu_alive) << "the menu closes on a started game";
     EXPECT_NE(read_file(dir_ / "content_history.vpl").find("\"path\": \"" + game + "\""),
               std::string::npos);
+    // The running game goes to the favourites with the core it runs on.
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ASSERT_TRUE(menu_entries_append(list, "", "favorites_add", MSG_ID_KEY_FAVORITES_ADD, 0, 0, 0));
+    const menu_entry_callbacks_t *cbs =
+        (const menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
+    EXPECT_EQ(cbs->cb_ok("", "favorites_add", 0, list->size - 1, 0), 0);
+    std::string favorites = read_file(dir_ / "content_favorites.vpl");
+    EXPECT_NE(favorites.find("\"path\": \"" + game + "\""), std::string::npos) << favorites;
+    EXPECT_NE(favorites.find("testcore.so"), std::string::npos) << favorites;
+    EXPECT_NE(favorites.find("\"core_name\": \"Test Core\""), std::string::npos) << favorites;
 }
 
 TEST_F(MenuLoad, TwoCoresForTheExtensionOpenTheCoreListFirst)
@@ -352,5 +365,38 @@ TEST_F(MenuLoad, EveryListReachableByOkOpensAndReads)
     EXPECT_GT(c.lists, 20u);
     EXPECT_EQ(menu_entries_get_menu_stack_ptr()->size, 1u);
     EXPECT_STREQ(menu_entries_get_label(), "main_menu");
+}
+std::string g_picked;
+std::string pick(void)
+{
+    return g_picked;
+}
+
+TEST_F(MenuLoad, OpenStartsTheBrowserAtThePickedFolderOrStaysWhenCancelled)
+{
+    start();
+    winrt_storage::storage_set_folder_picker(pick);
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ASSERT_TRUE(menu_entries_append(list, "", "folder_picker_open", MSG_ID_KEY_FOLDER_PICKER_OPEN,
+                                    0, 0, 0));
+    const menu_entry_callbacks_t *cbs =
+        (const menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
+    ASSERT_NE(cbs, nullptr);
+
+    g_picked.clear();
+    EXPECT_EQ(cbs->cb_ok("", "folder_picker_open", 0, list->size - 1, 0), 0);
+    EXPECT_STREQ(menu_entries_get_label(), "main_menu") << "a cancelled picker opens nothing";
+
+    g_picked = (dir_ / "games").string();
+    EXPECT_EQ(cbs->cb_ok("", "folder_picker_open", 0, list->size - 1, 0), 0);
+    EXPECT_STREQ(menu_entries_get_label(), "favorites");
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    EXPECT_EQ(std::string(stack->list[stack->size - 1].path), g_picked);
+    EXPECT_EQ(stack->list[stack->size - 1].type, 166u);
+    // The level's own push builds its list when the menu refreshes.
+    ASSERT_TRUE(menu_list_refresh_current());
+    EXPECT_EQ(ok_on("game.tst"), 0);
+    EXPECT_EQ(loaded_path(), g_picked + "/game.tst");
+    winrt_storage::storage_set_folder_picker(nullptr);
 }
 } // namespace
