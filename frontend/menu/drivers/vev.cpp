@@ -8,6 +8,7 @@
 #include <string/stdstring.h>
 
 #include "menu/drivers/vev.h"
+#include "menu/drivers/vev_shared.h"
 
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
@@ -530,6 +531,8 @@ static menu_driver_t make_vev(void)
     d.navigation_set_last = vev_navigation_set_last;
     d.navigation_descend_alphabet = vev_navigation_alphabet;
     d.navigation_ascend_alphabet = vev_navigation_alphabet;
+    d.lists_init = vev_lists_init;
+    d.bind_init = vev_bind_init;
     d.list_insert = vev_list_insert;
     d.list_free = vev_list_free;
     d.list_clear = vev_list_clear;
