@@ -6,7 +6,12 @@
 
 #include <GLES2/gl2.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,7 +21,10 @@
 
 #include "../settings/settings_test_support.h"
 #include "configuration/configuration.h"
+#include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
+#include "menu/menu_driver.h"
+#include "quorvane/menu_state.h"
 #include "menu/drivers/vev.h"
 #include "menu/menu_display.h"
 #include "quorvane/frontend_state.h"
@@ -200,4 +208,279 @@ TEST_F(VevGl, NoFallbackLeavesAnIconWithoutTexture)
     EXPECT_FALSE(vev->assets_missing);
 }
 
+
+TEST(VevRecord, FourthDriverWithItsOwnSlots)
+{
+    EXPECT_EQ(menu_drivers[3], &menu_driver_vev);
+    EXPECT_STREQ(menu_driver_vev.ident, "vev");
+    EXPECT_EQ(menu_driver_vev.set_texture, nullptr);
+    EXPECT_EQ(menu_driver_vev.pointer_down, nullptr);
+    EXPECT_NE(menu_driver_vev.frame, nullptr);
+    EXPECT_NE(menu_driver_vev.lists_init, nullptr);
+    EXPECT_NE(menu_driver_vev.bind_init, nullptr);
+    menu_list_info_t info{};
+    file_list list{};
+    info.list = &list;
+    EXPECT_EQ(menu_driver_vev.list_push(nullptr, nullptr, &info, MENU_LIST_PLAYLIST_FILES), -1);
+}
+
+// ---- The main menu through the "gl" driver ------------------------------------------------------
+
+const char k_font[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A recording wrapper around the real font renderer: every text with its position and colour.
+struct drawn_text_t
+{
+    std::string text;
+    float x, y;
+    uint32_t colour;
+};
+std::vector<drawn_text_t> g_drawn;
+const font_renderer_t *g_real = nullptr;
+font_renderer_t g_recording;
+std::string g_suppress;
+
+void recording_render(void *video_data, void *data, const char *msg, const font_params *params)
+{
+    unsigned w = 0, h = 0;
+    video_driver_get_size(&w, &h);
+    g_drawn.push_back({msg, params->x * (float)w, (1.0f - params->y) * (float)h, params->color});
+    if (g_suppress == msg)
+        return;
+    g_real->render_msg(video_data, data, msg, params);
+}
+
+class VevMenu : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (access(k_font, R_OK) != 0)
+            GTEST_SKIP() << "the DejaVu fonts (fonts-dejavu-core) are not installed";
+        const char *h = std::getenv("QV_TEST_HOME");
+        dir = std::string(h ? h : "/tmp") + "/vevmenu_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string theme = dir + "/assets/vev/monochrome";
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + theme + "/png' && cp '" + k_font + "' '" +
+                               theme + "/font.ttf'")
+                                  .c_str()),
+                  0);
+        // Icons: small squares, each of its own mid grey, so that no icon has the text colour.
+        for (unsigned i = 0; i < VEV_ICON_COUNT; i++)
+        {
+            std::vector<uint8_t> px(16 * 16 * 3, (uint8_t)(40 + i));
+            ASSERT_TRUE(vpng_save_image_bgr24((theme + "/png/" + vev_icon_file_name(i)).c_str(), px.data(), 16, 16,
+                                              48));
+        }
+        std::ofstream(dir + "/test.cfg")
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\nvideo_driver = \"gl\"\n"
+               "menu_driver = \"vev\"\nvideo_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
+               "video_window_save_positions = \"true\"\nvideo_windowed_position_width = \"1280\"\n"
+               "video_windowed_position_height = \"720\"\naspect_ratio_index = \"1\"\nvideo_force_aspect = \"true\"\n"
+               "menu_timedate_enable = \"false\"\nmenu_battery_level_enable = \"false\"\n"
+               "menu_shader_pipeline = \"0\"\nvev_shadows_enable = \"false\"\nmenu_show_sublabels = \"false\"\n"
+               "menu_scale_factor = \"1.000000\"\nassets_directory = \""
+            << dir << "/assets\"\n";
+        args = {"quorvane_app", "-c", dir + "/test.cfg", "-s", dir, "-S", dir};
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+        started = true;
+        if (!frontend_state_get_ptr()->menu_alive)
+            menu_state_enter();
+        ASSERT_TRUE(frontend_state_get_ptr()->menu_alive);
+        ASSERT_STREQ(menu_driver_ident_get(), "vev");
+        vev = (vev_state_t *)frontend_state_get_ptr()->menu_userdata;
+        ASSERT_NE(vev, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (vev && vev->font && vev->font->renderer == &g_recording)
+            vev->font->renderer = g_real;
+        g_suppress.clear();
+        if (started)
+            frontend_exit();
+    }
+
+    void wrap_font()
+    {
+        ASSERT_NE(vev->font, nullptr);
+        g_real = vev->font->renderer;
+        g_recording = *g_real;
+        g_recording.render_msg = recording_render;
+        vev->font->renderer = &g_recording;
+    }
+
+    // Menu frames with the animation clock stepped past the end of every animation in between.
+    void settle()
+    {
+        for (int i = 0; i < 3; i++)
+        {
+            frontend_state_get_ptr()->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+            anim_state_t *a = anim_get_ptr();
+            anim_update(a->old_time + 5000000, false, 1.0f, 1280, 720);
+        }
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+    }
+
+    // The window read back as RGB rows from the top.
+    std::vector<uint8_t> shot()
+    {
+        video_viewport_t vp{};
+        EXPECT_TRUE(video_driver_get_viewport_info(&vp));
+        width = vp.width;
+        height = vp.height;
+        std::vector<uint8_t> bgr((size_t)vp.width * vp.height * 3, 0);
+        g_drawn.clear();
+        EXPECT_TRUE(video_driver_read_viewport(bgr.data(), false));
+        std::vector<uint8_t> rgb(bgr.size());
+        for (unsigned y = 0; y < height; y++)
+            for (unsigned x = 0; x < width; x++)
+            {
+                const uint8_t *s = &bgr[((size_t)(height - 1 - y) * width + x) * 3];
+                uint8_t *d = &rgb[((size_t)y * width + x) * 3];
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+            }
+        return rgb;
+    }
+
+    std::string label_of(size_t i)
+    {
+        menu_entry_t e{};
+        e.path_enabled = e.rich_label_enabled = true;
+        menu_entry_get(&e, 0, i, nullptr, true);
+        return e.rich_label[0] ? e.rich_label : e.path;
+    }
+
+    const drawn_text_t *find_drawn(const std::string &text)
+    {
+        for (const auto &d : g_drawn)
+            if (d.text == text)
+                return &d;
+        return nullptr;
+    }
+
+    static bool white(const uint8_t *px) { return px[0] >= 250 && px[1] >= 250 && px[2] >= 250; }
+
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    bool started = false;
+    vev_state_t *vev = nullptr;
+    unsigned width = 0, height = 0;
+};
+
+TEST_F(VevMenu, MainMenuShowsTheSelectedLabelAndFollowsDown)
+{
+    settle();
+    ASSERT_FALSE(vev->assets_missing);
+    ASSERT_FLOAT_EQ(vev->alpha, 1.0f);
+    wrap_font();
+    std::vector<uint8_t> first = shot();
+    ASSERT_EQ(width, 1280u);
+    ASSERT_EQ(height, 720u);
+    EXPECT_EQ(vev->icon_size, 85); // 1280 / 1920 of 128
+    bool varied = false;
+    for (size_t i = 3; i < first.size() && !varied; i += 3)
+        varied = std::memcmp(&first[i], &first[0], 3) != 0;
+    EXPECT_TRUE(varied);
+
+    // The selected label is drawn opaque at its entry's place by the entry position rule.
+    const size_t before = menu_selection_get();
+    const std::string label = label_of(before);
+    ASSERT_FALSE(label.empty());
+    const drawn_text_t *drawn = find_drawn(label);
+    ASSERT_NE(drawn, nullptr) << label;
+    EXPECT_EQ(drawn->colour, 0xFFFFFFFFu);
+    const vev_layout_t &l = vev->layout;
+    EXPECT_NEAR(drawn->y, l.margins_screen_top + vev_item_y(vev, (int)before, before) + l.margins_label_top, 1.0f);
+    EXPECT_NEAR(drawn->x, l.margins_screen_left + l.icon_spacing_horizontal + l.margins_label_left, 1.0f);
+
+    // The same frame without that text: only the label's region changes, and its white ink is
+    // the text's shape.
+    g_suppress = label;
+    std::vector<uint8_t> without = shot();
+    g_suppress.clear();
+    const int x0 = std::max(0, (int)drawn->x - 4), x1 = std::min((int)width, (int)drawn->x + 500);
+    const int y0 = std::max(0, (int)drawn->y - 30), y1 = std::min((int)height, (int)drawn->y + 12);
+    unsigned diff = 0, ink = 0, ink_in_diff = 0, diff_outside = 0;
+    for (unsigned y = 0; y < height; y++)
+        for (unsigned x = 0; x < width; x++)
+        {
+            const size_t i = ((size_t)y * width + x) * 3;
+            const bool changed = std::memcmp(&first[i], &without[i], 3) != 0;
+            const bool inside = (int)x >= x0 && (int)x < x1 && (int)y >= y0 && (int)y < y1;
+            if (!inside)
+            {
+                diff_outside += changed;
+                continue;
+            }
+            diff += changed;
+            if (white(&first[i]))
+            {
+                ink++;
+                ink_in_diff += changed;
+            }
+        }
+    EXPECT_EQ(diff_outside, 0u);
+    EXPECT_GT(ink, 40u);
+    EXPECT_GE(ink_in_diff * 10, ink * 9) << ink_in_diff << " of " << ink;
+    EXPECT_GE(ink * 4, diff);
+
+    // Down: the picture changes, the new selection is drawn opaque and the old one passive.
+    menu_entry_t entry{};
+    menu_entry_get(&entry, 0, before, nullptr, true);
+    menu_driver_vev.entry_action(vev, &entry, before, MENU_ACTION_DOWN);
+    settle();
+    ASSERT_EQ(menu_selection_get(), before + 1);
+    std::vector<uint8_t> second = shot();
+    EXPECT_NE(first, second);
+    const drawn_text_t *next = find_drawn(label_of(before + 1));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->colour, 0xFFFFFFFFu);
+    EXPECT_NEAR(next->y, l.margins_screen_top + l.icon_spacing_vertical * l.active_item_factor + l.margins_label_top,
+                1.0f);
+    const drawn_text_t *old = find_drawn(label);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->colour & 0xFF, (uint32_t)(0.85f * 255));
+    EXPECT_LT(old->y, next->y);
+}
+
+TEST_F(VevMenu, MissingArrowDrawsNoIconsButStillTheLabels)
+{
+    settle();
+    // Icon pixels (the squares' equal-channel shades, tinted) inside the selected entry's icon.
+    auto icon_pixels = [&](const std::vector<uint8_t> &img) {
+        const vev_layout_t &l = vev->layout;
+        const int isz = vev->icon_size;
+        const int x0 = (int)(l.margins_screen_left + l.icon_spacing_horizontal) - isz / 2;
+        const int bottom = (int)(l.margins_screen_top + l.icon_spacing_vertical * l.active_item_factor) + isz / 2;
+        unsigned n = 0;
+        for (int y = bottom - isz + 2; y < bottom - 2; y++)
+            for (int x = x0 + 2; x < x0 + isz - 2; x++)
+            {
+                const uint8_t *p = &img[((size_t)y * width + (size_t)x) * 3];
+                if (std::abs(p[0] - p[1]) <= 1 && std::abs(p[0] - p[2]) <= 1 && p[0] >= 30 && p[0] < 40 + VEV_ICON_COUNT)
+                    n++;
+            }
+        return n;
+    };
+    std::vector<uint8_t> with_icons = shot();
+    EXPECT_GT(icon_pixels(with_icons), 1000u);
+
+    std::remove((dir + "/assets/vev/monochrome/png/arrow.png").c_str());
+    menu_driver_vev.context_destroy(vev);
+    menu_driver_vev.context_reset(vev, false);
+    ASSERT_TRUE(vev->assets_missing);
+    wrap_font();
+    settle();
+    std::vector<uint8_t> without_icons = shot();
+    EXPECT_EQ(icon_pixels(without_icons), 0u);
+    EXPECT_NE(find_drawn(label_of(menu_selection_get())), nullptr);
+}
+
 } // namespace
+
