@@ -282,6 +282,8 @@ class VevMenu : public ::testing::Test
                "menu_scale_factor = \"1.000000\"\nassets_directory = \""
             << dir << "/assets\"\n";
         args = {"quorvane_app", "-c", dir + "/test.cfg", "-s", dir, "-S", dir};
+        // An earlier test in this process may leave a quick menu pending from its content.
+        menu_state_get_ptr()->pending_quick_menu = false;
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
         if (!frontend_state_get_ptr()->menu_alive)
@@ -376,6 +378,7 @@ class VevMenu : public ::testing::Test
 TEST_F(VevMenu, MainMenuShowsTheSelectedLabelAndFollowsDown)
 {
     settle();
+    ASSERT_EQ(menu_entries_get_stack_size(), 1u);
     ASSERT_FALSE(vev->assets_missing);
     ASSERT_FLOAT_EQ(vev->alpha, 1.0f);
     wrap_font();
