@@ -182,9 +182,9 @@ static int draw_entry(const vev_frame_ctx &c, file_list *list, size_t i, size_t 
 
     menu_entry_t entry{};
     entry.path_enabled = entry.label_enabled = entry.rich_label_enabled = entry.value_enabled = true;
-    entry.sublabel_enabled = true;
-    menu_entry_get(&entry, 0, i, list, true);
     const bool selected = i == current;
+    entry.sublabel_enabled = selected;
+    menu_entry_get(&entry, 0, i, list, true);
     char label[255];
     strlcpy(label, *entry.rich_label ? entry.rich_label : entry.path, sizeof(label));
     if (entry.type == 8)
