@@ -24,6 +24,7 @@
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
 #include "menu/menu_driver.h"
+#include "messages/messages.h"
 #include "quorvane/menu_state.h"
 #include "menu/drivers/vev.h"
 #include "menu/menu_display.h"
@@ -483,6 +484,49 @@ TEST_F(VevMenu, MissingArrowDrawsNoIconsButStillTheLabels)
     std::vector<uint8_t> without_icons = shot();
     EXPECT_EQ(icon_pixels(without_icons), 0u);
     EXPECT_NE(find_drawn(label_of(menu_selection_get())), nullptr);
+}
+
+TEST_F(VevMenu, TabsWrapAroundAndTheHighlightFollows)
+{
+    settle();
+    const size_t last = vev_last_tab_position(vev);
+    ASSERT_EQ(last, 8u); // every system tab, no playlists
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    auto top = [&] { return stack->list[stack->size - 1]; };
+
+    // Right: the settings tab, built from the label and type written into the top level.
+    menu_driver_vev.list_cache(vev, MENU_VIEW_HORIZONTAL, MENU_ACTION_RIGHT);
+    EXPECT_EQ(vev->categories_selection_ptr, 1u);
+    EXPECT_STREQ(top().label, msg_text_get(3295));
+    EXPECT_EQ(top().type, 109u);
+    ASSERT_TRUE(menu_list_refresh_current());
+    settle();
+    EXPECT_EQ(vev->categories_active_idx, 1);
+    EXPECT_FLOAT_EQ(vev->categories_x_pos, -vev->layout.icon_spacing_horizontal);
+    EXPECT_FLOAT_EQ(vev->settings_tab_node.alpha, vev->layout.c_active_alpha);
+    EXPECT_FLOAT_EQ(vev->main_menu_node.alpha, vev->layout.c_passive_alpha);
+
+    // Left twice: back to the main menu, then round to the last tab.
+    menu_driver_vev.list_cache(vev, MENU_VIEW_HORIZONTAL, MENU_ACTION_LEFT);
+    ASSERT_TRUE(menu_list_refresh_current());
+    settle();
+    EXPECT_EQ(vev->categories_active_idx, 0);
+    menu_driver_vev.list_cache(vev, MENU_VIEW_HORIZONTAL, MENU_ACTION_LEFT);
+    EXPECT_EQ(vev->categories_selection_ptr, last);
+    EXPECT_STREQ(top().label, msg_text_get(3304));
+    EXPECT_EQ(top().type, 116u);
+    menu_list_refresh_current();
+    settle();
+    EXPECT_EQ(vev->categories_active_idx, (int)last);
+
+    // Right from the last tab: the main menu again, highlighted.
+    menu_driver_vev.list_cache(vev, MENU_VIEW_HORIZONTAL, MENU_ACTION_RIGHT);
+    EXPECT_EQ(vev->categories_selection_ptr, 0u);
+    EXPECT_STREQ(top().label, msg_text_get(3316));
+    ASSERT_TRUE(menu_list_refresh_current());
+    settle();
+    EXPECT_EQ(vev->categories_active_idx, 0);
+    EXPECT_FLOAT_EQ(vev->categories_x_pos, 0.0f);
 }
 
 } // namespace
