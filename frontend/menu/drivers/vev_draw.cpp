@@ -160,6 +160,46 @@ static bool value_hidden(const char *v)
     return false;
 }
 
+// A text cut or scrolled to its field: by characters, or smoothly by pixels with the main font
+// (the scroll offset then goes to x_offset). Only the selected entry's texts scroll.
+static void run_ticker(vev_state_t *vev, bool smooth, const char *text, unsigned chars, unsigned field_px,
+                       bool selected, char *out, size_t out_size, unsigned *x_offset)
+{
+    settings_t *s = host_settings();
+    const anim_state_t *anim = anim_get_ptr();
+    *x_offset = 0;
+    if (smooth)
+    {
+        unsigned width = 0;
+        ticker_smooth_info_t t{};
+        t.idx = anim->ticker_pixel_idx;
+        t.src_str = text;
+        t.dst_str = out;
+        t.dst_str_len = out_size;
+        t.dst_str_width = &width;
+        t.x_offset = x_offset;
+        t.font = font_or_osd(vev->font);
+        t.glyph_width = (unsigned)(vev->layout.font_size / 2);
+        t.field_width = field_px;
+        t.font_scale = 1.0f;
+        t.type = (int)s->uints.menu_ticker_type;
+        t.selected = selected;
+        if (ticker_text_smooth(&t))
+            display_set_ticker_active(true);
+        return;
+    }
+    ticker_text_info_t t{};
+    t.idx = anim->ticker_idx;
+    t.s = out;
+    t.s_size = out_size;
+    t.str = text;
+    t.len = chars;
+    t.type = (int)s->uints.menu_ticker_type;
+    t.selected = selected;
+    if (ticker_text(&t))
+        display_set_ticker_active(true);
+}
+
 // Draws entry i; -1 when it lies below the screen.
 static int draw_entry(const vev_frame_ctx &c, file_list *list, size_t i, size_t current,
                       const vev_entry_node_t *playlist_node, const float *plain_matrix)
@@ -238,17 +278,12 @@ static int draw_entry(const vev_frame_ctx &c, file_list *list, size_t i, size_t 
     }
 
     const anim_state_t *anim = anim_get_ptr();
+    const bool smooth = s->bools.menu_ticker_smooth;
     char ticker[512];
-    ticker_text_info_t t{};
-    t.idx = anim->ticker_idx;
-    t.s = ticker;
-    t.s_size = sizeof(ticker);
-    t.str = label;
-    t.len = W;
-    t.type = (int)s->uints.menu_ticker_type;
-    t.selected = selected;
     ticker[0] = '\0';
-    ticker_text(&t);
+    unsigned label_offset_x = 0;
+    run_ticker(vev, smooth, label, W, (unsigned)((float)W * l.font_size / 2), selected, ticker, sizeof(ticker),
+               &label_offset_x);
 
     float alpha = std::min(vev->alpha, node->label_alpha);
     float label_offset = l.margins_label_top;
@@ -281,21 +316,18 @@ static int draw_entry(const vev_frame_ctx &c, file_list *list, size_t i, size_t 
             draw_text(c, vev->font, vev->entry_index_str, (float)c.width - l.margins_title_left / 4,
                       (float)c.height - l.margins_title_bottom / 4, TEXT_ALIGN_RIGHT, std::min(vev->alpha, 1.0f));
     }
-    draw_text(c, vev->font, ticker, node->x + l.margins_screen_left + l.icon_spacing_horizontal + l.margins_label_left,
+    draw_text(c, vev->font, ticker, (float)label_offset_x + node->x + l.margins_screen_left + l.icon_spacing_horizontal + l.margins_label_left,
               l.margins_screen_top + node->y + label_offset, TEXT_ALIGN_LEFT, alpha);
 
     if (draw_value && *value)
     {
         char vt[512];
-        ticker_text_info_t tv = t;
-        tv.s = vt;
-        tv.s_size = sizeof(vt);
-        tv.str = value;
-        tv.len = (size_t)(35 * m6);
         vt[0] = '\0';
-        ticker_text(&tv);
+        unsigned value_offset_x = 0;
+        run_ticker(vev, smooth, value, (unsigned)(35 * m6), (unsigned)(l.font_size / 2 * 35 * m6), selected, vt,
+                   sizeof(vt), &value_offset_x);
         draw_text(c, vev->font, vt,
-                  node->x + l.margins_screen_left + l.icon_spacing_horizontal + l.margins_label_left +
+                  (float)value_offset_x + node->x + l.margins_screen_left + l.icon_spacing_horizontal + l.margins_label_left +
                       l.margins_setting_left,
                   l.margins_screen_top + node->y + l.margins_label_top, TEXT_ALIGN_LEFT, alpha);
     }
@@ -564,8 +596,8 @@ void vev_frame(void *data, video_frame_info_t *info)
             if (wa > 0 && !vev->assets_missing)
             {
                 unsigned p = bat.percent;
-                unsigned icon = bat.charging ? VEV_ICON_BATTERY_CHARGING
-                                : p >= 81    ? VEV_ICON_BATTERY_FULL
+                unsigned icon = bat.charging ? (unsigned)VEV_ICON_BATTERY_CHARGING
+                                : p >= 81    ? (unsigned)VEV_ICON_BATTERY_FULL
                                 : p >= 61    ? 47u
                                 : p >= 41    ? 48u
                                 : p >= 21    ? 49u
