@@ -529,5 +529,53 @@ TEST_F(VevMenu, TabsWrapAroundAndTheHighlightFollows)
     EXPECT_FLOAT_EQ(vev->categories_x_pos, 0.0f);
 }
 
+TEST_F(VevMenu, ResizeRebuildsTheLayoutButKeepsTheIcons)
+{
+    settle();
+    const uintptr_t arrow = vev->textures[VEV_ICON_ARROW];
+    ASSERT_NE(arrow, 0u);
+    font_handle_t *font = vev->font;
+    menu_driver_vev.render(vev, 1920, 1080, false);
+    EXPECT_FLOAT_EQ(vev->scale_factor, 1.0f);
+    EXPECT_EQ(vev->icon_size, 128);
+    EXPECT_FLOAT_EQ(vev->layout.font_size, 32.0f);
+    EXPECT_NE(vev->font, nullptr);
+    EXPECT_EQ(vev->textures[VEV_ICON_ARROW], arrow);
+    // The same size again changes nothing.
+    font = vev->font;
+    menu_driver_vev.render(vev, 1920, 1080, false);
+    EXPECT_EQ(vev->font, font);
+    // A window at 320 x 240 takes the compact layout.
+    menu_driver_vev.render(vev, 320, 240, false);
+    EXPECT_FALSE(vev->use_ps3_layout);
+    EXPECT_FLOAT_EQ(vev->layout.icon_spacing_horizontal, 250.0f * vev->scale_factor);
+}
+
+TEST_F(VevMenu, TapsAndSwipesMoveTheSelection)
+{
+    settle();
+    ASSERT_GT(menu_entries_get_size(), 2u);
+    const vev_layout_t &l = vev->layout;
+    const unsigned x = (unsigned)(l.margins_screen_left + l.icon_spacing_horizontal);
+    menu_entry_t entry{};
+    menu_entry_get(&entry, 0, menu_selection_get(), nullptr, true);
+    // A tap on another entry only moves the selection there.
+    EXPECT_EQ(menu_driver_vev.pointer_up(vev, x, 400, 2, MENU_GESTURE_TAP, nullptr, &entry, 0), 0);
+    EXPECT_EQ(menu_selection_get(), 2u);
+    EXPECT_EQ(menu_entries_get_stack_size(), 1u);
+    // A long press on an entry that is not the selected one does nothing.
+    EXPECT_EQ(menu_driver_vev.pointer_up(vev, x, 400, 0, MENU_GESTURE_LONG_PRESS, nullptr, &entry, 0), 0);
+    EXPECT_EQ(menu_selection_get(), 2u);
+    // A swipe down with fewer entries above than fit below goes back to the first entry.
+    EXPECT_EQ(menu_driver_vev.pointer_up(vev, x, 400, 2, MENU_GESTURE_SWIPE_DOWN, nullptr, &entry, 0), 0);
+    EXPECT_EQ(menu_selection_get(), 0u);
+    // A swipe up in the list selects the last entry still on screen below the selection.
+    size_t first = 0, last = 0;
+    vev_visible_range(vev, 720, menu_entries_get_size(), 0, &first, &last);
+    ASSERT_GT(last, 0u);
+    EXPECT_EQ(menu_driver_vev.pointer_up(vev, x, 400, 0, MENU_GESTURE_SWIPE_UP, nullptr, &entry, 0), 0);
+    EXPECT_EQ(menu_selection_get(), last);
+}
+
 } // namespace
 
