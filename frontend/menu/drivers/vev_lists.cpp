@@ -204,15 +204,7 @@ void vev_list_insert(void *data, file_list *list, const char *, const char *full
 
 void vev_list_clear(file_list *list)
 {
-    if (!list)
-        return;
-    uintptr_t tag = (uintptr_t)list;
-    anim_kill_by_tag(&tag);
-    for (size_t i = 0; i < list->size; i++)
-    {
-        node_free((vev_entry_node_t *)list->list[i].userdata);
-        list->list[i].userdata = nullptr;
-    }
+    vev_free_list_nodes(list, false);
 }
 
 void vev_list_free(file_list *list, size_t, size_t)

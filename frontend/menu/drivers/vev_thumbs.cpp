@@ -246,16 +246,13 @@ void vev_hide_fullscreen_thumbnails(vev_state_t *vev, bool animate)
     vev->show_fullscreen_thumbnails = false;
 }
 
-static thumbnail_shadow_t shadow_of(const vev_state_t *vev, bool shadows, float offset)
+// The drop shadow of a thumbnail at this offset.
+static thumbnail_shadow_t drop_shadow(float offset)
 {
     thumbnail_shadow_t sh{};
-    if (shadows)
-    {
-        sh.type = THUMBNAIL_SHADOW_DROP;
-        sh.alpha = 0.35f;
-        sh.drop_x = sh.drop_y = offset;
-    }
-    (void)vev;
+    sh.type = THUMBNAIL_SHADOW_DROP;
+    sh.alpha = 0.35f;
+    sh.drop_x = sh.drop_y = offset;
     return sh;
 }
 
@@ -275,7 +272,7 @@ void vev_draw_thumbnails(vev_state_t *vev, void *userdata, unsigned width, unsig
         return;
     float L = X0 + (A - K) / 2;
     float off = std::max(l.shadow_offset, 1.5f * l.shadow_offset * vev->scale_factor);
-    thumbnail_shadow_t sh = shadow_of(vev, shadows, off);
+    thumbnail_shadow_t sh = drop_shadow(off);
     const thumbnail_shadow_t *shp = shadows ? &sh : nullptr;
 
     if (vev->is_quick_menu && shown(vev->savestate_thumbnail))
@@ -407,13 +404,7 @@ void vev_draw_fullscreen_thumbnails(vev_state_t *vev, void *userdata, unsigned w
         x[0] += ((float)E - fw[1]) / 2;
         x[1] -= ((float)E - fw[0]) / 2;
     }
-    thumbnail_shadow_t sh{};
-    if (shadows)
-    {
-        sh.type = THUMBNAIL_SHADOW_DROP;
-        sh.alpha = 0.35f;
-        sh.drop_x = sh.drop_y = (float)vev->icon_size / 24;
-    }
+    thumbnail_shadow_t sh = drop_shadow((float)vev->icon_size / 24);
     for (int i = 0; i < n; i++)
     {
         int fx = (int)(x[i] + ((float)E - fw[i]) / 2) - b, fy = (int)((float)top + ((float)D - fh[i]) / 2) - b;
