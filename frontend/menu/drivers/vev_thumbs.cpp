@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 
 #include <file/file_path.h>
@@ -152,16 +153,15 @@ void vev_update_savestate_thumbnail_path(void *data, unsigned i)
     const char *state = frontend_state_get_ptr()->globals.name_savestate;
     if (!*state)
         return;
-    char path[8204];
+    std::string path = state;
     int slot = s->ints.state_slot;
     if (slot > 0)
-        std::snprintf(path, sizeof(path), "%s%d.png", state, slot);
+        path += std::to_string(slot);
     else if (slot < 0)
-        std::snprintf(path, sizeof(path), "%s.auto.png", state);
-    else
-        std::snprintf(path, sizeof(path), "%s.png", state);
-    if (path_is_valid(path))
-        strlcpy(vev->savestate_thumbnail_path, path, sizeof(vev->savestate_thumbnail_path));
+        path += ".auto";
+    path += ".png";
+    if (path.size() < sizeof(vev->savestate_thumbnail_path) && path_is_valid(path.c_str()))
+        strlcpy(vev->savestate_thumbnail_path, path.c_str(), sizeof(vev->savestate_thumbnail_path));
 }
 
 void vev_update_savestate_thumbnail_image(void *data)

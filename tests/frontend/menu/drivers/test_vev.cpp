@@ -577,5 +577,42 @@ TEST_F(VevMenu, TapsAndSwipesMoveTheSelection)
     EXPECT_EQ(menu_selection_get(), last);
 }
 
+TEST_F(VevMenu, SaveStatePreviewPathFollowsTheSlot)
+{
+    settle();
+    const std::string state = dir + "/game.state";
+    for (const char *suffix : {".png", "3.png", ".auto.png"})
+        std::ofstream(state + suffix) << "x";
+    std::strncpy(frontend_state_get_ptr()->globals.name_savestate, state.c_str(),
+                 sizeof(frontend_state_get_ptr()->globals.name_savestate) - 1);
+    host_settings()->bools.savestate_thumbnail_enable = true;
+    vev->is_quick_menu = true;
+    // The selected entry stands for the save-state action.
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    char *label = list->list[0].label;
+    list->list[0].label = (char *)"savestate";
+    struct
+    {
+        int slot;
+        std::string expect;
+    } rows[] = {{0, state + ".png"}, {3, state + "3.png"}, {-1, state + ".auto.png"}, {5, ""}};
+    for (const auto &r : rows)
+    {
+        host_settings()->ints.state_slot = r.slot;
+        menu_driver_vev.update_savestate_thumbnail_path(vev, 0);
+        EXPECT_EQ(vev->savestate_thumbnail_path, r.expect) << r.slot;
+    }
+    // Any other entry has no preview.
+    host_settings()->ints.state_slot = 0;
+    list->list[0].label = (char *)"resume_content";
+    menu_driver_vev.update_savestate_thumbnail_path(vev, 0);
+    EXPECT_STREQ(vev->savestate_thumbnail_path, "");
+    list->list[0].label = label;
+    vev->is_quick_menu = false;
+    host_settings()->ints.state_slot = 0;
+    host_settings()->bools.savestate_thumbnail_enable = false;
+    frontend_state_get_ptr()->globals.name_savestate[0] = '\0';
+}
+
 } // namespace
 
