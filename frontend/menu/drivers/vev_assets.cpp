@@ -10,6 +10,8 @@
 
 #include "menu/drivers/vev.h"
 
+#include "cheevos/cheevos.h"
+#include "cheevos/cheevos_json.h"
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "menu/menu_display.h"
@@ -404,6 +406,23 @@ uintptr_t vev_entry_icon(vev_state_t *vev, const vev_entry_node_t *playlist_node
             by_label = true;
     if (!by_label && type == 32 && playlist_node)
         return playlist_node->content_icon;
+    if (!by_label && type >= 0x40000 && type <= 0x7FFFF)
+    {
+        // An achievement: its badge, reloaded now and then while only the placeholder is there.
+        const cheevos_state_t *ach = cheevos_state_get();
+        const unsigned idx = type - 0x40000;
+        if (!ach->menu_items || idx >= ach->menu_count)
+            return vev->textures[60];
+        cheevos_achievement_t *cheevo = ach->menu_items[idx].cheevo;
+        if (cheevo && cheevo->badge_kind >= 2 && ++cheevo->badge_kind >= 64)
+        {
+            cheevo->badge_kind = 2;
+            cheevos_menu_update_badge(cheevo);
+        }
+        if (cheevo && cheevo->badge_texture)
+            return cheevo->badge_texture;
+        return vev->textures[56];
+    }
     int icon = vev_entry_icon_number(vev, label_id, type, checked);
     return icon >= 0 && icon < VEV_ICON_COUNT ? vev->textures[icon] : 0;
 }

@@ -20,6 +20,8 @@
 #include <log/log.h>
 
 #include "../settings/settings_test_support.h"
+#include "cheevos/cheevos.h"
+#include "cheevos/cheevos_json.h"
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
@@ -95,6 +97,64 @@ TEST(VevText, KeyboardDialogMasksSecretsOnePerCharacter)
     EXPECT_STREQ(out, "Password\n******");
     vev_dialog_text(out, sizeof(out), "Name", "abc", false);
     EXPECT_STREQ(out, "Name\nabc");
+}
+
+TEST(VevIcons, LabelThenTypeThenTheGenericIcons)
+{
+    vev_state_t vev{};
+    for (unsigned i = 0; i < VEV_ICON_COUNT; i++)
+        vev.textures[i] = 1000 + i;
+    vev.tabs[0] = VEV_TAB_MAIN;
+    vev.tabs[1] = VEV_TAB_FAVORITES;
+    vev.system_tab_end = 1;
+    struct
+    {
+        unsigned label_id, type;
+        bool checked;
+        size_t tab;
+        const char *file;
+    } rows[] = {
+        {3455, 1, false, 0, "folder.png"},        // the label wins over the type
+        {0, 1, false, 0, "file.png"},
+        {0, 2, false, 0, "folder.png"},
+        {0, 32, false, 1, "favorites-content.png"}, // a playlist entry on the favourites tab
+        {0, 32, false, 0, "file.png"},
+        {0, 7789, false, 0, "input_DPAD-U.png"},  // bind slot offsets
+        {0, 7825 + 4, false, 0, "input_DPAD-U.png"}, // raw offset 4 stands first in the order
+        {0, 7825 + 24 + 5, false, 0, "input_DPAD-D.png"},
+        {0, 8210 + 0, false, 0, "input_BTN-D.png"},
+        {0, 7824, false, 0, "input_TURBO.png"},
+        {0, 999, true, 0, "menu_check.png"},
+        {0, 148, false, 0, "setting.png"},
+        {0, 999, false, 0, "subsetting.png"},
+        {836, 0, false, 0, "Vantric - Pad.png"}, // inside the range of user bind lists
+    };
+    for (const auto &r : rows)
+    {
+        vev.categories_selection_ptr = r.tab;
+        uintptr_t tex = vev_entry_icon(&vev, nullptr, r.label_id, r.type, r.checked);
+        ASSERT_GE(tex, 1000u);
+        EXPECT_STREQ(vev_icon_file_name((unsigned)(tex - 1000)), r.file) << r.label_id << " " << r.type;
+    }
+    // A playlist tab's content icon stands for its entries.
+    vev_entry_node_t tab_node{};
+    tab_node.content_icon = 77;
+    EXPECT_EQ(vev_entry_icon(&vev, &tab_node, 0, 32, false), 77u);
+
+    // Achievements: a loaded badge, the generic icon without one, "menu_info.png" beyond the list.
+    cheevos_state_t *ach = cheevos_state_get();
+    cheevos_achievement_t cheevo{};
+    cheevo.badge_texture = 4242;
+    cheevos_menu_item_t items[2] = {{&cheevo, 0}, {nullptr, 0}};
+    cheevos_menu_item_t *saved = ach->menu_items;
+    const uint32_t saved_count = ach->menu_count;
+    ach->menu_items = items;
+    ach->menu_count = 2;
+    EXPECT_EQ(vev_entry_icon(&vev, nullptr, 0, 0x40000, false), 4242u);
+    EXPECT_EQ(vev_entry_icon(&vev, nullptr, 0, 0x40001, false), 1000u + 56);
+    EXPECT_EQ(vev_entry_icon(&vev, nullptr, 0, 0x40002, false), 1000u + 60);
+    ach->menu_items = saved;
+    ach->menu_count = saved_count;
 }
 
 const unsigned W = 1280, H = 720;
