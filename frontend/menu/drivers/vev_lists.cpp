@@ -542,8 +542,9 @@ static void vev_tab_switched(vev_state_t *vev)
         if (s->bools.menu_dynamic_wallpaper_enable)
         {
             std::string title = vev->title_name;
+            // No separator of either kind survives, so the name stays inside the folder.
             for (char &c : title)
-                if (c == '/')
+                if (c == '/' || c == '\\')
                     c = ' ';
             char path[4096];
             fill_pathname_join(path, s->paths.dynamic_wallpapers_directory, title.c_str(), sizeof(path));
