@@ -61,7 +61,8 @@ double frame_ms(vev_state_t *st, unsigned frames)
 int act(vev_state_t *st, unsigned action)
 {
     menu_entry_t entry{};
-    menu_entry_get(&entry, 0, menu_selection_get(), nullptr, true);
+    entry.path_enabled = entry.label_enabled = true;
+    menu_entry_get(&entry, 0, menu_selection_get(), nullptr, false);
     return menu_driver_vev.entry_action(st, &entry, menu_selection_get(), action);
 }
 } // namespace

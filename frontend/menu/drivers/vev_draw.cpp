@@ -379,42 +379,51 @@ static void draw_list(const vev_frame_ctx &c, file_list *list, size_t current, s
         c.display->driver->blend_end(c.userdata);
 }
 
+// A full-screen draw of the display layer's background record in these colours (alphas are
+// rewritten by the display layer as its opacity rules say).
+static void draw_full_screen(const vev_frame_ctx &c, float *color, uintptr_t texture, bool add_opacity, float opacity,
+                             unsigned pipeline_id)
+{
+    const display_driver_interface *d = c.display->driver;
+    display_draw_record draw = {};
+    draw.width = c.width;
+    draw.height = c.height;
+    draw.texture = texture;
+    draw.vertex_count = 4;
+    draw.prim_type = GFX_DISPLAY_PRIM_TRIANGLESTRIP;
+    draw.color = color;
+    display_draw_bg(c.display, &draw, c.userdata, add_opacity, opacity);
+    d->draw(&draw, c.userdata, c.width, c.height);
+    if (pipeline_id && d->draw_pipeline)
+    {
+        draw.pipeline_id = pipeline_id;
+        d->draw_pipeline(&draw, &c.display->coords, c.userdata, c.width, c.height);
+        d->draw(&draw, c.userdata, c.width, c.height);
+    }
+}
+
 static void draw_background(const vev_frame_ctx &c, unsigned pipeline, unsigned theme, float opacity,
                             bool content_running, float black_alpha, float white_alpha)
 {
-    display_state_t *display = c.display;
-    const display_driver_interface *d = display->driver;
+    const display_driver_interface *d = c.display->driver;
+    if (!d->draw)
+        return;
     if (d->blend_begin)
         d->blend_begin(c.userdata);
     float gradient[16];
     std::memcpy(gradient, vev_gradient_colors(theme), sizeof(gradient));
     set_alpha(gradient, content_running ? black_alpha : white_alpha);
-    display_draw_record draw = {};
-    draw.width = c.width;
-    draw.height = c.height;
-    draw.texture = display_white_texture();
-    draw.vertex_count = 4;
-    draw.prim_type = GFX_DISPLAY_PRIM_TRIANGLESTRIP;
-    draw.scale_factor = 1.0f;
     if (pipeline != 0 && theme != 10)
     {
-        draw.color = gradient;
-        display_draw_bg(display, &draw, c.userdata, false, opacity);
         static const unsigned ids[] = {0, 61, 62, 60, 59, 58, 57};
-        draw.pipeline_id = pipeline < 7 ? ids[pipeline] : 0;
-        if (draw.pipeline_id && d->draw_pipeline)
-        {
-            d->draw_pipeline(&draw, &display->coords, c.userdata, c.width, c.height);
-            display_draw_bg(display, &draw, c.userdata, false, opacity);
-        }
+        draw_full_screen(c, gradient, 0, false, opacity, pipeline < 7 ? ids[pipeline] : 0);
     }
     else
     {
+        float under[16];
+        std::memcpy(under, gradient, sizeof(under));
         if (theme != 10)
-        {
-            draw.color = gradient;
-            display_draw_bg(display, &draw, c.userdata, false, opacity);
-        }
+            draw_full_screen(c, under, 0, false, opacity, 0);
         float color[16];
         if (c.vev->textures_bg)
             std::memcpy(color, g_white, sizeof(color));
@@ -423,16 +432,7 @@ static void draw_background(const vev_frame_ctx &c, unsigned pipeline, unsigned 
         else
             std::memcpy(color, gradient, sizeof(color));
         set_alpha(color, white_alpha);
-        display_draw_record wall = {};
-        wall.width = c.width;
-        wall.height = c.height;
-        wall.texture = c.vev->textures_bg ? c.vev->textures_bg : display_white_texture();
-        wall.vertex_count = 4;
-        wall.prim_type = GFX_DISPLAY_PRIM_TRIANGLESTRIP;
-        wall.scale_factor = 1.0f;
-        wall.color = color;
-        bool add = content_running || theme == 10;
-        display_draw_bg(display, &wall, c.userdata, add, opacity);
+        draw_full_screen(c, color, c.vev->textures_bg, content_running || theme == 10, opacity, 0);
     }
     if (d->blend_end)
         d->blend_end(c.userdata);

@@ -934,7 +934,9 @@ static int do_action(vev_state_t *vev, menu_entry_t *entry, unsigned action)
     size_t sel = menu_selection_get();
     if (!entry)
     {
-        menu_entry_get(&local, 0, sel, nullptr, true);
+        // Filled as a menu frame fills it for entry_action.
+        local.path_enabled = local.label_enabled = true;
+        menu_entry_get(&local, 0, sel, nullptr, false);
         entry = &local;
     }
     return menu_entry_action(entry, sel, vev_filter_action(vev, action));

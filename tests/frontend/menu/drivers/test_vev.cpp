@@ -451,6 +451,14 @@ TEST_F(VevMenu, MainMenuShowsTheSelectedLabelAndFollowsDown)
     for (size_t i = 3; i < first.size() && !varied; i += 3)
         varied = std::memcmp(&first[i], &first[0], 3) != 0;
     EXPECT_TRUE(varied);
+    // The background is the colour theme's gradient ("Electric Blue"): its top-left and
+    // bottom-right corners.
+    auto at = [&](unsigned x, unsigned y) { return &first[((size_t)y * width + x) * 3]; };
+    EXPECT_NEAR(at(1, 1)[0], 1, 4);
+    EXPECT_NEAR(at(1, 1)[1], 93, 4);
+    EXPECT_NEAR(at(1, 1)[2], 194, 4);
+    EXPECT_NEAR(at(width - 2, height - 2)[1], 73, 4);
+    EXPECT_NEAR(at(width - 2, height - 2)[2], 183, 4);
 
     // The selected label is drawn opaque at its entry's place by the entry position rule.
     const size_t before = menu_selection_get();
