@@ -1,6 +1,7 @@
 // vev's menu frame on Mesa's software GL at 1280 x 720 (headless EGL): the driver's render, the
 // video frame that draws the menu and a glFinish, on the main menu and on the longest list one
-// level inside the settings tab, against the 3 ms budget of one frame. Median of several rounds.
+// level inside the settings tab (with the default ribbon background, and the main menu also
+// without it), against the 3 ms budget of one frame. Median of several rounds.
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/lifecycle.h"
 #include "quorvane/menu_state.h"
+#include "quorvane/host_config.h"
 #include "quorvane/runloop.h"
 
 namespace
@@ -111,6 +113,12 @@ int main()
     settle();
     const size_t main_size = menu_entries_get_size();
     const double main_ms = frame_ms(st, 60);
+    // The same without the ribbon: the gradient alone.
+    settings_t *s = host_settings();
+    const unsigned pipeline = s->uints.menu_shader_pipeline;
+    s->uints.menu_shader_pipeline = 0;
+    const double plain_ms = frame_ms(st, 60);
+    s->uints.menu_shader_pipeline = pipeline;
 
     // The settings tab (switched as the right action of a tab's top level does), then each of its
     // lists in turn; the longest is measured.
@@ -141,6 +149,7 @@ int main()
 
     std::printf("settings tab: %zu entries\n", tab_size);
     std::printf("vev frame, main menu (%zu entries): %.3f ms (budget 3 ms)\n", main_size, main_ms);
+    std::printf("vev frame, main menu without the ribbon: %.3f ms (budget 3 ms)\n", plain_ms);
     std::printf("vev frame, longest settings list (%zu entries): %.3f ms (budget 3 ms)\n", settings_size,
                 settings_ms);
     frontend_exit();

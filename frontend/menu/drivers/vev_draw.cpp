@@ -418,6 +418,14 @@ static void draw_background(const vev_frame_ctx &c, unsigned pipeline, unsigned 
         static const unsigned ids[] = {0, 61, 62, 60, 59, 58, 57};
         draw_full_screen(c, gradient, 0, false, opacity, pipeline < 7 ? ids[pipeline] : 0);
     }
+    else if (!c.vev->textures_bg && theme != 10)
+    {
+        // Without a wallpaper the second layer is the gradient again: one draw whose alpha is
+        // that of the two layers over each other gives the same picture at half the fill.
+        const float a = gradient[3], b = content_running ? opacity : white_alpha;
+        set_alpha(gradient, 1.0f - (1.0f - a) * (1.0f - b));
+        draw_full_screen(c, gradient, 0, false, opacity, 0);
+    }
     else
     {
         float under[16];
