@@ -32,6 +32,7 @@
 #include "menu/menu_display.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/host_sys.h"
 #include "quorvane/runloop.h"
 
 namespace
@@ -155,6 +156,60 @@ TEST(VevIcons, LabelThenTypeThenTheGenericIcons)
     EXPECT_EQ(vev_entry_icon(&vev, nullptr, 0, 0x40002, false), 1000u + 60);
     ach->menu_items = saved;
     ach->menu_count = saved_count;
+}
+
+TEST(VevActions, FilterDropsFastTabSwitchesAndClosesFullscreenThumbnails)
+{
+    vev_state_t vev{};
+    vev.depth = 1;
+    menu_state_t *ms = menu_state_get_ptr();
+    const unsigned accel = ms->scroll.acceleration;
+    // A held direction (acceleration on) switches tabs at most once per 99 ms.
+    ms->scroll.acceleration = 10;
+    vev.last_tab_switch_time = host_time_usec() + 10000000;
+    EXPECT_EQ(vev_filter_action(&vev, MENU_ACTION_RIGHT), (unsigned)MENU_ACTION_NONE);
+    // A single press is never dropped, and stamps the time.
+    ms->scroll.acceleration = 0;
+    EXPECT_EQ(vev_filter_action(&vev, MENU_ACTION_LEFT), (unsigned)MENU_ACTION_LEFT);
+    EXPECT_LE(vev.last_tab_switch_time, host_time_usec());
+    // Deeper, left and right are the entries' own.
+    vev.depth = 2;
+    ms->scroll.acceleration = 10;
+    vev.last_tab_switch_time = host_time_usec() + 10000000;
+    EXPECT_EQ(vev_filter_action(&vev, MENU_ACTION_RIGHT), (unsigned)MENU_ACTION_RIGHT);
+    ms->scroll.acceleration = accel;
+
+    // With the fullscreen thumbnails shown any action closes them; only OK and select go on,
+    // and not in a file browser.
+    struct
+    {
+        unsigned action;
+        bool file_list;
+        unsigned passed;
+    } rows[] = {{MENU_ACTION_OK, false, MENU_ACTION_OK},       {MENU_ACTION_SELECT, false, MENU_ACTION_SELECT},
+                {MENU_ACTION_OK, true, MENU_ACTION_NONE},      {MENU_ACTION_DOWN, false, MENU_ACTION_NONE},
+                {MENU_ACTION_CANCEL, false, MENU_ACTION_NONE}};
+    for (const auto &r : rows)
+    {
+        vev.show_fullscreen_thumbnails = true;
+        vev.is_file_list = r.file_list;
+        EXPECT_EQ(vev_filter_action(&vev, r.action), r.passed) << r.action;
+        EXPECT_FALSE(vev.show_fullscreen_thumbnails);
+    }
+    vev.show_fullscreen_thumbnails = true;
+    EXPECT_EQ(vev_filter_action(&vev, MENU_ACTION_NONE), (unsigned)MENU_ACTION_NONE);
+    EXPECT_TRUE(vev.show_fullscreen_thumbnails);
+}
+
+TEST(VevText, OnlyTheLastMessageBoxTextIsKept)
+{
+    vev_state_t vev{};
+    menu_driver_vev.render_messagebox(&vev, "first");
+    menu_driver_vev.render_messagebox(&vev, "second");
+    menu_driver_vev.render_messagebox(&vev, "");
+    ASSERT_NE(vev.box_message, nullptr);
+    EXPECT_STREQ(vev.box_message, "second");
+    std::free(vev.box_message);
 }
 
 const unsigned W = 1280, H = 720;
