@@ -194,6 +194,10 @@ static void vev_ribbon_append(void)
         COLS = 64,
         VERTS = ROWS * COLS * 2
     };
+    // A menu made again (every content load makes one) finds the mesh already there.
+    display_coord_array *ribbon = &display_state_get()->coords;
+    if (ribbon->coords.vertices >= (unsigned)VERTS)
+        return;
     static float vertex[VERTS * 2];
     static float zero[VERTS * 4];
     unsigned n = 0;
@@ -210,7 +214,7 @@ static void vev_ribbon_append(void)
             n++;
         }
     display_coords coords = {vertex, zero, zero, zero, (unsigned)VERTS};
-    display_coord_array_append(&display_state_get()->coords, &coords, VERTS);
+    display_coord_array_append(ribbon, &coords, VERTS);
 }
 
 static void vev_release(vev_state_t *vev)
