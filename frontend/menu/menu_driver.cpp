@@ -20,6 +20,7 @@
 #include "menu/menu_lists.h"
 #include "menu/drivers/bitgui.h"
 #include "menu/drivers/ziva/ziva.h"
+#include "menu/drivers/vev.h"
 #include "menu/menu_input.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
@@ -71,7 +72,6 @@ static int menu_list_entry_action(void *, menu_entry_t *entry, size_t i, unsigne
     }()
 
 MENU_LIST_DRIVER(menu_driver_zuviv, "zuviv");
-MENU_LIST_DRIVER(menu_driver_vev, "vev");
 
 const menu_driver_t *const menu_drivers[] = {&menu_driver_ziva, &menu_driver_zuviv, &menu_driver_bitgui,
                                              &menu_driver_vev, &menu_driver_null, nullptr};
