@@ -19,6 +19,7 @@
 #include "menu/menu_explore.h"
 #include "menu/menu_lists.h"
 #include "menu/drivers/bitgui.h"
+#include "menu/drivers/zuviv.h"
 #include "menu/menu_input.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
@@ -70,7 +71,6 @@ static int menu_list_entry_action(void *, menu_entry_t *entry, size_t i, unsigne
     }()
 
 MENU_LIST_DRIVER(menu_driver_ziva, "ziva");
-MENU_LIST_DRIVER(menu_driver_zuviv, "zuviv");
 MENU_LIST_DRIVER(menu_driver_vev, "vev");
 
 const menu_driver_t *const menu_drivers[] = {&menu_driver_ziva, &menu_driver_zuviv, &menu_driver_bitgui,
