@@ -285,7 +285,10 @@ unsigned type_icon(unsigned type)
     {
         const unsigned base = type >= 8210 ? 8210 : 7825;
         const unsigned j = (type - base) % 24;
-        return k_bind_icons[k_bind_order[j]];
+        for (unsigned k = 0; k < 24; k++)
+            if (k_bind_order[k] == j)
+                return k_bind_icons[k];
+        return ZUVIV_ICON_SUBSETTING;
     }
     if (type >= 10403 && type <= 10419)
         return 69;
