@@ -487,4 +487,52 @@ TEST_F(ZuvivGl, MainMenuShowsTheSelectedLabelAndFollowsDown)
     EXPECT_NE(find_drawn(next), nullptr) << next;
 }
 
+TEST_F(ZuvivGl, KeysMoveBetweenTheListAndTheSidebar)
+{
+    settle();
+    settings_t *s = host_settings();
+    s->bools.menu_navigation_wraparound_enable = false;
+    ASSERT_EQ(st->depth, 1);
+    ASSERT_EQ(menu_selection_get(), 0u);
+    ASSERT_GE(st->tab_count, 1u);
+
+    // Up on the first entry without wrap-around shakes the cursor upwards; the selection stays.
+    EXPECT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_UP), (unsigned)MENU_ACTION_UP);
+    EXPECT_TRUE(st->wiggle_active);
+    EXPECT_EQ(st->wiggle_direction, 1u);
+    st->wiggle_active = false;
+
+    // Right at the top level shakes sideways and does nothing else.
+    EXPECT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_RIGHT), (unsigned)MENU_ACTION_NONE);
+    EXPECT_EQ(st->wiggle_direction, 4u);
+    EXPECT_FALSE(st->cursor_in_sidebar);
+    st->wiggle_active = false;
+
+    // Left enters the sidebar; down there selects the next tab and opens its list.
+    EXPECT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_LEFT), 17u);
+    EXPECT_TRUE(st->cursor_in_sidebar);
+    menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(), MENU_ACTION_DOWN);
+    EXPECT_EQ(st->sidebar_selection, 1u);
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->size, 1u);
+    EXPECT_STREQ(stack->list[0].label, msg_text_get(st->tabs[1] == ZUVIV_TAB_SETTINGS ? 3295 : 3301));
+
+    // Up from the first row wraps to the last one; down from the last returns to the first.
+    zuviv_entry_action_filter(st, s, MENU_ACTION_UP);
+    zuviv_entry_action_filter(st, s, MENU_ACTION_UP);
+    const size_t last = st->tab_count + st->horizontal_list.size;
+    EXPECT_EQ(st->sidebar_selection, last);
+    zuviv_entry_action_filter(st, s, MENU_ACTION_DOWN);
+    EXPECT_EQ(st->sidebar_selection, 0u);
+    EXPECT_STREQ(stack->list[0].label, "main_menu");
+
+    // Cancel in the sidebar on the first row stays; OK goes back to the list.
+    EXPECT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_CANCEL), 17u);
+    EXPECT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_OK), 18u);
+    EXPECT_FALSE(st->cursor_in_sidebar);
+    settle();
+    EXPECT_GT(menu_entries_get_size(), 1u);
+}
+
 } // namespace
