@@ -154,9 +154,9 @@ int menu_cbs_default_cancel(const char *, const char *, unsigned, size_t)
     file_list *stack = menu_entries_get_menu_stack_ptr();
     menu_entry_callbacks_t *top =
         stack && stack->size ? (menu_entry_callbacks_t *)stack->list[stack->size - 1].actiondata : nullptr;
-    if (top && top->search.size)
+    if (top && top->search_term_count)
     {
-        top->search.size = 0;
+        top->search_term_count = 0;
         bool nonblocking = false;
         menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
         return 0;
@@ -228,12 +228,12 @@ int menu_cbs_achievement_info(unsigned, const char *)
     return -1;
 }
 
-static int action_left_setting(unsigned type, const char *label, bool)
+static int action_left_setting(unsigned type, const char *label, bool, size_t)
 {
     return setting_action(label, type, MENU_ACTION_LEFT);
 }
 
-static int action_right_setting(unsigned type, const char *label, bool)
+static int action_right_setting(unsigned type, const char *label, bool, size_t)
 {
     return setting_action(label, type, MENU_ACTION_RIGHT);
 }
@@ -264,12 +264,12 @@ static int action_ok_quick_menu(const char *path, const char *label, unsigned ty
 int menu_cbs_bind_ok_by_label(menu_entry_callbacks_t *cbs, const char *label, const char *, unsigned)
 {
     if (std::strcmp(label, "quick_menu") == 0)
-        cbs->action_ok = action_ok_quick_menu;
+        cbs->cb_ok = action_ok_quick_menu;
     else if (std::strcmp(label, "resume_content") == 0 || std::strcmp(label, "restart_content") == 0 ||
              std::strcmp(label, "close_content") == 0 || std::strcmp(label, "unload_core") == 0 ||
              std::strcmp(label, "quit_vantric") == 0 ||
              std::strcmp(label, "quit_quorvane") == 0)
-        cbs->action_ok = action_ok_command;
+        cbs->cb_ok = action_ok_command;
     else
         return -1;
     return 0;
@@ -304,7 +304,7 @@ int menu_cbs_bind_left(menu_entry_callbacks_t *cbs, const char *, unsigned, cons
 {
     if (!cbs->setting)
         return -1;
-    cbs->action_left = action_left_setting;
+    cbs->cb_left = action_left_setting;
     return 0;
 }
 
@@ -312,7 +312,7 @@ int menu_cbs_bind_right(menu_entry_callbacks_t *cbs, const char *, unsigned, con
 {
     if (!cbs->setting)
         return -1;
-    cbs->action_right = action_right_setting;
+    cbs->cb_right = action_right_setting;
     return 0;
 }
 
@@ -341,9 +341,9 @@ static int deferred_push_builtin(menu_list_info_t *info)
 int menu_cbs_bind_deferred_push(menu_entry_callbacks_t *cbs, const char *label, unsigned)
 {
     if (screen_by_list(label))
-        cbs->action_deferred_push = deferred_push_screen;
+        cbs->cb_deferred_push = deferred_push_screen;
     else if (label && (std::strcmp(label, "main_menu") == 0 || std::strcmp(label, "quick_menu") == 0))
-        cbs->action_deferred_push = deferred_push_builtin;
+        cbs->cb_deferred_push = deferred_push_builtin;
     else
         return -1;
     return 0;
@@ -376,7 +376,7 @@ static void action_get_value_generic(file_list *list, unsigned *spacing, unsigne
 
 int menu_cbs_bind_get_value(menu_entry_callbacks_t *cbs, const char *, unsigned)
 {
-    cbs->action_get_value = action_get_value_generic;
+    cbs->cb_value_text = action_get_value_generic;
     return 0;
 }
 

@@ -175,37 +175,33 @@ enum
     MENU_SEARCH_TERM_SIZE = 64
 };
 
-struct menu_search_terms_t
-{
-    size_t size;
-    char terms[MENU_SEARCH_TERMS_MAX][MENU_SEARCH_TERM_SIZE];
-};
 
 // One per list item, held in the item's action data and freed with it.
 struct menu_entry_callbacks_t
 {
     const void *setting;
-    int (*action_deferred_push)(menu_list_info_t *info);
-    int (*action_select)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
-    int (*action_get_title)(const char *path, const char *label, unsigned type, char *s, size_t len);
-    int (*action_ok)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
-    int (*action_cancel)(const char *path, const char *label, unsigned type, size_t idx);
-    int (*action_scan)(const char *path, const char *label, unsigned type, size_t idx);
-    int (*action_start)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
-    int (*action_info)(unsigned type, const char *label);
-    int (*action_left)(unsigned type, const char *label, bool wraparound);
-    int (*action_right)(unsigned type, const char *label, bool wraparound);
-    int (*action_label)(file_list *list, unsigned type, unsigned i, const char *menu_label, const char *path,
-                        char *s, size_t len);
-    int (*action_sublabel)(file_list *list, unsigned type, unsigned i, const char *menu_label, const char *path,
-                           char *s, size_t len);
-    void (*action_get_value)(file_list *list, unsigned *spacing, unsigned type, unsigned i, const char *menu_label,
-                             char *s, size_t len, const char *path, char *s2, size_t len2);
-    menu_search_terms_t search;
-    unsigned enum_idx;
+    int (*cb_deferred_push)(menu_list_info_t *info);
+    int (*cb_select)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
+    int (*cb_title)(const char *path, const char *label, unsigned type, char *s, size_t len);
+    int (*cb_ok)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
+    int (*cb_cancel)(const char *path, const char *label, unsigned type, size_t idx);
+    int (*cb_scan)(const char *path, const char *label, unsigned type, size_t idx);
+    int (*cb_start)(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
+    int (*cb_info)(unsigned type, const char *label);
+    int (*cb_left)(unsigned type, const char *label, bool wraparound, size_t idx);
+    int (*cb_right)(unsigned type, const char *label, bool wraparound, size_t idx);
+    int (*cb_label)(file_list *list, unsigned type, unsigned i, const char *menu_label, const char *path, char *s,
+                    size_t len);
+    int (*cb_sublabel)(file_list *list, unsigned type, unsigned i, const char *menu_label, const char *path, char *s,
+                       size_t len);
+    void (*cb_value_text)(file_list *list, unsigned *spacing, unsigned type, unsigned i, const char *menu_label,
+                          char *s, size_t len, const char *path, char *s2, size_t len2);
+    size_t search_term_count;
+    char search_terms[MENU_SEARCH_TERMS_MAX][MENU_SEARCH_TERM_SIZE];
+    uint32_t label_msg_id;
     char sublabel_cache[1024];
     char title_cache[512];
-    bool checked;
+    bool check_mark;
 };
 
 struct menu_list_t
@@ -379,7 +375,8 @@ void menu_entry_get(menu_entry_t *entry, size_t level, size_t i, file_list *list
 int menu_entries_get_title(char *s, size_t len);
 void menu_entries_append_title_path(char *s, size_t len);
 bool menu_search_terms_push(const char *text);
-menu_search_terms_t *menu_search_terms_get(void);
+// The top stack level's record when it holds search terms, else null.
+menu_entry_callbacks_t *menu_search_terms_get(void);
 bool menu_entries_find(const char *text, size_t *idx);
 bool menu_list_supports_search(const char *menu_label, unsigned type);
 size_t menu_selection_get(void);

@@ -45,7 +45,7 @@ struct dropdown
             checked = true;
             auto *cbs = (menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
             if (cbs)
-                cbs->checked = true;
+                cbs->check_mark = true;
             menu_selection_set(list->size - 1);
         }
         count++;

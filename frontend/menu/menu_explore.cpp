@@ -431,7 +431,7 @@ struct lister
         count++;
         auto *cbs = (menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
         if (cbs)
-            cbs->action_ok = type == ENTRY_TYPE_EXPLORE_SEARCH ? explore_search_start : explore_push;
+            cbs->cb_ok = type == ENTRY_TYPE_EXPLORE_SEARCH ? explore_search_start : explore_push;
         return cbs;
     }
     void spacer()
@@ -440,7 +440,7 @@ struct lister
             return;
         auto *cbs = (menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
         if (cbs)
-            cbs->action_sublabel = explore_spacer_sublabel;
+            cbs->cb_sublabel = explore_spacer_sublabel;
     }
     // A value or item entry n, within the family's width.
     bool numbered(const std::string &text, size_t n)
@@ -531,7 +531,7 @@ int explore_list_build(file_list *list, settings_t *settings)
     unsigned above = depth ? type_at(depth - 1) : type_at(0);
     if (stack->size >= 2)
         if (auto *cbs = (menu_entry_callbacks_t *)stack->list[stack->size - 1].actiondata)
-            cbs->action_get_title = explore_get_title;
+            cbs->cb_title = explore_get_title;
 
     // The filters of the levels: (category, chosen value).
     std::vector<std::pair<unsigned, const explore_string_t *>> filters;

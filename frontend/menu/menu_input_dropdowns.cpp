@@ -67,7 +67,7 @@ struct dropdown
         checked = true;
         auto *cbs = (menu_entry_callbacks_t *)list->list[i].actiondata;
         if (cbs)
-            cbs->checked = true;
+            cbs->check_mark = true;
         menu_selection_set(i);
     }
     int finish()

@@ -205,15 +205,15 @@ static void info_screen_text(char *s, size_t len)
     const file_list_item *item = list && i < list->size ? &list->list[i] : nullptr;
     const menu_entry_callbacks_t *cbs = item ? (const menu_entry_callbacks_t *)item->actiondata : nullptr;
     const char *none = msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE);
-    if (cbs && cbs->enum_idx)
+    if (cbs && cbs->label_msg_id)
     {
-        if (cbs->enum_idx == 702)
+        if (cbs->label_msg_id == 702)
         {
             // The core updater's list carries no descriptions yet.
             menu_copy_text(s, len, none);
             return;
         }
-        if (cbs->enum_idx == 708)
+        if (cbs->label_msg_id == 708)
         {
             core_info_list_t *cores = nullptr;
             core_info_t *info = core_info_get_list(&cores) && cores && item->path
@@ -222,7 +222,7 @@ static void info_screen_text(char *s, size_t len)
             menu_copy_text(s, len, info && info->description && *info->description ? info->description : none);
             return;
         }
-        msg_help_get(cbs->enum_idx, s, len);
+        msg_help_get(cbs->label_msg_id, s, len);
         return;
     }
     uint32_t id = 0;
@@ -343,7 +343,7 @@ bool menu_list_refresh_current(void)
     if (top.label && *top.label)
         info.label = strdup(top.label);
     info.type = top.type;
-    info.enum_idx = cbs ? cbs->enum_idx : 0;
+    info.enum_idx = cbs ? cbs->label_msg_id : 0;
     info.list = entries;
     info.menu_stack = stack;
     bool ok = true;
@@ -351,8 +351,8 @@ bool menu_list_refresh_current(void)
         ok = false;
     else if (info.label && refresh_tab(info.label, &info, &ok))
         ;
-    else if (cbs && cbs->action_deferred_push)
-        ok = cbs->action_deferred_push(&info) == 0;
+    else if (cbs && cbs->cb_deferred_push)
+        ok = cbs->cb_deferred_push(&info) == 0;
     menu_list_info_free(&info);
     return ok;
 }
@@ -449,42 +449,42 @@ int menu_entry_action(menu_entry_t *entry, size_t i, unsigned action)
         break;
     }
     case MENU_ACTION_LEFT:
-        if (cbs && cbs->action_left)
-            ret = cbs->action_left(entry->type, entry->label, false);
+        if (cbs && cbs->cb_left)
+            ret = cbs->cb_left(entry->type, entry->label, false, i);
         break;
     case MENU_ACTION_RIGHT:
-        if (cbs && cbs->action_right)
-            ret = cbs->action_right(entry->type, entry->label, false);
+        if (cbs && cbs->cb_right)
+            ret = cbs->cb_right(entry->type, entry->label, false, i);
         break;
     case MENU_ACTION_OK:
-        if (cbs && cbs->action_ok)
-            ret = cbs->action_ok(entry->path, entry->label, entry->type, i, entry->entry_idx);
+        if (cbs && cbs->cb_ok)
+            ret = cbs->cb_ok(entry->path, entry->label, entry->type, i, entry->entry_idx);
         break;
     case MENU_ACTION_SEARCH:
         menu_search_start();
         break;
     case MENU_ACTION_SCAN:
-        if (cbs && cbs->action_scan)
-            ret = cbs->action_scan(entry->path, entry->label, entry->type, i);
+        if (cbs && cbs->cb_scan)
+            ret = cbs->cb_scan(entry->path, entry->label, entry->type, i);
         break;
     case MENU_ACTION_CANCEL:
-        if (cbs && cbs->action_cancel)
-            ret = cbs->action_cancel(entry->path, entry->label, entry->type, i);
+        if (cbs && cbs->cb_cancel)
+            ret = cbs->cb_cancel(entry->path, entry->label, entry->type, i);
         else if (!cbs)
             // An empty list still goes back (the default cancel of an entry).
             ret = menu_entries_get_stack_size() > 1 ? (menu_entries_pop_stack(&sel, true), 0) : -1;
         break;
     case MENU_ACTION_INFO:
-        if (cbs && cbs->action_info)
-            ret = cbs->action_info(entry->type, entry->label);
+        if (cbs && cbs->cb_info)
+            ret = cbs->cb_info(entry->type, entry->label);
         break;
     case MENU_ACTION_SELECT:
-        if (cbs && cbs->action_select)
-            ret = cbs->action_select(entry->path, entry->label, entry->type, i, entry->entry_idx);
+        if (cbs && cbs->cb_select)
+            ret = cbs->cb_select(entry->path, entry->label, entry->type, i, entry->entry_idx);
         break;
     case MENU_ACTION_START:
-        if (cbs && cbs->action_start)
-            ret = cbs->action_start(entry->path, entry->label, entry->type, i, entry->entry_idx);
+        if (cbs && cbs->cb_start)
+            ret = cbs->cb_start(entry->path, entry->label, entry->type, i, entry->entry_idx);
         break;
     default:
         break;

@@ -107,9 +107,9 @@ bool menu_text_contains_nocase(const char *hay, const char *needle)
 
 bool menu_search_terms_match(const char *text)
 {
-    const menu_search_terms_t *terms = menu_search_terms_get();
-    for (size_t i = 0; terms && i < terms->size && i < MENU_SEARCH_TERMS_MAX; i++)
-        if (terms->terms[i][0] && !menu_text_contains_nocase(text, terms->terms[i]))
+    const menu_entry_callbacks_t *terms = menu_search_terms_get();
+    for (size_t i = 0; terms && i < terms->search_term_count && i < MENU_SEARCH_TERMS_MAX; i++)
+        if (terms->search_terms[i][0] && !menu_text_contains_nocase(text, terms->search_terms[i]))
             return false;
     return true;
 }

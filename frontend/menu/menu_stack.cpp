@@ -160,33 +160,33 @@ void menu_entry_bind_callbacks(menu_state_t *state, const menu_driver_t *driver,
     if (!cbs || !label || !menu_label)
         return;
 
-    cbs->action_ok = menu_cbs_default_ok;
+    cbs->cb_ok = menu_cbs_default_ok;
     if (menu_cbs_bind_ok_by_label(cbs, label, menu_label, type) != 0)
         menu_cbs_bind_ok_by_type(cbs, label, menu_label, type);
 
-    cbs->action_cancel = menu_cbs_default_cancel;
+    cbs->cb_cancel = menu_cbs_default_cancel;
     menu_cbs_bind_cancel(cbs, type);
     menu_cbs_bind_scan(cbs, type);
 
     if (menu_entry_type_in_family(type, ENTRY_TYPE_MIXER_STREAM_VOLUME_BEGIN, ENTRY_TYPE_MIXER_STREAM_WIDTH))
-        cbs->action_start = menu_cbs_mixer_volume_start;
+        cbs->cb_start = menu_cbs_mixer_volume_start;
     else
     {
-        cbs->action_start = menu_cbs_default_start;
+        cbs->cb_start = menu_cbs_default_start;
         if (menu_cbs_bind_start_by_label(cbs, label) != 0)
             menu_cbs_bind_start_by_type(cbs, type);
     }
 
-    cbs->action_select = menu_cbs_default_select;
+    cbs->cb_select = menu_cbs_default_select;
     if (menu_entry_type_in_family(type, ENTRY_TYPE_CORE_OPTION_BEGIN, ENTRY_TYPE_CORE_OPTION_WIDTH))
-        cbs->action_select = menu_cbs_core_option_select;
+        cbs->cb_select = menu_cbs_core_option_select;
     else if (type == ENTRY_TYPE_USE_DIRECTORY)
-        cbs->action_select = menu_cbs_path_select;
+        cbs->cb_select = menu_cbs_path_select;
 
     if (menu_entry_type_in_family(type, ENTRY_TYPE_ACHIEVEMENT_INFO_BEGIN, ENTRY_TYPE_ACHIEVEMENT_INFO_WIDTH))
-        cbs->action_info = menu_cbs_achievement_info;
+        cbs->cb_info = menu_cbs_achievement_info;
     else
-        cbs->action_info = menu_cbs_default_info;
+        cbs->cb_info = menu_cbs_default_info;
 
     menu_cbs_bind_left(cbs, label, type, menu_label);
     menu_cbs_bind_right(cbs, label, type, menu_label);
@@ -226,7 +226,7 @@ static menu_entry_callbacks_t *attach_record(file_list *list, size_t idx, const 
     menu_entry_callbacks_t *cbs = (menu_entry_callbacks_t *)std::calloc(1, sizeof(*cbs));
     if (!cbs)
         return nullptr;
-    cbs->enum_idx = enum_idx;
+    cbs->label_msg_id = enum_idx;
     item->actiondata = cbs;
     return cbs;
 }
@@ -366,29 +366,29 @@ void menu_entry_get(menu_entry_t *entry, size_t level, size_t i, file_list *list
     const char *menu_label = menu_entries_get_label();
     if (cbs)
     {
-        entry->enum_idx = cbs->enum_idx;
-        entry->checked = cbs->checked;
-        if (entry->rich_label_enabled && cbs->action_label)
+        entry->enum_idx = cbs->label_msg_id;
+        entry->checked = cbs->check_mark;
+        if (entry->rich_label_enabled && cbs->cb_label)
         {
-            cbs->action_label(list, item.type, (unsigned)i, menu_label, item.path, entry->rich_label,
+            cbs->cb_label(list, item.type, (unsigned)i, menu_label, item.path, entry->rich_label,
                               sizeof(entry->rich_label));
             if (!entry->rich_label[0])
                 path_enabled = true;
         }
-        if ((path_enabled || entry->value_enabled) && use_representation && cbs->action_get_value)
+        if ((path_enabled || entry->value_enabled) && use_representation && cbs->cb_value_text)
         {
-            cbs->action_get_value(list, &entry->spacing, item.type, (unsigned)i, menu_label, entry->value,
+            cbs->cb_value_text(list, &entry->spacing, item.type, (unsigned)i, menu_label, entry->value,
                                   entry->value_enabled ? sizeof(entry->value) : 0, item.path, scratch,
                                   path_enabled ? sizeof(scratch) - 1 : 0);
-            if (entry->value_enabled && entry->value[0] && cbs->enum_idx == MSG_ID_KEY_CHEEVOS_PASSWORD)
+            if (entry->value_enabled && entry->value[0] && cbs->label_msg_id == MSG_ID_KEY_CHEEVOS_PASSWORD)
                 menu_copy_text(entry->password_value, sizeof(entry->password_value), k_password_mask);
         }
         if (entry->sublabel_enabled)
         {
             if (cbs->sublabel_cache[0])
                 menu_copy_text(entry->sublabel, sizeof(entry->sublabel), cbs->sublabel_cache);
-            else if (cbs->action_sublabel &&
-                     cbs->action_sublabel(list, item.type, (unsigned)i, menu_label, item.path, entry->sublabel,
+            else if (cbs->cb_sublabel &&
+                     cbs->cb_sublabel(list, item.type, (unsigned)i, menu_label, item.path, entry->sublabel,
                                           sizeof(entry->sublabel)) > 0)
                 menu_copy_text(cbs->sublabel_cache, sizeof(cbs->sublabel_cache), entry->sublabel);
         }
@@ -413,7 +413,7 @@ int menu_entries_get_title(char *s, size_t len)
     menu_entry_callbacks_t *cbs = top_record();
     if (!stack || !cbs)
         return -1;
-    if (!cbs->action_get_title)
+    if (!cbs->cb_title)
         return 0;
     if (cbs->title_cache[0])
     {
@@ -421,7 +421,7 @@ int menu_entries_get_title(char *s, size_t len)
         return 0;
     }
     const file_list_item &top = stack->list[stack->size - 1];
-    int ret = cbs->action_get_title(top.path, top.label, top.type, s, len);
+    int ret = cbs->cb_title(top.path, top.label, top.type, s, len);
     if (ret == 1)
         menu_copy_text(cbs->title_cache, sizeof(cbs->title_cache), s);
     return ret;
@@ -429,35 +429,35 @@ int menu_entries_get_title(char *s, size_t len)
 
 void menu_entries_append_title_path(char *s, size_t len)
 {
-    menu_search_terms_t *terms = menu_search_terms_get();
+    const menu_entry_callbacks_t *terms = menu_search_terms_get();
     if (!terms || !s || !len || !std::memchr(s, '\0', len))
         return;
-    for (size_t i = 0; i < terms->size; i++)
+    for (size_t i = 0; i < terms->search_term_count; i++)
     {
         strlcat(s, " > ", len);
-        strlcat(s, terms->terms[i], len);
+        strlcat(s, terms->search_terms[i], len);
     }
 }
 
 bool menu_search_terms_push(const char *text)
 {
     menu_entry_callbacks_t *cbs = top_record();
-    if (!cbs || !text || !*text || cbs->search.size >= MENU_SEARCH_TERMS_MAX)
+    if (!cbs || !text || !*text || cbs->search_term_count >= MENU_SEARCH_TERMS_MAX)
         return false;
     char term[MENU_SEARCH_TERM_SIZE];
     menu_copy_text(term, sizeof(term), text);
-    for (size_t i = 0; i < cbs->search.size; i++)
-        if (std::strcmp(cbs->search.terms[i], term) == 0)
+    for (size_t i = 0; i < cbs->search_term_count; i++)
+        if (std::strcmp(cbs->search_terms[i], term) == 0)
             return false;
-    std::memcpy(cbs->search.terms[cbs->search.size], term, sizeof(term));
-    cbs->search.size++;
+    std::memcpy(cbs->search_terms[cbs->search_term_count], term, sizeof(term));
+    cbs->search_term_count++;
     return true;
 }
 
-menu_search_terms_t *menu_search_terms_get(void)
+menu_entry_callbacks_t *menu_search_terms_get(void)
 {
     menu_entry_callbacks_t *cbs = top_record();
-    return cbs && cbs->search.size ? &cbs->search : nullptr;
+    return cbs && cbs->search_term_count ? cbs : nullptr;
 }
 
 // ---- Finding entries -----------------------------------------------------------------------

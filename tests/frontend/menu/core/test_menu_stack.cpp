@@ -165,7 +165,7 @@ TEST_F(MenuStack, ViewOfAPasswordShowsTheFixedMaskOnlyWhileSet)
 {
     push("accounts_cheevos_list");
     ASSERT_TRUE(menu_entries_append(entries(), nullptr, "cheevos_password", MSG_ID_KEY_CHEEVOS_PASSWORD, 0, 0, 0));
-    record(entries(), 0)->action_get_value = value_cb;
+    record(entries(), 0)->cb_value_text = value_cb;
     struct row
     {
         const char *value;
@@ -202,7 +202,7 @@ TEST_F(MenuStack, TitleIsComputedOnceAndSearchTermsFollowIt)
     EXPECT_EQ(menu_entries_get_title(buf, sizeof(buf)), -1);
     push("load_recent");
     EXPECT_EQ(menu_entries_get_title(buf, sizeof(buf)), 0);
-    record(stack(), 0)->action_get_title = title_cb;
+    record(stack(), 0)->cb_title = title_cb;
     g_title_calls = 0;
     EXPECT_EQ(menu_entries_get_title(buf, sizeof(buf)), 1);
     EXPECT_EQ(menu_entries_get_title(buf, sizeof(buf)), 0);
@@ -218,8 +218,8 @@ TEST_F(MenuStack, TitleIsComputedOnceAndSearchTermsFollowIt)
         EXPECT_TRUE(menu_search_terms_push(("t" + std::to_string(i)).c_str()));
     EXPECT_FALSE(menu_search_terms_push("ninth"));
     ASSERT_NE(menu_search_terms_get(), nullptr);
-    EXPECT_EQ(menu_search_terms_get()->size, 8u);
-    EXPECT_EQ(std::strlen(menu_search_terms_get()->terms[0]), 63u);
+    EXPECT_EQ(menu_search_terms_get()->search_term_count, 8u);
+    EXPECT_EQ(std::strlen(menu_search_terms_get()->search_terms[0]), 63u);
 
     char small[24] = "Recent";
     menu_entries_append_title_path(small, sizeof(small));

@@ -36,7 +36,7 @@ class MenuLists : public lists_test::ListTest
     static bool checked(size_t i)
     {
         auto *cbs = (menu_entry_callbacks_t *)entries()->list[i].actiondata;
-        return cbs && cbs->checked;
+        return cbs && cbs->check_mark;
     }
     static setting_entry_t *setting(const char *name) { return setting_find_by_name(name); }
     static void set_bool(const char *name, bool v)
