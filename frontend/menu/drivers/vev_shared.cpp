@@ -45,11 +45,11 @@ int vev_bind_init(menu_entry_callbacks_t *cbs, const char *, const char *, unsig
 {
     if (!cbs)
         return -1;
-    if (cbs->enum_idx == 0)
+    if (cbs->label_msg_id == 0)
         return 0;
-    if (cbs->enum_idx == MSG_ID_KEY_CONTENT_ACTIONS)
+    if (cbs->label_msg_id == MSG_ID_KEY_CONTENT_ACTIONS)
     {
-        cbs->action_deferred_push = vev_push_content_actions;
+        cbs->cb_deferred_push = vev_push_content_actions;
         return 0;
     }
     return -1;

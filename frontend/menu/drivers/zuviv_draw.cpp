@@ -533,7 +533,7 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
         menu_entry_get(&entry, 0, i, list, true);
         const char *label = entry.rich_label[0] ? entry.rich_label : entry.path;
         menu_entry_callbacks_t *cbs = (menu_entry_callbacks_t *)list->list[i].actiondata;
-        const unsigned label_id = cbs ? cbs->enum_idx : 0;
+        const unsigned label_id = cbs ? cbs->label_msg_id : 0;
         const char *value = entry.password_value[0] ? entry.password_value : entry.value;
         const bool selected = i == d && !st->cursor_in_sidebar;
 

@@ -102,7 +102,7 @@ size_t search_filter_count(void)
     if (!stack || !stack->size)
         return 0;
     menu_entry_callbacks_t *cbs = (menu_entry_callbacks_t *)stack->list[stack->size - 1].actiondata;
-    return cbs ? cbs->search.size : 0;
+    return cbs ? cbs->search_term_count : 0;
 }
 
 size_t stack_size(void)
@@ -268,7 +268,7 @@ void zuviv_compute_layout(zuviv_state_t *st, settings_t *settings, size_t count)
         entry.sublabel_enabled = true;
         menu_entry_get(&entry, 0, i, nullptr, true);
         menu_entry_callbacks_t *cbs = (menu_entry_callbacks_t *)list->list[i].actiondata;
-        const unsigned icon = zuviv_entry_icon_number(cbs ? cbs->enum_idx : 0, entry.type);
+        const unsigned icon = zuviv_entry_icon_number(cbs ? cbs->label_msg_id : 0, entry.type);
         st->empty_playlist = st->is_playlist && list->size == 1 && icon == ZUVIV_ICON_CORE_INFOS;
         zuviv_entry_node_t *node = node_at(list, i);
         if (!node)
@@ -634,7 +634,7 @@ bool zuviv_entry_is_setting(size_t selection)
     file_list *list = menu_entries_get_selection_buf_ptr();
     menu_entry_callbacks_t *cbs =
         list && selection < list->size ? (menu_entry_callbacks_t *)list->list[selection].actiondata : nullptr;
-    const char *value = (cbs && cbs->enum_idx == 2020) ? entry.password_value : entry.value;
+    const char *value = (cbs && cbs->label_msg_id == 2020) ? entry.password_value : entry.value;
     static const unsigned onoff[] = {3367, 3366, 3370, 3363};
     for (unsigned id : onoff)
         if (label_is(value, id))

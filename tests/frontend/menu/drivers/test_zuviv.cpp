@@ -211,17 +211,17 @@ int pushed_actions(menu_list_info_t *)
 TEST(VevShared, BindInitServesOnlyContentActions)
 {
     menu_entry_callbacks_t cbs{};
-    cbs.action_deferred_push = pushed_actions;
-    cbs.enum_idx = 0;
+    cbs.cb_deferred_push = pushed_actions;
+    cbs.label_msg_id = 0;
     EXPECT_EQ(vev_bind_init(&cbs, "", "", 0, 0), 0);
-    EXPECT_EQ(cbs.action_deferred_push, &pushed_actions);
-    cbs.enum_idx = MSG_ID_KEY_CONTENT_ACTIONS;
+    EXPECT_EQ(cbs.cb_deferred_push, &pushed_actions);
+    cbs.label_msg_id = MSG_ID_KEY_CONTENT_ACTIONS;
     EXPECT_EQ(vev_bind_init(&cbs, "", "", 0, 0), 0);
-    EXPECT_EQ(cbs.action_deferred_push, &vev_push_content_actions);
-    cbs.action_deferred_push = pushed_actions;
-    cbs.enum_idx = MSG_ID_KEY_MAIN_MENU;
+    EXPECT_EQ(cbs.cb_deferred_push, &vev_push_content_actions);
+    cbs.cb_deferred_push = pushed_actions;
+    cbs.label_msg_id = MSG_ID_KEY_MAIN_MENU;
     EXPECT_EQ(vev_bind_init(&cbs, "", "", 0, 0), -1);
-    EXPECT_EQ(cbs.action_deferred_push, &pushed_actions);
+    EXPECT_EQ(cbs.cb_deferred_push, &pushed_actions);
     EXPECT_EQ(vev_bind_init(nullptr, "", "", 0, 0), -1);
     EXPECT_EQ(vev_push_content_actions(nullptr), -1);
 }
