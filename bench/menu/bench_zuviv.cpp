@@ -35,16 +35,21 @@ void settle(void)
     }
 }
 
-double frame_ms(zuviv_state_t *st, unsigned frames)
+// with_menu off: the same video frame with the menu not drawn, the share of the video layer.
+double frame_ms(zuviv_state_t *st, unsigned frames, bool with_menu = true)
 {
     std::vector<double> rounds;
+    frontend_state_t *fs = frontend_state_get_ptr();
     for (int r = 0; r < 7; r++)
     {
         auto t0 = clock_type::now();
         for (unsigned f = 0; f < frames; f++)
         {
-            menu_driver_zuviv.render(st, 1280, 720, false);
+            if (with_menu)
+                menu_driver_zuviv.render(st, 1280, 720, false);
+            fs->menu_alive = with_menu;
             video_driver_redraw_cached_frame();
+            fs->menu_alive = true;
             glFinish();
         }
         rounds.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count() / frames);
@@ -97,6 +102,7 @@ int main()
     settle();
     const size_t main_size = menu_entries_get_size();
     const double main_ms = frame_ms(st, 60);
+    const double bare_ms = frame_ms(st, 60, false);
 
     // The settings tab: left into the sidebar, down to the settings row, right back to the list.
     menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(), MENU_ACTION_LEFT);
@@ -106,6 +112,7 @@ int main()
     const size_t settings_size = menu_entries_get_size();
     const double settings_ms = frame_ms(st, 60);
 
+    std::printf("video frame without the menu: %.3f ms\n", bare_ms);
     std::printf("zuviv frame, main menu (%zu entries): %.3f ms (budget 3 ms)\n", main_size, main_ms);
     std::printf("zuviv frame, settings list (%zu entries): %.3f ms (budget 3 ms)\n", settings_size, settings_ms);
     frontend_exit();
