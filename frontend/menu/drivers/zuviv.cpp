@@ -345,6 +345,9 @@ static void *zuviv_init(void **userdata, bool)
         return nullptr;
     }
     st->metadata_override = 1.0f;
+    thumbnail_set_stream_delay(83.333336f);
+    thumbnail_set_fade_duration(166.66667f);
+    thumbnail_set_fade_missing(false);
 
     st->tab_count = (uint8_t)zuviv_build_tabs(settings, st->tabs);
     menu_state_get_ptr()->prevent_populate = false;
@@ -481,6 +484,11 @@ static void zuviv_context_reset(void *data, bool threaded)
     st->list_alpha = 1.0f;
     if (!st->assets_complete)
         osd_msg_push(msg_text_get(312), 1, 256, false, nullptr, 0, 0);
+    if (st->is_playlist && st->depth == 1 && (zuviv_side_enabled(st, 0) || zuviv_side_enabled(st, 1)))
+    {
+        zuviv_set_thumbnail_content(st, nullptr);
+        zuviv_update_thumbnail_image(st);
+    }
     zuviv_start_cursor_pulse(st);
     if (st->screensaver)
         screensaver_context_destroy(st->screensaver);
@@ -511,6 +519,7 @@ static void zuviv_context_destroy(void *data)
     for (auto &f : st->fonts)
         font_free(&f);
     zuviv_stop_cursor_pulse();
+    zuviv_unload_thumbnails(st);
     zuviv_unload_playlist_icons(st);
     if (st->screensaver)
         screensaver_context_destroy(st->screensaver);

@@ -9,6 +9,7 @@
 
 #include <lists/file_list.h>
 
+#include "content/thumbnail.h"
 #include "gfx/gfx_display.h"
 #include "menu/menu_driver.h"
 
@@ -151,6 +152,8 @@ struct zuviv_state_t
                       unsigned max_lines);
     zuviv_footer_label_t footer_labels[5];
 
+    thumbnail_t thumb_right;
+    thumbnail_t thumb_left;
     uintptr_t logo_tex;
     uintptr_t cursor_border_tex;
     uintptr_t icons[ZUVIV_ICON_COUNT];
@@ -236,6 +239,14 @@ struct zuviv_state_t
     char png_dir[ZUVIV_PATH_MAX];
     char icons_dir[ZUVIV_PATH_MAX];
     char sidebar_dir[ZUVIV_PATH_MAX];
+    char fullscreen_title[255];
+    char core_text[255];
+    char runtime_text[255];
+    char last_played_text[255];
+    char entry_index_text[255];
+    unsigned core_lines;
+    unsigned last_played_lines;
+    size_t fullscreen_selection;
 
     bool cursor_in_sidebar;
     bool cursor_in_sidebar_old;
@@ -322,6 +333,28 @@ void zuviv_mask_text(char *out, size_t size, const char *text);
 // The "Entry: %lu/%lu" format: the translation when its conversions match the English text, else
 // the English text.
 const char *zuviv_entry_index_format(const char *translated, const char *english);
+
+// ---- Thumbnails and content metadata (zuviv_thumbs.cpp) ---------------------------------------
+bool zuviv_side_enabled(const zuviv_state_t *st, int side);
+void zuviv_update_thumbnail_image(void *data);
+void zuviv_refresh_thumbnail_image(void *data, unsigned i);
+void zuviv_set_thumbnail_content(void *data, const char *text);
+void zuviv_unload_thumbnails(zuviv_state_t *st);
+void zuviv_refresh_metadata(zuviv_state_t *st);
+bool zuviv_metadata_toggle_available(const zuviv_state_t *st);
+void zuviv_show_fullscreen_thumbnails(zuviv_state_t *st);
+void zuviv_hide_fullscreen_thumbnails(zuviv_state_t *st, bool animate);
+void zuviv_toggle_metadata(zuviv_state_t *st);
+void zuviv_draw_thumbnail_bar(zuviv_state_t *st, void *userdata, unsigned w, unsigned h, bool content_running,
+                              float opacity);
+void zuviv_draw_fullscreen_thumbnails(zuviv_state_t *st, void *userdata, unsigned w, unsigned h);
+// Helpers the thumbnail drawing shares with the rest of the frame (zuviv_draw.cpp).
+void zuviv_text(const zuviv_font_t &font, const char *text, float x, float y, unsigned w, unsigned h,
+                uint32_t colour, int align);
+void zuviv_quad(void *userdata, unsigned w, unsigned h, int x, int y, int qw, int qh, const float *colour);
+void zuviv_icon(void *userdata, unsigned w, unsigned h, unsigned size, uintptr_t texture, float x, float y,
+                const float *colour);
+void zuviv_blend(bool on, void *userdata);
 
 // ---- Themes and icons (zuviv_theme.cpp) --------------------------------------------------------
 const zuviv_theme_t *zuviv_theme_get(unsigned number);

@@ -208,7 +208,7 @@ void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
     unsigned off = 0;
     const zuviv_font_t &tf = st->fonts[ZUVIV_FONT_TITLE];
     const float field = (float)w - 355.0f * sc;
-    ticker(st, s, tf, st->title, title, sizeof(title), field > 0 ? (unsigned)field : 0, true, &off);
+    ticker(st, s, tf, st->fullscreen_shown ? st->fullscreen_title : st->title, title, sizeof(title), field > 0 ? (unsigned)field : 0, true, &off);
     text(st, tf, title, 128.0f * sc + (float)off, (float)(st->header_height / 2 + tf.line_centre_offset), w, h,
          t->text, TEXT_ALIGN_LEFT);
 
@@ -273,6 +273,17 @@ void draw_footer(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
     x[0] = (float)w - 59 * sc - (float)l[0].width - i - g;
     x[1] = x[0] - (float)l[1].width - i - 2 * g;
     x[2] = x[1] - (float)l[2].width - i - 2 * g;
+    // Hints for the fullscreen view and the metadata toggle.
+    const bool both_missing = st->thumb_right.status == THUMBNAIL_STATUS_MISSING &&
+                              st->thumb_left.status == THUMBNAIL_STATUS_MISSING;
+    const bool fs_hint = st->fullscreen_available && !st->cursor_in_sidebar && st->thumbnail_bar_shown &&
+                         !both_missing && st->thumbnail_path_data &&
+                         (zuviv_side_enabled(st, 0) || zuviv_side_enabled(st, 1));
+    const bool md_hint = fs_hint && st->is_playlist && !st->is_builtin_player && zuviv_side_enabled(st, 1) &&
+                         st->thumb_left.status != THUMBNAIL_STATUS_MISSING && zuviv_side_enabled(st, 0) &&
+                         st->thumb_right.status != THUMBNAIL_STATUS_MISSING;
+    const float x3 = x[2] - (float)l[3].width - i - 2 * g;
+    const float x4 = x3 - (float)l[4].width - i - 2 * g;
     const unsigned icons[3] = {swap ? (unsigned)ZUVIV_ICON_BTN_D : (unsigned)ZUVIV_ICON_BTN_R,
                                swap ? (unsigned)ZUVIV_ICON_BTN_R : (unsigned)ZUVIV_ICON_BTN_D,
                                (unsigned)ZUVIV_ICON_BTN_U};
@@ -283,15 +294,24 @@ void draw_footer(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
     const float iy = (float)h - (float)st->footer_height * 0.5f - i * 0.5f;
     for (int k = 0; k < 3; k++)
         icon(ud, w, h, (unsigned)i, st->icons[icons[k]], x[k], iy, colour);
+    if (fs_hint)
+        icon(ud, w, h, (unsigned)i, st->icons[ZUVIV_ICON_START], x3, iy, colour);
+    if (md_hint)
+        icon(ud, w, h, (unsigned)i, st->icons[ZUVIV_ICON_SELECT], x4, iy, colour);
     blend(false, ud);
     const zuviv_font_t &ff = st->fonts[ZUVIV_FONT_FOOTER];
     const float ly = (float)h - (float)st->footer_height * 0.5f + (float)ff.line_centre_offset;
     for (int k = 0; k < 3; k++)
         text(st, ff, l[k].text, x[k] + i + g, ly, w, h, t->text, TEXT_ALIGN_LEFT);
+    if (fs_hint)
+        text(st, ff, l[3].text, x3 + i + g, ly, w, h, t->text, TEXT_ALIGN_LEFT);
+    if (md_hint)
+        text(st, ff, l[4].text, x4 + i + g, ly, w, h, t->text, TEXT_ALIGN_LEFT);
 
     if (s && s->bools.menu_core_enable)
     {
-        const float room = x[2] - (3 * g + 59 * sc);
+        const float leftmost = md_hint ? x4 : (fs_hint ? x3 : x[2]);
+        const float room = leftmost - (3 * g + 59 * sc);
         if (room >= 1.0f)
         {
             char core[512], shown[512];
@@ -737,7 +757,29 @@ void dialog_faded_out(void *userdata)
 
 } // namespace
 
-// ---- Exported helpers -------------------------------------------------------------------------------
+// ---- Exported helpers ------------------------------------------------------------------------
+
+void zuviv_text(const zuviv_font_t &font, const char *s, float x, float y, unsigned w, unsigned h, uint32_t colour,
+                int align)
+{
+    text(nullptr, font, s, x, y, w, h, colour, align);
+}
+
+void zuviv_quad(void *userdata, unsigned w, unsigned h, int x, int y, int qw, int qh, const float *colour)
+{
+    quad(userdata, w, h, x, y, qw, qh, colour);
+}
+
+void zuviv_icon(void *userdata, unsigned w, unsigned h, unsigned size, uintptr_t texture, float x, float y,
+                const float *colour)
+{
+    icon(userdata, w, h, size, texture, x, y, colour);
+}
+
+void zuviv_blend(bool on, void *userdata)
+{
+    blend(on, userdata);
+}
 
 void zuviv_mask_text(char *out, size_t size, const char *text)
 {
@@ -906,11 +948,14 @@ void zuviv_frame(void *data, video_frame_info_t *info)
     if (st->draw_old_list)
         draw_entries(st, s, ud, w, h, &st->selection_buf_old, st->selection_old_list, st->selection_old_list,
                      st->list_alpha, st->old_list_scroll, true);
+    if (st->thumbnail_bar_shown)
+        zuviv_draw_thumbnail_bar(st, ud, w, h, info->content_running, info->menu_framebuffer_opacity);
     const display_driver_interface *d = disp()->driver;
     if (d && d->scissor_end)
         d->scissor_end(ud, w, h);
     for (auto &f : st->fonts)
         font_flush(f, w, h);
+    zuviv_draw_fullscreen_thumbnails(st, ud, w, h);
 
     if (st->msgbox_active || keyboard)
     {

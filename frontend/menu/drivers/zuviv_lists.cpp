@@ -342,6 +342,32 @@ void zuviv_update_selection(zuviv_state_t *st, bool animate_it)
     st->selection = sel;
     kill(selection_tag());
     zuviv_scroll_to_selection(st, animate_it, node);
+
+    if (!st->thumbnail_path_data || (!zuviv_side_enabled(st, 0) && !zuviv_side_enabled(st, 1)))
+        return;
+    if ((st->is_playlist && st->depth == 1) || (st->depth == 4 && st->is_db_list))
+    {
+        zuviv_set_thumbnail_content(st, "");
+        zuviv_update_thumbnail_image(st);
+    }
+    else if (st->is_file_browser)
+    {
+        menu_entry_t entry{};
+        menu_entry_get(&entry, 0, sel, nullptr, true);
+        if (entry.type == 21 || entry.type == 22)
+        {
+            zuviv_set_thumbnail_content(st, "imageviewer");
+            zuviv_update_thumbnail_image(st);
+        }
+        else
+        {
+            thumbnail_path_data_t *d = st->thumbnail_path_data;
+            d->system[0] = d->content_path[0] = d->label[0] = d->core_name[0] = d->db_name[0] = '\0';
+            d->image_name[0] = d->right_path[0] = d->left_path[0] = '\0';
+            d->right_mode = d->left_mode = 0;
+            zuviv_unload_thumbnails(st);
+        }
+    }
 }
 
 // ---- Sidebar ---------------------------------------------------------------------------------------------
@@ -444,6 +470,7 @@ void zuviv_sidebar_leave(zuviv_state_t *st, settings_t *settings, uintptr_t tag)
 {
     if (!st || st->empty_playlist)
         return;
+    zuviv_refresh_metadata(st);
     st->sidebar_selection_old = st->sidebar_selection;
     st->cursor_in_sidebar_old = st->cursor_in_sidebar;
     st->cursor_alpha = 0.0f;
@@ -671,6 +698,12 @@ unsigned zuviv_entry_action_filter(zuviv_state_t *st, settings_t *settings, unsi
     const bool wrap = settings && settings->bools.menu_navigation_wraparound_enable;
     const size_t middle = st->first_visible / 2 + st->last_visible / 2;
     const bool outside = sel < st->first_visible || sel > st->last_visible;
+    if (st->fullscreen_shown && action != MENU_ACTION_NONE)
+    {
+        zuviv_hide_fullscreen_thumbnails(st, true);
+        if (!((action == MENU_ACTION_OK || action == MENU_ACTION_SELECT) && (st->is_file_browser || st->is_db_list)))
+            return MENU_ACTION_NONE;
+    }
     st->dialog_wanted = menu_input_dialog_get_display_kb();
     const uintptr_t tag = selection_tag();
 
@@ -772,11 +805,21 @@ unsigned zuviv_entry_action_filter(zuviv_state_t *st, settings_t *settings, unsi
         return action;
     case MENU_ACTION_INFO:
         st->cursor_mode = false;
+        if (zuviv_metadata_toggle_available(st))
+        {
+            zuviv_toggle_metadata(st);
+            return MENU_ACTION_NONE;
+        }
         if (st->is_playlist && st->thumbnail_bar_shown)
             return MENU_ACTION_NONE;
         return action;
     case MENU_ACTION_START:
         st->cursor_mode = false;
+        if (!st->cursor_in_sidebar && st->fullscreen_available)
+        {
+            zuviv_show_fullscreen_thumbnails(st);
+            return MENU_ACTION_NONE;
+        }
         return action;
     case MENU_ACTION_SCROLL_DOWN:
         if (st->cursor_in_sidebar)
@@ -976,6 +1019,12 @@ static void zuviv_populate_entries(void *data, const char *, const char *label, 
             const size_t count = search_filter_count();
             if (count != st->search_filter_count)
             {
+                zuviv_unload_thumbnails(st);
+                if (zuviv_side_enabled(st, 0) || zuviv_side_enabled(st, 1))
+                {
+                    zuviv_set_thumbnail_content(st, nullptr);
+                    zuviv_update_thumbnail_image(st);
+                }
                 file_list *list = menu_entries_get_selection_buf_ptr();
                 if (!st->cursor_in_sidebar && (!list || !list->size || list->list[0].type != 32))
                 {
@@ -1001,6 +1050,16 @@ static void zuviv_populate_entries(void *data, const char *, const char *label, 
 
     if (st->depth != old_depth && st->sidebar_selection == st->sidebar_selection_old)
         list_open_animation(st, settings);
+    if (!st->is_quick_menu)
+    {
+        zuviv_unload_thumbnails(st);
+        if ((zuviv_side_enabled(st, 0) || zuviv_side_enabled(st, 1)) &&
+            ((st->is_playlist) || (st->depth == 4 && st->is_db_list)))
+        {
+            zuviv_set_thumbnail_content(st, nullptr);
+            zuviv_update_thumbnail_image(st);
+        }
+    }
     st->fullscreen_available = (st->is_playlist && st->depth == 1) || (st->is_db_list && st->depth == 4) ||
                                st->is_file_browser;
 }
@@ -1254,7 +1313,7 @@ static int zuviv_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, me
     if (st->fullscreen_shown)
     {
         menu_input_get_ptr()->y_accel = 0.0f;
-        st->fullscreen_shown = false;
+        zuviv_hide_fullscreen_thumbnails(st, true);
         return 0;
     }
     const float left = st->sidebar_width + st->sidebar_offset;
@@ -1281,7 +1340,7 @@ static int zuviv_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, me
             return 0;
         }
         if ((float)x >= right)
-            return 0;
+            return zuviv_metadata_toggle_available(st) ? zuviv_entry_action(st, entry, sel, MENU_ACTION_INFO) : 0;
         if ((float)x <= left)
         {
             if (!st->cursor_in_sidebar)
@@ -1307,12 +1366,11 @@ static int zuviv_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, me
     }
 }
 
-// The thumbnail slots keep the system name only: this driver does not draw thumbnails yet.
 static void zuviv_set_thumbnail_system(void *data, char *system, size_t)
 {
     zuviv_state_t *st = (zuviv_state_t *)data;
-    if (st && st->thumbnail_path_data && system)
-        std::snprintf(st->thumbnail_path_data->system, sizeof(st->thumbnail_path_data->system), "%s", system);
+    if (st && st->thumbnail_path_data)
+        thumbnail_set_system(st->thumbnail_path_data, system, menu_playlist_get_cached());
 }
 
 static void zuviv_get_thumbnail_system(void *data, char *system, size_t len)
@@ -1342,6 +1400,9 @@ void zuviv_record_fill(menu_driver_t *d)
     d->environ = zuviv_environ;
     d->set_thumbnail_system = zuviv_set_thumbnail_system;
     d->get_thumbnail_system = zuviv_get_thumbnail_system;
+    d->update_thumbnail_image = zuviv_update_thumbnail_image;
+    d->refresh_thumbnail_image = zuviv_refresh_thumbnail_image;
+    d->set_thumbnail_content = zuviv_set_thumbnail_content;
     d->pointer_up = zuviv_pointer_up;
     d->entry_action = zuviv_entry_action;
 }
