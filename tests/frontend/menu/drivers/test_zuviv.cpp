@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
+#include "../settings/settings_test_support.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,11 +17,14 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
+#include "content/playlist.h"
+#include "content/thumbnail_path.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/vev_shared.h"
 #include "menu/drivers/zuviv.h"
 #include "menu/menu_driver.h"
+#include "menu/menu_lists.h"
 #include "messages/messages.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
@@ -201,6 +205,66 @@ TEST(ZuvivTabs, PlaylistDisplayNames)
     EXPECT_STREQ(out, "System");
     zuviv_playlist_display_name(out, sizeof(out), "Plain.vpl", true);
     EXPECT_STREQ(out, "Plain");
+}
+
+// The metadata texts of a playlist entry, composed once per content change.
+TEST(ZuvivMetadata, EntryIndexCoreAndDisabledRuntimeTexts)
+{
+    settings_test::fresh_settings();
+    settings_t *s = host_settings();
+    s->bools.playlist_show_entry_idx = true;
+    s->bools.content_runtime_log = s->bools.content_runtime_log_aggregate = false;
+    s->bools.zuviv_scroll_content_metadata = true;
+    menu_state_t *ms = menu_state_get_ptr();
+    ms->menu_list = menu_list_new(&menu_driver_null);
+    ASSERT_NE(ms->menu_list, nullptr);
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    for (unsigned i = 0; i < 10; i++)
+        ASSERT_TRUE(menu_entries_append(list, "game", "", 0, 32, 0, i));
+    menu_selection_set(2);
+    playlist_config_t cfg{};
+    cfg.capacity = 16;
+    playlist_t *playlist = playlist_init(&cfg);
+    ASSERT_NE(playlist, nullptr);
+    menu_playlist_install(playlist);
+
+    auto st = blank_state();
+    st->is_playlist = true;
+    st->thumbnail_path_data = thumbnail_path_new();
+    ASSERT_NE(st->thumbnail_path_data, nullptr);
+    struct
+    {
+        const char *core;
+        bool builtin;
+    } cores[] = {{"DETECT", false}, {"", false}, {"imageviewer", true}};
+    for (const auto &c : cores)
+    {
+        std::snprintf(st->thumbnail_path_data->core_name, sizeof(st->thumbnail_path_data->core_name), "%s", c.core);
+        zuviv_refresh_metadata(st.get());
+        EXPECT_EQ(st->is_builtin_player, c.builtin) << c.core;
+        if (!c.builtin)
+            EXPECT_EQ(std::string(st->core_text), std::string(msg_text_get(4919)) + " " + msg_text_get(50)) << c.core;
+    }
+    EXPECT_STREQ(st->entry_index_text, "Entry: 3/10");
+    EXPECT_EQ(std::string(st->runtime_text), std::string(msg_text_get(4920)) + " " + msg_text_get(3369));
+    EXPECT_EQ(std::string(st->last_played_text), std::string(msg_text_get(4921)) + " " + msg_text_get(3369));
+    EXPECT_EQ(st->core_lines, 1u);
+
+    // Not scrolling: the last-played text breaks after 30 characters.
+    s->bools.zuviv_scroll_content_metadata = false;
+    st->thumbnail_bar_width = 400;
+    st->fonts[ZUVIV_FONT_FOOTER].glyph_width = 10;
+    st->fonts[ZUVIV_FONT_FOOTER].wideglyph_width = 100;
+    std::snprintf(st->thumbnail_path_data->core_name, sizeof(st->thumbnail_path_data->core_name),
+                  "a core name long enough to wrap over two lines");
+    zuviv_refresh_metadata(st.get());
+    EXPECT_GT(st->core_lines, 1u);
+    EXPECT_EQ(st->last_played_lines, 1u);
+
+    menu_playlist_release();
+    std::free(st->thumbnail_path_data);
+    menu_list_free(&menu_driver_null, ms->menu_list);
+    ms->menu_list = nullptr;
 }
 
 int pushed_actions(menu_list_info_t *)
