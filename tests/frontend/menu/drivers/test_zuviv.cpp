@@ -24,6 +24,7 @@
 #include "menu/drivers/vev_shared.h"
 #include "menu/drivers/zuviv.h"
 #include "menu/menu_driver.h"
+#include "menu/menu_input.h"
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
 #include "quorvane/frontend_state.h"
@@ -597,6 +598,40 @@ TEST_F(ZuvivGl, KeysMoveBetweenTheListAndTheSidebar)
     EXPECT_FALSE(st->cursor_in_sidebar);
     settle();
     EXPECT_GT(menu_entries_get_size(), 1u);
+}
+
+TEST_F(ZuvivGl, TheMouseSelectsWhatItHoversAndEntersTheSidebar)
+{
+    settle();
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ASSERT_GE(list->size, 4u);
+    const zuviv_entry_node_t *third = (const zuviv_entry_node_t *)list->list[3].userdata;
+    ASSERT_NE(third, nullptr);
+    menu_input_t *in = menu_input_get_ptr();
+    auto move_to = [&](int x, int y) {
+        in->type = MENU_POINTER_MOUSE;
+        in->x = (int16_t)x;
+        in->y = (int16_t)y;
+        in->y_accel = 0.0f;
+        menu_driver_zuviv.render(st, 1280, 720, false);
+    };
+    const int list_x = (int)st->sidebar_width + st->list_padding_depth1 + 50;
+    const int third_y = st->header_height + st->list_padding_vertical + st->px1 + (int)st->scroll + (int)third->y +
+                        (int)third->height / 2;
+
+    // The entry under the mouse becomes the selection.
+    move_to(list_x, third_y);
+    EXPECT_EQ(menu_selection_get(), 3u);
+    EXPECT_EQ(menu_input_get_pointer_item(), 3u);
+    EXPECT_FALSE(st->cursor_in_sidebar);
+
+    // Over the sidebar the cursor goes into it; back over the list it comes out.
+    move_to(20, third_y);
+    EXPECT_TRUE(st->cursor_in_sidebar);
+    move_to(list_x, third_y + 1);
+    move_to(list_x, third_y + 40);
+    EXPECT_FALSE(st->cursor_in_sidebar);
+    in->type = MENU_POINTER_NONE;
 }
 
 } // namespace
