@@ -81,13 +81,7 @@ void free_node_list(file_list *list)
         return;
     for (size_t i = 0; i < list->size; i++)
     {
-        zuviv_entry_node_t *node = (zuviv_entry_node_t *)list->list[i].userdata;
-        if (node)
-        {
-            std::free(node->display_name);
-            std::free(node->fullpath);
-            std::free(node);
-        }
+        zuviv_node_free((zuviv_entry_node_t *)list->list[i].userdata);
         list->list[i].userdata = nullptr;
     }
 }

@@ -307,6 +307,8 @@ void zuviv_sidebar_update_collapse(zuviv_state_t *st, settings_t *settings, bool
 void zuviv_sidebar_reset(zuviv_state_t *st, settings_t *settings, unsigned video_height);
 float zuviv_sidebar_scroll_target(const zuviv_state_t *st, unsigned video_height);
 void zuviv_build_playlist_tabs(zuviv_state_t *st, settings_t *settings);
+// Frees a node (display name, full path, node); null is fine.
+void zuviv_node_free(zuviv_entry_node_t *node);
 void zuviv_load_playlist_icons(zuviv_state_t *st);
 void zuviv_unload_playlist_icons(zuviv_state_t *st);
 void zuviv_start_wiggle(zuviv_state_t *st, unsigned direction);
@@ -367,5 +369,8 @@ uintptr_t zuviv_entry_icon(zuviv_state_t *st, unsigned label_id, unsigned type, 
 unsigned zuviv_entry_icon_number(unsigned label_id, unsigned type);
 const char *zuviv_icon_name(unsigned number);
 void zuviv_set_colour_alpha(float *colour, float alpha);
+// The theme number and background opacity applied last (process-wide).
+unsigned zuviv_last_theme(void);
+float zuviv_last_opacity(void);
 
 #endif

@@ -22,9 +22,6 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 
-unsigned zuviv_last_theme(void);
-float zuviv_last_opacity(void);
-
 namespace
 {
 

@@ -17,6 +17,7 @@
 #include "menu/menu_animation.h"
 #include "menu/menu_display.h"
 #include "menu/menu_input.h"
+#include "menu/menu_screensaver.h"
 #include "messages/messages.h"
 #include "quorvane/host_config.h"
 
@@ -68,15 +69,6 @@ zuviv_entry_node_t *node_at(file_list *list, size_t i)
 zuviv_entry_node_t *node_new(void)
 {
     return (zuviv_entry_node_t *)std::calloc(1, sizeof(zuviv_entry_node_t));
-}
-
-void node_free(zuviv_entry_node_t *node)
-{
-    if (!node)
-        return;
-    std::free(node->display_name);
-    std::free(node->fullpath);
-    std::free(node);
 }
 
 bool label_is(const char *label, unsigned id)
@@ -205,6 +197,15 @@ void list_open_animation(zuviv_state_t *st, settings_t *settings)
 }
 
 } // namespace
+
+void zuviv_node_free(zuviv_entry_node_t *node)
+{
+    if (!node)
+        return;
+    std::free(node->display_name);
+    std::free(node->fullpath);
+    std::free(node);
+}
 
 // ---- Text helpers ------------------------------------------------------------------------------------
 
@@ -602,7 +603,7 @@ static void refresh_playlist_tabs(zuviv_state_t *st, settings_t *settings)
     zuviv_unload_playlist_icons(st);
     for (size_t i = 0; i < st->horizontal_list.size; i++)
     {
-        node_free((zuviv_entry_node_t *)st->horizontal_list.list[i].userdata);
+        zuviv_node_free((zuviv_entry_node_t *)st->horizontal_list.list[i].userdata);
         st->horizontal_list.list[i].userdata = nullptr;
     }
     file_list_deinit(&st->horizontal_list);
@@ -619,7 +620,8 @@ void zuviv_start_wiggle(zuviv_state_t *st, unsigned direction)
         return;
     st->wiggle_direction = direction;
     st->wiggle_start_ms = menu_state_get_ptr()->current_time / 1000;
-    st->wiggle_amplitude = (float)(std::rand() % 15 + 10);
+    // The particles' generator: one seedable source for every random look of the menu.
+    st->wiggle_amplitude = (float)(screensaver_rand() % 15 + 10);
     st->wiggle_active = true;
 }
 
@@ -891,7 +893,7 @@ static void zuviv_list_free(file_list *list, size_t, size_t)
     kill((uintptr_t)list);
     for (size_t i = 0; i < list->size; i++)
     {
-        node_free((zuviv_entry_node_t *)list->list[i].userdata);
+        zuviv_node_free((zuviv_entry_node_t *)list->list[i].userdata);
         list->list[i].userdata = nullptr;
     }
 }
@@ -906,7 +908,7 @@ static void free_old_list(zuviv_state_t *st)
     file_list *old = &st->selection_buf_old;
     for (size_t i = 0; i < old->size; i++)
     {
-        node_free((zuviv_entry_node_t *)old->list[i].userdata);
+        zuviv_node_free((zuviv_entry_node_t *)old->list[i].userdata);
         old->list[i].userdata = nullptr;
         std::free(old->list[i].actiondata);
         old->list[i].actiondata = nullptr;
