@@ -21,6 +21,7 @@
 #include "content/thumbnail_path.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
+#include "input/input_driver.h"
 #include "menu/drivers/vev_shared.h"
 #include "menu/drivers/zuviv.h"
 #include "menu/menu_driver.h"
@@ -632,6 +633,45 @@ TEST_F(ZuvivGl, TheMouseSelectsWhatItHoversAndEntersTheSidebar)
     move_to(list_x, third_y + 40);
     EXPECT_FALSE(st->cursor_in_sidebar);
     in->type = MENU_POINTER_NONE;
+}
+
+void typed_done(void *, const char *) {}
+
+TEST_F(ZuvivGl, ThePasswordDialogShowsOneStarPerCharacter)
+{
+    settle();
+    wrap_fonts(st);
+    menu_input_ctx_line_t line{};
+    line.label = "Password";
+    line.cb = typed_done;
+    line.masked = true;
+    ASSERT_TRUE(menu_input_dialog_start(&line));
+    for (char c : std::string("secret"))
+        input_keyboard_event(true, 0, (uint32_t)c, 0, 1);
+    ASSERT_STREQ(menu_input_dialog_get_buffer(), "secret");
+    settle();
+    shot();
+    bool stars = false;
+    for (const auto &d : g_drawn)
+    {
+        EXPECT_EQ(d.text.find("cret"), std::string::npos) << d.text;
+        stars |= d.text == "******";
+    }
+    EXPECT_TRUE(stars);
+
+    // A plain dialog shows what was typed.
+    menu_input_dialog_end();
+    line.masked = false;
+    ASSERT_TRUE(menu_input_dialog_start(&line));
+    for (char c : std::string("plain"))
+        input_keyboard_event(true, 0, (uint32_t)c, 0, 1);
+    settle();
+    shot();
+    bool plain = false;
+    for (const auto &d : g_drawn)
+        plain |= d.text == "plain";
+    EXPECT_TRUE(plain);
+    menu_input_dialog_end();
 }
 
 } // namespace
