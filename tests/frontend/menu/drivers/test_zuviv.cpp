@@ -491,6 +491,11 @@ TEST_F(ZuvivGl, MainMenuShowsTheSelectedLabelAndFollowsDown)
     for (size_t i = 3; i < first.size() && !varied; i += 3)
         varied = std::memcmp(&first[i], &first[0], 3) != 0;
     EXPECT_TRUE(varied);
+    // The right margin beside the entries is the theme's background.
+    const float *bg = st->theme->background;
+    const uint8_t *margin = &first[((size_t)(height / 2) * width + (width - 10)) * 3];
+    for (int c = 0; c < 3; c++)
+        EXPECT_NEAR(margin[c], std::lround(bg[c] * 255), 1) << c;
 
     // The selected label was drawn, inside its entry's row, in the theme's text colour.
     const std::string label = selected_label();
