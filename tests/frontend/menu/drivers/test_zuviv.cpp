@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <log/log.h>
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
@@ -320,6 +321,11 @@ struct drawn_text_t
     uint32_t colour;
 };
 std::vector<drawn_text_t> g_drawn;
+std::string g_log;
+void capture_log(const char *text)
+{
+    g_log += text;
+}
 const font_renderer_t *g_real = nullptr;
 font_renderer_t g_recording;
 std::string g_suppress; // a text the wrapper leaves undrawn
@@ -380,6 +386,9 @@ class ZuvivGl : public ::testing::Test
                "menu_scale_factor = \"1.000000\"\nassets_directory = \""
             << assets << "\"\n";
         args = {"quorvane_app", "-c", dir + "/test.cfg", "-s", dir, "-S", dir};
+        g_log.clear();
+        verbosity_enable();
+        log_set_debugger_output(capture_log);
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
         if (!frontend_state_get_ptr()->menu_alive)
@@ -396,6 +405,7 @@ class ZuvivGl : public ::testing::Test
         g_suppress.clear();
         if (started)
             frontend_exit();
+        log_set_debugger_output(nullptr);
     }
 
     // Menu frames until every animation of a move (at most 500 ms) is over.
@@ -638,6 +648,22 @@ TEST_F(ZuvivGl, TheMouseSelectsWhatItHoversAndEntersTheSidebar)
     move_to(list_x, third_y + 40);
     EXPECT_FALSE(st->cursor_in_sidebar);
     in->type = MENU_POINTER_NONE;
+}
+
+// Without the pictures the menu says which file is missing, by its joined path, and warns once
+// on screen; it keeps working with flat forms.
+TEST_F(ZuvivGl, MissingAssetsAreNamedByTheirPathAndTheCursorIsFlat)
+{
+    const std::string sidebar = dir + "/assets/zuviv/png/sidebar/settings.png";
+    EXPECT_NE(g_log.find("[ZUVIV] Asset missing: " + sidebar + "\n"), std::string::npos) << g_log.substr(0, 2000);
+    EXPECT_NE(g_log.find("[ZUVIV] Asset missing: " + dir + "/assets/vev/monochrome/png/arrow.png\n"),
+              std::string::npos);
+    for (size_t at = g_log.find("[ZUVIV]"); at != std::string::npos; at = g_log.find("[ZUVIV]", at + 1))
+        EXPECT_EQ(g_log.substr(at, g_log.find('\n', at) - at).find('\\'), std::string::npos);
+    EXPECT_FALSE(st->assets_complete);
+    // The fonts were there: every slot has its own font.
+    for (const auto &f : st->fonts)
+        EXPECT_NE(f.font, nullptr);
 }
 
 void typed_done(void *, const char *) {}
