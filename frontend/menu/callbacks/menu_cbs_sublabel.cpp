@@ -48,7 +48,11 @@ template <uint32_t Id>
 int entry_sublabel_catalogue_text(file_list *, unsigned, unsigned, const char *, const char *,
                                   char *s, size_t len)
 {
-    put(s, len, msg_text_get(Id));
+    // An id the catalogue has no text for shows no help line rather than the "null" placeholder.
+    const char *text = msg_text_get(Id);
+    if (!text || std::strcmp(text, "null") == 0)
+        return 0;
+    put(s, len, text);
     return 1;
 }
 
