@@ -539,11 +539,7 @@ int entry_ok_push_directory_setting(const char *path, const char *label, unsigne
     file_browser_mode_set(1);
     copy_text(menu_cbs_state_get()->directory_setting_label,
               sizeof(menu_cbs_state_get()->directory_setting_label), label);
-    setting_entry_t *s = label ? setting_find_by_name(label) : nullptr;
-    const char *value = s && s->value.string ? s->value.string : "";
-    int ret = entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, 47);
-    (void)value;
-    return ret;
+    return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, 47);
 }
 
 // Action 88 in its forms: the start directory, the detect-core browser and the scan browser.
@@ -971,9 +967,51 @@ int entry_ok_remove_playlist_entry(const char *, const char *, unsigned, size_t,
 
 namespace
 {
+// The playlist a row belongs to: the menu's own, else a copy read from the file the list shown
+// came from (sorted as the list shows it), freed when the guard goes.
+struct row_playlist
+{
+    playlist_t *playlist = nullptr;
+    playlist_t *owned = nullptr;
+    row_playlist()
+    {
+        playlist = menu_playlist_get_cached();
+        menu_handle_t *menu = menu_handle_get();
+        if (playlist || !menu || !*menu->current_playlist_path)
+            return;
+        settings_t *s = host_settings();
+        playlist_config_t config{};
+        config.capacity = 2147483647;
+        config.old_format = s->bools.playlist_use_old_format;
+        config.compress = s->bools.playlist_compression;
+        config.fuzzy_archive_match = s->bools.playlist_fuzzy_archive_match;
+        playlist_config_set_path(&config, menu->current_playlist_path);
+        const char *browser = setting_text("bitgui_browser_directory");
+        if (s->bools.playlist_portable_paths && *browser)
+            playlist_config_set_base_content_directory(&config, browser);
+        owned = playlist = playlist_init(&config);
+        if (!playlist)
+            return;
+        const char *histories[] = {"content_history_path", "content_image_history_path",
+                                   "content_music_history_path", "content_video_history_path"};
+        bool history = false;
+        for (const char *h : histories)
+            history = history || std::strcmp(setting_text(h), menu->current_playlist_path) == 0;
+        int mode = playlist_get_sort_mode(playlist);
+        if (!history && (mode == 1 || (mode == 0 && s->bools.playlist_sort_alphabetical)))
+            playlist_qsort(playlist);
+    }
+    ~row_playlist()
+    {
+        if (owned)
+            playlist_free(owned);
+    }
+};
+
 int entry_ok_playlist_entry(const char *, const char *, unsigned, size_t, size_t entry_idx)
 {
-    playlist_t *playlist = menu_playlist_get_cached();
+    row_playlist rows;
+    playlist_t *playlist = rows.playlist;
     const playlist_entry *entry = nullptr;
     if (playlist && entry_idx < playlist_size(playlist))
         entry = playlist_get_index(playlist, entry_idx);
