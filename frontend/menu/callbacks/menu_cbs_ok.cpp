@@ -7,12 +7,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include <file/config_file.h>
 #include <file/file_path.h>
+#include <log/log.h>
 
 #include <lists/string_list.h>
 
 #include "app_host/uwp_storage.h"
 #include "audio/audio_mixer.h"
+#include "configuration/configuration.h"
 #include "content/content_playlists.h"
 #include "content/playlist.h"
 #include "core_info/core_info.h"
@@ -29,6 +32,7 @@
 #include "quorvane/menu_state.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/paths.h"
+#include "quorvane/runahead.h"
 #include "tasks/task_content.h"
 
 namespace
@@ -831,6 +835,60 @@ int set_path_setting(const char *setting_name, const char *name, const char *flu
     return (s->flags & 0x40) && changed ? -1 : 0;
 }
 
+// Whether the core announced device for the port among its controller types.
+bool core_announced_device(unsigned port, unsigned device)
+{
+    const core_system_t *sys = core_system_get();
+    if (!sys || !sys->controller_info || port >= sys->num_controller_info)
+        return false;
+    const vexa_controller_info &info = sys->controller_info[port];
+    for (unsigned t = 0; info.types && t < info.num_types; t++)
+        if (info.types[t].id == device)
+            return true;
+    return false;
+}
+
+// Loads a remap file; a user's device in it goes to the port only when the core offers that
+// device there (anything else is logged and skipped). False when the file does not load.
+bool apply_remap_file(const char *name)
+{
+    if (!path_is_valid(name))
+        return false;
+    config_file_t *conf = config_file_new(name);
+    if (!conf)
+        return false;
+    settings_t *s = host_settings();
+    uint32_t before[16];
+    std::memcpy(before, s->uints.input_vantric_device, sizeof(before));
+    bool ok = input_remapping_load_file(conf, name);
+    if (ok)
+    {
+        frontend_state_t *fs = frontend_state_get_ptr();
+        for (unsigned user = 0; user < 16; user++)
+        {
+            char key[64];
+            std::snprintf(key, sizeof(key), "input_vantric_device_p%u", user + 1);
+            int device = 0;
+            if (!config_get_int(conf, key, &device))
+                continue;
+            if (device < 0 || !core_announced_device(user, (unsigned)device))
+            {
+                log_warn("[Remap]: Port %u has no device %d; its device stays.\n", user + 1,
+                         device);
+                s->uints.input_vantric_device[user] = before[user];
+                continue;
+            }
+            s->uints.input_vantric_device[user] = (unsigned)device;
+            s->modified = true;
+            if (fs->core.vexa_set_controller_port_device)
+                fs->core.vexa_set_controller_port_device(user, (unsigned)device);
+            runahead_secondary_set_port_device(user, (unsigned)device);
+        }
+    }
+    config_file_free(conf);
+    return ok;
+}
+
 template <unsigned Kind>
 int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
 {
@@ -861,6 +919,11 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
             flush("recording_settings", 0);
             return 0;
         }
+        case 4:
+            if (!apply_remap_file(name))
+                return -1;
+            flush("core_input_remapping_options", 0);
+            return 0;
         case 8:
             path_set(PATH_CORE, name);
             command_dispatch(COMMAND_LOAD_CORE, nullptr);
@@ -1457,6 +1520,9 @@ int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const 
                 cbs->cb_ok = stub_return_null;
             else if (ml == "cursor_manager_list")
                 cbs->cb_ok = entry_ok_push<108>;
+            return 0;
+        case ENTRY_TYPE_REMAP:
+            cbs->cb_ok = entry_ok_set_path<4>;
             return 0;
         case 36:
             cbs->cb_ok = entry_ok_set_path<3>;

@@ -459,4 +459,31 @@ TEST_F(MenuLoad, APlaylistRowLoadsWithItsCoreOrAsksForOne)
     EXPECT_EQ(read_file(dir_ / "trace.txt"), before);
     menu_playlist_release();
 }
+TEST_F(MenuLoad, ARemapFileSetsOnlyDevicesTheCoreOffers)
+{
+    start();
+    open_start_directory();
+    ASSERT_EQ(ok_on("game.tst"), 0);
+    ASSERT_EQ(inproc::sysram_u32(0x20) & 0xFFFFu, 0x0101u) << "both ports start as joypads";
+    unsigned second = host_settings()->uints.input_vantric_device[1];
+
+    // Port 1 gets "None" (offered); port 2 would get device 5, which the core never offered.
+    std::ofstream(dir_ / "pad.rmp")
+        << "input_vantric_device_p1 = \"0\"\ninput_vantric_device_p2 = \"5\"\n";
+    menu_state_enter();
+    ASSERT_TRUE(menu_entries_append(menu_entries_get_menu_stack_ptr(), dir_.c_str(),
+                                    "remap_file_load", MSG_ID_KEY_REMAP_FILE_LOAD, 0, 0, 0));
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ASSERT_TRUE(menu_entries_append(list, "pad.rmp", "", 0, ENTRY_TYPE_REMAP, 0, 0));
+    const menu_entry_callbacks_t *cbs =
+        (const menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
+    EXPECT_EQ(cbs->cb_ok("pad.rmp", "", ENTRY_TYPE_REMAP, list->size - 1, 0), 0);
+    EXPECT_EQ(inproc::sysram_u32(0x20) & 0xFFFFu, 0x0100u)
+        << "port 1 now None, port 2 still a joypad";
+    EXPECT_EQ(host_settings()->uints.input_vantric_device[0], 0u);
+    EXPECT_EQ(host_settings()->uints.input_vantric_device[1], second);
+
+    // A file that is not there loads nothing.
+    EXPECT_EQ(cbs->cb_ok("absent.rmp", "", ENTRY_TYPE_REMAP, list->size - 1, 0), -1);
+}
 } // namespace
