@@ -18,6 +18,7 @@
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
 #include "content/playlist.h"
+#include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_cbs_least.h"
@@ -924,6 +925,25 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
                 return -1;
             flush("core_input_remapping_options", 0);
             return 0;
+        case 5:
+        case 17:
+            // A cheat file replaces the cheats (or, from "load and append", adds to them); one that
+            // does not load leaves the cheats as they were.
+            if (!cheat_manager_load(name, Kind == 17))
+                return -1;
+            flush("core_cheat_options", 0);
+            return 0;
+        case 7:
+            // The configuration is switched; the menu starts over on its first level.
+            if (config_replace(host_settings()->bools.config_save_on_exit, name))
+            {
+                bool pending_push = false;
+                menu_driver_request(MENU_REQ_NAVIGATION_CLEAR, &pending_push);
+                flush(nullptr, 108);
+                return -1;
+            }
+            flush(nullptr, 108);
+            return 0;
         case 8:
             path_set(PATH_CORE, name);
             command_dispatch(COMMAND_LOAD_CORE, nullptr);
@@ -1523,6 +1543,15 @@ int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const 
             return 0;
         case ENTRY_TYPE_REMAP:
             cbs->cb_ok = entry_ok_set_path<4>;
+            return 0;
+        case ENTRY_TYPE_CHEAT:
+            if (ml == "cheat_file_load_append")
+                cbs->cb_ok = entry_ok_set_path<17>;
+            else
+                cbs->cb_ok = entry_ok_set_path<5>;
+            return 0;
+        case ENTRY_TYPE_CONFIG:
+            cbs->cb_ok = entry_ok_set_path<7>;
             return 0;
         case 36:
             cbs->cb_ok = entry_ok_set_path<3>;
