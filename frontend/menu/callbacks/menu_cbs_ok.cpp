@@ -273,6 +273,22 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
                 file_browser_mode_set(0);
             kind = MENU_LIST_KIND_40;
             break;
+        case 92:
+        {
+            // Next to the running content, else the browser's start directory.
+            char content_dir[4096];
+            copy_text(content_dir, sizeof(content_dir), fs->path_content);
+            char *slash = std::strrchr(content_dir, '/');
+            if (slash && std::strlen(content_dir) >= 2)
+                slash[1] = '\0';
+            else
+                content_dir[0] = '\0';
+            new_path = *content_dir ? content_dir : setting_text("bitgui_browser_directory");
+            has_path = true;
+            file_browser_mode_set(0);
+            kind = MENU_LIST_KIND_40;
+            break;
+        }
         case 97:
         case 98:
             new_path = setting_text("cheat_database_path");
