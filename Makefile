@@ -1,5 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
-#   make run [ARGS="..."]   optimised build in build/release, then starts quorvane_app
+#   make run [ARGS="..."]   optimised build in build/release, seeds the data folder's assets/ from
+#                           build/release/assets when it holds no file, then starts quorvane_app
 #   make test               sanitized build in build/test, then the whole suite through ctest
 #   make bench              optimised build in build/bench, then every benchmark
 #   make fuzz               clang/libFuzzer build in build/fuzz, each target for FUZZ_SECONDS;
@@ -28,6 +29,7 @@ release: deps build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
 
 run: release
+	@bash scripts/seed-assets build/release/assets
 	./build/release/bin/quorvane_app $(ARGS)
 
 build/test/build.ninja:

@@ -65,6 +65,7 @@ function(qv_add_test name)
   target_compile_definitions(${name} PRIVATE
     QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QV_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    QV_ASSETS_DIR="${PROJECT_BINARY_DIR}/assets"
     QV_TESTROMS_DIR="${PROJECT_SOURCE_DIR}/../shared/testroms")
   set(home ${PROJECT_BINARY_DIR}/testhome/${name})
   file(MAKE_DIRECTORY ${home}/.local/share ${home}/run)

@@ -14,6 +14,7 @@
 #include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/core_option_manager.h"
@@ -351,10 +352,15 @@ static void cheevos_award_achievement(cheevos_achievement_t *a)
     if (hardcore)
         a->active &= (uint8_t)~2u;
     a->unlock_time = cpu_features_get_time_usec();
-    char msg[256];
-    snprintf(msg, sizeof(msg), "Achievement Unlocked: %s", a->title);
-    cheevos_message(msg, 120);
-    cheevos_message(a->description, 180);
+    if (widgets_is_active())
+        widgets_achievement_push(a->title, a->badge);
+    else
+    {
+        char msg[256];
+        snprintf(msg, sizeof(msg), "Achievement Unlocked: %s", a->title);
+        cheevos_message(msg, 120);
+        cheevos_message(a->description, 180);
+    }
     if (a->active & 4)
         return; // unofficial: announced, never sent
     settings_t *settings = host_settings();
@@ -373,9 +379,20 @@ static void cheevos_format(char *out, int size, const cheevos_leaderboard_t *lb,
     ach_format_value(out, size, value, lb->format);
 }
 
-static void cheevos_lboard_started(cheevos_leaderboard_t *lb)
+// The tracker of a running leaderboard attempt shows its value in the leaderboard's format.
+static void cheevos_lboard_track(cheevos_leaderboard_t *lb, int32_t value)
+{
+    if (!widgets_is_active() || !cheevos_state.leaderboard_trackers)
+        return;
+    char text[32];
+    cheevos_format(text, sizeof(text), lb, value);
+    widgets_leaderboard_tracker_set((int32_t)lb->id, text);
+}
+
+static void cheevos_lboard_started(cheevos_leaderboard_t *lb, int32_t value)
 {
     log_info("[ACHIEVEMENTS]: Leaderboard %u started: %s\n", lb->id, lb->title);
+    cheevos_lboard_track(lb, value);
     if (!cheevos_state.leaderboard_notifications)
         return;
     char msg[256];
@@ -389,6 +406,8 @@ static void cheevos_lboard_started(cheevos_leaderboard_t *lb)
 static void cheevos_lboard_canceled(cheevos_leaderboard_t *lb)
 {
     log_info("[ACHIEVEMENTS]: Leaderboard %u canceled: %s\n", lb->id, lb->title);
+    if (widgets_is_active())
+        widgets_leaderboard_tracker_set((int32_t)lb->id, nullptr);
     if (!cheevos_state.leaderboard_notifications)
         return;
     char msg[256];
@@ -404,6 +423,8 @@ static void cheevos_lboard_submit(cheevos_leaderboard_t *lb, int32_t value)
     char msg[256];
     snprintf(msg, sizeof(msg), "Submitted %s for %s", formatted, lb->title);
     cheevos_message(msg, 120);
+    if (widgets_is_active())
+        widgets_leaderboard_tracker_set((int32_t)lb->id, nullptr);
     settings_t *settings = host_settings();
     cheevos_http_request_t req;
     if (ach_url_submit_lboard(&req, cheevos_request_base(), settings ? settings->arrays.cheevos_username : "",
@@ -435,7 +456,7 @@ void cheevos_handle_event(const ach_runtime_event_t *event, void *ud)
         break;
     case ACH_RUNTIME_EVENT_LBOARD_STARTED:
         if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
-            cheevos_lboard_started(lb);
+            cheevos_lboard_started(lb, event->value);
         break;
     case ACH_RUNTIME_EVENT_LBOARD_CANCELED:
         if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
@@ -454,8 +475,23 @@ void cheevos_handle_event(const ach_runtime_event_t *event, void *ud)
             lb->mem = nullptr;
         }
         break;
+    case ACH_RUNTIME_EVENT_ACHIEVEMENT_PRIMED:
+    {
+        settings_t *settings = host_settings();
+        cheevos_achievement_t *a = cheevos_find_achievement(event->id);
+        if (a && widgets_is_active() && settings && settings->bools.cheevos_challenge_indicators)
+            widgets_challenge_indicator_set((int32_t)a->id, a->badge);
+        break;
+    }
+    case ACH_RUNTIME_EVENT_ACHIEVEMENT_UNPRIMED:
+        if (widgets_is_active() && cheevos_find_achievement(event->id))
+            widgets_challenge_indicator_set((int32_t)event->id, nullptr);
+        break;
+    case ACH_RUNTIME_EVENT_LBOARD_UPDATED:
+        if (cheevos_leaderboard_t *lb = cheevos_find_leaderboard(event->id))
+            cheevos_lboard_track(lb, event->value);
+        break;
     default:
-        // Primed, unprimed and updated drive widgets, which have no achievement views yet.
         break;
     }
 }

@@ -277,6 +277,28 @@ void input_config_clear_device(unsigned pad)
         std::memset(&devices[pad], 0, sizeof(devices[pad]));
 }
 
+const input_bind_t *input_binds_defaults(unsigned port)
+{
+    static input_bind_t defaults[2][INPUT_BIND_COUNT];
+    static bool made = false;
+    if (!made)
+    {
+        for (unsigned t = 0; t < 2; t++)
+            for (unsigned i = 0; i < INPUT_BIND_COUNT; i++)
+                bind_reset(&defaults[t][i], i, t == 0 || i < INPUT_BIND_PORT_ROWS);
+        for (const default_key_row &row : port0_default_keys)
+            defaults[0][row.id].key = input_config_key_from_name(row.name);
+        made = true;
+    }
+    return port < INPUT_MAX_PORTS ? defaults[port == 0 ? 0 : 1] : nullptr;
+}
+
+void input_key_set_bound(unsigned key, bool bound)
+{
+    if (key != 0 && key < INPUT_KEY_LAST)
+        bound_keys.set(key, bound);
+}
+
 void input_config_reset_binds(void)
 {
     for (unsigned p = 0; p < INPUT_MAX_PORTS; p++)

@@ -97,8 +97,13 @@ const input_bind_t *const *input_binds_table(void);
 input_bind_t *input_autoconf_binds_get(unsigned pad);
 input_device_info_t *input_device_info_get(unsigned pad);
 
+// The default binds of a port: the first user's table, and the one the other users share (null
+// past the last port).
+const input_bind_t *input_binds_defaults(unsigned port);
+
 // Keys used by any bind.
 bool input_key_is_bound(unsigned key);
+void input_key_set_bound(unsigned key, bool bound);
 
 // Key names: the code of a name (0 and a log line when unknown) and the name of a code (the
 // letter for 'a'-'z', else the first table name; null when the code has none).

@@ -143,10 +143,20 @@ static void keyboard_line_free(frontend_state_t *st)
     st->keyboard_line_active = false;
 }
 
+// Keys held by the key events seen so far: a press of a key that is already down is the window's
+// key repeat, which the one-shot key capture must not take for a new press.
+static std::bitset<VEXAK_LAST> keys_down;
+
 void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod, unsigned device)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     menu_state_t *ms = menu_state_get_ptr();
+    bool repeat = false;
+    if (code && code < VEXAK_LAST)
+    {
+        repeat = down && keys_down.test(code);
+        keys_down.set(code, down);
+    }
 
     if (ms->screensaver_active)
     {
@@ -175,7 +185,7 @@ void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t
     }
     if (st->keyboard_press_cb)
     {
-        if (down && code && !st->keyboard_press_cb(st->keyboard_press_data, code))
+        if (down && code && !repeat && !st->keyboard_press_cb(st->keyboard_press_data, code))
             st->keyboard_capture_done = true;
         return;
     }

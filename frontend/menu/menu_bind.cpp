@@ -9,6 +9,7 @@
 
 #include "input/input_binds.h"
 #include "input/input_driver.h"
+#include "input/input_drivers.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
 #include "menu/settings/setting_entry.h"
@@ -201,11 +202,21 @@ static void end_key_capture(void)
     input_keyboard_wait_keys_cancel();
 }
 
+// Return is the capture's skip key, seen by each frame's snapshot. A key press that the keyboard
+// reports as the same key (the window gives both Enter keys one key code) is left to it.
+static bool is_skip_key(unsigned code)
+{
+    unsigned vk = input_keymaps_vexa_to_vk(code);
+    return code == VEXAK_RETURN || (vk && vk == input_keymaps_vexa_to_vk(VEXAK_RETURN));
+}
+
 bool menu_bind_capture_key_cb(void *, unsigned code)
 {
     menu_bind_state_t *b = &g_bind;
     if (!b->output || b->begin > b->last)
         return false;
+    if (is_skip_key(code))
+        return true;
     b->buffer.key = code;
     *b->output = b->buffer;
     next_bind(b, host_settings());

@@ -247,5 +247,8 @@ int menu_settings_list_build(unsigned kind, menu_list_info_t *info, settings_t *
 // keys.
 size_t menu_settings_rows_unmatched(const char **keys, size_t max);
 void menu_settings_rows_unmatched_clear(void);
+// The rows built since the last clear that name a label but found no setting in the state they
+// were built in (also cleared by the call above).
+size_t menu_settings_rows_missing(const char **keys, size_t max);
 
 #endif

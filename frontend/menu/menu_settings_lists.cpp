@@ -137,13 +137,21 @@ using F = menu_setting_filter;
 // The rows of the screens built since the last clear whose key names no message of the catalogue
 // (a row that can never find its setting, whatever the state).
 std::vector<std::string> g_unmatched;
+// The rows that name a label but found no setting in the state they were built in.
+std::vector<std::string> g_missing;
+
+void remember(std::vector<std::string> &v, const char *key)
+{
+    if (key && std::find(v.begin(), v.end(), key) == v.end())
+        v.push_back(key);
+}
 
 void unmatched_row(const char *key, uint32_t label_id)
 {
-    if (label_id || !key)
-        return;
-    if (std::find(g_unmatched.begin(), g_unmatched.end(), key) == g_unmatched.end())
-        g_unmatched.push_back(key);
+    if (!label_id)
+        remember(g_unmatched, key);
+    else
+        remember(g_missing, key ? key : msg_label_key_get(label_id));
 }
 
 // One screen being built: the target list and the number of rows that added an entry.
@@ -1009,4 +1017,12 @@ size_t menu_settings_rows_unmatched(const char **keys, size_t max)
 void menu_settings_rows_unmatched_clear(void)
 {
     g_unmatched.clear();
+    g_missing.clear();
+}
+
+size_t menu_settings_rows_missing(const char **keys, size_t max)
+{
+    for (size_t i = 0; i < max && i < g_missing.size(); i++)
+        keys[i] = g_missing[i].c_str();
+    return g_missing.size();
 }

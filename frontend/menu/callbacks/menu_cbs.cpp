@@ -4,6 +4,8 @@
 
 #include "audio/audio_mixer.h"
 #include "menu/callbacks/menu_cbs.h"
+#include "menu/callbacks/menu_cbs_families.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/menu_cbs_least.h"
 #include "menu/menu_entry_types.h"
 
@@ -52,12 +54,12 @@ void menu_entry_bind_callbacks(menu_state_t *, const menu_driver_t *driver, file
         return;
 
     cbs->cb_ok = entry_ok_default;
-    if (menu_entry_bind_ok_by_label(cbs, label) != 0)
+    if (menu_entry_bind_ok_by_label(cbs, label) != 0 && menu_entry_bind_ok_more(cbs, label, menu_label, type) != 0)
         menu_entry_bind_ok_by_type(cbs, label, menu_label, type);
 
     cbs->cb_cancel = entry_cancel_default;
     menu_entry_bind_cancel(cbs, type);
-    menu_cbs_bind_scan(cbs, type);
+    menu_entry_bind_scan(cbs, type);
 
     if (type >= ENTRY_TYPE_MIXER_STREAM_VOLUME_BEGIN &&
         type < ENTRY_TYPE_MIXER_STREAM_VOLUME_BEGIN + ENTRY_TYPE_MIXER_STREAM_WIDTH)
@@ -81,13 +83,13 @@ void menu_entry_bind_callbacks(menu_state_t *, const menu_driver_t *driver, file
     else
         cbs->cb_info = entry_info_default;
 
-    menu_cbs_bind_left(cbs, label, type, menu_label);
-    menu_cbs_bind_right(cbs, label, type, menu_label);
+    menu_entry_bind_left(cbs, label, type, idx, menu_label);
+    menu_entry_bind_right(cbs, label, type, idx, menu_label);
     menu_entry_bind_deferred_push(cbs, label, type);
-    menu_cbs_bind_get_value(cbs, label, type);
-    menu_cbs_bind_title(cbs, label, type);
-    menu_cbs_bind_label(cbs);
-    menu_cbs_bind_sublabel(cbs, path, label, type, idx);
+    menu_entry_bind_value_text(cbs, label, type);
+    menu_entry_bind_title(cbs, label, type);
+    menu_entry_bind_label(cbs);
+    menu_entry_bind_sublabel(cbs, path, label, type, idx);
 
     if (driver && driver->bind_init)
         driver->bind_init(cbs, path, label, type, idx);

@@ -8,6 +8,7 @@
 #include "configuration/configuration.h"
 #include "input/input_binds.h"
 #include "menu/menu_driver.h"
+#include "menu/menu_input.h"
 #include "messages/messages.h"
 #include "quorvane/osd_msg.h"
 
@@ -17,58 +18,45 @@ void setting_bind_copy(input_bind_t *dst, const input_bind_t *src)
         std::memcpy(dst, src, sizeof(*dst));
 }
 
-static void bind_clear(input_bind_t *b)
-{
-    b->joyaxis = AXIS_NONE;
-    b->joykey = NO_BTN;
-    b->mbutton = NO_BTN;
-}
-
 const input_bind_t *setting_bind_default(unsigned user, unsigned bind)
 {
-    // Every bind of the tree's bind layer starts unbound.
-    static input_bind_t defaults[CONFIG_BINDS_PER_USER];
-    static bool made = false;
-    if (!made)
-    {
-        for (unsigned i = 0; i < CONFIG_BINDS_PER_USER; i++)
-        {
-            defaults[i] = {};
-            defaults[i].valid = true;
-            defaults[i].id = static_cast<uint16_t>(i);
-            bind_clear(&defaults[i]);
-        }
-        made = true;
-    }
-    (void)user;
-    return bind < CONFIG_BINDS_PER_USER ? &defaults[bind] : nullptr;
+    const input_bind_t *table = input_binds_defaults(user);
+    return table && bind < INPUT_BIND_COUNT ? &table[bind] : nullptr;
 }
 
 unsigned setting_bind_desc_count(void)
 {
-    return CONFIG_BINDS_PER_USER;
+    return INPUT_BIND_COUNT;
 }
 
 bool setting_bind_desc_is_hotkey(unsigned bind)
 {
-    // The tree's bind layer keeps only the user binds.
-    return bind >= CONFIG_BINDS_PER_USER;
+    return bind < INPUT_BIND_COUNT && input_bind_desc_is_meta(bind);
 }
 
 const char *setting_bind_desc_base(unsigned bind)
 {
-    return bind < CONFIG_BINDS_PER_USER ? input_bind_desc_get_base_name(bind) : "";
+    const char *base = bind < INPUT_BIND_COUNT ? input_bind_desc_get_base_name(bind) : nullptr;
+    return base ? base : "";
 }
 
 const char *setting_bind_desc_label(unsigned bind)
 {
-    return setting_bind_desc_base(bind);
+    const char *label = bind < INPUT_BIND_COUNT ? input_bind_desc_get_label(bind) : nullptr;
+    return label ? label : "";
 }
 
 input_bind_t *setting_bind_of_user(unsigned user, unsigned bind)
 {
     input_bind_t *binds = input_binds_get(user);
-    return binds && bind < CONFIG_BINDS_PER_USER ? &binds[bind] : nullptr;
+    return binds && bind < INPUT_BIND_COUNT ? &binds[bind] : nullptr;
+}
+
+// The default key of a bind: the first user's table for user 0, the shared table for the others.
+static unsigned default_key(unsigned user, unsigned bind)
+{
+    const input_bind_t *d = setting_bind_default(user, bind);
+    return d ? d->key : 0;
 }
 
 void setting_bind_get_string(setting_entry_t *e, char *buf, size_t len)
@@ -82,7 +70,14 @@ int setting_bind_action_start(setting_entry_t *e)
 {
     if (!e || !e->value.keybind)
         return -1;
-    bind_clear(e->value.keybind);
+    input_bind_t *b = e->value.keybind;
+    unsigned bind = e->bind_type >= SETTING_BIND_TYPE_FIRST ? e->bind_type - SETTING_BIND_TYPE_FIRST : INPUT_BIND_COUNT;
+    b->joyaxis = AXIS_NONE;
+    b->joykey = NO_BTN;
+    input_key_set_bound(b->key, false);
+    b->key = default_key(e->index_offset, bind);
+    b->mbutton = NO_BTN;
+    input_key_set_bound(b->key, true);
     return 0;
 }
 
@@ -93,8 +88,16 @@ int setting_bind_defaults_action_ok(setting_entry_t *e, size_t, bool)
     input_bind_t *binds = input_binds_get(e->index_offset);
     if (!binds)
         return -1;
+    menu_bind_state_t *capture = menu_bind_state_get_ptr();
+    capture->begin = SETTING_BIND_TYPE_FIRST;
+    capture->last = SETTING_BIND_TYPE_FIRST + 23;
     for (unsigned i = 0; i < 24; i++)
-        bind_clear(&binds[i]);
+    {
+        binds[i].key = default_key(e->index_offset, i);
+        binds[i].mbutton = NO_BTN;
+        binds[i].joyaxis = AXIS_NONE;
+        binds[i].joykey = NO_BTN;
+    }
     return 0;
 }
 

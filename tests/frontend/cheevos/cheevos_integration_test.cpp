@@ -19,6 +19,7 @@
 #include "cheevos/cheevos.h"
 #include "cheevos/cheevos_load.h"
 #include "cheevos/cheevos_request.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "frontend/cheevos/fake_service.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
@@ -473,3 +474,56 @@ TEST_F(Integration, RefusedLoginClearsTheStoredToken) {
 }
 
 }  // namespace
+
+// With the on-screen widgets running, an unlock is a pop-up with the achievement's title and a
+// running leaderboard attempt a tracker that follows its value; without them the unlock is the
+// plain message.
+TEST_F(Integration, UnlocksAndLeaderboardsReachTheWidgets) {
+  settings_t* s = host_settings();
+  s->bools.cheevos_hardcore_mode_enable = true;
+  strcpy(s->arrays.cheevos_leaderboards_enable, "trackers");
+  cheevos_apply_leaderboard_setting();
+  frontend_state_t* st = frontend_state_get_ptr();
+  st->widgets_active = true;
+  achievement_popup_state_t* popup = widgets_achievement_popup_get();
+  leaderboard_display_state_t* boards = widgets_leaderboard_get();
+  auto popup_titles = [&]() {
+    std::vector<std::string> titles;
+    for (const achievement_popup_entry_t& e : popup->queue)
+      if (e.title) titles.push_back(e.title);
+    return titles;
+  };
+  auto tracker_of = [&](int32_t id) -> std::string {
+    for (uint32_t i = 0; i < boards->tracker_count; i++)
+      if (boards->trackers[i].id == id) return boards->trackers[i].text;
+    return "(none)";
+  };
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  cheevos_do_frame();
+  g_rdram[0x10] = 1;
+  cheevos_do_frame();
+  EXPECT_EQ(popup_titles(), std::vector<std::string>{"Eleven"});
+
+  g_rdram[0x21] = 42;
+  g_rdram[0x20] = 1;
+  cheevos_do_frame();
+  EXPECT_EQ(tracker_of(21), "42");
+  g_rdram[0x21] = 43;
+  cheevos_do_frame();
+  EXPECT_EQ(tracker_of(21), "43");
+  g_rdram[0x20] = 2;
+  cheevos_do_frame();
+  EXPECT_EQ(tracker_of(21), "(none)");
+
+  // Without widgets: no pop-up is queued.
+  st->widgets_active = false;
+  g_rdram[0x12] = 1;
+  for (int i = 0; i < 4; i++) cheevos_do_frame();
+  EXPECT_EQ(ach(14)->active & 2, 0);
+  EXPECT_EQ(popup_titles(), std::vector<std::string>{"Eleven"});
+  for (achievement_popup_entry_t& e : popup->queue) {
+    free(e.title);
+    e.title = nullptr;
+  }
+  popup->read_index = -1;
+}

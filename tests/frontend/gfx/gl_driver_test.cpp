@@ -69,7 +69,7 @@ class GlDriver : public ::testing::Test
         std::ofstream(dir + "/test.cfg") << extra
                                          << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
                                             "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
-                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n";
+                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\nmenu_driver = \"bitgui\"\n";
         args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
@@ -246,6 +246,47 @@ TEST_F(GlDriver, WidgetMessagesAreDrawnAsBoxesOverTheFrame)
         }
     EXPECT_GT(changed_low, 0u) << "the message text was not drawn";
     EXPECT_EQ(changed_high, 0u);
+}
+
+// The notification's icon: drawn in the info blue (18, 172, 248) beside the box when the assets
+// folder holds the widget icons, and left out (the box alone) when it does not.
+TEST_F(GlDriver, WidgetMessageBoxCarriesItsIconWhenTheAssetsAreThere)
+{
+    for (bool assets : {true, false})
+    {
+        SCOPED_TRACE(assets ? "with the assets" : "without them");
+        std::string dir_line = std::string("assets_directory = \"") + (assets ? QV_ASSETS_DIR : "/nonexistent") + "\"\n";
+        start(dir_line + "video_font_enable = \"true\"\nvideo_scale = \"4.000000\"\nmenu_enable_widgets = \"true\"\n"
+                         "fps_show = \"false\"\n");
+        widgets_state_t *w = widgets_state_get();
+        ASSERT_TRUE(frontend_state_get_ptr()->widgets_active);
+        EXPECT_EQ(w->has_box_icons, assets);
+        frames(2);
+        std::vector<uint8_t> before = read(false);
+        osd_msg_push("Widget text", 1, 6000, true, nullptr, 0, 0);
+        frames(1);
+        for (int i = 0; i < 10000 && w->moving; i++)
+        {
+            usleep(1000);
+            frames(1);
+        }
+        ASSERT_FALSE(w->moving);
+        std::vector<uint8_t> after = read(false);
+        unsigned blue = 0;
+        for (size_t i = 0; i + 2 < after.size(); i += 3)
+        {
+            auto near = [](const uint8_t *px) {
+                return std::abs(px[2] - 18) < 24 && std::abs(px[1] - 172) < 24 && std::abs(px[0] - 248) < 24;
+            };
+            blue += near(&after[i]) && !near(&before[i]);
+        }
+        if (assets)
+            EXPECT_GT(blue, 50u) << "the box's icon is not drawn";
+        else
+            EXPECT_EQ(blue, 0u);
+        frontend_exit();
+        started = false;
+    }
 }
 
 TEST_F(GlDriver, OverlayCoversTheRectangleItIsGiven)

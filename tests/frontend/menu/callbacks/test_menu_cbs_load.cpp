@@ -73,7 +73,9 @@ int ok_at(size_t i)
     std::memset(&e, 0, sizeof(e));
     e.path_enabled = true;
     e.label_enabled = true;
-    menu_entry_get(&e, 0, i, nullptr, true);
+    // As the menu's frame step does: the entry as listed, not its shown representation (a core's
+    // value text shows its display name in place of the path).
+    menu_entry_get(&e, 0, i, nullptr, false);
     return menu_entry_action(&e, i, MENU_ACTION_OK);
 }
 

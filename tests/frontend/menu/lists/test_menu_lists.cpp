@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,6 @@ TEST_F(MenuLists, EachKindBuildsTheRowsItsListNames)
          {"network_hosting_settings", "menu_netplay_enable_client", "network_settings", "refresh_rooms"}},
         // The period and duty cycle are advanced settings, hidden here.
         {MENU_LIST_INPUT_TURBO_FIRE_SETTINGS, {"input_turbo_mode", "input_turbo_default_button"}},
-        // This build's bind table has no hotkey binds: only the two plain rows remain.
-        {MENU_LIST_INPUT_HOTKEY_BINDS, {"quit_press_twice", "input_menu_toggle_gamepad_combo"}},
         {MENU_LIST_ONSCREEN_DISPLAY_SETTINGS, {"onscreen_overlay_settings", "onscreen_notifications_settings"}},
         // Empty screens get the placeholder of their kind.
         {MENU_LIST_OS_SERVICES, {"menu_label_no_settings_found"}},
@@ -104,6 +103,25 @@ TEST_F(MenuLists, EachKindBuildsTheRowsItsListNames)
         ASSERT_TRUE(build(c.kind)) << "kind " << c.kind;
         EXPECT_EQ(keys(), c.rows) << "kind " << c.kind;
     }
+}
+
+// The hotkey screen: its two plain rows, the enable hotkey first, then every other hotkey of the
+// bind table in bind order (the block delay is an advanced setting, hidden here; the UI companion
+// toggle has no setting).
+TEST_F(MenuLists, TheHotkeyScreenListsEveryHotkeyWithTheEnableKeyFirst)
+{
+    labels want = {"quit_press_twice", "input_menu_toggle_gamepad_combo", "enable_hotkey"};
+    for (unsigned b = 0; b < INPUT_BIND_COUNT; b++)
+        if (input_bind_desc_is_meta(b) && b != INPUT_BIND_ENABLE_HOTKEY && b != 73)
+            want.push_back(input_bind_desc_get_base_name(b));
+    ASSERT_TRUE(build(MENU_LIST_INPUT_HOTKEY_BINDS));
+    EXPECT_EQ(keys(), want);
+    EXPECT_EQ(want.size(), 3u + 41u);
+
+    set_bool("menu_show_advanced_settings", true);
+    ASSERT_TRUE(build(MENU_LIST_INPUT_HOTKEY_BINDS));
+    ASSERT_GE(keys().size(), 4u);
+    EXPECT_EQ(keys()[3], "input_hotkey_block_delay");
 }
 
 TEST_F(MenuLists, KindsOutsideTheRangeAndTheNothingKindsLeaveTheListAlone)
@@ -441,6 +459,41 @@ TEST_F(MenuLists, TheMainMenuOffersPlaylistsOnlyToTheDriversThatShowThem)
         EXPECT_NE(std::find(rows.begin(), rows.end(), "settings"), rows.end()) << c.ident;
         EXPECT_EQ(std::find(rows.begin(), rows.end(), "quick_menu"), rows.end()) << c.ident;
     }
+}
+
+// Before content runs, the main menu offers to start the chosen core on its own only when that
+// core's system information says it can start without content; with content running it offers
+// the Quick Menu instead.
+TEST_F(MenuLists, TheMainMenuOffersStartCoreOnlyForACoreThatRunsWithoutContent)
+{
+    const struct
+    {
+        const char *core;
+        bool no_game, running, start_core, quick_menu;
+    } cases[] = {
+        {"", true, false, false, false},
+        {"/cores/a_core.so", false, false, false, false},
+        {"/cores/a_core.so", true, false, true, false},
+        {"/cores/a_core.so", true, true, false, true},
+    };
+    for (const auto &c : cases)
+    {
+        std::snprintf(st()->path_core, sizeof(st()->path_core), "%s", c.core);
+        core_system_get()->supports_no_game = c.no_game;
+        st()->core_type = c.running ? CORE_TYPE_LIBRARY : CORE_TYPE_DUMMY;
+        st()->is_inited = c.running;
+        ASSERT_TRUE(build(MENU_LIST_MAIN_MENU));
+        labels rows = keys();
+        auto has = [&](const char *k) { return std::find(rows.begin(), rows.end(), k) != rows.end(); };
+        EXPECT_EQ(has("start_core"), c.start_core) << c.core << " " << c.no_game << c.running;
+        EXPECT_EQ(has("quick_menu"), c.quick_menu) << c.core << " " << c.no_game << c.running;
+        if (c.start_core)
+            EXPECT_EQ(rows[0], "start_core");
+    }
+    st()->path_core[0] = '\0';
+    core_system_get()->supports_no_game = false;
+    st()->core_type = CORE_TYPE_DUMMY;
+    st()->is_inited = false;
 }
 } // namespace
 
@@ -838,4 +891,42 @@ TEST_F(MenuLists, EverySettingsScreenRowNamesAKnownLabel)
     const char *keys_out[64];
     size_t n = menu_settings_rows_unmatched(keys_out, 64);
     EXPECT_EQ(lists_test::strings(keys_out, keys_out + std::min<size_t>(n, 64)), lists_test::strings{});
+}
+
+// A row that finds no setting when its screen is built must be one of the rows of the screen
+// tables (tests/fixtures/settings/screen_rows.txt), which the catalogue's own test holds to being
+// built in some state or listed as never built with its reason. A screen row outside those tables
+// that found nothing (a row named for a setting the catalogue never had) fails here.
+TEST_F(MenuLists, SettingsScreenRowsWithoutASettingAreRowsOfTheScreenTables)
+{
+    std::set<std::string> table;
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/fixtures/settings/screen_rows.txt");
+    ASSERT_TRUE(in.good());
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            table.insert(line.substr(0, line.find('\t')));
+    set_bool("menu_show_advanced_settings", true);
+    menu_settings_rows_unmatched_clear();
+    for (unsigned kind = MENU_LIST_DRIVER_SETTINGS; kind <= MENU_LIST_ACCOUNTS_FACEBOOK; kind++)
+        build(kind);
+    std::vector<const char *> missing(512);
+    size_t n = std::min<size_t>(menu_settings_rows_missing(missing.data(), missing.size()), missing.size());
+    ASSERT_LT(n, missing.size());
+    // The hotkey screen walks the whole bind table; only the hotkeys have settings, and of them
+    // not the UI companion toggle.
+    auto is_user_bind_row = [](const std::string &key) {
+        const std::string prefix = "input_hotkey_binds_";
+        if (key.compare(0, prefix.size(), prefix) != 0)
+            return false;
+        unsigned b = static_cast<unsigned>(std::stoul(key.substr(prefix.size())));
+        return b < INPUT_BIND_COUNT && (!input_bind_desc_is_meta(b) || b == 73);
+    };
+    lists_test::strings outside;
+    for (size_t i = 0; i < n; i++)
+        if (!table.count(missing[i]) && !is_user_bind_row(missing[i]))
+            outside.push_back(missing[i]);
+    EXPECT_EQ(outside, lists_test::strings{});
+    // Rows that do find their setting are not reported: the hotkey screen's binds all have one.
+    for (size_t i = 0; i < n; i++)
+        EXPECT_STRNE(missing[i], "enable_hotkey");
 }

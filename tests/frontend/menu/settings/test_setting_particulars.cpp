@@ -629,3 +629,50 @@ TEST_F(SettingParticulars, NoHandlerWritesASecretToTheLog)
     if (!verbose)
         verbosity_disable();
 }
+
+// START on a bind entry puts back the bind's default key (the first user's table for the first
+// user, the shared table for the others), drops the pad and mouse parts, and moves the key in the
+// bitmap of bound keys; the user's "Reset to Default Controls" does it for the 24 pad binds.
+TEST_F(SettingParticulars, BindResetsPutBackTheDefaultKeys)
+{
+    input_config_reset_binds();
+    built_list built;
+    setting_entry_t *hotkey = built.find("load_state");
+    setting_entry_t *p2_a = built.find("p2_a");
+    setting_entry_t *p1_a = built.find("p1_a");
+    ASSERT_NE(hotkey, nullptr);
+    ASSERT_NE(p2_a, nullptr);
+    ASSERT_NE(p1_a, nullptr);
+    EXPECT_EQ(hotkey->value.keybind, &input_binds_get(0)[hotkey->bind_type - SETTING_BIND_TYPE_FIRST]);
+
+    input_bind_t *b = hotkey->value.keybind;
+    const unsigned f4 = input_config_key_from_name("f4");
+    const unsigned g = input_config_key_from_name("g");
+    b->key = g;
+    b->joykey = 3;
+    b->joyaxis = AXIS_POS(1);
+    b->mbutton = 2;
+    input_key_set_bound(g, true);
+    ASSERT_EQ(hotkey->action_start(hotkey), 0);
+    EXPECT_EQ(b->key, f4);
+    EXPECT_EQ(b->joykey, NO_BTN);
+    EXPECT_EQ(b->joyaxis, AXIS_NONE);
+    EXPECT_EQ(b->mbutton, NO_BTN);
+    EXPECT_FALSE(input_key_is_bound(g));
+    EXPECT_TRUE(input_key_is_bound(f4));
+
+    // The second user's default table has no keys; the first user's "a" is on 'x'.
+    p2_a->value.keybind->key = g;
+    ASSERT_EQ(p2_a->action_start(p2_a), 0);
+    EXPECT_EQ(p2_a->value.keybind->key, 0u);
+    input_binds_get(0)[8].key = g;
+    input_binds_get(0)[8].joykey = 1;
+    setting_entry_t reset{};
+    reset.index_offset = 0;
+    ASSERT_EQ(setting_bind_defaults_action_ok(&reset, 0, false), 0);
+    EXPECT_EQ(p1_a->value.keybind->key, input_config_key_from_name("x"));
+    EXPECT_EQ(p1_a->value.keybind->joykey, NO_BTN);
+    // The hotkeys past the 24 pad binds are left alone.
+    EXPECT_EQ(b->key, f4);
+    input_config_reset_binds();
+}

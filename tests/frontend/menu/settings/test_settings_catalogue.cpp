@@ -72,7 +72,7 @@ const group_info groups[] = {
     {13, "13_audio.txt", "Audio", "settings"},
     {14, "14_input.txt", "input_settings_begin", "settings"},
     {15, "15_input_turbo_fire.txt", "Turbo Fire", "input_turbo_fire_settings"},
-    {16, nullptr, "input_hotkey_binds_begin", "settings"},
+    {16, "16_input_hotkey_binds.txt", "input_hotkey_binds_begin", "settings"},
     {17, "17_recording.txt", "Recording", "recording_settings"},
     {18, "18_frame_throttle.txt", "Frame Throttle", "frame_throttle_settings"},
     {19, "19_frame_time_counter.txt", "Frame Time Counter", "frame_time_counter_settings"},

@@ -1,0 +1,756 @@
+// The frame: background, landscape borders, selection and touch-feedback highlights, the entries
+// with their icons, sublabels, values, switches and check marks, the scroll bar, the header, the
+// navigation bar, the on-screen keyboard, the message box and the mouse cursor.
+#include "menu/drivers/ziva/ziva.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <string/stdstring.h>
+
+#include "configuration/configuration.h"
+#include "gfx/font_driver.h"
+#include "gfx/video_driver.h"
+#include "menu/menu_explore.h"
+#include "menu/menu_input.h"
+#include "menu/menu_screensaver.h"
+#include "menu/menu_ticker.h"
+#include "messages/messages.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/host_config.h"
+
+namespace
+{
+
+const char SPACER[] = "\xE2\x80\x83\xE2\x80\xA2\xE2\x80\x83";
+
+// One frame's drawing context.
+struct frame_ctx
+{
+    ziva_handle_t *zv;
+    display_state_t *display;
+    void *userdata;
+    unsigned width;
+    unsigned height;
+    int x_offset;
+};
+
+const float white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+void quad(const frame_ctx &c, int x, int y, int w, int h, const float *colour)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    display_draw_quad(c.display, c.userdata, c.width, c.height, x, y, (unsigned)w, (unsigned)h, c.width, c.height,
+                      colour);
+}
+
+// A texture w x h with its top left at (x, y), tinted by colour; nothing for texture 0.
+void blit(const frame_ctx &c, uintptr_t texture, float x, float y, unsigned w, unsigned h, const float *colour)
+{
+    display_state_t *d = c.display;
+    if (!texture || !d || !d->driver || !d->driver->draw || !w || !h)
+        return;
+    float mvp[16];
+    display_rotate_record rot = {mvp, 0.0f, 1.0f, 1.0f, 1.0f, true};
+    display_rotate_z(d, &rot, c.userdata);
+    display_coords coords = {nullptr, colour, nullptr, nullptr, 4};
+    display_draw_record draw = {};
+    draw.color = colour;
+    draw.coords = &coords;
+    draw.matrix_data = d->driver->handles_transform || !d->driver->get_default_mvp ? nullptr : mvp;
+    draw.texture = texture;
+    draw.vertex_count = 4;
+    draw.width = w;
+    draw.height = h;
+    draw.x = x;
+    draw.y = (float)c.height - y - (float)h;
+    draw.scale_factor = 1.0f;
+    draw.prim_type = GFX_DISPLAY_PRIM_TRIANGLESTRIP;
+    if (d->driver->blend_begin)
+        d->driver->blend_begin(c.userdata);
+    d->driver->draw(&draw, c.userdata, c.width, c.height);
+    if (d->driver->blend_end)
+        d->driver->blend_end(c.userdata);
+}
+
+void icon(const frame_ctx &c, uintptr_t texture, float x, float y, unsigned size, const float *colour)
+{
+    blit(c, texture, x, y, size, size, colour);
+}
+
+void text(const frame_ctx &c, ziva_font_t *f, const char *s, float x, float y, uint32_t colour, int align)
+{
+    if (!f->font || !s || !*s || !(colour & 0xFF))
+        return;
+    video_driver_draw_text(f->font, s, x, y, c.width, c.height, colour, align, 1.0f, false, 0.0f,
+                           c.zv->transition_x != 0.0f);
+    f->usage++;
+}
+
+int text_width(ziva_font_t *f, const char *s)
+{
+    if (!f->font || !s || !*s)
+        return 0;
+    int w = font_driver_get_message_width(f->font, s, std::strlen(s), 1.0f);
+    return w > 0 ? w : 0;
+}
+
+// The text cut to a field of field_px pixels; the selected text scrolls. With "menu_ticker_smooth"
+// (and smooth allowed) the pixel ticker is used and the x offset to draw the text at is returned;
+// the character ticker returns 0.
+int fit(ziva_font_t *f, char *out, size_t out_size, const char *src, int field_px, bool selected, bool smooth = true)
+{
+    out[0] = '\0';
+    const int glyph = f->glyph_width > 0 ? f->glyph_width : 1;
+    if (field_px <= 0 || !src)
+        return 0;
+    settings_t *s = host_settings();
+    const int type = s ? (int)s->uints.menu_ticker_type : 0;
+    if (smooth && s && s->bools.menu_ticker_smooth && f->font)
+    {
+        unsigned width = 0, offset = 0;
+        ticker_smooth_info_t t{};
+        t.idx = anim_get_ptr()->ticker_pixel_idx;
+        t.src_str = src;
+        t.spacer = SPACER;
+        t.dst_str = out;
+        t.dst_str_len = out_size;
+        t.dst_str_width = &width;
+        t.x_offset = &offset;
+        t.font = f->font;
+        t.glyph_width = (unsigned)glyph;
+        t.field_width = (unsigned)field_px;
+        t.font_scale = 1.0f;
+        t.type = type;
+        t.selected = selected;
+        ticker_text_smooth(&t);
+        return (int)offset;
+    }
+    const size_t chars = (size_t)(field_px / glyph);
+    if (!chars)
+        return 0;
+    ticker_text_info_t t{};
+    t.idx = anim_get_ptr()->ticker_idx;
+    t.s = out;
+    t.s_size = out_size;
+    t.str = src;
+    t.spacer = SPACER;
+    t.len = chars;
+    t.type = type;
+    t.selected = selected;
+    ticker_text(&t);
+    return 0;
+}
+
+void highlight(const frame_ctx &c, const ziva_node_t *node, const float *colour)
+{
+    ziva_handle_t *zv = c.zv;
+    const int x = (int)((float)c.x_offset + node->x);
+    const int y = (int)((float)zv->m.header_height - zv->scroll_y + node->y);
+    const int w = (int)(node->entry_width + 0.5f);
+    const int h = (int)(node->entry_height + 1.5f);
+    quad(c, x, y, w, h, colour);
+    if (zv->transparent_bg)
+    {
+        const int s = (int)zv->m.selection_shadow_height;
+        quad(c, x, y, w, s, zv->colour[ZC_SEL_SHADOW_TOP]);
+        quad(c, x, y + h - s, w, s, zv->colour[ZC_SEL_SHADOW_BOTTOM]);
+    }
+}
+
+void draw_switch(const frame_ctx &c, const ziva_node_t *node, float y, bool on)
+{
+    ziva_handle_t *zv = c.zv;
+    const float x = (float)(int)((float)c.x_offset + node->x + node->entry_width -
+                                 (float)zv->landscape_entry_padding - (float)zv->m.margin - (float)zv->m.icon_size);
+    icon(c, zv->icons[ZIVA_ICON_SWITCH_BG], x, y, zv->m.icon_size, zv->colour[on ? ZC_SWITCH_ON_BG : ZC_SWITCH_OFF_BG]);
+    icon(c, zv->icons[on ? ZIVA_ICON_SWITCH_ON : ZIVA_ICON_SWITCH_OFF], x, y, zv->m.icon_size,
+         zv->colour[on ? ZC_SWITCH_ON : ZC_SWITCH_OFF]);
+}
+
+// Draws the wrapped sublabel line by line from its first baseline.
+void draw_sublabel(const frame_ctx &c, const char *sub, int t, float x, float y, bool hl)
+{
+    ziva_handle_t *zv = c.zv;
+    const int glyph = zv->font_hint.glyph_width > 0 ? zv->font_hint.glyph_width : 1;
+    char wrapped[ZIVA_WRAP_BUFFER];
+    if (!ziva_wrap(zv, wrapped, sizeof(wrapped), sub, (t - (int)zv->m.sublabel_padding) / glyph))
+        return;
+    const uint32_t colour = zv->font_colour[hl ? ZF_HINT_HL : ZF_HINT];
+    char *line = wrapped;
+    float ly = y;
+    while (line)
+    {
+        char *nl = std::strchr(line, '\n');
+        if (nl)
+            *nl = '\0';
+        if (ly > (float)c.height + 64.0f)
+            break;
+        text(c, &zv->font_hint, line, x, ly, colour, TEXT_ALIGN_LEFT);
+        ly += (float)zv->font_hint.line_height;
+        line = nl ? nl + 1 : nullptr;
+    }
+}
+
+void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t *node, bool selected, bool hl)
+{
+    ziva_handle_t *zv = c.zv;
+    menu_entry_t entry{};
+    entry.path_enabled = entry.label_enabled = entry.rich_label_enabled = true;
+    entry.value_enabled = zv->view == ZIVA_VIEW_PLAIN;
+    entry.sublabel_enabled = true;
+    menu_entry_get(&entry, 0, i, list, true);
+    // The shown text: the rich label, else the entry's display text.
+    const char *label = entry.rich_label[0] ? entry.rich_label : entry.path;
+    const float x0 = (float)(int)((float)c.x_offset + node->x);
+    const float y0 = (float)(int)((float)zv->m.header_height - zv->scroll_y + node->y);
+    const unsigned margin = zv->m.margin, pad = zv->landscape_entry_padding, isz = zv->m.icon_size;
+    float p = (float)(margin + pad);
+    int t = (int)node->entry_width - 2 * (int)margin - 2 * (int)pad;
+
+    if (zv->view == ZIVA_VIEW_PLAIN)
+    {
+        uintptr_t tex = 0;
+        switch (node->icon_kind)
+        {
+        case ZIVA_ICON_KIND_TEXTURE:
+            if (!entry.checked && node->icon_index < ZIVA_ICON_COUNT)
+                tex = zv->icons[node->icon_index];
+            break;
+        case ZIVA_ICON_KIND_EXPLORE:
+            tex = explore_get_entry_icon(entry.type);
+            break;
+        case ZIVA_ICON_KIND_PLAYLIST:
+            tex = node->icon_index < zv->playlist_icon_count ? zv->playlist_icons[node->icon_index].texture : 0;
+            if (!tex)
+                tex = zv->icons[ZIVA_ICON_PLAYLIST];
+            break;
+        default:
+        {
+            const uint32_t code = file_type_from_hash(msg_hash_djb2(entry.value));
+            if (code == 21)
+                tex = zv->icons[ZIVA_ICON_IMAGE];
+            else if (code == 52 && entry.type == 19)
+                tex = zv->icons[ZIVA_ICON_ARCHIVE];
+            break;
+        }
+        }
+        if (tex)
+        {
+            icon(c, tex, x0 + (float)pad, node->entry_height * 0.5f + y0 - (float)isz * 0.5f, isz,
+                 zv->colour[ZC_LIST_ICON]);
+            p += (float)isz;
+            t -= (int)isz;
+        }
+    }
+
+    float baseline;
+    float icon_y;
+    const bool has_sub = entry.sublabel[0] != '\0';
+    if (has_sub)
+    {
+        const int q = (int)((node->entry_height - node->text_height) * 0.5f - (float)zv->m.sublabel_gap + 1.0f);
+        baseline = (float)zv->font_list.line_ascender + (float)q + y0;
+        draw_sublabel(c, entry.sublabel, t, x0 + p,
+                      (float)(zv->font_hint.line_ascender + zv->font_list.line_height + (int)zv->m.sublabel_gap + q) +
+                          y0,
+                      hl);
+        icon_y = zv->unit / 60.0f + baseline - (float)zv->font_list.line_ascender * 0.5f - (float)isz * 0.5f;
+    }
+    else
+    {
+        baseline = (float)(int)((float)zv->font_list.line_centre_offset + node->entry_height * 0.5f + y0);
+        icon_y = node->entry_height * 0.5f + y0 - (float)isz * 0.5f;
+    }
+
+    const uint32_t list_colour = zv->font_colour[hl ? ZF_LIST_HL : ZF_LIST];
+    if (zv->view == ZIVA_VIEW_PLAIN)
+    {
+        int v = 0;
+        switch (ziva_value_kind(zv, &entry))
+        {
+        case ZIVA_VALUE_TEXT:
+        {
+            const int glyph = zv->font_list.glyph_width > 0 ? zv->font_list.glyph_width : 1;
+            int field = t / 2 - (int)margin;
+            size_t chars = field > 0 ? (size_t)(field / glyph) : 0;
+            chars = chars ? chars - 1 : 0;
+            const size_t len = std::strlen(entry.value);
+            if (chars > len)
+                chars = len;
+            field = (int)(chars + 1) * glyph;
+            char value[255];
+            fit(&zv->font_list, value, sizeof(value), entry.value, (int)chars * glyph, selected, false);
+            const int shown = text_width(&zv->font_list, value);
+            if (shown < field && std::strcmp(value, entry.value) == 0)
+                field = shown;
+            text(c, &zv->font_list, value, x0 + node->entry_width - (float)margin - (float)pad, baseline, list_colour,
+                 TEXT_ALIGN_RIGHT);
+            v = field;
+            break;
+        }
+        case ZIVA_VALUE_SWITCH_ON:
+            draw_switch(c, node, icon_y, true);
+            v = (int)isz;
+            break;
+        case ZIVA_VALUE_SWITCH_OFF:
+            draw_switch(c, node, icon_y, false);
+            v = (int)isz;
+            break;
+        case ZIVA_VALUE_CHECKMARK:
+            icon(c, zv->icons[ZIVA_ICON_CHECK], x0 + node->entry_width - (float)margin - (float)pad - (float)isz,
+                 icon_y, isz, zv->colour[ZC_SWITCH_ON]);
+            v = (int)isz;
+            break;
+        default:
+            break;
+        }
+        if (v)
+            t = t - (int)margin - v;
+    }
+    if (t >= 1)
+    {
+        char shown[255];
+        const int dx = fit(&zv->font_list, shown, sizeof(shown), label, t, selected);
+        text(c, &zv->font_list, shown, x0 + p + (float)dx, baseline, list_colour, TEXT_ALIGN_LEFT);
+    }
+}
+
+void draw_entries(const frame_ctx &c, file_list *list, size_t selection)
+{
+    ziva_handle_t *zv = c.zv;
+    if (!list || !list->size)
+        return;
+    const size_t last = zv->last_visible < list->size ? zv->last_visible : list->size - 1;
+    const size_t pointer_item = menu_input_get_pointer_item();
+    for (size_t i = zv->first_visible; i <= last; i++)
+    {
+        const ziva_node_t *node = ziva_node_at(list, i);
+        if (!node)
+            break;
+        const bool feedback = i == zv->touch_feedback_index && i == pointer_item &&
+                              zv->touch_feedback_alpha >= 0.5f && !zv->scrollbar.dragging;
+        draw_entry(c, list, i, node, i == selection, i == selection || feedback);
+    }
+}
+
+void draw_header(const frame_ctx &c)
+{
+    ziva_handle_t *zv = c.zv;
+    settings_t *s = host_settings();
+    const ziva_metrics_t &m = zv->m;
+    const int w = (int)c.width;
+    const int right_bar = (int)m.nav_bar_width;
+    quad(c, 0, (int)(m.sys_bar_height + m.title_bar_height), w, (int)m.header_shadow_height,
+         zv->colour[ZC_HEADER_SHADOW]);
+    quad(c, 0, 0, w, (int)(m.title_bar_height + m.sys_bar_height), zv->colour[ZC_TITLE_BAR_BG]);
+    quad(c, 0, 0, w, (int)m.sys_bar_height, zv->colour[ZC_SYS_BAR_BG]);
+
+    const float sys_baseline = (float)m.sys_bar_height * 0.5f + (float)zv->font_hint.line_centre_offset;
+    const uint32_t sys_colour = zv->font_colour[ZF_SYS_BAR];
+    int used = 0;
+    bool battery = false;
+    if (s && s->bools.menu_battery_level_enable)
+    {
+        char buf[12] = "";
+        menu_battery_t b{};
+        b.s = buf;
+        b.len = sizeof(buf);
+        menu_battery_text_update(&b);
+        if (b.battery_enabled)
+        {
+            battery = true;
+            if (std::strcmp(buf, zv->battery_text) != 0)
+            {
+                strlcpy(zv->battery_text, buf, sizeof(zv->battery_text));
+                zv->battery_width = text_width(&zv->font_hint, zv->battery_text);
+            }
+            const int tw = zv->battery_width;
+            const unsigned ic = ziva_battery_icon(b.percent, b.charging);
+            icon(c, zv->icons[ic], (float)(w - tw - (int)m.sys_bar_icon_size - right_bar - (int)m.sys_bar_margin), 0.0f,
+                 m.sys_bar_icon_size, zv->colour[ZC_SYS_BAR_ICON]);
+            text(c, &zv->font_hint, zv->battery_text, (float)(w - tw - (int)m.sys_bar_margin - right_bar), sys_baseline,
+                 sys_colour, TEXT_ALIGN_LEFT);
+            used = tw + (int)m.sys_bar_margin + (int)m.sys_bar_icon_size;
+        }
+    }
+    int clock_used = 0;
+    if (s && s->bools.menu_timedate_enable)
+    {
+        char buf[255] = "";
+        menu_datetime_t d{};
+        std::memcpy(buf, zv->clock_text, sizeof(buf));
+        d.s = buf;
+        d.len = sizeof(buf);
+        d.time_mode = s->uints.menu_timedate_style;
+        d.date_separator = s->uints.menu_timedate_date_separator;
+        menu_clock_text_update(&d);
+        if (std::strcmp(buf, zv->clock_text) != 0 || !zv->clock_width)
+        {
+            strlcpy(zv->clock_text, buf, sizeof(zv->clock_text));
+            zv->clock_width = text_width(&zv->font_hint, zv->clock_text);
+        }
+        int tw = zv->clock_width;
+        if (!battery)
+            tw += (int)m.sys_bar_margin;
+        text(c, &zv->font_hint, zv->clock_text, (float)(w - used - tw - right_bar), sys_baseline, sys_colour,
+             TEXT_ALIGN_LEFT);
+        clock_used = tw + (int)m.sys_bar_margin;
+    }
+    if (s && s->bools.menu_core_enable)
+    {
+        char line[512];
+        const core_system_t *sys = core_system_get();
+        const char *name = sys && sys->info.library_name && *sys->info.library_name ? sys->info.library_name
+                                                                                      : msg_text_get(3388);
+        const char *version = sys ? sys->info.library_version : nullptr;
+        if (version && *version)
+            std::snprintf(line, sizeof(line), "%s - %s (%s)", QUORVANE_VERSION, name ? name : "", version);
+        else
+            std::snprintf(line, sizeof(line), "%s - %s", QUORVANE_VERSION, name ? name : "");
+        int field = w - right_bar - used - clock_used - 2 * (int)m.sys_bar_margin;
+        char shown[512];
+        const int dx = fit(&zv->font_hint, shown, sizeof(shown), line, field > 0 ? field : 0, true);
+        text(c, &zv->font_hint, shown, (float)(m.sys_bar_margin + dx), sys_baseline, sys_colour, TEXT_ALIGN_LEFT);
+    }
+
+    // Title bar.
+    const float icon_y = (float)m.sys_bar_height;
+    int start = (int)m.margin;
+    bool back = false;
+    if (menu_entries_get_stack_size() > 1)
+    {
+        icon(c, zv->icons[ZIVA_ICON_BACK], 0.0f, icon_y, m.icon_size, zv->colour[ZC_HEADER_ICON]);
+        start = (int)m.icon_size;
+        back = true;
+    }
+    int buttons = 0;
+    if (zv->is_playlist || zv->is_file_list || zv->is_core_updater)
+    {
+        icon(c, zv->icons[ZIVA_ICON_SEARCH], (float)(w - (int)m.icon_size - right_bar), icon_y, m.icon_size,
+             zv->colour[ZC_HEADER_ICON]);
+        buttons++;
+    }
+    int t = w - right_bar - start - buttons * (int)m.icon_size;
+    if (!buttons)
+        t -= (int)m.margin;
+    const bool centre = !zv->portrait && s && s->uints.dudarozudi_landscape_layout_optimization != 0;
+    if (centre && back && !buttons)
+        t += (int)m.margin - (int)m.icon_size;
+    char shown[ZIVA_TITLE_SIZE];
+    const int dx = fit(&zv->font_title, shown, sizeof(shown), zv->title, t > 0 ? t : 0, true);
+    float x = (float)(start + dx);
+    const int shown_w = text_width(&zv->font_title, shown);
+    if (centre && !std::strcmp(shown, zv->title))
+        x += (float)((t - shown_w) >> 1);
+    const float baseline = (float)(int)((float)m.title_bar_height * 0.5f + (float)m.sys_bar_height +
+                                        (float)zv->font_title.line_centre_offset);
+    text(c, &zv->font_title, shown, x, baseline, zv->font_colour[ZF_TITLE], TEXT_ALIGN_LEFT);
+}
+
+const float *tab_colour(const ziva_handle_t *zv, bool active_or_enabled, bool is_menu_tab)
+{
+    if (is_menu_tab)
+        return zv->colour[active_or_enabled ? ZC_NAV_ICON_ACTIVE : ZC_NAV_ICON_PASSIVE];
+    return zv->colour[active_or_enabled ? ZC_NAV_ICON_PASSIVE : ZC_NAV_ICON_DISABLED];
+}
+
+void draw_nav_bar(const frame_ctx &c)
+{
+    ziva_handle_t *zv = c.zv;
+    const ziva_metrics_t &m = zv->m;
+    const unsigned n = zv->nav_tab_count > ZIVA_MENU_TABS_MAX ? (unsigned)ZIVA_MENU_TABS_MAX : zv->nav_tab_count;
+    const int w = (int)c.width, h = (int)c.height, bar = (int)m.nav_bar_size, isz = (int)m.icon_size;
+    if (m.location == ZIVA_NAV_BOTTOM)
+    {
+        const float cell = (float)w / (float)(n + 2);
+        quad(c, 0, h - bar, w, bar, zv->colour[ZC_NAV_BAR_BG]);
+        quad(c, 0, h - bar, w, (int)m.divider_width, zv->colour[ZC_NAV_DIVIDER]);
+        const float y = (float)(h - bar);
+        icon(c, zv->icons[ZIVA_ICON_TAB_BACK], (float)(int)(cell * 0.5f - (float)isz * 0.5f), y, m.icon_size,
+             tab_colour(zv, zv->back_tab.on, false));
+        icon(c, zv->icons[ZIVA_ICON_TAB_RESUME], (float)(int)(((float)n + 1.5f) * cell - (float)isz * 0.5f), y,
+             m.icon_size, tab_colour(zv, zv->resume_tab.on, false));
+        const int cw = (int)(cell + 0.5f);
+        for (unsigned i = 0; i < n; i++)
+        {
+            const float *col = tab_colour(zv, zv->tabs[i].on, true);
+            icon(c, zv->icons[zv->tabs[i].icon], ((float)i + 1.5f) * cell - (float)isz * 0.5f, y, m.icon_size, col);
+            quad(c, cw * (int)(i + 1), h - (int)m.nav_marker_height, cw, (int)m.nav_marker_height, col);
+        }
+    }
+    else if (m.location == ZIVA_NAV_RIGHT)
+    {
+        const float cell = (float)h / (float)(n + 2);
+        quad(c, w - bar, 0, bar, h, zv->colour[ZC_NAV_BAR_BG]);
+        quad(c, w - bar, 0, (int)m.divider_width, h, zv->colour[ZC_NAV_DIVIDER]);
+        const float x = (float)(w - bar);
+        icon(c, zv->icons[ZIVA_ICON_TAB_RESUME], x, (float)(int)(cell * 0.5f - (float)isz * 0.5f), m.icon_size,
+             tab_colour(zv, zv->resume_tab.on, false));
+        icon(c, zv->icons[ZIVA_ICON_TAB_BACK], x, (float)(int)(((float)n + 1.5f) * cell - (float)isz * 0.5f),
+             m.icon_size, tab_colour(zv, zv->back_tab.on, false));
+        const int ch = (int)(cell + 0.5f);
+        for (unsigned i = 0; i < n; i++)
+        {
+            const float *col = tab_colour(zv, zv->tabs[i].on, true);
+            icon(c, zv->icons[zv->tabs[i].icon], x, ((float)i + 1.5f) * cell - (float)isz * 0.5f, m.icon_size, col);
+            quad(c, w - (int)m.nav_marker_height, ch * (int)(i + 1), (int)m.nav_marker_height, ch, col);
+        }
+    }
+}
+
+void draw_message_box(const frame_ctx &c, const char *message, float centre_y)
+{
+    ziva_handle_t *zv = c.zv;
+    if (!message || !*message || !zv->font_list.font)
+        return;
+    const int margin = (int)zv->m.margin;
+    int avail = (int)c.width - 4 * margin;
+    if (avail < 1)
+        avail = 1;
+    const int glyph = zv->font_list.glyph_width > 0 ? zv->font_list.glyph_width : 1;
+    char wrapped[ZIVA_WRAP_BUFFER];
+    // Each line feed of the text keeps its place: wrap paragraph by paragraph.
+    wrapped[0] = '\0';
+    {
+        char para[ZIVA_WRAP_BUFFER];
+        strlcpy(para, message, sizeof(para));
+        char *p = para;
+        size_t used = 0;
+        while (p)
+        {
+            char *nl = std::strchr(p, '\n');
+            if (nl)
+                *nl = '\0';
+            char part[ZIVA_WRAP_BUFFER];
+            ziva_wrap(zv, part, sizeof(part), p, avail / glyph);
+            const size_t n = std::strlen(part);
+            if (used + n + 2 > sizeof(wrapped))
+                break;
+            if (used)
+                wrapped[used++] = '\n';
+            std::memcpy(wrapped + used, part, n + 1);
+            used += n;
+            p = nl ? nl + 1 : nullptr;
+        }
+    }
+    unsigned lines = 1;
+    int widest = 0;
+    {
+        char copy[ZIVA_WRAP_BUFFER];
+        std::memcpy(copy, wrapped, sizeof(copy));
+        char *line = copy;
+        lines = 0;
+        while (line)
+        {
+            char *nl = std::strchr(line, '\n');
+            if (nl)
+                *nl = '\0';
+            const int lw = text_width(&zv->font_list, line);
+            if (lw > widest)
+                widest = lw;
+            lines++;
+            line = nl ? nl + 1 : nullptr;
+        }
+    }
+    const int lh = zv->font_list.line_height;
+    const int box_w = widest + 4 * margin, box_h = (int)lines * lh + 4 * margin;
+    const float top = centre_y - (float)((int)lines * lh) / 2.0f;
+    float col[16];
+    std::memcpy(col, zv->colour[ZC_SURFACE_BG], sizeof(col));
+    for (int v = 0; v < 4; v++)
+        col[v * 4 + 3] = zv->transition_alpha;
+    quad(c, (int)c.width / 2 - box_w / 2, (int)(top - 2.0f * (float)margin), box_w, box_h, col);
+    char *line = wrapped;
+    unsigned i = 0;
+    while (line)
+    {
+        char *nl = std::strchr(line, '\n');
+        if (nl)
+            *nl = '\0';
+        text(c, &zv->font_list, line, (float)c.width / 2.0f - (float)widest / 2.0f,
+             top + (float)(i * lh) + (float)zv->font_list.line_ascender, zv->font_colour[ZF_LIST], TEXT_ALIGN_LEFT);
+        i++;
+        line = nl ? nl + 1 : nullptr;
+    }
+}
+
+} // namespace
+
+unsigned ziva_battery_icon(unsigned percent, bool charging)
+{
+    if (charging)
+        return ZIVA_ICON_BATTERY_CHARGING;
+    if (percent >= 100)
+        return 64;
+    if (percent >= 90)
+        return 63;
+    if (percent >= 80)
+        return 62;
+    if (percent >= 60)
+        return 61;
+    if (percent >= 50)
+        return 60;
+    if (percent >= 30)
+        return 59;
+    if (percent > 19)
+        return 58;
+    return ZIVA_ICON_BATTERY_CRITICAL;
+}
+
+void ziva_font_bind(ziva_font_t *f)
+{
+    f->block.coords.vertices = 0;
+    f->usage = 0;
+    if (f->font && f->font->renderer && f->font->renderer->bind_block)
+        f->font->renderer->bind_block(f->font->renderer_data, &f->block);
+}
+
+void ziva_font_unbind(ziva_font_t *f)
+{
+    if (f->font && f->font->renderer && f->font->renderer->bind_block)
+        f->font->renderer->bind_block(f->font->renderer_data, nullptr);
+}
+
+void ziva_font_flush(unsigned width, unsigned height, ziva_font_t *f)
+{
+    if (!f->usage)
+        return;
+    if (f->font && f->font->renderer && f->font->renderer->flush)
+        f->font->renderer->flush(width, height, f->font->renderer_data);
+    f->block.coords.vertices = 0;
+    f->usage = 0;
+}
+
+void ziva_frame(void *data, video_frame_info_t *video_info)
+{
+    ziva_handle_t *zv = (ziva_handle_t *)data;
+    if (!zv || !video_info)
+        return;
+    display_state_t *display = display_state_get();
+    if (!display || !display->driver)
+        return;
+    frame_ctx c{zv, display, video_info->userdata, video_info->width, video_info->height, 0};
+    if (zv->screensaver_active)
+    {
+        screensaver_frame(zv->screensaver, video_info, display);
+        return;
+    }
+    const unsigned width = c.width, height = c.height;
+    video_driver_set_viewport(width, height, true, false);
+    ziva_font_bind(&zv->font_title);
+    ziva_font_bind(&zv->font_list);
+    ziva_font_bind(&zv->font_hint);
+    if ((int)video_info->dudarozudi_color_theme != zv->theme_index)
+        ziva_theme_apply(zv, (int)video_info->dudarozudi_color_theme);
+    zv->transparent_bg = video_info->content_running && video_info->menu_framebuffer_opacity < 1.0f;
+    ziva_transition_colours_apply(zv);
+
+    // Background.
+    if (!video_info->content_running && zv->wallpaper)
+    {
+        float col[16];
+        for (int i = 0; i < 16; i++)
+            col[i] = (i % 4 == 3) ? video_info->menu_wallpaper_opacity : 1.0f;
+        blit(c, zv->wallpaper, 0.0f, 0.0f, width, height, col);
+    }
+    else
+    {
+        float col[16];
+        std::memcpy(col, zv->colour[ZC_LIST_BG], sizeof(col));
+        const float a = video_info->content_running ? video_info->menu_framebuffer_opacity : 1.0f;
+        for (int v = 0; v < 4; v++)
+            col[v * 4 + 3] = a;
+        quad(c, 0, 0, (int)width, (int)height, col);
+    }
+
+    const ziva_metrics_t &m = zv->m;
+    c.x_offset = (int)((float)(width - m.nav_bar_width) * zv->transition_x);
+    if (zv->landscape_optimization)
+    {
+        const int h = (int)height - (int)m.nav_bar_height - (int)m.header_height;
+        quad(c, c.x_offset, (int)m.header_height, (int)zv->landscape_entry_margin, h,
+             zv->colour[ZC_BORDER_SHADOW_LEFT]);
+        quad(c, (int)width + c.x_offset - (int)m.nav_bar_width - (int)zv->landscape_entry_margin,
+             (int)m.header_height, (int)zv->landscape_entry_margin, h, zv->colour[ZC_BORDER_SHADOW_RIGHT]);
+    }
+
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    const size_t selection = menu_state_get_ptr()->selection_ptr;
+    const size_t count = list ? list->size : 0;
+    auto visible = [&](size_t i) { return i < count && i >= zv->first_visible && i <= zv->last_visible; };
+    ziva_touch_feedback_update(zv, width, height);
+    if (zv->touch_feedback_alpha > 0.0f && visible(zv->touch_feedback_index))
+    {
+        const ziva_node_t *node = ziva_node_at(list, zv->touch_feedback_index);
+        if (node)
+        {
+            float col[16];
+            std::memcpy(col, zv->colour[ZC_LIST_HL_BG], sizeof(col));
+            for (int v = 0; v < 4; v++)
+                col[v * 4 + 3] *= zv->touch_feedback_alpha * zv->transition_alpha;
+            highlight(c, node, col);
+        }
+    }
+    if (visible(selection))
+    {
+        const ziva_node_t *node = ziva_node_at(list, selection);
+        if (node)
+            highlight(c, node, zv->colour[ZC_LIST_HL_BG]);
+    }
+    if (zv->scrollbar.active)
+    {
+        const float view = (float)height - (float)m.nav_bar_height - (float)m.header_height;
+        zv->scrollbar.x = (int)width - (int)zv->landscape_entry_margin - (int)m.nav_bar_width - zv->scrollbar.width +
+                          c.x_offset;
+        const int a = (int)(view - (float)zv->scrollbar.height - (float)zv->scrollbar.width + (float)m.header_height);
+        const int b = (int)(view * zv->scroll_y / zv->content_height) + zv->scrollbar.width + (int)m.header_height;
+        zv->scrollbar.y = a < b ? a : b;
+    }
+    draw_entries(c, list, selection);
+    if (zv->scrollbar.active)
+        quad(c, zv->scrollbar.x, zv->scrollbar.y, zv->scrollbar.width, zv->scrollbar.height,
+             zv->colour[ZC_SCROLLBAR]);
+    ziva_font_flush(width, height, &zv->font_list);
+    ziva_font_flush(width, height, &zv->font_hint);
+
+    draw_header(c);
+    draw_nav_bar(c);
+    ziva_font_flush(width, height, &zv->font_title);
+    ziva_font_flush(width, height, &zv->font_hint);
+
+    if (menu_input_dialog_get_display_kb())
+    {
+        quad(c, 0, 0, (int)width, (int)height, zv->colour[ZC_SCREEN_FADE]);
+        char msg[ZIVA_MSGBOX_SIZE];
+        const char *label = menu_input_dialog_get_label_buffer();
+        const char *typed = menu_input_dialog_get_buffer();
+        std::snprintf(msg, sizeof(msg), "%s\n%s", label ? label : "", typed ? typed : "");
+        draw_message_box(c, msg, (float)height / 4.0f);
+        const char *const *grid = menu_event_get_osk_grid();
+        if (grid)
+            display_draw_keyboard(display, c.userdata, width, height, zv->icons[ZIVA_ICON_KEY_HOVER],
+                                  zv->font_list.font, grid, (unsigned)menu_event_get_osk_ptr(),
+                                  zv->font_colour[ZF_LIST]);
+        ziva_font_flush(width, height, &zv->font_list);
+    }
+    if (zv->msgbox[0])
+    {
+        quad(c, 0, 0, (int)width, (int)height, zv->colour[ZC_SCREEN_FADE]);
+        draw_message_box(c, zv->msgbox, (float)height / 2.0f);
+        zv->msgbox[0] = '\0';
+        ziva_font_flush(width, height, &zv->font_list);
+    }
+    if (zv->mouse_show && zv->pointer.type != MENU_POINTER_NONE &&
+        (video_info->fullscreen || video_info->input_driver_grab_mouse_state) && video_info->menu_mouse_enable)
+        display_draw_cursor(display, c.userdata, width, height, true, white, (float)m.cursor_size,
+                            zv->icons[ZIVA_ICON_POINTER], (float)zv->pointer.x, (float)zv->pointer.y, width, height);
+
+    ziva_transition_colours_restore(zv);
+    ziva_font_unbind(&zv->font_title);
+    ziva_font_unbind(&zv->font_list);
+    ziva_font_unbind(&zv->font_hint);
+    video_driver_set_viewport(width, height, false, true);
+}

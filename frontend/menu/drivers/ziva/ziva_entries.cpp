@@ -1,0 +1,407 @@
+// Entries: the node every list entry gets, its icon by entry type and label, the value kind of a
+// filled entry, the playlist icons of the playlists tab and the loading of the icon set.
+#include "menu/drivers/ziva/ziva.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <lists/dir_list.h>
+#include <lists/string_list.h>
+#include <log/log.h>
+#include <string/stdstring.h>
+
+#include "configuration/configuration.h"
+#include "content/thumbnail.h"
+#include "gfx/video_driver.h"
+#include "messages/messages.h"
+#include "quorvane/host_config.h"
+#include "quorvane/osd_msg.h"
+#include "quorvane/paths.h"
+
+namespace
+{
+
+int icon_by_name(const char *file)
+{
+    for (int i = 0; i < ZIVA_ICON_COUNT; i++)
+        if (std::strcmp(ziva_icon_files[i], file) == 0)
+            return i;
+    return -1;
+}
+
+struct type_icon
+{
+    unsigned first, last;
+    const char *icon; // null: no icon
+};
+
+const type_icon type_icons[] = {
+    {1, 1, "file.png"},           {20, 20, "file.png"},         {26, 26, "file.png"},
+    {2, 2, "folder.png"},         {25, 25, "folder.png"},       {3, 3, "parent_directory.png"},
+    {6, 6, "cores.png"},          {24, 24, "cores.png"},        {116, 116, "cores.png"},
+    {156, 156, "cores.png"},      {164, 164, "cores.png"},      {28, 28, "image.png"},
+    {101, 101, "image.png"},      {30, 30, "database.png"},     {31, 31, "settings.png"},
+    {153, 153, "settings.png"},   {181, 183, "settings.png"},   {40, 40, "video.png"},
+    {41, 41, "music.png"},        {152, 152, "core_options.png"}, {165, 165, "remove.png"},
+    {10452, 10452, "remove.png"}, {10454, 10455, "remove.png"}, {10457, 10457, "remove.png"},
+    {10459, 10459, "remove.png"}, {10439, 10441, "disk.png"},   {10449, 10449, "save_state.png"},
+    {10456, 10456, "save_state.png"}, {10458, 10458, "save_state.png"}, {10450, 10450, "load_state.png"},
+    {10460, 10460, "undo_save_state.png"}, {32, 32, nullptr}, {119, 131, nullptr}, {134, 145, nullptr},
+    {10451, 10451, nullptr},      {10453, 10453, nullptr},      {65535, 65535, nullptr},
+};
+
+struct label_icon
+{
+    const char *icon;
+    const char *labels;
+};
+
+// Labels separated by '|'.
+const label_icon label_icons[] = {
+    {"information.png", "information_list|system_information|no_core_information_available|no_items|"
+                        "no_core_options_available|information|menu_label_no_settings_found|"
+                        "menu_label_no_presets_found"},
+    {"database.png", "database_manager_list|cursor_manager_list"},
+    {"image.png", "goto_images"},
+    {"music.png", "goto_music"},
+    {"video.png", "goto_video|quick_menu_show_start_recording|quick_menu_show_start_streaming"},
+    {"scan.png", "scan_this_directory"},
+    {"history.png", "load_recent"},
+    {"help.png", "help_list"},
+    {"restart.png", "restart_content"},
+    {"resume.png", "resume_content"},
+    {"close.png", "unload_core"},
+    {"core_cheat_options.png", "core_cheat_options"},
+    {"controls.png", "core_input_remapping_options"},
+    {"shaders.png", "shader_options"},
+    {"cores.png", "load_core|core_information"},
+    {"run.png", "collection"},
+    {"add_to_favorites.png", "favorites_add|favorites_add_playlist|goto_favorites"},
+    {"rename.png", "rename_entry|reset_core_association|playlist_manager_reset_cores|playlist_manager_clean_playlist"},
+    {"add_to_mixer.png", "audio_add_to_mixer|audio_add_to_mixer_and_play|audio_add_to_mixer_and_collection|"
+                         "audio_add_to_mixer_and_collection_and_play"},
+    {"start_core.png", "start_core|collection_music|subsystem_load"},
+    {"load_state.png", "loadstate|switch_installed_cores_pfd"},
+    {"eject.png", "disk_tray_eject|disk_tray_insert"},
+    {"disk.png", "disk_image_append|load_disc|dump_disc|disc_information|core_disk_options"},
+    {"save_state.png", "savestate|save_current_config_override_core|save_current_config_override_content_dir|"
+                       "quick_menu_override_options|save_current_config_override_game"},
+    {"undo_load_state.png", "undoloadstate"},
+    {"undo_save_state.png", "undosavestate"},
+    {"state_slot.png", "state_slot"},
+    {"take_screenshot.png", "take_screenshot"},
+    {"configurations.png", "configurations|reset_to_default_config|save_current_config|save_new_config|"
+                           "configurations_list"},
+    {"load_content.png", "load_content|subsystem_settings|subsystem_add"},
+    {"remove.png", "delete_entry|delete_playlist"},
+    {"netplay.png", "netplay|network_hosting_settings|network_information"},
+    {"quickmenu.png", "quick_menu"},
+    {"update.png", "online_updater|update_core_info_files|update_installed_cores|update_autoconfig_profiles|"
+                   "update_assets|update_cheats|update_databases|update_overlays|update_cg_shaders|"
+                   "update_glsl_shaders|update_slang_shaders"},
+    {"add.png", "scan_directory|scan_file|manual_content_scan_list|add_content"},
+    {"quit.png", "quit_quorvane|restart_quorvane"},
+    {"settings.png",
+     "menu_file_browser_settings|driver_settings|video_settings|video_output_settings|"
+     "video_synchronization_settings|video_fullscreen_mode_settings|video_windowed_mode_settings|"
+     "video_scaling_settings|audio_settings|audio_output_settings|audio_resampler_settings|"
+     "audio_synchronization_settings|audio_mixer_settings|menu_sounds|input_settings|input_menu_settings|"
+     "input_haptic_feedback_settings|input_turbo_fire_settings|latency_settings|input_hotkey_binds|core_settings|"
+     "configuration_settings|sideload_core|crt_switchres_settings|saving_settings|logging_settings|"
+     "frame_throttle_settings|recording_settings|onscreen_display_settings|user_interface_settings|"
+     "ai_service_settings|accessibility_settings|power_management_settings|achievement_list|"
+     "dedoz_achievements_settings|youtube|twitch|facebook|bluetooth_settings|wifi_settings|network_settings|"
+     "Search for and connect to netplay hosts on the local network.|system_services_settings|playlist_settings|"
+     "user_settings|directory_settings|privacy_settings|midi_settings|menu_views_settings|"
+     "quick_menu_views_settings|settings_views_settings|menu_settings|onscreen_overlay_settings|"
+     "onscreen_notifications_settings|onscreen_notifications_views_settings|accounts_list|rewind_settings|"
+     "frame_time_counter_settings|dedoz_achievements|core_updater_list|thumbnails_updater_list|"
+     "pl_thumbnails_updater_list|updater_settings|download_core_content_dirs|set_core_association|"
+     "video_shader_preset_save|video_shader_preset_save_as|video_shader_preset_remove|shader_apply_changes|"
+     "cheat_apply_changes|video_shader_preset|refresh_rooms|menu_netplay_enable_client|menu_netplay_enable_host|"
+     "remap_file_load|remap_file_save_core|remap_file_save_content_dir|remap_file_save_game|cheat_start_or_cont|"
+     "video_shader_num_passes|cheat_file_load|cheat_file_load_append|cheat_file_save_as|cheat_reload_cheats|"
+     "cheat_add_new_top|cheat_add_new_bottom|cheat_delete_all|cheat_add_new_after|cheat_add_new_before|"
+     "cheat_copy_after|cheat_copy_before|cheat_delete|video_shader_parameters|playlist_manager_list|"
+     "core_manager_list|settings"},
+};
+
+bool in_bar_list(const char *labels, const char *label)
+{
+    const size_t n = std::strlen(label);
+    const char *p = labels;
+    while (*p)
+    {
+        const char *end = std::strchr(p, '|');
+        const size_t len = end ? (size_t)(end - p) : std::strlen(p);
+        if (len == n && std::strncmp(p, label, n) == 0)
+            return true;
+        if (!end)
+            break;
+        p = end + 1;
+    }
+    return false;
+}
+
+// "%d_input_binds_list" for a user number 1 to 16.
+bool is_user_binds_label(const char *label)
+{
+    const size_t n = std::strlen(label);
+    static const char suffix[] = "_input_binds_list";
+    const size_t sl = sizeof(suffix) - 1;
+    if (n < sl || std::strcmp(label + n - sl, suffix) != 0)
+        return false;
+    char *end = nullptr;
+    long user = std::strtol(label, &end, 10);
+    if (end == label || std::strcmp(end, suffix) != 0 || label[0] == '0' || label[0] == '+' || label[0] == '-')
+        return false;
+    return user >= 1 && user <= 16;
+}
+
+const char *path_file_name(const char *path)
+{
+    const char *slash = std::strrchr(path, '/');
+    const char *back = std::strrchr(path, '\\');
+    if (back && (!slash || back > slash))
+        slash = back;
+    return slash ? slash + 1 : path;
+}
+
+// The value equals the label key of one message or the current language's text of another.
+bool text_is(const char *v, unsigned key_id, unsigned text_id)
+{
+    const char *key = msg_label_key_get(key_id), *text = msg_text_get(text_id);
+    return (key && *key && !std::strcmp(v, key)) || (text && *text && !std::strcmp(v, text));
+}
+
+void unload(uintptr_t *id)
+{
+    if (*id)
+        video_driver_texture_unload(id);
+    *id = 0;
+}
+
+} // namespace
+
+int ziva_icon_for_type(unsigned type)
+{
+    for (const type_icon &t : type_icons)
+        if (type >= t.first && type <= t.last)
+            return t.icon ? icon_by_name(t.icon) : -1;
+    return -2;
+}
+
+int ziva_icon_for_label(const char *label, unsigned type)
+{
+    if (!label)
+        return -1;
+    for (const label_icon &l : label_icons)
+        if (in_bar_list(l.labels, label))
+            return icon_by_name(l.icon);
+    if (type >= 10403 && type <= 10419)
+        return ZIVA_ICON_SETTINGS;
+    if (!std::strcmp(label, "favorites") || !std::strcmp(label, "downloaded_file_detect_core_list"))
+        return ZIVA_ICON_FOLDER;
+    if (!std::strcmp(label, "playlists_tab"))
+        return ZIVA_ICON_PLAYLIST;
+    if (std::strlen(label) >= 17 && is_user_binds_label(label))
+        return ZIVA_ICON_SETTINGS;
+    return -1;
+}
+
+void ziva_list_insert(void *data, file_list *list, const char *path, const char *fullpath, const char *label,
+                      size_t idx, unsigned type)
+{
+    ziva_handle_t *zv = (ziva_handle_t *)data;
+    if (!zv || !list || idx >= list->size)
+        return;
+    zv->need_compute = true;
+    ziva_node_t *node = (ziva_node_t *)list->list[idx].userdata;
+    if (!node)
+        node = (ziva_node_t *)std::calloc(1, sizeof(ziva_node_t));
+    if (!node)
+        return;
+    *node = ziva_node_t{};
+    settings_t *s = host_settings();
+    if (s && s->bools.dudarozudi_icons_enable)
+    {
+        int icon = ziva_icon_for_type(type);
+        if (type == 38)
+        {
+            icon = ZIVA_ICON_PLAYLIST;
+            // The entry's path is the playlist file.
+            const char *file = path_file_name(path && *path ? path : (fullpath ? fullpath : ""));
+            for (size_t i = 0; i < zv->playlist_icon_count; i++)
+                if (zv->playlist_icons[i].key && !std::strcmp(zv->playlist_icons[i].key, file))
+                {
+                    node->icon_kind = ZIVA_ICON_KIND_PLAYLIST;
+                    node->icon_index = (unsigned)i;
+                    icon = -3;
+                    break;
+                }
+        }
+        else if (icon == -2)
+        {
+            icon = ziva_icon_for_label(label, type);
+            if (icon < 0 && label && !std::strcmp(label, "explore_item"))
+            {
+                node->icon_kind = ZIVA_ICON_KIND_EXPLORE;
+                icon = -3;
+            }
+        }
+        if (icon >= 0 && icon < ZIVA_ICON_COUNT)
+        {
+            node->icon_kind = ZIVA_ICON_KIND_TEXTURE;
+            node->icon_index = (unsigned)icon;
+        }
+    }
+    list->list[idx].userdata = node;
+}
+
+void ziva_list_clear(file_list *list)
+{
+    // Thumbnail loads still running for the old list are dropped when they finish.
+    thumbnail_cancel_pending();
+    if (!list)
+        return;
+    for (size_t i = 0; i < list->size; i++)
+    {
+        std::free(list->list[i].userdata);
+        list->list[i].userdata = nullptr;
+    }
+}
+
+unsigned ziva_value_kind(const ziva_handle_t *zv, const menu_entry_t *entry)
+{
+    const char *v = entry->value;
+    if (!std::strcmp(entry->label, "cheevos_password"))
+        v = entry->password_value;
+    unsigned kind = ZIVA_VALUE_TEXT;
+    if (!v[0])
+        kind = ZIVA_VALUE_NONE;
+    else if (text_is(v, 3367, 3366))
+        kind = zv->icons[ZIVA_ICON_SWITCH_OFF] ? ZIVA_VALUE_SWITCH_OFF : ZIVA_VALUE_TEXT;
+    else if (text_is(v, 3370, 3363))
+        kind = zv->icons[ZIVA_ICON_SWITCH_ON] ? ZIVA_VALUE_SWITCH_ON : ZIVA_VALUE_TEXT;
+    else
+    {
+        switch (file_type_from_hash(msg_hash_djb2(v)))
+        {
+        case 1: case 2: case 6: case 20: case 21: case 30: case 33: case 40: case 41: case 51:
+            kind = ZIVA_VALUE_NONE;
+            break;
+        case 52:
+            kind = entry->type == 19 ? ZIVA_VALUE_NONE : ZIVA_VALUE_TEXT;
+            break;
+        default:
+            break;
+        }
+    }
+    if (entry->checked && entry->type >= 119 && entry->type <= 145)
+        kind = ZIVA_VALUE_CHECKMARK;
+    return kind;
+}
+
+bool ziva_playlist_icon_wanted(const char *name)
+{
+    if (!name || !*name)
+        return false;
+    const size_t n = std::strlen(name);
+    static const char hist[] = "_history.vpl";
+    if (n > 11 && n >= sizeof(hist) - 1 && !std::strcmp(name + n - (sizeof(hist) - 1), hist))
+        return false;
+    return std::strcmp(name, "content_favorites.vpl") != 0;
+}
+
+void ziva_playlist_icons_free(ziva_handle_t *zv)
+{
+    for (size_t i = 0; i < zv->playlist_icon_count; i++)
+    {
+        unload(&zv->playlist_icons[i].texture);
+        std::free(zv->playlist_icons[i].key);
+        std::free(zv->playlist_icons[i].file);
+    }
+    std::free(zv->playlist_icons);
+    zv->playlist_icons = nullptr;
+    zv->playlist_icon_count = 0;
+}
+
+void ziva_playlist_icons_build(ziva_handle_t *zv)
+{
+    ziva_playlist_icons_free(zv);
+    settings_t *s = host_settings();
+    if (!s || !s->bools.dudarozudi_icons_enable || !s->bools.dudarozudi_playlist_icons_enable ||
+        !*s->paths.playlist_directory)
+        return;
+    string_list *files = dir_list_new(s->paths.playlist_directory, "vpl", false, false, false, false);
+    if (!files)
+        return;
+    if (files->size)
+        zv->playlist_icons = (ziva_playlist_icon_t *)std::calloc(files->size, sizeof(ziva_playlist_icon_t));
+    if (zv->playlist_icons)
+    {
+        zv->playlist_icon_count = files->size;
+        for (size_t i = 0; i < files->size; i++)
+        {
+            const char *name = path_file_name(files->elems[i].data ? files->elems[i].data : "");
+            if (!ziva_playlist_icon_wanted(name))
+                continue;
+            char icon[4096];
+            strlcpy(icon, name, sizeof(icon));
+            char *dot = std::strrchr(icon, '.');
+            if (dot)
+                *dot = '\0';
+            strlcat(icon, ".png", sizeof(icon));
+            zv->playlist_icons[i].key = strdup(name);
+            zv->playlist_icons[i].file = strdup(icon);
+        }
+    }
+    string_list_free(files);
+}
+
+void ziva_icons_load(ziva_handle_t *zv)
+{
+    char dir[4096] = "";
+    fill_pathname_app_special(dir, sizeof(dir), 8);
+    bool missing = false;
+    for (int i = 0; i < ZIVA_ICON_COUNT; i++)
+    {
+        unload(&zv->icons[i]);
+        unsigned w = 0, h = 0;
+        if (!*dir || !display_load_texture_file(ziva_icon_files[i], dir, &zv->icons[i], 2, &w, &h))
+        {
+            zv->icons[i] = 0;
+            log_warn("[ZIVA] Asset missing: %s%s%s\n", dir, "/", ziva_icon_files[i]);
+            missing = true;
+        }
+    }
+    if (missing)
+    {
+        const char *msg = msg_text_get(312);
+        osd_msg_push(msg && *msg ? msg : "Warning: Missing assets, use the Online Updater if available", 1, 256,
+                     false, nullptr, 0, 0);
+    }
+    if (!zv->playlist_icon_count)
+        return;
+    char pdir[4096] = "";
+    fill_pathname_app_special(pdir, sizeof(pdir), 17);
+    if (!*pdir)
+        return;
+    for (size_t i = 0; i < zv->playlist_icon_count; i++)
+    {
+        ziva_playlist_icon_t *p = &zv->playlist_icons[i];
+        unload(&p->texture);
+        unsigned w = 0, h = 0;
+        if (p->file && !display_load_texture_file(p->file, pdir, &p->texture, 2, &w, &h))
+            p->texture = 0;
+    }
+}
+
+void ziva_icons_unload(ziva_handle_t *zv)
+{
+    for (int i = 0; i < ZIVA_ICON_COUNT; i++)
+        unload(&zv->icons[i]);
+    for (size_t i = 0; i < zv->playlist_icon_count; i++)
+        unload(&zv->playlist_icons[i].texture);
+}

@@ -1,0 +1,294 @@
+// Layout: every size derives from one base unit (212 times the menu scale factor); the fonts, the
+// navigation bar's place, the list-view mode, the entry boxes, the scroll bar and the scroll
+// target of the selection.
+#include "menu/drivers/ziva/ziva.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <string/stdstring.h>
+
+#include "configuration/configuration.h"
+#include "gfx/font_driver.h"
+#include "messages/messages.h"
+#include "quorvane/host_config.h"
+
+namespace
+{
+
+int font_width(font_handle_t *font, const char *text)
+{
+    return font ? font_driver_get_message_width(font, text, std::strlen(text), 1.0f) : 0;
+}
+
+void font_make(ziva_font_t *f, float size, const char *sample, const char *wide_sample, bool threaded)
+{
+    ziva_font_unbind(f);
+    if (f->font)
+        font_driver_free(f->font);
+    f->font = nullptr;
+    settings_t *s = host_settings();
+    char path[4096] = "";
+    if (s && *s->paths.assets_directory)
+    {
+        strlcpy(path, s->paths.assets_directory, sizeof(path));
+        size_t n = std::strlen(path);
+        if (n && path[n - 1] != '/')
+            strlcat(path, "/", sizeof(path));
+        strlcat(path, "ziva/font.ttf", sizeof(path));
+    }
+    // A missing font file makes the font driver fall back to its built-in font.
+    f->font = display_font_init(display_state_get(), path, size, threaded);
+    f->glyph_width = (int)(size * 0.75f + 0.5f);
+    int w = font_width(f->font, sample);
+    if (w > 0)
+        f->glyph_width = w;
+    f->wide_glyph_width = 100;
+    if (wide_sample)
+    {
+        int wide = font_width(f->font, wide_sample);
+        if (wide > 0 && w > 0)
+            f->wide_glyph_width = wide * 100 / w;
+    }
+    int h = f->font ? font_driver_get_line_height(f->font, 1.0f) : 0;
+    int a = f->font ? font_driver_get_line_ascender(f->font, 1.0f) : 0;
+    int c = f->font ? font_driver_get_line_centre_offset(f->font, 1.0f) : 0;
+    f->line_height = h > 0 ? h : 0;
+    f->line_ascender = a > 0 ? a : 0;
+    f->line_centre_offset = c > 0 ? c : 0;
+    f->usage = 0;
+}
+
+const char *wide_sample_for_language(void)
+{
+    const uint32_t *lang = msg_language_get_ptr();
+    switch (lang ? *lang : 0)
+    {
+    case MSG_LANGUAGE_JAPANESE:
+        return "\xE6\xBC\xA2";
+    case MSG_LANGUAGE_KOREAN:
+        return "\xEB\xA9\x94";
+    case MSG_LANGUAGE_CHINESE_SIMPLIFIED:
+        return "\xE4\xB8\xBB";
+    case MSG_LANGUAGE_CHINESE_TRADITIONAL:
+        return "\xE8\x8F\x9C";
+    default:
+        return nullptr;
+    }
+}
+
+
+bool entry_has_icon(const ziva_handle_t *zv, const ziva_node_t *node)
+{
+    switch (node->icon_kind)
+    {
+    case ZIVA_ICON_KIND_TEXTURE:
+        return node->icon_index < ZIVA_ICON_COUNT && zv->icons[node->icon_index] != 0;
+    case ZIVA_ICON_KIND_EXPLORE:
+        return true;
+    case ZIVA_ICON_KIND_PLAYLIST:
+        return (node->icon_index < zv->playlist_icon_count && zv->playlist_icons[node->icon_index].texture) ||
+               zv->icons[ZIVA_ICON_PLAYLIST] != 0;
+    default:
+        return false;
+    }
+}
+
+// The number of sublabel lines of entry i at text width t.
+unsigned sublabel_lines(ziva_handle_t *zv, file_list *list, size_t i, int t, bool has_icon)
+{
+    menu_entry_t entry{};
+    entry.sublabel_enabled = true;
+    menu_entry_get(&entry, 0, i, list, true);
+    if (!entry.sublabel[0])
+        return 0;
+    int width = t - (int)zv->m.sublabel_padding - (has_icon ? (int)zv->m.icon_size : 0);
+    int glyph = zv->font_hint.glyph_width > 0 ? zv->font_hint.glyph_width : 1;
+    char wrapped[ZIVA_WRAP_BUFFER];
+    return ziva_wrap(zv, wrapped, sizeof(wrapped), entry.sublabel, width / glyph);
+}
+
+} // namespace
+
+unsigned ziva_wrap(ziva_handle_t *zv, char *dst, size_t dst_size, const char *src, int line_width)
+{
+    if (!dst || !dst_size)
+        return 0;
+    dst[0] = '\0';
+    if (!src || !*src)
+        return 0;
+    if (line_width < 1)
+        line_width = 1;
+    // Wide wrapping may add a line feed between any two glyphs: room for one after each byte.
+    const size_t len = std::strlen(src);
+    const size_t big_size = len * 2 + 2;
+    char *big = (char *)std::malloc(big_size);
+    if (!big)
+        return 0;
+    const int wide = zv ? zv->font_hint.wide_glyph_width : 100;
+    if (zv && zv->wide_wrap)
+        word_wrap_wide(big, big_size, src, line_width, wide, 0);
+    else
+        word_wrap(big, big_size, src, line_width, wide, 0);
+    size_t n = std::strlen(big);
+    if (n >= dst_size)
+    {
+        // Cut after the last whole line that fits.
+        size_t cut = dst_size - 1;
+        while (cut > 0 && big[cut] != '\n')
+            cut--;
+        n = cut;
+    }
+    std::memcpy(dst, big, n);
+    dst[n] = '\0';
+    std::free(big);
+    if (!n)
+        return 0;
+    unsigned lines = 1;
+    for (size_t i = 0; i < n; i++)
+        lines += dst[i] == '\n';
+    return lines;
+}
+
+void ziva_layout_metrics(ziva_handle_t *zv, unsigned width, unsigned height, bool show_nav, bool auto_rotate)
+{
+    const float u = zv->unit;
+    const float scale = zv->last_scale;
+    ziva_metrics_t &m = zv->m;
+    zv->portrait = height >= width;
+    m.title_bar_height = (unsigned)(u / 3.0f);
+    m.icon_size = (unsigned)(u / 3.0f);
+    m.sys_bar_height = (unsigned)(u / 7.0f);
+    m.sys_bar_icon_size = (unsigned)(u / 7.0f);
+    m.header_shadow_height = (unsigned)(u / 36.0f);
+    m.selection_shadow_height = (unsigned)(u / 30.0f);
+    m.margin = (unsigned)(u / 9.0f);
+    m.sys_bar_margin = (unsigned)(u / 12.0f);
+    m.sublabel_gap = (unsigned)(u / 42.0f);
+    m.sublabel_padding = (unsigned)(u / 20.0f);
+    m.divider_width = scale > 1.0f ? (unsigned)(scale + 0.5f) : 1u;
+    m.nav_bar_size = (unsigned)(u / 3.0f);
+    m.nav_marker_height = m.nav_bar_size >> 4;
+    m.cursor_size = (unsigned)(u / 3.0f);
+    m.header_height = m.title_bar_height + m.sys_bar_height;
+    if (!show_nav)
+    {
+        m.location = ZIVA_NAV_HIDDEN;
+        m.nav_bar_width = m.nav_bar_height = 0;
+    }
+    else if (zv->portrait || !auto_rotate)
+    {
+        m.location = ZIVA_NAV_BOTTOM;
+        m.nav_bar_height = m.nav_bar_size;
+        m.nav_bar_width = 0;
+    }
+    else
+    {
+        m.location = ZIVA_NAV_RIGHT;
+        m.nav_bar_width = m.nav_bar_size;
+        m.nav_bar_height = 0;
+    }
+}
+
+void ziva_layout(ziva_handle_t *zv, unsigned width, unsigned height, bool threaded)
+{
+    ziva_layout_metrics(zv, width, height, zv->last_show_nav_bar, zv->last_auto_rotate_nav_bar);
+    display_set_header_height(zv->m.header_height);
+    const float u = zv->unit;
+    const char *wide = wide_sample_for_language();
+    font_make(&zv->font_title, u / 7.0f, "a", wide, threaded);
+    font_make(&zv->font_list, u / 9.0f, "a", wide, threaded);
+    font_make(&zv->font_hint, u / 11.0f, "t", wide, threaded);
+    zv->battery_text[0] = zv->clock_text[0] = '\0';
+    zv->battery_width = zv->clock_width = 0;
+    ziva_update_list_view(zv, width, height);
+    zv->need_compute = true;
+}
+
+void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height)
+{
+    settings_t *s = host_settings();
+    zv->primary_thumbnail = false;
+    zv->view = ZIVA_VIEW_PLAIN;
+    if (zv->is_playlist)
+    {
+        zv->view = ZIVA_VIEW_PLAYLIST;
+        // Thumbnail views are not drawn yet: playlists show as plain playlist rows.
+    }
+    zv->landscape_optimization = false;
+    zv->landscape_entry_margin = zv->landscape_entry_padding = 0;
+    const unsigned opt = s ? s->uints.dudarozudi_landscape_layout_optimization : 0;
+    if (!zv->portrait && (opt == 1 || (opt == 2 && zv->view <= ZIVA_VIEW_PLAYLIST)))
+    {
+        const float border = ((float)width - (float)zv->m.nav_bar_width - (float)height * 1.3333334f) * 0.5f;
+        if (border > 1.0f)
+        {
+            zv->landscape_optimization = true;
+            zv->landscape_entry_padding = (unsigned)std::min((float)zv->m.margin, border);
+            zv->landscape_entry_margin = (unsigned)(border - (float)zv->landscape_entry_padding);
+        }
+    }
+    zv->need_compute = true;
+}
+
+void ziva_scrollbar_geometry(ziva_handle_t *zv, unsigned height)
+{
+    const float view = (float)height - (float)zv->m.nav_bar_height - (float)zv->m.header_height;
+    zv->scrollbar.width = (int)(zv->unit / 36.0f);
+    zv->scrollbar.x = zv->scrollbar.y = zv->scrollbar.height = 0;
+    zv->scrollbar.active = zv->scrollbar.dragging = false;
+    if (view > 0.0f && view < zv->content_height)
+    {
+        zv->scrollbar.active = true;
+        const int h = (int)(view * view / zv->content_height) - 2 * zv->scrollbar.width;
+        zv->scrollbar.height = std::max(zv->scrollbar.width, h);
+    }
+}
+
+void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, unsigned height)
+{
+    const float u = zv->unit;
+    const float e = (float)width - 2.0f * (float)zv->landscape_entry_margin - (float)zv->m.nav_bar_width;
+    const int margin = (int)zv->m.margin;
+    float y = 0.0f;
+    const size_t n = list ? list->size : 0;
+    for (size_t i = 0; i < n; i++)
+    {
+        ziva_node_t *node = ziva_node_at(list, i);
+        if (!node)
+            break;
+        node->entry_width = e;
+        node->x = (float)zv->landscape_entry_margin;
+        node->y = y;
+        int t = (int)(e - 2.0f * (float)margin - 2.0f * (float)zv->landscape_entry_padding);
+        bool icon = false;
+        if (zv->view == ZIVA_VIEW_PLAIN)
+            icon = entry_has_icon(zv, node);
+        const unsigned lines = sublabel_lines(zv, list, i, t, icon);
+        node->text_height = (float)lines * (float)zv->font_hint.line_height + (float)zv->font_list.line_height;
+        node->entry_height = (u / 10.0f + node->text_height) + u / 10.0f;
+        y += node->entry_height;
+    }
+    zv->content_height = y;
+    ziva_scrollbar_geometry(zv, height);
+}
+
+float ziva_scroll_target(ziva_handle_t *zv, file_list *list, size_t selection, unsigned height)
+{
+    const float half = ((float)height - (float)zv->m.nav_bar_height - (float)display_get_header_height()) * 0.5f;
+    float centre = 0.0f;
+    const size_t n = list ? list->size : 0;
+    for (size_t i = 0; i < n && i < selection; i++)
+    {
+        ziva_node_t *node = ziva_node_at(list, i);
+        if (!node)
+            break;
+        centre += node->entry_height;
+    }
+    ziva_node_t *sel = ziva_node_at(list, selection);
+    if (sel)
+        centre += sel->entry_height * 0.5f;
+    return half > centre ? 0.0f : centre - half;
+}
