@@ -21,7 +21,6 @@
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
 #include "menu/callbacks/menu_cbs.h"
-#include "menu/menu_cbs_least.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
@@ -1441,8 +1440,7 @@ int menu_entry_bind_ok_by_label(menu_entry_callbacks_t *cbs, const char *label)
             return 0;
         }
     }
-    // Commands whose own callbacks are not in this table yet.
-    return menu_cbs_bind_ok_by_label(cbs, label ? label : "", nullptr, 0);
+    return -1;
 }
 
 int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const char *menu_label,
