@@ -21,6 +21,7 @@
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
 #include "menu/callbacks/menu_cbs.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
@@ -851,21 +852,9 @@ int set_path_setting(const char *setting_name, const char *name, const char *flu
     return (s->flags & 0x40) && changed ? -1 : 0;
 }
 
-// Whether the core announced device for the port among its controller types.
-bool core_announced_device(unsigned port, unsigned device)
-{
-    const core_system_t *sys = core_system_get();
-    if (!sys || !sys->controller_info || port >= sys->num_controller_info)
-        return false;
-    const vexa_controller_info &info = sys->controller_info[port];
-    for (unsigned t = 0; info.types && t < info.num_types; t++)
-        if (info.types[t].id == device)
-            return true;
-    return false;
-}
-
-// Loads a remap file; a user's device in it goes to the port only when the core offers that
-// device there (anything else is logged and skipped). False when the file does not load.
+// Loads a remap file; the devices it names go to the ports only where the core offers them (the
+// remap reader's own copy of the device keys is taken back first, so none bypasses that check).
+// False when the file does not load.
 bool apply_remap_file(const char *name)
 {
     if (!path_is_valid(name))
@@ -874,32 +863,13 @@ bool apply_remap_file(const char *name)
     if (!conf)
         return false;
     settings_t *s = host_settings();
-    uint32_t before[16];
+    uint32_t before[CONFIG_MAX_USERS];
     std::memcpy(before, s->uints.input_vantric_device, sizeof(before));
     bool ok = input_remapping_load_file(conf, name);
     if (ok)
     {
-        frontend_state_t *fs = frontend_state_get_ptr();
-        for (unsigned user = 0; user < 16; user++)
-        {
-            char key[64];
-            std::snprintf(key, sizeof(key), "input_vantric_device_p%u", user + 1);
-            int device = 0;
-            if (!config_get_int(conf, key, &device))
-                continue;
-            if (device < 0 || !core_announced_device(user, (unsigned)device))
-            {
-                log_warn("[Remap]: Port %u has no device %d; its device stays.\n", user + 1,
-                         device);
-                s->uints.input_vantric_device[user] = before[user];
-                continue;
-            }
-            s->uints.input_vantric_device[user] = (unsigned)device;
-            s->modified = true;
-            if (fs->core.vexa_set_controller_port_device)
-                fs->core.vexa_set_controller_port_device(user, (unsigned)device);
-            runahead_secondary_set_port_device(user, (unsigned)device);
-        }
+        std::memcpy(s->uints.input_vantric_device, before, sizeof(before));
+        menu_remap_apply_devices(conf);
     }
     config_file_free(conf);
     return ok;
