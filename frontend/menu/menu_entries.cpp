@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "menu/menu_cbs_least.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"

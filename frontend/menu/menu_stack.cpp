@@ -10,7 +10,6 @@
 #include <log/log.h>
 #include <string/stdstring.h>
 
-#include "menu/menu_cbs_least.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/settings/setting_entry.h"

@@ -6,7 +6,6 @@
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_cbs_least.h"
 #include "menu/menu_entry_types.h"
 
 static menu_cbs_state_t g_cbs_state;

@@ -7,17 +7,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include <file/config_file.h>
 #include <file/file_path.h>
+#include <log/log.h>
 
 #include <lists/string_list.h>
 
 #include "app_host/uwp_storage.h"
 #include "audio/audio_mixer.h"
+#include "configuration/configuration.h"
 #include "content/content_playlists.h"
 #include "content/playlist.h"
+#include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
 #include "menu/callbacks/menu_cbs.h"
-#include "menu/menu_cbs_least.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
@@ -29,6 +33,7 @@
 #include "quorvane/menu_state.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/paths.h"
+#include "quorvane/runahead.h"
 #include "tasks/task_content.h"
 
 namespace
@@ -268,6 +273,22 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
                 file_browser_mode_set(0);
             kind = MENU_LIST_KIND_40;
             break;
+        case 92:
+        {
+            // Next to the running content, else the browser's start directory.
+            char content_dir[4096];
+            copy_text(content_dir, sizeof(content_dir), fs->path_content);
+            char *slash = std::strrchr(content_dir, '/');
+            if (slash && std::strlen(content_dir) >= 2)
+                slash[1] = '\0';
+            else
+                content_dir[0] = '\0';
+            new_path = *content_dir ? content_dir : setting_text("bitgui_browser_directory");
+            has_path = true;
+            file_browser_mode_set(0);
+            kind = MENU_LIST_KIND_40;
+            break;
+        }
         case 97:
         case 98:
             new_path = setting_text("cheat_database_path");
@@ -539,11 +560,7 @@ int entry_ok_push_directory_setting(const char *path, const char *label, unsigne
     file_browser_mode_set(1);
     copy_text(menu_cbs_state_get()->directory_setting_label,
               sizeof(menu_cbs_state_get()->directory_setting_label), label);
-    setting_entry_t *s = label ? setting_find_by_name(label) : nullptr;
-    const char *value = s && s->value.string ? s->value.string : "";
-    int ret = entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, 47);
-    (void)value;
-    return ret;
+    return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, 47);
 }
 
 // Action 88 in its forms: the start directory, the detect-core browser and the scan browser.
@@ -835,6 +852,29 @@ int set_path_setting(const char *setting_name, const char *name, const char *flu
     return (s->flags & 0x40) && changed ? -1 : 0;
 }
 
+// Loads a remap file; the devices it names go to the ports only where the core offers them (the
+// remap reader's own copy of the device keys is taken back first, so none bypasses that check).
+// False when the file does not load.
+bool apply_remap_file(const char *name)
+{
+    if (!path_is_valid(name))
+        return false;
+    config_file_t *conf = config_file_new(name);
+    if (!conf)
+        return false;
+    settings_t *s = host_settings();
+    uint32_t before[CONFIG_MAX_USERS];
+    std::memcpy(before, s->uints.input_vantric_device, sizeof(before));
+    bool ok = input_remapping_load_file(conf, name);
+    if (ok)
+    {
+        std::memcpy(s->uints.input_vantric_device, before, sizeof(before));
+        menu_remap_apply_devices(conf);
+    }
+    config_file_free(conf);
+    return ok;
+}
+
 template <unsigned Kind>
 int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
 {
@@ -865,6 +905,30 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
             flush("recording_settings", 0);
             return 0;
         }
+        case 4:
+            if (!apply_remap_file(name))
+                return -1;
+            flush("core_input_remapping_options", 0);
+            return 0;
+        case 5:
+        case 17:
+            // A cheat file replaces the cheats (or, from "load and append", adds to them); one that
+            // does not load leaves the cheats as they were.
+            if (!cheat_manager_load(name, Kind == 17))
+                return -1;
+            flush("core_cheat_options", 0);
+            return 0;
+        case 7:
+            // The configuration is switched; the menu starts over on its first level.
+            if (config_replace(host_settings()->bools.config_save_on_exit, name))
+            {
+                bool pending_push = false;
+                menu_driver_request(MENU_REQ_NAVIGATION_CLEAR, &pending_push);
+                flush(nullptr, 108);
+                return -1;
+            }
+            flush(nullptr, 108);
+            return 0;
         case 8:
             path_set(PATH_CORE, name);
             command_dispatch(COMMAND_LOAD_CORE, nullptr);
@@ -971,9 +1035,51 @@ int entry_ok_remove_playlist_entry(const char *, const char *, unsigned, size_t,
 
 namespace
 {
+// The playlist a row belongs to: the menu's own, else a copy read from the file the list shown
+// came from (sorted as the list shows it), freed when the guard goes.
+struct row_playlist
+{
+    playlist_t *playlist = nullptr;
+    playlist_t *owned = nullptr;
+    row_playlist()
+    {
+        playlist = menu_playlist_get_cached();
+        menu_handle_t *menu = menu_handle_get();
+        if (playlist || !menu || !*menu->current_playlist_path)
+            return;
+        settings_t *s = host_settings();
+        playlist_config_t config{};
+        config.capacity = 2147483647;
+        config.old_format = s->bools.playlist_use_old_format;
+        config.compress = s->bools.playlist_compression;
+        config.fuzzy_archive_match = s->bools.playlist_fuzzy_archive_match;
+        playlist_config_set_path(&config, menu->current_playlist_path);
+        const char *browser = setting_text("bitgui_browser_directory");
+        if (s->bools.playlist_portable_paths && *browser)
+            playlist_config_set_base_content_directory(&config, browser);
+        owned = playlist = playlist_init(&config);
+        if (!playlist)
+            return;
+        const char *histories[] = {"content_history_path", "content_image_history_path",
+                                   "content_music_history_path", "content_video_history_path"};
+        bool history = false;
+        for (const char *h : histories)
+            history = history || std::strcmp(setting_text(h), menu->current_playlist_path) == 0;
+        int mode = playlist_get_sort_mode(playlist);
+        if (!history && (mode == 1 || (mode == 0 && s->bools.playlist_sort_alphabetical)))
+            playlist_qsort(playlist);
+    }
+    ~row_playlist()
+    {
+        if (owned)
+            playlist_free(owned);
+    }
+};
+
 int entry_ok_playlist_entry(const char *, const char *, unsigned, size_t, size_t entry_idx)
 {
-    playlist_t *playlist = menu_playlist_get_cached();
+    row_playlist rows;
+    playlist_t *playlist = rows.playlist;
     const playlist_entry *entry = nullptr;
     if (playlist && entry_idx < playlist_size(playlist))
         entry = playlist_get_index(playlist, entry_idx);
@@ -1304,8 +1410,7 @@ int menu_entry_bind_ok_by_label(menu_entry_callbacks_t *cbs, const char *label)
             return 0;
         }
     }
-    // Commands whose own callbacks are not in this table yet.
-    return menu_cbs_bind_ok_by_label(cbs, label ? label : "", nullptr, 0);
+    return -1;
 }
 
 int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const char *menu_label,
@@ -1419,6 +1524,18 @@ int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const 
                 cbs->cb_ok = stub_return_null;
             else if (ml == "cursor_manager_list")
                 cbs->cb_ok = entry_ok_push<108>;
+            return 0;
+        case ENTRY_TYPE_REMAP:
+            cbs->cb_ok = entry_ok_set_path<4>;
+            return 0;
+        case ENTRY_TYPE_CHEAT:
+            if (ml == "cheat_file_load_append")
+                cbs->cb_ok = entry_ok_set_path<17>;
+            else
+                cbs->cb_ok = entry_ok_set_path<5>;
+            return 0;
+        case ENTRY_TYPE_CONFIG:
+            cbs->cb_ok = entry_ok_set_path<7>;
             return 0;
         case 36:
             cbs->cb_ok = entry_ok_set_path<3>;

@@ -9,6 +9,7 @@
 
 #include "../lists/lists_fixture.h"
 #include "content/playlist.h"
+#include "content_aids/cheat_manager.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
@@ -463,5 +464,27 @@ TEST_F(Binding, OkByTypeLooksAtTheListTheEntryIsShownIn)
         while (stack()->size >= depth)
             menu_entries_pop_stack(&selection, false);
     }
+}
+TEST_F(Binding, CheatFilesReplaceOrAppendFromTheirBrowser)
+{
+    std::string dir = dir_.string();
+    std::ofstream(dir_ / "two.cht")
+        << "cheats = 2\ncheat0_desc = \"a\"\ncheat0_code = \"1\"\ncheat0_enable = false\n"
+           "cheat1_desc = \"b\"\ncheat1_code = \"2\"\ncheat1_enable = false\n";
+    cheat_manager_free();
+    for (const char *list : {"cheat_file_load", "cheat_file_load_append"})
+    {
+        ASSERT_TRUE(menu_entries_append(stack(), dir.c_str(), list, 0, 0, 0, 0));
+        menu_entry_callbacks_t *cbs = append("two.cht", 0, ENTRY_TYPE_CHEAT);
+        EXPECT_EQ(cbs->cb_ok("two.cht", "", ENTRY_TYPE_CHEAT, entries()->size - 1, 0), 0) << list;
+        EXPECT_EQ(cheat_manager_get_size(), std::strcmp(list, "cheat_file_load") == 0 ? 2u : 4u)
+            << list;
+        unsigned loaded = cheat_manager_get_size();
+        menu_entry_callbacks_t *bad = append("absent.cht", 0, ENTRY_TYPE_CHEAT);
+        EXPECT_EQ(bad->cb_ok("absent.cht", "", ENTRY_TYPE_CHEAT, entries()->size - 1, 0), -1)
+            << list;
+        EXPECT_EQ(cheat_manager_get_size(), loaded) << "a file that does not load loses no cheats";
+    }
+    cheat_manager_free();
 }
 } // namespace

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "content/playlist.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
+#include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "quorvane/frontend_state.h"
@@ -400,5 +402,90 @@ TEST_F(MenuLoad, OpenStartsTheBrowserAtThePickedFolderOrStaysWhenCancelled)
     EXPECT_EQ(ok_on("game.tst"), 0);
     EXPECT_EQ(loaded_path(), g_picked + "/game.tst");
     winrt_storage::storage_set_folder_picker(nullptr);
+}
+// A playlist of one row for the game, with the given core, installed as the menu's playlist.
+playlist_t *one_row_playlist(const fs::path &file, const std::string &game, const char *core)
+{
+    playlist_config_t config{};
+    config.capacity = 10;
+    playlist_config_set_path(&config, file.c_str());
+    playlist_t *pl = playlist_init(&config);
+    playlist_entry e{};
+    e.path = (char *)game.c_str();
+    e.label = (char *)"The Game";
+    e.core_path = (char *)core;
+    e.core_name = (char *)(std::strcmp(core, "DETECT") == 0 ? "DETECT" : "Test Core");
+    playlist_push(pl, &e);
+    playlist_write_file(pl);
+    menu_playlist_install(pl);
+    return pl;
+}
+
+// OK on the playlist row's "Run" entry.
+int run_row(size_t row)
+{
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    if (!menu_entries_append(list, "Run", "collection", menu_msg_id_of_key("collection"),
+                             ENTRY_TYPE_ACTION_BY_LABEL, 0, row))
+        return -2;
+    const menu_entry_callbacks_t *cbs =
+        (const menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
+    return cbs->cb_ok("Run", "collection", ENTRY_TYPE_ACTION_BY_LABEL, list->size - 1, row);
+}
+
+TEST_F(MenuLoad, APlaylistRowLoadsWithItsCoreOrAsksForOne)
+{
+    start();
+    std::string game = (dir_ / "games" / "game.tst").string();
+    std::string core = (dir_ / "cores" / "testcore.so").string();
+
+    // A row whose core is unknown, in a playlist without a default core: the core list comes up
+    // to set the row's core.
+    one_row_playlist(dir_ / "detect.vpl", game, "DETECT");
+    EXPECT_EQ(run_row(0), 0);
+    EXPECT_STREQ(menu_entries_get_label(), "deferred_core_list_set");
+    EXPECT_EQ(loaded_path(), "");
+
+    // With a default core the row gets that core written into the playlist, then loads.
+    playlist_t *pl = one_row_playlist(dir_ / "default.vpl", game, "DETECT");
+    pl->default_core_path = strdup(core.c_str());
+    pl->default_core_name = strdup("Test Core");
+    EXPECT_EQ(run_row(0), 0);
+    EXPECT_EQ(loaded_path(), game);
+    EXPECT_NE(read_file(dir_ / "default.vpl").find("testcore.so"), std::string::npos);
+
+    // A row whose file is gone shows the failure and loads nothing.
+    one_row_playlist(dir_ / "gone.vpl", (dir_ / "games" / "missing.tst").string(), core.c_str());
+    std::string before = read_file(dir_ / "trace.txt");
+    EXPECT_EQ(run_row(0), -1);
+    EXPECT_EQ(read_file(dir_ / "trace.txt"), before);
+    menu_playlist_release();
+}
+TEST_F(MenuLoad, ARemapFileSetsOnlyDevicesTheCoreOffers)
+{
+    start();
+    open_start_directory();
+    ASSERT_EQ(ok_on("game.tst"), 0);
+    ASSERT_EQ(inproc::sysram_u32(0x20) & 0xFFFFu, 0x0101u) << "both ports start as joypads";
+    unsigned second = host_settings()->uints.input_vantric_device[1];
+
+    // Port 1 gets "None" (offered); port 2 would get device 5, which the core never offered.
+    std::ofstream(dir_ / "pad.rmp")
+        << "input_vantric_device_p1 = \"0\"\ninput_vantric_device_p2 = \"5\"\n";
+    menu_state_enter();
+    ASSERT_TRUE(menu_entries_append(menu_entries_get_menu_stack_ptr(), dir_.c_str(),
+                                    "remap_file_load", MSG_ID_KEY_REMAP_FILE_LOAD, 0, 0, 0));
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ASSERT_TRUE(menu_entries_append(list, "pad.rmp", "", 0, ENTRY_TYPE_REMAP, 0, 0));
+    const menu_entry_callbacks_t *cbs =
+        (const menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
+    EXPECT_EQ(cbs->cb_ok("pad.rmp", "", ENTRY_TYPE_REMAP, list->size - 1, 0), 0);
+    EXPECT_EQ(inproc::sysram_u32(0x20) & 0xFFFFu, 0x0100u)
+        << "port 1 now None, port 2 still a joypad";
+    EXPECT_EQ(host_settings()->uints.input_vantric_device[0], 0u);
+    EXPECT_EQ(host_settings()->uints.input_vantric_device[1], second);
+
+    // A file that is not there loads nothing.
+    EXPECT_EQ(cbs->cb_ok("absent.rmp", "", ENTRY_TYPE_REMAP, list->size - 1, 0), -1);
 }
 } // namespace
