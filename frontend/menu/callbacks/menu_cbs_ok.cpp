@@ -67,14 +67,6 @@ void copy_text(char *dst, size_t size, const char *src)
     std::snprintf(dst, size, "%s", src ? src : "");
 }
 
-void play_ok_sound(void)
-{
-    settings_t *s = host_settings();
-    if (!s || !s->bools.audio_enable_menu || !s->bools.audio_enable_menu_ok)
-        return;
-    audio_mixer_play_stream(16, 2);
-}
-
 // The start-directory rule: the directory of a remembered file (which is then preselected), else
 // the fallback when it is a directory, else the empty path (the drive list).
 std::string start_at_remembered(const char *remembered, const char *fallback)
@@ -137,7 +129,7 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
     const menu_driver_t *driver = fs->menu_driver_ctx;
     if (!menu || (driver && driver->ident && std::strcmp(driver->ident, "null") == 0))
         return -1;
-    play_ok_sound();
+    menu_cbs_ok_sound();
     file_list *stack = menu_entries_get_menu_stack_ptr();
     file_list *entries = menu_entries_get_selection_buf_ptr();
     if (!stack || !entries)
@@ -744,7 +736,7 @@ int entry_ok_load_archive(const char *, const char *, unsigned, size_t, size_t)
     menu_cbs_state_t *st = menu_cbs_state_get();
     fill_pathname_join(st->archive_path, st->archive_dir, st->archive_file,
                        sizeof(st->archive_path));
-    play_ok_sound();
+    menu_cbs_ok_sound();
     command_dispatch(COMMAND_LOAD_CORE, nullptr);
     return load_content(st->archive_path, false);
 }
@@ -878,7 +870,7 @@ bool apply_remap_file(const char *name)
 template <unsigned Kind>
 int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
 {
-    play_ok_sound();
+    menu_cbs_ok_sound();
     if (!menu_handle_get())
         return -1;
     char name[4096];
