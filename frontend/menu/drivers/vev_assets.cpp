@@ -15,6 +15,7 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "menu/menu_display.h"
+#include "menu/menu_explore.h"
 #include "messages/messages.h"
 #include "quorvane/host_config.h"
 #include "quorvane/osd_msg.h"
@@ -404,6 +405,10 @@ uintptr_t vev_entry_icon(vev_state_t *vev, const vev_entry_node_t *playlist_node
     for (const label_icon &r : kLabelIcons)
         if (label_id && r.id == label_id)
             by_label = true;
+    // An explore entry shows its system's icon when the explore view has one.
+    if (!by_label && label_id == MSG_ID_KEY_EXPLORE_ITEM)
+        if (uintptr_t tex = explore_get_entry_icon(type))
+            return tex;
     if (!by_label && type == 32 && playlist_node)
         return playlist_node->content_icon;
     if (!by_label && type >= 0x40000 && type <= 0x7FFFF)

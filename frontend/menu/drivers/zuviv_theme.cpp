@@ -4,6 +4,10 @@
 
 #include "menu/drivers/zuviv.h"
 #include "menu/menu_display.h"
+#include "menu/menu_explore.h"
+#include "cheevos/cheevos.h"
+#include "cheevos/cheevos_json.h"
+#include "messages/messages.h"
 #include <file/file_path.h>
 #include "gfx/video_driver.h"
 
@@ -412,6 +416,29 @@ uintptr_t zuviv_entry_icon(zuviv_state_t *st, unsigned label_id, unsigned type, 
 {
     if (!st)
         return 0;
-    const unsigned n = zuviv_entry_icon_number(label_id, type);
+    unsigned n = zuviv_entry_icon_number(label_id, type);
+    unsigned by_label;
+    if (label_id == MSG_ID_KEY_EXPLORE_ITEM && !label_icon(label_id, &by_label))
+        if (uintptr_t tex = explore_get_entry_icon(type))
+            return tex;
+    if (n == 57 && type >= 0x40000 && type <= 0x7FFFF)
+    {
+        // An achievement shows its badge; while only the placeholder is there the badge is
+        // asked for again every 62 lookups.
+        const cheevos_state_t *ach = cheevos_state_get();
+        const unsigned idx = type - 0x40000;
+        if (!ach || !ach->menu_items || idx >= ach->menu_count)
+            n = 61;
+        else if (cheevos_achievement_t *cheevo = ach->menu_items[idx].cheevo)
+        {
+            if (cheevo->badge_kind >= 2 && ++cheevo->badge_kind >= 64)
+            {
+                cheevo->badge_kind = 2;
+                cheevos_menu_update_badge(cheevo);
+            }
+            if (cheevo->badge_texture)
+                return cheevo->badge_texture;
+        }
+    }
     return n < ZUVIV_ICON_COUNT ? st->icons[n] : 0;
 }
