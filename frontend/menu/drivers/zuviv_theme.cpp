@@ -6,7 +6,6 @@
 #include "menu/menu_display.h"
 #include "menu/menu_explore.h"
 #include "cheevos/cheevos.h"
-#include "cheevos/cheevos_json.h"
 #include "messages/messages.h"
 #include <file/file_path.h>
 #include "gfx/video_driver.h"
@@ -423,22 +422,12 @@ uintptr_t zuviv_entry_icon(zuviv_state_t *st, unsigned label_id, unsigned type, 
             return tex;
     if (n == 57 && type >= 0x40000 && type <= 0x7FFFF)
     {
-        // An achievement shows its badge; while only the placeholder is there the badge is
-        // asked for again every 62 lookups.
-        const cheevos_state_t *ach = cheevos_state_get();
-        const unsigned idx = type - 0x40000;
-        if (!ach || !ach->menu_items || idx >= ach->menu_count)
+        // An achievement shows its badge, "menu_info.png" past the list.
+        uintptr_t badge;
+        if (!cheevos_menu_entry_badge(type - 0x40000, &badge))
             n = 61;
-        else if (cheevos_achievement_t *cheevo = ach->menu_items[idx].cheevo)
-        {
-            if (cheevo->badge_kind >= 2 && ++cheevo->badge_kind >= 64)
-            {
-                cheevo->badge_kind = 2;
-                cheevos_menu_update_badge(cheevo);
-            }
-            if (cheevo->badge_texture)
-                return cheevo->badge_texture;
-        }
+        else if (badge)
+            return badge;
     }
     return n < ZUVIV_ICON_COUNT ? st->icons[n] : 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
+#include "explore_icon_fixture.h"
 
 #include <GLES2/gl2.h>
 
@@ -30,8 +31,6 @@
 #include "quorvane/menu_state.h"
 #include "menu/drivers/vev.h"
 #include "menu/menu_display.h"
-#include "menu/menu_entry_types.h"
-#include "menu/menu_explore.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_sys.h"
@@ -101,38 +100,6 @@ TEST(VevText, KeyboardDialogMasksSecretsOnePerCharacter)
     vev_dialog_text(out, sizeof(out), "Name", "abc", false);
     EXPECT_STREQ(out, "Name\nabc");
 }
-
-// An explore index whose first value entry shows system icon 555; the next one has none.
-struct ExploreIconFixture
-{
-    ExploreIconFixture()
-    {
-        menu_state_t *ms = menu_state_get_ptr();
-        saved = ms->menu_list;
-        ms->menu_list = menu_list_new(&menu_driver_null);
-        if (!ms->menu_list)
-            return;
-        menu_entries_append(menu_entries_get_menu_stack_ptr(), "", "explore_tab", 0, ENTRY_TYPE_GOTO_EXPLORE, 0, 0);
-        explore_list_build(menu_entries_get_selection_buf_ptr(), host_settings());
-        if (explore_state_t *x = explore_state_get())
-        {
-            x->show_icons = 2;
-            x->icons.assign(1, 555);
-        }
-    }
-    ~ExploreIconFixture()
-    {
-        if (explore_state_t *x = explore_state_get())
-            x->icons.clear();
-        explore_free();
-        menu_state_t *ms = menu_state_get_ptr();
-        if (ms->menu_list)
-            menu_list_free(&menu_driver_null, ms->menu_list);
-        ms->menu_list = saved;
-    }
-    bool ready() const { return explore_get_entry_icon(ENTRY_TYPE_EXPLORE_VALUE) == 555; }
-    menu_list_t *saved = nullptr;
-};
 
 TEST(VevIcons, LabelThenTypeThenTheGenericIcons)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
+#include "explore_icon_fixture.h"
 #include "../settings/settings_test_support.h"
 
 #include <cmath>
@@ -26,8 +27,6 @@
 #include "menu/drivers/vev_shared.h"
 #include "menu/drivers/zuviv.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/menu_explore.h"
 #include "cheevos/cheevos.h"
 #include "cheevos/cheevos_json.h"
 #include "menu/menu_input.h"
@@ -149,38 +148,6 @@ TEST(ZuvivTheme, UnknownNumbersGiveBasicBlackAndOpacitySetsTheBackgroundAlphas)
         EXPECT_NEAR(a[15], c.top, 1e-5) << c.opacity;
     }
 }
-
-// An explore index whose first value entry shows system icon 555; the next one has none.
-struct ExploreIconFixture
-{
-    ExploreIconFixture()
-    {
-        menu_state_t *ms = menu_state_get_ptr();
-        saved = ms->menu_list;
-        ms->menu_list = menu_list_new(&menu_driver_null);
-        if (!ms->menu_list)
-            return;
-        menu_entries_append(menu_entries_get_menu_stack_ptr(), "", "explore_tab", 0, ENTRY_TYPE_GOTO_EXPLORE, 0, 0);
-        explore_list_build(menu_entries_get_selection_buf_ptr(), host_settings());
-        if (explore_state_t *x = explore_state_get())
-        {
-            x->show_icons = 2;
-            x->icons.assign(1, 555);
-        }
-    }
-    ~ExploreIconFixture()
-    {
-        if (explore_state_t *x = explore_state_get())
-            x->icons.clear();
-        explore_free();
-        menu_state_t *ms = menu_state_get_ptr();
-        if (ms->menu_list)
-            menu_list_free(&menu_driver_null, ms->menu_list);
-        ms->menu_list = saved;
-    }
-    bool ready() const { return explore_get_entry_icon(ENTRY_TYPE_EXPLORE_VALUE) == 555; }
-    menu_list_t *saved = nullptr;
-};
 
 // The textures behind the numbers: achievement badges with their periodic reload, explore icons.
 TEST(ZuvivTheme, EntryTexturesForBadgesAndExploreEntries)
