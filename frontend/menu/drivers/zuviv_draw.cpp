@@ -14,7 +14,6 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_animation.h"
 #include "menu/menu_display.h"
-#include "menu/menu_explore.h"
 #include "menu/menu_input.h"
 #include "menu/menu_screensaver.h"
 #include "menu/menu_ticker.h"
@@ -584,10 +583,8 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
                 std::snprintf(sublabel, sizeof(sublabel), "%s", entry.sublabel);
         }
 
-        const unsigned icon_no = zuviv_entry_icon_number(label_id, entry.type);
-        const bool explore_icon = label_id == MSG_ID_KEY_EXPLORE_ITEM && explore_get_entry_icon(entry.type);
         float icon_space = 0.0f;
-        if (icon_no == ZUVIV_ICON_SUBSETTING && !explore_icon)
+        if (!zuviv_entry_has_icon(label_id, entry.type))
             icon_space = (float)(st->entry_icon_padding + st->entry_icon_size);
         else
         {

@@ -411,15 +411,27 @@ unsigned zuviv_entry_icon_number(unsigned label_id, unsigned type)
     return type_icon(type);
 }
 
+// The explore view's icon for an explore entry the label table does not name, else 0.
+static uintptr_t explore_icon(unsigned label_id, unsigned type)
+{
+    unsigned by_label;
+    if (label_id != MSG_ID_KEY_EXPLORE_ITEM || label_icon(label_id, &by_label))
+        return 0;
+    return explore_get_entry_icon(type);
+}
+
+bool zuviv_entry_has_icon(unsigned label_id, unsigned type)
+{
+    return zuviv_entry_icon_number(label_id, type) != ZUVIV_ICON_SUBSETTING || explore_icon(label_id, type);
+}
+
 uintptr_t zuviv_entry_icon(zuviv_state_t *st, unsigned label_id, unsigned type, bool)
 {
     if (!st)
         return 0;
+    if (uintptr_t tex = explore_icon(label_id, type))
+        return tex;
     unsigned n = zuviv_entry_icon_number(label_id, type);
-    unsigned by_label;
-    if (label_id == MSG_ID_KEY_EXPLORE_ITEM && !label_icon(label_id, &by_label))
-        if (uintptr_t tex = explore_get_entry_icon(type))
-            return tex;
     if (n == 57 && type >= 0x40000 && type <= 0x7FFFF)
     {
         // An achievement shows its badge, "menu_info.png" past the list.

@@ -180,6 +180,11 @@ TEST(ZuvivTheme, EntryTexturesForBadgesAndExploreEntries)
     EXPECT_EQ(zuviv_entry_icon(st.get(), MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE + 1, false),
               1000u + ZUVIV_ICON_SUBSETTING);
     EXPECT_EQ(zuviv_entry_icon(st.get(), 0, ENTRY_TYPE_EXPLORE_VALUE, false), 1000u + ZUVIV_ICON_SUBSETTING);
+    // Only the explore entry with an icon gets the icon's room in the row.
+    EXPECT_TRUE(zuviv_entry_has_icon(MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE));
+    EXPECT_FALSE(zuviv_entry_has_icon(MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE + 1));
+    EXPECT_FALSE(zuviv_entry_has_icon(0, ENTRY_TYPE_EXPLORE_VALUE));
+    EXPECT_TRUE(zuviv_entry_has_icon(0, 2));
 }
 
 TEST(ZuvivTheme, EntryIconsByLabelThenType)
