@@ -109,6 +109,10 @@ bool cheevos_menu_get_state(unsigned index, char *buffer, size_t size);
 bool cheevos_menu_get_sublabel(unsigned index, char *buffer, size_t size);
 // Loads the badge image the achievement's bucket wants (the placeholder when it is missing).
 void cheevos_menu_update_badge(cheevos_achievement_t *cheevo);
+// The badge a menu draws for entry `index` of the achievements list: false for an index outside
+// the list, else true with the badge texture (0 when the item has none). While only the
+// placeholder is there, every 62nd request loads the badge again.
+bool cheevos_menu_entry_badge(unsigned index, uintptr_t *texture);
 void cheevos_menu_update_buckets(bool unofficial);
 // Unloads every badge texture of the loaded game.
 void cheevos_menu_free_badges(void);

@@ -307,6 +307,24 @@ bool cheevos_menu_get_sublabel(unsigned index, char *buffer, size_t size)
     return false;
 }
 
+bool cheevos_menu_entry_badge(unsigned index, uintptr_t *texture)
+{
+    *texture = 0;
+    const cheevos_state_t *state = cheevos_state_get();
+    if (!state || !state->menu_items || index >= state->menu_count)
+        return false;
+    cheevos_achievement_t *c = state->menu_items[index].cheevo;
+    if (!c)
+        return true;
+    if (c->badge_kind >= 2 && ++c->badge_kind >= 64)
+    {
+        c->badge_kind = 2;
+        cheevos_menu_update_badge(c);
+    }
+    *texture = c->badge_texture;
+    return true;
+}
+
 void cheevos_menu_update_badge(cheevos_achievement_t *c)
 {
     if (!c)

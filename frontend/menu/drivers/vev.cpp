@@ -513,7 +513,6 @@ void vev_list_insert(void *data, file_list *list, const char *path, const char *
                      size_t idx, unsigned type);
 void vev_list_free(file_list *list, size_t idx, size_t size);
 void vev_list_clear(file_list *list);
-int vev_list_push(void *data, void *userdata, menu_list_info_t *info, unsigned kind);
 size_t vev_list_get_selection(void *data);
 size_t vev_list_get_size(void *data, menu_list_view_t view);
 void *vev_list_get_entry(void *data, menu_list_view_t view, unsigned i);

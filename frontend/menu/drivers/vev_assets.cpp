@@ -15,6 +15,7 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "menu/menu_display.h"
+#include "menu/menu_explore.h"
 #include "messages/messages.h"
 #include "quorvane/host_config.h"
 #include "quorvane/osd_msg.h"
@@ -404,23 +405,20 @@ uintptr_t vev_entry_icon(vev_state_t *vev, const vev_entry_node_t *playlist_node
     for (const label_icon &r : kLabelIcons)
         if (label_id && r.id == label_id)
             by_label = true;
+    // An explore entry shows its system's icon when the explore view has one.
+    if (!by_label && label_id == MSG_ID_KEY_EXPLORE_ITEM)
+        if (uintptr_t tex = explore_get_entry_icon(type))
+            return tex;
     if (!by_label && type == 32 && playlist_node)
         return playlist_node->content_icon;
     if (!by_label && type >= 0x40000 && type <= 0x7FFFF)
     {
-        // An achievement: its badge, reloaded now and then while only the placeholder is there.
-        const cheevos_state_t *ach = cheevos_state_get();
-        const unsigned idx = type - 0x40000;
-        if (!ach->menu_items || idx >= ach->menu_count)
+        // An achievement: its badge, "menu_achievements.png" without one, "menu_info.png" past the list.
+        uintptr_t badge;
+        if (!cheevos_menu_entry_badge(type - 0x40000, &badge))
             return vev->textures[60];
-        cheevos_achievement_t *cheevo = ach->menu_items[idx].cheevo;
-        if (cheevo && cheevo->badge_kind >= 2 && ++cheevo->badge_kind >= 64)
-        {
-            cheevo->badge_kind = 2;
-            cheevos_menu_update_badge(cheevo);
-        }
-        if (cheevo && cheevo->badge_texture)
-            return cheevo->badge_texture;
+        if (badge)
+            return badge;
         return vev->textures[56];
     }
     int icon = vev_entry_icon_number(vev, label_id, type, checked);

@@ -9,6 +9,7 @@
 #include <file/file_path.h>
 
 #include "menu/drivers/vev.h"
+#include "menu/drivers/vev_shared.h"
 
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"

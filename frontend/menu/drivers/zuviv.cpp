@@ -587,6 +587,12 @@ static void zuviv_render_messagebox(void *data, const char *msg)
 
 void zuviv_record_fill(menu_driver_t *d);
 
+// The main menu and the load-content list hold the same entries as under vev.
+static int zuviv_list_push(void *data, void *userdata, menu_list_info_t *info, unsigned kind)
+{
+    return vev_list_push(data, userdata, info, kind);
+}
+
 static menu_driver_t make_zuviv(void)
 {
     menu_driver_t d{};
@@ -599,6 +605,7 @@ static menu_driver_t make_zuviv(void)
     d.context_destroy = zuviv_context_destroy;
     d.lists_init = vev_lists_init;
     d.bind_init = vev_bind_init;
+    d.list_push = zuviv_list_push;
     d.ident = "zuviv";
     d.osk_ptr_at_pos = display_osk_ptr_at_pos;
     zuviv_record_fill(&d);

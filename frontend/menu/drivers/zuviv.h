@@ -367,6 +367,9 @@ void zuviv_unload_theme_textures(void);
 uintptr_t zuviv_entry_icon(zuviv_state_t *st, unsigned label_id, unsigned type, bool selected);
 // The icon number for an entry (ZUVIV_ICON_SUBSETTING means no icon).
 unsigned zuviv_entry_icon_number(unsigned label_id, unsigned type);
+// Whether the entry is drawn with an icon: its number is not ZUVIV_ICON_SUBSETTING, or it is an
+// explore entry whose system has an icon.
+bool zuviv_entry_has_icon(unsigned label_id, unsigned type);
 const char *zuviv_icon_name(unsigned number);
 void zuviv_set_colour_alpha(float *colour, float alpha);
 // The theme number and background opacity applied last (process-wide).

@@ -583,9 +583,8 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
                 std::snprintf(sublabel, sizeof(sublabel), "%s", entry.sublabel);
         }
 
-        const unsigned icon_no = zuviv_entry_icon_number(label_id, entry.type);
         float icon_space = 0.0f;
-        if (icon_no == ZUVIV_ICON_SUBSETTING)
+        if (!zuviv_entry_has_icon(label_id, entry.type))
             icon_space = (float)(st->entry_icon_padding + st->entry_icon_size);
         else
         {

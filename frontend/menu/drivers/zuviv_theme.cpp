@@ -4,6 +4,9 @@
 
 #include "menu/drivers/zuviv.h"
 #include "menu/menu_display.h"
+#include "menu/menu_explore.h"
+#include "cheevos/cheevos.h"
+#include "messages/messages.h"
 #include <file/file_path.h>
 #include "gfx/video_driver.h"
 
@@ -408,10 +411,35 @@ unsigned zuviv_entry_icon_number(unsigned label_id, unsigned type)
     return type_icon(type);
 }
 
+// The explore view's icon for an explore entry the label table does not name, else 0.
+static uintptr_t explore_icon(unsigned label_id, unsigned type)
+{
+    unsigned by_label;
+    if (label_id != MSG_ID_KEY_EXPLORE_ITEM || label_icon(label_id, &by_label))
+        return 0;
+    return explore_get_entry_icon(type);
+}
+
+bool zuviv_entry_has_icon(unsigned label_id, unsigned type)
+{
+    return zuviv_entry_icon_number(label_id, type) != ZUVIV_ICON_SUBSETTING || explore_icon(label_id, type);
+}
+
 uintptr_t zuviv_entry_icon(zuviv_state_t *st, unsigned label_id, unsigned type, bool)
 {
     if (!st)
         return 0;
-    const unsigned n = zuviv_entry_icon_number(label_id, type);
+    if (uintptr_t tex = explore_icon(label_id, type))
+        return tex;
+    unsigned n = zuviv_entry_icon_number(label_id, type);
+    if (n == 57 && type >= 0x40000 && type <= 0x7FFFF)
+    {
+        // An achievement shows its badge, "menu_info.png" past the list.
+        uintptr_t badge;
+        if (!cheevos_menu_entry_badge(type - 0x40000, &badge))
+            n = 61;
+        else if (badge)
+            return badge;
+    }
     return n < ZUVIV_ICON_COUNT ? st->icons[n] : 0;
 }

@@ -10,6 +10,7 @@
 #include "configuration/configuration.h"
 #include "content/playlist.h"
 #include "content/thumbnail_path.h"
+#include "content_aids/runtime_log.h"
 #include "gfx/video_driver.h"
 #include "menu/menu_animation.h"
 #include "menu/menu_input.h"
@@ -223,6 +224,15 @@ void zuviv_refresh_metadata(zuviv_state_t *st)
         i < playlist_size(playlist))
     {
         const playlist_entry *e = playlist_get_index(playlist, i);
+        // The runtime log is read once per entry; later selections show what it stored.
+        if (e && e->runtime_status == PLAYLIST_RUNTIME_UNKNOWN)
+        {
+            runtime_log_update_playlist_entry(playlist, i, s->paths.runtime_log_directory,
+                                              s->paths.playlist_directory, s->uints.playlist_sublabel_runtime_type == 0,
+                                              s->uints.playlist_sublabel_last_played_style,
+                                              s->uints.menu_timedate_date_separator);
+            e = playlist_get_index(playlist, i);
+        }
         if (e && e->runtime_str && *e->runtime_str)
             std::snprintf(st->runtime_text, sizeof(st->runtime_text), "%.254s", e->runtime_str);
         if (e && e->last_played_str && *e->last_played_str)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
+#include "explore_icon_fixture.h"
 
 #include <GLES2/gl2.h>
 
@@ -156,6 +157,14 @@ TEST(VevIcons, LabelThenTypeThenTheGenericIcons)
     EXPECT_EQ(vev_entry_icon(&vev, nullptr, 0, 0x40002, false), 1000u + 60);
     ach->menu_items = saved;
     ach->menu_count = saved_count;
+
+    // Explore entries: the system's icon where the explore view has one, else the type rules.
+    ExploreIconFixture explore;
+    ASSERT_TRUE(explore.ready());
+    EXPECT_EQ(vev_entry_icon(&vev, nullptr, MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE, false), 555u);
+    EXPECT_EQ(vev_entry_icon(&vev, nullptr, MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE + 1, false),
+              1000u + VEV_ICON_SUBSETTING);
+    EXPECT_EQ(vev_entry_icon(&vev, nullptr, 0, ENTRY_TYPE_EXPLORE_VALUE, false), 1000u + VEV_ICON_SUBSETTING);
 }
 
 TEST(VevActions, FilterDropsFastTabSwitchesAndClosesFullscreenThumbnails)
@@ -650,6 +659,57 @@ TEST_F(VevMenu, TabsWrapAroundAndTheHighlightFollows)
     settle();
     EXPECT_EQ(vev->categories_active_idx, 0);
     EXPECT_FLOAT_EQ(vev->categories_x_pos, 0.0f);
+}
+
+// LEFT and RIGHT on a top-level entry go through the entry's own callbacks, as the frame step
+// sends them, and move between the tabs; deeper they are the entry's own.
+TEST_F(VevMenu, LeftAndRightOnTheEntriesSwitchTabs)
+{
+    settle();
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    auto press = [&](unsigned action) {
+        const size_t sel = menu_selection_get();
+        menu_entry_t e{};
+        menu_entry_get(&e, 0, sel, nullptr, false);
+        menu_entry_action(&e, sel, action);
+        settle();
+    };
+    const std::string main_first = label_of(0);
+
+    press(MENU_ACTION_RIGHT);
+    EXPECT_EQ(vev->categories_selection_ptr, 1u);
+    EXPECT_EQ(vev->categories_active_idx, 1);
+    EXPECT_STREQ(stack->list[stack->size - 1].label, msg_text_get(3295));
+    ASSERT_GT(menu_entries_get_size(), 0u);
+    EXPECT_NE(label_of(0), main_first); // the settings tab's list is shown
+    EXPECT_EQ(menu_selection_get(), 0u);
+
+    press(MENU_ACTION_LEFT);
+    EXPECT_EQ(vev->categories_selection_ptr, 0u);
+    EXPECT_EQ(vev->categories_active_idx, 0);
+    EXPECT_EQ(label_of(0), main_first);
+
+    // Every tab's own entries (settings groups, empty-list placeholders, explore items) pass
+    // RIGHT on, round to the main menu.
+    const size_t last = vev_last_tab_position(vev);
+    for (size_t k = 1; k <= last + 1; k++)
+    {
+        const std::string tab = stack->list[stack->size - 1].label;
+        press(MENU_ACTION_RIGHT);
+        EXPECT_EQ(vev->categories_selection_ptr, k % (last + 1)) << "right from " << tab;
+    }
+    EXPECT_EQ(label_of(0), main_first);
+
+    // Without wrap-around, left on the first tab stays there.
+    settings_t *s = host_settings();
+    const bool wrap = s->bools.menu_navigation_wraparound_enable;
+    s->bools.menu_navigation_wraparound_enable = false;
+    press(MENU_ACTION_LEFT);
+    EXPECT_EQ(vev->categories_selection_ptr, 0u);
+    s->bools.menu_navigation_wraparound_enable = true;
+    press(MENU_ACTION_LEFT);
+    EXPECT_EQ(vev->categories_selection_ptr, vev_last_tab_position(vev));
+    s->bools.menu_navigation_wraparound_enable = wrap;
 }
 
 TEST_F(VevMenu, ResizeRebuildsTheLayoutButKeepsTheIcons)

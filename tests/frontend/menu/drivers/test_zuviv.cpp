@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
+#include "explore_icon_fixture.h"
 #include "../settings/settings_test_support.h"
 
 #include <cmath>
@@ -26,6 +27,8 @@
 #include "menu/drivers/vev_shared.h"
 #include "menu/drivers/zuviv.h"
 #include "menu/menu_driver.h"
+#include "cheevos/cheevos.h"
+#include "cheevos/cheevos_json.h"
 #include "menu/menu_input.h"
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
@@ -144,6 +147,44 @@ TEST(ZuvivTheme, UnknownNumbersGiveBasicBlackAndOpacitySetsTheBackgroundAlphas)
         EXPECT_NEAR(a[11], c.top, 1e-5) << c.opacity;
         EXPECT_NEAR(a[15], c.top, 1e-5) << c.opacity;
     }
+}
+
+// The textures behind the numbers: achievement badges with their periodic reload, explore icons.
+TEST(ZuvivTheme, EntryTexturesForBadgesAndExploreEntries)
+{
+    auto st = blank_state();
+    for (unsigned i = 0; i < ZUVIV_ICON_COUNT; i++)
+        st->icons[i] = 1000 + i;
+    cheevos_state_t *ach = cheevos_state_get();
+    cheevos_achievement_t loaded{}, placeholder{};
+    loaded.badge_texture = 4242;
+    placeholder.badge_kind = 62;
+    cheevos_menu_item_t items[2] = {{&loaded, 0}, {&placeholder, 0}};
+    cheevos_menu_item_t *saved = ach->menu_items;
+    const uint32_t saved_count = ach->menu_count;
+    ach->menu_items = items;
+    ach->menu_count = 2;
+    EXPECT_EQ(zuviv_entry_icon(st.get(), 0, 0x40000, false), 4242u);
+    EXPECT_EQ(zuviv_entry_icon(st.get(), 0, 0x40001, false), 1000u + 57); // menu_achievements.png
+    EXPECT_EQ(placeholder.badge_kind, 63);
+    zuviv_entry_icon(st.get(), 0, 0x40001, false); // the 64th lookup asks for the badge again
+    EXPECT_EQ(placeholder.badge_kind, 2);
+    EXPECT_EQ(zuviv_entry_icon(st.get(), 0, 0x40002, false), 1000u + 61); // menu_info.png
+    ach->menu_items = saved;
+    ach->menu_count = saved_count;
+    EXPECT_STREQ(zuviv_icon_name(61), "menu_info.png");
+
+    ExploreIconFixture explore;
+    ASSERT_TRUE(explore.ready());
+    EXPECT_EQ(zuviv_entry_icon(st.get(), MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE, false), 555u);
+    EXPECT_EQ(zuviv_entry_icon(st.get(), MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE + 1, false),
+              1000u + ZUVIV_ICON_SUBSETTING);
+    EXPECT_EQ(zuviv_entry_icon(st.get(), 0, ENTRY_TYPE_EXPLORE_VALUE, false), 1000u + ZUVIV_ICON_SUBSETTING);
+    // Only the explore entry with an icon gets the icon's room in the row.
+    EXPECT_TRUE(zuviv_entry_has_icon(MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE));
+    EXPECT_FALSE(zuviv_entry_has_icon(MSG_ID_KEY_EXPLORE_ITEM, ENTRY_TYPE_EXPLORE_VALUE + 1));
+    EXPECT_FALSE(zuviv_entry_has_icon(0, ENTRY_TYPE_EXPLORE_VALUE));
+    EXPECT_TRUE(zuviv_entry_has_icon(0, 2));
 }
 
 TEST(ZuvivTheme, EntryIconsByLabelThenType)
@@ -270,6 +311,60 @@ TEST(ZuvivMetadata, EntryIndexCoreAndDisabledRuntimeTexts)
     ms->menu_list = nullptr;
 }
 
+// With a runtime log asked for, the entry's log is read once and its texts are shown; under zuviv
+// an entry without a log shows a play time of zero.
+TEST(ZuvivMetadata, RuntimeLogIsLookedUpOnceAndItsTextsShown)
+{
+    settings_test::fresh_settings();
+    settings_t *s = host_settings();
+    s->bools.content_runtime_log = true;
+    s->bools.zuviv_scroll_content_metadata = true;
+    menu_state_t *ms = menu_state_get_ptr();
+    ms->menu_list = menu_list_new(&menu_driver_null);
+    ASSERT_NE(ms->menu_list, nullptr);
+    ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), "game", "", 0, 32, 0, 0));
+    menu_selection_set(0);
+    playlist_config_t cfg{};
+    cfg.capacity = 4;
+    playlist_t *playlist = playlist_init(&cfg);
+    ASSERT_NE(playlist, nullptr);
+    playlist_entry entry{};
+    entry.path = (char *)"/games/a.n64";
+    entry.core_path = (char *)"/cores/a_core.so";
+    entry.label = (char *)"a";
+    ASSERT_TRUE(playlist_push(playlist, &entry));
+    menu_playlist_install(playlist);
+    frontend_state_t *fs = frontend_state_get_ptr();
+    const bool alive = fs->menu_alive;
+    const menu_driver_t *driver = fs->menu_driver_ctx;
+    fs->menu_alive = true;
+    fs->menu_driver_ctx = &menu_driver_zuviv;
+
+    auto st = blank_state();
+    st->is_playlist = true;
+    st->thumbnail_path_data = thumbnail_path_new();
+    ASSERT_NE(st->thumbnail_path_data, nullptr);
+    zuviv_refresh_metadata(st.get());
+    playlist_entry *e = const_cast<playlist_entry *>(playlist_get_index(playlist, 0));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->runtime_status, PLAYLIST_RUNTIME_VALID);
+    EXPECT_EQ(std::string(st->runtime_text), std::string(msg_text_get(4920)) + " 00:00:00");
+    EXPECT_STREQ(st->last_played_text, e->last_played_str);
+
+    // Looked up already: the stored text is shown as it is, not read again.
+    std::free(e->runtime_str);
+    e->runtime_str = strdup("Runtime: 01:02:03");
+    zuviv_refresh_metadata(st.get());
+    EXPECT_STREQ(st->runtime_text, "Runtime: 01:02:03");
+
+    fs->menu_alive = alive;
+    fs->menu_driver_ctx = driver;
+    menu_playlist_release();
+    std::free(st->thumbnail_path_data);
+    menu_list_free(&menu_driver_null, ms->menu_list);
+    ms->menu_list = nullptr;
+}
+
 int pushed_actions(menu_list_info_t *)
 {
     return 7;
@@ -300,6 +395,24 @@ TEST(ZuvivRecord, RegisteredAsTheSecondDriver)
     EXPECT_EQ(menu_driver_zuviv.lists_init, &vev_lists_init);
     EXPECT_EQ(menu_driver_zuviv.bind_init, &vev_bind_init);
     EXPECT_EQ(menu_driver_zuviv.set_texture, nullptr);
+
+    // It builds the load-content list itself and leaves other kinds to the list builder.
+    settings_test::fresh_settings();
+    host_settings()->bools.kiosk_mode_enable = false;
+    ASSERT_NE(menu_driver_zuviv.list_push, nullptr);
+    menu_state_t *ms = menu_state_get_ptr();
+    ms->menu_list = menu_list_new(&menu_driver_null);
+    ASSERT_NE(ms->menu_list, nullptr);
+    menu_list_info_t info{};
+    info.list = menu_entries_get_selection_buf_ptr();
+    EXPECT_EQ(menu_driver_zuviv.list_push(nullptr, nullptr, &info, MENU_LIST_LOAD_CONTENT), 0);
+    ASSERT_GE(info.list->size, 2u);
+    EXPECT_STREQ(info.list->list[0].label, msg_text_get(3455));
+    EXPECT_STREQ(info.list->list[info.list->size - 1].label, msg_text_get(1954));
+    EXPECT_TRUE(info.need_push);
+    EXPECT_EQ(menu_driver_zuviv.list_push(nullptr, nullptr, &info, MENU_LIST_MAIN_MENU + 1), -1);
+    menu_list_free(&menu_driver_null, ms->menu_list);
+    ms->menu_list = nullptr;
 }
 
 // ---- Rendered through the "gl" driver -----------------------------------------------------------------
