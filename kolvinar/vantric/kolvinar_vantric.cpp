@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "custom/video/vi_framebuffer.h"
 #include "device/cart/cart.h"
 #include "device/controllers/game_controller.h"
+#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "glsm/glsm.h"
 #include "main/cheat.h"
 #include "main/machine_assembly.h"
@@ -53,6 +56,12 @@ vexa_clear_thread_waits_cb_t environ_clear_thread_waits_cb = nullptr;
 
 cothread_t vexa_thread = nullptr;
 cothread_t game_thread = nullptr;
+// With the threaded renderer game_thread runs the GL command loop, on the frontend's thread
+// where its context is current, and the machine runs on emu_thread; the renderer's GL calls
+// reach GL only through the loop. Chosen at each load, fixed while the game runs.
+bool threaded_renderer = false;
+bool game_thread_runs_loop = false;
+std::thread emu_thread;
 
 // Flags shared with the emulation (a thread of its own with the threaded renderer).
 std::atomic<bool> initializing{true};
@@ -75,7 +84,10 @@ bool system_directory_known = false;
 
 kv64p_rom_header rom_header;
 
-enum { EMU_STACK_SIZE = 8 * 1024 * 1024 };
+enum { EMU_STACK_SIZE = 8 * 1024 * 1024, GL_LOOP_STACK_SIZE = 0x800000 };
+// Entries into the command loop at unload before the emulation thread is given up: each one
+// ends at a swap or after a few idle waits of the loop.
+enum { SHUTDOWN_ENTRIES = 1000 };
 
 const struct vexa_subsystem_memory_info disk_memory[] = {{"srm", VEXA_MEMORY_SUBSYSTEM_FIRST + 1}};
 const struct vexa_subsystem_rom_info dd_roms[] = {
@@ -140,43 +152,87 @@ bool hardware_renderer(void)
     return current_rdp_type == RDP_PLUGIN_LUMENAR64 && renderer_linked();
 }
 
+// Runs the machine until it stops: on the emulation co-thread, or on an OS thread of its own
+// with the threaded renderer (the thread then simply ends).
 void EmuThreadFunction(void)
 {
     glue_log(VEXA_LOG_DEBUG, "kolvinar: [EmuThread] KV64CMD_EXECUTE\n");
     initializing = false;
     emu_started = true;
     CoreDoCommand(KV64CMD_EXECUTE, 0, nullptr);
+    emu_finished = true;
+}
+
+void emu_cothread_entry(void)
+{
+    EmuThreadFunction();
     // The machine has stopped (or never started): this co-thread has nothing left to run and
     // must not return, so it keeps handing control back.
-    emu_finished = true;
     for (;;)
     {
         co_switch(vexa_thread);
     }
 }
 
+bool savestate_done(void)
+{
+    return vexa_savestate_complete;
+}
+
+void drop_game_thread(void)
+{
+    if (game_thread != nullptr)
+    {
+        co_delete(game_thread); // never resumed again: its machine or its loop has finished
+        game_thread = nullptr;
+    }
+    if (game_thread_runs_loop)
+    {
+        opengl::FunctionWrapper::detachCommandLoop();
+        game_thread_runs_loop = false;
+    }
+}
+
 bool create_game_thread(void)
 {
     vexa_thread = co_active();
-    if (game_thread != nullptr && !emu_started)
+    if (game_thread != nullptr && !emu_started && !game_thread_runs_loop)
     {
         return true; // a fresh co-thread that has not run yet can be used as it is
     }
-    if (game_thread != nullptr)
-    {
-        co_delete(game_thread); // its machine has finished and it is never resumed again
-        game_thread = nullptr;
-    }
+    drop_game_thread();
     initializing = true;
     emu_started = false;
     emu_finished = false;
-    game_thread = co_create(EMU_STACK_SIZE, EmuThreadFunction);
+    game_thread = co_create(EMU_STACK_SIZE, emu_cothread_entry);
     co_create_failed = game_thread == nullptr;
     if (co_create_failed)
     {
         glue_log(VEXA_LOG_ERROR, "kolvinar: failed to create the emulation co-thread\n");
     }
     return !co_create_failed;
+}
+
+// The threaded renderer's co-thread: the GL command loop, attached to the wrapper so that the
+// renderer's window start turns threaded mode on. The machine's thread starts at the first run.
+bool create_loop_thread(void)
+{
+    vexa_thread = co_active();
+    drop_game_thread();
+    initializing = true;
+    emu_started = false;
+    emu_finished = false;
+    threaded_gl_safe_shutdown = false;
+    game_thread = co_create(GL_LOOP_STACK_SIZE, lum64_thr_gl_invoke_command_loop);
+    co_create_failed = game_thread == nullptr;
+    if (co_create_failed)
+    {
+        glue_log(VEXA_LOG_ERROR, "kolvinar: failed to create the GL command loop's co-thread\n");
+        return false;
+    }
+    game_thread_runs_loop = true;
+    opengl::FunctionWrapper::attachCommandLoop(vexa_thread, savestate_done);
+    return true;
 }
 
 bool machine_running(void)
@@ -196,6 +252,70 @@ void stop_machine(void)
     {
         co_switch(game_thread);
     }
+}
+
+void gl_bind(void);
+void gl_unbind(void);
+
+// One stretch of the command loop on this thread, with the core's GL state on the context.
+void enter_command_loop(void)
+{
+    gl_bind();
+    co_switch(game_thread);
+    gl_unbind();
+}
+
+bool start_emu_thread(void)
+{
+    try
+    {
+        emu_thread = std::thread(EmuThreadFunction);
+        return true;
+    }
+    catch (const std::system_error& e)
+    {
+        glue_log(VEXA_LOG_ERROR, "kolvinar: failed to start the emulation thread: %s\n", e.what());
+        emu_finished = true;
+        return false;
+    }
+}
+
+// Stops the machine on its own thread: its run loop ends with the renderer's shutdown, which
+// queues the loop's last commands. The loop is entered until it has run them, so that the
+// emulation thread's waits on it end, then the thread is joined.
+void stop_threaded_machine(void)
+{
+    if (!emu_thread.joinable())
+    {
+        return;
+    }
+    // The machine takes the stop only once it runs: while its renderer is still starting (its
+    // GL calls wait for the loop) the request is refused, so it is repeated after each entry.
+    bool stopping = false;
+    for (int i = 0; i < SHUTDOWN_ENTRIES && !threaded_gl_safe_shutdown; ++i)
+    {
+        if (!stopping && !emu_finished)
+        {
+            stopping = CoreDoCommand(KV64CMD_STOP, 0, nullptr) == KV64ERR_SUCCESS;
+        }
+        // A machine that ended before its renderer turned threaded mode on queues nothing more.
+        if (emu_finished && !opengl::FunctionWrapper::isThreaded())
+        {
+            break;
+        }
+        enter_command_loop();
+    }
+    if (emu_finished || threaded_gl_safe_shutdown)
+    {
+        emu_thread.join();
+    }
+    else
+    {
+        // Joining would hang the frontend: the thread is left to itself.
+        glue_log(VEXA_LOG_ERROR, "kolvinar: the emulation thread did not stop\n");
+        emu_thread.detach();
+    }
+    drop_game_thread();
 }
 
 void context_reset(void)
@@ -286,6 +406,11 @@ bool run_job(savestates_job job, void* buffer, size_t size)
     // that never gets there (an RSP task that stays locked) gives up after a while.
     for (int frames = 0; frames < 600 && !vexa_savestate_complete && machine_running(); ++frames)
     {
+        // The threaded renderer's loop hands back after each step while the job is pending.
+        if (threaded_renderer && threaded_gl_safe_shutdown)
+        {
+            break;
+        }
         co_switch(game_thread);
     }
     if (!vexa_savestate_complete)
@@ -398,16 +523,22 @@ void event_set_gameshark(int active)
     StateChanged(KV64CORE_INPUT_GAMESHARK, state);
 }
 
-// The emulation runs on the frontend's co-thread whatever "kolvinar-ThreadedRenderer" says (no
-// emulation thread of its own yet), so it always hands control back at a vertical interrupt.
+// The emulation co-thread hands control back at each vertical interrupt. On the threaded
+// renderer's emulation thread there is nothing to switch to: that thread is paced by the frames
+// the command loop has not presented yet.
 void vexa_return(void)
 {
-    co_switch(vexa_thread);
+    if (!threaded_renderer)
+    {
+        co_switch(vexa_thread);
+    }
 }
 
+// With the threaded renderer the frontend polls before each of its frames (asked for at load):
+// its poll must not run on the emulation thread as well.
 void vexa_poll_input(void)
 {
-    if (poll_cb != nullptr)
+    if (poll_cb != nullptr && !threaded_renderer)
     {
         poll_cb();
     }
@@ -416,7 +547,10 @@ void vexa_poll_input(void)
 void main_run_finished(void)
 {
     emu_finished = true;
-    co_switch(vexa_thread);
+    if (!threaded_renderer)
+    {
+        co_switch(vexa_thread);
+    }
 }
 
 // ---- entry points ----
@@ -497,15 +631,14 @@ VEXA_API void vexa_init(void)
         environ_cb(VEXA_ENVIRONMENT_SET_PIXEL_FORMAT, &fmt);
         environ_cb(VEXA_ENVIRONMENT_GET_RUMBLE_INTERFACE, &rumble);
     }
-    if (!(hardware_renderer() && EnableThreadedRenderer))
-    {
-        create_game_thread();
-    }
+    // The threaded renderer's loop co-thread is made at load, once the option is known.
+    create_game_thread();
 }
 
 VEXA_API void vexa_deinit(void)
 {
     // A machine that never started is not entered: its co-thread has nothing to finish.
+    stop_threaded_machine();
     stop_machine();
     if (game_loaded && !machine_running())
     {
@@ -516,11 +649,8 @@ VEXA_API void vexa_deinit(void)
     // catalogue are released, so that unloading the library leaves nothing behind.
     if (!machine_running())
     {
-        if (game_thread != nullptr)
-        {
-            co_delete(game_thread);
-            game_thread = nullptr;
-        }
+        drop_game_thread();
+        threaded_renderer = false;
         emu_started = false;
         emu_finished = false;
         initializing = true;
@@ -587,15 +717,12 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
     update_variables(true);
 
     // A machine still running from an earlier game is stopped and its ROM closed first.
+    stop_threaded_machine();
     stop_machine();
     if (game_loaded && !machine_running())
     {
         CoreDoCommand(KV64CMD_ROM_CLOSE, 0, nullptr);
         game_loaded = false;
-    }
-    if (!create_game_thread())
-    {
-        return false;
     }
 
     init_audio_vantric(2048);
@@ -617,6 +744,15 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
             current_rdp_type = RDP_PLUGIN_NONE;
             gfx = gfx_plugin_functions{};
         }
+    }
+
+    // The threaded renderer needs the hardware context: without one the machine runs on the
+    // emulation co-thread as always.
+    threaded_renderer = hardware_renderer() && EnableThreadedRenderer == 1;
+    if (!(threaded_renderer ? create_loop_thread() : create_game_thread()))
+    {
+        threaded_renderer = false;
+        return false;
     }
 
     int err = CoreStartup(0x20102, ".", nullptr, nullptr, n64DebugCallback, nullptr, n64StateCallback);
@@ -701,13 +837,25 @@ VEXA_API void vexa_run(void)
     {
         return;
     }
+    if (threaded_renderer)
+    {
+        // The machine starts on its own thread once the frontend has handed over its context;
+        // each run then executes the renderer's queued GL calls up to its next swap (or a few
+        // idle waits without one). The loop is never entered after its last hand-back.
+        if (!emu_thread.joinable() && !emu_finished && !first_context_reset)
+        {
+            start_emu_thread();
+        }
+        if (emu_thread.joinable() && !threaded_gl_safe_shutdown)
+        {
+            enter_command_loop();
+        }
+    }
     // The machine ends its frame at a vertical interrupt, or after a frame's worth of time
     // without one. A machine that has stopped is not entered again.
-    if (!emu_finished)
+    else if (!emu_finished)
     {
-        gl_bind();
-        co_switch(game_thread);
-        gl_unbind();
+        enter_command_loop();
     }
     // The renderer draws only once the frontend has handed over its context; until then (a
     // frontend that accepted the request but never resets a context) the VI's picture shows.
@@ -737,6 +885,13 @@ VEXA_API void vexa_reset(void)
 
 VEXA_API void vexa_unload_game(void)
 {
+    // The threaded renderer's machine is stopped and its thread joined here, so that nothing of
+    // it outlives the game (the co-thread's machine stops at deinit or at the next load).
+    if (threaded_renderer && emu_thread.joinable())
+    {
+        stop_threaded_machine();
+        game_loaded = false;
+    }
     CoreDoCommand(KV64CMD_ROM_CLOSE, 0, nullptr);
     emu_initialized = false;
     vexa_savestate_complete = false;

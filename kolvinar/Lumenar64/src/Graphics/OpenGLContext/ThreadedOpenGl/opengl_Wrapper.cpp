@@ -218,6 +218,10 @@ void FunctionWrapper::commandLoop()
 			returnToFrontend();
 		command.reset();
 		if (timeToShutdown) {
+			// The producer has stopped: a wrapped call made after this (the renderer's objects
+			// released when the core is unloaded) goes straight to GL on its caller's thread
+			// instead of into a queue that nothing reads any more.
+			m_threaded_wrapper = false;
 			threaded_gl_safe_shutdown = true;
 			returnToFrontend();
 			return;

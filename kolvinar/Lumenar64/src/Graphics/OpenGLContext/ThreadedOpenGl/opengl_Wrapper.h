@@ -117,6 +117,7 @@ public:
 	// Threaded mode on for 1 only, and only with a command loop attached. Called at each start of the renderer's window: the mirrors of
 	// the previous context or game are forgotten.
 	static void setThreadedMode(uint32_t _threaded);
+	// On from a threaded window start until the command loop has run its shutdown command.
 	static bool isThreaded() { return m_threaded_wrapper; }
 
 	// A command loop will run (on a co-thread that hands control back to _frontend, or on a
