@@ -33,6 +33,10 @@ std::atomic<uint64_t> presentedCount{0};
 // Empty 10 ms waits after which the loop hands control back without a swap, so that the
 // frontend's frame ends even while the emulation draws nothing.
 constexpr int kIdleWaitsPerFrame = 5;
+// The longest stretch of a frontend's frame the loop keeps running commands without a swap,
+// and how many commands it runs between two looks at the clock.
+constexpr std::chrono::milliseconds kFrameSlice{100};
+constexpr unsigned kCommandsPerClockCheck = 64;
 bool (*savestateComplete)() = nullptr;
 
 // The unpack state as the producer last set it; sizes the copies of texture uploads.
@@ -188,7 +192,29 @@ bool FunctionWrapper::executePriorityCommand(std::shared_ptr<OpenGlCommand> _com
 void FunctionWrapper::commandLoop()
 {
 	threaded_gl_safe_shutdown = false;
+	using Clock = std::chrono::steady_clock;
+	// One stretch of the frontend's frame: it ends at a swap, after kIdleWaitsPerFrame empty
+	// waits, or once kFrameSlice has passed without a swap (a producer that draws without
+	// presenting, such as a renderer building its shaders, must not hold the frontend).
 	int idleWaits = 0;
+	unsigned commandsRun = 0;
+	uint64_t presented = presentedCount;
+	Clock::time_point sliceStart = Clock::now();
+	const auto handBack = [&] {
+		idleWaits = 0;
+		returnToFrontend();
+		presented = presentedCount;
+		sliceStart = Clock::now();
+	};
+	const auto sliceUsed = [&] {
+		if (presentedCount != presented) {
+			// A swap handed back inside its command: this is a new stretch.
+			presented = presentedCount;
+			sliceStart = Clock::now();
+			return false;
+		}
+		return Clock::now() - sliceStart >= kFrameSlice;
+	};
 	for (;;) {
 		if (m_commandQueueHighPriority.peek() != nullptr) {
 			std::shared_ptr<OpenGlCommand> command;
@@ -198,24 +224,26 @@ void FunctionWrapper::commandLoop()
 				command.reset();
 			}
 			if (!savestateDone())
-				returnToFrontend();
+				handBack();
 			continue;
 		}
 		std::shared_ptr<OpenGlCommand> command;
-		if (!m_commandQueue.wait_dequeue_timed(command, std::chrono::milliseconds(10)) || !command) {
-			if (!command && ++idleWaits >= kIdleWaitsPerFrame) {
-				idleWaits = 0;
-				returnToFrontend();
-			} else if (!savestateDone()) {
-				returnToFrontend();
-			}
+		const bool arrived = m_commandQueue.wait_dequeue_timed(command, std::chrono::milliseconds(10));
+		if (!arrived || !command) {
+			// A wake-up entry left by a priority call is no empty wait.
+			if (!arrived && ++idleWaits >= kIdleWaitsPerFrame)
+				handBack();
+			else if (!savestateDone() || (!arrived && sliceUsed()))
+				handBack();
 			continue;
 		}
 		idleWaits = 0;
 		command->performCommand();
 		const bool timeToShutdown = command->isTimeToShutdown();
 		if (!savestateDone())
-			returnToFrontend();
+			handBack();
+		else if ((++commandsRun % kCommandsPerClockCheck) == 0 && sliceUsed())
+			handBack();
 		command.reset();
 		if (timeToShutdown) {
 			// The producer has stopped: a wrapped call made after this (the renderer's objects
