@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -63,6 +64,15 @@ bool threaded_renderer = false;
 bool game_thread_runs_loop = false;
 std::thread emu_thread;
 
+// The frontend's audio callback. With the threaded renderer the machine makes its sound on the
+// emulation thread, and the frontend's audio path is not made for a second thread: the samples
+// are held here and handed on from the frontend's thread at the end of each run.
+vexa_audio_sample_batch_t frontend_audio_batch = nullptr;
+std::mutex audio_relay_mutex;
+std::vector<int16_t> audio_relay;      // interleaved stereo, oldest first
+std::vector<int16_t> audio_relay_out;  // the frontend thread's copy being handed on
+enum { AUDIO_RELAY_MAX_FRAMES = 44100 }; // a second of sound: older frames are dropped
+
 // Flags shared with the emulation (a thread of its own with the threaded renderer).
 std::atomic<bool> initializing{true};
 std::atomic<bool> emu_started{false};
@@ -106,6 +116,56 @@ const struct vexa_controller_description port_types[] = {
 const struct vexa_controller_info ports[] = {
     {port_types, 2}, {port_types, 2}, {port_types, 2}, {port_types, 2}, {nullptr, 0},
 };
+
+size_t relay_audio(const int16_t* data, size_t frames)
+{
+    const size_t taken = frames;
+    if (data == nullptr)
+    {
+        return taken;
+    }
+    if (frames > AUDIO_RELAY_MAX_FRAMES)
+    {
+        data += 2 * (frames - AUDIO_RELAY_MAX_FRAMES);
+        frames = AUDIO_RELAY_MAX_FRAMES;
+    }
+    std::lock_guard<std::mutex> lock(audio_relay_mutex);
+    const size_t held = audio_relay.size() / 2;
+    if (held + frames > AUDIO_RELAY_MAX_FRAMES)
+    {
+        audio_relay.erase(audio_relay.begin(),
+                          audio_relay.begin() + 2 * std::ptrdiff_t(held + frames - AUDIO_RELAY_MAX_FRAMES));
+    }
+    audio_relay.insert(audio_relay.end(), data, data + 2 * frames);
+    return taken;
+}
+
+void flush_audio_relay(void)
+{
+    {
+        std::lock_guard<std::mutex> lock(audio_relay_mutex);
+        audio_relay_out.swap(audio_relay);
+        audio_relay.clear();
+    }
+    const size_t frames = audio_relay_out.size() / 2;
+    size_t sent = 0;
+    // A frontend that takes nothing must not hold the run.
+    for (unsigned stalls = 0; sent < frames && frontend_audio_batch != nullptr && stalls <= 16;)
+    {
+        const size_t taken = frontend_audio_batch(audio_relay_out.data() + 2 * sent, frames - sent);
+        stalls += taken == 0 ? 1 : 0;
+        sent += taken;
+    }
+    audio_relay_out.clear();
+}
+
+// The audio path the machine uses: straight to the frontend, or through the relay.
+void route_audio(void)
+{
+    audio_batch_cb = threaded_renderer ? relay_audio : frontend_audio_batch;
+    std::lock_guard<std::mutex> lock(audio_relay_mutex);
+    audio_relay.clear();
+}
 
 void glue_log(enum vexa_log_level level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void glue_log(enum vexa_log_level level, const char* fmt, ...)
@@ -308,14 +368,17 @@ void stop_threaded_machine(void)
     if (emu_finished || threaded_gl_safe_shutdown)
     {
         emu_thread.join();
+        threaded_renderer = false;
     }
     else
     {
-        // Joining would hang the frontend: the thread is left to itself.
+        // Joining would hang the frontend: the thread is left to itself (and never switches
+        // co-threads, which belong to this thread).
         glue_log(VEXA_LOG_ERROR, "kolvinar: the emulation thread did not stop\n");
         emu_thread.detach();
     }
     drop_game_thread();
+    route_audio();
 }
 
 void context_reset(void)
@@ -593,7 +656,8 @@ VEXA_API void vexa_set_audio_sample(vexa_audio_sample_t)
 
 VEXA_API void vexa_set_audio_sample_batch(vexa_audio_sample_batch_t cb)
 {
-    audio_batch_cb = cb;
+    frontend_audio_batch = cb;
+    route_audio();
 }
 
 VEXA_API void vexa_set_input_poll(vexa_input_poll_t cb)
@@ -752,8 +816,10 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
     if (!(threaded_renderer ? create_loop_thread() : create_game_thread()))
     {
         threaded_renderer = false;
+        route_audio();
         return false;
     }
+    route_audio();
 
     int err = CoreStartup(0x20102, ".", nullptr, nullptr, n64DebugCallback, nullptr, n64StateCallback);
     if (err != KV64ERR_SUCCESS && err != KV64ERR_ALREADY_INIT)
@@ -850,6 +916,7 @@ VEXA_API void vexa_run(void)
         {
             enter_command_loop();
         }
+        flush_audio_relay();
     }
     // The machine ends its frame at a vertical interrupt, or after a frame's worth of time
     // without one. A machine that has stopped is not entered again.

@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "support/egl_headless.h"
 #include "vantric.h"
+#include "vantric/vantric_glue.h"
 
 namespace fs = std::filesystem;
 
@@ -104,8 +107,13 @@ void video(const void* data, unsigned, unsigned, size_t)
     ++g_frames;
     g_hw_frames += data == VEXA_HW_FRAME_BUFFER_VALID ? 1 : 0;
 }
-size_t audio(const int16_t*, size_t frames)
+std::vector<int16_t> g_audio;
+bool g_audio_off_thread = false;
+std::thread::id g_frontend_thread;
+size_t audio(const int16_t* data, size_t frames)
 {
+    g_audio_off_thread = g_audio_off_thread || std::this_thread::get_id() != g_frontend_thread;
+    g_audio.insert(g_audio.end(), data, data + 2 * frames);
     return frames;
 }
 void poll(void)
@@ -149,6 +157,7 @@ protected:
             GTEST_SKIP() << "no headless GL: " << m_egl.error();
         }
         g_egl = &m_egl;
+        g_frontend_thread = std::this_thread::get_id();
         g_sysdir = std::getenv("QV_TEST_HOME");
         std::ifstream f(testroms() / "FillRectangle16BPP320X240.N64", std::ios::binary);
         m_rom.assign(std::istreambuf_iterator<char>(f), {});
@@ -164,7 +173,7 @@ protected:
     // the load and taken back before the unload.
     // Runs until the renderer has presented `frames` frames (at most kMaxRuns runs): with the
     // threaded renderer a run no longer is an emulated frame, the machine goes at its own pace.
-    Game play(const char* threaded, unsigned frames)
+    Game play(const char* threaded, unsigned frames, const std::function<void()>& during = nullptr)
     {
         g_threaded = threaded;
         g_frames = g_hw_frames = 0;
@@ -193,6 +202,10 @@ protected:
             vexa_run();
         }
         EXPECT_EQ(g_frames, runs) << "every run ends in a frame";
+        if (during)
+        {
+            during();
+        }
         run.frames = g_frames;
         run.hw_frames = g_hw_frames;
         // The frontend shows what the framebuffer holds (a repeated frame shows it again).
@@ -245,4 +258,29 @@ TEST_F(ThreadedRenderer, DrawsTheSamePictureAsTheDirectRendererAndUnloadsTwice)
     // And the renderer on the emulation co-thread again afterwards.
     const Game again = play("False", kFrames);
     EXPECT_TRUE(again.picture == direct.picture);
+}
+
+// The machine makes its sound on the emulation thread; the frontend gets it on its own thread,
+// in order, at the end of a run.
+TEST_F(ThreadedRenderer, SoundMadeOnTheEmulationThreadReachesTheFrontendOnItsThread)
+{
+    std::vector<int16_t> sound(2 * 300);
+    for (size_t i = 0; i < sound.size(); ++i)
+    {
+        sound[i] = int16_t(i * 7 - 1000);
+    }
+    play("True", 2, [&] {
+        g_audio.clear();
+        g_audio_off_thread = false;
+        std::thread machine([&] {
+            EXPECT_EQ(audio_batch_cb(sound.data(), 100), 100u);
+            EXPECT_EQ(audio_batch_cb(sound.data() + 200, 200), 200u);
+        });
+        machine.join();
+        vexa_run();
+        EXPECT_FALSE(g_audio_off_thread) << "the frontend's audio callback ran on another thread";
+        ASSERT_GE(g_audio.size(), sound.size());
+        EXPECT_TRUE(std::equal(sound.begin(), sound.end(), g_audio.end() - std::ptrdiff_t(sound.size())));
+    });
+    EXPECT_TRUE(threaded_gl_safe_shutdown);
 }
