@@ -80,6 +80,9 @@ std::atomic<bool> emu_finished{false};
 std::atomic<bool> vexa_savestate_complete{false};
 std::atomic<int> vexa_savestate_result{0};
 std::atomic<bool> vantric_swap_buffer{false};
+// A stop the frontend's thread asks of the threaded renderer's machine, which takes it on its
+// own thread (the machine's stop flag is its thread's alone).
+std::atomic<bool> stop_requested{false};
 
 bool first_context_reset = false;
 bool emu_initialized = false;
@@ -282,6 +285,7 @@ bool create_loop_thread(void)
     initializing = true;
     emu_started = false;
     emu_finished = false;
+    stop_requested = false;
     threaded_gl_safe_shutdown = false;
     game_thread = co_create(GL_LOOP_STACK_SIZE, lum64_thr_gl_invoke_command_loop);
     co_create_failed = game_thread == nullptr;
@@ -349,15 +353,11 @@ void stop_threaded_machine(void)
     {
         return;
     }
-    // The machine takes the stop only once it runs: while its renderer is still starting (its
-    // GL calls wait for the loop) the request is refused, so it is repeated after each entry.
-    bool stopping = false;
+    // The machine takes the stop between two of its frames, once it runs (its renderer may still
+    // be starting, its GL calls waiting for the loop): the loop is entered until then.
+    stop_requested = true;
     for (int i = 0; i < SHUTDOWN_ENTRIES && !threaded_gl_safe_shutdown; ++i)
     {
-        if (!stopping && !emu_finished)
-        {
-            stopping = CoreDoCommand(KV64CMD_STOP, 0, nullptr) == KV64ERR_SUCCESS;
-        }
         // A machine that ended before its renderer turned threaded mode on queues nothing more.
         if (emu_finished && !opengl::FunctionWrapper::isThreaded())
         {
@@ -594,6 +594,10 @@ void vexa_return(void)
     if (!threaded_renderer)
     {
         co_switch(vexa_thread);
+    }
+    else if (stop_requested.exchange(false))
+    {
+        CoreDoCommand(KV64CMD_STOP, 0, nullptr);
     }
 }
 

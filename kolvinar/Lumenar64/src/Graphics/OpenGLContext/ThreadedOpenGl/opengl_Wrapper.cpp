@@ -7,7 +7,18 @@
 #include <cstring>
 #include <mutex>
 
+// The queue orders its slots with memory fences, which the thread sanitizer does not follow; it
+// tells the sanitizer about them only where the compiler answers __has_feature, which g++ 12
+// lacks, so a sanitizer build answers for it here.
+#if defined(__SANITIZE_THREAD__) && !defined(__has_feature)
+#define QV_FEATURE_thread_sanitizer 1
+#define __has_feature(x) QV_FEATURE_##x
 #include <readerwriterqueue/readerwriterqueue.h>
+#undef __has_feature
+#undef QV_FEATURE_thread_sanitizer
+#else
+#include <readerwriterqueue/readerwriterqueue.h>
+#endif
 
 #include "Log.h"
 #include "api/callbacks.h"
