@@ -284,3 +284,19 @@ TEST_F(ThreadedRenderer, SoundMadeOnTheEmulationThreadReachesTheFrontendOnItsThr
     });
     EXPECT_TRUE(threaded_gl_safe_shutdown);
 }
+
+// A frontend may reset its context while the game runs (the context itself is kept): the
+// renderer on the emulation thread is left alone, and the game goes on presenting frames.
+TEST_F(ThreadedRenderer, AContextResetWhileTheGameRunsLeavesTheRendererAlone)
+{
+    play("True", 2, [] {
+        g_hw.context_reset();
+        const unsigned before = g_hw_frames;
+        for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + 5; ++runs)
+        {
+            vexa_run();
+        }
+        EXPECT_GE(g_hw_frames, before + 5) << "no frames after the reset";
+    });
+    EXPECT_TRUE(threaded_gl_safe_shutdown);
+}

@@ -627,7 +627,7 @@ bool Utils::isGLError()
 }
 
 void FunctionWrapper::setThreadedMode(GLuint) {}
-bool FunctionWrapper::m_threaded_wrapper = false;
+std::atomic<bool> FunctionWrapper::m_threaded_wrapper{false};
 // No calls are ever queued on the recording table: an attached loop has nothing to run and
 // ends the first time it is entered.
 namespace

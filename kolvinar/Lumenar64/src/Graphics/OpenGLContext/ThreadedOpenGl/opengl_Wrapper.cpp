@@ -107,7 +107,7 @@ public:
 
 } // namespace
 
-bool FunctionWrapper::m_threaded_wrapper = false;
+std::atomic<bool> FunctionWrapper::m_threaded_wrapper{false};
 bool FunctionWrapper::m_shutdown = false;
 int FunctionWrapper::m_swapBuffersQueued = 0;
 bool FunctionWrapper::m_fastVertexAttributes = false;

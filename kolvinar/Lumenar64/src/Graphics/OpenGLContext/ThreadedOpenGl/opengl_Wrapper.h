@@ -6,6 +6,7 @@
 // loop; the others return once the command is queued, with any client memory they pass copied.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -221,7 +222,8 @@ private:
 	// A copy that the call needs but the ring refused: the call is skipped.
 	static bool copyRefused(const PoolBufferPointer& copy, int64_t bytes);
 
-	static bool m_threaded_wrapper;
+	// Read on the frontend's thread too (a context reset asks it), written on the producer's.
+	static std::atomic<bool> m_threaded_wrapper;
 	static bool m_shutdown;
 	static int m_swapBuffersQueued;
 };
