@@ -4,11 +4,12 @@
 // one process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -139,8 +140,7 @@ fs::path testroms()
 struct Game
 {
     std::vector<uint8_t> picture;
-    unsigned frames = 0;    // vexa_run calls that ended in a frame
-    unsigned hw_frames = 0; // of them, frames the renderer drew
+    unsigned hw_frames = 0; // runs that ended in a frame the renderer drew
 };
 
 class ThreadedRenderer : public ::testing::Test
@@ -170,9 +170,9 @@ protected:
     }
 
     // One game from load to unload, as the frontend runs it: the context is handed over after
-    // the load and taken back before the unload.
-    // Runs until the renderer has presented `frames` frames (at most kMaxRuns runs): with the
-    // threaded renderer a run no longer is an emulated frame, the machine goes at its own pace.
+    // the load and taken back before the unload. It runs until the renderer has presented
+    // `frames` frames (at most kMaxRuns runs: with the threaded renderer a run is no emulated
+    // frame, the machine goes at its own pace), then `during` runs before the unload.
     Game play(const char* threaded, unsigned frames, const std::function<void()>& during = nullptr)
     {
         g_threaded = threaded;
@@ -206,7 +206,6 @@ protected:
         {
             during();
         }
-        run.frames = g_frames;
         run.hw_frames = g_hw_frames;
         // The frontend shows what the framebuffer holds (a repeated frame shows it again).
         run.picture = g_egl->read_rgba();
