@@ -334,6 +334,7 @@ bool start_emu_thread(void)
     try
     {
         emu_thread = std::thread(EmuThreadFunction);
+        glue_log(VEXA_LOG_INFO, "kolvinar: threaded renderer: the emulation runs on a thread of its own\n");
         return true;
     }
     catch (const std::system_error& e)
