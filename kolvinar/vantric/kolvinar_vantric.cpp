@@ -80,9 +80,10 @@ std::atomic<bool> emu_finished{false};
 std::atomic<bool> vexa_savestate_complete{false};
 std::atomic<int> vexa_savestate_result{0};
 std::atomic<bool> vantric_swap_buffer{false};
-// A stop the frontend's thread asks of the threaded renderer's machine, which takes it on its
-// own thread (the machine's stop flag is its thread's alone).
+// A stop or a reset the frontend's thread asks of the threaded renderer's machine, which takes
+// it on its own thread between two of its frames (the machine is its thread's alone).
 std::atomic<bool> stop_requested{false};
+std::atomic<bool> reset_requested{false};
 
 bool first_context_reset = false;
 bool emu_initialized = false;
@@ -286,6 +287,7 @@ bool create_loop_thread(void)
     emu_started = false;
     emu_finished = false;
     stop_requested = false;
+    reset_requested = false;
     threaded_gl_safe_shutdown = false;
     game_thread = co_create(GL_LOOP_STACK_SIZE, lum64_thr_gl_invoke_command_loop);
     co_create_failed = game_thread == nullptr;
@@ -599,6 +601,10 @@ void vexa_return(void)
     else if (stop_requested.exchange(false))
     {
         CoreDoCommand(KV64CMD_STOP, 0, nullptr);
+    }
+    else if (reset_requested.exchange(false))
+    {
+        CoreDoCommand(KV64CMD_RESET, 0, nullptr);
     }
 }
 
@@ -952,6 +958,11 @@ VEXA_API void vexa_run(void)
 
 VEXA_API void vexa_reset(void)
 {
+    if (threaded_renderer && emu_thread.joinable())
+    {
+        reset_requested = true;
+        return;
+    }
     CoreDoCommand(KV64CMD_RESET, 0, nullptr);
 }
 

@@ -299,3 +299,21 @@ TEST_F(ThreadedRenderer, AContextResetWhileTheGameRunsLeavesTheRendererAlone)
     });
     EXPECT_TRUE(threaded_gl_safe_shutdown);
 }
+
+// A reset asked for on the frontend's thread is taken by the machine on its own thread: the game
+// starts again and draws its picture again.
+TEST_F(ThreadedRenderer, AResetRestartsTheGameOnItsThread)
+{
+    const Game direct = play("False", 40);
+    const Game reset = play("True", 10, [] {
+        vexa_reset();
+        const unsigned before = g_hw_frames;
+        for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + 40; ++runs)
+        {
+            vexa_run();
+        }
+        EXPECT_GE(g_hw_frames, before + 40) << "no frames after the reset";
+    });
+    EXPECT_TRUE(reset.picture == direct.picture);
+    EXPECT_TRUE(threaded_gl_safe_shutdown);
+}
