@@ -3,6 +3,8 @@
 #                           build/release/assets when it holds no file, then starts quorvane_app
 #   make test               sanitized build in build/test, then the whole suite through ctest
 #   make bench              optimised build in build/bench, then every benchmark
+#   make tsan               ThreadSanitizer build in build/tsan of the threaded renderer's tests
+#                           (the wrapper's and the core glue's), then runs them
 #   make fuzz               clang/libFuzzer build in build/fuzz, each target for FUZZ_SECONDS;
 #                           findings land in build/fuzz/findings/<target>/
 
@@ -15,7 +17,7 @@ export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all deps release run test test-build bench fuzz clean format
+.PHONY: all deps release run test test-build bench fuzz tsan clean format
 
 all: release
 
@@ -53,6 +55,18 @@ bench: deps build/bench/build.ninja
 	@shopt -s nullglob; progs=(build/bench/bin/bench_*); \
 	if [ $${#progs[@]} -eq 0 ]; then echo "no benchmarks built"; fi; \
 	for b in "$${progs[@]}"; do echo "== $$b"; "$$b" || exit 1; done
+
+TSAN_TESTS := kolvinar_gl_threaded_wrapper kolvinar_gl_threaded_frames kolvinar_glue_threaded
+
+build/tsan/build.ninja:
+	cmake -S . -B build/tsan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+	  -DQV_TSAN=ON -DQV_BUILD_TESTS=ON
+
+tsan: deps build/tsan/build.ninja
+	cmake --build build/tsan -j $(JOBS) --target $(TSAN_TESTS)
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ctest --output-on-failure -R '^kolvinar_(gl_threaded_wrapper|gl_threaded_frames|glue_threaded)$$'
 
 build/fuzz/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include "custom/video/vi_framebuffer.h"
 #include "device/cart/cart.h"
 #include "device/controllers/game_controller.h"
+#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "glsm/glsm.h"
 #include "main/cheat.h"
 #include "main/machine_assembly.h"
@@ -53,6 +57,21 @@ vexa_clear_thread_waits_cb_t environ_clear_thread_waits_cb = nullptr;
 
 cothread_t vexa_thread = nullptr;
 cothread_t game_thread = nullptr;
+// With the threaded renderer game_thread runs the GL command loop, on the frontend's thread
+// where its context is current, and the machine runs on emu_thread; the renderer's GL calls
+// reach GL only through the loop. Chosen at each load, fixed while the game runs.
+bool threaded_renderer = false;
+bool game_thread_runs_loop = false;
+std::thread emu_thread;
+
+// The frontend's audio callback. With the threaded renderer the machine makes its sound on the
+// emulation thread, and the frontend's audio path is not made for a second thread: the samples
+// are held here and handed on from the frontend's thread at the end of each run.
+vexa_audio_sample_batch_t frontend_audio_batch = nullptr;
+std::mutex audio_relay_mutex;
+std::vector<int16_t> audio_relay;      // interleaved stereo, oldest first
+std::vector<int16_t> audio_relay_out;  // the frontend thread's copy being handed on
+enum { AUDIO_RELAY_MAX_FRAMES = 44100 }; // a second of sound: older frames are dropped
 
 // Flags shared with the emulation (a thread of its own with the threaded renderer).
 std::atomic<bool> initializing{true};
@@ -61,6 +80,10 @@ std::atomic<bool> emu_finished{false};
 std::atomic<bool> vexa_savestate_complete{false};
 std::atomic<int> vexa_savestate_result{0};
 std::atomic<bool> vantric_swap_buffer{false};
+// A stop or a reset the frontend's thread asks of the threaded renderer's machine, which takes
+// it on its own thread between two of its frames (the machine is its thread's alone).
+std::atomic<bool> stop_requested{false};
+std::atomic<bool> reset_requested{false};
 
 bool first_context_reset = false;
 bool emu_initialized = false;
@@ -75,7 +98,10 @@ bool system_directory_known = false;
 
 kv64p_rom_header rom_header;
 
-enum { EMU_STACK_SIZE = 8 * 1024 * 1024 };
+enum { EMU_STACK_SIZE = 8 * 1024 * 1024, GL_LOOP_STACK_SIZE = 0x800000 };
+// Entries into the command loop at unload before the emulation thread is given up: each one
+// ends at a swap or after a few idle waits of the loop.
+enum { SHUTDOWN_ENTRIES = 1000 };
 
 const struct vexa_subsystem_memory_info disk_memory[] = {{"srm", VEXA_MEMORY_SUBSYSTEM_FIRST + 1}};
 const struct vexa_subsystem_rom_info dd_roms[] = {
@@ -94,6 +120,56 @@ const struct vexa_controller_description port_types[] = {
 const struct vexa_controller_info ports[] = {
     {port_types, 2}, {port_types, 2}, {port_types, 2}, {port_types, 2}, {nullptr, 0},
 };
+
+size_t relay_audio(const int16_t* data, size_t frames)
+{
+    const size_t taken = frames;
+    if (data == nullptr)
+    {
+        return taken;
+    }
+    if (frames > AUDIO_RELAY_MAX_FRAMES)
+    {
+        data += 2 * (frames - AUDIO_RELAY_MAX_FRAMES);
+        frames = AUDIO_RELAY_MAX_FRAMES;
+    }
+    std::lock_guard<std::mutex> lock(audio_relay_mutex);
+    const size_t held = audio_relay.size() / 2;
+    if (held + frames > AUDIO_RELAY_MAX_FRAMES)
+    {
+        audio_relay.erase(audio_relay.begin(),
+                          audio_relay.begin() + 2 * std::ptrdiff_t(held + frames - AUDIO_RELAY_MAX_FRAMES));
+    }
+    audio_relay.insert(audio_relay.end(), data, data + 2 * frames);
+    return taken;
+}
+
+void flush_audio_relay(void)
+{
+    {
+        std::lock_guard<std::mutex> lock(audio_relay_mutex);
+        audio_relay_out.swap(audio_relay);
+        audio_relay.clear();
+    }
+    const size_t frames = audio_relay_out.size() / 2;
+    size_t sent = 0;
+    // A frontend that takes nothing must not hold the run.
+    for (unsigned stalls = 0; sent < frames && frontend_audio_batch != nullptr && stalls <= 16;)
+    {
+        const size_t taken = frontend_audio_batch(audio_relay_out.data() + 2 * sent, frames - sent);
+        stalls += taken == 0 ? 1 : 0;
+        sent += taken;
+    }
+    audio_relay_out.clear();
+}
+
+// The audio path the machine uses: straight to the frontend, or through the relay.
+void route_audio(void)
+{
+    audio_batch_cb = threaded_renderer ? relay_audio : frontend_audio_batch;
+    std::lock_guard<std::mutex> lock(audio_relay_mutex);
+    audio_relay.clear();
+}
 
 void glue_log(enum vexa_log_level level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void glue_log(enum vexa_log_level level, const char* fmt, ...)
@@ -140,43 +216,89 @@ bool hardware_renderer(void)
     return current_rdp_type == RDP_PLUGIN_LUMENAR64 && renderer_linked();
 }
 
+// Runs the machine until it stops: on the emulation co-thread, or on an OS thread of its own
+// with the threaded renderer (the thread then simply ends).
 void EmuThreadFunction(void)
 {
     glue_log(VEXA_LOG_DEBUG, "kolvinar: [EmuThread] KV64CMD_EXECUTE\n");
     initializing = false;
     emu_started = true;
     CoreDoCommand(KV64CMD_EXECUTE, 0, nullptr);
+    emu_finished = true;
+}
+
+void emu_cothread_entry(void)
+{
+    EmuThreadFunction();
     // The machine has stopped (or never started): this co-thread has nothing left to run and
     // must not return, so it keeps handing control back.
-    emu_finished = true;
     for (;;)
     {
         co_switch(vexa_thread);
     }
 }
 
+bool savestate_done(void)
+{
+    return vexa_savestate_complete;
+}
+
+void drop_game_thread(void)
+{
+    if (game_thread != nullptr)
+    {
+        co_delete(game_thread); // never resumed again: its machine or its loop has finished
+        game_thread = nullptr;
+    }
+    if (game_thread_runs_loop)
+    {
+        opengl::FunctionWrapper::detachCommandLoop();
+        game_thread_runs_loop = false;
+    }
+}
+
 bool create_game_thread(void)
 {
     vexa_thread = co_active();
-    if (game_thread != nullptr && !emu_started)
+    if (game_thread != nullptr && !emu_started && !game_thread_runs_loop)
     {
         return true; // a fresh co-thread that has not run yet can be used as it is
     }
-    if (game_thread != nullptr)
-    {
-        co_delete(game_thread); // its machine has finished and it is never resumed again
-        game_thread = nullptr;
-    }
+    drop_game_thread();
     initializing = true;
     emu_started = false;
     emu_finished = false;
-    game_thread = co_create(EMU_STACK_SIZE, EmuThreadFunction);
+    game_thread = co_create(EMU_STACK_SIZE, emu_cothread_entry);
     co_create_failed = game_thread == nullptr;
     if (co_create_failed)
     {
         glue_log(VEXA_LOG_ERROR, "kolvinar: failed to create the emulation co-thread\n");
     }
     return !co_create_failed;
+}
+
+// The threaded renderer's co-thread: the GL command loop, attached to the wrapper so that the
+// renderer's window start turns threaded mode on. The machine's thread starts at the first run.
+bool create_loop_thread(void)
+{
+    vexa_thread = co_active();
+    drop_game_thread();
+    initializing = true;
+    emu_started = false;
+    emu_finished = false;
+    stop_requested = false;
+    reset_requested = false;
+    threaded_gl_safe_shutdown = false;
+    game_thread = co_create(GL_LOOP_STACK_SIZE, lum64_thr_gl_invoke_command_loop);
+    co_create_failed = game_thread == nullptr;
+    if (co_create_failed)
+    {
+        glue_log(VEXA_LOG_ERROR, "kolvinar: failed to create the GL command loop's co-thread\n");
+        return false;
+    }
+    game_thread_runs_loop = true;
+    opengl::FunctionWrapper::attachCommandLoop(vexa_thread, savestate_done);
+    return true;
 }
 
 bool machine_running(void)
@@ -196,6 +318,70 @@ void stop_machine(void)
     {
         co_switch(game_thread);
     }
+}
+
+void gl_bind(void);
+void gl_unbind(void);
+
+// One stretch of the command loop on this thread, with the core's GL state on the context.
+void enter_command_loop(void)
+{
+    gl_bind();
+    co_switch(game_thread);
+    gl_unbind();
+}
+
+bool start_emu_thread(void)
+{
+    try
+    {
+        emu_thread = std::thread(EmuThreadFunction);
+        glue_log(VEXA_LOG_INFO, "kolvinar: threaded renderer: the emulation runs on a thread of its own\n");
+        return true;
+    }
+    catch (const std::system_error& e)
+    {
+        glue_log(VEXA_LOG_ERROR, "kolvinar: failed to start the emulation thread: %s\n", e.what());
+        emu_finished = true;
+        return false;
+    }
+}
+
+// Stops the machine on its own thread: its run loop ends with the renderer's shutdown, which
+// queues the loop's last commands. The loop is entered until it has run them, so that the
+// emulation thread's waits on it end, then the thread is joined.
+void stop_threaded_machine(void)
+{
+    if (!emu_thread.joinable())
+    {
+        return;
+    }
+    // The machine takes the stop between two of its frames, once it runs (its renderer may still
+    // be starting, its GL calls waiting for the loop): the loop is entered until then.
+    stop_requested = true;
+    for (int i = 0; i < SHUTDOWN_ENTRIES && !threaded_gl_safe_shutdown; ++i)
+    {
+        // A machine that ended before its renderer turned threaded mode on queues nothing more.
+        if (emu_finished && !opengl::FunctionWrapper::isThreaded())
+        {
+            break;
+        }
+        enter_command_loop();
+    }
+    if (emu_finished || threaded_gl_safe_shutdown)
+    {
+        emu_thread.join();
+        threaded_renderer = false;
+    }
+    else
+    {
+        // Joining would hang the frontend: the thread is left to itself (and never switches
+        // co-threads, which belong to this thread).
+        glue_log(VEXA_LOG_ERROR, "kolvinar: the emulation thread did not stop\n");
+        emu_thread.detach();
+    }
+    drop_game_thread();
+    route_audio();
 }
 
 void context_reset(void)
@@ -286,6 +472,11 @@ bool run_job(savestates_job job, void* buffer, size_t size)
     // that never gets there (an RSP task that stays locked) gives up after a while.
     for (int frames = 0; frames < 600 && !vexa_savestate_complete && machine_running(); ++frames)
     {
+        // The threaded renderer's loop hands back after each step while the job is pending.
+        if (threaded_renderer && threaded_gl_safe_shutdown)
+        {
+            break;
+        }
         co_switch(game_thread);
     }
     if (!vexa_savestate_complete)
@@ -398,16 +589,30 @@ void event_set_gameshark(int active)
     StateChanged(KV64CORE_INPUT_GAMESHARK, state);
 }
 
-// The emulation runs on the frontend's co-thread whatever "kolvinar-ThreadedRenderer" says (no
-// emulation thread of its own yet), so it always hands control back at a vertical interrupt.
+// The emulation co-thread hands control back at each vertical interrupt. On the threaded
+// renderer's emulation thread there is nothing to switch to: that thread is paced by the frames
+// the command loop has not presented yet.
 void vexa_return(void)
 {
-    co_switch(vexa_thread);
+    if (!threaded_renderer)
+    {
+        co_switch(vexa_thread);
+    }
+    else if (stop_requested.exchange(false))
+    {
+        CoreDoCommand(KV64CMD_STOP, 0, nullptr);
+    }
+    else if (reset_requested.exchange(false))
+    {
+        CoreDoCommand(KV64CMD_RESET, 0, nullptr);
+    }
 }
 
+// With the threaded renderer the frontend polls before each of its frames (asked for at load):
+// its poll must not run on the emulation thread as well.
 void vexa_poll_input(void)
 {
-    if (poll_cb != nullptr)
+    if (poll_cb != nullptr && !threaded_renderer)
     {
         poll_cb();
     }
@@ -416,7 +621,10 @@ void vexa_poll_input(void)
 void main_run_finished(void)
 {
     emu_finished = true;
-    co_switch(vexa_thread);
+    if (!threaded_renderer)
+    {
+        co_switch(vexa_thread);
+    }
 }
 
 // ---- entry points ----
@@ -459,7 +667,8 @@ VEXA_API void vexa_set_audio_sample(vexa_audio_sample_t)
 
 VEXA_API void vexa_set_audio_sample_batch(vexa_audio_sample_batch_t cb)
 {
-    audio_batch_cb = cb;
+    frontend_audio_batch = cb;
+    route_audio();
 }
 
 VEXA_API void vexa_set_input_poll(vexa_input_poll_t cb)
@@ -497,15 +706,14 @@ VEXA_API void vexa_init(void)
         environ_cb(VEXA_ENVIRONMENT_SET_PIXEL_FORMAT, &fmt);
         environ_cb(VEXA_ENVIRONMENT_GET_RUMBLE_INTERFACE, &rumble);
     }
-    if (!(hardware_renderer() && EnableThreadedRenderer))
-    {
-        create_game_thread();
-    }
+    // The threaded renderer's loop co-thread is made at load, once the option is known.
+    create_game_thread();
 }
 
 VEXA_API void vexa_deinit(void)
 {
     // A machine that never started is not entered: its co-thread has nothing to finish.
+    stop_threaded_machine();
     stop_machine();
     if (game_loaded && !machine_running())
     {
@@ -516,11 +724,8 @@ VEXA_API void vexa_deinit(void)
     // catalogue are released, so that unloading the library leaves nothing behind.
     if (!machine_running())
     {
-        if (game_thread != nullptr)
-        {
-            co_delete(game_thread);
-            game_thread = nullptr;
-        }
+        drop_game_thread();
+        threaded_renderer = false;
         emu_started = false;
         emu_finished = false;
         initializing = true;
@@ -587,15 +792,12 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
     update_variables(true);
 
     // A machine still running from an earlier game is stopped and its ROM closed first.
+    stop_threaded_machine();
     stop_machine();
     if (game_loaded && !machine_running())
     {
         CoreDoCommand(KV64CMD_ROM_CLOSE, 0, nullptr);
         game_loaded = false;
-    }
-    if (!create_game_thread())
-    {
-        return false;
     }
 
     init_audio_vantric(2048);
@@ -618,6 +820,17 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
             gfx = gfx_plugin_functions{};
         }
     }
+
+    // The threaded renderer needs the hardware context: without one the machine runs on the
+    // emulation co-thread as always.
+    threaded_renderer = hardware_renderer() && EnableThreadedRenderer == 1;
+    if (!(threaded_renderer ? create_loop_thread() : create_game_thread()))
+    {
+        threaded_renderer = false;
+        route_audio();
+        return false;
+    }
+    route_audio();
 
     int err = CoreStartup(0x20102, ".", nullptr, nullptr, n64DebugCallback, nullptr, n64StateCallback);
     if (err != KV64ERR_SUCCESS && err != KV64ERR_ALREADY_INIT)
@@ -701,13 +914,26 @@ VEXA_API void vexa_run(void)
     {
         return;
     }
+    if (threaded_renderer)
+    {
+        // The machine starts on its own thread once the frontend has handed over its context;
+        // each run then executes the renderer's queued GL calls up to its next swap (or a few
+        // idle waits without one). The loop is never entered after its last hand-back.
+        if (!emu_thread.joinable() && !emu_finished && !first_context_reset)
+        {
+            start_emu_thread();
+        }
+        if (emu_thread.joinable() && !threaded_gl_safe_shutdown)
+        {
+            enter_command_loop();
+        }
+        flush_audio_relay();
+    }
     // The machine ends its frame at a vertical interrupt, or after a frame's worth of time
     // without one. A machine that has stopped is not entered again.
-    if (!emu_finished)
+    else if (!emu_finished)
     {
-        gl_bind();
-        co_switch(game_thread);
-        gl_unbind();
+        enter_command_loop();
     }
     // The renderer draws only once the frontend has handed over its context; until then (a
     // frontend that accepted the request but never resets a context) the VI's picture shows.
@@ -732,11 +958,23 @@ VEXA_API void vexa_run(void)
 
 VEXA_API void vexa_reset(void)
 {
+    if (threaded_renderer && emu_thread.joinable())
+    {
+        reset_requested = true;
+        return;
+    }
     CoreDoCommand(KV64CMD_RESET, 0, nullptr);
 }
 
 VEXA_API void vexa_unload_game(void)
 {
+    // The threaded renderer's machine is stopped and its thread joined here, so that nothing of
+    // it outlives the game (the co-thread's machine stops at deinit or at the next load).
+    if (threaded_renderer && emu_thread.joinable())
+    {
+        stop_threaded_machine();
+        game_loaded = false;
+    }
     CoreDoCommand(KV64CMD_ROM_CLOSE, 0, nullptr);
     emu_initialized = false;
     vexa_savestate_complete = false;

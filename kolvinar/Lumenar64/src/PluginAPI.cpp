@@ -11,6 +11,7 @@
 #include "DisplayWindow.h"
 #include "FBInfo.h"
 #include "GBI.h"
+#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "N64Regs.h"
 #include "RDP.h"
 #include "RSP.h"
@@ -249,6 +250,14 @@ bool isKeyPressed(int key, int mask)
 
 extern "C" void vexaChangeWindow()
 {
+    // With the threaded renderer the renderer lives on the emulation thread and this is the
+    // frontend's thread, which runs the GL command loop: rebuilding here would wait on a loop
+    // that only this thread can run. The context is kept across resets (the core asks the
+    // frontend to cache it), so the renderer's objects stay valid.
+    if (opengl::FunctionWrapper::isThreaded())
+    {
+        return;
+    }
     DisplayWindow& wnd = DisplayWindow::get();
     // A context reset before the renderer built its GL objects (no ROM open yet, or another
     // user of the context) has nothing to rebuild; the graphics context may not exist.

@@ -10,6 +10,12 @@
 #else
 #define CO_TELL_SANITIZER 0
 #endif
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define CO_TELL_TSAN 1
+#else
+#define CO_TELL_TSAN 0
+#endif
 
 extern "C" void kv_co_swap(cothread_t incoming, cothread_t outgoing);
 
@@ -19,8 +25,9 @@ namespace
 enum { SAVE_AREA_SIZE = 512 };
 /* Beyond the registers the switch saves: the stack's lowest address and size (0 until known, for
    the thread's own stack) and the entry of a fresh co-thread, for the address sanitizer, which
-   must be told about every change of stack. */
-enum { STACK_LOW = 64, STACK_SIZE = 72, ENTRY = 80 };
+   must be told about every change of stack; and the thread sanitizer's fiber of the co-thread,
+   so that it keeps one shadow stack and one clock per co-thread. */
+enum { STACK_LOW = 64, STACK_SIZE = 72, ENTRY = 80, TSAN_FIBER = 88 };
 
 alignas(16) unsigned char co_active_buffer[SAVE_AREA_SIZE];
 cothread_t co_active_handle = nullptr;
@@ -86,6 +93,9 @@ cothread_t co_active(void)
     if (co_active_handle == nullptr)
     {
         co_active_handle = co_active_buffer;
+#if CO_TELL_TSAN
+        area_set(co_active_handle, TSAN_FIBER, __tsan_get_current_fiber());
+#endif
     }
     return co_active_handle;
 }
@@ -107,6 +117,9 @@ cothread_t co_create(unsigned int stack_size, void (*entry)(void))
     area_set(block, STACK_LOW, static_cast<const void*>(block + SAVE_AREA_SIZE));
     area_set(block, STACK_SIZE, size - SAVE_AREA_SIZE);
     area_set(block, ENTRY, entry);
+#if CO_TELL_TSAN
+    area_set(block, TSAN_FIBER, __tsan_create_fiber(0));
+#endif
     uint64_t sp = reinterpret_cast<uint64_t>(&top[-2]);
     std::memcpy(block, &sp, 8);
     return block;
@@ -114,6 +127,12 @@ cothread_t co_create(unsigned int stack_size, void (*entry)(void))
 
 void co_delete(cothread_t handle)
 {
+#if CO_TELL_TSAN
+    if (handle != nullptr)
+    {
+        __tsan_destroy_fiber(area_get<void*>(handle, TSAN_FIBER));
+    }
+#endif
     std::free(handle);
 }
 
@@ -126,6 +145,9 @@ void co_switch(cothread_t handle)
 #if CO_TELL_SANITIZER
     __sanitizer_start_switch_fiber(&fake_stack, area_get<const void*>(handle, STACK_LOW),
                                    area_get<size_t>(handle, STACK_SIZE));
+#endif
+#if CO_TELL_TSAN
+    __tsan_switch_to_fiber(area_get<void*>(handle, TSAN_FIBER), 0);
 #endif
     kv_co_swap(handle, previous);
     finish_switch(fake_stack);

@@ -262,7 +262,7 @@ TEST(RdpPictureAreas, FlatAreasShowTheColoursTheRdpDrew)
 }
 
 // The threaded-renderer option must not stop the game (it once kept the machine from ever handing
-// a frame back): the same colours reach the screen.
+// a frame back): the machine runs on a thread of its own and the same colours reach the screen.
 TEST(RdpPictureAreas, ThreadedRendererOptionShowsTheSameColours)
 {
     Picture got, want;
@@ -271,6 +271,11 @@ TEST(RdpPictureAreas, ThreadedRendererOptionShowsTheSameColours)
     {
         return;
     }
+    // The colours came from the renderer on the emulation thread, not from a fallback to the
+    // frontend's thread.
+    const std::string log = app_process::read_file(
+        (fs::path(app_process::test_home()) / "rdp_FillRectangle16BPP320X240_opt" / "app.log").string());
+    EXPECT_NE(log.find("threaded renderer: the emulation runs on a thread of its own"), std::string::npos) << log;
     for (const auto& [x, y] : {std::pair<unsigned, unsigned>{230, 180}, {100, 200}})
     {
         const size_t i = static_cast<size_t>(y) * want.width + x;

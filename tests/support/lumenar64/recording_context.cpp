@@ -9,6 +9,7 @@
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "Textures.h"
 #include "gDP.h"
+#include "vantric/libco/co.h"
 
 namespace recording
 {
@@ -626,6 +627,21 @@ bool Utils::isGLError()
 }
 
 void FunctionWrapper::setThreadedMode(GLuint) {}
+std::atomic<bool> FunctionWrapper::m_threaded_wrapper{false};
+// No calls are ever queued on the recording table: an attached loop has nothing to run and
+// ends the first time it is entered.
+namespace
+{
+void* g_loopFrontend = nullptr;
+}
+void FunctionWrapper::attachCommandLoop(void* _frontend, bool (*)())
+{
+    g_loopFrontend = _frontend;
+}
+void FunctionWrapper::detachCommandLoop()
+{
+    g_loopFrontend = nullptr;
+}
 void FunctionWrapper::CoreVideo_GL_SwapBuffers()
 {
     ++g_log.swaps;
@@ -651,6 +667,16 @@ void FunctionWrapper::wrReadPixels(GLint x, GLint y, GLsizei width, GLsizei heig
     ptrReadPixels(x, y, width, height, format, type, pixels);
 }
 } // namespace opengl
+
+bool threaded_gl_safe_shutdown = false;
+extern "C" void lum64_thr_gl_invoke_command_loop(void)
+{
+    threaded_gl_safe_shutdown = true;
+    for (;;)
+    {
+        co_switch(opengl::g_loopFrontend);
+    }
+}
 
 // The recording context makes no GL call of its own: a context reset has no table to fill.
 void initGLFunctions() {}

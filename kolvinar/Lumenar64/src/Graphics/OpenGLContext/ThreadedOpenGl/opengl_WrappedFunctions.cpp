@@ -243,16 +243,16 @@ void GlDisableVertexAttribArrayCommand::commandToExecute()
 }
 
 namespace {
-// Moves a draw's vertex copy into its class's block, growing the block to the copy, and points
-// the attributes into it.
+// Points the attributes at a draw's vertex copy where it lies in the ring: the copy stays there
+// until the draw has run, and GL reads client arrays during the call, so it is not moved a
+// second time. A draw without a copy (no attribute reads client memory) points them at its
+// class's block.
 void placeVertices(std::vector<char>& block, const PoolBufferPointer& data)
 {
-	const size_t size = data.getSize();
-	if (size > block.size())
-		block.resize(size, 0);
-	GlVertexAttribPointerManager::pointAttributesRender(block.data());
-	if (size != 0)
-		std::memcpy(block.data(), OpenGlCommand::m_ringBufferPool.getBufferFromPool(data), size);
+	if (data.getSize() != 0)
+		GlVertexAttribPointerManager::pointAttributesRender(OpenGlCommand::m_ringBufferPool.getBufferFromPool(data));
+	else
+		GlVertexAttribPointerManager::pointAttributesRender(block.data());
 }
 } // namespace
 

@@ -7,7 +7,18 @@
 #include <cstring>
 #include <mutex>
 
+// The queue orders its slots with memory fences, which the thread sanitizer does not follow; it
+// tells the sanitizer about them only where the compiler answers __has_feature, which g++ 12
+// lacks, so a sanitizer build answers for it here.
+#if defined(__SANITIZE_THREAD__) && !defined(__has_feature)
+#define QV_FEATURE_thread_sanitizer 1
+#define __has_feature(x) QV_FEATURE_##x
 #include <readerwriterqueue/readerwriterqueue.h>
+#undef __has_feature
+#undef QV_FEATURE_thread_sanitizer
+#else
+#include <readerwriterqueue/readerwriterqueue.h>
+#endif
 
 #include "Log.h"
 #include "api/callbacks.h"
@@ -33,6 +44,10 @@ std::atomic<uint64_t> presentedCount{0};
 // Empty 10 ms waits after which the loop hands control back without a swap, so that the
 // frontend's frame ends even while the emulation draws nothing.
 constexpr int kIdleWaitsPerFrame = 5;
+// The longest stretch of a frontend's frame the loop keeps running commands without a swap,
+// and how many commands it runs between two looks at the clock.
+constexpr std::chrono::milliseconds kFrameSlice{100};
+constexpr unsigned kCommandsPerClockCheck = 64;
 bool (*savestateComplete)() = nullptr;
 
 // The unpack state as the producer last set it; sizes the copies of texture uploads.
@@ -92,7 +107,7 @@ public:
 
 } // namespace
 
-bool FunctionWrapper::m_threaded_wrapper = false;
+std::atomic<bool> FunctionWrapper::m_threaded_wrapper{false};
 bool FunctionWrapper::m_shutdown = false;
 int FunctionWrapper::m_swapBuffersQueued = 0;
 bool FunctionWrapper::m_fastVertexAttributes = false;
@@ -188,7 +203,29 @@ bool FunctionWrapper::executePriorityCommand(std::shared_ptr<OpenGlCommand> _com
 void FunctionWrapper::commandLoop()
 {
 	threaded_gl_safe_shutdown = false;
+	using Clock = std::chrono::steady_clock;
+	// One stretch of the frontend's frame: it ends at a swap, after kIdleWaitsPerFrame empty
+	// waits, or once kFrameSlice has passed without a swap (a producer that draws without
+	// presenting, such as a renderer building its shaders, must not hold the frontend).
 	int idleWaits = 0;
+	unsigned commandsRun = 0;
+	uint64_t presented = presentedCount;
+	Clock::time_point sliceStart = Clock::now();
+	const auto handBack = [&] {
+		idleWaits = 0;
+		returnToFrontend();
+		presented = presentedCount;
+		sliceStart = Clock::now();
+	};
+	const auto sliceUsed = [&] {
+		if (presentedCount != presented) {
+			// A swap handed back inside its command: this is a new stretch.
+			presented = presentedCount;
+			sliceStart = Clock::now();
+			return false;
+		}
+		return Clock::now() - sliceStart >= kFrameSlice;
+	};
 	for (;;) {
 		if (m_commandQueueHighPriority.peek() != nullptr) {
 			std::shared_ptr<OpenGlCommand> command;
@@ -198,26 +235,32 @@ void FunctionWrapper::commandLoop()
 				command.reset();
 			}
 			if (!savestateDone())
-				returnToFrontend();
+				handBack();
 			continue;
 		}
 		std::shared_ptr<OpenGlCommand> command;
-		if (!m_commandQueue.wait_dequeue_timed(command, std::chrono::milliseconds(10)) || !command) {
-			if (!command && ++idleWaits >= kIdleWaitsPerFrame) {
-				idleWaits = 0;
-				returnToFrontend();
-			} else if (!savestateDone()) {
-				returnToFrontend();
-			}
+		const bool arrived = m_commandQueue.wait_dequeue_timed(command, std::chrono::milliseconds(10));
+		if (!arrived || !command) {
+			// A wake-up entry left by a priority call is no empty wait.
+			if (!arrived && ++idleWaits >= kIdleWaitsPerFrame)
+				handBack();
+			else if (!savestateDone() || (!arrived && sliceUsed()))
+				handBack();
 			continue;
 		}
 		idleWaits = 0;
 		command->performCommand();
 		const bool timeToShutdown = command->isTimeToShutdown();
 		if (!savestateDone())
-			returnToFrontend();
+			handBack();
+		else if ((++commandsRun % kCommandsPerClockCheck) == 0 && sliceUsed())
+			handBack();
 		command.reset();
 		if (timeToShutdown) {
+			// The producer has stopped: a wrapped call made after this (the renderer's objects
+			// released when the core is unloaded) goes straight to GL on its caller's thread
+			// instead of into a queue that nothing reads any more.
+			m_threaded_wrapper = false;
 			threaded_gl_safe_shutdown = true;
 			returnToFrontend();
 			return;

@@ -6,6 +6,7 @@
 // loop; the others return once the command is queued, with any client memory they pass copied.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -117,6 +118,7 @@ public:
 	// Threaded mode on for 1 only, and only with a command loop attached. Called at each start of the renderer's window: the mirrors of
 	// the previous context or game are forgotten.
 	static void setThreadedMode(uint32_t _threaded);
+	// On from a threaded window start until the command loop has run its shutdown command.
 	static bool isThreaded() { return m_threaded_wrapper; }
 
 	// A command loop will run (on a co-thread that hands control back to _frontend, or on a
@@ -220,7 +222,8 @@ private:
 	// A copy that the call needs but the ring refused: the call is skipped.
 	static bool copyRefused(const PoolBufferPointer& copy, int64_t bytes);
 
-	static bool m_threaded_wrapper;
+	// Read on the frontend's thread too (a context reset asks it), written on the producer's.
+	static std::atomic<bool> m_threaded_wrapper;
 	static bool m_shutdown;
 	static int m_swapBuffersQueued;
 };

@@ -1,0 +1,319 @@
+// The core on a headless GL context, driven the way a frontend drives it, with the threaded
+// renderer on and off: the machine on a thread of its own must draw the same picture into the
+// frontend's framebuffer, hand every frame back, and unload without a hang, more than once in
+// one process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "support/egl_headless.h"
+#include "vantric.h"
+#include "vantric/vantric_glue.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr unsigned kMaxRuns = 3000;
+
+qvtest::EglHeadless* g_egl = nullptr;
+const char* g_threaded = "False";
+std::string g_sysdir;
+vexa_hw_render_callback g_hw{};
+unsigned g_hw_frames = 0;
+unsigned g_frames = 0;
+std::map<std::string, std::string> g_defaults; // each option's first value, as a frontend starts
+
+uintptr_t current_framebuffer(void)
+{
+    return g_egl->framebuffer();
+}
+
+vexa_proc_address_t proc_address(const char* sym)
+{
+    return reinterpret_cast<vexa_proc_address_t>(qvtest::EglHeadless::proc(sym));
+}
+
+bool environment(unsigned cmd, void* data)
+{
+    switch (cmd)
+    {
+    case VEXA_ENVIRONMENT_GET_VARIABLE:
+    {
+        vexa_variable* var = static_cast<vexa_variable*>(data);
+        const struct
+        {
+            const char* key;
+            const char* value;
+        } options[] = {
+            {"kolvinar-ThreadedRenderer", g_threaded},
+            {"kolvinar-43screensize", "320x240"},
+            {"kolvinar-BilinearMode", "3point"},
+            {"kolvinar-cpucore", "cached_interpreter"},
+        };
+        for (const auto& o : options)
+        {
+            if (std::strcmp(var->key, o.key) == 0)
+            {
+                var->value = o.value;
+                return true;
+            }
+        }
+        auto d = g_defaults.find(var->key);
+        var->value = d != g_defaults.end() ? d->second.c_str() : nullptr;
+        return var->value != nullptr;
+    }
+    case VEXA_ENVIRONMENT_SET_VARIABLES:
+        // "Description; first|second|...": the first value is the default.
+        for (auto* v = static_cast<const vexa_variable*>(data); v->key != nullptr; ++v)
+        {
+            std::string text = v->value != nullptr ? v->value : "";
+            const size_t start = text.find("; ");
+            text = start == std::string::npos ? std::string() : text.substr(start + 2);
+            g_defaults[v->key] = text.substr(0, text.find('|'));
+        }
+        return true;
+    case VEXA_ENVIRONMENT_SET_HW_RENDER:
+    {
+        auto* hw = static_cast<vexa_hw_render_callback*>(data);
+        hw->get_current_framebuffer = current_framebuffer;
+        hw->get_proc_address = proc_address;
+        g_hw = *hw;
+        return true;
+    }
+    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
+        *static_cast<const char**>(data) = g_sysdir.c_str();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every run must end in a frame: a new one in the framebuffer, or the last one again.
+void video(const void* data, unsigned, unsigned, size_t)
+{
+    ++g_frames;
+    g_hw_frames += data == VEXA_HW_FRAME_BUFFER_VALID ? 1 : 0;
+}
+std::vector<int16_t> g_audio;
+bool g_audio_off_thread = false;
+std::thread::id g_frontend_thread;
+size_t audio(const int16_t* data, size_t frames)
+{
+    g_audio_off_thread = g_audio_off_thread || std::this_thread::get_id() != g_frontend_thread;
+    g_audio.insert(g_audio.end(), data, data + 2 * frames);
+    return frames;
+}
+void poll(void)
+{
+}
+int16_t input(unsigned, unsigned, unsigned, unsigned)
+{
+    return 0;
+}
+
+fs::path testroms()
+{
+    for (fs::path p : {fs::path(QV_TESTROMS_DIR), fs::path(QV_SOURCE_DIR) / ".." / ".." / "shared" / "testroms"})
+    {
+        if (fs::is_directory(p))
+        {
+            return p;
+        }
+    }
+    return {};
+}
+
+struct Game
+{
+    std::vector<uint8_t> picture;
+    unsigned hw_frames = 0; // runs that ended in a frame the renderer drew
+};
+
+class ThreadedRenderer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (testroms().empty())
+        {
+            GTEST_SKIP() << "test ROM folder not found";
+        }
+        if (!m_egl.create(kWidth, kHeight, 3, 2))
+        {
+            GTEST_SKIP() << "no headless GL: " << m_egl.error();
+        }
+        g_egl = &m_egl;
+        g_frontend_thread = std::this_thread::get_id();
+        g_sysdir = std::getenv("QV_TEST_HOME");
+        std::ifstream f(testroms() / "FillRectangle16BPP320X240.N64", std::ios::binary);
+        m_rom.assign(std::istreambuf_iterator<char>(f), {});
+        ASSERT_FALSE(m_rom.empty());
+    }
+
+    void TearDown() override
+    {
+        g_egl = nullptr;
+    }
+
+    // One game from load to unload, as the frontend runs it: the context is handed over after
+    // the load and taken back before the unload. It runs until the renderer has presented
+    // `frames` frames (at most kMaxRuns runs: with the threaded renderer a run is no emulated
+    // frame, the machine goes at its own pace), then `during` runs before the unload.
+    Game play(const char* threaded, unsigned frames, const std::function<void()>& during = nullptr)
+    {
+        g_threaded = threaded;
+        g_frames = g_hw_frames = 0;
+        // Nothing of the last game's picture may stand in for this one's.
+        glBindFramebuffer(GL_FRAMEBUFFER, m_egl.framebuffer());
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        g_hw = vexa_hw_render_callback{};
+        vexa_set_environment(environment);
+        vexa_set_video_refresh(video);
+        vexa_set_audio_sample_batch(audio);
+        vexa_set_input_poll(poll);
+        vexa_set_input_state(input);
+        vexa_init();
+        vexa_game_info game = {nullptr, m_rom.data(), m_rom.size(), nullptr};
+        Game run;
+        EXPECT_TRUE(vexa_load_game(&game));
+        EXPECT_NE(g_hw.context_reset, nullptr) << "the core asked for no hardware context";
+        if (g_hw.context_reset != nullptr)
+        {
+            g_hw.context_reset();
+        }
+        unsigned runs = 0;
+        for (; runs < kMaxRuns && g_hw_frames < frames; ++runs)
+        {
+            vexa_run();
+        }
+        EXPECT_EQ(g_frames, runs) << "every run ends in a frame";
+        if (during)
+        {
+            during();
+        }
+        run.hw_frames = g_hw_frames;
+        // The frontend shows what the framebuffer holds (a repeated frame shows it again).
+        run.picture = g_egl->read_rgba();
+        if (g_hw.context_destroy != nullptr)
+        {
+            g_hw.context_destroy();
+        }
+        vexa_unload_game();
+        vexa_deinit();
+        return run;
+    }
+
+    // Pixels that are not the clear colour: a picture that is one flat colour has none.
+    static size_t coloured(const std::vector<uint8_t>& rgba)
+    {
+        size_t n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        {
+            n += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0 ? 1 : 0;
+        }
+        return n;
+    }
+
+    qvtest::EglHeadless m_egl;
+    std::vector<uint8_t> m_rom;
+};
+
+} // namespace
+
+TEST_F(ThreadedRenderer, DrawsTheSamePictureAsTheDirectRendererAndUnloadsTwice)
+{
+    constexpr unsigned kFrames = 40;
+    const Game direct = play("False", kFrames);
+    ASSERT_EQ(direct.hw_frames, kFrames) << "the renderer did not present its frames";
+    ASSERT_GT(coloured(direct.picture), 0u);
+
+    // Loaded twice in one process: the second load starts from what the first unload left.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE("threaded pass " + std::to_string(pass));
+        const Game threaded = play("True", kFrames);
+        EXPECT_EQ(threaded.hw_frames, kFrames) << "the threaded renderer did not present its frames";
+        ASSERT_EQ(threaded.picture.size(), direct.picture.size());
+        EXPECT_TRUE(threaded.picture == direct.picture) << "the threaded picture differs";
+        EXPECT_FALSE(opengl::FunctionWrapper::isThreaded()) << "the wrapper stays threaded after unload";
+        EXPECT_TRUE(threaded_gl_safe_shutdown) << "the command loop did not finish";
+    }
+
+    // And the renderer on the emulation co-thread again afterwards.
+    const Game again = play("False", kFrames);
+    EXPECT_TRUE(again.picture == direct.picture);
+}
+
+// The machine makes its sound on the emulation thread; the frontend gets it on its own thread,
+// in order, at the end of a run.
+TEST_F(ThreadedRenderer, SoundMadeOnTheEmulationThreadReachesTheFrontendOnItsThread)
+{
+    std::vector<int16_t> sound(2 * 300);
+    for (size_t i = 0; i < sound.size(); ++i)
+    {
+        sound[i] = int16_t(i * 7 - 1000);
+    }
+    play("True", 2, [&] {
+        g_audio.clear();
+        g_audio_off_thread = false;
+        std::thread machine([&] {
+            EXPECT_EQ(audio_batch_cb(sound.data(), 100), 100u);
+            EXPECT_EQ(audio_batch_cb(sound.data() + 200, 200), 200u);
+        });
+        machine.join();
+        vexa_run();
+        EXPECT_FALSE(g_audio_off_thread) << "the frontend's audio callback ran on another thread";
+        ASSERT_GE(g_audio.size(), sound.size());
+        EXPECT_TRUE(std::equal(sound.begin(), sound.end(), g_audio.end() - std::ptrdiff_t(sound.size())));
+    });
+    EXPECT_TRUE(threaded_gl_safe_shutdown);
+}
+
+// A frontend may reset its context while the game runs (the context itself is kept): the
+// renderer on the emulation thread is left alone, and the game goes on presenting frames.
+TEST_F(ThreadedRenderer, AContextResetWhileTheGameRunsLeavesTheRendererAlone)
+{
+    play("True", 2, [] {
+        g_hw.context_reset();
+        const unsigned before = g_hw_frames;
+        for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + 5; ++runs)
+        {
+            vexa_run();
+        }
+        EXPECT_GE(g_hw_frames, before + 5) << "no frames after the reset";
+    });
+    EXPECT_TRUE(threaded_gl_safe_shutdown);
+}
+
+// A reset asked for on the frontend's thread is taken by the machine on its own thread: the game
+// starts again and draws its picture again.
+TEST_F(ThreadedRenderer, AResetRestartsTheGameOnItsThread)
+{
+    const Game direct = play("False", 40);
+    const Game reset = play("True", 10, [] {
+        vexa_reset();
+        const unsigned before = g_hw_frames;
+        for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + 40; ++runs)
+        {
+            vexa_run();
+        }
+        EXPECT_GE(g_hw_frames, before + 40) << "no frames after the reset";
+    });
+    EXPECT_TRUE(reset.picture == direct.picture);
+    EXPECT_TRUE(threaded_gl_safe_shutdown);
+}
