@@ -102,7 +102,6 @@ static unsigned char* host_bytes(uint32_t address)
 
 kv64p_error plugin_start_gfx(void)
 {
-    std::printf("plugin_start_gfx\n");
     gfx_info.HEADER = host_bytes(0x10000000);
     gfx_info.RDRAM = host_bytes(0);
     gfx_info.DMEM = host_bytes(0x04000000);
