@@ -7,6 +7,7 @@
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
 
 static menu_cbs_state_t g_cbs_state;
 
@@ -102,4 +103,17 @@ static int entry_start_mixer_stream_volume(const char *, const char *, unsigned 
     if (n < 16)
         audio_mixer_set_stream_volume(n, 1.0f);
     return 0;
+}
+
+int menu_cbs_selected_setting_action(unsigned type, unsigned action)
+{
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    size_t sel = menu_state_get_ptr()->selection_ptr;
+    if (!list || sel >= list->size)
+        return 0;
+    const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)list->list[sel].actiondata;
+    if (!cbs || !cbs->setting)
+        return 0;
+    int ret = setting_action_dispatch((setting_entry_t *)cbs->setting, type, action);
+    return ret == -1 ? 0 : ret;
 }

@@ -61,6 +61,11 @@ int entry_ok_file_load(const char *path, const char *label, unsigned type, size_
 int entry_ok_remove_playlist_entry(const char *path, const char *label, unsigned type, size_t idx,
                                    size_t entry_idx);
 
+// The default action of an entry: the action goes to the setting of the selected entry of the
+// current list (by the menu's selection, not the position a caller passes); entries without a
+// setting do nothing, and the handlers' -1 becomes 0.
+int menu_cbs_selected_setting_action(unsigned type, unsigned action);
+
 // The label message ids the binders' tables name (for checks against the catalogue).
 const uint32_t *menu_cbs_ok_table_ids(size_t *count);
 const uint32_t *menu_cbs_push_table_ids(size_t *count);

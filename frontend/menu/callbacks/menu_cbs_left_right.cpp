@@ -18,6 +18,7 @@
 #include "gfx/video_context_driver.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
+#include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
@@ -60,15 +61,7 @@ bool is(const char *s, uint32_t id)
 
 int setting_step(unsigned type, unsigned action)
 {
-    file_list *list = menu_entries_get_selection_buf_ptr();
-    size_t sel = menu_state_get_ptr()->selection_ptr;
-    if (!list || sel >= list->size)
-        return 0;
-    const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)list->list[sel].actiondata;
-    if (!cbs)
-        return 0;
-    int ret = setting_action_dispatch((setting_entry_t *)cbs->setting, type, action);
-    return ret == -1 ? 0 : ret;
+    return menu_cbs_selected_setting_action(type, action);
 }
 
 // ---- Pages and tabs ------------------------------------------------------------------------

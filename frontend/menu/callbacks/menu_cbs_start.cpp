@@ -17,15 +17,7 @@
 
 int entry_start_default(const char *, const char *, unsigned type, size_t, size_t)
 {
-    file_list *list = menu_entries_get_selection_buf_ptr();
-    size_t sel = menu_state_get_ptr()->selection_ptr;
-    if (!list || sel >= list->size)
-        return 0;
-    const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)list->list[sel].actiondata;
-    if (!cbs || !cbs->setting)
-        return 0;
-    int ret = setting_action_dispatch((setting_entry_t *)cbs->setting, type, MENU_ACTION_START);
-    return ret == -1 ? 0 : ret;
+    return menu_cbs_selected_setting_action(type, MENU_ACTION_START);
 }
 
 static int entry_start_playlist_manager(const char *path, const char *label, unsigned type,
