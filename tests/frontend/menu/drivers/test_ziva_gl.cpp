@@ -349,10 +349,11 @@ TEST_F(ZivaGl, ThumbnailResultsForAClearedListAreDropped)
     menu_driver_ziva.list_clear(&list);
     thumbnail_request_file(bad.c_str(), &current, 0);
     ASSERT_EQ(current.status, THUMBNAIL_STATUS_PENDING);
-    // The request made after the clear ends (missing here, as this test's video layer makes no
-    // thumbnail textures); the earlier one is left alone.
+    // The request made after the clear ends with its texture; the earlier one is left alone.
     task_queue_wait(still_pending, &current);
-    EXPECT_EQ(current.status, THUMBNAIL_STATUS_MISSING);
+    EXPECT_EQ(current.status, THUMBNAIL_STATUS_AVAILABLE);
+    EXPECT_NE(current.texture, 0u);
+    thumbnail_reset(&current);
     task_queue_wait(nullptr, nullptr);
     EXPECT_EQ(old_list.status, THUMBNAIL_STATUS_PENDING);
 }
