@@ -148,6 +148,10 @@ void ziva_context_destroy(void *data)
     ziva_icons_unload(zv);
     ziva_fonts_free(zv);
     wallpaper_free(zv);
+    // Thumbnail textures go with the context; streaming asks for them again.
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    for (size_t i = 0; list && i < list->size; i++)
+        ziva_node_thumbnails_reset(ziva_node_at(list, i));
     display_white_texture_free();
     screensaver_context_destroy(zv->screensaver);
 }
@@ -313,6 +317,7 @@ void ziva_render(void *data, unsigned width, unsigned height, bool)
         ziva_pointer_hover(zv, i, node, width, height);
     }
     ms->begin = zv->first_visible;
+    ziva_entries_update(zv, list, selection);
 }
 
 int ziva_environ(unsigned type, void *, void *userdata)
@@ -408,6 +413,7 @@ menu_driver_t make_ziva(void)
     d.environ = ziva_environ;
     d.set_thumbnail_system = ziva_set_thumbnail_system;
     d.get_thumbnail_system = ziva_get_thumbnail_system;
+    d.refresh_thumbnail_image = ziva_refresh_thumbnail_image;
     d.osk_ptr_at_pos = ziva_osk_ptr_at_pos;
     d.pointer_down = ziva_pointer_down;
     d.pointer_up = ziva_pointer_up;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "content/thumbnail.h"
 #include "menu/menu_display.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
@@ -171,6 +172,8 @@ struct ziva_nav_tab_t
 
 struct ziva_node_t
 {
+    thumbnail_t primary;
+    thumbnail_t secondary;
     unsigned icon_index;
     unsigned icon_kind;
     float entry_width;
@@ -270,6 +273,12 @@ struct ziva_handle_t
     int theme_index;
     unsigned landscape_opt_setting;
     unsigned view;
+    // Thumbnail box of the thumbnail views, the stream delay handed to the thumbnail module and
+    // the desktop view's last selection whose pictures had both been asked for.
+    unsigned thumbnail_width;
+    unsigned thumbnail_height;
+    float thumbnail_stream_delay;
+    size_t dual_thumbnail_selection;
 
     char msgbox[ZIVA_MSGBOX_SIZE];
     char title[ZIVA_TITLE_SIZE];
@@ -293,6 +302,7 @@ struct ziva_handle_t
     bool scroll_animation_active;
     bool pointer_armed;
     bool primary_thumbnail;
+    bool secondary_thumbnail;
     bool transparent_bg;
 };
 
@@ -319,6 +329,9 @@ void ziva_layout_metrics(ziva_handle_t *zv, unsigned width, unsigned height, boo
 void ziva_layout(ziva_handle_t *zv, unsigned width, unsigned height, bool threaded);
 void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height);
 void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, unsigned height);
+// Whether the playlist's left thumbnail can be shown; with the setting off it is first turned to
+// a kind that differs from the right one.
+bool ziva_secondary_available(ziva_handle_t *zv);
 void ziva_scrollbar_geometry(ziva_handle_t *zv, unsigned height);
 float ziva_scroll_target(ziva_handle_t *zv, file_list *list, size_t selection, unsigned height);
 // Wraps text into dst (dst_size bytes) at line_width characters. A text whose wrapped form does
@@ -331,6 +344,13 @@ unsigned ziva_wrap(ziva_handle_t *zv, char *dst, size_t dst_size, const char *sr
 void ziva_list_insert(void *data, file_list *list, const char *path, const char *fullpath, const char *label,
                       size_t idx, unsigned type);
 void ziva_list_clear(file_list *list);
+// Releases both thumbnails of a node (textures and fades) and leaves them unknown.
+void ziva_node_thumbnails_reset(ziva_node_t *node);
+// Streams the thumbnails of the shown list's entries by the list-view mode: those on screen are
+// requested after the stream delay, the others released.
+void ziva_entries_update(ziva_handle_t *zv, file_list *list, size_t selection);
+// Asks again for the pictures of entry i at the next update.
+void ziva_refresh_thumbnail_image(void *data, unsigned i);
 int ziva_icon_for_type(unsigned type);
 int ziva_icon_for_label(const char *label, unsigned type);
 unsigned ziva_value_kind(const ziva_handle_t *zv, const menu_entry_t *entry);

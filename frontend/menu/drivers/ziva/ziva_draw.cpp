@@ -194,6 +194,134 @@ void draw_sublabel(const frame_ctx &c, const char *sub, int t, float x, float y,
     }
 }
 
+// A thumbnail in its box (the view's thumbnail size) with its top left at (x, y), scaled by sc
+// about the box's centre: the picture fitted and centred on its background, or for a missing
+// one the background with the image icon.
+void draw_thumbnail(const frame_ctx &c, thumbnail_t *t, float x, float y, float sc)
+{
+    ziva_handle_t *zv = c.zv;
+    const float bw = (float)zv->thumbnail_width, bh = (float)zv->thumbnail_height;
+    if (sc <= 0.0f || !t || bw < 1.0f || bh < 1.0f)
+        return;
+    const float sw = bw * sc, sh = bh * sc;
+    const float sx = x + (bw - sw) * 0.5f, sy = y + (bh - sh) * 0.5f;
+    settings_t *s = host_settings();
+    float bg[16];
+    std::memcpy(bg, zv->colour[ZC_THUMB_BG], sizeof(bg));
+    const float a = zv->transition_alpha * t->alpha;
+    for (int v = 0; v < 4; v++)
+        bg[v * 4 + 3] = a;
+    if (t->status == THUMBNAIL_STATUS_AVAILABLE)
+    {
+        if (s && s->bools.dudarozudi_thumbnail_background_enable)
+            quad(c, (int)sx, (int)sy, (int)(sw + 0.5f), (int)(sh + 1.5f), bg);
+        thumbnail_draw(c.userdata, c.width, c.height, t, sx, sy, (unsigned)sw, (unsigned)sh, THUMBNAIL_ALIGN_CENTRE,
+                       zv->transition_alpha, 1.0f, nullptr);
+    }
+    else if (t->status == THUMBNAIL_STATUS_MISSING && a > 0.0f)
+    {
+        quad(c, (int)sx, (int)sy, (int)sw, (int)sh, bg);
+        float col[16];
+        std::memcpy(col, zv->colour[ZC_MISSING_THUMB_ICON], sizeof(col));
+        for (int v = 0; v < 4; v++)
+            col[v * 4 + 3] *= a;
+        const float isz = (float)zv->m.icon_size * (sc < 1.0f ? sc : 1.0f);
+        icon(c, zv->icons[ZIVA_ICON_IMAGE], sx + (sw - isz) * 0.5f, sy + (sh - isz) * 0.5f, (unsigned)isz, col);
+    }
+}
+
+// A divider line under an entry's texts, drawn only above the bottom bars.
+void divider(const frame_ctx &c, float x, float y, int width)
+{
+    ziva_handle_t *zv = c.zv;
+    const unsigned d = zv->m.divider_width;
+    if (width < 1 || y + 2.0f * (float)d >= (float)c.height - (float)zv->m.nav_bar_height)
+        return;
+    quad(c, (int)x, (int)y, width, (int)d, zv->colour[ZC_DIVIDER]);
+}
+
+// Dual-icon view: both pictures side by side, the label centred under them.
+void draw_dual_icon_entry(const frame_ctx &c, file_list *list, size_t i, ziva_node_t *node, bool selected, bool hl)
+{
+    ziva_handle_t *zv = c.zv;
+    menu_entry_t entry{};
+    entry.path_enabled = entry.label_enabled = entry.rich_label_enabled = true;
+    menu_entry_get(&entry, 0, i, list, true);
+    const char *label = entry.rich_label[0] ? entry.rich_label : entry.path;
+    const float x0 = (float)(int)((float)c.x_offset + node->x);
+    const float y = (float)zv->m.header_height - zv->scroll_y + node->y + zv->unit / 10.0f;
+    const float margin = (float)zv->m.margin, th = (float)zv->thumbnail_height;
+    draw_thumbnail(c, &node->primary, x0 + margin, y, 1.0f);
+    draw_thumbnail(c, &node->secondary, x0 + node->entry_width - margin - (float)zv->thumbnail_width, y, 1.0f);
+    const int t = (int)node->entry_width - 2 * (int)zv->m.margin;
+    if (t >= 1)
+    {
+        char shown[255];
+        int dx = fit(&zv->font_list, shown, sizeof(shown), label, t, selected);
+        if (!dx)
+            dx = (int)((float)(t - text_width(&zv->font_list, shown)) * 0.5f);
+        const float baseline = th + y + zv->unit / 20.0f + (float)zv->font_list.line_height * 0.5f +
+                               (float)zv->font_list.line_centre_offset;
+        text(c, &zv->font_list, shown, x0 + margin + (float)dx, baseline,
+             zv->font_colour[hl ? ZF_LIST_HL : ZF_LIST], TEXT_ALIGN_LEFT);
+    }
+    divider(c, x0 + margin, th + y + zv->unit / 10.0f + (float)zv->font_list.line_height, t);
+}
+
+// Desktop view: the label alone, a divider across the box's bottom.
+void draw_desktop_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t *node, bool selected,
+                        bool hl)
+{
+    ziva_handle_t *zv = c.zv;
+    menu_entry_t entry{};
+    entry.path_enabled = entry.label_enabled = entry.rich_label_enabled = true;
+    menu_entry_get(&entry, 0, i, list, true);
+    const char *label = entry.rich_label[0] ? entry.rich_label : entry.path;
+    const float x0 = (float)(int)((float)c.x_offset + node->x);
+    const float y0 = (float)(int)((float)zv->m.header_height - zv->scroll_y + node->y);
+    const int t = (int)(node->entry_width - 2.0f * (float)zv->m.margin);
+    if (t > 0)
+    {
+        char shown[255];
+        const int dx = fit(&zv->font_list, shown, sizeof(shown), label, t, selected);
+        text(c, &zv->font_list, shown, x0 + (float)zv->m.margin + (float)dx,
+             node->entry_height * 0.5f + y0 + (float)zv->font_list.line_centre_offset,
+             zv->font_colour[hl ? ZF_LIST_HL : ZF_LIST], TEXT_ALIGN_LEFT);
+        divider(c, x0, y0 + (float)(int)node->entry_height, (int)node->entry_width);
+    }
+}
+
+// Desktop view's side bar with the selection's pictures (or, until both of those have been asked
+// for, the last selection's).
+void draw_desktop_side_bar(const frame_ctx &c, file_list *list, size_t selection)
+{
+    ziva_handle_t *zv = c.zv;
+    const ziva_metrics_t &m = zv->m;
+    const unsigned dw = zv->landscape_optimization ? 2 * m.divider_width : m.divider_width;
+    const int side = (int)(2 * m.margin + zv->thumbnail_width + dw);
+    const int g = (int)c.height - (int)m.nav_bar_height - (int)m.header_height;
+    if (side < 1 || g < 1)
+        return;
+    const int x = (int)((float)c.x_offset + (float)zv->landscape_entry_margin);
+    quad(c, x, (int)m.header_height, side, g, zv->colour[ZC_SIDE_BAR_BG]);
+    quad(c, x + side - (int)m.divider_width, (int)m.header_height, (int)m.divider_width, g, zv->colour[ZC_DIVIDER]);
+    if (zv->landscape_optimization)
+        quad(c, x, (int)m.header_height, (int)m.divider_width, g, zv->colour[ZC_DIVIDER]);
+    ziva_node_t *node = ziva_node_at(list, selection);
+    if (node && node->primary.status == THUMBNAIL_STATUS_UNKNOWN && node->secondary.status == THUMBNAIL_STATUS_UNKNOWN)
+    {
+        ziva_node_t *last = ziva_node_at(list, zv->dual_thumbnail_selection);
+        if (last)
+            node = last;
+    }
+    if (!node)
+        return;
+    const float tx = (float)x + (float)m.margin + (zv->landscape_optimization ? (float)m.divider_width : 0.0f);
+    const float ty = (float)(m.header_height + m.margin);
+    draw_thumbnail(c, &node->primary, tx, ty, 1.0f);
+    draw_thumbnail(c, &node->secondary, tx, ty + (float)zv->thumbnail_height + (float)m.margin, 1.0f);
+}
+
 void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t *node, bool selected, bool hl)
 {
     ziva_handle_t *zv = c.zv;
@@ -244,6 +372,25 @@ void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t
             p += (float)isz;
             t -= (int)isz;
         }
+    }
+
+    const bool thumb_list = zv->view >= ZIVA_VIEW_LIST_SMALL && zv->view <= ZIVA_VIEW_LIST_LARGE;
+    if (thumb_list)
+    {
+        ziva_node_t *n = (ziva_node_t *)node;
+        const float inset = !zv->portrait ? (float)margin
+                                          : (zv->secondary_thumbnail ? (float)zv->scrollbar.width : 0.0f);
+        const float tw = (float)zv->thumbnail_width;
+        const float ty = node->entry_height * 0.5f + y0 - (float)zv->thumbnail_height * 0.5f;
+        draw_thumbnail(c, &n->primary, x0 + inset, ty, 1.0f);
+        if (zv->secondary_thumbnail)
+        {
+            draw_thumbnail(c, &n->secondary, x0 + node->entry_width - inset - tw, ty, 1.0f);
+            t = (int)node->entry_width - 2 * (int)margin - (int)(2.0f * (inset + tw));
+        }
+        else
+            t = (int)node->entry_width - 2 * (int)margin - (int)(inset + tw);
+        p = (float)margin + inset + tw;
     }
 
     float baseline;
@@ -316,6 +463,8 @@ void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t
         const int dx = fit(&zv->font_list, shown, sizeof(shown), label, t, selected);
         text(c, &zv->font_list, shown, x0 + p + (float)dx, baseline, list_colour, TEXT_ALIGN_LEFT);
     }
+    if (thumb_list)
+        divider(c, x0 + p, y0 + (float)(int)node->entry_height, t);
 }
 
 void draw_entries(const frame_ctx &c, file_list *list, size_t selection)
@@ -332,7 +481,13 @@ void draw_entries(const frame_ctx &c, file_list *list, size_t selection)
             break;
         const bool feedback = i == zv->touch_feedback_index && i == pointer_item &&
                               zv->touch_feedback_alpha >= 0.5f && !zv->scrollbar.dragging;
-        draw_entry(c, list, i, node, i == selection, i == selection || feedback);
+        const bool hl = i == selection || feedback;
+        if (zv->view == ZIVA_VIEW_DUAL_ICON)
+            draw_dual_icon_entry(c, list, i, (ziva_node_t *)node, i == selection, hl);
+        else if (zv->view == ZIVA_VIEW_DESKTOP)
+            draw_desktop_entry(c, list, i, node, i == selection, hl);
+        else
+            draw_entry(c, list, i, node, i == selection, hl);
     }
 }
 
@@ -710,6 +865,8 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
         zv->scrollbar.y = a < b ? a : b;
     }
     draw_entries(c, list, selection);
+    if (zv->view == ZIVA_VIEW_DESKTOP)
+        draw_desktop_side_bar(c, list, selection);
     if (zv->scrollbar.active)
         quad(c, zv->scrollbar.x, zv->scrollbar.y, zv->scrollbar.width, zv->scrollbar.height,
              zv->colour[ZC_SCROLLBAR]);

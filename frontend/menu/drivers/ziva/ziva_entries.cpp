@@ -13,6 +13,7 @@
 
 #include "configuration/configuration.h"
 #include "content/thumbnail.h"
+#include "menu/menu_animation.h"
 #include "gfx/video_driver.h"
 #include "messages/messages.h"
 #include "quorvane/host_config.h"
@@ -222,6 +223,7 @@ void ziva_list_insert(void *data, file_list *list, const char *path, const char 
         node = (ziva_node_t *)std::calloc(1, sizeof(ziva_node_t));
     if (!node)
         return;
+    ziva_node_thumbnails_reset(node);
     *node = ziva_node_t{};
     settings_t *s = host_settings();
     if (s && s->bools.dudarozudi_icons_enable)
@@ -267,6 +269,7 @@ void ziva_list_clear(file_list *list)
         return;
     for (size_t i = 0; i < list->size; i++)
     {
+        ziva_node_thumbnails_reset((ziva_node_t *)list->list[i].userdata);
         std::free(list->list[i].userdata);
         list->list[i].userdata = nullptr;
     }
@@ -404,4 +407,62 @@ void ziva_icons_unload(ziva_handle_t *zv)
         unload(&zv->icons[i]);
     for (size_t i = 0; i < zv->playlist_icon_count; i++)
         unload(&zv->playlist_icons[i].texture);
+}
+
+void ziva_node_thumbnails_reset(ziva_node_t *node)
+{
+    if (!node)
+        return;
+    thumbnail_reset(&node->primary);
+    thumbnail_reset(&node->secondary);
+    node->primary.status = node->secondary.status = THUMBNAIL_STATUS_UNKNOWN;
+}
+
+void ziva_entries_update(ziva_handle_t *zv, file_list *list, size_t selection)
+{
+    if (!zv || !list || zv->view <= ZIVA_VIEW_PLAYLIST)
+        return;
+    settings_t *s = host_settings();
+    playlist_t *playlist = menu_playlist_get_cached();
+    const float delta = anim_get_ptr()->delta_time;
+    const unsigned upscale = s ? s->uints.menu_thumbnail_upscale_threshold : 0;
+    const bool on_demand = s && s->bools.network_on_demand_thumbnails;
+    const bool any = list->size > 0;
+    for (size_t i = 0; i < list->size; i++)
+    {
+        ziva_node_t *node = ziva_node_at(list, i);
+        if (!node)
+            break;
+        const size_t index = list->list[i].entry_idx;
+        bool visible = any && i >= zv->first_visible && i <= zv->last_visible;
+        if (zv->view == ZIVA_VIEW_DESKTOP)
+            visible = i == selection || i == zv->dual_thumbnail_selection;
+        if (zv->secondary_thumbnail)
+            thumbnail_process_streams(zv->thumbnail_path_data, delta, playlist, index, &node->primary,
+                                      &node->secondary, visible, upscale, on_demand);
+        else
+            thumbnail_process_stream(zv->thumbnail_path_data, delta, playlist, index, &node->primary, visible,
+                                     upscale, on_demand);
+        // The desktop side bar keeps the last pictures until those of the new selection are asked for.
+        if (zv->view == ZIVA_VIEW_DESKTOP && i == selection && node->primary.status != THUMBNAIL_STATUS_UNKNOWN &&
+            node->secondary.status != THUMBNAIL_STATUS_UNKNOWN)
+            zv->dual_thumbnail_selection = i;
+    }
+}
+
+void ziva_refresh_thumbnail_image(void *data, unsigned i)
+{
+    ziva_handle_t *zv = (ziva_handle_t *)data;
+    if (!zv || zv->view <= ZIVA_VIEW_PLAYLIST)
+        return;
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ziva_node_t *node = ziva_node_at(list, i);
+    if (!node)
+        return;
+    const bool shown = zv->view == ZIVA_VIEW_DESKTOP ? (size_t)i == menu_state_get_ptr()->selection_ptr
+                                                     : (size_t)i >= zv->first_visible && (size_t)i <= zv->last_visible;
+    if (!shown)
+        return;
+    ziva_node_thumbnails_reset(node);
+    node->primary.delay_timer = node->secondary.delay_timer = zv->thumbnail_stream_delay;
 }
