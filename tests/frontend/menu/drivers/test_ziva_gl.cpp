@@ -16,7 +16,10 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
+#include "content/playlist.h"
 #include "content/thumbnail.h"
+#include "content/thumbnail_path.h"
+#include "menu/callbacks/menu_cbs.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/ziva/ziva.h"
 #include "menu/menu_input.h"
@@ -450,4 +453,122 @@ TEST_F(ZivaGl, EmptyListHasNoVisibleRange)
     EXPECT_EQ(zv->last_visible, 0u);
     EXPECT_EQ(zv->content_height, 0.0f);
     ms->menu_list->selection_buf[0] = shown;
+}
+
+// A playlist of two entries, one with a picture (16 x 8, pure red) opened in each landscape
+// thumbnail view: the picture lands in the selected entry's thumbnail box (the side bar on the
+// desktop view), fitted to the box's width.
+TEST_F(ZivaGl, PlaylistThumbnailsAreDrawnInTheThumbnailViews)
+{
+    settings_t *s = host_settings();
+    std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/thumbs", dir.c_str());
+    s->uints.menu_thumbnails = 3;
+    s->uints.menu_left_thumbnails = 0;
+    const std::string vpl = dir + "/Foo.vpl";
+    size_t game = 0;
+    {
+        playlist_config_t config{};
+        config.capacity = 10;
+        playlist_config_set_path(&config, vpl.c_str());
+        playlist_t *pl = playlist_init(&config);
+        ASSERT_NE(pl, nullptr);
+        for (const char *label : {"Game", "Other"})
+        {
+            playlist_entry e{};
+            std::string path = std::string("/roms/") + label + ".bin";
+            e.path = (char *)path.c_str();
+            e.label = (char *)label;
+            e.core_path = (char *)"DETECT";
+            e.core_name = (char *)"DETECT";
+            ASSERT_TRUE(playlist_push(pl, &e));
+        }
+        ASSERT_TRUE(playlist_write_file(pl));
+        thumbnail_path_data_t *pd = thumbnail_path_new();
+        ASSERT_TRUE(thumbnail_set_system(pd, "Foo", pl));
+        for (size_t i = 0; i < playlist_size(pl); i++)
+            if (!std::strcmp(playlist_get_index(pl, i)->label, "Game"))
+                game = i;
+        ASSERT_TRUE(thumbnail_set_content_playlist(pd, pl, game));
+        ASSERT_TRUE(thumbnail_update_path(pd, 0));
+        const std::string png = pd->right_path;
+        std::free(pd);
+        playlist_free(pl);
+        ASSERT_EQ(std::system(("mkdir -p '" + png.substr(0, png.rfind('/')) + "'").c_str()), 0);
+        std::vector<uint8_t> bgr(16 * 8 * 3, 0);
+        for (size_t i = 2; i < bgr.size(); i += 3)
+            bgr[i] = 0xFF;
+        ASSERT_TRUE(vpng_save_image_bgr24(png.c_str(), bgr.data(), 16, 8, 16 * 3));
+    }
+    thumbnail_set_fade_duration(0);
+    s->uints.dudarozudi_thumbnail_view_landscape = 1;
+    ASSERT_EQ(entry_ok_push_list(vpl.c_str(), nullptr, "", 0, 0, 0, 95), 0);
+    frames(2);
+    ASSERT_STREQ(menu_entries_get_label(), "deferred_playlist_list");
+    ASSERT_EQ(menu_entries_get_size(), 2u);
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    // The entry with the picture, selected; the other has none.
+    const size_t sel = list->list[0].path && !std::strcmp(list->list[0].path, "Game") ? 0 : 1, other_i = 1 - sel;
+    ASSERT_STREQ(list->list[sel].path, "Game");
+    menu_state_get_ptr()->selection_ptr = sel;
+
+    struct
+    {
+        unsigned setting, view;
+    } cases[] = {{1, ZIVA_VIEW_LIST_SMALL},
+                 {2, ZIVA_VIEW_LIST_MEDIUM},
+                 {3, ZIVA_VIEW_LIST_LARGE},
+                 {4, ZIVA_VIEW_DESKTOP}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE("landscape view setting " + std::to_string(c.setting));
+        s->uints.dudarozudi_thumbnail_view_landscape = c.setting;
+        ziva_update_list_view(zv, zv->last_width, zv->last_height);
+        ASSERT_EQ(zv->view, c.view);
+        frames(1);
+        ziva_node_t *node = ziva_node_at(list, sel);
+        ASSERT_NE(node, nullptr);
+        // Asked for again: requested at the next update, then decoded and uploaded.
+        menu_driver_ziva.refresh_thumbnail_image(zv, (unsigned)sel);
+        frames(1);
+        task_queue_wait(still_pending, &node->primary);
+        ASSERT_EQ(node->primary.status, THUMBNAIL_STATUS_AVAILABLE);
+        // The second entry has no picture.
+        if (c.view != ZIVA_VIEW_DESKTOP)
+        {
+            ziva_node_t *other = ziva_node_at(list, other_i);
+            task_queue_wait(still_pending, &other->primary);
+            EXPECT_NE(other->primary.status, THUMBNAIL_STATUS_AVAILABLE);
+        }
+        frames(1);
+        std::vector<uint32_t> px = picture();
+
+        const unsigned tw = zv->thumbnail_width, th = zv->thumbnail_height;
+        ASSERT_GT(tw, 8u);
+        float bx, by;
+        if (c.view == ZIVA_VIEW_DESKTOP)
+        {
+            bx = (float)zv->landscape_entry_margin + (float)zv->m.margin +
+                 (zv->landscape_optimization ? (float)zv->m.divider_width : 0.0f);
+            by = (float)(zv->m.header_height + zv->m.margin);
+        }
+        else
+        {
+            const float y0 = (float)(int)((float)zv->m.header_height - zv->scroll_y + node->y);
+            bx = (float)(int)node->x + (float)zv->m.margin;
+            by = node->entry_height * 0.5f + y0 - (float)th * 0.5f;
+        }
+        const unsigned cx = (unsigned)(bx + (float)tw / 2), cy = (unsigned)(by + (float)th / 2);
+        ASSERT_LT(cy, h);
+        EXPECT_EQ(px[(size_t)cy * w + cx], 0xFF0000u);
+        // The 2:1 picture is fitted to the 4:3 box's width: tw x tw/2 red pixels.
+        size_t red = 0;
+        for (uint32_t p : px)
+            red += p == 0xFF0000u;
+        const double want = (double)tw * (double)(tw / 2);
+        EXPECT_GT((double)red, want * 0.85);
+        EXPECT_LT((double)red, want * 1.15);
+        // Nothing red outside the box.
+        EXPECT_NE(px[(size_t)cy * w + (unsigned)(bx + tw + 2)], 0xFF0000u);
+    }
+    thumbnail_set_fade_duration(-1);
 }
