@@ -136,6 +136,8 @@ void ziva_free(void *data)
     anim_kill_by_tag(&tag);
     tag = (uintptr_t)&zv->transition_x;
     anim_kill_by_tag(&tag);
+    tag = (uintptr_t)&zv->fullscreen_alpha;
+    anim_kill_by_tag(&tag);
     if (g_active == zv)
         g_active = nullptr;
 }
@@ -208,6 +210,7 @@ void ziva_populate_entries(void *data, const char *, const char *label, unsigned
     zv->is_file_list = !zv->is_playlist && one_of(label, file_list_labels);
     zv->is_dropdown = !zv->is_playlist && !zv->is_file_list && one_of(label, dropdown_labels);
     ziva_nav_tabs_build(zv, label);
+    ziva_fullscreen_hide(zv, false);
     ziva_update_list_view(zv, zv->last_width, zv->last_height);
     zv->touch_feedback_index = 0;
     zv->touch_feedback_alpha = 0.0f;
@@ -280,7 +283,7 @@ void ziva_render(void *data, unsigned width, unsigned height, bool)
                                               track * (zv->content_height - g)
                                         : 0.0f;
         }
-        else
+        else if (!zv->fullscreen_shown)
             zv->scroll_y -= zv->pointer.y_accel;
     }
     const float view = (float)height - (float)m.header_height - (float)m.nav_bar_height;

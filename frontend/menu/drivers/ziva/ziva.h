@@ -279,6 +279,10 @@ struct ziva_handle_t
     unsigned thumbnail_height;
     float thumbnail_stream_delay;
     size_t dual_thumbnail_selection;
+    // The full-screen thumbnail viewer: shown flag, fade, the entry it shows and its title.
+    float fullscreen_alpha;
+    size_t fullscreen_selection;
+    char fullscreen_title[ZIVA_TITLE_SIZE];
 
     char msgbox[ZIVA_MSGBOX_SIZE];
     char title[ZIVA_TITLE_SIZE];
@@ -303,6 +307,7 @@ struct ziva_handle_t
     bool pointer_armed;
     bool primary_thumbnail;
     bool secondary_thumbnail;
+    bool fullscreen_shown;
     bool transparent_bg;
 };
 
@@ -372,6 +377,11 @@ void ziva_selection_into_view(ziva_handle_t *zv);
 void ziva_pointer_hover(ziva_handle_t *zv, size_t i, const ziva_node_t *node, unsigned width, unsigned height);
 void ziva_touch_feedback_update(ziva_handle_t *zv, unsigned width, unsigned height);
 void ziva_animate_scroll(ziva_handle_t *zv, float target, float duration);
+// The full-screen thumbnail viewer of entry i (thumbnail views only), and hiding it.
+void ziva_fullscreen_open(ziva_handle_t *zv, size_t i);
+void ziva_fullscreen_hide(ziva_handle_t *zv, bool fade);
+// Cycles the thumbnail view setting of the screen's orientation (a playlist with pictures only).
+void ziva_switch_thumbnail_view(ziva_handle_t *zv);
 int ziva_pointer_down(void *data, unsigned x, unsigned y, unsigned ptr, menu_entry_callbacks_t *cbs,
                       menu_entry_t *entry, unsigned action);
 int ziva_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointer_gesture_t gesture,

@@ -322,6 +322,120 @@ void draw_desktop_side_bar(const frame_ctx &c, file_list *list, size_t selection
     draw_thumbnail(c, &node->secondary, tx, ty + (float)zv->thumbnail_height + (float)m.margin, 1.0f);
 }
 
+// The full-screen thumbnail viewer over the list: one picture, or both side by side (one above
+// the other in portrait), each fitted to its box and moved together in the middle.
+void draw_fullscreen(const frame_ctx &c, file_list *list, size_t selection)
+{
+    ziva_handle_t *zv = c.zv;
+    if (zv->fullscreen_alpha <= 0.0f)
+        return;
+    const ziva_metrics_t &m = zv->m;
+    const bool shown_entry = zv->fullscreen_selection == selection &&
+                             (zv->view == ZIVA_VIEW_DESKTOP ||
+                              (selection >= zv->first_visible && selection <= zv->last_visible));
+    ziva_node_t *node = ziva_node_at(list, selection);
+    if (!shown_entry || zv->view < ZIVA_VIEW_LIST_SMALL || zv->view >= ZIVA_VIEW_COUNT || !node)
+    {
+        ziva_fullscreen_hide(zv, false);
+        return;
+    }
+    thumbnail_t *pics[2];
+    unsigned n = 0;
+    const bool prim = node->primary.status != THUMBNAIL_STATUS_MISSING;
+    const bool sec = zv->secondary_thumbnail && node->secondary.status != THUMBNAIL_STATUS_MISSING;
+    if (prim)
+        pics[n++] = &node->primary;
+    if (sec)
+        pics[n++] = &node->secondary;
+    if (!n)
+    {
+        ziva_fullscreen_hide(zv, false);
+        return;
+    }
+    const float mg = (float)m.margin;
+    const float hv = (float)c.height - (float)m.nav_bar_height - (float)m.header_height;
+    const float wv = (float)c.width - (float)m.nav_bar_width;
+    float bx[2], by[2], bw[2], bh[2];
+    bx[0] = 2.0f * mg;
+    by[0] = (float)m.header_height + 2.0f * mg;
+    bw[0] = wv - 4.0f * mg;
+    bh[0] = hv - 4.0f * mg;
+    if (n == 2)
+    {
+        bx[1] = bx[0];
+        by[1] = by[0];
+        bw[1] = bw[0];
+        bh[1] = bh[0];
+        if (zv->portrait)
+        {
+            const float half = hv - 6.0f * mg > 0.0f ? (float)((int)(hv - 6.0f * mg) >> 1) : 0.0f;
+            bh[0] = bh[1] = half;
+            by[1] = (float)m.header_height + 4.0f * mg + half;
+        }
+        else
+        {
+            const float half = wv - 6.0f * mg > 0.0f ? (float)((int)(wv - 6.0f * mg) >> 1) : 0.0f;
+            bw[0] = bw[1] = half;
+            bx[1] = 4.0f * mg + half;
+        }
+    }
+    float fw[2], fh[2];
+    for (unsigned i = 0; i < n; i++)
+    {
+        const thumbnail_t *t = pics[i];
+        fw[i] = fh[i] = 0.0f;
+        if (t->width && t->height && bw[i] > 0.0f && bh[i] > 0.0f)
+        {
+            if ((float)t->width / (float)t->height > bw[i] / bh[i])
+            {
+                fw[i] = bw[i];
+                fh[i] = bw[i] / (float)t->width * (float)t->height;
+            }
+            else
+            {
+                fh[i] = bh[i];
+                fw[i] = bh[i] / (float)t->height * (float)t->width;
+            }
+        }
+        if ((int)fw[i] < 1 || (int)fh[i] < 1)
+        {
+            ziva_fullscreen_hide(zv, false);
+            return;
+        }
+    }
+    if (n == 2)
+    {
+        // Each moves towards the other by half the other's free space.
+        if (zv->portrait)
+        {
+            by[0] += (bh[1] - fh[1]) * 0.5f;
+            by[1] -= (bh[0] - fh[0]) * 0.5f;
+        }
+        else
+        {
+            bx[0] += (bw[1] - fw[1]) * 0.5f;
+            bx[1] -= (bw[0] - fw[0]) * 0.5f;
+        }
+    }
+    const float a = zv->fullscreen_alpha;
+    float fade[16], surface[16];
+    std::memcpy(fade, zv->colour[ZC_SCREEN_FADE], sizeof(fade));
+    std::memcpy(surface, zv->colour[ZC_SURFACE_BG], sizeof(surface));
+    for (int v = 0; v < 4; v++)
+    {
+        fade[v * 4 + 3] = a * zv->screen_fade_opacity;
+        surface[v * 4 + 3] = a;
+    }
+    quad(c, 0, (int)m.header_height, (int)wv, (int)hv, fade);
+    for (unsigned i = 0; i < n; i++)
+    {
+        const float px = bx[i] + (bw[i] - fw[i]) * 0.5f, py = by[i] + (bh[i] - fh[i]) * 0.5f;
+        quad(c, (int)(px - mg * 0.5f), (int)(py - mg * 0.5f), (int)(fw[i] + mg), (int)(fh[i] + mg), surface);
+        thumbnail_draw(c.userdata, c.width, c.height, pics[i], bx[i], by[i], (unsigned)bw[i], (unsigned)bh[i],
+                       THUMBNAIL_ALIGN_CENTRE, a, 1.0f, nullptr);
+    }
+}
+
 void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t *node, bool selected, bool hl)
 {
     ziva_handle_t *zv = c.zv;
@@ -587,6 +701,12 @@ void draw_header(const frame_ctx &c)
         icon(c, zv->icons[ZIVA_ICON_SEARCH], (float)(w - (int)m.icon_size - right_bar), icon_y, m.icon_size,
              zv->colour[ZC_HEADER_ICON]);
         buttons++;
+        if (zv->is_playlist && zv->primary_thumbnail)
+        {
+            icon(c, zv->icons[ZIVA_ICON_SWITCH_VIEW], (float)(w - 2 * (int)m.icon_size - right_bar), icon_y,
+                 m.icon_size, zv->colour[ZC_HEADER_ICON]);
+            buttons++;
+        }
     }
     int t = w - right_bar - start - buttons * (int)m.icon_size;
     if (!buttons)
@@ -595,11 +715,16 @@ void draw_header(const frame_ctx &c)
     if (centre && back && !buttons)
         t += (int)m.margin - (int)m.icon_size;
     char shown[ZIVA_TITLE_SIZE];
-    const int dx = fit(&zv->font_title, shown, sizeof(shown), zv->title, t > 0 ? t : 0, true);
+    const char *title = zv->fullscreen_shown ? zv->fullscreen_title : zv->title;
+    const int dx = fit(&zv->font_title, shown, sizeof(shown), title, t > 0 ? t : 0, true);
     float x = (float)(start + dx);
     const int shown_w = text_width(&zv->font_title, shown);
-    if (centre && !std::strcmp(shown, zv->title))
+    if (centre && !std::strcmp(shown, title))
+    {
         x += (float)((t - shown_w) >> 1);
+        if (buttons == 2 && shown_w < t - (int)m.icon_size)
+            x += (float)m.icon_size * 0.5f;
+    }
     const float baseline = (float)(int)((float)m.title_bar_height * 0.5f + (float)m.sys_bar_height +
                                         (float)zv->font_title.line_centre_offset);
     text(c, &zv->font_title, shown, x, baseline, zv->font_colour[ZF_TITLE], TEXT_ALIGN_LEFT);
@@ -873,6 +998,7 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
     ziva_font_flush(width, height, &zv->font_list);
     ziva_font_flush(width, height, &zv->font_hint);
 
+    draw_fullscreen(c, list, selection);
     draw_header(c);
     draw_nav_bar(c);
     ziva_font_flush(width, height, &zv->font_title);
