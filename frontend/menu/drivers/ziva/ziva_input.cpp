@@ -333,7 +333,8 @@ int ziva_switch_tab(ziva_handle_t *zv, unsigned action, int target)
 unsigned ziva_translate_action(ziva_handle_t *zv, unsigned action)
 {
     menu_state_t *ms = menu_state_get_ptr();
-    if (zv->fullscreen_shown)
+    // The menu core hands every frame's "no action" here too: only a real action closes the viewer.
+    if (zv->fullscreen_shown && action != MENU_ACTION_NONE)
     {
         ziva_fullscreen_hide(zv, true);
         if (action != MENU_ACTION_OK && action != MENU_ACTION_SELECT)

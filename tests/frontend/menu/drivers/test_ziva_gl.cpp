@@ -455,10 +455,22 @@ TEST_F(ZivaGl, EmptyListHasNoVisibleRange)
     ms->menu_list->selection_buf[0] = shown;
 }
 
-// A playlist of two entries, one with a picture (16 x 8, pure red) opened in each landscape
-// thumbnail view: the picture lands in the selected entry's thumbnail box (the side bar on the
-// desktop view), fitted to the box's width.
-TEST_F(ZivaGl, PlaylistThumbnailsAreDrawnInTheThumbnailViews)
+class ZivaGlPictures : public ZivaGl
+{
+  protected:
+    void TearDown() override
+    {
+        thumbnail_set_fade_duration(-1);
+        ZivaGl::TearDown();
+    }
+
+    // Opens a playlist of two entries, one ("Game") with a picture (16 x 8, pure red), in
+    // landscape thumbnail view setting `view`; returns the index of the entry with the picture,
+    // selected.
+    size_t open_picture_playlist(unsigned view);
+};
+
+size_t ZivaGlPictures::open_picture_playlist(unsigned view)
 {
     settings_t *s = host_settings();
     std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/thumbs", dir.c_str());
@@ -471,7 +483,11 @@ TEST_F(ZivaGl, PlaylistThumbnailsAreDrawnInTheThumbnailViews)
         config.capacity = 10;
         playlist_config_set_path(&config, vpl.c_str());
         playlist_t *pl = playlist_init(&config);
-        ASSERT_NE(pl, nullptr);
+        if (!pl)
+        {
+            ADD_FAILURE() << "no playlist";
+            return 0;
+        }
         for (const char *label : {"Game", "Other"})
         {
             playlist_entry e{};
@@ -480,37 +496,50 @@ TEST_F(ZivaGl, PlaylistThumbnailsAreDrawnInTheThumbnailViews)
             e.label = (char *)label;
             e.core_path = (char *)"DETECT";
             e.core_name = (char *)"DETECT";
-            ASSERT_TRUE(playlist_push(pl, &e));
+            EXPECT_TRUE(playlist_push(pl, &e));
         }
-        ASSERT_TRUE(playlist_write_file(pl));
+        EXPECT_TRUE(playlist_write_file(pl));
         thumbnail_path_data_t *pd = thumbnail_path_new();
-        ASSERT_TRUE(thumbnail_set_system(pd, "Foo", pl));
+        EXPECT_TRUE(thumbnail_set_system(pd, "Foo", pl));
         for (size_t i = 0; i < playlist_size(pl); i++)
             if (!std::strcmp(playlist_get_index(pl, i)->label, "Game"))
                 game = i;
-        ASSERT_TRUE(thumbnail_set_content_playlist(pd, pl, game));
-        ASSERT_TRUE(thumbnail_update_path(pd, 0));
+        EXPECT_TRUE(thumbnail_set_content_playlist(pd, pl, game));
+        EXPECT_TRUE(thumbnail_update_path(pd, 0));
         const std::string png = pd->right_path;
         std::free(pd);
         playlist_free(pl);
-        ASSERT_EQ(std::system(("mkdir -p '" + png.substr(0, png.rfind('/')) + "'").c_str()), 0);
+        EXPECT_EQ(std::system(("mkdir -p '" + png.substr(0, png.rfind('/')) + "'").c_str()), 0);
         std::vector<uint8_t> bgr(16 * 8 * 3, 0);
         for (size_t i = 2; i < bgr.size(); i += 3)
             bgr[i] = 0xFF;
-        ASSERT_TRUE(vpng_save_image_bgr24(png.c_str(), bgr.data(), 16, 8, 16 * 3));
+        EXPECT_TRUE(vpng_save_image_bgr24(png.c_str(), bgr.data(), 16, 8, 16 * 3));
     }
     thumbnail_set_fade_duration(0);
-    s->uints.dudarozudi_thumbnail_view_landscape = 1;
-    ASSERT_EQ(entry_ok_push_list(vpl.c_str(), nullptr, "", 0, 0, 0, 95), 0);
+    s->uints.dudarozudi_thumbnail_view_landscape = view;
+    EXPECT_EQ(entry_ok_push_list(vpl.c_str(), nullptr, "", 0, 0, 0, 95), 0);
     frames(2);
-    ASSERT_STREQ(menu_entries_get_label(), "deferred_playlist_list");
-    ASSERT_EQ(menu_entries_get_size(), 2u);
+    EXPECT_STREQ(menu_entries_get_label(), "deferred_playlist_list");
+    EXPECT_EQ(menu_entries_get_size(), 2u);
     file_list *list = menu_entries_get_selection_buf_ptr();
     // The entry with the picture, selected; the other has none.
-    const size_t sel = list->list[0].path && !std::strcmp(list->list[0].path, "Game") ? 0 : 1, other_i = 1 - sel;
-    ASSERT_STREQ(list->list[sel].path, "Game");
+    if (!list || list->size != 2)
+        return 0;
+    const size_t sel = list->list[0].path && !std::strcmp(list->list[0].path, "Game") ? 0 : 1;
+    EXPECT_STREQ(list->list[sel].path, "Game");
     menu_state_get_ptr()->selection_ptr = sel;
+    return sel;
+}
 
+// The playlist opened in each landscape thumbnail view: the picture lands in the selected entry's
+// thumbnail box (the side bar on the desktop view), fitted to the box's width.
+TEST_F(ZivaGlPictures, PlaylistThumbnailsAreDrawnInTheThumbnailViews)
+{
+    const size_t sel = open_picture_playlist(1);
+    ASSERT_FALSE(HasFailure());
+    settings_t *s = host_settings();
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    const size_t other_i = 1 - sel;
     struct
     {
         unsigned setting, view;
@@ -570,5 +599,81 @@ TEST_F(ZivaGl, PlaylistThumbnailsAreDrawnInTheThumbnailViews)
         // Nothing red outside the box.
         EXPECT_NE(px[(size_t)cy * w + (unsigned)(bx + tw + 2)], 0xFF0000u);
     }
-    thumbnail_set_fade_duration(-1);
+}
+
+namespace
+{
+
+size_t count_red(const std::vector<uint32_t> &px)
+{
+    size_t red = 0;
+    for (uint32_t p : px)
+        red += p == 0xFF0000u;
+    return red;
+}
+
+} // namespace
+
+// The full-screen viewer: a long press on the selection (START) opens it over the list with the
+// picture fitted to the list area and the entry's label as the title; a tap closes it without
+// acting on the list; START from the pad opens it again and the next direction only closes it.
+// An entry whose picture is missing does not open it.
+TEST_F(ZivaGlPictures, FullScreenViewerOpensOnLongPressAndClosesOnTap)
+{
+    const size_t sel = open_picture_playlist(2);
+    ASSERT_FALSE(HasFailure());
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ziva_node_t *node = ziva_node_at(list, sel);
+    ASSERT_NE(node, nullptr);
+    menu_driver_ziva.refresh_thumbnail_image(zv, (unsigned)sel);
+    frames(1);
+    task_queue_wait(still_pending, &node->primary);
+    ASSERT_EQ(node->primary.status, THUMBNAIL_STATUS_AVAILABLE);
+    frames(1);
+    const size_t in_list = count_red(picture());
+    ASSERT_GT(in_list, 0u);
+
+    unsigned x, y;
+    entry_centre(sel, &x, &y);
+    EXPECT_EQ(ziva_pointer_up(zv, x, y, (unsigned)sel, MENU_GESTURE_LONG_PRESS, nullptr, nullptr, 0), 0);
+    ASSERT_TRUE(zv->fullscreen_shown);
+    EXPECT_STREQ(zv->fullscreen_title, "Game");
+    frames(1);
+    std::vector<uint32_t> px = picture();
+    // The 2:1 picture spans the list area's width less four margins.
+    const float bw = (float)(w - zv->m.nav_bar_width) - 4.0f * (float)zv->m.margin;
+    const double want = (double)bw * (double)bw / 2.0;
+    const size_t full = count_red(px);
+    EXPECT_GT((double)full, want * 0.85);
+    EXPECT_LT((double)full, want * 1.15);
+    const unsigned cy = zv->m.header_height + (h - zv->m.nav_bar_height - zv->m.header_height) / 2;
+    EXPECT_EQ(px[(size_t)cy * w + (w - zv->m.nav_bar_width) / 2], 0xFF0000u);
+
+    // A tap anywhere closes it; the list is not acted on.
+    const size_t depth = menu_entries_get_stack_size();
+    EXPECT_EQ(ziva_pointer_up(zv, x, y, (unsigned)sel, MENU_GESTURE_TAP, nullptr, nullptr, 0), 0);
+    EXPECT_FALSE(zv->fullscreen_shown);
+    frames(2);
+    EXPECT_EQ(menu_entries_get_stack_size(), depth);
+    EXPECT_EQ(count_red(picture()), in_list);
+
+    // START opens it; DOWN closes it and is dropped.
+    menu_entry_t entry{};
+    ziva_entry_action(zv, &entry, sel, MENU_ACTION_START);
+    EXPECT_TRUE(zv->fullscreen_shown);
+    ziva_entry_action(zv, &entry, sel, MENU_ACTION_DOWN);
+    EXPECT_FALSE(zv->fullscreen_shown);
+    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, sel);
+
+    // The other entry has no picture: nothing opens.
+    const size_t other = 1 - sel;
+    menu_state_get_ptr()->selection_ptr = other;
+    menu_driver_ziva.refresh_thumbnail_image(zv, (unsigned)other);
+    frames(1);
+    ziva_node_t *none = ziva_node_at(list, other);
+    task_queue_wait(still_pending, &none->primary);
+    frames(1);
+    ASSERT_EQ(none->primary.status, THUMBNAIL_STATUS_MISSING);
+    ziva_entry_action(zv, &entry, other, MENU_ACTION_START);
+    EXPECT_FALSE(zv->fullscreen_shown);
 }
