@@ -417,6 +417,7 @@ menu_driver_t make_ziva(void)
     d.set_thumbnail_system = ziva_set_thumbnail_system;
     d.get_thumbnail_system = ziva_get_thumbnail_system;
     d.refresh_thumbnail_image = ziva_refresh_thumbnail_image;
+    d.list_push = ziva_list_push;
     d.osk_ptr_at_pos = ziva_osk_ptr_at_pos;
     d.pointer_down = ziva_pointer_down;
     d.pointer_up = ziva_pointer_up;

@@ -354,6 +354,9 @@ void ziva_node_thumbnails_reset(ziva_node_t *node);
 // Streams the thumbnails of the shown list's entries by the list-view mode: those on screen are
 // requested after the stream delay, the others released.
 void ziva_entries_update(ziva_handle_t *zv, file_list *list, size_t selection);
+// The driver's own main menu (with the navigation bar) and content list; -1 leaves a list to the
+// menu core.
+int ziva_list_push(void *data, void *userdata, menu_list_info_t *info, unsigned kind);
 // Asks again for the pictures of entry i at the next update.
 void ziva_refresh_thumbnail_image(void *data, unsigned i);
 int ziva_icon_for_type(unsigned type);

@@ -14,6 +14,10 @@
 #include "configuration/configuration.h"
 #include "content/thumbnail.h"
 #include "menu/menu_animation.h"
+#include "menu/menu_list_builder.h"
+#include "menu/menu_lists.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/platform_info.h"
 #include "gfx/video_driver.h"
 #include "messages/messages.h"
 #include "quorvane/host_config.h"
@@ -465,4 +469,84 @@ void ziva_refresh_thumbnail_image(void *data, unsigned i)
         return;
     ziva_node_thumbnails_reset(node);
     node->primary.delay_timer = node->secondary.delay_timer = zv->thumbnail_stream_delay;
+}
+
+int ziva_list_push(void *, void *userdata, menu_list_info_t *info, unsigned kind)
+{
+    ziva_handle_t *zv = (ziva_handle_t *)userdata;
+    settings_t *s = host_settings();
+    if (!zv || !info || !info->list || !s)
+        return -1;
+    menu_list_filler b{info->list};
+    switch (kind)
+    {
+    case MENU_LIST_MAIN_MENU:
+    {
+        // With the navigation bar the main tab is a flat list of actions: settings and
+        // playlists have tabs of their own. Without the bar the menu core's main menu stands.
+        if (!zv->last_show_nav_bar)
+            return -1;
+        menu_entries_request(MENU_ENTRIES_LIST_DEINIT, info->list);
+        const frontend_state_t *st = frontend_state_get_ptr();
+        const bool content = st->core_type != CORE_TYPE_DUMMY && st->is_inited;
+        auto action = [&](const char *key) { b.setting(key, MENU_SETTING_FILTER_ACTION); };
+        if (!content)
+        {
+            if (st->path_core[0])
+                action("start_core");
+            if (menu_setting_on("menu_show_load_core"))
+                action("load_core");
+        }
+        else
+            action("quick_menu");
+        if (menu_setting_on("menu_show_load_content"))
+        {
+            action("load_content");
+            if (menu_subsystem_count_nonzero())
+                action("subsystem_settings");
+        }
+        if (menu_setting_on("content_show_history"))
+            action("load_recent");
+        if (menu_setting_on("menu_show_load_disc"))
+            action("load_disc");
+        if (menu_setting_on("menu_show_dump_disc"))
+            action("dump_disc");
+        const struct
+        {
+            const char *key;
+            const char *view;
+        } rows[] = {{"online_updater", "menu_show_online_updater"}, {"add_content", nullptr},
+                    {"netplay", "content_show_netplay"},          {"information_list", "menu_show_information"},
+                    {"configurations_list", "menu_show_configurations"},
+                    {"help_list", "menu_show_help"},
+                    {"restart_quorvane", "menu_show_restart_quorvane"},
+                    {"quit_quorvane", nullptr}};
+        for (const auto &r : rows)
+        {
+            if (!std::strcmp(r.key, "add_content"))
+            {
+                if (menu_setting_uint("content_show_add_entry") == 1)
+                    action(r.key);
+            }
+            else if (!r.view || menu_setting_on(r.view))
+                action(r.key);
+        }
+        info->need_push = true;
+        return 0;
+    }
+    case MENU_LIST_LOAD_CONTENT:
+        menu_entries_request(MENU_ENTRIES_LIST_DEINIT, info->list);
+        b.fixed("favorites", "Start Directory", ENTRY_TYPE_FAVORITES);
+        if (s->paths.core_assets_directory[0])
+            b.fixed("downloaded_file_detect_core_list", "Downloads", ENTRY_TYPE_ACTION);
+        if (frontend_driver_parse_drive_list(info->list, true) != 0)
+            b.add("/", "detect_core_list_push_dir", menu_msg_id_of_key("detect_core_list_push_dir"),
+                  ENTRY_TYPE_ACTION);
+        b.fixed("menu_file_browser_settings", "File Browser", ENTRY_TYPE_ACTION);
+        info->need_scroll_indices = true;
+        info->need_push = true;
+        return 0;
+    default:
+        return -1;
+    }
 }

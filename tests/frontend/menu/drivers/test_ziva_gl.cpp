@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -676,4 +677,36 @@ TEST_F(ZivaGlPictures, FullScreenViewerOpensOnLongPressAndClosesOnTap)
     ASSERT_EQ(none->primary.status, THUMBNAIL_STATUS_MISSING);
     ziva_entry_action(zv, &entry, other, MENU_ACTION_START);
     EXPECT_FALSE(zv->fullscreen_shown);
+}
+
+// With the navigation bar the main tab is the driver's flat list of actions (content loaded: the
+// quick menu first; settings and playlists are tabs of their own); without the bar the menu
+// core's main menu, with its settings entry, is shown.
+TEST_F(ZivaGl, MainTabIsTheDriversOwnListWhileTheBarIsShown)
+{
+    auto labels = [] {
+        std::vector<std::string> out;
+        file_list *list = menu_entries_get_selection_buf_ptr();
+        for (size_t i = 0; list && i < list->size; i++)
+            out.push_back(list->list[i].label ? list->list[i].label : "");
+        return out;
+    };
+    auto has = [](const std::vector<std::string> &v, const char *l) {
+        return std::find(v.begin(), v.end(), l) != v.end();
+    };
+    std::vector<std::string> own = labels();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own.front(), "quick_menu");
+    EXPECT_EQ(own.back(), "quit_quorvane");
+    EXPECT_FALSE(has(own, "settings"));
+    EXPECT_FALSE(has(own, "playlists_tab"));
+
+    host_settings()->bools.dudarozudi_show_nav_bar = false;
+    frames(1); // the layout takes the setting
+    ASSERT_TRUE(menu_list_refresh_current());
+    frames(1);
+    std::vector<std::string> core = labels();
+    EXPECT_TRUE(has(core, "settings"));
+    EXPECT_NE(core, own);
+    host_settings()->bools.dudarozudi_show_nav_bar = true;
 }
