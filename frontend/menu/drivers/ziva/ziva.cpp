@@ -276,7 +276,7 @@ void ziva_render(void *data, unsigned width, unsigned height, bool)
     {
         if (zv->scrollbar.dragging)
         {
-            const float g = (float)height - (float)m.header_height - (float)m.nav_bar_height;
+            const float g = (float)height - (float)m.header_height - (float)ziva_bottom_reserved(zv);
             const float track = g - (float)(zv->scrollbar.height + 2 * zv->scrollbar.width);
             zv->scroll_y = track > 0.0f ? ((float)zv->pointer.y - (float)m.header_height -
                                            ((float)zv->scrollbar.height * 0.5f + (float)zv->scrollbar.width)) /
@@ -286,7 +286,7 @@ void ziva_render(void *data, unsigned width, unsigned height, bool)
         else if (!zv->fullscreen_shown)
             zv->scroll_y -= zv->pointer.y_accel;
     }
-    const float view = (float)height - (float)m.header_height - (float)m.nav_bar_height;
+    const float view = (float)height - (float)m.header_height - (float)ziva_bottom_reserved(zv);
     if (zv->scroll_y < 0.0f)
         zv->scroll_y = 0.0f;
     if (zv->scroll_y > zv->content_height - view)
@@ -298,7 +298,7 @@ void ziva_render(void *data, unsigned width, unsigned height, bool)
     const size_t n = list->size;
     zv->last_visible = n ? n - 1 : 0;
     bool first_found = false;
-    const float bottom = (float)height - (float)m.nav_bar_height;
+    const float bottom = (float)height - (float)ziva_bottom_reserved(zv);
     for (size_t i = 0; i < n; i++)
     {
         const ziva_node_t *node = ziva_node_at(list, i);

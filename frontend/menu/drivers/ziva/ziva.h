@@ -283,6 +283,19 @@ struct ziva_handle_t
     float fullscreen_alpha;
     size_t fullscreen_selection;
     char fullscreen_title[ZIVA_TITLE_SIZE];
+    // The desktop view's status bar about the selected game.
+    struct
+    {
+        unsigned height;
+        float alpha;
+        float delay_timer;
+        size_t selection;
+        bool enabled;
+        bool cached;
+        char text[1024];
+        char runtime_fallback[255];
+        char last_played_fallback[255];
+    } status;
 
     char msgbox[ZIVA_MSGBOX_SIZE];
     char title[ZIVA_TITLE_SIZE];
@@ -312,6 +325,13 @@ struct ziva_handle_t
 };
 
 extern const menu_driver_t menu_driver_ziva;
+
+// What the bottom of the screen keeps from the list: the bottom navigation bar and the desktop
+// view's status bar.
+inline unsigned ziva_bottom_reserved(const ziva_handle_t *zv)
+{
+    return zv->m.nav_bar_height + zv->status.height;
+}
 
 // The node of entry i, or null (past the end, or an entry that has none).
 inline ziva_node_t *ziva_node_at(file_list *list, size_t i)
@@ -357,6 +377,9 @@ void ziva_entries_update(ziva_handle_t *zv, file_list *list, size_t selection);
 // The driver's own main menu (with the navigation bar) and content list; -1 leaves a list to the
 // menu core.
 int ziva_list_push(void *data, void *userdata, menu_list_info_t *info, unsigned kind);
+// The desktop status bar's text about entry i of the shown playlist, built once the entry has
+// been the selection for the stream delay, then faded in.
+void ziva_status_bar_update(ziva_handle_t *zv, size_t i);
 // Asks again for the pictures of entry i at the next update.
 void ziva_refresh_thumbnail_image(void *data, unsigned i);
 int ziva_icon_for_type(unsigned type);

@@ -235,7 +235,7 @@ void divider(const frame_ctx &c, float x, float y, int width)
 {
     ziva_handle_t *zv = c.zv;
     const unsigned d = zv->m.divider_width;
-    if (width < 1 || y + 2.0f * (float)d >= (float)c.height - (float)zv->m.nav_bar_height)
+    if (width < 1 || y + 2.0f * (float)d >= (float)c.height - (float)ziva_bottom_reserved(zv))
         return;
     quad(c, (int)x, (int)y, width, (int)d, zv->colour[ZC_DIVIDER]);
 }
@@ -299,7 +299,7 @@ void draw_desktop_side_bar(const frame_ctx &c, file_list *list, size_t selection
     const ziva_metrics_t &m = zv->m;
     const unsigned dw = zv->landscape_optimization ? 2 * m.divider_width : m.divider_width;
     const int side = (int)(2 * m.margin + zv->thumbnail_width + dw);
-    const int g = (int)c.height - (int)m.nav_bar_height - (int)m.header_height;
+    const int g = (int)c.height - (int)ziva_bottom_reserved(zv) - (int)m.header_height;
     if (side < 1 || g < 1)
         return;
     const int x = (int)((float)c.x_offset + (float)zv->landscape_entry_margin);
@@ -320,6 +320,36 @@ void draw_desktop_side_bar(const frame_ctx &c, file_list *list, size_t selection
     const float ty = (float)(m.header_height + m.margin);
     draw_thumbnail(c, &node->primary, tx, ty, 1.0f);
     draw_thumbnail(c, &node->secondary, tx, ty + (float)zv->thumbnail_height + (float)m.margin, 1.0f);
+}
+
+// Desktop view's status bar along the bottom of the list: the selected game's core, runtime and
+// last-played texts, faded in once built.
+void draw_status_bar(const frame_ctx &c)
+{
+    ziva_handle_t *zv = c.zv;
+    const ziva_metrics_t &m = zv->m;
+    if (!zv->status.enabled || !zv->status.height)
+        return;
+    const int bw = (int)c.width - 2 * (int)zv->landscape_entry_margin - (int)m.nav_bar_width;
+    if (bw < 1)
+        return;
+    ziva_font_flush(c.width, c.height, &zv->font_list);
+    const int x = (int)((float)c.x_offset + (float)zv->landscape_entry_margin);
+    const int y = (int)c.height - (int)m.nav_bar_height - (int)zv->status.height;
+    quad(c, x, y, bw, (int)zv->status.height, zv->colour[ZC_STATUS_BAR_BG]);
+    quad(c, x, y, bw, (int)m.header_shadow_height, zv->colour[ZC_STATUS_BAR_SHADOW]);
+    const uint32_t alpha = (uint32_t)std::lround(zv->transition_alpha * 255.0f * zv->status.alpha);
+    if (!alpha || !zv->status.text[0])
+        return;
+    const int field = bw - 2 * (int)m.margin;
+    char shown[1024];
+    int dx = fit(&zv->font_hint, shown, sizeof(shown), zv->status.text, field, true);
+    if (!dx && !std::strcmp(shown, zv->status.text))
+        dx = (field - text_width(&zv->font_hint, shown)) / 2;
+    const uint32_t colour = (zv->font_colour[ZF_STATUS] & 0xFFFFFF00u) | (alpha > 255 ? 255 : alpha);
+    text(c, &zv->font_hint, shown, (float)(x + (int)m.margin + dx),
+         (float)y + (float)zv->status.height * 0.5f + (float)zv->font_hint.line_centre_offset, colour,
+         TEXT_ALIGN_LEFT);
 }
 
 // The full-screen thumbnail viewer over the list: one picture, or both side by side (one above
@@ -982,7 +1012,7 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
     }
     if (zv->scrollbar.active)
     {
-        const float view = (float)height - (float)m.nav_bar_height - (float)m.header_height;
+        const float view = (float)height - (float)ziva_bottom_reserved(zv) - (float)m.header_height;
         zv->scrollbar.x = (int)width - (int)zv->landscape_entry_margin - (int)m.nav_bar_width - zv->scrollbar.width +
                           c.x_offset;
         const int a = (int)(view - (float)zv->scrollbar.height - (float)zv->scrollbar.width + (float)m.header_height);
@@ -991,7 +1021,10 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
     }
     draw_entries(c, list, selection);
     if (zv->view == ZIVA_VIEW_DESKTOP)
+    {
         draw_desktop_side_bar(c, list, selection);
+        draw_status_bar(c);
+    }
     if (zv->scrollbar.active)
         quad(c, zv->scrollbar.x, zv->scrollbar.y, zv->scrollbar.width, zv->scrollbar.height,
              zv->colour[ZC_SCROLLBAR]);

@@ -12,6 +12,7 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
+#include "content/playlist.h"
 #include "content/thumbnail.h"
 #include "menu/menu_animation.h"
 #include "menu/menu_list_builder.h"
@@ -448,9 +449,13 @@ void ziva_entries_update(ziva_handle_t *zv, file_list *list, size_t selection)
             thumbnail_process_stream(zv->thumbnail_path_data, delta, playlist, index, &node->primary, visible,
                                      upscale, on_demand);
         // The desktop side bar keeps the last pictures until those of the new selection are asked for.
-        if (zv->view == ZIVA_VIEW_DESKTOP && i == selection && node->primary.status != THUMBNAIL_STATUS_UNKNOWN &&
-            node->secondary.status != THUMBNAIL_STATUS_UNKNOWN)
-            zv->dual_thumbnail_selection = i;
+        if (zv->view == ZIVA_VIEW_DESKTOP && i == selection)
+        {
+            if (node->primary.status != THUMBNAIL_STATUS_UNKNOWN && node->secondary.status != THUMBNAIL_STATUS_UNKNOWN)
+                zv->dual_thumbnail_selection = i;
+            if (zv->status.enabled)
+                ziva_status_bar_update(zv, index);
+        }
     }
 }
 
@@ -549,4 +554,51 @@ int ziva_list_push(void *, void *userdata, menu_list_info_t *info, unsigned kind
     default:
         return -1;
     }
+}
+
+void ziva_status_bar_update(ziva_handle_t *zv, size_t i)
+{
+    if (!zv)
+        return;
+    uintptr_t tag = (uintptr_t)&zv->status.alpha;
+    if (i != zv->status.selection)
+    {
+        anim_kill_by_tag(&tag);
+        zv->status.cached = false;
+        zv->status.selection = i;
+        zv->status.delay_timer = 0.0f;
+        zv->status.alpha = 0.0f;
+        zv->status.text[0] = '\0';
+    }
+    else if (zv->status.cached)
+        return;
+    zv->status.delay_timer += anim_get_ptr()->delta_time;
+    if (!(zv->status.delay_timer > zv->thumbnail_stream_delay))
+        return;
+    zv->status.cached = true;
+    playlist_t *playlist = menu_playlist_get_cached();
+    if (!playlist || i >= playlist_size(playlist))
+    {
+        zv->status.text[0] = '\0';
+        return;
+    }
+    const playlist_entry *e = playlist_get_index(playlist, i);
+    const char *core = e && e->core_name && *e->core_name && std::strcmp(e->core_name, "DETECT") ? e->core_name
+                                                                                                    : msg_text_get(50);
+    // Runtime texts are those the entry already carries; without them the fallbacks stand.
+    const char *runtime = e && e->runtime_str && *e->runtime_str ? e->runtime_str : zv->status.runtime_fallback;
+    const char *played =
+        e && e->last_played_str && *e->last_played_str ? e->last_played_str : zv->status.last_played_fallback;
+    static const char spacer[] = "\xE2\x80\x83\xE2\x80\xA2\xE2\x80\x83";
+    std::snprintf(zv->status.text, sizeof(zv->status.text), "%s %s%s%s%s%s", msg_text_get(4919), core, spacer,
+                  runtime, spacer, played);
+    const float duration = thumbnail_get_fade_duration();
+    anim_entry_t fade{};
+    fade.subject = &zv->status.alpha;
+    fade.target_value = 1.0f;
+    fade.duration = duration;
+    fade.easing = EASING_OUT_QUAD;
+    fade.tag = tag;
+    if (duration <= 0.0f || !anim_push(&fade))
+        zv->status.alpha = 1.0f;
 }

@@ -57,7 +57,7 @@ bool in_list_area(const ziva_handle_t *zv, int x, int y, unsigned w, unsigned h)
     const int left = (int)zv->landscape_entry_margin;
     const int right = (int)w - (int)zv->m.nav_bar_width - (int)zv->landscape_entry_margin;
     const int top = (int)zv->m.header_height;
-    const int bottom = (int)h - (int)zv->m.nav_bar_height;
+    const int bottom = (int)h - (int)ziva_bottom_reserved(zv);
     return x > left && x < right && y >= top && y <= bottom;
 }
 
@@ -494,7 +494,7 @@ int ziva_pointer_down(void *data, unsigned x, unsigned y, unsigned, menu_entry_c
     unsigned w, h;
     screen_size(zv, &w, &h);
     const int iy = (int)y, ix = (int)x;
-    if (iy < (int)zv->m.header_height || iy > (int)h - (int)zv->m.nav_bar_height)
+    if (iy < (int)zv->m.header_height || iy > (int)h - (int)ziva_bottom_reserved(zv))
         return 0;
     const int margin = (int)zv->m.margin;
     int sx = 2 * margin;
@@ -544,7 +544,7 @@ static int pointer_swipe(ziva_handle_t *zv, unsigned y, unsigned ptr, bool left)
     {
         if (y < h / 2)
             return apply(nullptr, sel, left ? MENU_ACTION_SCROLL_UP : MENU_ACTION_SCROLL_DOWN);
-        float view = (float)h - (float)zv->m.nav_bar_height - (float)zv->m.header_height;
+        float view = (float)h - (float)ziva_bottom_reserved(zv) - (float)zv->m.header_height;
         float page = view > zv->content_height * 0.1f ? view : zv->content_height * 0.1f;
         ziva_animate_scroll(zv, left ? zv->scroll_y - page : zv->scroll_y + page, SCROLL_MS);
         return 0;
@@ -597,7 +597,7 @@ int ziva_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_point
                 ziva_switch_thumbnail_view(zv);
             return 0;
         }
-        if (y < h - bottom_bar && x < w - right_bar)
+        if (y < h - bottom_bar - zv->status.height && x < w - right_bar)
         {
             if (ptr >= menu_entries_get_size())
                 return 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"
+#include "menu/menu_animation.h"
 #include "messages/messages.h"
 #include "quorvane/host_config.h"
 
@@ -279,6 +281,27 @@ void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height)
         }
     }
 
+    // The desktop view's status bar.
+    {
+        uintptr_t tag = (uintptr_t)&zv->status.alpha;
+        anim_kill_by_tag(&tag);
+        zv->status.text[0] = zv->status.runtime_fallback[0] = zv->status.last_played_fallback[0] = '\0';
+        zv->status.alpha = zv->status.delay_timer = 0.0f;
+        zv->status.height = 0;
+        zv->status.selection = 0;
+        zv->status.cached = false;
+        zv->status.enabled = zv->view == ZIVA_VIEW_DESKTOP && s && s->bools.playlist_show_sublabels;
+        if (zv->status.enabled)
+        {
+            zv->status.height = (unsigned)((float)zv->font_hint.line_height * 1.6f + 0.5f);
+            const char *disabled = msg_text_get(3369);
+            std::snprintf(zv->status.runtime_fallback, sizeof(zv->status.runtime_fallback), "%s %s",
+                          msg_text_get(4920), disabled);
+            std::snprintf(zv->status.last_played_fallback, sizeof(zv->status.last_played_fallback), "%s %s",
+                          msg_text_get(4921), disabled);
+        }
+    }
+
     // The thumbnail box of the view.
     const float four_thirds = 1.3333333f;
     const int hint = zv->font_hint.line_height, list = zv->font_list.line_height;
@@ -315,7 +338,7 @@ void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height)
     }
     case ZIVA_VIEW_DESKTOP:
     {
-        const long a = (long)height - 3L * zv->m.margin - (long)zv->m.nav_bar_height - (long)zv->m.header_height;
+        const long a = (long)height - 3L * zv->m.margin - (long)ziva_bottom_reserved(zv) - (long)zv->m.header_height;
         th = a > 1 ? (unsigned)(a >> 1) : 0;
         tw = round_u((float)th * four_thirds);
         break;
@@ -351,7 +374,7 @@ void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height)
 
 void ziva_scrollbar_geometry(ziva_handle_t *zv, unsigned height)
 {
-    const float view = (float)height - (float)zv->m.nav_bar_height - (float)zv->m.header_height;
+    const float view = (float)height - (float)ziva_bottom_reserved(zv) - (float)zv->m.header_height;
     zv->scrollbar.width = (int)(zv->unit / 36.0f);
     zv->scrollbar.x = zv->scrollbar.y = zv->scrollbar.height = 0;
     zv->scrollbar.active = zv->scrollbar.dragging = false;
@@ -430,7 +453,7 @@ void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, un
 
 float ziva_scroll_target(ziva_handle_t *zv, file_list *list, size_t selection, unsigned height)
 {
-    const float half = ((float)height - (float)zv->m.nav_bar_height - (float)display_get_header_height()) * 0.5f;
+    const float half = ((float)height - (float)ziva_bottom_reserved(zv) - (float)display_get_header_height()) * 0.5f;
     float centre = 0.0f;
     const size_t n = list ? list->size : 0;
     for (size_t i = 0; i < n && i < selection; i++)

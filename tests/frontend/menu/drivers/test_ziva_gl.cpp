@@ -23,6 +23,7 @@
 #include "menu/callbacks/menu_cbs.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/ziva/ziva.h"
+#include "menu/menu_animation.h"
 #include "menu/menu_input.h"
 #include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
@@ -709,4 +710,44 @@ TEST_F(ZivaGl, MainTabIsTheDriversOwnListWhileTheBarIsShown)
     EXPECT_TRUE(has(core, "settings"));
     EXPECT_NE(core, own);
     host_settings()->bools.dudarozudi_show_nav_bar = true;
+}
+
+// The desktop view's status bar (with sublabels on): it takes its height from the list, and once
+// the selection has stayed for the stream delay it reads the entry's core and the runtime
+// fallbacks, and is drawn along the bottom of the list.
+TEST_F(ZivaGlPictures, DesktopStatusBarDescribesTheSelection)
+{
+    settings_t *s = host_settings();
+    s->bools.playlist_show_sublabels = true;
+    const size_t sel = open_picture_playlist(4);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(zv->view, ZIVA_VIEW_DESKTOP);
+    ASSERT_TRUE(zv->status.enabled);
+    EXPECT_EQ(zv->status.height, (unsigned)((float)zv->font_hint.line_height * 1.6f + 0.5f));
+    EXPECT_EQ(ziva_bottom_reserved(zv), zv->m.nav_bar_height + zv->status.height);
+
+    const size_t index = menu_entries_get_selection_buf_ptr()->list[sel].entry_idx;
+    ziva_status_bar_update(zv, index + 1); // another entry: starts over, nothing yet
+    anim_get_ptr()->delta_time = 10.0f;
+    ziva_status_bar_update(zv, index);
+    EXPECT_STREQ(zv->status.text, "");
+    anim_get_ptr()->delta_time = 200.0f; // past the desktop view's stream delay
+    ziva_status_bar_update(zv, index);
+    EXPECT_STREQ(zv->status.text,
+                 "Core: Autodetect\xE2\x80\x83\xE2\x80\xA2\xE2\x80\x83Runtime: Disabled\xE2\x80\x83\xE2\x80\xA2"
+                 "\xE2\x80\x83Last Played: Disabled");
+    EXPECT_FLOAT_EQ(zv->status.alpha, 1.0f);
+
+    frames(1);
+    std::vector<uint32_t> px = picture();
+    const unsigned top = h - zv->m.nav_bar_height - zv->status.height;
+    const uint32_t bar = rgb(zv->colour[ZC_STATUS_BAR_BG]);
+    std::set<uint32_t> row;
+    for (unsigned y = top + zv->m.header_shadow_height + 1; y < h - zv->m.nav_bar_height; y++)
+        for (unsigned x = zv->landscape_entry_margin + 1; x < w - zv->m.nav_bar_width - zv->landscape_entry_margin - 1;
+             x++)
+            row.insert(px[(size_t)y * w + x]);
+    EXPECT_TRUE(row.count(bar));
+    EXPECT_GE(row.size(), 2u); // the text lies on it
+    s->bools.playlist_show_sublabels = false;
 }
