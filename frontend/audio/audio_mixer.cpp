@@ -356,6 +356,13 @@ void audio_mixer_stop_stream(unsigned i)
     voice_stop(v);
 }
 
+void audio_mixer_set_stream_stop_cb(unsigned i, audio_mixer_stop_cb_t cb)
+{
+    std::lock_guard<std::recursive_mutex> g(mixer_lock);
+    if (i < AUDIO_MIXER_MAX_SYSTEM_STREAMS)
+        slots[i].stop_cb = cb;
+}
+
 void audio_mixer_remove_stream(unsigned i)
 {
     std::lock_guard<std::recursive_mutex> g(mixer_lock);

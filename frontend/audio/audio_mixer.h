@@ -134,6 +134,8 @@ bool audio_driver_mixer_add_stream(const audio_mixer_stream_params_t *params);
 void audio_mixer_play_stream(unsigned slot, int state);
 void audio_mixer_stop_stream(unsigned slot);
 void audio_mixer_remove_stream(unsigned slot);
+// What runs when the slot's sound ends or is stopped (taken by the next play).
+void audio_mixer_set_stream_stop_cb(unsigned slot, audio_mixer_stop_cb_t cb);
 void audio_mixer_set_stream_volume(unsigned slot, float volume);
 bool audio_mixer_slot_info(unsigned slot, audio_mixer_slot_info_t *info);
 void audio_mixer_on_stop_remove(audio_mixer_sound_t *sound, unsigned reason);

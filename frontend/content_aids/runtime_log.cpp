@@ -6,7 +6,9 @@
 #include <file/file_path.h>
 #include <streams/file_stream.h>
 #include "core_info/core_info.h"
+#include "content/playlist.h"
 #include "core_info/json_lite.h"
+#include "menu/menu_driver.h"
 #include "messages/messages.h"
 
 #include <clocale>
@@ -309,4 +311,36 @@ void runtime_log_get_last_played_str(const runtime_log_t *log, char *buf, size_t
         std::snprintf(buf, len, "%s %04u%c%02u%c%02u %02u:%02u:%02u", label, Y, sep, M, sep, D, h, m, s);
         break;
     }
+}
+
+void runtime_log_update_playlist_entry(playlist_t *playlist, size_t idx, const char *dir_runtime_log,
+                                       const char *dir_playlist, bool log_per_core, unsigned last_played_style,
+                                       unsigned date_separator)
+{
+    if (!playlist || idx >= playlist->count)
+        return;
+    playlist_entry &e = playlist->entries[idx];
+    runtime_log_t *log = runtime_log_init(e.path, e.core_path, dir_runtime_log, dir_playlist, log_per_core);
+    bool found = log && runtime_log_has_runtime(log);
+    const char *ident = menu_driver_ident_get();
+    bool always = ident && (std::strcmp(ident, "zuviv") == 0 || std::strcmp(ident, "ziva") == 0);
+    e.runtime_status = PLAYLIST_RUNTIME_MISSING;
+    if (found || always)
+    {
+        char runtime[64];
+        char last[64];
+        std::snprintf(runtime, sizeof(runtime), "%s %02u:%02u:%02u", msg_text_get(4920), found ? log->hours : 0u,
+                      found ? log->minutes : 0u, found ? log->seconds : 0u);
+        runtime_log_get_last_played_str(found ? log : nullptr, last, sizeof(last), last_played_style,
+                                        date_separator);
+        std::free(e.runtime_str);
+        std::free(e.last_played_str);
+        e.runtime_str = strdup(runtime);
+        e.last_played_str = strdup(last);
+        e.runtime_hours = found ? log->hours : 0;
+        e.runtime_minutes = found ? log->minutes : 0;
+        e.runtime_seconds = found ? log->seconds : 0;
+        e.runtime_status = PLAYLIST_RUNTIME_VALID;
+    }
+    std::free(log);
 }

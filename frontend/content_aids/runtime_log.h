@@ -27,3 +27,11 @@ void runtime_log_get_last_played_str(const runtime_log_t *log, char *buf, size_t
                                      unsigned separator);
 // The core whose content is named after the folder that holds it (empty: none).
 void runtime_log_set_folder_named_core(const char *core_name);
+
+struct playlist_t;
+// Reads the runtime log of playlist entry idx (per core, else the aggregate log) into the entry's
+// runtime text, last-played text and runtime status. Under the zuviv and ziva menus an entry
+// without a log shows a play time of 00:00:00. Nothing for an index outside the playlist.
+void runtime_log_update_playlist_entry(playlist_t *playlist, size_t idx, const char *dir_runtime_log,
+                                       const char *dir_playlist, bool log_per_core, unsigned last_played_style,
+                                       unsigned date_separator);

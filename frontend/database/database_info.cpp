@@ -170,10 +170,17 @@ int database_info_build_query(char *buffer, unsigned type, const char *value)
     if (type < 1 || type > sizeof(query_keys) / sizeof(query_keys[0]) || !value)
         return -1;
     const query_key &k = query_keys[type - 1];
-    if (k.form == 'q' && std::strchr(value, '"'))
-        return -1;
-    if (k.form == 'g' && std::strchr(value, '\''))
-        return -1;
+    // Texts are quoted with whichever quote they do not hold (the query language has no escape
+    // inside a text); a value holding both cannot be written and is refused. In a glob pattern
+    // the value's own "*", "?", "[" and "\\" are escaped so that they match only themselves.
+    char quote = '"';
+    if (k.form != 'n')
+    {
+        bool dq = std::strchr(value, '"') != nullptr, sq = std::strchr(value, '\'') != nullptr;
+        if (dq && sq)
+            return -1;
+        quote = k.form == 'g' ? (sq ? '"' : '\'') : (dq ? '\'' : '"');
+    }
     if (k.form == 'n')
     {
         if (!*value)
@@ -182,20 +189,34 @@ int database_info_build_query(char *buffer, unsigned type, const char *value)
             if (*c < '0' || *c > '9')
                 return -1;
     }
+    char q[2] = {quote, '\0'};
     strlcpy_vexa__(buffer, "{'", DATABASE_QUERY_MAX);
     strlcat_vexa__(buffer, k.key, DATABASE_QUERY_MAX);
     strlcat_vexa__(buffer, "':", DATABASE_QUERY_MAX);
     if (k.form == 'q')
     {
-        strlcat_vexa__(buffer, "\"", DATABASE_QUERY_MAX);
+        strlcat_vexa__(buffer, q, DATABASE_QUERY_MAX);
         strlcat_vexa__(buffer, value, DATABASE_QUERY_MAX);
-        strlcat_vexa__(buffer, "\"", DATABASE_QUERY_MAX);
+        strlcat_vexa__(buffer, q, DATABASE_QUERY_MAX);
     }
     else if (k.form == 'g')
     {
-        strlcat_vexa__(buffer, "glob('*", DATABASE_QUERY_MAX);
-        strlcat_vexa__(buffer, value, DATABASE_QUERY_MAX);
-        strlcat_vexa__(buffer, "*')", DATABASE_QUERY_MAX);
+        strlcat_vexa__(buffer, "glob(", DATABASE_QUERY_MAX);
+        strlcat_vexa__(buffer, q, DATABASE_QUERY_MAX);
+        strlcat_vexa__(buffer, "*", DATABASE_QUERY_MAX);
+        char escaped[2 * DATABASE_QUERY_MAX];
+        size_t n = 0;
+        for (const char *c = value; *c && n + 3 < sizeof(escaped); c++)
+        {
+            if (*c == '*' || *c == '?' || *c == '[' || *c == '\\')
+                escaped[n++] = '\\';
+            escaped[n++] = *c;
+        }
+        escaped[n] = '\0';
+        strlcat_vexa__(buffer, escaped, DATABASE_QUERY_MAX);
+        strlcat_vexa__(buffer, "*", DATABASE_QUERY_MAX);
+        strlcat_vexa__(buffer, q, DATABASE_QUERY_MAX);
+        strlcat_vexa__(buffer, ")", DATABASE_QUERY_MAX);
     }
     else
         strlcat_vexa__(buffer, value, DATABASE_QUERY_MAX);

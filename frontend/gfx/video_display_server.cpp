@@ -87,6 +87,14 @@ bool video_display_server_set_window_opacity(unsigned opacity)
            current_server->set_window_opacity(current_data, opacity);
 }
 
+bool video_display_server_set_resolution(unsigned width, unsigned height, int int_hz, float hz, int center,
+                                         int monitor_index, int xoffset, int padjust)
+{
+    return current_server && current_server->set_resolution &&
+           current_server->set_resolution(current_data, width, height, int_hz, hz, center, monitor_index, xoffset,
+                                          padjust);
+}
+
 bool video_display_server_set_window_progress(int progress, bool finished)
 {
     return current_server && current_server->set_window_progress &&

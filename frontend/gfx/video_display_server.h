@@ -43,6 +43,9 @@ video_display_config *video_display_server_get_resolution_list(unsigned *size);
 bool video_display_server_get_flags(uint32_t *flags);
 void video_display_server_set_screen_orientation(unsigned orientation);
 bool video_display_server_set_window_opacity(unsigned opacity);
+// False when the server cannot change display modes or refused this one.
+bool video_display_server_set_resolution(unsigned width, unsigned height, int int_hz, float hz, int center,
+                                         int monitor_index, int xoffset, int padjust);
 bool video_display_server_set_window_progress(int progress, bool finished);
 bool video_display_server_set_window_decorations(bool on);
 

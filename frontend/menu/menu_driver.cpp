@@ -21,6 +21,8 @@
 #include "menu/menu_lists.h"
 #include "menu/drivers/bitgui.h"
 #include "menu/drivers/ziva/ziva.h"
+#include "menu/drivers/vev.h"
+#include "menu/drivers/zuviv.h"
 #include "menu/menu_input.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
@@ -51,28 +53,6 @@ const menu_driver_t menu_driver_null = [] {
     d.ident = "null";
     return d;
 }();
-
-// The presentations share the menu core's list handling; none of them draws yet, as no video
-// driver that could show a menu is built.
-static void menu_list_context_reset(void *, bool) {}
-
-static int menu_list_entry_action(void *, menu_entry_t *entry, size_t i, unsigned action)
-{
-    return menu_entry_action(entry, i, action);
-}
-
-#define MENU_LIST_DRIVER(name, id)                                                                                 \
-    static const menu_driver_t name = [] {                                                                         \
-        menu_driver_t d{};                                                                                         \
-        d.init = menu_zero_handle_init;                                                                            \
-        d.context_reset = menu_list_context_reset;                                                                 \
-        d.entry_action = menu_list_entry_action;                                                                   \
-        d.ident = id;                                                                                              \
-        return d;                                                                                                  \
-    }()
-
-MENU_LIST_DRIVER(menu_driver_zuviv, "zuviv");
-MENU_LIST_DRIVER(menu_driver_vev, "vev");
 
 const menu_driver_t *const menu_drivers[] = {&menu_driver_ziva, &menu_driver_zuviv, &menu_driver_bitgui,
                                              &menu_driver_vev, &menu_driver_null, nullptr};

@@ -15,12 +15,16 @@
 
 #include "content/playlist.h"
 #include "database/vdb.h"
+#include "gfx/video_driver.h"
+#include "menu/menu_display.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/paths.h"
+#include <winrt/storage/vfs_uwp.h>
 
 namespace
 {
@@ -351,10 +355,62 @@ explore_state_t *explore_state_get(void)
     return g_state;
 }
 
+void explore_unload_icons(void)
+{
+    if (!g_state)
+        return;
+    for (uintptr_t &id : g_state->icons)
+        if (id)
+            video_driver_texture_unload(&id);
+    std::fill(g_state->icons.begin(), g_state->icons.end(), 0);
+}
+
+void explore_load_icons(void)
+{
+    if (!g_state)
+        return;
+    explore_unload_icons();
+    const std::vector<explore_string_t *> &systems = g_state->by_category[EXPLORE_CAT_SYSTEM];
+    g_state->icons.assign(systems.size(), 0);
+    char dir[4096];
+    fill_pathname_app_special(dir, sizeof(dir), 17);
+    if (!*dir)
+        return;
+    for (size_t i = 0; i < systems.size(); i++)
+    {
+        // System names come from databases and playlists: only a plain file name is looked up.
+        const char *name = systems[i]->text.c_str();
+        if (!*name || std::strchr(name, '/') || std::strchr(name, '\\') || std::strstr(name, ".."))
+            continue;
+        std::string file = std::string(name) + ".png";
+        char path[4096];
+        fill_pathname_join(path, dir, file.c_str(), sizeof(path));
+        if (vfs_uwp_stat(path, nullptr) & 1)
+            display_load_texture_file(file.c_str(), dir, &g_state->icons[i], 2, nullptr, nullptr);
+    }
+}
+
+uintptr_t explore_get_entry_icon(unsigned type)
+{
+    const unsigned first = 10474;
+    if (!g_state || g_state->show_icons == 0 || type < first)
+        return 0;
+    size_t pos = type - first;
+    if (g_state->show_icons == 1)
+    {
+        if (pos >= g_state->entries.size())
+            return 0;
+        const explore_string_t *sys = g_state->entries[pos].by_category[EXPLORE_CAT_SYSTEM];
+        return sys && sys->index < g_state->icons.size() ? g_state->icons[sys->index] : 0;
+    }
+    return pos < g_state->icons.size() ? g_state->icons[pos] : 0;
+}
+
 void explore_free(void)
 {
     if (!g_state)
         return;
+    explore_unload_icons();
     if (playlist_t *cached = menu_playlist_get_cached())
         for (playlist_t *pl : g_state->playlists)
             if (pl == cached)
@@ -513,6 +569,7 @@ int explore_list_build(file_list *list, settings_t *settings)
         g_state = explore_build_index(settings);
         if (!g_state)
             return 0;
+        explore_load_icons();
     }
     // The view's root is the nearest explore root on the stack itself, so a view opened from
     // another depth than the first one still reads only its own levels.

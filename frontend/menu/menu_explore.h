@@ -57,6 +57,8 @@ struct explore_state_t
     std::string entry_label;
     int top_depth;
     int show_icons;
+    // One texture per value of the system category, 0 where none.
+    std::vector<uintptr_t> icons;
     char title[1024];
     char find_string[1024];
     bool has_unknown[EXPLORE_CAT_COUNT];
@@ -72,5 +74,11 @@ explore_state_t *explore_state_get(void);
 void explore_free(void);
 // Fills the explore list for the current menu stack; the number of entries.
 int explore_list_build(file_list *list, settings_t *settings);
+// (Re)loads the system icons of the index from the menu driver's icon folder (nothing without an
+// index), and unloads them (the index stays).
+void explore_load_icons(void);
+void explore_unload_icons(void);
+// The icon of an entry of the current explore list, or 0.
+uintptr_t explore_get_entry_icon(unsigned type);
 
 #endif

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <file/file_path.h>
 #include <log/log.h>
@@ -11,6 +12,7 @@
 #include <vantric.h>
 
 #include "content_aids/cheat_manager.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
@@ -18,6 +20,7 @@
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
+#include "netplay/netplay_lobby.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
@@ -417,8 +420,15 @@ int menu_info_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
         c.fixed("save_new_config", "Save New Configuration");
         return c.count;
     case MENU_LIST_NETPLAY:
-        // This build has no lobby client: the list holds the actions only.
-        return menu_list_parse_netplay(list, nullptr, 0);
+    {
+        // The actions, then the rooms of the last lobby refresh.
+        size_t count = 0;
+        const netplay_room *rooms = menu_netplay_rooms(&count);
+        std::vector<menu_netplay_room> views(count);
+        for (size_t i = 0; i < count; i++)
+            views[i] = {rooms[i].nickname, rooms[i].country, rooms[i].host_method, rooms[i].lan};
+        return menu_list_parse_netplay(list, views.data(), count);
+    }
     case MENU_LIST_MANUAL_CONTENT_SCAN:
         return manual_content_scan(list);
     case MENU_LIST_WIFI_NETWORKS:

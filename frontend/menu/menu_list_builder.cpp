@@ -58,7 +58,7 @@ void append_by_id(file_list *list, unsigned id, unsigned type)
 // The one entry that echoes the request.
 void append_echo(menu_list_info_t *info)
 {
-    menu_entries_append(info->list, info->path, info->label ? info->label : "", 0, info->type,
+    menu_entries_append(info->list, info->path, info->label ? info->label : "", info->enum_idx, info->type,
                         (size_t)info->directory_ptr, 0);
 }
 

@@ -203,3 +203,5 @@ struct core_updater_list_t;
 // The core updater list the core updater list kind shows (installed by the task that fetched
 // it; none shows "No Entries to Display"). The caller keeps it.
 void menu_core_updater_list_set(core_updater_list_t *list);
+// The core updater list the menu shows, or null.
+core_updater_list_t *menu_core_updater_list_get(void);

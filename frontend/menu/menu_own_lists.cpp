@@ -21,6 +21,7 @@
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
+#include "quorvane/core_impl.h"
 #include "quorvane/core_option_manager.h"
 #include "quorvane/core_types.h"
 #include "quorvane/frontend_state.h"
@@ -55,8 +56,9 @@ void main_menu(menu_list_filler &b)
         action("quick_menu");
     else
     {
-        // Starting the chosen core without content needs the core's own answer, which this
-        // menu does not read yet; the core chooser is offered.
+        // The chosen core's system information says whether it starts without content.
+        if (*st->path_core && core_system_get()->supports_no_game)
+            action("start_core");
         if (menu_setting_on("menu_show_load_core"))
             action("load_core");
     }
@@ -445,6 +447,11 @@ bool index_line_is_confined(const std::string &line)
 void menu_core_updater_list_set(core_updater_list_t *list)
 {
     g_core_updater_list = list;
+}
+
+core_updater_list_t *menu_core_updater_list_get(void)
+{
+    return g_core_updater_list;
 }
 
 void menu_index_text_set(const char *text, size_t len)

@@ -25,6 +25,10 @@ constexpr msg_tables build_tables()
 #undef MSG_TEXT
 #undef MSG_LABEL
 #undef MSG_ENTRY
+#define MSG_EXTRA(id, text)                                                                                           \
+    if (!t.texts[id])                                                                                                  \
+        t.texts[id] = text;
+#include "messages/menu_cbs_tables.def"
     return t;
 }
 

@@ -98,6 +98,8 @@ struct room_parser
     room_field field;
     // Objects opened inside a "fields" object; their values belong to no room field.
     unsigned nesting;
+    // The text was not valid JSON: no room of it is kept.
+    bool failed;
 };
 
 void copy_bounded(char *dst, size_t size, const char *text, size_t len)
@@ -291,7 +293,7 @@ bool on_array_end(void *ctx)
 
 void on_error(void *ctx, int line, int column, const char *message)
 {
-    (void)ctx;
+    ((room_parser *)ctx)->failed = true;
     log_error("[netplay] Error: Invalid JSON at line %d, column %d - %s.\n", line, column, message ? message : "");
 }
 
@@ -378,12 +380,21 @@ void netplay_rooms_free(void)
     rooms_first = rooms_last = nullptr;
 }
 
+// Whether the last text given to netplay_rooms_parse was not valid JSON.
+static bool rooms_parse_failed;
+
 void netplay_rooms_parse(const char *text)
 {
     netplay_rooms_free();
-    room_parser parser = {PARSE_START, FIELD_NONE, 0};
+    room_parser parser = {PARSE_START, FIELD_NONE, 0, false};
     json_parse_string(text ? text : "", &parser, 0, on_member, on_string, on_number, on_object_start,
                       on_object_end, on_array_start, on_array_end, on_bool, on_null, on_error);
+    rooms_parse_failed = parser.failed;
+}
+
+bool netplay_rooms_parse_failed(void)
+{
+    return rooms_parse_failed;
 }
 
 netplay_room *netplay_room_get_list(void)

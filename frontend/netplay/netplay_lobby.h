@@ -59,6 +59,8 @@ bool netplay_announce_reply_relay(const char *reply, size_t len, bool relay_requ
 
 // Replaces the room list with the rooms of the JSON text.
 void netplay_rooms_parse(const char *text);
+// True when the last text parsed was not valid JSON (the rooms read before the fault stay).
+bool netplay_rooms_parse_failed(void);
 netplay_room *netplay_room_get_list(void);
 size_t netplay_rooms_count(void);
 void netplay_rooms_free(void);

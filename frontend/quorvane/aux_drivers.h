@@ -2,6 +2,7 @@
 #ifndef QV_AUX_DRIVERS_H
 #define QV_AUX_DRIVERS_H
 
+#include <cstddef>
 #include <cstdint>
 
 struct settings_t;
@@ -48,6 +49,13 @@ struct wifi_network_info
     char passphrase[64];
     bool connected;
     bool saved_password;
+};
+
+// What get_ssids answers: the networks of the last scan.
+struct wifi_network_list_t
+{
+    wifi_network_info *networks;
+    size_t count;
 };
 
 // The Wi-Fi driver: every operation may be absent (the null driver has none).

@@ -34,6 +34,7 @@
 #include "audio/audio_mixer.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
+#include "menu/menu_explore.h"
 #include "menu/menu_driver.h"
 
 // The instance pointer of every null driver: never dereferenced.
@@ -542,6 +543,8 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
 
     display_state_t *display = display_state_get();
     display_driver_find(display);
+    if (flags & DRIVER_FLAG_VIDEO)
+        explore_load_icons();
     if (font_enable && widgets_enable && video_driver_supports_widgets())
         st->widgets_active = widgets_init(widgets_state_get(), display, anim_get_ptr(), settings,
                                           (uintptr_t)&st->widgets_active, threaded, st->video_width,
@@ -592,6 +595,7 @@ void drivers_uninit(unsigned flags)
 
     if (flags & (DRIVER_FLAG_VIDEO | DRIVER_FLAG_INPUT))
     {
+        explore_unload_icons();
         video_driver_deinit(st);
         video_driver_lock_free();
         st->video_data = nullptr;

@@ -13,6 +13,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
+#include "menu/drivers/vev.h"
 
 static std::vector<savefile_entry> savefile_list;
 static std::vector<std::string> subsystem_fullpaths;
@@ -653,13 +654,6 @@ bool fill_pathname_app_config_dir(char *out, size_t size)
     return false;
 }
 
-// The directory name of the chosen icon theme of the vev menu.
-static const char *vev_icon_theme_name(unsigned theme)
-{
-    static const char *names[] = {"monochrome", "flatui", "vexaactive", "pixel", "neoactive", "systematic",
-                                  "dot-art", "custom", "vexasystem", "monochrome", "automatic", "automatic"};
-    return theme < sizeof(names) / sizeof(names[0]) ? names[theme] : "monochrome";
-}
 
 // Appends a separator (when the text is not empty) and a name.
 static void app_join(std::string &out, const char *name)
@@ -745,7 +739,7 @@ static bool app_special(std::string &out, unsigned kind)
     case 9:
         out = assets;
         app_join(out, "vev");
-        app_join(out, vev_icon_theme_name(settings->uints.vev_theme));
+        app_join(out, vev_icon_theme_name());
         return true;
     case 10:
         if (*settings->paths.menu_wallpaper)

@@ -2,9 +2,11 @@
 // last the menu driver's own bind_init.
 #include <cstring>
 
-#include "menu/callbacks/menu_cbs.h"
-#include "menu/menu_cbs_least.h"
 #include "audio/audio_mixer.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/callbacks/menu_cbs_families.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
+#include "menu/menu_cbs_least.h"
 #include "menu/menu_entry_types.h"
 
 static menu_cbs_state_t g_cbs_state;
@@ -35,26 +37,29 @@ size_t menu_cbs_split_bar(const char *text, char fields[][4096], size_t max)
     }
 }
 
-static int entry_start_mixer_stream_volume(const char *, const char *, unsigned type, size_t, size_t);
-int entry_select_path_entry(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
-int entry_select_core_option(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx);
+static int entry_start_mixer_stream_volume(const char *, const char *, unsigned type, size_t,
+                                           size_t);
+int entry_select_path_entry(const char *path, const char *label, unsigned type, size_t idx,
+                            size_t entry_idx);
+int entry_select_core_option(const char *path, const char *label, unsigned type, size_t idx,
+                             size_t entry_idx);
 int entry_info_achievement(unsigned type, const char *label);
 
 void menu_entry_bind_callbacks(menu_state_t *, const menu_driver_t *driver, file_list *,
-                               menu_entry_callbacks_t *cbs, const char *path, const char *label, unsigned type,
-                               size_t idx)
+                               menu_entry_callbacks_t *cbs, const char *path, const char *label,
+                               unsigned type, size_t idx)
 {
     const char *menu_label = menu_entries_get_label();
     if (!cbs || !label || !menu_label)
         return;
 
     cbs->cb_ok = entry_ok_default;
-    if (menu_entry_bind_ok_by_label(cbs, label) != 0)
+    if (menu_entry_bind_ok_by_label(cbs, label) != 0 && menu_entry_bind_ok_more(cbs, label, menu_label, type) != 0)
         menu_entry_bind_ok_by_type(cbs, label, menu_label, type);
 
     cbs->cb_cancel = entry_cancel_default;
     menu_entry_bind_cancel(cbs, type);
-    menu_cbs_bind_scan(cbs, type);
+    menu_entry_bind_scan(cbs, type);
 
     if (type >= ENTRY_TYPE_MIXER_STREAM_VOLUME_BEGIN &&
         type < ENTRY_TYPE_MIXER_STREAM_VOLUME_BEGIN + ENTRY_TYPE_MIXER_STREAM_WIDTH)
@@ -72,25 +77,27 @@ void menu_entry_bind_callbacks(menu_state_t *, const menu_driver_t *driver, file
     else if (type == ENTRY_TYPE_USE_DIRECTORY)
         cbs->cb_select = entry_select_path_entry;
 
-    if (menu_entry_type_in_family(type, ENTRY_TYPE_ACHIEVEMENT_INFO_BEGIN, ENTRY_TYPE_ACHIEVEMENT_INFO_WIDTH))
+    if (menu_entry_type_in_family(type, ENTRY_TYPE_ACHIEVEMENT_INFO_BEGIN,
+                                  ENTRY_TYPE_ACHIEVEMENT_INFO_WIDTH))
         cbs->cb_info = entry_info_achievement;
     else
         cbs->cb_info = entry_info_default;
 
-    menu_cbs_bind_left(cbs, label, type, menu_label);
-    menu_cbs_bind_right(cbs, label, type, menu_label);
+    menu_entry_bind_left(cbs, label, type, idx, menu_label);
+    menu_entry_bind_right(cbs, label, type, idx, menu_label);
     menu_entry_bind_deferred_push(cbs, label, type);
-    menu_cbs_bind_get_value(cbs, label, type);
-    menu_cbs_bind_title(cbs, label, type);
-    menu_cbs_bind_label(cbs);
-    menu_cbs_bind_sublabel(cbs, path, label, type, idx);
+    menu_entry_bind_value_text(cbs, label, type);
+    menu_entry_bind_title(cbs, label, type);
+    menu_entry_bind_label(cbs);
+    menu_entry_bind_sublabel(cbs, path, label, type, idx);
 
     if (driver && driver->bind_init)
         driver->bind_init(cbs, path, label, type, idx);
 }
 
 // Start on a mixer stream's volume entry: the stream's volume back to 1.0 (slots 0-15 only).
-static int entry_start_mixer_stream_volume(const char *, const char *, unsigned type, size_t, size_t)
+static int entry_start_mixer_stream_volume(const char *, const char *, unsigned type, size_t,
+                                           size_t)
 {
     unsigned n = type - ENTRY_TYPE_MIXER_STREAM_VOLUME_BEGIN;
     if (n < 16)

@@ -54,7 +54,8 @@ int entry_cancel_default(const char *, const char *, unsigned, size_t)
         drop_search_term(top);
         return 0;
     }
-    if (menu_label && (std::strcmp(menu_label, "playlists_tab") == 0 || std::strcmp(menu_label, "menu_wallpaper") == 0))
+    if (menu_label && (std::strcmp(menu_label, "playlists_tab") == 0 ||
+                       std::strcmp(menu_label, "menu_wallpaper") == 0))
         file_browser_mode_set(0);
     // At the first level nothing is popped and the menu asks to be closed, as the run loop expects.
     bool first_level = menu_entries_get_stack_size() <= 1;
@@ -92,11 +93,12 @@ static int entry_cancel_download_list(const char *, const char *, unsigned, size
         target = "online_updater";
     }
     else if (std::strcmp(ml, "deferred_core_content_dirs_list") == 0 ||
-             std::strcmp(ml, "download_core_content_dirs") == 0 || std::strcmp(ml, "deferred_core_content_list") == 0)
+             std::strcmp(ml, "download_core_content_dirs") == 0 ||
+             std::strcmp(ml, "deferred_core_content_list") == 0)
         target = "online_updater";
     const frontend_state_t *fs = frontend_state_get_ptr();
-    menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(), menu_state_get_ptr()->menu_list,
-                          target, 0);
+    menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
+                          menu_state_get_ptr()->menu_list, target, 0);
     return 0;
 }
 

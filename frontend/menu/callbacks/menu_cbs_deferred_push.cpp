@@ -42,7 +42,8 @@ void replace(char **field, const char *text)
     *field = text ? strdup(text) : nullptr;
 }
 
-template <unsigned Kind> int entry_push_plain(menu_list_info_t *info)
+template <unsigned Kind>
+int entry_push_plain(menu_list_info_t *info)
 {
     return build_and_process(Kind, info);
 }
@@ -91,7 +92,8 @@ const char *core_extensions(void)
     return sys && sys->valid_extensions[0] ? sys->valid_extensions : nullptr;
 }
 
-template <unsigned Mode, unsigned Kind> int entry_push_file_browser(menu_list_info_t *info)
+template <unsigned Mode, unsigned Kind>
+int entry_push_file_browser(menu_list_info_t *info)
 {
     if (!menu_handle_get())
         return -1;
@@ -186,7 +188,8 @@ int entry_push_database_cursor(menu_list_info_t *info)
     return build_and_process(MENU_LIST_DATABASE_CURSOR, info);
 }
 
-template <unsigned Field> int entry_push_database_lookup(menu_list_info_t *info)
+template <unsigned Field>
+int entry_push_database_lookup(menu_list_info_t *info)
 {
     if (!info->path)
         return -1;
@@ -215,7 +218,8 @@ const push_row k_rows[] = {
 #define CBS_PUSH_PLAIN(kind, id, by) {id, by, entry_push_plain<kind>},
 #define CBS_PUSH_BROWSER(mode, kind, id, by) {id, by, entry_push_file_browser<mode, kind>},
 #define CBS_PUSH_LOOKUP(field, id) {id, YES, entry_push_database_lookup<field>},
-#define CBS_PUSH_DATABASE(which, id) {id, YES, which ? entry_push_database_cursor : entry_push_database_entries},
+#define CBS_PUSH_DATABASE(which, id)                                                               \
+    {id, YES, which ? entry_push_database_cursor : entry_push_database_entries},
 #include "messages/menu_cbs_push.def"
 #undef CBS_PUSH_PLAIN
 #undef CBS_PUSH_BROWSER
@@ -283,21 +287,22 @@ int menu_entry_bind_deferred_push(menu_entry_callbacks_t *cbs, const char *label
     if (!cbs)
         return -1;
     cbs->cb_deferred_push = entry_push_default;
-    if (cbs->label_msg_id != MSG_ID_KEY_PLAYLIST_ENTRY && menu_entry_bind_deferred_push_by_label(cbs, label) == 0)
+    if (cbs->label_msg_id != MSG_ID_KEY_PLAYLIST_ENTRY &&
+        menu_entry_bind_deferred_push_by_label(cbs, label) == 0)
         return 0;
     switch (type)
     {
-    case ENTRY_TYPE_PLAYLIST_COLLECTION:
-        cbs->cb_deferred_push = entry_push_plain<MENU_LIST_KIND_36>;
-        return 0;
-    case ENTRY_TYPE_CORE_DISK_OPTIONS:
-        cbs->cb_deferred_push = entry_push_plain<MENU_LIST_KIND_168>;
-        return 0;
-    case 10441:
-        cbs->cb_deferred_push = entry_push_plain<MENU_LIST_CDROM_INFO_DETAIL>;
-        return 0;
-    default:
-        return -1;
+        case ENTRY_TYPE_PLAYLIST_COLLECTION:
+            cbs->cb_deferred_push = entry_push_plain<MENU_LIST_KIND_36>;
+            return 0;
+        case ENTRY_TYPE_CORE_DISK_OPTIONS:
+            cbs->cb_deferred_push = entry_push_plain<MENU_LIST_KIND_168>;
+            return 0;
+        case 10441:
+            cbs->cb_deferred_push = entry_push_plain<MENU_LIST_CDROM_INFO_DETAIL>;
+            return 0;
+        default:
+            return -1;
     }
 }
 

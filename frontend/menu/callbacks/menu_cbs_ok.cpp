@@ -9,7 +9,11 @@
 
 #include <file/file_path.h>
 
+#include <lists/string_list.h>
+
+#include "app_host/uwp_storage.h"
 #include "audio/audio_mixer.h"
+#include "content/content_playlists.h"
 #include "content/playlist.h"
 #include "core_info/core_info.h"
 #include "menu/callbacks/menu_cbs.h"
@@ -19,6 +23,7 @@
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "quorvane/command.h"
+#include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/menu_state.h"
@@ -119,8 +124,8 @@ uint32_t simple_push_list(unsigned action)
 
 // ---- The list push ----------------------------------------------------------------------------
 
-int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type, size_t idx,
-                       size_t entry_idx, unsigned action)
+int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type,
+                       size_t idx, size_t entry_idx, unsigned action)
 {
     menu_handle_t *menu = menu_handle_get();
     const frontend_state_t *fs = frontend_state_get_ptr();
@@ -143,137 +148,332 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
 
     switch (action)
     {
-    case ACTION_OK_DL_CONTENT_SETTINGS:
-    {
-        // The Quick Menu level is appended here and its entries built into the current list.
-        const char *text = msg_text_get(MSG_ID_TEXT_QUICK_MENU);
-        if (!menu_entries_append(stack, text, "quick_menu", MSG_ID_KEY_QUICK_MENU, 0, menu_state_get_ptr()->selection_ptr,
-                                 0))
-            return -1;
-        menu_state_get_ptr()->selection_ptr = 0;
-        menu_list_info_t info;
-        std::memset(&info, 0, sizeof(info));
-        info.path = strdup(text);
-        info.label = strdup("quick_menu");
-        info.enum_idx = MSG_ID_KEY_QUICK_MENU;
-        info.list = entries;
-        info.menu_stack = stack;
-        bool ok = menu_list_build(MENU_LIST_QUICK_MENU, &info, host_settings()) && menu_list_process(&info);
-        menu_list_info_free(&info);
-        return ok ? 0 : -1;
-    }
-    case 1:
-        set_label_id(MSG_ID_KEY_DEFERRED_DROPDOWN_BOX_LIST);
-        kind = MENU_LIST_DROPDOWN;
-        break;
-    case 2:
-        set_label_id(MSG_ID_KEY_DEFERRED_DROPDOWN_BOX_LIST_SPECIAL);
-        kind = MENU_LIST_DROPDOWN_SPECIAL;
-        break;
-    case 19:
-    case 20:
-        set_label_id(action == 19 ? MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN : MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN_DETECT_CORE);
-        fill_pathname_join(st->archive_path, st->archive_dir, st->archive_file, sizeof(st->archive_path));
-        break;
-    case 23:
-        new_path = start_path ? start_path : "";
-        file_browser_mode_set(2);
-        new_type = ENTRY_TYPE_DIRECTORY;
-        kind = MENU_LIST_KIND_39;
-        break;
-    case 25:
-        has_path = false;
-        kind = MENU_LIST_INFO_SCREEN;
-        break;
-    case 26:
-        set_label_id(MSG_ID_KEY_DEFERRED_RPL_ENTRY_ACTIONS);
-        copy_text(st->detail_path, sizeof(st->detail_path), label);
-        st->entry_actions_index = (unsigned)entry_idx;
-        has_path = false;
-        new_type = 0;
-        break;
-    case 27:
-        new_label = std::string(msg_text_en(MSG_ID_KEY_DEFERRED_VDB_ENTRY_DETAIL)) + "|" + (path ? path : "");
-        new_path = label ? label : "";
-        new_type = 0;
-        break;
-    case 28:
-        new_type = 0;
-        break;
-    case 44:
-        copy_text(st->detail_path, sizeof(st->detail_path), path);
-        has_path = false;
-        break;
-    case ACTION_OK_DL_PUSH_NEW_LIST:
-        new_path = label ? label : "";
-        break;
-    case 47:
-        copy_text(st->detail_path, sizeof(st->detail_path), path);
-        has_path = false;
-        kind = MENU_LIST_KIND_38;
-        break;
-    case 87:
-        set_label_id(MSG_ID_KEY_DEFERRED_USER_BINDS_LIST);
-        new_path = label ? label : "";
-        break;
-    case 88:
-        new_path = start_path ? start_path : "";
-        new_type = ENTRY_TYPE_DIRECTORY;
-        break;
-    case 95:
-        set_label_id(MSG_ID_KEY_DEFERRED_PLAYLIST_LIST);
-        break;
-    case 96:
-        new_path = setting_text("playlist_directory");
-        kind = MENU_LIST_KIND_43;
-        break;
-    case 99:
-        new_path = setting_text("vantric_directory");
-        file_browser_mode_set(0);
-        kind = MENU_LIST_KIND_41;
-        break;
-    case 103:
-    case 104:
-        set_label_id(action == 103 ? MSG_ID_KEY_DEFERRED_ARCHIVE_ACTION
-                                   : MSG_ID_KEY_DEFERRED_ARCHIVE_ACTION_DETECT_CORE);
-        if (path && *path)
-            copy_text(st->archive_file, sizeof(st->archive_file), path);
-        if (!dir.empty())
-            copy_text(st->archive_dir, sizeof(st->archive_dir), dir.c_str());
-        break;
-    case 105:
-        new_label = menu_label;
-        new_path = parent_of(dir.c_str(), path);
-        has_path = true;
-        break;
-    case 106:
-    {
-        new_label = menu_label;
-        char joined[4096];
-        if (dir.empty())
-            copy_text(joined, sizeof(joined), path);
-        else
-            fill_pathname_join(joined, dir.c_str(), path ? path : "", sizeof(joined));
-        new_path = joined;
-        has_path = true;
-        break;
-    }
-    case 119:
-        set_label_id(MSG_ID_KEY_DEFERRED_CORE_LIST);
-        break;
-    case 120:
-        set_label_id(MSG_ID_KEY_DEFERRED_CORE_LIST_SET);
-        st->edit_index = (unsigned)idx;
-        new_path = setting_text("vantric_directory");
-        has_path = true;
-        new_type = 0;
-        break;
-    default:
-        if (uint32_t list_id = simple_push_list(action))
-            set_label_id(list_id);
-        else
-            return -1;
-        break;
+        case ACTION_OK_DL_CONTENT_SETTINGS:
+        {
+            // The Quick Menu level is appended here and its entries built into the current list.
+            const char *text = msg_text_get(MSG_ID_TEXT_QUICK_MENU);
+            if (!menu_entries_append(stack, text, "quick_menu", MSG_ID_KEY_QUICK_MENU, 0,
+                                     menu_state_get_ptr()->selection_ptr, 0))
+                return -1;
+            menu_state_get_ptr()->selection_ptr = 0;
+            menu_list_info_t info;
+            std::memset(&info, 0, sizeof(info));
+            info.path = strdup(text);
+            info.label = strdup("quick_menu");
+            info.enum_idx = MSG_ID_KEY_QUICK_MENU;
+            info.list = entries;
+            info.menu_stack = stack;
+            bool ok = menu_list_build(MENU_LIST_QUICK_MENU, &info, host_settings()) &&
+                      menu_list_process(&info);
+            menu_list_info_free(&info);
+            return ok ? 0 : -1;
+        }
+        case 1:
+            set_label_id(MSG_ID_KEY_DEFERRED_DROPDOWN_BOX_LIST);
+            break;
+        case 2:
+            set_label_id(MSG_ID_KEY_DEFERRED_DROPDOWN_BOX_LIST_SPECIAL);
+            break;
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+            // The drop-downs: the level labelled 2110 + action builds the list of the same number.
+            set_label_id(MSG_ID_KEY_DEFERRED_REMAPPINGS_PORT_LIST + action);
+            if (action == 4)
+                new_type = (unsigned)idx + 186;
+            else if (action <= 14)
+                new_type = 0;
+            break;
+        case 21:
+            set_label_id(MSG_ID_KEY_DEFERRED_MUSIC);
+            if (path && *path)
+                copy_text(st->archive_file, sizeof(st->archive_file), path);
+            if (!dir.empty())
+                copy_text(st->archive_dir, sizeof(st->archive_dir), dir.c_str());
+            break;
+        case 30:
+        case 31:
+        case 32:
+        {
+            static const char *const names[] = {"audio_dsp_plugin", "video_filter",
+                                                "input_overlay"};
+            static const char *const dirs[] = {"audio_filter_dir", "video_filter_dir",
+                                               "overlay_directory"};
+            new_label = names[action - 30];
+            new_path = start_at_remembered(setting_text(names[action - 30]),
+                                           setting_text(dirs[action - 30]));
+            has_path = true;
+            file_browser_mode_set(0);
+            new_type = 0;
+            kind = MENU_LIST_KIND_40;
+            break;
+        }
+        case 33:
+            new_label = "video_font_path";
+            new_path = start_at_remembered(setting_text("video_font_path"), "");
+            has_path = true;
+            file_browser_mode_set(8);
+            new_type = 0;
+            kind = MENU_LIST_KIND_40;
+            break;
+        case 37:
+        case 38:
+            set_label_id(action == 37 ? MSG_ID_KEY_DEFERRED_VIDEO_LIST
+                                      : MSG_ID_KEY_DEFERRED_EXPLORE_LIST);
+            new_path = label ? label : "";
+            has_path = true;
+            break;
+        case 40:
+            has_path = false;
+            new_type = ENTRY_TYPE_ACTION;
+            break;
+        case 51:
+            set_label_id(MSG_ID_KEY_DEFERRED_REMAPPINGS_PORT_LIST);
+            new_path = label ? label : "";
+            has_path = true;
+            new_type = 0;
+            break;
+        case 89:
+        {
+            const char *remaps = setting_text("input_remapping_directory");
+            const char *core = core_system_get() && core_system_get()->info.library_name
+                                   ? core_system_get()->info.library_name
+                                   : "";
+            char joined[4096];
+            fill_pathname_join(joined, remaps, core, sizeof(joined));
+            new_path = *core && path_is_directory(joined) ? joined : remaps;
+            has_path = true;
+            file_browser_mode_set(0);
+            kind = MENU_LIST_KIND_40;
+            break;
+        }
+        case 90:
+        case 91:
+            new_path = setting_text("recording_config_directory");
+            has_path = true;
+            if (action == 90)
+                file_browser_mode_set(0);
+            kind = MENU_LIST_KIND_40;
+            break;
+        case 97:
+        case 98:
+            new_path = setting_text("cheat_database_path");
+            has_path = true;
+            file_browser_mode_set(0);
+            kind = MENU_LIST_KIND_40;
+            break;
+        case 100:
+            new_path = setting_text("core_assets_directory");
+            has_path = true;
+            file_browser_mode_set(0);
+            kind = MENU_LIST_KIND_40;
+            break;
+        case 102:
+            new_path = *setting_text("bitgui_config_directory")
+                           ? setting_text("bitgui_config_directory")
+                           : new_label;
+            has_path = true;
+            break;
+        case 107:
+        case 108:
+        {
+            file_browser_mode_set(0);
+            set_label_id(action == 107 ? MSG_ID_KEY_DEFERRED_DATABASE_MANAGER_LIST
+                                       : MSG_ID_KEY_DEFERRED_CURSOR_MANAGER_LIST);
+            char joined[4096];
+            fill_pathname_join(
+                joined, setting_text(action == 107 ? "content_database_path" : "cursor_directory"),
+                path ? path : "", sizeof(joined));
+            new_path = joined;
+            has_path = true;
+            new_type = 0;
+            break;
+        }
+        case 109:
+        case 111:
+        case 112:
+        case 114:
+        case 115:
+        {
+            // The download listings: a level that a fetch fills later, kept where the menu is.
+            static const uint32_t ids[] = {MSG_ID_KEY_CORE_UPDATER,
+                                           0,
+                                           MSG_ID_KEY_DEFERRED_THUMBNAILS_UPDATER_LIST,
+                                           MSG_ID_KEY_DEFERRED_PL_THUMBNAILS_UPDATER_LIST,
+                                           0,
+                                           MSG_ID_KEY_DEFERRED_CORE_CONTENT_LIST,
+                                           MSG_ID_KEY_DEFERRED_CORE_CONTENT_DIRS_LIST};
+            set_label_id(ids[action - 109]);
+            kind = MENU_LIST_KIND_186;
+            break;
+        }
+        case 159:
+        {
+            char bitgui[4096];
+            fill_pathname_join(bitgui, setting_text("assets_directory"), "bitgui", sizeof(bitgui));
+            new_path = start_at_remembered(setting_text("bitgui_menu_theme_preset"), bitgui);
+            has_path = true;
+            file_browser_mode_set(0);
+            kind = MENU_LIST_KIND_40;
+            break;
+        }
+        case 121:
+            set_label_id(MSG_ID_KEY_DEFERRED_MIXER_STREAM_SETTINGS_LIST);
+            new_type = type + 21;
+            break;
+        case 156:
+            set_label_id(MSG_ID_KEY_DEFERRED_BROWSE_URL_START);
+            has_path = false;
+            break;
+        case 158:
+            set_label_id(MSG_ID_KEY_DEFERRED_CDROM_INFO_LIST);
+            new_path = label ? label : "";
+            has_path = true;
+            break;
+        case 162:
+        case 163:
+            set_label_id(action == 162 ? MSG_ID_KEY_DEFERRED_CORE_RESTORE_BACKUP_LIST
+                                       : MSG_ID_KEY_DEFERRED_CORE_DELETE_BACKUP_LIST);
+            new_path = label ? label : "";
+            has_path = true;
+            break;
+        case 19:
+        case 20:
+            set_label_id(action == 19 ? MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN
+                                      : MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN_DETECT_CORE);
+            fill_pathname_join(st->archive_path, st->archive_dir, st->archive_file,
+                               sizeof(st->archive_path));
+            break;
+        case 23:
+            new_path = start_path ? start_path : "";
+            has_path = true;
+            file_browser_mode_set(2);
+            new_type = ENTRY_TYPE_DIRECTORY;
+            kind = MENU_LIST_KIND_39;
+            break;
+        case 25:
+            has_path = false;
+            kind = MENU_LIST_INFO_SCREEN;
+            break;
+        case 26:
+            set_label_id(MSG_ID_KEY_DEFERRED_RPL_ENTRY_ACTIONS);
+            copy_text(st->detail_path, sizeof(st->detail_path), label);
+            st->entry_actions_index = (unsigned)entry_idx;
+            has_path = false;
+            new_type = 0;
+            break;
+        case 27:
+            new_label = std::string(msg_text_en(MSG_ID_KEY_DEFERRED_VDB_ENTRY_DETAIL)) + "|" +
+                        (path ? path : "");
+            new_path = label ? label : "";
+            has_path = true;
+            new_type = 0;
+            break;
+        case 28:
+            new_type = 0;
+            break;
+        case 44:
+            copy_text(st->detail_path, sizeof(st->detail_path), path);
+            has_path = false;
+            break;
+        case ACTION_OK_DL_PUSH_NEW_LIST:
+            new_path = label ? label : "";
+            has_path = true;
+            break;
+        case 47:
+            copy_text(st->detail_path, sizeof(st->detail_path), path);
+            has_path = false;
+            kind = MENU_LIST_KIND_38;
+            break;
+        case 87:
+            set_label_id(MSG_ID_KEY_DEFERRED_USER_BINDS_LIST);
+            new_path = label ? label : "";
+            has_path = true;
+            break;
+        case 88:
+            new_path = start_path ? start_path : "";
+            has_path = true;
+            if (type == 166 && host_settings()->bools.use_last_start_directory)
+            {
+                // The browser opens where the last content was started, that file selected.
+                const char *last = menu->last_start_directory;
+                new_path = *last && path_is_directory(last)
+                               ? last
+                               : setting_text("bitgui_browser_directory");
+                menu_pending_selection_set(*menu->last_start_file ? menu->last_start_file
+                                                                  : nullptr);
+            }
+            new_type = type == 166 ? 166 : ENTRY_TYPE_DIRECTORY;
+            break;
+        case 95:
+            set_label_id(MSG_ID_KEY_DEFERRED_PLAYLIST_LIST);
+            break;
+        case 96:
+            new_path = setting_text("playlist_directory");
+            has_path = true;
+            kind = MENU_LIST_KIND_43;
+            break;
+        case 99:
+            new_path = setting_text("vantric_directory");
+            has_path = true;
+            file_browser_mode_set(0);
+            kind = MENU_LIST_KIND_41;
+            break;
+        case 103:
+        case 104:
+            set_label_id(action == 103 ? MSG_ID_KEY_DEFERRED_ARCHIVE_ACTION
+                                       : MSG_ID_KEY_DEFERRED_ARCHIVE_ACTION_DETECT_CORE);
+            if (path && *path)
+                copy_text(st->archive_file, sizeof(st->archive_file), path);
+            if (!dir.empty())
+                copy_text(st->archive_dir, sizeof(st->archive_dir), dir.c_str());
+            break;
+        case 105:
+            new_label = menu_label;
+            new_path = parent_of(dir.c_str(), path);
+            has_path = true;
+            break;
+        case 106:
+        {
+            new_label = menu_label;
+            char joined[4096];
+            if (dir.empty())
+                copy_text(joined, sizeof(joined), path);
+            else
+                fill_pathname_join(joined, dir.c_str(), path ? path : "", sizeof(joined));
+            new_path = joined;
+            has_path = true;
+            break;
+        }
+        case 119:
+            set_label_id(MSG_ID_KEY_DEFERRED_CORE_LIST);
+            break;
+        case 120:
+            set_label_id(MSG_ID_KEY_DEFERRED_CORE_LIST_SET);
+            st->edit_index = (unsigned)idx;
+            new_path = setting_text("vantric_directory");
+            has_path = true;
+            new_type = 0;
+            break;
+        default:
+            if (uint32_t list_id = simple_push_list(action))
+                set_label_id(list_id);
+            else
+                return -1;
+            break;
     }
     if (action == 119)
     {
@@ -285,7 +485,8 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
     std::memset(&info, 0, sizeof(info));
     info.path = has_path ? strdup(new_path.c_str()) : nullptr;
     info.label = strdup(new_label.c_str());
-    info.enum_idx = 0;
+    // The new level carries the id of its label key (none for the database entry's detail).
+    info.enum_idx = action == 27 ? 0 : menu_msg_id_of_key(new_label.c_str());
     info.type = new_type;
     info.directory_ptr = idx;
     info.list = stack;
@@ -307,7 +508,8 @@ int menu_cbs_push_info_screen(const char *label, unsigned type, size_t idx)
     info.directory_ptr = idx;
     info.list = stack;
     info.menu_stack = stack;
-    bool ok = menu_list_build(MENU_LIST_INFO_SCREEN, &info, host_settings()) && menu_list_process(&info);
+    bool ok =
+        menu_list_build(MENU_LIST_INFO_SCREEN, &info, host_settings()) && menu_list_process(&info);
     menu_list_info_free(&info);
     return ok ? 0 : -1;
 }
@@ -321,7 +523,8 @@ int entry_ok_push(const char *path, const char *label, unsigned type, size_t idx
 }
 
 // The drop-down form: no path or label, type 0, and the menu stays open whatever happened.
-template <unsigned Action> int entry_ok_push_dropdown(const char *, const char *, unsigned, size_t idx, size_t)
+template <unsigned Action>
+int entry_ok_push_dropdown(const char *, const char *, unsigned, size_t idx, size_t)
 {
     entry_ok_push_list(nullptr, nullptr, nullptr, 0, idx, 0, Action);
     return 0;
@@ -334,8 +537,8 @@ int entry_ok_push_directory_setting(const char *path, const char *label, unsigne
     if (!menu_handle_get())
         return -1;
     file_browser_mode_set(1);
-    copy_text(menu_cbs_state_get()->directory_setting_label, sizeof(menu_cbs_state_get()->directory_setting_label),
-              label);
+    copy_text(menu_cbs_state_get()->directory_setting_label,
+              sizeof(menu_cbs_state_get()->directory_setting_label), label);
     setting_entry_t *s = label ? setting_find_by_name(label) : nullptr;
     const char *value = s && s->value.string ? s->value.string : "";
     int ret = entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, 47);
@@ -344,7 +547,8 @@ int entry_ok_push_directory_setting(const char *path, const char *label, unsigne
 }
 
 // Action 88 in its forms: the start directory, the detect-core browser and the scan browser.
-int entry_ok_push_start_dir(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+int entry_ok_push_start_dir(const char *path, const char *label, unsigned type, size_t idx,
+                            size_t entry_idx)
 {
     std::string l = label ? label : "";
     const char *start = setting_text("bitgui_browser_directory");
@@ -353,22 +557,35 @@ int entry_ok_push_start_dir(const char *path, const char *label, unsigned type, 
     if (l == "downloaded_file_detect_core_list")
     {
         file_browser_mode_set(5);
-        return entry_ok_push_list(nullptr, setting_text("core_assets_directory"), "favorites", type, idx, entry_idx,
-                                  88);
+        return entry_ok_push_list(nullptr, setting_text("core_assets_directory"), "favorites", type,
+                                  idx, entry_idx, 88);
+    }
+    if (l == msg_text_en(MSG_ID_KEY_FOLDER_PICKER_OPEN))
+    {
+        // "Open...": the system's folder picker chooses where the browser starts.
+        char *picked = uwp_wait_for_path_task();
+        if (!picked)
+            return 0;
+        int ret = entry_ok_push_list(nullptr, picked, "favorites", 166, idx, entry_idx, 88);
+        std::free(picked);
+        return ret;
     }
     file_browser_mode_set(l == "scan_file" ? 3 : 5);
     return entry_ok_push_list(nullptr, start, label, type, idx, entry_idx, 88);
 }
 
-int entry_ok_push_detect_dir(const char *path, const char *, unsigned type, size_t idx, size_t entry_idx)
+int entry_ok_push_detect_dir(const char *path, const char *, unsigned type, size_t idx,
+                             size_t entry_idx)
 {
     return entry_ok_push_start_dir(path, "detect_core_list_push_dir", type, idx, entry_idx);
 }
 
-int entry_ok_push_generic(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+int entry_ok_push_generic(const char *path, const char *label, unsigned type, size_t idx,
+                          size_t entry_idx)
 {
     file_browser_mode_set(0);
-    return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, ACTION_OK_DL_PUSH_NEW_LIST);
+    return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx,
+                              ACTION_OK_DL_PUSH_NEW_LIST);
 }
 
 int entry_ok_push_help(const char *, const char *label, unsigned, size_t, size_t)
@@ -411,8 +628,8 @@ int load_with_core(const char *core, const char *content)
 }
 
 // The one installed core that supports the file dir/name, or false (none or several).
-bool detect_single_core(const char *dir, const char *name, char *content, size_t content_len, char *core,
-                        size_t core_len)
+bool detect_single_core(const char *dir, const char *name, char *content, size_t content_len,
+                        char *core, size_t core_len)
 {
     if (dir && *dir && name && *name)
     {
@@ -456,8 +673,8 @@ int load_detect_core(unsigned mode, size_t idx, size_t entry_idx, const char *na
     const char *dir = archive_base_for(top_label(), buffer);
     std::string directory = dir ? dir : top_path();
     char core[4096] = "";
-    bool single = detect_single_core(directory.c_str(), name, st->detail_path, sizeof(st->detail_path), core,
-                                     sizeof(core));
+    bool single = detect_single_core(directory.c_str(), name, st->detail_path,
+                                     sizeof(st->detail_path), core, sizeof(core));
     if (!member && name && *name && !directory.empty())
         fill_pathname_join(st->archive_path, directory.c_str(), name, sizeof(st->archive_path));
     if (mode == 4001)
@@ -471,12 +688,14 @@ int load_detect_core(unsigned mode, size_t idx, size_t entry_idx, const char *na
     return load_with_core(core, st->detail_path);
 }
 
-int entry_ok_detect_core_file(const char *path, const char *, unsigned, size_t idx, size_t entry_idx)
+int entry_ok_detect_core_file(const char *path, const char *, unsigned, size_t idx,
+                              size_t entry_idx)
 {
     return load_detect_core(0, idx, entry_idx, path, false);
 }
 
-int entry_ok_detect_core_member(const char *path, const char *, unsigned, size_t idx, size_t entry_idx)
+int entry_ok_detect_core_member(const char *path, const char *, unsigned, size_t idx,
+                                size_t entry_idx)
 {
     menu_cbs_state_t *st = menu_cbs_state_get();
     size_t n = std::strlen(st->archive_path);
@@ -506,7 +725,8 @@ int entry_ok_load_archive(const char *, const char *, unsigned, size_t, size_t)
     if (!menu_handle_get())
         return -1;
     menu_cbs_state_t *st = menu_cbs_state_get();
-    fill_pathname_join(st->archive_path, st->archive_dir, st->archive_file, sizeof(st->archive_path));
+    fill_pathname_join(st->archive_path, st->archive_dir, st->archive_file,
+                       sizeof(st->archive_path));
     play_ok_sound();
     command_dispatch(COMMAND_LOAD_CORE, nullptr);
     return load_content(st->archive_path, false);
@@ -519,11 +739,13 @@ int entry_ok_load_archive_detect_core(const char *path, const char *label, unsig
         return -1;
     menu_cbs_state_t *st = menu_cbs_state_get();
     char core[4096] = "";
-    bool single = detect_single_core(st->archive_dir, st->archive_file, st->detail_path, sizeof(st->detail_path),
-                                     core, sizeof(core));
-    fill_pathname_join(st->archive_path, st->archive_dir, st->archive_file, sizeof(st->archive_path));
+    bool single = detect_single_core(st->archive_dir, st->archive_file, st->detail_path,
+                                     sizeof(st->detail_path), core, sizeof(core));
+    fill_pathname_join(st->archive_path, st->archive_dir, st->archive_file,
+                       sizeof(st->archive_path));
     if (!single)
-        return entry_ok_push_list(path, nullptr, label, type, menu_state_get_ptr()->selection_ptr, entry_idx, 119);
+        return entry_ok_push_list(path, nullptr, label, type, menu_state_get_ptr()->selection_ptr,
+                                  entry_idx, 119);
     return load_with_core(core, st->detail_path);
 }
 
@@ -544,7 +766,7 @@ int entry_ok_reset_core_association(const char *, const char *, unsigned, size_t
 {
     if (!menu_handle_get())
         return -1;
-    unsigned idx = menu_cbs_state_get()->entry_actions_index;
+    size_t idx = menu_cbs_state_get()->entry_actions_index;
     return command_dispatch(COMMAND_RESET_CORE_ASSOCIATION, &idx) ? 0 : -1;
 }
 
@@ -575,7 +797,8 @@ int entry_ok_set_core_association(const char *path, const char *, unsigned, size
     if (!menu_handle_get() || !path || !*path)
         return -1;
     core_info_list_t *cores = nullptr;
-    const core_info_t *info = core_info_get_list(&cores) && cores ? core_info_find(cores, path) : nullptr;
+    const core_info_t *info =
+        core_info_get_list(&cores) && cores ? core_info_find(cores, path) : nullptr;
     std::string name = info && info->display_name ? info->display_name : path_basename(path);
     char real[4096];
     copy_text(real, sizeof(real), path);
@@ -595,7 +818,8 @@ int entry_ok_set_core_association(const char *path, const char *, unsigned, size
 }
 
 // The path chosen in a browser goes to the setting the browser was opened for.
-int set_path_setting(const char *setting_name, const char *name, const char *flush_label, unsigned flush_type)
+int set_path_setting(const char *setting_name, const char *name, const char *flush_label,
+                     unsigned flush_type)
 {
     setting_entry_t *s = setting_find_by_name(setting_name);
     if (!s)
@@ -605,13 +829,14 @@ int set_path_setting(const char *setting_name, const char *name, const char *flu
     if (s->change_handler)
         s->change_handler(s);
     const frontend_state_t *fs = frontend_state_get_ptr();
-    menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(), menu_state_get_ptr()->menu_list,
-                          flush_label, flush_type);
+    menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
+                          menu_state_get_ptr()->menu_list, flush_label, flush_type);
     bool changed = before != (s->value.string ? s->value.string : "");
     return (s->flags & 0x40) && changed ? -1 : 0;
 }
 
-template <unsigned Kind> int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
+template <unsigned Kind>
+int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
 {
     play_ok_sound();
     if (!menu_handle_get())
@@ -622,62 +847,68 @@ template <unsigned Kind> int entry_ok_set_path(const char *path, const char *, u
     else
         copy_text(name, sizeof(name), top_path());
     const frontend_state_t *fs = frontend_state_get_ptr();
-    auto flush = [&](const char *label, unsigned type) {
+    auto flush = [&](const char *label, unsigned type)
+    {
         menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
                               menu_state_get_ptr()->menu_list, label, type);
     };
     switch (Kind)
     {
-    case 2:
-    case 3:
-    {
-        setting_entry_t *s = setting_find_by_name(Kind == 2 ? "video_stream_config" : "video_record_config");
-        if (s)
-            setting_set_from_string(s, name);
-        host_settings()->modified = true;
-        flush("recording_settings", 0);
-        return 0;
-    }
-    case 8:
-        path_set(PATH_CORE, name);
-        command_dispatch(COMMAND_LOAD_CORE, nullptr);
-        flush(nullptr, 108);
-        return 0;
-    case 10:
-        return set_path_setting(top_label(), name, nullptr, 108);
-    case 11:
-        return set_path_setting(top_label(), name, "deferred_audio_settings_list", 0);
-    case 12:
-        return set_path_setting(top_label(), name, "deferred_video_settings_list", 0);
-    case 13:
-        return set_path_setting(top_label(), name, "deferred_onscreen_overlay_settings_list", 0);
-    case 14:
-        return set_path_setting(top_label(), name, "deferred_onscreen_notifications_settings_list", 0);
-    case 15:
-        return set_path_setting(menu_cbs_state_get()->directory_setting_label, name,
-                                "deferred_directory_settings_list", 0);
-    case 18:
-    {
-        setting_entry_t *s = setting_find_by_name("bitgui_menu_theme_preset");
-        if (s)
-            setting_set_from_string(s, name);
-        host_settings()->modified = true;
-        flush("deferred_menu_settings_list", 0);
-        return 0;
-    }
-    case 19:
-        return set_path_setting(top_label(), name, "deferred_manual_content_scan_list", 0);
-    default:
-        return -1;
+        case 2:
+        case 3:
+        {
+            setting_entry_t *s =
+                setting_find_by_name(Kind == 2 ? "video_stream_config" : "video_record_config");
+            if (s)
+                setting_set_from_string(s, name);
+            host_settings()->modified = true;
+            flush("recording_settings", 0);
+            return 0;
+        }
+        case 8:
+            path_set(PATH_CORE, name);
+            command_dispatch(COMMAND_LOAD_CORE, nullptr);
+            flush(nullptr, 108);
+            return 0;
+        case 10:
+            return set_path_setting(top_label(), name, nullptr, 108);
+        case 11:
+            return set_path_setting(top_label(), name, "deferred_audio_settings_list", 0);
+        case 12:
+            return set_path_setting(top_label(), name, "deferred_video_settings_list", 0);
+        case 13:
+            return set_path_setting(top_label(), name, "deferred_onscreen_overlay_settings_list",
+                                    0);
+        case 14:
+            return set_path_setting(top_label(), name,
+                                    "deferred_onscreen_notifications_settings_list", 0);
+        case 15:
+            return set_path_setting(menu_cbs_state_get()->directory_setting_label, name,
+                                    "deferred_directory_settings_list", 0);
+        case 18:
+        {
+            setting_entry_t *s = setting_find_by_name("bitgui_menu_theme_preset");
+            if (s)
+                setting_set_from_string(s, name);
+            host_settings()->modified = true;
+            flush("deferred_menu_settings_list", 0);
+            return 0;
+        }
+        case 19:
+            return set_path_setting(top_label(), name, "deferred_manual_content_scan_list", 0);
+        default:
+            return -1;
     }
 }
 
-int entry_ok_set_path_core(const char *path, const char *label, unsigned type, size_t idx, size_t entry_idx)
+int entry_ok_set_path_core(const char *path, const char *label, unsigned type, size_t idx,
+                           size_t entry_idx)
 {
     return entry_ok_set_path<8>(path, label, type, idx, entry_idx);
 }
 
-int entry_ok_use_this_directory(const char *, const char *label, unsigned type, size_t idx, size_t entry_idx)
+int entry_ok_use_this_directory(const char *, const char *label, unsigned type, size_t idx,
+                                size_t entry_idx)
 {
     file_browser_mode_set(0);
     return entry_ok_set_path<15>(nullptr, label, type, idx, entry_idx);
@@ -690,6 +921,7 @@ int stub_return_null(const char *, const char *, unsigned, size_t, size_t)
 
 int entry_ok_playlist_entry(const char *, const char *, unsigned, size_t, size_t entry_idx);
 int entry_ok_add_playlist_entry_to_favorites(const char *, const char *, unsigned, size_t, size_t);
+int entry_ok_add_to_favorites(const char *, const char *, unsigned, size_t, size_t);
 } // namespace
 
 int entry_select_path_entry(const char *, const char *label, unsigned type, size_t idx, size_t)
@@ -718,6 +950,18 @@ int entry_ok_remove_playlist_entry(const char *, const char *, unsigned, size_t,
         return -1;
     playlist_t *playlist = menu_playlist_get_cached();
     if (!playlist)
+        return -1;
+    // A history shown in the menu is changed in the copy the frontend keeps open, so that the
+    // next write of that copy does not bring the row back.
+    playlist_t *open[] = {playlist_get_content_history(), playlist_get_music_history(),
+                          playlist_get_image_history()};
+    for (playlist_t *p : open)
+        if (p && p != playlist && std::strcmp(p->config.path, playlist->config.path) == 0)
+        {
+            playlist = p;
+            break;
+        }
+    if (menu_cbs_state_get()->entry_actions_index >= playlist_size(playlist))
         return -1;
     playlist_delete_index(playlist, menu_cbs_state_get()->entry_actions_index);
     playlist_write_file(playlist);
@@ -755,7 +999,8 @@ int entry_ok_playlist_entry(const char *, const char *, unsigned, size_t, size_t
         bool builtin = core.size() >= 7 && core.compare(core.size() - 7, 7, "builtin") == 0;
         if (!core.empty() && (builtin || path_is_valid(core.c_str())) && path_is_valid(file))
             return content_load_from_playlist(core.c_str(), entry->path,
-                                              entry->label && *entry->label ? entry->label : nullptr)
+                                              entry->label && *entry->label ? entry->label
+                                                                            : nullptr)
                        ? 0
                        : -1;
     }
@@ -763,9 +1008,102 @@ int entry_ok_playlist_entry(const char *, const char *, unsigned, size_t, size_t
     return -1;
 }
 
+// Six texts for the favourites command, as it reads them.
+bool add_favorite(const char *path, const char *label, const char *core, const char *name,
+                  const char *crc, const char *db)
+{
+    string_list texts{};
+    if (!string_list_init(&texts))
+        return false;
+    union string_list_elem_attr attr;
+    attr.i = 0;
+    const char *fields[] = {path, label, core, name, crc, db};
+    for (const char *t : fields)
+        string_list_append(&texts, t ? t : "", attr);
+    bool ok = command_dispatch(COMMAND_ADD_TO_FAVORITES, &texts);
+    string_list_deinit(&texts);
+    return ok;
+}
+
+// The running content to the favourites, with the core it runs on ("DETECT" when either the
+// core's path or name is unknown) and, when the open playlist row is that content, its CRC32 and
+// database name.
+int entry_ok_add_to_favorites(const char *, const char *, unsigned, size_t, size_t)
+{
+    const frontend_state_t *fs = frontend_state_get_ptr();
+    if (!*fs->path_content)
+        return 0;
+    const char *loaded_label = content_state_get_ptr()->pending_label;
+    char label[4096];
+    if (*loaded_label)
+        copy_text(label, sizeof(label), loaded_label);
+    else
+        fill_short_pathname_representation(label, fs->path_content, sizeof(label));
+    std::string core = fs->path_core, name;
+    core_info_list_t *cores = nullptr;
+    const core_info_t *info = !core.empty() && core_info_get_list(&cores) && cores
+                                  ? core_info_find(cores, core.c_str())
+                                  : nullptr;
+    if (info && info->display_name)
+        name = info->display_name;
+    else if (core_system_get() && core_system_get()->info.library_name)
+        name = core_system_get()->info.library_name;
+    if (core.empty() || name.empty())
+        core = name = "DETECT";
+    std::string crc, db;
+    playlist_t *playlist = menu_playlist_get_cached();
+    unsigned row = menu_cbs_state_get()->entry_actions_index;
+    const playlist_entry *e =
+        playlist && row < playlist_size(playlist) ? playlist_get_index(playlist, row) : nullptr;
+    if (e && e->path && std::strcmp(e->path, fs->path_content) == 0 && e->core_path &&
+        core == e->core_path)
+    {
+        crc = e->crc32 ? e->crc32 : "";
+        db = e->db_name ? e->db_name : "";
+        if (db.empty())
+        {
+            std::string base = path_basename(playlist->config.path);
+            bool history =
+                base.size() >= 12 && base.compare(base.size() - 12, 12, "_history.vpl") == 0;
+            if (!history && base != "content_favorites.vpl")
+                db = base;
+        }
+    }
+    return add_favorite(fs->path_content, label, core.c_str(), name.c_str(), crc.c_str(),
+                        db.c_str())
+               ? 0
+               : -1;
+}
+
+// The favourites entry of one playlist row: path, label (else the file's name without extension),
+// core path and name ("DETECT" twice without them), CRC32 and database name.
 int entry_ok_add_playlist_entry_to_favorites(const char *, const char *, unsigned, size_t, size_t)
 {
-    return -1;
+    if (!menu_handle_get())
+        return -1;
+    playlist_t *playlist = menu_playlist_get_cached();
+    unsigned row = menu_cbs_state_get()->entry_actions_index;
+    const playlist_entry *e =
+        playlist && row < playlist_size(playlist) ? playlist_get_index(playlist, row) : nullptr;
+    if (!e || !e->path || !*e->path)
+        return 0;
+    char label[4096];
+    if (e->label && *e->label)
+        copy_text(label, sizeof(label), e->label);
+    else
+        fill_short_pathname_representation(label, e->path, sizeof(label));
+    std::string core = e->core_path ? e->core_path : "", name = e->core_name ? e->core_name : "";
+    if (!core.empty())
+    {
+        core_info_list_t *cores = nullptr;
+        const core_info_t *info =
+            core_info_get_list(&cores) && cores ? core_info_find(cores, core.c_str()) : nullptr;
+        if (info && info->display_name)
+            name = info->display_name;
+    }
+    if (core.empty() && name.empty())
+        core = name = "DETECT";
+    return add_favorite(e->path, label, core.c_str(), name.c_str(), e->crc32, e->db_name) ? 0 : -1;
 }
 
 // ---- The by-label tables ----------------------------------------------------------------------
@@ -777,19 +1115,32 @@ ok_cb push_callback(unsigned action)
 {
     switch (action)
     {
-    case 3: return entry_ok_push_dropdown<3>;
-    case 6: return entry_ok_push_dropdown<6>;
-    case 7: return entry_ok_push_dropdown<7>;
-    case 8: return entry_ok_push_dropdown<8>;
-    case 9: return entry_ok_push_dropdown<9>;
-    case 10: return entry_ok_push_dropdown<10>;
-    case 11: return entry_ok_push_dropdown<11>;
-    case 12: return entry_ok_push_dropdown<12>;
-    case 13: return entry_ok_push_dropdown<13>;
-    case 25: return entry_ok_push_help;
-    case 45: return entry_ok_push_generic;
-    case 88: return entry_ok_push_start_dir;
-    default: return nullptr;
+        case 3:
+            return entry_ok_push_dropdown<3>;
+        case 6:
+            return entry_ok_push_dropdown<6>;
+        case 7:
+            return entry_ok_push_dropdown<7>;
+        case 8:
+            return entry_ok_push_dropdown<8>;
+        case 9:
+            return entry_ok_push_dropdown<9>;
+        case 10:
+            return entry_ok_push_dropdown<10>;
+        case 11:
+            return entry_ok_push_dropdown<11>;
+        case 12:
+            return entry_ok_push_dropdown<12>;
+        case 13:
+            return entry_ok_push_dropdown<13>;
+        case 25:
+            return entry_ok_push_help;
+        case 45:
+            return entry_ok_push_generic;
+        case 88:
+            return entry_ok_push_start_dir;
+        default:
+            return nullptr;
     }
 }
 
@@ -818,7 +1169,8 @@ const uint32_t k_ok_text_ids[] = {
 ok_cb row_callback(const ok_row &r);
 
 // Generic pushes of fixed actions in the table: one template instance per action id.
-template <unsigned A> ok_cb push_of(unsigned action)
+template <unsigned A>
+ok_cb push_of(unsigned action)
 {
     if (action == A)
         return entry_ok_push<A>;
@@ -956,7 +1308,8 @@ int menu_entry_bind_ok_by_label(menu_entry_callbacks_t *cbs, const char *label)
     return menu_cbs_bind_ok_by_label(cbs, label ? label : "", nullptr, 0);
 }
 
-int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const char *menu_label, unsigned type)
+int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const char *menu_label,
+                               unsigned type)
 {
     if (!cbs)
         return -1;
@@ -966,14 +1319,10 @@ int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const 
         ok_cb cb;
     };
     static const range k_ranges[] = {
-        {10441, 10441, entry_ok_push<158>},
-        {10440, 10440, stub_return_null},
-        {1648, 1649, entry_ok_default},
-        {1405, 1425, entry_ok_push<121>},
-        {10403, 10419, entry_ok_push<51>},
-        {1780, 7779, entry_ok_push<73>},
-        {7825, 8209, entry_ok_push<17>},
-        {8210, 10402, entry_ok_push<18>},
+        {10441, 10441, entry_ok_push<158>}, {10440, 10440, stub_return_null},
+        {1648, 1649, entry_ok_default},     {1405, 1425, entry_ok_push<121>},
+        {10403, 10419, entry_ok_push<51>},  {1780, 7779, entry_ok_push<73>},
+        {7825, 8209, entry_ok_push<17>},    {8210, 10402, entry_ok_push<18>},
     };
     for (const range &r : k_ranges)
         if (type >= r.lo && type <= r.hi)
@@ -986,126 +1335,128 @@ int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const 
     auto is = [&](uint32_t id) { return ml == msg_text_en(id); };
     switch (type)
     {
-    case ENTRY_TYPE_PLAIN:
-    case ENTRY_TYPE_IN_ARCHIVE:
-        if (mode == 3)
-            return -1;
-        if ((cbs->label_msg_id == 0 && menu_label &&
-             (ml == "deferred_archive_open_detect_core" || ml == "downloaded_file_detect_core_list" ||
-              ml == "favorites")) ||
-            cbs->label_msg_id == MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN_DETECT_CORE)
-            cbs->cb_ok = type == ENTRY_TYPE_IN_ARCHIVE ? entry_ok_detect_core_member : entry_ok_detect_core_file;
-        else if (cbs->label_msg_id == 0 && (ml == "disk_image_append" || ml == "subsystem_add"))
+        case ENTRY_TYPE_PLAIN:
+        case ENTRY_TYPE_IN_ARCHIVE:
+            if (mode == 3)
+                return -1;
+            if ((cbs->label_msg_id == 0 && menu_label &&
+                 (ml == "deferred_archive_open_detect_core" ||
+                  ml == "downloaded_file_detect_core_list" || ml == "favorites")) ||
+                cbs->label_msg_id == MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN_DETECT_CORE)
+                cbs->cb_ok = type == ENTRY_TYPE_IN_ARCHIVE ? entry_ok_detect_core_member
+                                                           : entry_ok_detect_core_file;
+            else if (cbs->label_msg_id == 0 && (ml == "disk_image_append" || ml == "subsystem_add"))
+                return 0;
+            else
+                cbs->cb_ok = entry_ok_file_load;
             return 0;
-        else
+        case ENTRY_TYPE_DIRECTORY:
+            if (cbs->label_msg_id || is(MSG_ID_KEY_DISK_IMAGE_APPEND) ||
+                is(MSG_ID_KEY_SUBSYSTEM_ADD) || is(MSG_ID_KEY_VIDEO_FONT_PATH) ||
+                is(MSG_ID_KEY_VEV_FONT) || is(MSG_ID_KEY_AUDIO_DSP_PLUGIN) ||
+                is(MSG_ID_KEY_VIDEO_FILTER))
+                cbs->cb_ok = entry_ok_push<106>;
+            else
+                cbs->cb_ok = entry_ok_push_detect_dir;
+            return 0;
+        case ENTRY_TYPE_PARENT_DIRECTORY:
+            cbs->cb_ok = entry_ok_push<105>;
+            return 0;
+        case ENTRY_TYPE_CORE:
+            if (cbs->label_msg_id == 0)
+            {
+                if (ml == "deferred_core_list")
+                    cbs->cb_ok = entry_ok_core_list_load;
+                else if (ml == "deferred_core_list_set")
+                    cbs->cb_ok = entry_ok_set_core_association;
+                else if (ml == "load_core")
+                    cbs->cb_ok = entry_ok_set_path<8>;
+            }
+            return 0;
+        case 7:
+            cbs->cb_ok = entry_ok_playlist_entry;
+            return 0;
+        case 8:
+            cbs->cb_ok = entry_ok_push<44>;
+            return 0;
+        case ENTRY_TYPE_MENU_FONT:
+            cbs->cb_ok = entry_ok_set_path<10>;
+            return 0;
+        case ENTRY_TYPE_USE_DIRECTORY:
+            cbs->cb_ok = entry_ok_use_this_directory;
+            return 0;
+        case ENTRY_TYPE_ARCHIVE:
+            if (mode == 3)
+                return -1;
+            cbs->cb_ok = ml == "favorites" ? entry_ok_push<104> : entry_ok_push<103>;
+            return 0;
+        case 11:
+            cbs->cb_ok = entry_ok_set_path<12>;
+            return 0;
+        case 12:
+            cbs->cb_ok = entry_ok_set_path<11>;
+            return 0;
+        case 14:
+            cbs->cb_ok = entry_ok_set_path<13>;
+            return 0;
+        case 27:
+        case 40:
+            return 0;
+        case 30:
+            if (ml == "deferred_database_manager_list")
+                cbs->cb_ok = stub_return_null;
+            else if (ml == "database_manager_list" || ml == "Horizontal Menu")
+                cbs->cb_ok = entry_ok_push<107>;
+            return 0;
+        case 31:
+            cbs->cb_ok = entry_ok_push<27>;
+            return 0;
+        case 32:
+            cbs->cb_ok = entry_ok_push<26>;
+            return 0;
+        case 33:
+            if (ml == "deferred_database_manager_list")
+                cbs->cb_ok = stub_return_null;
+            else if (ml == "cursor_manager_list")
+                cbs->cb_ok = entry_ok_push<108>;
+            return 0;
+        case 36:
+            cbs->cb_ok = entry_ok_set_path<3>;
+            return 0;
+        case 37:
+            cbs->cb_ok = entry_ok_set_path<2>;
+            return 0;
+        case 38:
+            cbs->cb_ok = entry_ok_push<95>;
+            return 0;
+        case 41:
+            cbs->cb_ok = entry_ok_push<21>;
+            return 0;
+        case 56:
+            cbs->cb_ok = entry_ok_set_path<18>;
+            return 0;
+        case 99:
             cbs->cb_ok = entry_ok_file_load;
-        return 0;
-    case ENTRY_TYPE_DIRECTORY:
-        if (cbs->label_msg_id || is(MSG_ID_KEY_DISK_IMAGE_APPEND) || is(MSG_ID_KEY_SUBSYSTEM_ADD) ||
-            is(MSG_ID_KEY_VIDEO_FONT_PATH) || is(MSG_ID_KEY_VEV_FONT) || is(MSG_ID_KEY_AUDIO_DSP_PLUGIN) ||
-            is(MSG_ID_KEY_VIDEO_FILTER))
-            cbs->cb_ok = entry_ok_push<106>;
-        else
-            cbs->cb_ok = entry_ok_push_detect_dir;
-        return 0;
-    case ENTRY_TYPE_PARENT_DIRECTORY:
-        cbs->cb_ok = entry_ok_push<105>;
-        return 0;
-    case ENTRY_TYPE_CORE:
-        if (cbs->label_msg_id == 0)
-        {
-            if (ml == "deferred_core_list")
-                cbs->cb_ok = entry_ok_core_list_load;
-            else if (ml == "deferred_core_list_set")
-                cbs->cb_ok = entry_ok_set_core_association;
-            else if (ml == "load_core")
-                cbs->cb_ok = entry_ok_set_path<8>;
-        }
-        return 0;
-    case 7:
-        cbs->cb_ok = entry_ok_playlist_entry;
-        return 0;
-    case 8:
-        cbs->cb_ok = entry_ok_push<44>;
-        return 0;
-    case ENTRY_TYPE_MENU_FONT:
-        cbs->cb_ok = entry_ok_set_path<10>;
-        return 0;
-    case ENTRY_TYPE_USE_DIRECTORY:
-        cbs->cb_ok = entry_ok_use_this_directory;
-        return 0;
-    case ENTRY_TYPE_ARCHIVE:
-        if (mode == 3)
+            return 0;
+        case 103:
+            cbs->cb_ok = entry_ok_set_path<19>;
+            return 0;
+        case 105:
+            cbs->cb_ok = entry_ok_set_path<14>;
+            return 0;
+        case 108:
+        case 157:
+        case 168:
+        case 169:
+            cbs->cb_ok = entry_ok_push_generic;
+            return 0;
+        case 119:
+            cbs->cb_ok = stub_return_null;
+            return 0;
+        case 1402:
+            cbs->cb_ok = entry_ok_push_dropdown<14>;
+            return 0;
+        default:
             return -1;
-        cbs->cb_ok = ml == "favorites" ? entry_ok_push<104> : entry_ok_push<103>;
-        return 0;
-    case 11:
-        cbs->cb_ok = entry_ok_set_path<12>;
-        return 0;
-    case 12:
-        cbs->cb_ok = entry_ok_set_path<11>;
-        return 0;
-    case 14:
-        cbs->cb_ok = entry_ok_set_path<13>;
-        return 0;
-    case 27:
-    case 40:
-        return 0;
-    case 30:
-        if (ml == "deferred_database_manager_list")
-            cbs->cb_ok = stub_return_null;
-        else if (ml == "database_manager_list" || ml == "Horizontal Menu")
-            cbs->cb_ok = entry_ok_push<107>;
-        return 0;
-    case 31:
-        cbs->cb_ok = entry_ok_push<27>;
-        return 0;
-    case 32:
-        cbs->cb_ok = entry_ok_push<26>;
-        return 0;
-    case 33:
-        if (ml == "deferred_database_manager_list")
-            cbs->cb_ok = stub_return_null;
-        else if (ml == "cursor_manager_list")
-            cbs->cb_ok = entry_ok_push<108>;
-        return 0;
-    case 36:
-        cbs->cb_ok = entry_ok_set_path<3>;
-        return 0;
-    case 37:
-        cbs->cb_ok = entry_ok_set_path<2>;
-        return 0;
-    case 38:
-        cbs->cb_ok = entry_ok_push<95>;
-        return 0;
-    case 41:
-        cbs->cb_ok = entry_ok_push<21>;
-        return 0;
-    case 56:
-        cbs->cb_ok = entry_ok_set_path<18>;
-        return 0;
-    case 99:
-        cbs->cb_ok = entry_ok_file_load;
-        return 0;
-    case 103:
-        cbs->cb_ok = entry_ok_set_path<19>;
-        return 0;
-    case 105:
-        cbs->cb_ok = entry_ok_set_path<14>;
-        return 0;
-    case 108:
-    case 157:
-    case 168:
-    case 169:
-        cbs->cb_ok = entry_ok_push_generic;
-        return 0;
-    case 119:
-        cbs->cb_ok = stub_return_null;
-        return 0;
-    case 1402:
-        cbs->cb_ok = entry_ok_push_dropdown<14>;
-        return 0;
-    default:
-        return -1;
     }
 }

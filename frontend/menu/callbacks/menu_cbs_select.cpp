@@ -17,8 +17,9 @@ int entry_select_default(const char *, const char *, unsigned, size_t idx, size_
     unsigned t = s ? s->type : 0;
     if (s && t >= SETTING_TYPE_ACTION && t <= SETTING_TYPE_BIND)
     {
-        bool ok_always = t == SETTING_TYPE_ACTION || t == SETTING_TYPE_PATH || t == SETTING_TYPE_DIR ||
-                         t == SETTING_TYPE_STRING || t == SETTING_TYPE_HEX || t == SETTING_TYPE_BIND;
+        bool ok_always = t == SETTING_TYPE_ACTION || t == SETTING_TYPE_PATH ||
+                         t == SETTING_TYPE_DIR || t == SETTING_TYPE_STRING ||
+                         t == SETTING_TYPE_HEX || t == SETTING_TYPE_BIND;
         action = ok_always || cbs->cb_ok ? MENU_ACTION_OK : MENU_ACTION_RIGHT;
     }
     else if (cbs->cb_ok)
@@ -33,6 +34,8 @@ int entry_select_default(const char *, const char *, unsigned, size_t idx, size_
         return 0;
     }
     menu_entry_t entry{};
+    entry.path_enabled = true;
+    entry.label_enabled = true;
     menu_entry_get(&entry, 0, idx, nullptr, false);
     const frontend_state_t *fs = frontend_state_get_ptr();
     int ret = -1;
@@ -47,7 +50,8 @@ int entry_select_core_option(const char *path, const char *label, unsigned type,
     // The core option's own OK callback, as bound on the entry.
     file_list *list = menu_entries_get_selection_buf_ptr();
     const menu_entry_callbacks_t *cbs =
-        list && idx < list->size ? (const menu_entry_callbacks_t *)list->list[idx].actiondata : nullptr;
+        list && idx < list->size ? (const menu_entry_callbacks_t *)list->list[idx].actiondata
+                                 : nullptr;
     if (!cbs || !cbs->cb_ok)
         return -1;
     return cbs->cb_ok(path, label, type, idx, 0);

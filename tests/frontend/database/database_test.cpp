@@ -2,6 +2,8 @@
 // the query language, and the entry records and lookups.
 #include <gtest/gtest.h>
 
+#include <compat/fnmatch.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -384,7 +386,7 @@ TEST_F(Database, EntriesFromRecords)
     std::free(list);
 }
 
-TEST(DatabaseQueryText, BuiltPerTypeAndRefusedWhenTheValueWouldEscape)
+TEST(DatabaseQueryText, BuiltPerTypeWithTheValueKeptInsideItsText)
 {
     struct
     {
@@ -397,8 +399,10 @@ TEST(DatabaseQueryText, BuiltPerTypeAndRefusedWhenTheValueWouldEscape)
         {1, "It's Game", "{'name':\"It's Game\"}"},
         {6, "M", "{'esrb_rating':\"M\"}"},
         {9, "M", "{'esrb_rating':\"M\"}"},
-        {1, "Bad\"Name", ""},
-        {3, "O'Brien", ""},
+        {1, "Bad\"Name", "{'name':'Bad\"Name'}"},
+        {3, "O'Brien", "{'developer':glob(\"*O'Brien*\")}"},
+        {3, "A*B?[c]\\", "{'developer':glob('*A\\*B\\?\\[c]\\\\*')}"},
+        {1, "Both'\"", ""},
         {17, "1998}", ""},
         {17, "", ""},
         {19, "x", ""},
@@ -417,6 +421,14 @@ TEST(DatabaseQueryText, BuiltPerTypeAndRefusedWhenTheValueWouldEscape)
             vdb_query_free(q);
         }
     }
+}
+
+TEST(DatabaseQueryText, AnEscapedGlobMatchesTheValueLiterally)
+{
+    // The pattern the developer query carries for "A*B": a star in the value is no wildcard.
+    EXPECT_EQ(compat_fnmatch("*A\\*B*", "Studio A*B Ltd"), 0);
+    EXPECT_NE(compat_fnmatch("*A\\*B*", "Studio AxxB Ltd"), 0);
+    EXPECT_NE(compat_fnmatch("*\\?*", "no question"), 0);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ class GlDisplay : public ::testing::Test
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
         std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
                                             "video_scale = \"2.000000\"\nvideo_smooth = \"false\"\n"
-                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n";
+                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\nmenu_driver = \"bitgui\"\n";
         args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;

@@ -55,7 +55,7 @@ class WidgetsE2E : public ::testing::Test
                                             "video_smooth = \"false\"\nvideo_font_enable = \""
                                          << (widgets ? "true" : "false")
                                          << "\"\nmenu_enable_widgets = \"true\"\n"
-                                            "video_msg_bgcolor_enable = \"false\"\n";
+                                            "video_msg_bgcolor_enable = \"false\"\nmenu_driver = \"bitgui\"\n";
         std::string png = dir + "/" + name + ".png";
         std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir +
                           "/data' DISPLAY= WAYLAND_DISPLAY= TESTCORE_FRAME_MS=10 "

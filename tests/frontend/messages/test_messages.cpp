@@ -48,7 +48,7 @@ TEST(Messages, EnglishLookupTable)
         const char *text;
     } const cases[] = {
         {0, "Unknown"},
-        {398, "null"},
+        {3726, "null"},
         {399, "input_hotkey_binds_0"},
         {478, "input_hotkey_binds_79"},
         {479, "menu_scale_factor"},

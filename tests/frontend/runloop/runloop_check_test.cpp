@@ -105,7 +105,8 @@ class RunLoop : public ::testing::Test
         st = frontend_state_get_ptr();
         settings = host_settings();
         host_config_set_defaults();
-        std::snprintf(settings->arrays.menu_driver, sizeof(settings->arrays.menu_driver), "zuviv");
+        // A presentation that hands every action to the menu core unchanged.
+        std::snprintf(settings->arrays.menu_driver, sizeof(settings->arrays.menu_driver), "bitgui");
         held_buttons = 0;
         std::memset(held_keys, 0, sizeof(held_keys));
         std::memset(st->menu_key_state, 0, sizeof(st->menu_key_state));

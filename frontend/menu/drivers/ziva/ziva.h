@@ -429,9 +429,6 @@ void ziva_font_unbind(ziva_font_t *f);
 void ziva_font_flush(unsigned width, unsigned height, ziva_font_t *f);
 void ziva_fonts_free(ziva_handle_t *zv);
 
-// The explore view's icon texture of an entry type, or 0.
-uintptr_t explore_get_entry_icon(unsigned type);
-
 // The handle of the active driver (null when ziva is not running); tests reach it through it.
 ziva_handle_t *ziva_active(void);
 

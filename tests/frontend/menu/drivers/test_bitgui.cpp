@@ -731,12 +731,11 @@ TEST(BitguiRecord, RegisteredUnderItsIdentInListOrder)
     EXPECT_NE(menu_driver_bitgui.frame, nullptr);
     EXPECT_EQ(menu_driver_bitgui.pointer_down, nullptr);
 
-    // The default presentation draws nothing yet, so the default resolves to the pixel menu; one
-    // chosen by name is kept.
+    // The default presentation draws, so the default is kept; one chosen by name is kept too.
     settings_test::fresh_settings();
     settings_t *s = host_settings();
     std::snprintf(s->arrays.menu_driver, sizeof(s->arrays.menu_driver), "%s", config_get_default_menu());
-    EXPECT_EQ(menu_driver_find_driver(s, false), &menu_driver_bitgui);
+    EXPECT_STREQ(menu_driver_find_driver(s, false)->ident, "zuviv");
     std::snprintf(s->arrays.menu_driver, sizeof(s->arrays.menu_driver), "vev");
     EXPECT_STREQ(menu_driver_find_driver(s, false)->ident, "vev");
 }

@@ -12,6 +12,9 @@
 #include "../../database/msgpack_writer.h"
 #include "lists_fixture.h"
 #include "content/playlist.h"
+#include <formats/vpng.h>
+
+#include "gfx/video_driver.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_explore.h"
@@ -19,6 +22,7 @@
 #include "menu/menu_lists.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -190,6 +194,72 @@ TEST_F(Explore, AViewFromAShallowerStackFindsItsRoot)
     EXPECT_EQ(paths().back(), "Show All");
     push(ENTRY_TYPE_EXPLORE_CATEGORY + (uint32_t)EXPLORE_CAT_DEVELOPER);
     EXPECT_EQ(paths(), strings{"ACME Soft"});
+}
+
+// A texture maker that hands out numbered textures and remembers what was unloaded.
+std::vector<uintptr_t> g_unloaded;
+uintptr_t g_next_texture = 70;
+uintptr_t fake_load_texture(void *, void *, bool, unsigned)
+{
+    return ++g_next_texture;
+}
+void fake_unload_texture(void *, bool, uintptr_t id)
+{
+    g_unloaded.push_back(id);
+}
+
+// The system values get their icons from the menu driver's icon folder ("<system>.png"); the
+// system list shows one per value, the item list the icon of each item's system, and the
+// textures go when the video driver does.
+TEST_F(Explore, SystemIconsComeFromTheDriversIconFolderAndGoWithTheVideoDriver)
+{
+    settings_t *s = host_settings();
+    std::snprintf(s->arrays.menu_driver, sizeof(s->arrays.menu_driver), "vev");
+    std::snprintf(s->paths.assets_directory, sizeof(s->paths.assets_directory), "%s",
+                  (dir_ / "assets").string().c_str());
+    char icons[4096];
+    fill_pathname_app_special(icons, sizeof(icons), 17);
+    ASSERT_TRUE(icons[0]);
+    fs::create_directories(icons);
+    const uint8_t bgr[4 * 3] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 9, 9, 9};
+    ASSERT_TRUE(vpng_save_image_bgr24((std::string(icons) + "/Sys.png").c_str(), bgr, 2, 2, 6));
+
+    video_poke_interface_t poke = {};
+    poke.load_texture = fake_load_texture;
+    poke.unload_texture = fake_unload_texture;
+    video_driver_state_t *vs = video_state_get_ptr();
+    const video_poke_interface_t *saved = vs->poke;
+    vs->poke = &poke;
+    g_unloaded.clear();
+
+    ASSERT_TRUE(menu_entries_append(stack(), nullptr, "main_menu", 0, 0, 0, 0));
+    push(ENTRY_TYPE_GOTO_EXPLORE);
+    explore_state_t *x = explore_state_get();
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->icons.size(), 1u);
+    const uintptr_t sys_icon = x->icons[0];
+    EXPECT_NE(sys_icon, 0u);
+    EXPECT_EQ(explore_get_entry_icon(ENTRY_TYPE_EXPLORE_VALUE), 0u); // the root shows no icons
+
+    push(ENTRY_TYPE_EXPLORE_CATEGORY + (uint32_t)EXPLORE_CAT_SYSTEM);
+    EXPECT_EQ(paths(), strings{"Sys"});
+    EXPECT_EQ(explore_get_entry_icon(type_of("Sys")), sys_icon);
+    EXPECT_EQ(explore_get_entry_icon(ENTRY_TYPE_EXPLORE_VALUE + 1), 0u); // past the icon list
+    EXPECT_EQ(explore_get_entry_icon(ENTRY_TYPE_EXPLORE_VALUE - 1), 0u);
+
+    push(type_of("Sys"));
+    EXPECT_EQ(explore_get_entry_icon(type_of("Beta")), sys_icon);
+    EXPECT_EQ(explore_get_entry_icon(ENTRY_TYPE_EXPLORE_VALUE + 99), 0u); // past the items
+
+    explore_unload_icons();
+    EXPECT_EQ(g_unloaded, std::vector<uintptr_t>{sys_icon});
+    EXPECT_EQ(explore_get_entry_icon(type_of("Beta")), 0u);
+    explore_load_icons();
+    EXPECT_NE(explore_get_entry_icon(type_of("Beta")), 0u);
+    explore_free();
+    EXPECT_EQ(g_unloaded.size(), 2u);
+    vs->poke = saved;
+    s->arrays.menu_driver[0] = '\0';
 }
 } // namespace
 

@@ -460,6 +460,41 @@ TEST_F(MenuLists, TheMainMenuOffersPlaylistsOnlyToTheDriversThatShowThem)
         EXPECT_EQ(std::find(rows.begin(), rows.end(), "quick_menu"), rows.end()) << c.ident;
     }
 }
+
+// Before content runs, the main menu offers to start the chosen core on its own only when that
+// core's system information says it can start without content; with content running it offers
+// the Quick Menu instead.
+TEST_F(MenuLists, TheMainMenuOffersStartCoreOnlyForACoreThatRunsWithoutContent)
+{
+    const struct
+    {
+        const char *core;
+        bool no_game, running, start_core, quick_menu;
+    } cases[] = {
+        {"", true, false, false, false},
+        {"/cores/a_core.so", false, false, false, false},
+        {"/cores/a_core.so", true, false, true, false},
+        {"/cores/a_core.so", true, true, false, true},
+    };
+    for (const auto &c : cases)
+    {
+        std::snprintf(st()->path_core, sizeof(st()->path_core), "%s", c.core);
+        core_system_get()->supports_no_game = c.no_game;
+        st()->core_type = c.running ? CORE_TYPE_LIBRARY : CORE_TYPE_DUMMY;
+        st()->is_inited = c.running;
+        ASSERT_TRUE(build(MENU_LIST_MAIN_MENU));
+        labels rows = keys();
+        auto has = [&](const char *k) { return std::find(rows.begin(), rows.end(), k) != rows.end(); };
+        EXPECT_EQ(has("start_core"), c.start_core) << c.core << " " << c.no_game << c.running;
+        EXPECT_EQ(has("quick_menu"), c.quick_menu) << c.core << " " << c.no_game << c.running;
+        if (c.start_core)
+            EXPECT_EQ(rows[0], "start_core");
+    }
+    st()->path_core[0] = '\0';
+    core_system_get()->supports_no_game = false;
+    st()->core_type = CORE_TYPE_DUMMY;
+    st()->is_inited = false;
+}
 } // namespace
 
 // ---- Quick Menu and disc control ------------------------------------------------------------

@@ -1,0 +1,158 @@
+// vev's menu frame on Mesa's software GL at 1280 x 720 (headless EGL): the driver's render, the
+// video frame that draws the menu and a glFinish, on the main menu and on the longest list one
+// level inside the settings tab (with the default ribbon background, and the main menu also
+// without it), against the 3 ms budget of one frame. Median of several rounds.
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <formats/vpng.h>
+
+#include "app_host/app_view.h"
+#include "gfx/video_driver.h"
+#include "menu/drivers/vev.h"
+#include "menu/menu_driver.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/lifecycle.h"
+#include "quorvane/menu_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/runloop.h"
+
+namespace
+{
+using clock_type = std::chrono::steady_clock;
+
+// Frames with the animation clock stepped past every running animation.
+void settle(void)
+{
+    for (int i = 0; i < 4; i++)
+    {
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+        frontend_iterate();
+        anim_update(anim_get_ptr()->old_time + 5000000, false, 1.0f, 1280, 720);
+    }
+    frontend_state_get_ptr()->frame_limit_min_time = 0;
+    frontend_iterate();
+}
+
+double frame_ms(vev_state_t *st, unsigned frames)
+{
+    std::vector<double> rounds;
+    for (int r = 0; r < 7; r++)
+    {
+        auto t0 = clock_type::now();
+        for (unsigned f = 0; f < frames; f++)
+        {
+            menu_driver_vev.render(st, 1280, 720, false);
+            video_driver_redraw_cached_frame();
+            glFinish();
+        }
+        rounds.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count() / frames);
+    }
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
+}
+
+int act(vev_state_t *st, unsigned action)
+{
+    menu_entry_t entry{};
+    entry.path_enabled = entry.label_enabled = true;
+    menu_entry_get(&entry, 0, menu_selection_get(), nullptr, false);
+    return menu_driver_vev.entry_action(st, &entry, menu_selection_get(), action);
+}
+} // namespace
+
+int main()
+{
+    const std::string dir = "/tmp/bench_vev_" + std::to_string(getpid());
+    const std::string theme = dir + "/assets/vev/monochrome";
+    const char *font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (std::system(("mkdir -p '" + theme + "/png' && cp '" + font + "' '" + theme + "/font.ttf'").c_str()) != 0)
+        std::fprintf(stderr, "font not copied; texts use the fallback font\n");
+    // 64 x 64 icons, as big as the theme's own would be drawn at this size.
+    std::vector<uint8_t> px(64 * 64 * 3, 200);
+    for (unsigned i = 0; i < VEV_ICON_COUNT; i++)
+        vpng_save_image_bgr24((theme + "/png/" + vev_icon_file_name(i)).c_str(), px.data(), 64, 64, 64 * 3);
+    setenv("DISPLAY", "", 1);
+    setenv("WAYLAND_DISPLAY", "", 1);
+    std::ofstream(dir + "/bench.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                         "video_driver = \"gl\"\nmenu_driver = \"vev\"\nvideo_vsync = \"false\"\n"
+                                         "video_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
+                                         "video_window_save_positions = \"true\"\n"
+                                         "video_windowed_position_width = \"1280\"\n"
+                                         "video_windowed_position_height = \"720\"\n"
+                                         "assets_directory = \""
+                                      << dir << "/assets\"\n";
+    std::vector<std::string> args = {"quorvane_app", "-c", dir + "/bench.cfg", "-s", dir, "-S", dir};
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    uwp_set_launch_arguments((int)argv.size() - 1, argv.data());
+    if (frontend_entry() != 0)
+    {
+        std::fprintf(stderr, "the frontend did not start\n");
+        return 1;
+    }
+    if (!frontend_state_get_ptr()->menu_alive)
+        menu_state_enter();
+    vev_state_t *st = (vev_state_t *)frontend_state_get_ptr()->menu_userdata;
+    if (!st || !menu_driver_ident_get() || std::string(menu_driver_ident_get()) != "vev")
+    {
+        std::fprintf(stderr, "vev is not the running menu\n");
+        frontend_exit();
+        return 1;
+    }
+    settle();
+    const size_t main_size = menu_entries_get_size();
+    const double main_ms = frame_ms(st, 60);
+    // The same without the ribbon: the gradient alone.
+    settings_t *s = host_settings();
+    const unsigned pipeline = s->uints.menu_shader_pipeline;
+    s->uints.menu_shader_pipeline = 0;
+    const double plain_ms = frame_ms(st, 60);
+    s->uints.menu_shader_pipeline = pipeline;
+
+    // The settings tab (switched as the right action of a tab's top level does), then each of its
+    // lists in turn; the longest is measured.
+    menu_driver_vev.list_cache(st, MENU_VIEW_HORIZONTAL, MENU_ACTION_RIGHT);
+    menu_list_refresh_current();
+    settle();
+    const size_t tab_size = menu_entries_get_size();
+    size_t longest = 0, longest_size = 0;
+    for (size_t i = 0; i < tab_size; i++)
+    {
+        menu_selection_set(i);
+        act(st, MENU_ACTION_OK);
+        settle();
+        if (menu_entries_get_stack_size() > 1 && menu_entries_get_size() > longest_size)
+        {
+            longest_size = menu_entries_get_size();
+            longest = i;
+        }
+        if (menu_entries_get_stack_size() > 1)
+            act(st, MENU_ACTION_CANCEL);
+        settle();
+    }
+    menu_selection_set(longest);
+    act(st, MENU_ACTION_OK);
+    settle();
+    const size_t settings_size = menu_entries_get_size();
+    const double settings_ms = frame_ms(st, 60);
+
+    std::printf("settings tab: %zu entries\n", tab_size);
+    std::printf("vev frame, main menu (%zu entries): %.3f ms (budget 3 ms)\n", main_size, main_ms);
+    std::printf("vev frame, main menu without the ribbon: %.3f ms (budget 3 ms)\n", plain_ms);
+    std::printf("vev frame, longest settings list (%zu entries): %.3f ms (budget 3 ms)\n", settings_size,
+                settings_ms);
+    frontend_exit();
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return 0;
+}

@@ -1,0 +1,121 @@
+// zuviv's menu frame on Mesa's software GL at 1280 x 720 (headless EGL): the driver's render, the
+// video frame that draws the menu and a glFinish, on the main menu and on the settings tab's list,
+// against the 3 ms budget of one frame. Median of several rounds.
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app_host/app_view.h"
+#include "gfx/video_driver.h"
+#include "menu/drivers/zuviv.h"
+#include "menu/menu_driver.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/lifecycle.h"
+#include "quorvane/menu_state.h"
+#include "quorvane/runloop.h"
+
+namespace
+{
+using clock_type = std::chrono::steady_clock;
+
+void settle(void)
+{
+    for (int i = 0; i < 6; i++)
+    {
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+        frontend_iterate();
+        usleep(150000);
+    }
+}
+
+// with_menu off: the same video frame with the menu not drawn, the share of the video layer.
+double frame_ms(zuviv_state_t *st, unsigned frames, bool with_menu = true)
+{
+    std::vector<double> rounds;
+    frontend_state_t *fs = frontend_state_get_ptr();
+    for (int r = 0; r < 7; r++)
+    {
+        auto t0 = clock_type::now();
+        for (unsigned f = 0; f < frames; f++)
+        {
+            if (with_menu)
+                menu_driver_zuviv.render(st, 1280, 720, false);
+            fs->menu_alive = with_menu;
+            video_driver_redraw_cached_frame();
+            fs->menu_alive = true;
+            glFinish();
+        }
+        rounds.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count() / frames);
+    }
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
+}
+} // namespace
+
+int main()
+{
+    const std::string dir = "/tmp/bench_zuviv_" + std::to_string(getpid());
+    const std::string assets = dir + "/assets";
+    const char *regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const char *bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    if (std::system(("mkdir -p '" + assets + "/zuviv' && cp '" + regular + "' '" + assets + "/zuviv/regular.ttf' && cp '" +
+                     bold + "' '" + assets + "/zuviv/bold.ttf'")
+                        .c_str()) != 0)
+        std::fprintf(stderr, "fonts not copied; texts use the fallback font\n");
+    setenv("DISPLAY", "", 1);
+    setenv("WAYLAND_DISPLAY", "", 1);
+    std::ofstream(dir + "/bench.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                         "video_driver = \"gl\"\nmenu_driver = \"zuviv\"\nvideo_vsync = \"false\"\n"
+                                         "video_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
+                                         "video_window_save_positions = \"true\"\n"
+                                         "video_windowed_position_width = \"1280\"\n"
+                                         "video_windowed_position_height = \"720\"\n"
+                                         "assets_directory = \""
+                                      << assets << "\"\n";
+    std::vector<std::string> args = {"quorvane_app", "-c", dir + "/bench.cfg", "-s", dir, "-S", dir};
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    uwp_set_launch_arguments((int)argv.size() - 1, argv.data());
+    if (frontend_entry() != 0)
+    {
+        std::fprintf(stderr, "the frontend did not start\n");
+        return 1;
+    }
+    if (!frontend_state_get_ptr()->menu_alive)
+        menu_state_enter();
+    zuviv_state_t *st = (zuviv_state_t *)frontend_state_get_ptr()->menu_userdata;
+    if (!st || !menu_driver_ident_get() || std::string(menu_driver_ident_get()) != "zuviv")
+    {
+        std::fprintf(stderr, "zuviv is not the running menu\n");
+        frontend_exit();
+        return 1;
+    }
+    settle();
+    const size_t main_size = menu_entries_get_size();
+    const double main_ms = frame_ms(st, 60);
+    const double bare_ms = frame_ms(st, 60, false);
+
+    // The settings tab: left into the sidebar, down to the settings row, right back to the list.
+    menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(), MENU_ACTION_LEFT);
+    menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(), MENU_ACTION_DOWN);
+    menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(), MENU_ACTION_RIGHT);
+    settle();
+    const size_t settings_size = menu_entries_get_size();
+    const double settings_ms = frame_ms(st, 60);
+
+    std::printf("video frame without the menu: %.3f ms\n", bare_ms);
+    std::printf("zuviv frame, main menu (%zu entries): %.3f ms (budget 3 ms)\n", main_size, main_ms);
+    std::printf("zuviv frame, settings list (%zu entries): %.3f ms (budget 3 ms)\n", settings_size, settings_ms);
+    frontend_exit();
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return 0;
+}

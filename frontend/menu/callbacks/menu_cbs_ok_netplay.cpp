@@ -1,0 +1,264 @@
+// Netplay rooms of the lobby and the local network, joining them; Wi-Fi networks, Bluetooth
+// devices and the platform's file-access page.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <log/log.h>
+#include <net/net_http.h>
+#include <queues/task_queue.h>
+
+#include "app_host/uwp_storage.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
+#include "menu/menu_input.h"
+#include "messages/messages.h"
+#include "netplay/netplay.h"
+#include "netplay/netplay_discovery.h"
+#include "netplay/netplay_lobby.h"
+#include "quorvane/aux_drivers.h"
+#include "quorvane/command.h"
+#include "tasks/task_http.h"
+#include "tasks/task_netplay_crc_scan.h"
+#include "tasks/task_wifi.h"
+
+namespace
+{
+std::string g_lobby_url = "http://lobby.quorvane.invalid/list/";
+std::vector<netplay_room> g_rooms;
+std::string g_last_join;
+
+const char *top_label()
+{
+    const char *label = menu_entries_get_label();
+    return label ? label : "";
+}
+
+// The LAN hosts that answered the last discovery query, or none.
+netplay_host_list *lan_hosts()
+{
+    netplay_host_list *hosts = nullptr;
+    if (!netplay_discovery_client_port() || !netplay_discovery_poll_answers())
+        return nullptr;
+    if (!netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES, &hosts))
+        return nullptr;
+    return hosts;
+}
+
+// Leaves a running session and asks for a client the next time netplay starts.
+void prepare_client()
+{
+    if (netplay_ctl(NETPLAY_CTL_IS_DATA_INITED, nullptr))
+    {
+        menu_cbs_ok_sound();
+        command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+    }
+    netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
+}
+
+// Copies at most max characters of a field of src_size bytes (terminated or not) into dst.
+void copy_text(char *dst, size_t size, const char *src, size_t src_size, size_t max)
+{
+    if (max + 1 < size)
+        size = max + 1;
+    size_t n = src ? strnlen(src, src_size) : 0;
+    std::snprintf(dst, size, "%.*s", (int)n, src ? src : "");
+}
+
+void entry_ok_netplay_lan_scan_done(queued_task *, void *, void *, const char *)
+{
+    // The lobby refresh folds the LAN hosts into the room list; a list of its own for them is
+    // not offered, so there is nothing to rebuild here beyond the room list's refresh.
+    if (std::strcmp(top_label(), "netplay_tab") == 0 || std::strcmp(top_label(), "netplay") == 0)
+        menu_cbs_refresh_prevent_populate();
+}
+
+wifi_network_list_t *wifi_networks()
+{
+    void *data = nullptr;
+    const wifi_driver_t *drv = wifi_driver_get(&data);
+    if (!drv || !drv->get_ssids)
+        return nullptr;
+    return (wifi_network_list_t *)drv->get_ssids(data);
+}
+
+void wifi_passphrase_done(void *, const char *text)
+{
+    wifi_network_list_t *list = wifi_networks();
+    unsigned idx = menu_input_dialog_get_kb_idx();
+    if (list && idx < list->count && text)
+    {
+        wifi_network_info *net = &list->networks[idx];
+        copy_text(net->passphrase, sizeof(net->passphrase), text, 33, 32);
+        task_push_wifi_connect(nullptr, net);
+    }
+    menu_input_dialog_end();
+}
+} // namespace
+
+void menu_netplay_set_lobby_url(const char *url)
+{
+    g_lobby_url = url ? url : "";
+}
+
+const netplay_room *menu_netplay_rooms(size_t *count)
+{
+    if (count)
+        *count = g_rooms.size();
+    return g_rooms.empty() ? nullptr : g_rooms.data();
+}
+
+const char *menu_netplay_last_join(void)
+{
+    return g_last_join.c_str();
+}
+
+void menu_cb_refresh_list(queued_task *, void *, void *, const char *)
+{
+    menu_cbs_refresh_prevent_populate();
+}
+
+void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data, const char *error)
+{
+    http_transfer_result *reply = (http_transfer_result *)task_data;
+    std::free(user_data);
+    if (std::strcmp(top_label(), "netplay_tab") != 0 && std::strcmp(top_label(), "netplay") != 0)
+        return;
+    if (error && *error)
+    {
+        log_error("%s: %s\n", "Download failed", error);
+        return;
+    }
+    if (!reply || !reply->data)
+        return;
+    // The body becomes a terminated text in a grown buffer that the task keeps owning.
+    char *grown = (char *)std::realloc(reply->data, reply->len + 1);
+    if (!grown)
+        return;
+    grown[reply->len] = '\0';
+    reply->data = grown;
+    if (!*grown)
+    {
+        g_rooms.clear();
+        menu_cbs_refresh_prevent_populate();
+        return;
+    }
+    netplay_host_list *hosts = lan_hosts();
+    netplay_rooms_parse(grown);
+    std::vector<netplay_room> rooms;
+    // A reply that is not valid JSON lists no room at all, not the ones read before the fault.
+    for (netplay_room *r = netplay_rooms_parse_failed() ? nullptr : netplay_room_get_list(); r;
+         r = r->next)
+    {
+        rooms.push_back(*r);
+        rooms.back().next = nullptr;
+    }
+    netplay_rooms_free();
+    for (size_t i = 0; hosts && i < hosts->size; i++)
+    {
+        const netplay_host &h = hosts->hosts[i];
+        netplay_room room{};
+        copy_text(room.nickname, sizeof(room.nickname), h.nick, sizeof(h.nick), 32);
+        copy_text(room.address, sizeof(room.address), h.address, sizeof(h.address), 64);
+        copy_text(room.core_name, sizeof(room.core_name), h.core, sizeof(h.core), 255);
+        copy_text(room.frontend, sizeof(room.frontend), h.frontend, sizeof(h.frontend), 255);
+        copy_text(room.core_version, sizeof(room.core_version), h.core_version, sizeof(h.core_version), 255);
+        copy_text(room.game_name, sizeof(room.game_name), h.content, sizeof(h.content), 255);
+        copy_text(room.version, sizeof(room.version), h.version, sizeof(h.version), 32);
+        copy_text(room.subsystem_name, sizeof(room.subsystem_name), h.subsystem_name, sizeof(h.subsystem_name), 255);
+        room.port = (int32_t)h.port;
+        room.game_crc = (uint32_t)h.content_crc;
+        room.lan = true;
+        rooms.push_back(room);
+    }
+    g_rooms.swap(rooms);
+    menu_cbs_refresh_prevent_populate();
+}
+
+bool menu_netplay_fetch_rooms(void)
+{
+    http_connection_t *conn = http_connection_new(g_lobby_url.c_str(), "GET", nullptr);
+    return conn && task_push_http_transfer_with_connection(conn, g_lobby_url.c_str(), true, nullptr,
+                                                           entry_ok_netplay_rooms_done, nullptr);
+}
+
+int entry_ok_netplay_refresh_rooms(const char *, const char *, unsigned, size_t, size_t)
+{
+    task_push_netplay_lan_scan(entry_ok_netplay_lan_scan_done);
+    menu_netplay_fetch_rooms();
+    return 0;
+}
+
+int entry_ok_netplay_connect_room(const char *, const char *, unsigned type, size_t, size_t)
+{
+    if (type < 0x80000u || type - 0x80000u >= g_rooms.size())
+        return -1;
+    const netplay_room &room = g_rooms[type - 0x80000u];
+    prepare_client();
+    char address[4115];
+    if (room.host_method == 3)
+        std::snprintf(address, sizeof(address), "%s|%d", room.mitm_address, room.mitm_port);
+    else
+        std::snprintf(address, sizeof(address), "%s|%d", room.address, room.port);
+    g_last_join = address;
+    task_push_netplay_crc_scan(room.game_crc, room.game_name, address, room.core_name,
+                               room.subsystem_name);
+    return 0;
+}
+
+int entry_ok_netplay_lan_host(const char *, const char *, unsigned, size_t, size_t entry_idx)
+{
+    netplay_host_list *hosts = lan_hosts();
+    if (!hosts || entry_idx >= hosts->size)
+        return -1;
+    char address[4115];
+    std::snprintf(address, sizeof(address), "%s|%u", hosts->hosts[entry_idx].address,
+                  hosts->hosts[entry_idx].port);
+    prepare_client();
+    g_last_join = address;
+    if (!command_dispatch(COMMAND_NETPLAY_INIT_DIRECT, address))
+        return -1;
+    menu_cbs_ok_sound();
+    return command_dispatch(COMMAND_RESUME, nullptr) ? 0 : -1;
+}
+
+int entry_ok_wifi_network(const char *, const char *label, unsigned type, size_t idx, size_t)
+{
+    wifi_network_list_t *list = wifi_networks();
+    if (!list || idx >= list->count)
+        return -1;
+    wifi_network_info *net = &list->networks[idx];
+    if (net->saved_password)
+    {
+        task_push_wifi_connect(nullptr, net);
+        return 0;
+    }
+    menu_input_ctx_line_t line{};
+    line.label = "Passphrase";
+    line.label_setting = label;
+    line.type = type;
+    line.idx = (unsigned)idx;
+    line.cb = wifi_passphrase_done;
+    line.masked = true;
+    return menu_input_dialog_start(&line) ? 0 : -1;
+}
+
+int entry_ok_wifi_disconnect(const char *, const char *, unsigned, size_t, size_t)
+{
+    task_push_wifi_disconnect(menu_cb_refresh_list);
+    return 1;
+}
+
+// The only Bluetooth driver of this build has no operations and is never active, so there is
+// no device to connect.
+int entry_ok_bluetooth_device(const char *, const char *, unsigned, size_t, size_t)
+{
+    return 0;
+}
+
+int entry_ok_file_access_settings(const char *, const char *, unsigned, size_t, size_t)
+{
+    uwp_open_file_access_settings();
+    return 0;
+}

@@ -1,0 +1,467 @@
+// The entry callback binders: the binding order and its defaults, the deferred-push choices, the
+// database lookup push and the OK actions that must refuse to act.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "../lists/lists_fixture.h"
+#include "content/playlist.h"
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/menu_entry_types.h"
+#include "menu/menu_lists.h"
+#include "messages/messages.h"
+#include "quorvane/core_impl.h"
+
+namespace
+{
+using lists_test::ListTest;
+
+class Binding : public ListTest
+{
+protected:
+    menu_entry_callbacks_t *append(const char *label, uint32_t id, unsigned type)
+    {
+        EXPECT_TRUE(menu_entries_append(entries(), "p", label, id, type, 0, 0));
+        return (menu_entry_callbacks_t *)entries()->list[entries()->size - 1].actiondata;
+    }
+    void SetUp() override
+    {
+        ListTest::SetUp();
+        ASSERT_TRUE(
+            menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
+    }
+};
+
+TEST_F(Binding, TypeRangesChooseStartSelectAndInfo)
+{
+    const char *label = "some_entry";
+    menu_entry_callbacks_t *plain = append(label, 0, ENTRY_TYPE_PLAIN);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->cb_start, entry_start_default);
+    EXPECT_EQ(plain->cb_select, entry_select_default);
+    EXPECT_EQ(plain->cb_info, entry_info_default);
+    EXPECT_EQ(plain->cb_cancel, entry_cancel_default);
+    EXPECT_EQ(plain->cb_deferred_push, entry_push_default);
+
+    struct row
+    {
+        unsigned type;
+        bool start_default, select_default, info_default;
+    } rows[] = {
+        {1560, false, true, true},    // mixer stream volume: its own start
+        {0x20000, true, false, true}, // core option: its own select
+        {17, true, false, true},      // <Use This Directory>: its own select
+        {0x40001, true, true, false}, // achievement: its own info
+        {0x3FFFF, true, false, true}, // last core option
+    };
+    for (const row &r : rows)
+    {
+        menu_entry_callbacks_t *cbs = append(label, 0, r.type);
+        ASSERT_NE(cbs, nullptr);
+        EXPECT_EQ(cbs->cb_start == entry_start_default, r.start_default) << r.type;
+        EXPECT_EQ(cbs->cb_select == entry_select_default, r.select_default) << r.type;
+        EXPECT_EQ(cbs->cb_info == entry_info_default, r.info_default) << r.type;
+    }
+}
+
+int g_marker_calls;
+int marker_ok(const char *, const char *, unsigned, size_t, size_t)
+{
+    return ++g_marker_calls;
+}
+
+TEST_F(Binding, TheDriversBindInitRunsLastAndMayReplaceAField)
+{
+    driver_.bind_init =
+        [](menu_entry_callbacks_t *cbs, const char *, const char *label, unsigned, size_t)
+    {
+        if (std::strcmp(label, "load_content") == 0)
+            cbs->cb_ok = marker_ok;
+        return 0;
+    };
+    menu_entry_callbacks_t *replaced = append("load_content", MSG_ID_KEY_LOAD_CONTENT, 0);
+    menu_entry_callbacks_t *kept = append("settings", MSG_ID_KEY_SETTINGS, 0);
+    EXPECT_EQ(replaced->cb_ok, marker_ok);
+    EXPECT_NE(kept->cb_ok, marker_ok);
+    EXPECT_NE(kept->cb_ok, entry_ok_default) << "\"settings\" has its own OK by id";
+    driver_.bind_init = nullptr;
+}
+
+TEST_F(Binding, NothingIsBoundWithoutAMenuLabel)
+{
+    menu_entry_callbacks_t cbs{};
+    menu_entry_bind_callbacks(menu_state_get_ptr(), &driver_, nullptr, &cbs, "p", nullptr, 0, 0);
+    EXPECT_EQ(cbs.cb_ok, nullptr);
+    EXPECT_EQ(cbs.cb_cancel, nullptr);
+    EXPECT_EQ(cbs.cb_deferred_push, nullptr);
+}
+
+TEST_F(Binding, OkByLabelIdWinsOverTheTypeAndTextNeedsNoId)
+{
+    // An id in the table decides even for a file entry; without an id the label text decides.
+    menu_entry_callbacks_t *by_id = append("favorites", MSG_ID_KEY_FAVORITES, ENTRY_TYPE_PLAIN);
+    menu_entry_callbacks_t *by_text = append("favorites", 0, ENTRY_TYPE_PLAIN);
+    menu_entry_callbacks_t *file = append("game.bin", 0, ENTRY_TYPE_PLAIN);
+    EXPECT_EQ(by_id->cb_ok, by_text->cb_ok);
+    EXPECT_NE(by_id->cb_ok, file->cb_ok);
+    EXPECT_EQ(file->cb_ok, entry_ok_file_load);
+    // An id the table does not hold leaves the choice to the type.
+    menu_entry_callbacks_t *unknown =
+        append("favorites", MSG_ID_KEY_VIDEO_SCALE_INTEGER, ENTRY_TYPE_PLAIN);
+    EXPECT_EQ(unknown->cb_ok, entry_ok_file_load);
+}
+
+TEST_F(Binding, DeferredPushByLabelTextIdAndType)
+{
+    struct row
+    {
+        const char *label;
+        uint32_t id;
+        unsigned type;
+        int result;
+        bool keeps_default;
+    } rows[] = {
+        {"main_menu", 0, 0, -1, true}, // only its id selects it
+        {"main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, false},
+        {"deferred_video_list", 0, 0, 0, false},                // text alone
+        {"other", MSG_ID_KEY_DEFERRED_VIDEO_LIST, 0, -1, true}, // its id alone does not
+        {"settings", MSG_ID_KEY_PLAYLIST_ENTRY, 0, -1, true}, // playlist rows skip the label tables
+        {"x", MSG_ID_KEY_PLAYLIST_ENTRY, ENTRY_TYPE_PLAYLIST_COLLECTION, 0, false},
+        {"deferred_vdb_entry_detail|Some Game", 0, 0, -1, false}, // the prefix binds but answers -1
+        {"null", 0, 0, -1, true},
+    };
+    for (const row &r : rows)
+    {
+        menu_entry_callbacks_t cbs{};
+        cbs.label_msg_id = r.id;
+        EXPECT_EQ(menu_entry_bind_deferred_push(&cbs, r.label, r.type), r.result) << r.label;
+        EXPECT_EQ(cbs.cb_deferred_push == entry_push_default, r.keeps_default) << r.label;
+    }
+    EXPECT_EQ(menu_entry_bind_deferred_push(nullptr, "main_menu", 0), -1);
+}
+
+TEST_F(Binding, EveryTableIdHasACatalogueKey)
+{
+    size_t n = 0;
+    const uint32_t *ids = menu_cbs_ok_table_ids(&n);
+    ASSERT_GT(n, 100u);
+    for (size_t i = 0; i < n; i++)
+        EXPECT_STRNE(msg_text_en(ids[i]), "null") << "OK table id " << ids[i];
+    ids = menu_cbs_push_table_ids(&n);
+    ASSERT_GT(n, 150u);
+    for (size_t i = 0; i < n; i++)
+        EXPECT_STRNE(msg_text_en(ids[i]), "null") << "push table id " << ids[i];
+}
+
+TEST(BarSplit, KeepsEmptyFields)
+{
+    char f[3][4096];
+    ASSERT_EQ(menu_cbs_split_bar("key||db", f, 3), 3u);
+    EXPECT_STREQ(f[0], "key");
+    EXPECT_STREQ(f[1], "");
+    EXPECT_STREQ(f[2], "db");
+    // The last field keeps the bars beyond the limit.
+    ASSERT_EQ(menu_cbs_split_bar("a|b|c|d", f, 2), 2u);
+    EXPECT_STREQ(f[1], "b|c|d");
+    EXPECT_EQ(menu_cbs_split_bar(nullptr, f, 3), 0u);
+}
+
+TEST_F(Binding, DatabaseLookupSplitsAtTheLastBar)
+{
+    menu_entry_callbacks_t cbs{};
+    cbs.label_msg_id = MSG_ID_KEY_DEFERRED_CURSOR_MANAGER_LIST_VDB_ENTRY_PUBLISHER;
+    ASSERT_EQ(
+        menu_entry_bind_deferred_push(&cbs, "deferred_cursor_manager_list_vdb_entry_publisher", 0),
+        0);
+    std::string db = (dir_ / "none.vdb").string();
+    struct row
+    {
+        std::string path;
+        const char *value;
+    } rows[] = {{"Maker|" + db, "Maker"}, {"A|B|" + db, "A|B"}, {"|" + db, ""}};
+    for (const row &r : rows)
+    {
+        menu_list_info_t info{};
+        info.list = entries();
+        info.path = strdup(r.path.c_str());
+        info.label = strdup("deferred_cursor_manager_list_vdb_entry_publisher");
+        cbs.cb_deferred_push(&info);
+        EXPECT_STREQ(info.path_secondary ? info.path_secondary : "(none)", r.value) << r.path;
+        ASSERT_NE(info.query, nullptr) << r.path;
+        EXPECT_NE(std::string(info.query).find(std::string("\"") + r.value + "\""),
+                  std::string::npos)
+            << info.query;
+        menu_list_info_free(&info);
+    }
+    for (const char *bad : {"no bar at all", "Maker|"})
+    {
+        menu_list_info_t info{};
+        info.list = entries();
+        info.path = strdup(bad);
+        EXPECT_EQ(cbs.cb_deferred_push(&info), -1) << bad;
+        EXPECT_EQ(info.query, nullptr) << bad;
+        menu_list_info_free(&info);
+    }
+}
+
+TEST_F(Binding, RemovingAPlaylistEntryWithoutAPlaylistFails)
+{
+    ASSERT_EQ(menu_playlist_get_cached(), nullptr);
+    size_t before = stack()->size;
+    EXPECT_EQ(entry_ok_remove_playlist_entry(nullptr, "delete_entry", 0, 0, 0), -1);
+    EXPECT_EQ(stack()->size, before) << "nothing is popped";
+}
+
+TEST_F(Binding, ParentDirectoryAndDirectoryPushesJoinTheBrowsedPath)
+{
+    std::string sub = (dir_ / "a" / "b").string();
+    std::string c = sub + "/c";
+    std::filesystem::create_directories(c);
+    std::filesystem::create_directories(sub);
+    ASSERT_TRUE(
+        menu_entries_append(stack(), sub.c_str(), "favorites", 0, ENTRY_TYPE_DIRECTORY, 0, 0));
+    ASSERT_EQ(entry_ok_push_list("c", nullptr, "c", ENTRY_TYPE_DIRECTORY, 0, 0, 106), 0);
+    EXPECT_STREQ(menu_entries_get_label(), "favorites");
+    EXPECT_EQ(std::string(stack()->list[stack()->size - 1].path), c);
+    // The browser's parent entry is named "Parent Directory": its parent is taken twice.
+    ASSERT_EQ(entry_ok_push_list("Parent Directory", nullptr, nullptr, ENTRY_TYPE_PARENT_DIRECTORY,
+                                 0, 0, 105),
+              0);
+    EXPECT_EQ(std::string(stack()->list[stack()->size - 1].path), sub + "/");
+    EXPECT_EQ(entry_ok_push_list(nullptr, nullptr, "x", 0, 0, 0, 9999), -1) << "unknown action";
+}
+int g_right_calls, g_start_calls;
+int count_right(unsigned, const char *, bool, size_t)
+{
+    return ++g_right_calls, 0;
+}
+int count_start(const char *, const char *, unsigned, size_t, size_t)
+{
+    return ++g_start_calls, 0;
+}
+
+TEST_F(Binding, SelectPerformsOkThenRightThenStart)
+{
+    driver_.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a)
+    { return menu_entry_action(e, i, a); };
+    menu_entry_callbacks_t *cbs = append("some_entry", 0, 0);
+    size_t at = entries()->size - 1;
+    // No rebuild of the list in between: the record stays the one set up here.
+    menu_state_get_ptr()->entries_need_refresh = false;
+    cbs->cb_ok = nullptr;
+    cbs->cb_right = count_right;
+    cbs->cb_start = count_start;
+    g_right_calls = g_start_calls = 0;
+    EXPECT_EQ(entry_select_default(nullptr, "some_entry", 0, at, 0), 0);
+    EXPECT_EQ(g_right_calls, 1);
+    EXPECT_EQ(g_start_calls, 0);
+    cbs->cb_right = nullptr;
+    EXPECT_EQ(entry_select_default(nullptr, "some_entry", 0, at, 0), 0);
+    EXPECT_EQ(g_start_calls, 1);
+    cbs->cb_start = nullptr;
+    EXPECT_EQ(entry_select_default(nullptr, "some_entry", 0, at, 0), 0)
+        << "nothing to do is not a failure";
+    EXPECT_EQ(entry_select_default(nullptr, "some_entry", 0, at + 1, 0), -1) << "no entry there";
+    driver_.entry_action = nullptr;
+}
+
+TEST_F(Binding, CancelTakesBackSearchTermsOneByOneBeforeLeaving)
+{
+    ASSERT_TRUE(
+        menu_entries_append(stack(), nullptr, "load_recent", MSG_ID_KEY_LOAD_RECENT, 0, 0, 0));
+    ASSERT_TRUE(menu_list_supports_search("load_recent", 0));
+    ASSERT_TRUE(menu_search_terms_push("one"));
+    ASSERT_TRUE(menu_search_terms_push("two"));
+    menu_state_get_ptr()->selection_ptr = 3;
+    size_t depth = stack()->size;
+    EXPECT_EQ(entry_cancel_default(nullptr, nullptr, 0, 0), 0);
+    ASSERT_NE(menu_search_terms_get(), nullptr);
+    EXPECT_EQ(menu_search_terms_get()->search_term_count, 1u);
+    EXPECT_STREQ(menu_search_terms_get()->search_terms[0], "one");
+    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, 0u);
+    EXPECT_EQ(entry_cancel_default(nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(menu_search_terms_get(), nullptr);
+    EXPECT_EQ(stack()->size, depth);
+    EXPECT_EQ(entry_cancel_default(nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(stack()->size, depth - 1) << "the third cancel leaves the list";
+
+    // A list without search leaves at once, whatever terms its level holds.
+    ASSERT_TRUE(menu_entries_append(stack(), nullptr, "deferred_video_settings_list",
+                                    MSG_ID_KEY_DEFERRED_VIDEO_SETTINGS_LIST, 0, 0, 0));
+    ASSERT_TRUE(menu_search_terms_push("three"));
+    EXPECT_EQ(entry_cancel_default(nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(stack()->size, depth - 1);
+}
+
+TEST_F(Binding, CoreUnlockReadsTheEntryPath)
+{
+    menu_entry_callbacks_t *lock = append("core_lock", 0, 164);
+    EXPECT_EQ(lock->cb_start, entry_start_core_unlock);
+    EXPECT_EQ(entry_start_core_unlock("", "core_lock", 164, 0, 0), -1);
+    // A core without a lock file changes nothing.
+    std::string core = (dir_ / "nolock.so").string();
+    std::ofstream(core) << "x";
+    EXPECT_EQ(entry_start_core_unlock(core.c_str(), "core_lock", 164, 0, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(core + ".lck"));
+}
+TEST_F(Binding, RemovingAPlaylistEntryDeletesTheRowAndRewritesTheFile)
+{
+    playlist_config_t config{};
+    config.capacity = 100;
+    std::string file = (dir_ / "list.vpl").string();
+    playlist_config_set_path(&config, file.c_str());
+    playlist_t *pl = playlist_init(&config);
+    ASSERT_NE(pl, nullptr);
+    for (const char *game : {"/games/one.bin", "/games/two.bin"})
+    {
+        playlist_entry e{};
+        e.path = (char *)game;
+        e.core_path = (char *)"DETECT";
+        e.core_name = (char *)"DETECT";
+        ASSERT_TRUE(playlist_push(pl, &e));
+    }
+    ASSERT_TRUE(playlist_write_file(pl));
+    menu_playlist_install(pl);
+    ASSERT_TRUE(menu_entries_append(stack(), nullptr, "deferred_rpl_entry_actions", 0, 0, 0, 0));
+    // The second row goes; the row order is the playlist's own.
+    std::string keep = playlist_get_index(pl, 0)->path, gone = playlist_get_index(pl, 1)->path;
+    menu_cbs_state_get()->entry_actions_index = 1;
+    size_t depth = stack()->size;
+    EXPECT_EQ(entry_ok_remove_playlist_entry(nullptr, "delete_entry", 0, 0, 0), 0);
+    ASSERT_EQ(playlist_size(pl), 1u);
+    EXPECT_EQ(playlist_get_index(pl, 0)->path, keep);
+    EXPECT_EQ(stack()->size, depth - 1) << "back to the playlist";
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find(gone), std::string::npos);
+    EXPECT_NE(text.find(keep), std::string::npos);
+    menu_playlist_release();
+}
+TEST_F(Binding, PushActionsOpenTheirLevelWithItsPathAndType)
+{
+    struct row
+    {
+        unsigned action;
+        const char *path, *label;
+        unsigned type;
+        size_t idx;
+        const char *want_label, *want_path;
+        unsigned want_type;
+    } rows[] = {
+        {38, nullptr, "goto_explore", 0, 0, "deferred_explore_list", "goto_explore", 0},
+        {4, nullptr, nullptr, 0, 3, "deferred_dropdown_box_list_video_shader_parameter", nullptr,
+         189},
+        {3, nullptr, nullptr, 0, 0, "deferred_dropdown_box_list_resolution", nullptr, 0},
+        {121, "m", "mixer", 1406, 0, "deferred_mixer_stream_settings_list", "m", 1427},
+        {95, "/p/list.vpl", "x", 38, 0, "deferred_playlist_list", "/p/list.vpl", 38},
+        {51, "p", "input_remapping_port_2", 10404, 0, "deferred_remappings_port_list",
+         "input_remapping_port_2", 0},
+        {87, "p", "3_input_binds_list", 0, 0, "deferred_user_binds_list", "3_input_binds_list", 0},
+        {54, "p", "video_settings", 0, 0, "deferred_video_settings_list", "p", 0},
+    };
+    for (const row &r : rows)
+    {
+        size_t depth = stack()->size;
+        ASSERT_EQ(entry_ok_push_list(r.path, nullptr, r.label, r.type, r.idx, 0, r.action), 0)
+            << r.action;
+        ASSERT_EQ(stack()->size, depth + 1) << r.action;
+        const file_list_item &top = stack()->list[depth];
+        EXPECT_STREQ(top.label, r.want_label) << r.action;
+        EXPECT_STREQ(top.path, r.want_path) << r.action;
+        EXPECT_EQ(top.type, r.want_type) << r.action;
+        const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)top.actiondata;
+        ASSERT_NE(cbs, nullptr);
+        EXPECT_STREQ(msg_text_en(cbs->label_msg_id), r.want_label)
+            << "the level carries its label's id";
+        size_t selection = 0;
+        menu_entries_pop_stack(&selection, false);
+    }
+}
+
+TEST_F(Binding, ASettingsDropDownIsBuiltByItsOwnLevel)
+{
+    // The drop-down of a setting is a level whose path names the setting's id; its own push fills
+    // the entries list with the choices, and the stack holds only the level.
+    setting_entry_t *s = setting_find_by_name("video_driver");
+    ASSERT_NE(s, nullptr);
+    std::string id = std::to_string(s->label_msg);
+    size_t depth = stack()->size;
+    ASSERT_EQ(entry_ok_push_list(id.c_str(), nullptr, "video_driver", 0, 0, 0, 1), 0);
+    EXPECT_EQ(stack()->size, depth + 1);
+    EXPECT_STREQ(menu_entries_get_label(), "deferred_dropdown_box_list");
+    ASSERT_TRUE(menu_list_refresh_current());
+    EXPECT_GT(entries()->size, 0u);
+    for (size_t i = 0; i < entries()->size; i++)
+        EXPECT_GE(entries()->list[i].type, (unsigned)ENTRY_TYPE_DROPDOWN_RESOLUTION) << i;
+}
+TEST_F(Binding, TheDefaultBrowserPushNormalisesTheFilterAndAddsImages)
+{
+    ASSERT_EQ(core_system_get()->valid_extensions[0], '\0') << "no core is loaded here";
+    struct row
+    {
+        const char *given;
+        bool images;
+        const char *want;
+    } rows[] = {
+        {nullptr, true, "|jpg|jpeg|png|bmp|tga"},
+        {"bin||tst|", false, "bin|tst"},
+        {"bin||tst|", true, "bin|tst|jpg|jpeg|png|bmp|tga"},
+        {nullptr, false, nullptr},
+    };
+    for (const row &r : rows)
+    {
+        host_settings()->bools.builtin_imageviewer_enable = r.images;
+        menu_list_info_t info{};
+        info.list = entries();
+        info.path = strdup(dir_.c_str());
+        info.label = strdup("some_browser");
+        if (r.given)
+            info.extensions = strdup(r.given);
+        EXPECT_EQ(entry_push_default(&info), 0);
+        EXPECT_STREQ(info.extensions, r.want) << (r.given ? r.given : "(none)");
+        EXPECT_EQ(info.type_default, (unsigned)ENTRY_TYPE_PLAIN);
+        menu_list_info_free(&info);
+    }
+}
+TEST_F(Binding, OkByTypeLooksAtTheListTheEntryIsShownIn)
+{
+    // Each row: the list shown, the entry's type, and the level its OK opens ("" when OK is the
+    // setting default, which opens nothing).
+    struct row
+    {
+        const char *list;
+        unsigned type;
+        const char *opens;
+    } rows[] = {
+        {"favorites", ENTRY_TYPE_ARCHIVE, "deferred_archive_action_detect_core"},
+        {"some_list", ENTRY_TYPE_ARCHIVE, "deferred_archive_action"},
+        {"some_list", ENTRY_TYPE_PLAYLIST_COLLECTION, "deferred_playlist_list"},
+        {"some_list", 1410, "deferred_mixer_stream_settings_list"},
+        {"some_list", 10405, "deferred_remappings_port_list"},
+        {"some_list", 1402, "deferred_dropdown_box_list_disk_index"},
+        {"some_list", 0x40000, ""},
+        {"some_list", 1430, ""},
+        {"some_list", ENTRY_TYPE_CORE, ""},
+    };
+    std::string dir = dir_.string();
+    for (const row &r : rows)
+    {
+        ASSERT_TRUE(menu_entries_append(stack(), dir.c_str(), r.list, 0, 0, 0, 0));
+        size_t depth = stack()->size;
+        menu_entry_callbacks_t *cbs = append("entry", 0, r.type);
+        if (!*r.opens)
+            EXPECT_EQ(cbs->cb_ok, entry_ok_default) << r.list << " " << r.type;
+        else
+        {
+            ASSERT_EQ(cbs->cb_ok("pack.zip", "entry", r.type, 0, 0), 0) << r.type;
+            EXPECT_STREQ(menu_entries_get_label(), r.opens) << r.list << " " << r.type;
+        }
+        size_t selection = 0;
+        while (stack()->size >= depth)
+            menu_entries_pop_stack(&selection, false);
+    }
+}
+} // namespace

@@ -1,0 +1,404 @@
+// The menu's callbacks in this process on the test core: loading content through Load Content, the
+// start directory and the file (with one core, with two cores claiming the extension, from a zip
+// member), and a crawl that opens every list reachable by OK and reads all of it.
+#include <gtest/gtest.h>
+
+#include "support/inprocess_host.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "menu/callbacks/menu_cbs.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/menu_state.h"
+#include "winrt/storage/storage_access.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string read_file(const fs::path &p)
+{
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void *rec_init(void **userdata, bool)
+{
+    *userdata = nullptr;
+    return std::calloc(1, sizeof(menu_handle_t));
+}
+
+menu_driver_t recording_driver()
+{
+    menu_driver_t d{};
+    d.init = rec_init;
+    d.entry_action = [](void *, menu_entry_t *e, size_t i, unsigned a)
+    { return menu_entry_action(e, i, a); };
+    d.ident = "recorder";
+    return d;
+}
+const menu_driver_t g_recorder = recording_driver();
+
+std::vector<std::string> labels()
+{
+    std::vector<std::string> out;
+    file_list *l = menu_entries_get_selection_buf_ptr();
+    for (size_t i = 0; l && i < l->size; i++)
+        out.push_back(l->list[i].label && *l->list[i].label
+                          ? l->list[i].label
+                          : (l->list[i].path ? l->list[i].path : ""));
+    return out;
+}
+
+// OK on entry i of the current list, as the menu's frame step hands it over.
+int ok_at(size_t i)
+{
+    menu_state_get_ptr()->selection_ptr = i;
+    menu_entry_t e;
+    std::memset(&e, 0, sizeof(e));
+    e.path_enabled = true;
+    e.label_enabled = true;
+    // As the menu's frame step does: the entry as listed, not its shown representation (a core's
+    // value text shows its display name in place of the path).
+    menu_entry_get(&e, 0, i, nullptr, false);
+    return menu_entry_action(&e, i, MENU_ACTION_OK);
+}
+
+// OK on the first entry whose label (or, for browser entries, path) is text; the callback's result.
+int ok_on(const std::string &text)
+{
+    std::vector<std::string> l = labels();
+    size_t i = 0;
+    while (i < l.size() && l[i] != text)
+        i++;
+    if (i == l.size())
+    {
+        std::string all;
+        for (auto &x : l)
+            all += " [" + x + "]";
+        file_list *s = menu_entries_get_menu_stack_ptr();
+        ADD_FAILURE() << text << " is not in the list of " << menu_entries_get_label() << " at "
+                      << (s->list[s->size - 1].path ? s->list[s->size - 1].path : "(none)") << ":"
+                      << all;
+        return -2;
+    }
+    menu_state_get_ptr()->selection_ptr = i;
+    return ok_at(i);
+}
+
+class MenuLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char *h = std::getenv("QV_TEST_HOME");
+        dir_ = fs::path(h ? h : "/tmp") /
+               ("menu_cbs_load_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "cores");
+        fs::create_directories(dir_ / "games");
+        fs::copy_file(TESTCORE_PATH, dir_ / "cores" / "testcore.so");
+        info("testcore", "Test Core");
+        std::ofstream(dir_ / "games" / "game.tst") << std::string(64, 'x');
+        setenv("TESTCORE_TRACE", (dir_ / "trace.txt").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("TESTCORE_TRACE");
+        if (started_)
+            frontend_exit();
+    }
+    void info(const std::string &id, const std::string &name)
+    {
+        std::ofstream(dir_ / "cores" / (id + ".info"))
+            << "display_name = \"" << name << "\"\nsupported_extensions = \"tst\"\ncorename = \""
+            << name << "\"\n";
+    }
+    // Starts the frontend without content and puts the menu on a recording driver.
+    void start()
+    {
+        fs::path cfg = dir_ / "test.cfg";
+        std::ofstream(cfg) << "config_save_on_exit = \"false\"\naudio_enable = "
+                              "\"false\"\nvideo_driver = \"null\"\n"
+                           << "vantric_directory = \"" << (dir_ / "cores").string() << "\"\n"
+                           << "vantric_info_path = \"" << (dir_ / "cores").string() << "\"\n"
+                           << "bitgui_browser_directory = \"" << (dir_ / "games").string() << "\"\n"
+                           << "content_history_directory = \"" << dir_.string() << "\"\n"
+                           << "content_favorites_directory = \"" << dir_.string() << "\"\n"
+                           << "core_info_cache_enable = \"false\"\n";
+        args_ = {"quorvane_app", "-c", cfg.string(), "--menu"};
+        ASSERT_EQ(inproc::start_frontend(args_, argv_), 0);
+        started_ = true;
+        frontend_state_t *st = frontend_state_get_ptr();
+        bool own = st->menu_data_own;
+        st->menu_data_own = false;
+        menu_driver_request(MENU_REQ_DEINIT, nullptr);
+        st->menu_data_own = own;
+        st->menu_driver_ctx = &g_recorder;
+        ASSERT_TRUE(menu_driver_setup(host_settings(), false));
+        menu_state_enter();
+        ASSERT_STREQ(menu_entries_get_label(), "main_menu");
+    }
+    void open_start_directory()
+    {
+        ASSERT_EQ(ok_on("load_content"), 0);
+        ASSERT_STREQ(menu_entries_get_label(), "load_content");
+        ASSERT_EQ(ok_on("favorites"), 0);
+        ASSERT_STREQ(menu_entries_get_label(), "favorites");
+    }
+    std::string loaded_path() const
+    {
+        std::string t = read_file(dir_ / "trace.txt");
+        size_t at = t.rfind("load_game path=");
+        if (at == std::string::npos)
+            return "";
+        size_t end = t.find(" size=", at);
+        return t.substr(at + 15, end - at - 15);
+    }
+
+    fs::path dir_;
+    std::vector<std::string> args_;
+    std::vector<char *> argv_;
+    bool started_ = false;
+};
+
+TEST_F(MenuLoad, AFileInTheStartDirectoryLoadsWithTheOnlyCoreForIt)
+{
+    start();
+    open_start_directory();
+    std::string game = (dir_ / "games" / "game.tst").string();
+    EXPECT_EQ(ok_on("game.tst"), 0);
+    EXPECT_EQ(loaded_path(), game);
+    EXPECT_FALSE(frontend_state_get_ptr()->menu_alive) << "the menu closes on a started game";
+    EXPECT_NE(read_file(dir_ / "content_history.vpl").find("\"path\": \"" + game + "\""),
+              std::string::npos);
+    // The running game goes to the favourites with the core it runs on.
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ASSERT_TRUE(menu_entries_append(list, "", "favorites_add", MSG_ID_KEY_FAVORITES_ADD, 0, 0, 0));
+    const menu_entry_callbacks_t *cbs =
+        (const menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
+    EXPECT_EQ(cbs->cb_ok("", "favorites_add", 0, list->size - 1, 0), 0);
+    std::string favorites = read_file(dir_ / "content_favorites.vpl");
+    EXPECT_NE(favorites.find("\"path\": \"" + game + "\""), std::string::npos) << favorites;
+    EXPECT_NE(favorites.find("testcore.so"), std::string::npos) << favorites;
+    EXPECT_NE(favorites.find("\"core_name\": \"Test Core\""), std::string::npos) << favorites;
+}
+
+TEST_F(MenuLoad, TwoCoresForTheExtensionOpenTheCoreListFirst)
+{
+    fs::copy_file(TESTCORE_PATH, dir_ / "cores" / "second.so");
+    info("second", "Second Core");
+    start();
+    open_start_directory();
+    EXPECT_EQ(ok_on("game.tst"), 0);
+    EXPECT_EQ(loaded_path(), "") << "nothing loads before a core is chosen";
+    ASSERT_STREQ(menu_entries_get_label(), "deferred_core_list");
+    file_list *l = menu_entries_get_selection_buf_ptr();
+    std::vector<std::string> cores;
+    for (size_t i = 0; i < l->size; i++)
+        cores.push_back(fs::path(l->list[i].path ? l->list[i].path : "").filename().string());
+    EXPECT_EQ(cores, (std::vector<std::string>{"second.so", "testcore.so"}));
+    EXPECT_EQ(ok_at(0), 0);
+    EXPECT_EQ(loaded_path(), (dir_ / "games" / "game.tst").string());
+    EXPECT_EQ(fs::path(frontend_state_get_ptr()->path_core).filename(), "second.so");
+}
+
+TEST_F(MenuLoad, AnArchiveMemberLoadsAsArchiveHashMember)
+{
+    fs::remove(dir_ / "games" / "game.tst");
+    ASSERT_EQ(
+        std::system(("cd '" + (dir_ / "games").string() + "' && printf 'xxxxxxxx' > game.tst && " +
+                     "python3 -c \"import "
+                     "zipfile;z=zipfile.ZipFile('a.zip','w');z.write('game.tst');z.close()\"" +
+                     " && rm game.tst")
+                        .c_str()),
+        0);
+    start();
+    open_start_directory();
+    // The archive offers its actions; opening it lists its members.
+    ASSERT_EQ(ok_on("a.zip"), 0);
+    ASSERT_STREQ(menu_entries_get_label(), "deferred_archive_action_detect_core");
+    ASSERT_EQ(ok_on("open_archive_detect_core"), 0);
+    ASSERT_STREQ(menu_entries_get_label(), "deferred_archive_open_detect_core");
+    EXPECT_EQ(ok_on("game.tst"), 0);
+    EXPECT_EQ(loaded_path(), (dir_ / "games" / "a.zip").string() + "#game.tst");
+}
+// Entries the crawl does not open: they leave the menu, change the installation, start downloads
+// or wait for the user outside the menu.
+bool denied(const std::string &label, unsigned type, uint32_t id)
+{
+    static const std::set<std::string> k_deny = {"quit_quorvane",
+                                                 "close_content",
+                                                 "unload_core",
+                                                 "restart_content",
+                                                 "resume_content",
+                                                 "save_new_config",
+                                                 "take_screenshot",
+                                                 "core_updater_list",
+                                                 "update_installed_cores",
+                                                 "thumbnails_updater_list",
+                                                 "pl_thumbnails_updater_list",
+                                                 "download_core_content",
+                                                 "download_core_content_dirs",
+                                                 "update_assets",
+                                                 "update_core_info_files",
+                                                 "update_autoconfig_profiles",
+                                                 "update_cheats",
+                                                 "update_databases",
+                                                 "update_overlays",
+                                                 "update_cg_shaders",
+                                                 "update_glsl_shaders",
+                                                 "update_slang_shaders",
+                                                 "core_delete",
+                                                 "delete_playlist",
+                                                 "delete_entry",
+                                                 "core_create_backup",
+                                                 "menu_disable_kiosk_mode",
+                                                 "start_core",
+                                                 "help_send_debug_info",
+                                                 "refresh_rooms",
+                                                 "connect_room",
+                                                 "menu_netplay_enable_host",
+                                                 "menu_netplay_enable_client",
+                                                 "load_disc",
+                                                 "dump_disc",
+                                                 "scan_directory",
+                                                 "scan_file",
+                                                 "manual_content_scan_start"};
+    if (k_deny.count(label) || id == 1325 || id == 1322)
+        return true;
+    // Files, folders and cores would leave the menu's own lists for the disk or a game.
+    return type == ENTRY_TYPE_PLAIN || type == ENTRY_TYPE_DIRECTORY ||
+           type == ENTRY_TYPE_PARENT_DIRECTORY || type == ENTRY_TYPE_CORE ||
+           type == ENTRY_TYPE_ARCHIVE || type == ENTRY_TYPE_IN_ARCHIVE;
+}
+
+struct crawl
+{
+    std::set<std::string> seen;
+    size_t lists = 0;
+
+    // Reads everything a driver would show of the current list.
+    void read_list()
+    {
+        char title[512] = "";
+        menu_entries_get_title(title, sizeof(title));
+        const menu_entry_callbacks_t *top =
+            (const menu_entry_callbacks_t *)menu_entries_get_menu_stack_ptr()
+                ->list[menu_entries_get_menu_stack_ptr()->size - 1]
+                .actiondata;
+        if (top && top->cb_title)
+            EXPECT_TRUE(*title && std::strcmp(title, "null") != 0) << menu_entries_get_label();
+        EXPECT_STRNE(title, "null") << menu_entries_get_label();
+        file_list *l = menu_entries_get_selection_buf_ptr();
+        for (size_t i = 0; i < l->size; i++)
+        {
+            menu_entry_t e;
+            std::memset(&e, 0, sizeof(e));
+            e.path_enabled = e.label_enabled = e.rich_label_enabled = e.value_enabled =
+                e.sublabel_enabled = true;
+            menu_entry_get(&e, 0, i, nullptr, true);
+            EXPECT_TRUE(std::memchr(e.sublabel, 0, sizeof(e.sublabel)) &&
+                        std::memchr(e.value, 0, sizeof(e.value)));
+        }
+    }
+
+    void visit(unsigned depth)
+    {
+        lists++;
+        read_list();
+        if (depth >= 4 || lists > 600)
+            return;
+        file_list *stack = menu_entries_get_menu_stack_ptr();
+        size_t level = stack->size;
+        for (size_t i = 0; i < menu_entries_get_selection_buf_ptr()->size; i++)
+        {
+            file_list *l = menu_entries_get_selection_buf_ptr();
+            const file_list_item &item = l->list[i];
+            const menu_entry_callbacks_t *cbs = (const menu_entry_callbacks_t *)item.actiondata;
+            std::string label = item.label ? item.label : "";
+            if (!cbs || cbs->cb_ok == entry_ok_default ||
+                denied(label, item.type, cbs->label_msg_id))
+                continue;
+            std::string key = std::string(menu_entries_get_label()) + "/" + label + "/" +
+                              std::to_string(item.type);
+            if (!seen.insert(key).second)
+                continue;
+            if (ok_at(i) != 0 || !frontend_state_get_ptr()->menu_alive)
+            {
+                menu_state_enter();
+                continue;
+            }
+            if (stack->size > level)
+            {
+                visit(depth + 1);
+                while (stack->size > level)
+                {
+                    menu_entry_t e;
+                    std::memset(&e, 0, sizeof(e));
+                    menu_entry_action(&e, menu_state_get_ptr()->selection_ptr, MENU_ACTION_CANCEL);
+                }
+                // The list below is rebuilt when it is shown again.
+                menu_list_refresh_current();
+            }
+        }
+    }
+};
+
+TEST_F(MenuLoad, EveryListReachableByOkOpensAndReads)
+{
+    start();
+    crawl c;
+    c.visit(0);
+    EXPECT_GT(c.lists, 20u);
+    EXPECT_EQ(menu_entries_get_menu_stack_ptr()->size, 1u);
+    EXPECT_STREQ(menu_entries_get_label(), "main_menu");
+}
+std::string g_picked;
+std::string pick(void)
+{
+    return g_picked;
+}
+
+TEST_F(MenuLoad, OpenStartsTheBrowserAtThePickedFolderOrStaysWhenCancelled)
+{
+    start();
+    winrt_storage::storage_set_folder_picker(pick);
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ASSERT_TRUE(menu_entries_append(list, "", "folder_picker_open", MSG_ID_KEY_FOLDER_PICKER_OPEN,
+                                    0, 0, 0));
+    const menu_entry_callbacks_t *cbs =
+        (const menu_entry_callbacks_t *)list->list[list->size - 1].actiondata;
+    ASSERT_NE(cbs, nullptr);
+
+    g_picked.clear();
+    EXPECT_EQ(cbs->cb_ok("", "folder_picker_open", 0, list->size - 1, 0), 0);
+    EXPECT_STREQ(menu_entries_get_label(), "main_menu") << "a cancelled picker opens nothing";
+
+    g_picked = (dir_ / "games").string();
+    EXPECT_EQ(cbs->cb_ok("", "folder_picker_open", 0, list->size - 1, 0), 0);
+    EXPECT_STREQ(menu_entries_get_label(), "favorites");
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    EXPECT_EQ(std::string(stack->list[stack->size - 1].path), g_picked);
+    EXPECT_EQ(stack->list[stack->size - 1].type, 166u);
+    // The level's own push builds its list when the menu refreshes.
+    ASSERT_TRUE(menu_list_refresh_current());
+    EXPECT_EQ(ok_on("game.tst"), 0);
+    EXPECT_EQ(loaded_path(), g_picked + "/game.tst");
+    winrt_storage::storage_set_folder_picker(nullptr);
+}
+} // namespace

@@ -1,0 +1,741 @@
+// The vev menu: its layout values by output size and scale, and its icon loading with the
+// fallbacks for missing files, on a headless GL context with a temporary assets folder.
+#include <gtest/gtest.h>
+
+#include "support/inprocess_host.h"
+
+#include <GLES2/gl2.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <formats/vpng.h>
+#include <log/log.h>
+
+#include "../settings/settings_test_support.h"
+#include "cheevos/cheevos.h"
+#include "cheevos/cheevos_json.h"
+#include "configuration/configuration.h"
+#include "gfx/font_driver.h"
+#include "gfx/video_driver.h"
+#include "menu/menu_driver.h"
+#include "messages/messages.h"
+#include "quorvane/menu_state.h"
+#include "menu/drivers/vev.h"
+#include "menu/menu_display.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/host_sys.h"
+#include "quorvane/runloop.h"
+
+namespace
+{
+
+TEST(VevLayout, SizesFollowTheScaleFactorAndLayout)
+{
+    settings_test::fresh_settings();
+    struct row
+    {
+        unsigned w, h, choice;
+        bool large;
+        float s;
+        float font, left, top;
+        int icon, cursor;
+    } rows[] = {
+        {1920, 1080, 0, true, 1.0f, 32, 336, 288, 128, 64},
+        {1920, 1080, 2, false, 1.5f, 48, 204, 432, 192, 64},
+        {320, 240, 0, false, 0.25f, 8, 34, 72, 32, 64},
+        {321, 241, 0, true, 321.0f / 1920, 5, 336.0f * 321 / 1920, 288.0f * 321 / 1920, 21, 10},
+        {100, 1080, 1, true, 0.1f, 3, 33.6f, 28.8f, 12, 6},
+    };
+    for (const row &r : rows)
+    {
+        host_settings()->uints.vev_layout = r.choice;
+        vev_state_t *vev = (vev_state_t *)std::calloc(1, sizeof(vev_state_t));
+        vev->use_ps3_layout = vev_use_large_layout(r.w, r.h);
+        EXPECT_EQ(vev->use_ps3_layout, r.large) << r.w << "x" << r.h;
+        vev->scale_factor = vev_compute_scale_factor(r.w, vev->use_ps3_layout);
+        EXPECT_NEAR(vev->scale_factor, r.s, 1e-5) << r.w;
+        vev->depth = 1;
+        vev_apply_layout(vev);
+        EXPECT_FLOAT_EQ(vev->layout.font_size, r.font) << r.w;
+        EXPECT_NEAR(vev->layout.margins_screen_left, r.left, 1e-3) << r.w;
+        EXPECT_NEAR(vev->layout.margins_screen_top, r.top, 1e-3) << r.w;
+        EXPECT_EQ(vev->icon_size, r.icon) << r.w;
+        EXPECT_EQ(vev->cursor_size, r.cursor) << r.w;
+        std::free(vev);
+    }
+    host_settings()->uints.vev_layout = 0;
+}
+
+TEST(VevLayout, EntriesAboveAtAndBelowTheSelection)
+{
+    vev_state_t vev{};
+    vev.layout.icon_spacing_vertical = 64;
+    vev.layout.above_subitem_offset = -1;
+    vev.layout.above_item_offset = 1.5f;
+    vev.layout.active_item_factor = 3;
+    vev.layout.under_item_offset = 5;
+    vev.depth = 1;
+    EXPECT_FLOAT_EQ(vev_item_y(&vev, 1, 3), 64 * (-2 - 1));
+    EXPECT_FLOAT_EQ(vev_item_y(&vev, 3, 3), 64 * 3);
+    EXPECT_FLOAT_EQ(vev_item_y(&vev, 4, 3), 64 * (1 + 5));
+    vev.depth = 2;
+    EXPECT_FLOAT_EQ(vev_item_y(&vev, 2, 3), 64 * (-1 + 1.5f));
+}
+
+TEST(VevText, KeyboardDialogMasksSecretsOnePerCharacter)
+{
+    char out[64];
+    vev_dialog_text(out, sizeof(out), "Password", "s3cr\xC3\xA9t", true);
+    EXPECT_STREQ(out, "Password\n******");
+    vev_dialog_text(out, sizeof(out), "Name", "abc", false);
+    EXPECT_STREQ(out, "Name\nabc");
+}
+
+TEST(VevIcons, LabelThenTypeThenTheGenericIcons)
+{
+    vev_state_t vev{};
+    for (unsigned i = 0; i < VEV_ICON_COUNT; i++)
+        vev.textures[i] = 1000 + i;
+    vev.tabs[0] = VEV_TAB_MAIN;
+    vev.tabs[1] = VEV_TAB_FAVORITES;
+    vev.system_tab_end = 1;
+    struct
+    {
+        unsigned label_id, type;
+        bool checked;
+        size_t tab;
+        const char *file;
+    } rows[] = {
+        {3455, 1, false, 0, "folder.png"},        // the label wins over the type
+        {0, 1, false, 0, "file.png"},
+        {0, 2, false, 0, "folder.png"},
+        {0, 32, false, 1, "favorites-content.png"}, // a playlist entry on the favourites tab
+        {0, 32, false, 0, "file.png"},
+        {0, 7789, false, 0, "input_DPAD-U.png"},  // bind slot offsets
+        {0, 7825 + 4, false, 0, "input_DPAD-U.png"}, // raw offset 4 stands first in the order
+        {0, 7825 + 24 + 5, false, 0, "input_DPAD-D.png"},
+        {0, 8210 + 0, false, 0, "input_BTN-D.png"},
+        {0, 7824, false, 0, "input_TURBO.png"},
+        {0, 999, true, 0, "menu_check.png"},
+        {0, 148, false, 0, "setting.png"},
+        {0, 999, false, 0, "subsetting.png"},
+        {836, 0, false, 0, "Vantric - Pad.png"}, // inside the range of user bind lists
+    };
+    for (const auto &r : rows)
+    {
+        vev.categories_selection_ptr = r.tab;
+        uintptr_t tex = vev_entry_icon(&vev, nullptr, r.label_id, r.type, r.checked);
+        ASSERT_GE(tex, 1000u);
+        EXPECT_STREQ(vev_icon_file_name((unsigned)(tex - 1000)), r.file) << r.label_id << " " << r.type;
+    }
+    // A playlist tab's content icon stands for its entries.
+    vev_entry_node_t tab_node{};
+    tab_node.content_icon = 77;
+    EXPECT_EQ(vev_entry_icon(&vev, &tab_node, 0, 32, false), 77u);
+
+    // Achievements: a loaded badge, the generic icon without one, "menu_info.png" beyond the list.
+    cheevos_state_t *ach = cheevos_state_get();
+    cheevos_achievement_t cheevo{};
+    cheevo.badge_texture = 4242;
+    cheevos_menu_item_t items[2] = {{&cheevo, 0}, {nullptr, 0}};
+    cheevos_menu_item_t *saved = ach->menu_items;
+    const uint32_t saved_count = ach->menu_count;
+    ach->menu_items = items;
+    ach->menu_count = 2;
+    EXPECT_EQ(vev_entry_icon(&vev, nullptr, 0, 0x40000, false), 4242u);
+    EXPECT_EQ(vev_entry_icon(&vev, nullptr, 0, 0x40001, false), 1000u + 56);
+    EXPECT_EQ(vev_entry_icon(&vev, nullptr, 0, 0x40002, false), 1000u + 60);
+    ach->menu_items = saved;
+    ach->menu_count = saved_count;
+}
+
+TEST(VevActions, FilterDropsFastTabSwitchesAndClosesFullscreenThumbnails)
+{
+    vev_state_t vev{};
+    vev.depth = 1;
+    menu_state_t *ms = menu_state_get_ptr();
+    const unsigned accel = ms->scroll.acceleration;
+    // A held direction (acceleration on) switches tabs at most once per 99 ms.
+    ms->scroll.acceleration = 10;
+    vev.last_tab_switch_time = host_time_usec() + 10000000;
+    EXPECT_EQ(vev_filter_action(&vev, MENU_ACTION_RIGHT), (unsigned)MENU_ACTION_NONE);
+    // A single press is never dropped, and stamps the time.
+    ms->scroll.acceleration = 0;
+    EXPECT_EQ(vev_filter_action(&vev, MENU_ACTION_LEFT), (unsigned)MENU_ACTION_LEFT);
+    EXPECT_LE(vev.last_tab_switch_time, host_time_usec());
+    // Deeper, left and right are the entries' own.
+    vev.depth = 2;
+    ms->scroll.acceleration = 10;
+    vev.last_tab_switch_time = host_time_usec() + 10000000;
+    EXPECT_EQ(vev_filter_action(&vev, MENU_ACTION_RIGHT), (unsigned)MENU_ACTION_RIGHT);
+    ms->scroll.acceleration = accel;
+
+    // With the fullscreen thumbnails shown any action closes them; only OK and select go on,
+    // and not in a file browser.
+    struct
+    {
+        unsigned action;
+        bool file_list;
+        unsigned passed;
+    } rows[] = {{MENU_ACTION_OK, false, MENU_ACTION_OK},       {MENU_ACTION_SELECT, false, MENU_ACTION_SELECT},
+                {MENU_ACTION_OK, true, MENU_ACTION_NONE},      {MENU_ACTION_DOWN, false, MENU_ACTION_NONE},
+                {MENU_ACTION_CANCEL, false, MENU_ACTION_NONE}};
+    for (const auto &r : rows)
+    {
+        vev.show_fullscreen_thumbnails = true;
+        vev.is_file_list = r.file_list;
+        EXPECT_EQ(vev_filter_action(&vev, r.action), r.passed) << r.action;
+        EXPECT_FALSE(vev.show_fullscreen_thumbnails);
+    }
+    vev.show_fullscreen_thumbnails = true;
+    EXPECT_EQ(vev_filter_action(&vev, MENU_ACTION_NONE), (unsigned)MENU_ACTION_NONE);
+    EXPECT_TRUE(vev.show_fullscreen_thumbnails);
+}
+
+TEST(VevText, OnlyTheLastMessageBoxTextIsKept)
+{
+    vev_state_t vev{};
+    menu_driver_vev.render_messagebox(&vev, "first");
+    menu_driver_vev.render_messagebox(&vev, "second");
+    menu_driver_vev.render_messagebox(&vev, "");
+    ASSERT_NE(vev.box_message, nullptr);
+    EXPECT_STREQ(vev.box_message, "second");
+    std::free(vev.box_message);
+}
+
+const unsigned W = 1280, H = 720;
+
+// The frontend in this process on the GL driver, with an assets folder of small icons.
+class VevGl : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const char *h = std::getenv("QV_TEST_HOME");
+        dir = std::string(h ? h : "/tmp") + "/vev_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/assets/vev/monochrome/png'").c_str()), 0);
+        std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                            "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n";
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+        started = true;
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+        display = display_state_get();
+        ASSERT_TRUE(display_driver_find(display));
+        icon_dir = dir + "/assets/vev/monochrome/png/";
+        // Every icon a flat 8 x 8 square of its own shade.
+        for (unsigned i = 0; i < VEV_ICON_COUNT; i++)
+        {
+            std::vector<uint8_t> px(8 * 8 * 3, (uint8_t)(i + 1));
+            ASSERT_TRUE(vpng_save_image_bgr24((icon_dir + vev_icon_file_name(i)).c_str(), px.data(), 8, 8, 24));
+        }
+        vev = (vev_state_t *)std::calloc(1, sizeof(vev_state_t));
+    }
+
+    void TearDown() override
+    {
+        for (uintptr_t &t : vev->textures)
+            if (t)
+                video_driver_texture_unload(&t);
+        display_white_texture_free();
+        std::free(vev);
+        if (started)
+            frontend_exit();
+    }
+
+    void remove_icon(const char *name) { ASSERT_EQ(std::remove((icon_dir + name).c_str()), 0); }
+
+    // Loads the icons and answers what was logged.
+    std::string load()
+    {
+        bool *verbose = verbosity_get_ptr();
+        const bool was = *verbose;
+        *verbose = true;
+        ::testing::internal::CaptureStderr();
+        vev_load_icons(vev, icon_dir.c_str());
+        std::string log = ::testing::internal::GetCapturedStderr();
+        *verbose = was;
+        return log;
+    }
+
+    std::string dir, icon_dir;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    bool started = false;
+    display_state_t *display = nullptr;
+    vev_state_t *vev = nullptr;
+};
+
+TEST_F(VevGl, CompleteThemeLoadsEveryIconAndTheTabs)
+{
+    std::string log = load();
+    EXPECT_FALSE(vev->assets_missing);
+    for (unsigned i = 0; i < VEV_ICON_COUNT; i++)
+        EXPECT_NE(vev->textures[i], 0u) << vev_icon_file_name(i);
+    EXPECT_EQ(log.find("[VEV]"), std::string::npos) << log;
+    EXPECT_EQ(vev->settings_tab_node.icon, vev->textures[VEV_ICON_SETTINGS]);
+    EXPECT_EQ(vev->add_tab_node.icon, vev->textures[VEV_ICON_ADD]);
+}
+
+TEST_F(VevGl, MissingIconFallsBackAndIsLogged)
+{
+    remove_icon("menu_audio.png");
+    remove_icon("battery-60.png");
+    std::string log = load();
+    EXPECT_FALSE(vev->assets_missing);
+    EXPECT_NE(vev->textures[57], 0u);
+    EXPECT_NE(vev->textures[48], 0u);
+    EXPECT_NE(log.find("[VEV] Asset missing: " + icon_dir + "menu_audio.png"), std::string::npos) << log;
+    EXPECT_NE(log.find("[VEV] Asset missing: " + icon_dir + "battery-60.png"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Critical"), std::string::npos) << log;
+}
+
+TEST_F(VevGl, MissingArrowIsCriticalAndStopsTheLoading)
+{
+    remove_icon("arrow.png");
+    std::string log = load();
+    EXPECT_TRUE(vev->assets_missing);
+    EXPECT_NE(log.find("[VEV] Critical asset missing, no icons will be drawn"), std::string::npos) << log;
+    EXPECT_NE(vev->textures[11], 0u);
+    EXPECT_EQ(vev->textures[13], 0u);
+}
+
+TEST_F(VevGl, NoFallbackLeavesAnIconWithoutTexture)
+{
+    // The custom theme raises nothing for icons whose fallback is missing too.
+    host_settings()->uints.vev_theme = 7;
+    remove_icon("subsetting.png");
+    remove_icon("history.png");
+    std::string log = load();
+    host_settings()->uints.vev_theme = 0;
+    EXPECT_EQ(vev->textures[2], 0u);
+    EXPECT_NE(vev->textures[3], 0u);
+    EXPECT_FALSE(vev->assets_missing);
+}
+
+
+TEST(VevRecord, FourthDriverWithItsOwnSlots)
+{
+    EXPECT_EQ(menu_drivers[3], &menu_driver_vev);
+    EXPECT_STREQ(menu_driver_vev.ident, "vev");
+    EXPECT_EQ(menu_driver_vev.set_texture, nullptr);
+    EXPECT_EQ(menu_driver_vev.pointer_down, nullptr);
+    EXPECT_NE(menu_driver_vev.frame, nullptr);
+    EXPECT_NE(menu_driver_vev.lists_init, nullptr);
+    EXPECT_NE(menu_driver_vev.bind_init, nullptr);
+    menu_list_info_t info{};
+    file_list list{};
+    info.list = &list;
+    EXPECT_EQ(menu_driver_vev.list_push(nullptr, nullptr, &info, MENU_LIST_PLAYLIST_FILES), -1);
+}
+
+// ---- The main menu through the "gl" driver ------------------------------------------------------
+
+const char k_font[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A recording wrapper around the real font renderer: every text with its position and colour.
+struct drawn_text_t
+{
+    std::string text;
+    float x, y;
+    uint32_t colour;
+};
+std::vector<drawn_text_t> g_drawn;
+const font_renderer_t *g_real = nullptr;
+font_renderer_t g_recording;
+std::string g_suppress;
+
+void recording_render(void *video_data, void *data, const char *msg, const font_params *params)
+{
+    unsigned w = 0, h = 0;
+    video_driver_get_size(&w, &h);
+    g_drawn.push_back({msg, params->x * (float)w, (1.0f - params->y) * (float)h, params->color});
+    if (g_suppress == msg)
+        return;
+    g_real->render_msg(video_data, data, msg, params);
+}
+
+class VevMenu : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (access(k_font, R_OK) != 0)
+            GTEST_SKIP() << "the DejaVu fonts (fonts-dejavu-core) are not installed";
+        const char *h = std::getenv("QV_TEST_HOME");
+        dir = std::string(h ? h : "/tmp") + "/vevmenu_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string theme = dir + "/assets/vev/monochrome";
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + theme + "/png' && cp '" + k_font + "' '" +
+                               theme + "/font.ttf'")
+                                  .c_str()),
+                  0);
+        // Icons: small squares, each of its own mid grey, so that no icon has the text colour.
+        for (unsigned i = 0; i < VEV_ICON_COUNT; i++)
+        {
+            std::vector<uint8_t> px(16 * 16 * 3, (uint8_t)(40 + i));
+            ASSERT_TRUE(vpng_save_image_bgr24((theme + "/png/" + vev_icon_file_name(i)).c_str(), px.data(), 16, 16,
+                                              48));
+        }
+        std::ofstream(dir + "/test.cfg")
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\nvideo_driver = \"gl\"\n"
+               "menu_driver = \"vev\"\nvideo_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
+               "video_window_save_positions = \"true\"\nvideo_windowed_position_width = \"1280\"\n"
+               "video_windowed_position_height = \"720\"\naspect_ratio_index = \"1\"\nvideo_force_aspect = \"true\"\n"
+               "menu_timedate_enable = \"false\"\nmenu_battery_level_enable = \"false\"\n"
+               "menu_shader_pipeline = \"0\"\nvev_shadows_enable = \"false\"\nmenu_show_sublabels = \"false\"\n"
+               "menu_scale_factor = \"1.000000\"\nassets_directory = \""
+            << dir << "/assets\"\n";
+        args = {"quorvane_app", "-c", dir + "/test.cfg", "-s", dir, "-S", dir};
+        // An earlier test in this process may leave a quick menu pending from its content.
+        menu_state_get_ptr()->pending_quick_menu = false;
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+        started = true;
+        if (!frontend_state_get_ptr()->menu_alive)
+            menu_state_enter();
+        ASSERT_TRUE(frontend_state_get_ptr()->menu_alive);
+        ASSERT_STREQ(menu_driver_ident_get(), "vev");
+        vev = (vev_state_t *)frontend_state_get_ptr()->menu_userdata;
+        ASSERT_NE(vev, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (vev && vev->font && vev->font->renderer == &g_recording)
+            vev->font->renderer = g_real;
+        g_suppress.clear();
+        if (started)
+            frontend_exit();
+    }
+
+    void wrap_font()
+    {
+        ASSERT_NE(vev->font, nullptr);
+        g_real = vev->font->renderer;
+        g_recording = *g_real;
+        g_recording.render_msg = recording_render;
+        vev->font->renderer = &g_recording;
+    }
+
+    // Menu frames with the animation clock stepped past the end of every animation in between.
+    void settle()
+    {
+        for (int i = 0; i < 3; i++)
+        {
+            frontend_state_get_ptr()->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+            anim_state_t *a = anim_get_ptr();
+            anim_update(a->old_time + 5000000, false, 1.0f, 1280, 720);
+        }
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+    }
+
+    // The window read back as RGB rows from the top.
+    std::vector<uint8_t> shot()
+    {
+        video_viewport_t vp{};
+        EXPECT_TRUE(video_driver_get_viewport_info(&vp));
+        width = vp.width;
+        height = vp.height;
+        std::vector<uint8_t> bgr((size_t)vp.width * vp.height * 3, 0);
+        g_drawn.clear();
+        EXPECT_TRUE(video_driver_read_viewport(bgr.data(), false));
+        std::vector<uint8_t> rgb(bgr.size());
+        for (unsigned y = 0; y < height; y++)
+            for (unsigned x = 0; x < width; x++)
+            {
+                const uint8_t *s = &bgr[((size_t)(height - 1 - y) * width + x) * 3];
+                uint8_t *d = &rgb[((size_t)y * width + x) * 3];
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+            }
+        return rgb;
+    }
+
+    std::string label_of(size_t i)
+    {
+        menu_entry_t e{};
+        e.path_enabled = e.rich_label_enabled = true;
+        menu_entry_get(&e, 0, i, nullptr, true);
+        return e.rich_label[0] ? e.rich_label : e.path;
+    }
+
+    const drawn_text_t *find_drawn(const std::string &text)
+    {
+        for (const auto &d : g_drawn)
+            if (d.text == text)
+                return &d;
+        return nullptr;
+    }
+
+    static bool white(const uint8_t *px) { return px[0] >= 250 && px[1] >= 250 && px[2] >= 250; }
+
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    bool started = false;
+    vev_state_t *vev = nullptr;
+    unsigned width = 0, height = 0;
+};
+
+TEST_F(VevMenu, MainMenuShowsTheSelectedLabelAndFollowsDown)
+{
+    settle();
+    ASSERT_EQ(menu_entries_get_stack_size(), 1u);
+    ASSERT_FALSE(vev->assets_missing);
+    ASSERT_FLOAT_EQ(vev->alpha, 1.0f);
+    wrap_font();
+    std::vector<uint8_t> first = shot();
+    ASSERT_EQ(width, 1280u);
+    ASSERT_EQ(height, 720u);
+    EXPECT_EQ(vev->icon_size, 85); // 1280 / 1920 of 128
+    bool varied = false;
+    for (size_t i = 3; i < first.size() && !varied; i += 3)
+        varied = std::memcmp(&first[i], &first[0], 3) != 0;
+    EXPECT_TRUE(varied);
+    // The background is the colour theme's gradient ("Electric Blue"): its top-left and
+    // bottom-right corners.
+    auto at = [&](unsigned x, unsigned y) { return &first[((size_t)y * width + x) * 3]; };
+    EXPECT_NEAR(at(1, 1)[0], 1, 4);
+    EXPECT_NEAR(at(1, 1)[1], 93, 4);
+    EXPECT_NEAR(at(1, 1)[2], 194, 4);
+    EXPECT_NEAR(at(width - 2, height - 2)[1], 73, 4);
+    EXPECT_NEAR(at(width - 2, height - 2)[2], 183, 4);
+
+    // The selected label is drawn opaque at its entry's place by the entry position rule.
+    const size_t before = menu_selection_get();
+    const std::string label = label_of(before);
+    ASSERT_FALSE(label.empty());
+    const drawn_text_t *drawn = find_drawn(label);
+    ASSERT_NE(drawn, nullptr) << label;
+    EXPECT_EQ(drawn->colour, 0xFFFFFFFFu);
+    const vev_layout_t &l = vev->layout;
+    EXPECT_NEAR(drawn->y, l.margins_screen_top + vev_item_y(vev, (int)before, before) + l.margins_label_top, 1.0f);
+    EXPECT_NEAR(drawn->x, l.margins_screen_left + l.icon_spacing_horizontal + l.margins_label_left, 1.0f);
+
+    // The same frame without that text: only the label's region changes, and its white ink is
+    // the text's shape.
+    g_suppress = label;
+    std::vector<uint8_t> without = shot();
+    g_suppress.clear();
+    const int x0 = std::max(0, (int)drawn->x - 4), x1 = std::min((int)width, (int)drawn->x + 500);
+    const int y0 = std::max(0, (int)drawn->y - 30), y1 = std::min((int)height, (int)drawn->y + 12);
+    unsigned diff = 0, ink = 0, ink_in_diff = 0, diff_outside = 0;
+    for (unsigned y = 0; y < height; y++)
+        for (unsigned x = 0; x < width; x++)
+        {
+            const size_t i = ((size_t)y * width + x) * 3;
+            const bool changed = std::memcmp(&first[i], &without[i], 3) != 0;
+            const bool inside = (int)x >= x0 && (int)x < x1 && (int)y >= y0 && (int)y < y1;
+            if (!inside)
+            {
+                diff_outside += changed;
+                continue;
+            }
+            diff += changed;
+            if (white(&first[i]))
+            {
+                ink++;
+                ink_in_diff += changed;
+            }
+        }
+    EXPECT_EQ(diff_outside, 0u);
+    EXPECT_GT(ink, 40u);
+    EXPECT_GE(ink_in_diff * 10, ink * 9) << ink_in_diff << " of " << ink;
+    EXPECT_GE(ink * 4, diff);
+
+    // Down: the picture changes, the new selection is drawn opaque and the old one passive.
+    menu_entry_t entry{};
+    menu_entry_get(&entry, 0, before, nullptr, true);
+    menu_driver_vev.entry_action(vev, &entry, before, MENU_ACTION_DOWN);
+    settle();
+    ASSERT_EQ(menu_selection_get(), before + 1);
+    std::vector<uint8_t> second = shot();
+    EXPECT_NE(first, second);
+    const drawn_text_t *next = find_drawn(label_of(before + 1));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->colour, 0xFFFFFFFFu);
+    EXPECT_NEAR(next->y, l.margins_screen_top + l.icon_spacing_vertical * l.active_item_factor + l.margins_label_top,
+                1.0f);
+    const drawn_text_t *old = find_drawn(label);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->colour & 0xFF, (uint32_t)(0.85f * 255));
+    EXPECT_LT(old->y, next->y);
+}
+
+TEST_F(VevMenu, MissingArrowDrawsNoIconsButStillTheLabels)
+{
+    settle();
+    // Icon pixels (the squares' equal-channel shades, tinted) inside the selected entry's icon.
+    auto icon_pixels = [&](const std::vector<uint8_t> &img) {
+        const vev_layout_t &l = vev->layout;
+        const int isz = vev->icon_size;
+        const int x0 = (int)(l.margins_screen_left + l.icon_spacing_horizontal) - isz / 2;
+        const int bottom = (int)(l.margins_screen_top + l.icon_spacing_vertical * l.active_item_factor) + isz / 2;
+        unsigned n = 0;
+        for (int y = bottom - isz + 2; y < bottom - 2; y++)
+            for (int x = x0 + 2; x < x0 + isz - 2; x++)
+            {
+                const uint8_t *p = &img[((size_t)y * width + (size_t)x) * 3];
+                if (std::abs(p[0] - p[1]) <= 1 && std::abs(p[0] - p[2]) <= 1 && p[0] >= 30 && p[0] < 40 + VEV_ICON_COUNT)
+                    n++;
+            }
+        return n;
+    };
+    std::vector<uint8_t> with_icons = shot();
+    EXPECT_GT(icon_pixels(with_icons), 1000u);
+
+    std::remove((dir + "/assets/vev/monochrome/png/arrow.png").c_str());
+    menu_driver_vev.context_destroy(vev);
+    menu_driver_vev.context_reset(vev, false);
+    ASSERT_TRUE(vev->assets_missing);
+    wrap_font();
+    settle();
+    std::vector<uint8_t> without_icons = shot();
+    EXPECT_EQ(icon_pixels(without_icons), 0u);
+    EXPECT_NE(find_drawn(label_of(menu_selection_get())), nullptr);
+}
+
+TEST_F(VevMenu, TabsWrapAroundAndTheHighlightFollows)
+{
+    settle();
+    const size_t last = vev_last_tab_position(vev);
+    ASSERT_EQ(last, 8u); // every system tab, no playlists
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    auto top = [&] { return stack->list[stack->size - 1]; };
+
+    // Right: the settings tab, built from the label and type written into the top level.
+    menu_driver_vev.list_cache(vev, MENU_VIEW_HORIZONTAL, MENU_ACTION_RIGHT);
+    EXPECT_EQ(vev->categories_selection_ptr, 1u);
+    EXPECT_STREQ(top().label, msg_text_get(3295));
+    EXPECT_EQ(top().type, 109u);
+    ASSERT_TRUE(menu_list_refresh_current());
+    settle();
+    EXPECT_EQ(vev->categories_active_idx, 1);
+    EXPECT_FLOAT_EQ(vev->categories_x_pos, -vev->layout.icon_spacing_horizontal);
+    EXPECT_FLOAT_EQ(vev->settings_tab_node.alpha, vev->layout.c_active_alpha);
+    EXPECT_FLOAT_EQ(vev->main_menu_node.alpha, vev->layout.c_passive_alpha);
+
+    // Left twice: back to the main menu, then round to the last tab.
+    menu_driver_vev.list_cache(vev, MENU_VIEW_HORIZONTAL, MENU_ACTION_LEFT);
+    ASSERT_TRUE(menu_list_refresh_current());
+    settle();
+    EXPECT_EQ(vev->categories_active_idx, 0);
+    menu_driver_vev.list_cache(vev, MENU_VIEW_HORIZONTAL, MENU_ACTION_LEFT);
+    EXPECT_EQ(vev->categories_selection_ptr, last);
+    EXPECT_STREQ(top().label, msg_text_get(3304));
+    EXPECT_EQ(top().type, 116u);
+    menu_list_refresh_current();
+    settle();
+    EXPECT_EQ(vev->categories_active_idx, (int)last);
+
+    // Right from the last tab: the main menu again, highlighted.
+    menu_driver_vev.list_cache(vev, MENU_VIEW_HORIZONTAL, MENU_ACTION_RIGHT);
+    EXPECT_EQ(vev->categories_selection_ptr, 0u);
+    EXPECT_STREQ(top().label, msg_text_get(3316));
+    ASSERT_TRUE(menu_list_refresh_current());
+    settle();
+    EXPECT_EQ(vev->categories_active_idx, 0);
+    EXPECT_FLOAT_EQ(vev->categories_x_pos, 0.0f);
+}
+
+TEST_F(VevMenu, ResizeRebuildsTheLayoutButKeepsTheIcons)
+{
+    settle();
+    const uintptr_t arrow = vev->textures[VEV_ICON_ARROW];
+    ASSERT_NE(arrow, 0u);
+    font_handle_t *font = vev->font;
+    menu_driver_vev.render(vev, 1920, 1080, false);
+    EXPECT_FLOAT_EQ(vev->scale_factor, 1.0f);
+    EXPECT_EQ(vev->icon_size, 128);
+    EXPECT_FLOAT_EQ(vev->layout.font_size, 32.0f);
+    EXPECT_NE(vev->font, nullptr);
+    EXPECT_EQ(vev->textures[VEV_ICON_ARROW], arrow);
+    // The same size again changes nothing.
+    font = vev->font;
+    menu_driver_vev.render(vev, 1920, 1080, false);
+    EXPECT_EQ(vev->font, font);
+    // A window at 320 x 240 takes the compact layout.
+    menu_driver_vev.render(vev, 320, 240, false);
+    EXPECT_FALSE(vev->use_ps3_layout);
+    EXPECT_FLOAT_EQ(vev->layout.icon_spacing_horizontal, 250.0f * vev->scale_factor);
+}
+
+TEST_F(VevMenu, TapsAndSwipesMoveTheSelection)
+{
+    settle();
+    ASSERT_GT(menu_entries_get_size(), 2u);
+    const vev_layout_t &l = vev->layout;
+    const unsigned x = (unsigned)(l.margins_screen_left + l.icon_spacing_horizontal);
+    menu_entry_t entry{};
+    menu_entry_get(&entry, 0, menu_selection_get(), nullptr, true);
+    // A tap on another entry only moves the selection there.
+    EXPECT_EQ(menu_driver_vev.pointer_up(vev, x, 400, 2, MENU_GESTURE_TAP, nullptr, &entry, 0), 0);
+    EXPECT_EQ(menu_selection_get(), 2u);
+    EXPECT_EQ(menu_entries_get_stack_size(), 1u);
+    // A long press on an entry that is not the selected one does nothing.
+    EXPECT_EQ(menu_driver_vev.pointer_up(vev, x, 400, 0, MENU_GESTURE_LONG_PRESS, nullptr, &entry, 0), 0);
+    EXPECT_EQ(menu_selection_get(), 2u);
+    // A swipe down with fewer entries above than fit below goes back to the first entry.
+    EXPECT_EQ(menu_driver_vev.pointer_up(vev, x, 400, 2, MENU_GESTURE_SWIPE_DOWN, nullptr, &entry, 0), 0);
+    EXPECT_EQ(menu_selection_get(), 0u);
+    // A swipe up in the list selects the last entry still on screen below the selection.
+    size_t first = 0, last = 0;
+    vev_visible_range(vev, 720, menu_entries_get_size(), 0, &first, &last);
+    ASSERT_GT(last, 0u);
+    EXPECT_EQ(menu_driver_vev.pointer_up(vev, x, 400, 0, MENU_GESTURE_SWIPE_UP, nullptr, &entry, 0), 0);
+    EXPECT_EQ(menu_selection_get(), last);
+}
+
+TEST_F(VevMenu, SaveStatePreviewPathFollowsTheSlot)
+{
+    settle();
+    const std::string state = dir + "/game.state";
+    for (const char *suffix : {".png", "3.png", ".auto.png"})
+        std::ofstream(state + suffix) << "x";
+    std::strncpy(frontend_state_get_ptr()->globals.name_savestate, state.c_str(),
+                 sizeof(frontend_state_get_ptr()->globals.name_savestate) - 1);
+    host_settings()->bools.savestate_thumbnail_enable = true;
+    vev->is_quick_menu = true;
+    // The selected entry stands for the save-state action.
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    char *label = list->list[0].label;
+    list->list[0].label = (char *)"savestate";
+    struct
+    {
+        int slot;
+        std::string expect;
+    } rows[] = {{0, state + ".png"}, {3, state + "3.png"}, {-1, state + ".auto.png"}, {5, ""}};
+    for (const auto &r : rows)
+    {
+        host_settings()->ints.state_slot = r.slot;
+        menu_driver_vev.update_savestate_thumbnail_path(vev, 0);
+        EXPECT_EQ(vev->savestate_thumbnail_path, r.expect) << r.slot;
+    }
+    // Any other entry has no preview.
+    host_settings()->ints.state_slot = 0;
+    list->list[0].label = (char *)"resume_content";
+    menu_driver_vev.update_savestate_thumbnail_path(vev, 0);
+    EXPECT_STREQ(vev->savestate_thumbnail_path, "");
+    list->list[0].label = label;
+    vev->is_quick_menu = false;
+    host_settings()->ints.state_slot = 0;
+    host_settings()->bools.savestate_thumbnail_enable = false;
+    frontend_state_get_ptr()->globals.name_savestate[0] = '\0';
+}
+
+} // namespace
+

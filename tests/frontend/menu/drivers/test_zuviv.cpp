@@ -1,0 +1,708 @@
+// zuviv: sublabel wrapping, masked and formatted texts, themes and icons, the tab row, the list
+// start shared with vev, the key filter, and the main menu rendered through the "gl" driver on a
+// headless EGL context and read back.
+#include <gtest/gtest.h>
+
+#include "support/inprocess_host.h"
+#include "../settings/settings_test_support.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <log/log.h>
+#include <string/stdstring.h>
+
+#include "configuration/configuration.h"
+#include "content/playlist.h"
+#include "content/thumbnail_path.h"
+#include "gfx/font_driver.h"
+#include "gfx/video_driver.h"
+#include "input/input_driver.h"
+#include "menu/drivers/vev_shared.h"
+#include "menu/drivers/zuviv.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_input.h"
+#include "menu/menu_lists.h"
+#include "messages/messages.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
+#include "quorvane/lifecycle.h"
+#include "quorvane/menu_state.h"
+#include "quorvane/runloop.h"
+
+namespace
+{
+
+struct StateDeleter
+{
+    void operator()(zuviv_state_t *p) const { std::free(p); }
+};
+
+std::unique_ptr<zuviv_state_t, StateDeleter> blank_state(void)
+{
+    return std::unique_ptr<zuviv_state_t, StateDeleter>((zuviv_state_t *)std::calloc(1, sizeof(zuviv_state_t)));
+}
+
+// ---- Text layout ------------------------------------------------------------------------------------
+
+TEST(ZuvivText, SublabelWrapsByGlyphWidthAndWideGlyphRatio)
+{
+    struct Case
+    {
+        const char *name;
+        const char *text;
+        int available_px;
+        int glyph_px;
+        int wide_ratio;
+        bool wide;
+        unsigned lines;
+        const char *wrapped;
+    } cases[] = {
+        {"ascii fits", "one two", 80, 10, 100, false, 1, "one two"},
+        {"ascii breaks at spaces", "one two three four", 80, 10, 100, false, 3, "one two\nthree\nfour"},
+        {"wider glyphs give fewer characters a line", "one two three four", 80, 20, 100, false, 4,
+         "one\ntwo\nthree\nfour"},
+        {"two-byte characters count once", "h\xC3\xA9llo w\xC3\xB6rld", 50, 10, 100, false, 2,
+         "h\xC3\xA9llo\nw\xC3\xB6rld"},
+        {"cjk at the normal width", "漢字漢字漢字", 70, 10, 100, true, 1, "漢字漢字漢字"},
+        {"cjk twice as wide breaks between glyphs", "漢字漢字漢字", 70, 10, 200, true, 2, "漢字漢\n字漢字"},
+        {"empty sublabel", "", 60, 10, 100, false, 0, ""},
+    };
+    auto st = blank_state();
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        st->fonts[ZUVIV_FONT_ENTRIES_SUBLABEL].glyph_width = c.glyph_px;
+        st->fonts[ZUVIV_FONT_ENTRIES_SUBLABEL].wideglyph_width = c.wide_ratio;
+        st->word_wrap = c.wide ? word_wrap_wide : word_wrap;
+        char out[256];
+        EXPECT_EQ(zuviv_wrap_sublabel(st.get(), out, sizeof(out), c.text, c.available_px), c.lines);
+        EXPECT_STREQ(out, c.wrapped);
+    }
+}
+
+TEST(ZuvivText, SecretsAreMaskedPerCharacterAndTheIndexFormatKeepsItsConversions)
+{
+    char out[32];
+    zuviv_mask_text(out, sizeof(out), "p\xC3\xA4ss");
+    EXPECT_STREQ(out, "****");
+    zuviv_mask_text(out, 3, "secret");
+    EXPECT_STREQ(out, "**");
+
+    const char *english = "Entry: %lu/%lu";
+    struct
+    {
+        const char *translated;
+        const char *expect;
+    } formats[] = {
+        {"Eintrag: %lu/%lu", "Eintrag: %lu/%lu"},
+        {"Eintrag: %lu von %lu (100%%)", "Eintrag: %lu von %lu (100%%)"},
+        {"Eintrag: %s/%lu", english},
+        {"Eintrag: %lu/%lu/%n", english},
+        {"Eintrag: %lu", english},
+        {"", english},
+        {nullptr, english},
+    };
+    for (const auto &f : formats)
+        EXPECT_STREQ(zuviv_entry_index_format(f.translated, english), f.expect) << (f.translated ? f.translated : "null");
+}
+
+// ---- Themes and icons -----------------------------------------------------------------------------------
+
+TEST(ZuvivTheme, UnknownNumbersGiveBasicBlackAndOpacitySetsTheBackgroundAlphas)
+{
+    const zuviv_theme_t *black = zuviv_theme_get(1);
+    EXPECT_EQ(zuviv_theme_get(9), black);
+    EXPECT_STREQ(black->directory, "dark");
+    EXPECT_EQ(black->text, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(black->background[0], 0x2D / 255.0f);
+    // Basic White's opacity array is a gradient: bottom #B0B0B0, top #EBEBEB.
+    const zuviv_theme_t *white = zuviv_theme_get(0);
+    EXPECT_FLOAT_EQ(white->background_opacity[0], 0xB0 / 255.0f);
+    EXPECT_FLOAT_EQ(white->background_opacity[8], 0xEB / 255.0f);
+
+    auto st = blank_state();
+    for (float &c : st->white)
+        c = 1.0f;
+    zuviv_set_theme(st.get(), 9);
+    EXPECT_EQ(st->theme, black);
+    struct
+    {
+        float opacity, bottom, top;
+    } cases[] = {{0.9f, 0.75f, 1.0f}, {0.6f, 0.0f, 0.6f / 0.9f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}};
+    for (const auto &c : cases)
+    {
+        zuviv_apply_background_opacity(st.get(), c.opacity);
+        const float *a = st->theme->background_opacity;
+        EXPECT_NEAR(a[3], c.bottom, 1e-5) << c.opacity;
+        EXPECT_NEAR(a[7], c.bottom, 1e-5) << c.opacity;
+        EXPECT_NEAR(a[11], c.top, 1e-5) << c.opacity;
+        EXPECT_NEAR(a[15], c.top, 1e-5) << c.opacity;
+    }
+}
+
+TEST(ZuvivTheme, EntryIconsByLabelThenType)
+{
+    struct
+    {
+        unsigned label, type;
+        const char *icon;
+    } cases[] = {
+        {0, 32, "file.png"},
+        {0, 2, "folder.png"},
+        {3826, 0, "menu_video.png"},           // a label wins over the type
+        {2786, 2, "subsetting.png"},           // the label table can say "no icon"
+        {0, 7789, "input_DPAD-U.png"},         // first bind position
+        {0, 7825 + 16, "input_STCK-R.png"},    // left stick's right half-axis in pad order
+        {0, 8210 + 4, "input_DPAD-U.png"},     // the up button of the second block
+        {0, 8210 + 0, "input_BTN-D.png"},      // B
+        {0, 0x40000 + 3, "menu_achievements.png"},
+        {0, 10440, "disc.png"},
+        {0, 12345, "subsetting.png"},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(zuviv_icon_name(zuviv_entry_icon_number(c.label, c.type)), c.icon)
+            << "label " << c.label << " type " << c.type;
+    EXPECT_STREQ(zuviv_icon_name(0), "quorvane.png");
+    EXPECT_STREQ(zuviv_icon_name(115), "input_TURBO.png");
+    EXPECT_EQ(zuviv_icon_name(116), nullptr);
+}
+
+TEST(ZuvivTabs, KioskModeDropsSettingsAndAddAndContentTabsAreKnown)
+{
+    settings_t *s = (settings_t *)std::calloc(1, sizeof(settings_t));
+    ASSERT_NE(s, nullptr);
+    s->bools.content_show_settings = s->bools.content_show_favorites = s->bools.content_show_history = true;
+    s->bools.content_show_add = s->bools.content_show_explore = true;
+    uint8_t tabs[9] = {};
+    ASSERT_EQ(zuviv_build_tabs(s, tabs), 5u);
+    const uint8_t all[] = {ZUVIV_TAB_MAIN, ZUVIV_TAB_SETTINGS, ZUVIV_TAB_FAVORITES, ZUVIV_TAB_HISTORY, ZUVIV_TAB_ADD,
+                           ZUVIV_TAB_EXPLORE};
+    EXPECT_EQ(std::memcmp(tabs, all, sizeof(all)), 0);
+
+    s->bools.kiosk_mode_enable = true;
+    ASSERT_EQ(zuviv_build_tabs(s, tabs), 3u);
+    const uint8_t kiosk[] = {ZUVIV_TAB_MAIN, ZUVIV_TAB_FAVORITES, ZUVIV_TAB_HISTORY, ZUVIV_TAB_EXPLORE};
+    EXPECT_EQ(std::memcmp(tabs, kiosk, sizeof(kiosk)), 0);
+
+    auto st = blank_state();
+    st->tab_count = (uint8_t)zuviv_build_tabs(s, st->tabs);
+    EXPECT_FALSE(zuviv_row_is_content_tab(st.get(), 0));
+    EXPECT_TRUE(zuviv_row_is_content_tab(st.get(), 1));  // favorites
+    EXPECT_FALSE(zuviv_row_is_content_tab(st.get(), 3)); // explore
+    EXPECT_TRUE(zuviv_row_is_content_tab(st.get(), 4));  // the first playlist
+    std::free(s);
+}
+
+TEST(ZuvivTabs, PlaylistDisplayNames)
+{
+    char out[256];
+    zuviv_playlist_display_name(out, sizeof(out), "/p/Maker - System.vpl", false);
+    EXPECT_STREQ(out, "Maker - System");
+    zuviv_playlist_display_name(out, sizeof(out), "/p/Maker - System.vpl", true);
+    EXPECT_STREQ(out, "System");
+    zuviv_playlist_display_name(out, sizeof(out), "Plain.vpl", true);
+    EXPECT_STREQ(out, "Plain");
+}
+
+// The metadata texts of a playlist entry, composed once per content change.
+TEST(ZuvivMetadata, EntryIndexCoreAndDisabledRuntimeTexts)
+{
+    settings_test::fresh_settings();
+    settings_t *s = host_settings();
+    s->bools.playlist_show_entry_idx = true;
+    s->bools.content_runtime_log = s->bools.content_runtime_log_aggregate = false;
+    s->bools.zuviv_scroll_content_metadata = true;
+    menu_state_t *ms = menu_state_get_ptr();
+    ms->menu_list = menu_list_new(&menu_driver_null);
+    ASSERT_NE(ms->menu_list, nullptr);
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    for (unsigned i = 0; i < 10; i++)
+        ASSERT_TRUE(menu_entries_append(list, "game", "", 0, 32, 0, i));
+    menu_selection_set(2);
+    playlist_config_t cfg{};
+    cfg.capacity = 16;
+    playlist_t *playlist = playlist_init(&cfg);
+    ASSERT_NE(playlist, nullptr);
+    menu_playlist_install(playlist);
+
+    auto st = blank_state();
+    st->is_playlist = true;
+    st->thumbnail_path_data = thumbnail_path_new();
+    ASSERT_NE(st->thumbnail_path_data, nullptr);
+    struct
+    {
+        const char *core;
+        bool builtin;
+    } cores[] = {{"DETECT", false}, {"", false}, {"imageviewer", true}};
+    for (const auto &c : cores)
+    {
+        std::snprintf(st->thumbnail_path_data->core_name, sizeof(st->thumbnail_path_data->core_name), "%s", c.core);
+        zuviv_refresh_metadata(st.get());
+        EXPECT_EQ(st->is_builtin_player, c.builtin) << c.core;
+        if (!c.builtin)
+            EXPECT_EQ(std::string(st->core_text), std::string(msg_text_get(4919)) + " " + msg_text_get(50)) << c.core;
+    }
+    EXPECT_STREQ(st->entry_index_text, "Entry: 3/10");
+    EXPECT_EQ(std::string(st->runtime_text), std::string(msg_text_get(4920)) + " " + msg_text_get(3369));
+    EXPECT_EQ(std::string(st->last_played_text), std::string(msg_text_get(4921)) + " " + msg_text_get(3369));
+    EXPECT_EQ(st->core_lines, 1u);
+
+    // Not scrolling: the last-played text breaks after 30 characters.
+    s->bools.zuviv_scroll_content_metadata = false;
+    st->thumbnail_bar_width = 400;
+    st->fonts[ZUVIV_FONT_FOOTER].glyph_width = 10;
+    st->fonts[ZUVIV_FONT_FOOTER].wideglyph_width = 100;
+    std::snprintf(st->thumbnail_path_data->core_name, sizeof(st->thumbnail_path_data->core_name),
+                  "a core name long enough to wrap over two lines");
+    zuviv_refresh_metadata(st.get());
+    EXPECT_GT(st->core_lines, 1u);
+    EXPECT_EQ(st->last_played_lines, 1u);
+
+    menu_playlist_release();
+    std::free(st->thumbnail_path_data);
+    menu_list_free(&menu_driver_null, ms->menu_list);
+    ms->menu_list = nullptr;
+}
+
+int pushed_actions(menu_list_info_t *)
+{
+    return 7;
+}
+
+TEST(VevShared, BindInitServesOnlyContentActions)
+{
+    menu_entry_callbacks_t cbs{};
+    cbs.cb_deferred_push = pushed_actions;
+    cbs.label_msg_id = 0;
+    EXPECT_EQ(vev_bind_init(&cbs, "", "", 0, 0), 0);
+    EXPECT_EQ(cbs.cb_deferred_push, &pushed_actions);
+    cbs.label_msg_id = MSG_ID_KEY_CONTENT_ACTIONS;
+    EXPECT_EQ(vev_bind_init(&cbs, "", "", 0, 0), 0);
+    EXPECT_EQ(cbs.cb_deferred_push, &vev_push_content_actions);
+    cbs.cb_deferred_push = pushed_actions;
+    cbs.label_msg_id = MSG_ID_KEY_MAIN_MENU;
+    EXPECT_EQ(vev_bind_init(&cbs, "", "", 0, 0), -1);
+    EXPECT_EQ(cbs.cb_deferred_push, &pushed_actions);
+    EXPECT_EQ(vev_bind_init(nullptr, "", "", 0, 0), -1);
+    EXPECT_EQ(vev_push_content_actions(nullptr), -1);
+}
+
+TEST(ZuvivRecord, RegisteredAsTheSecondDriver)
+{
+    EXPECT_EQ(menu_drivers[1], &menu_driver_zuviv);
+    EXPECT_STREQ(menu_driver_zuviv.ident, "zuviv");
+    EXPECT_EQ(menu_driver_zuviv.lists_init, &vev_lists_init);
+    EXPECT_EQ(menu_driver_zuviv.bind_init, &vev_bind_init);
+    EXPECT_EQ(menu_driver_zuviv.set_texture, nullptr);
+}
+
+// ---- Rendered through the "gl" driver -----------------------------------------------------------------
+
+std::string home()
+{
+    const char *h = std::getenv("QV_TEST_HOME");
+    return h ? h : "/tmp";
+}
+
+const char k_regular_font[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char k_bold_font[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// A recording wrapper around the real font renderer: every text with its position and colour.
+struct drawn_text_t
+{
+    std::string text;
+    float x, y;
+    uint32_t colour;
+};
+std::vector<drawn_text_t> g_drawn;
+std::string g_log;
+void capture_log(const char *text)
+{
+    g_log += text;
+}
+const font_renderer_t *g_real = nullptr;
+font_renderer_t g_recording;
+std::string g_suppress; // a text the wrapper leaves undrawn
+
+void recording_render(void *video_data, void *data, const char *msg, const font_params *params)
+{
+    unsigned w = 0, h = 0;
+    video_driver_get_size(&w, &h);
+    g_drawn.push_back({msg, params->x * (float)w, (1.0f - params->y) * (float)h, params->color});
+    if (g_suppress == msg)
+        return;
+    g_real->render_msg(video_data, data, msg, params);
+}
+
+void wrap_fonts(zuviv_state_t *st)
+{
+    for (auto &f : st->fonts)
+    {
+        if (!f.font || f.font->renderer == &g_recording)
+            continue;
+        g_real = f.font->renderer;
+        g_recording = *g_real;
+        g_recording.render_msg = recording_render;
+        f.font->renderer = &g_recording;
+    }
+}
+
+void unwrap_fonts(zuviv_state_t *st)
+{
+    if (!st)
+        return;
+    for (auto &f : st->fonts)
+        if (f.font && f.font->renderer == &g_recording)
+            f.font->renderer = g_real;
+}
+
+class ZuvivGl : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (access(k_regular_font, R_OK) != 0 || access(k_bold_font, R_OK) != 0)
+            GTEST_SKIP() << "the DejaVu fonts (fonts-dejavu-core) are not installed";
+        dir = home() + "/zuviv_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // The assets hold only the two fonts, so the cursor is the flat one and nothing pulses.
+        const std::string assets = dir + "/assets";
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + assets + "/zuviv' && cp '" + k_regular_font +
+                               "' '" + assets + "/zuviv/regular.ttf' && cp '" + k_bold_font + "' '" + assets +
+                               "/zuviv/bold.ttf'")
+                                  .c_str()),
+                  0);
+        std::ofstream(dir + "/test.cfg")
+            << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\nvideo_driver = \"gl\"\n"
+               "menu_driver = \"zuviv\"\nvideo_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
+               "video_window_save_positions = \"true\"\nvideo_windowed_position_width = \"1280\"\n"
+               "video_windowed_position_height = \"720\"\naspect_ratio_index = \"1\"\nvideo_force_aspect = \"true\"\n"
+               "menu_timedate_enable = \"false\"\nmenu_battery_level_enable = \"false\"\nmenu_pause_vantric = \"true\"\n"
+               "menu_scale_factor = \"1.000000\"\nassets_directory = \""
+            << assets << "\"\n";
+        args = {"quorvane_app", "-c", dir + "/test.cfg", "-s", dir, "-S", dir};
+        g_log.clear();
+        verbosity_enable();
+        log_set_debugger_output(capture_log);
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+        started = true;
+        if (!frontend_state_get_ptr()->menu_alive)
+            menu_state_enter();
+        ASSERT_TRUE(frontend_state_get_ptr()->menu_alive);
+        ASSERT_STREQ(menu_driver_ident_get(), "zuviv");
+        st = (zuviv_state_t *)frontend_state_get_ptr()->menu_userdata;
+        ASSERT_NE(st, nullptr);
+    }
+
+    void TearDown() override
+    {
+        unwrap_fonts(st);
+        g_suppress.clear();
+        if (started)
+            frontend_exit();
+        log_set_debugger_output(nullptr);
+    }
+
+    // Menu frames until every animation of a move (at most 500 ms) is over.
+    void settle()
+    {
+        for (int i = 0; i < 4; i++)
+        {
+            frontend_state_get_ptr()->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+            usleep(200000);
+        }
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+    }
+
+    // The window read back as RGB rows from the top.
+    std::vector<uint8_t> shot()
+    {
+        video_viewport_t vp{};
+        EXPECT_TRUE(video_driver_get_viewport_info(&vp));
+        width = vp.width;
+        height = vp.height;
+        std::vector<uint8_t> bgr((size_t)vp.width * vp.height * 3, 0);
+        g_drawn.clear();
+        EXPECT_TRUE(video_driver_read_viewport(bgr.data(), false));
+        std::vector<uint8_t> rgb(bgr.size());
+        for (unsigned y = 0; y < height; y++)
+            for (unsigned x = 0; x < width; x++)
+            {
+                const uint8_t *s = &bgr[((size_t)(height - 1 - y) * width + x) * 3];
+                uint8_t *d = &rgb[((size_t)y * width + x) * 3];
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+            }
+        return rgb;
+    }
+
+    std::string selected_label()
+    {
+        menu_entry_t e{};
+        e.path_enabled = e.rich_label_enabled = true;
+        menu_entry_get(&e, 0, menu_selection_get(), nullptr, true);
+        return e.rich_label[0] ? e.rich_label : e.path;
+    }
+
+    const drawn_text_t *find_drawn(const std::string &text)
+    {
+        for (const auto &d : g_drawn)
+            if (d.text == text)
+                return &d;
+        return nullptr;
+    }
+
+    static bool near(const uint8_t *px, uint32_t rgba, int tol)
+    {
+        return std::abs(px[0] - (int)(rgba >> 24)) <= tol && std::abs(px[1] - (int)((rgba >> 16) & 0xFF)) <= tol &&
+               std::abs(px[2] - (int)((rgba >> 8) & 0xFF)) <= tol;
+    }
+
+    // Pixels of the band of rows [y0, y1) close to a colour array's first vertex.
+    unsigned count_colour(const std::vector<uint8_t> &img, int y0, int y1, const float *colour)
+    {
+        const uint32_t rgba = ((uint32_t)std::lround(colour[0] * 255) << 24) |
+                              ((uint32_t)std::lround(colour[1] * 255) << 16) |
+                              ((uint32_t)std::lround(colour[2] * 255) << 8);
+        unsigned n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, (int)height); y++)
+            for (unsigned x = 0; x < width; x++)
+                if (near(&img[((size_t)y * width + x) * 3], rgba, 2))
+                    n++;
+        return n;
+    }
+
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    bool started = false;
+    zuviv_state_t *st = nullptr;
+    unsigned width = 0, height = 0;
+};
+
+TEST_F(ZuvivGl, MainMenuShowsTheSelectedLabelAndFollowsDown)
+{
+    settle();
+    wrap_fonts(st);
+    std::vector<uint8_t> first = shot();
+    ASSERT_EQ(width, 1280u);
+    ASSERT_EQ(height, 720u);
+
+    // Not one flat colour.
+    bool varied = false;
+    for (size_t i = 3; i < first.size() && !varied; i += 3)
+        varied = std::memcmp(&first[i], &first[0], 3) != 0;
+    EXPECT_TRUE(varied);
+    // The right margin beside the entries is the theme's background.
+    const float *bg = st->theme->background;
+    const uint8_t *margin = &first[((size_t)(height / 2) * width + (width - 10)) * 3];
+    for (int c = 0; c < 3; c++)
+        EXPECT_NEAR(margin[c], std::lround(bg[c] * 255), 1) << c;
+
+    // The selected label was drawn, inside its entry's row, in the theme's text colour.
+    const std::string label = selected_label();
+    ASSERT_FALSE(label.empty());
+    const drawn_text_t *drawn = find_drawn(label);
+    ASSERT_NE(drawn, nullptr) << label;
+    EXPECT_EQ(drawn->colour | 0xFF, st->theme->text | 0xFF);
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    const zuviv_entry_node_t *node = (const zuviv_entry_node_t *)list->list[menu_selection_get()].userdata;
+    ASSERT_NE(node, nullptr);
+    const int row_top = st->header_height + st->list_padding_vertical + st->px1 + (int)st->scroll + (int)node->y;
+    EXPECT_GE(drawn->y, row_top);
+    EXPECT_LE(drawn->y, row_top + st->entry_height);
+
+    // The same frame without that one text: what differs is the label's ink, and the ink in the
+    // text colour around the label is that text's shape.
+    g_suppress = label;
+    std::vector<uint8_t> without = shot();
+    g_suppress.clear();
+    const int x0 = std::max(0, (int)drawn->x - 4), x1 = std::min((int)width, (int)drawn->x + 400);
+    const int y0 = std::max(0, (int)drawn->y - 30), y1 = std::min((int)height, (int)drawn->y + 12);
+    unsigned diff = 0, ink = 0, ink_in_diff = 0, diff_outside = 0;
+    for (unsigned y = 0; y < height; y++)
+        for (unsigned x = 0; x < width; x++)
+        {
+            const size_t i = ((size_t)y * width + x) * 3;
+            const bool changed = std::memcmp(&first[i], &without[i], 3) != 0;
+            const bool inside = (int)x >= x0 && (int)x < x1 && (int)y >= y0 && (int)y < y1;
+            if (changed && !inside)
+                diff_outside++;
+            if (!inside)
+                continue;
+            diff += changed;
+            if (near(&first[i], st->theme->text, 8))
+            {
+                ink++;
+                ink_in_diff += changed;
+            }
+        }
+    EXPECT_EQ(diff_outside, 0u);
+    EXPECT_GT(ink, 40u);
+    EXPECT_GE(ink_in_diff * 10, ink * 9) << ink_in_diff << " of " << ink;
+    EXPECT_GE(ink * 4, diff) << "the label's ink is mostly the text colour";
+
+    // Down: the picture changes and the cursor's fill leaves the previous row.
+    const size_t before = menu_selection_get();
+    const float *fill = st->colour_selection_fill;
+    const unsigned fill_before = count_colour(first, row_top, row_top + st->entry_height, fill);
+    EXPECT_GT(fill_before, 1000u);
+    ASSERT_NE(menu_driver_zuviv.entry_action, nullptr);
+    menu_driver_zuviv.entry_action(st, nullptr, before, MENU_ACTION_DOWN);
+    settle();
+    ASSERT_EQ(menu_selection_get(), before + 1);
+    std::vector<uint8_t> second = shot();
+    EXPECT_NE(first, second);
+    const int old_row_top = st->header_height + st->list_padding_vertical + st->px1 + (int)st->scroll + (int)node->y;
+    EXPECT_LT(count_colour(second, old_row_top + st->px3, old_row_top + st->entry_height - st->px3, fill) * 20,
+              fill_before);
+    const std::string next = selected_label();
+    EXPECT_NE(find_drawn(next), nullptr) << next;
+}
+
+TEST_F(ZuvivGl, KeysMoveBetweenTheListAndTheSidebar)
+{
+    settle();
+    settings_t *s = host_settings();
+    s->bools.menu_navigation_wraparound_enable = false;
+    ASSERT_EQ(st->depth, 1);
+    ASSERT_EQ(menu_selection_get(), 0u);
+    ASSERT_GE(st->tab_count, 1u);
+
+    // Up on the first entry without wrap-around shakes the cursor upwards; the selection stays.
+    EXPECT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_UP), (unsigned)MENU_ACTION_UP);
+    EXPECT_TRUE(st->wiggle_active);
+    EXPECT_EQ(st->wiggle_direction, 1u);
+    st->wiggle_active = false;
+
+    // Right at the top level shakes sideways and does nothing else.
+    EXPECT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_RIGHT), (unsigned)MENU_ACTION_NONE);
+    EXPECT_EQ(st->wiggle_direction, 4u);
+    EXPECT_FALSE(st->cursor_in_sidebar);
+    st->wiggle_active = false;
+
+    // Left enters the sidebar; down there selects the next tab and opens its list.
+    EXPECT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_LEFT), 17u);
+    EXPECT_TRUE(st->cursor_in_sidebar);
+    menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(), MENU_ACTION_DOWN);
+    EXPECT_EQ(st->sidebar_selection, 1u);
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->size, 1u);
+    EXPECT_STREQ(stack->list[0].label, msg_text_get(st->tabs[1] == ZUVIV_TAB_SETTINGS ? 3295 : 3301));
+
+    // Up from the first row wraps to the last one; down from the last returns to the first.
+    zuviv_entry_action_filter(st, s, MENU_ACTION_UP);
+    zuviv_entry_action_filter(st, s, MENU_ACTION_UP);
+    const size_t last = st->tab_count + st->horizontal_list.size;
+    EXPECT_EQ(st->sidebar_selection, last);
+    zuviv_entry_action_filter(st, s, MENU_ACTION_DOWN);
+    EXPECT_EQ(st->sidebar_selection, 0u);
+    EXPECT_STREQ(stack->list[0].label, "main_menu");
+
+    // Cancel in the sidebar on the first row stays; OK goes back to the list.
+    EXPECT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_CANCEL), 17u);
+    EXPECT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_OK), 18u);
+    EXPECT_FALSE(st->cursor_in_sidebar);
+    settle();
+    EXPECT_GT(menu_entries_get_size(), 1u);
+}
+
+TEST_F(ZuvivGl, TheMouseSelectsWhatItHoversAndEntersTheSidebar)
+{
+    settle();
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ASSERT_GE(list->size, 4u);
+    const zuviv_entry_node_t *third = (const zuviv_entry_node_t *)list->list[3].userdata;
+    ASSERT_NE(third, nullptr);
+    menu_input_t *in = menu_input_get_ptr();
+    auto move_to = [&](int x, int y) {
+        in->type = MENU_POINTER_MOUSE;
+        in->x = (int16_t)x;
+        in->y = (int16_t)y;
+        in->y_accel = 0.0f;
+        menu_driver_zuviv.render(st, 1280, 720, false);
+    };
+    const int list_x = (int)st->sidebar_width + st->list_padding_depth1 + 50;
+    const int third_y = st->header_height + st->list_padding_vertical + st->px1 + (int)st->scroll + (int)third->y +
+                        (int)third->height / 2;
+
+    // The entry under the mouse becomes the selection.
+    move_to(list_x, third_y);
+    EXPECT_EQ(menu_selection_get(), 3u);
+    EXPECT_EQ(menu_input_get_pointer_item(), 3u);
+    EXPECT_FALSE(st->cursor_in_sidebar);
+
+    // Over the sidebar the cursor goes into it; back over the list it comes out.
+    move_to(20, third_y);
+    EXPECT_TRUE(st->cursor_in_sidebar);
+    move_to(list_x, third_y + 1);
+    move_to(list_x, third_y + 40);
+    EXPECT_FALSE(st->cursor_in_sidebar);
+    in->type = MENU_POINTER_NONE;
+}
+
+// Without the pictures the menu says which file is missing, by its joined path, and warns once
+// on screen; it keeps working with flat forms.
+TEST_F(ZuvivGl, MissingAssetsAreNamedByTheirPathAndTheCursorIsFlat)
+{
+    const std::string sidebar = dir + "/assets/zuviv/png/sidebar/settings.png";
+    EXPECT_NE(g_log.find("[ZUVIV] Asset missing: " + sidebar + "\n"), std::string::npos) << g_log.substr(0, 2000);
+    EXPECT_NE(g_log.find("[ZUVIV] Asset missing: " + dir + "/assets/vev/monochrome/png/arrow.png\n"),
+              std::string::npos);
+    for (size_t at = g_log.find("[ZUVIV]"); at != std::string::npos; at = g_log.find("[ZUVIV]", at + 1))
+        EXPECT_EQ(g_log.substr(at, g_log.find('\n', at) - at).find('\\'), std::string::npos);
+    EXPECT_FALSE(st->assets_complete);
+    // The fonts were there: every slot has its own font.
+    for (const auto &f : st->fonts)
+        EXPECT_NE(f.font, nullptr);
+}
+
+void typed_done(void *, const char *) {}
+
+TEST_F(ZuvivGl, ThePasswordDialogShowsOneStarPerCharacter)
+{
+    settle();
+    wrap_fonts(st);
+    menu_input_ctx_line_t line{};
+    line.label = "Password";
+    line.cb = typed_done;
+    line.masked = true;
+    ASSERT_TRUE(menu_input_dialog_start(&line));
+    for (char c : std::string("secret"))
+        input_keyboard_event(true, 0, (uint32_t)c, 0, 1);
+    ASSERT_STREQ(menu_input_dialog_get_buffer(), "secret");
+    settle();
+    shot();
+    bool stars = false;
+    for (const auto &d : g_drawn)
+    {
+        EXPECT_EQ(d.text.find("cret"), std::string::npos) << d.text;
+        stars |= d.text == "******";
+    }
+    EXPECT_TRUE(stars);
+
+    // A plain dialog shows what was typed.
+    menu_input_dialog_end();
+    line.masked = false;
+    ASSERT_TRUE(menu_input_dialog_start(&line));
+    for (char c : std::string("plain"))
+        input_keyboard_event(true, 0, (uint32_t)c, 0, 1);
+    settle();
+    shot();
+    bool plain = false;
+    for (const auto &d : g_drawn)
+        plain |= d.text == "plain";
+    EXPECT_TRUE(plain);
+    menu_input_dialog_end();
+}
+
+} // namespace
