@@ -403,6 +403,9 @@ void ziva_selection_into_view(ziva_handle_t *zv);
 void ziva_pointer_hover(ziva_handle_t *zv, size_t i, const ziva_node_t *node, unsigned width, unsigned height);
 void ziva_touch_feedback_update(ziva_handle_t *zv, unsigned width, unsigned height);
 void ziva_animate_scroll(ziva_handle_t *zv, float target, float duration);
+// Fades *subject to target over the thumbnail fade duration (at once without one), replacing a
+// fade already running on it.
+void ziva_fade_to(float *subject, float target);
 // The full-screen thumbnail viewer of entry i (thumbnail views only), and hiding it.
 void ziva_fullscreen_open(ziva_handle_t *zv, size_t i);
 void ziva_fullscreen_hide(ziva_handle_t *zv, bool fade);

@@ -592,13 +592,5 @@ void ziva_status_bar_update(ziva_handle_t *zv, size_t i)
     static const char spacer[] = "\xE2\x80\x83\xE2\x80\xA2\xE2\x80\x83";
     std::snprintf(zv->status.text, sizeof(zv->status.text), "%s %s%s%s%s%s", msg_text_get(4919), core, spacer,
                   runtime, spacer, played);
-    const float duration = thumbnail_get_fade_duration();
-    anim_entry_t fade{};
-    fade.subject = &zv->status.alpha;
-    fade.target_value = 1.0f;
-    fade.duration = duration;
-    fade.easing = EASING_OUT_QUAD;
-    fade.tag = tag;
-    if (duration <= 0.0f || !anim_push(&fade))
-        zv->status.alpha = 1.0f;
+    ziva_fade_to(&zv->status.alpha, 1.0f);
 }

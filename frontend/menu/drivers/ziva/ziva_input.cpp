@@ -89,22 +89,22 @@ int apply(menu_entry_t *entry, size_t idx, unsigned action)
     return ziva_entry_action(ziva_active(), entry, idx, action);
 }
 
-void fade_fullscreen(ziva_handle_t *zv, float target)
+} // namespace
+
+void ziva_fade_to(float *subject, float target)
 {
-    uintptr_t tag = (uintptr_t)&zv->fullscreen_alpha;
+    uintptr_t tag = (uintptr_t)subject;
     anim_kill_by_tag(&tag);
     const float duration = thumbnail_get_fade_duration();
     anim_entry_t e{};
-    e.subject = &zv->fullscreen_alpha;
+    e.subject = subject;
     e.target_value = target;
     e.duration = duration;
     e.easing = EASING_OUT_QUAD;
     e.tag = tag;
     if (duration <= 0.0f || !anim_push(&e))
-        zv->fullscreen_alpha = target;
+        *subject = target;
 }
-
-} // namespace
 
 void ziva_fullscreen_open(ziva_handle_t *zv, size_t i)
 {
@@ -142,7 +142,7 @@ void ziva_fullscreen_open(ziva_handle_t *zv, size_t i)
     std::snprintf(zv->fullscreen_title, sizeof(zv->fullscreen_title), "%s", title);
     zv->fullscreen_selection = i;
     zv->fullscreen_shown = true;
-    fade_fullscreen(zv, 1.0f);
+    ziva_fade_to(&zv->fullscreen_alpha, 1.0f);
 }
 
 void ziva_fullscreen_hide(ziva_handle_t *zv, bool fade)
@@ -152,7 +152,7 @@ void ziva_fullscreen_hide(ziva_handle_t *zv, bool fade)
     uintptr_t tag = (uintptr_t)&zv->fullscreen_alpha;
     anim_kill_by_tag(&tag);
     if (fade && zv->fullscreen_alpha > 0.0f)
-        fade_fullscreen(zv, 0.0f);
+        ziva_fade_to(&zv->fullscreen_alpha, 0.0f);
     else
         zv->fullscreen_alpha = 0.0f;
     zv->fullscreen_shown = false;

@@ -253,12 +253,12 @@ unsigned choose_view(ziva_handle_t *zv, const settings_t *s)
         static const unsigned portrait[] = {ZIVA_VIEW_PLAYLIST, ZIVA_VIEW_LIST_SMALL, ZIVA_VIEW_LIST_MEDIUM,
                                             ZIVA_VIEW_DUAL_ICON};
         const unsigned v = s->uints.dudarozudi_thumbnail_view_portrait;
-        return v < 4 ? portrait[v] : ZIVA_VIEW_PLAYLIST;
+        return v < 4 ? portrait[v] : (unsigned)ZIVA_VIEW_PLAYLIST;
     }
     static const unsigned landscape[] = {ZIVA_VIEW_PLAYLIST, ZIVA_VIEW_LIST_SMALL, ZIVA_VIEW_LIST_MEDIUM,
                                          ZIVA_VIEW_LIST_LARGE, ZIVA_VIEW_DESKTOP};
     const unsigned v = s->uints.dudarozudi_thumbnail_view_landscape;
-    return v < 5 ? landscape[v] : ZIVA_VIEW_PLAYLIST;
+    return v < 5 ? landscape[v] : (unsigned)ZIVA_VIEW_PLAYLIST;
 }
 
 } // namespace
