@@ -346,6 +346,11 @@ void thumbnail_set_fade_duration(float duration_ms)
     thumb_state.fade_duration = duration_ms < 0.0f ? 166.66667f : duration_ms;
 }
 
+float thumbnail_get_fade_duration(void)
+{
+    return thumb_state.fade_duration;
+}
+
 void thumbnail_set_fade_missing(bool fade_missing)
 {
     thumb_state.fade_missing = fade_missing;

@@ -100,6 +100,7 @@ void thumbnail_reset(thumbnail_t *thumbnail);
 void thumbnail_cancel_pending(void);
 void thumbnail_set_stream_delay(float delay_ms);
 void thumbnail_set_fade_duration(float duration_ms);
+float thumbnail_get_fade_duration(void);
 void thumbnail_set_fade_missing(bool fade_missing);
 void thumbnail_fade_in(thumbnail_t *thumbnail);
 

@@ -95,6 +95,12 @@ void display_draw_keyboard(display_state_t *state, void *userdata, unsigned vide
 bool display_load_texture_file(const char *file_name, const char *directory, uintptr_t *id, unsigned filter_type,
                                unsigned *width, unsigned *height);
 void display_white_texture_init(void);
+// Lets the thumbnail module load, fade and draw its pictures through this layer: installed when
+// the display record draws (a video driver with textures), none otherwise; true when installed.
+bool display_thumbnails_attach(display_state_t *state);
+// Takes the thumbnail module's operations away (the menu's context is going) and drops the
+// decodes still in flight.
+void display_thumbnails_detach(void);
 void display_white_texture_free(void);
 
 #endif

@@ -16,6 +16,7 @@
 #include <time/vtime.h>
 
 #include "menu/menu_driver.h"
+#include "menu/menu_display.h"
 #include "menu/menu_explore.h"
 #include "menu/menu_lists.h"
 #include "menu/drivers/bitgui.h"
@@ -363,6 +364,7 @@ bool menu_context_reset(bool video_is_threaded)
     if ((st->menu_handle || menu_driver_setup(host_settings(), video_is_threaded)) && driver &&
         driver->context_reset)
     {
+        display_thumbnails_attach(display_state_get());
         driver->context_reset(st->menu_userdata, video_is_threaded);
         return true;
     }
@@ -383,6 +385,7 @@ static void menu_driver_deinit(void)
     const menu_driver_t *driver = st->menu_driver_ctx;
     if (driver && driver->context_destroy)
         driver->context_destroy(st->menu_userdata);
+    display_thumbnails_detach();
     if (st->menu_data_own)
         return;
     menu_handle_t *handle = (menu_handle_t *)st->menu_handle;

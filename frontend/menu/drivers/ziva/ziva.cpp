@@ -136,6 +136,8 @@ void ziva_free(void *data)
     anim_kill_by_tag(&tag);
     tag = (uintptr_t)&zv->transition_x;
     anim_kill_by_tag(&tag);
+    tag = (uintptr_t)&zv->fullscreen_alpha;
+    anim_kill_by_tag(&tag);
     if (g_active == zv)
         g_active = nullptr;
 }
@@ -148,6 +150,10 @@ void ziva_context_destroy(void *data)
     ziva_icons_unload(zv);
     ziva_fonts_free(zv);
     wallpaper_free(zv);
+    // Thumbnail textures go with the context; streaming asks for them again.
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    for (size_t i = 0; list && i < list->size; i++)
+        ziva_node_thumbnails_reset(ziva_node_at(list, i));
     display_white_texture_free();
     screensaver_context_destroy(zv->screensaver);
 }
@@ -204,6 +210,7 @@ void ziva_populate_entries(void *data, const char *, const char *label, unsigned
     zv->is_file_list = !zv->is_playlist && one_of(label, file_list_labels);
     zv->is_dropdown = !zv->is_playlist && !zv->is_file_list && one_of(label, dropdown_labels);
     ziva_nav_tabs_build(zv, label);
+    ziva_fullscreen_hide(zv, false);
     ziva_update_list_view(zv, zv->last_width, zv->last_height);
     zv->touch_feedback_index = 0;
     zv->touch_feedback_alpha = 0.0f;
@@ -269,17 +276,17 @@ void ziva_render(void *data, unsigned width, unsigned height, bool)
     {
         if (zv->scrollbar.dragging)
         {
-            const float g = (float)height - (float)m.header_height - (float)m.nav_bar_height;
+            const float g = (float)height - (float)m.header_height - (float)ziva_bottom_reserved(zv);
             const float track = g - (float)(zv->scrollbar.height + 2 * zv->scrollbar.width);
             zv->scroll_y = track > 0.0f ? ((float)zv->pointer.y - (float)m.header_height -
                                            ((float)zv->scrollbar.height * 0.5f + (float)zv->scrollbar.width)) /
                                               track * (zv->content_height - g)
                                         : 0.0f;
         }
-        else
+        else if (!zv->fullscreen_shown)
             zv->scroll_y -= zv->pointer.y_accel;
     }
-    const float view = (float)height - (float)m.header_height - (float)m.nav_bar_height;
+    const float view = (float)height - (float)m.header_height - (float)ziva_bottom_reserved(zv);
     if (zv->scroll_y < 0.0f)
         zv->scroll_y = 0.0f;
     if (zv->scroll_y > zv->content_height - view)
@@ -291,7 +298,7 @@ void ziva_render(void *data, unsigned width, unsigned height, bool)
     const size_t n = list->size;
     zv->last_visible = n ? n - 1 : 0;
     bool first_found = false;
-    const float bottom = (float)height - (float)m.nav_bar_height;
+    const float bottom = (float)height - (float)ziva_bottom_reserved(zv);
     for (size_t i = 0; i < n; i++)
     {
         const ziva_node_t *node = ziva_node_at(list, i);
@@ -313,6 +320,7 @@ void ziva_render(void *data, unsigned width, unsigned height, bool)
         ziva_pointer_hover(zv, i, node, width, height);
     }
     ms->begin = zv->first_visible;
+    ziva_entries_update(zv, list, selection);
 }
 
 int ziva_environ(unsigned type, void *, void *userdata)
@@ -408,6 +416,8 @@ menu_driver_t make_ziva(void)
     d.environ = ziva_environ;
     d.set_thumbnail_system = ziva_set_thumbnail_system;
     d.get_thumbnail_system = ziva_get_thumbnail_system;
+    d.refresh_thumbnail_image = ziva_refresh_thumbnail_image;
+    d.list_push = ziva_list_push;
     d.osk_ptr_at_pos = ziva_osk_ptr_at_pos;
     d.pointer_down = ziva_pointer_down;
     d.pointer_up = ziva_pointer_up;

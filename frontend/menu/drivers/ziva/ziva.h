@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "content/thumbnail.h"
 #include "menu/menu_display.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
@@ -171,6 +172,8 @@ struct ziva_nav_tab_t
 
 struct ziva_node_t
 {
+    thumbnail_t primary;
+    thumbnail_t secondary;
     unsigned icon_index;
     unsigned icon_kind;
     float entry_width;
@@ -270,6 +273,29 @@ struct ziva_handle_t
     int theme_index;
     unsigned landscape_opt_setting;
     unsigned view;
+    // Thumbnail box of the thumbnail views, the stream delay handed to the thumbnail module and
+    // the desktop view's last selection whose pictures had both been asked for.
+    unsigned thumbnail_width;
+    unsigned thumbnail_height;
+    float thumbnail_stream_delay;
+    size_t dual_thumbnail_selection;
+    // The full-screen thumbnail viewer: shown flag, fade, the entry it shows and its title.
+    float fullscreen_alpha;
+    size_t fullscreen_selection;
+    char fullscreen_title[ZIVA_TITLE_SIZE];
+    // The desktop view's status bar about the selected game.
+    struct
+    {
+        unsigned height;
+        float alpha;
+        float delay_timer;
+        size_t selection;
+        bool enabled;
+        bool cached;
+        char text[1024];
+        char runtime_fallback[255];
+        char last_played_fallback[255];
+    } status;
 
     char msgbox[ZIVA_MSGBOX_SIZE];
     char title[ZIVA_TITLE_SIZE];
@@ -293,10 +319,19 @@ struct ziva_handle_t
     bool scroll_animation_active;
     bool pointer_armed;
     bool primary_thumbnail;
+    bool secondary_thumbnail;
+    bool fullscreen_shown;
     bool transparent_bg;
 };
 
 extern const menu_driver_t menu_driver_ziva;
+
+// What the bottom of the screen keeps from the list: the bottom navigation bar and the desktop
+// view's status bar.
+inline unsigned ziva_bottom_reserved(const ziva_handle_t *zv)
+{
+    return zv->m.nav_bar_height + zv->status.height;
+}
 
 // The node of entry i, or null (past the end, or an entry that has none).
 inline ziva_node_t *ziva_node_at(file_list *list, size_t i)
@@ -319,6 +354,9 @@ void ziva_layout_metrics(ziva_handle_t *zv, unsigned width, unsigned height, boo
 void ziva_layout(ziva_handle_t *zv, unsigned width, unsigned height, bool threaded);
 void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height);
 void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, unsigned height);
+// Whether the playlist's left thumbnail can be shown; with the setting off it is first turned to
+// a kind that differs from the right one.
+bool ziva_secondary_available(ziva_handle_t *zv);
 void ziva_scrollbar_geometry(ziva_handle_t *zv, unsigned height);
 float ziva_scroll_target(ziva_handle_t *zv, file_list *list, size_t selection, unsigned height);
 // Wraps text into dst (dst_size bytes) at line_width characters. A text whose wrapped form does
@@ -331,6 +369,19 @@ unsigned ziva_wrap(ziva_handle_t *zv, char *dst, size_t dst_size, const char *sr
 void ziva_list_insert(void *data, file_list *list, const char *path, const char *fullpath, const char *label,
                       size_t idx, unsigned type);
 void ziva_list_clear(file_list *list);
+// Releases both thumbnails of a node (textures and fades) and leaves them unknown.
+void ziva_node_thumbnails_reset(ziva_node_t *node);
+// Streams the thumbnails of the shown list's entries by the list-view mode: those on screen are
+// requested after the stream delay, the others released.
+void ziva_entries_update(ziva_handle_t *zv, file_list *list, size_t selection);
+// The driver's own main menu (with the navigation bar) and content list; -1 leaves a list to the
+// menu core.
+int ziva_list_push(void *data, void *userdata, menu_list_info_t *info, unsigned kind);
+// The desktop status bar's text about entry i of the shown playlist, built once the entry has
+// been the selection for the stream delay, then faded in.
+void ziva_status_bar_update(ziva_handle_t *zv, size_t i);
+// Asks again for the pictures of entry i at the next update.
+void ziva_refresh_thumbnail_image(void *data, unsigned i);
 int ziva_icon_for_type(unsigned type);
 int ziva_icon_for_label(const char *label, unsigned type);
 unsigned ziva_value_kind(const ziva_handle_t *zv, const menu_entry_t *entry);
@@ -352,6 +403,14 @@ void ziva_selection_into_view(ziva_handle_t *zv);
 void ziva_pointer_hover(ziva_handle_t *zv, size_t i, const ziva_node_t *node, unsigned width, unsigned height);
 void ziva_touch_feedback_update(ziva_handle_t *zv, unsigned width, unsigned height);
 void ziva_animate_scroll(ziva_handle_t *zv, float target, float duration);
+// Fades *subject to target over the thumbnail fade duration (at once without one), replacing a
+// fade already running on it.
+void ziva_fade_to(float *subject, float target);
+// The full-screen thumbnail viewer of entry i (thumbnail views only), and hiding it.
+void ziva_fullscreen_open(ziva_handle_t *zv, size_t i);
+void ziva_fullscreen_hide(ziva_handle_t *zv, bool fade);
+// Cycles the thumbnail view setting of the screen's orientation (a playlist with pictures only).
+void ziva_switch_thumbnail_view(ziva_handle_t *zv);
 int ziva_pointer_down(void *data, unsigned x, unsigned y, unsigned ptr, menu_entry_callbacks_t *cbs,
                       menu_entry_t *entry, unsigned action);
 int ziva_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointer_gesture_t gesture,

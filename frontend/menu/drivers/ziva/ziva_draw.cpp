@@ -194,6 +194,278 @@ void draw_sublabel(const frame_ctx &c, const char *sub, int t, float x, float y,
     }
 }
 
+// A thumbnail in its box (the view's thumbnail size) with its top left at (x, y), scaled by sc
+// about the box's centre: the picture fitted and centred on its background, or for a missing
+// one the background with the image icon.
+void draw_thumbnail(const frame_ctx &c, thumbnail_t *t, float x, float y, float sc)
+{
+    ziva_handle_t *zv = c.zv;
+    const float bw = (float)zv->thumbnail_width, bh = (float)zv->thumbnail_height;
+    if (sc <= 0.0f || !t || bw < 1.0f || bh < 1.0f)
+        return;
+    const float sw = bw * sc, sh = bh * sc;
+    const float sx = x + (bw - sw) * 0.5f, sy = y + (bh - sh) * 0.5f;
+    settings_t *s = host_settings();
+    float bg[16];
+    std::memcpy(bg, zv->colour[ZC_THUMB_BG], sizeof(bg));
+    const float a = zv->transition_alpha * t->alpha;
+    for (int v = 0; v < 4; v++)
+        bg[v * 4 + 3] = a;
+    if (t->status == THUMBNAIL_STATUS_AVAILABLE)
+    {
+        if (s && s->bools.dudarozudi_thumbnail_background_enable)
+            quad(c, (int)sx, (int)sy, (int)(sw + 0.5f), (int)(sh + 1.5f), bg);
+        thumbnail_draw(c.userdata, c.width, c.height, t, sx, sy, (unsigned)sw, (unsigned)sh, THUMBNAIL_ALIGN_CENTRE,
+                       zv->transition_alpha, 1.0f, nullptr);
+    }
+    else if (t->status == THUMBNAIL_STATUS_MISSING && a > 0.0f)
+    {
+        quad(c, (int)sx, (int)sy, (int)sw, (int)sh, bg);
+        float col[16];
+        std::memcpy(col, zv->colour[ZC_MISSING_THUMB_ICON], sizeof(col));
+        for (int v = 0; v < 4; v++)
+            col[v * 4 + 3] *= a;
+        const float isz = (float)zv->m.icon_size * (sc < 1.0f ? sc : 1.0f);
+        icon(c, zv->icons[ZIVA_ICON_IMAGE], sx + (sw - isz) * 0.5f, sy + (sh - isz) * 0.5f, (unsigned)isz, col);
+    }
+}
+
+// A divider line under an entry's texts, drawn only above the bottom bars.
+void divider(const frame_ctx &c, float x, float y, int width)
+{
+    ziva_handle_t *zv = c.zv;
+    const unsigned d = zv->m.divider_width;
+    if (width < 1 || y + 2.0f * (float)d >= (float)c.height - (float)ziva_bottom_reserved(zv))
+        return;
+    quad(c, (int)x, (int)y, width, (int)d, zv->colour[ZC_DIVIDER]);
+}
+
+// Dual-icon view: both pictures side by side, the label centred under them.
+void draw_dual_icon_entry(const frame_ctx &c, file_list *list, size_t i, ziva_node_t *node, bool selected, bool hl)
+{
+    ziva_handle_t *zv = c.zv;
+    menu_entry_t entry{};
+    entry.path_enabled = entry.label_enabled = entry.rich_label_enabled = true;
+    menu_entry_get(&entry, 0, i, list, true);
+    const char *label = entry.rich_label[0] ? entry.rich_label : entry.path;
+    const float x0 = (float)(int)((float)c.x_offset + node->x);
+    const float y = (float)zv->m.header_height - zv->scroll_y + node->y + zv->unit / 10.0f;
+    const float margin = (float)zv->m.margin, th = (float)zv->thumbnail_height;
+    draw_thumbnail(c, &node->primary, x0 + margin, y, 1.0f);
+    draw_thumbnail(c, &node->secondary, x0 + node->entry_width - margin - (float)zv->thumbnail_width, y, 1.0f);
+    const int t = (int)node->entry_width - 2 * (int)zv->m.margin;
+    if (t >= 1)
+    {
+        char shown[255];
+        int dx = fit(&zv->font_list, shown, sizeof(shown), label, t, selected);
+        if (!dx)
+            dx = (int)((float)(t - text_width(&zv->font_list, shown)) * 0.5f);
+        const float baseline = th + y + zv->unit / 20.0f + (float)zv->font_list.line_height * 0.5f +
+                               (float)zv->font_list.line_centre_offset;
+        text(c, &zv->font_list, shown, x0 + margin + (float)dx, baseline,
+             zv->font_colour[hl ? ZF_LIST_HL : ZF_LIST], TEXT_ALIGN_LEFT);
+    }
+    divider(c, x0 + margin, th + y + zv->unit / 10.0f + (float)zv->font_list.line_height, t);
+}
+
+// Desktop view: the label alone, a divider across the box's bottom.
+void draw_desktop_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t *node, bool selected,
+                        bool hl)
+{
+    ziva_handle_t *zv = c.zv;
+    menu_entry_t entry{};
+    entry.path_enabled = entry.label_enabled = entry.rich_label_enabled = true;
+    menu_entry_get(&entry, 0, i, list, true);
+    const char *label = entry.rich_label[0] ? entry.rich_label : entry.path;
+    const float x0 = (float)(int)((float)c.x_offset + node->x);
+    const float y0 = (float)(int)((float)zv->m.header_height - zv->scroll_y + node->y);
+    const int t = (int)(node->entry_width - 2.0f * (float)zv->m.margin);
+    if (t > 0)
+    {
+        char shown[255];
+        const int dx = fit(&zv->font_list, shown, sizeof(shown), label, t, selected);
+        text(c, &zv->font_list, shown, x0 + (float)zv->m.margin + (float)dx,
+             node->entry_height * 0.5f + y0 + (float)zv->font_list.line_centre_offset,
+             zv->font_colour[hl ? ZF_LIST_HL : ZF_LIST], TEXT_ALIGN_LEFT);
+        divider(c, x0, y0 + (float)(int)node->entry_height, (int)node->entry_width);
+    }
+}
+
+// Desktop view's side bar with the selection's pictures (or, until both of those have been asked
+// for, the last selection's).
+void draw_desktop_side_bar(const frame_ctx &c, file_list *list, size_t selection)
+{
+    ziva_handle_t *zv = c.zv;
+    const ziva_metrics_t &m = zv->m;
+    const unsigned dw = zv->landscape_optimization ? 2 * m.divider_width : m.divider_width;
+    const int side = (int)(2 * m.margin + zv->thumbnail_width + dw);
+    const int g = (int)c.height - (int)ziva_bottom_reserved(zv) - (int)m.header_height;
+    if (side < 1 || g < 1)
+        return;
+    const int x = (int)((float)c.x_offset + (float)zv->landscape_entry_margin);
+    quad(c, x, (int)m.header_height, side, g, zv->colour[ZC_SIDE_BAR_BG]);
+    quad(c, x + side - (int)m.divider_width, (int)m.header_height, (int)m.divider_width, g, zv->colour[ZC_DIVIDER]);
+    if (zv->landscape_optimization)
+        quad(c, x, (int)m.header_height, (int)m.divider_width, g, zv->colour[ZC_DIVIDER]);
+    ziva_node_t *node = ziva_node_at(list, selection);
+    if (node && node->primary.status == THUMBNAIL_STATUS_UNKNOWN && node->secondary.status == THUMBNAIL_STATUS_UNKNOWN)
+    {
+        ziva_node_t *last = ziva_node_at(list, zv->dual_thumbnail_selection);
+        if (last)
+            node = last;
+    }
+    if (!node)
+        return;
+    const float tx = (float)x + (float)m.margin + (zv->landscape_optimization ? (float)m.divider_width : 0.0f);
+    const float ty = (float)(m.header_height + m.margin);
+    draw_thumbnail(c, &node->primary, tx, ty, 1.0f);
+    draw_thumbnail(c, &node->secondary, tx, ty + (float)zv->thumbnail_height + (float)m.margin, 1.0f);
+}
+
+// Desktop view's status bar along the bottom of the list: the selected game's core, runtime and
+// last-played texts, faded in once built.
+void draw_status_bar(const frame_ctx &c)
+{
+    ziva_handle_t *zv = c.zv;
+    const ziva_metrics_t &m = zv->m;
+    if (!zv->status.enabled || !zv->status.height)
+        return;
+    const int bw = (int)c.width - 2 * (int)zv->landscape_entry_margin - (int)m.nav_bar_width;
+    if (bw < 1)
+        return;
+    ziva_font_flush(c.width, c.height, &zv->font_list);
+    const int x = (int)((float)c.x_offset + (float)zv->landscape_entry_margin);
+    const int y = (int)c.height - (int)m.nav_bar_height - (int)zv->status.height;
+    quad(c, x, y, bw, (int)zv->status.height, zv->colour[ZC_STATUS_BAR_BG]);
+    quad(c, x, y, bw, (int)m.header_shadow_height, zv->colour[ZC_STATUS_BAR_SHADOW]);
+    const uint32_t alpha = (uint32_t)std::lround(zv->transition_alpha * 255.0f * zv->status.alpha);
+    if (!alpha || !zv->status.text[0])
+        return;
+    const int field = bw - 2 * (int)m.margin;
+    char shown[1024];
+    int dx = fit(&zv->font_hint, shown, sizeof(shown), zv->status.text, field, true);
+    if (!dx && !std::strcmp(shown, zv->status.text))
+        dx = (field - text_width(&zv->font_hint, shown)) / 2;
+    const uint32_t colour = (zv->font_colour[ZF_STATUS] & 0xFFFFFF00u) | (alpha > 255 ? 255 : alpha);
+    text(c, &zv->font_hint, shown, (float)(x + (int)m.margin + dx),
+         (float)y + (float)zv->status.height * 0.5f + (float)zv->font_hint.line_centre_offset, colour,
+         TEXT_ALIGN_LEFT);
+}
+
+// The full-screen thumbnail viewer over the list: one picture, or both side by side (one above
+// the other in portrait), each fitted to its box and moved together in the middle.
+void draw_fullscreen(const frame_ctx &c, file_list *list, size_t selection)
+{
+    ziva_handle_t *zv = c.zv;
+    if (zv->fullscreen_alpha <= 0.0f)
+        return;
+    const ziva_metrics_t &m = zv->m;
+    const bool shown_entry = zv->fullscreen_selection == selection &&
+                             (zv->view == ZIVA_VIEW_DESKTOP ||
+                              (selection >= zv->first_visible && selection <= zv->last_visible));
+    ziva_node_t *node = ziva_node_at(list, selection);
+    if (!shown_entry || zv->view < ZIVA_VIEW_LIST_SMALL || zv->view >= ZIVA_VIEW_COUNT || !node)
+    {
+        ziva_fullscreen_hide(zv, false);
+        return;
+    }
+    thumbnail_t *pics[2];
+    unsigned n = 0;
+    const bool prim = node->primary.status != THUMBNAIL_STATUS_MISSING;
+    const bool sec = zv->secondary_thumbnail && node->secondary.status != THUMBNAIL_STATUS_MISSING;
+    if (prim)
+        pics[n++] = &node->primary;
+    if (sec)
+        pics[n++] = &node->secondary;
+    if (!n)
+    {
+        ziva_fullscreen_hide(zv, false);
+        return;
+    }
+    const float mg = (float)m.margin;
+    const float hv = (float)c.height - (float)m.nav_bar_height - (float)m.header_height;
+    const float wv = (float)c.width - (float)m.nav_bar_width;
+    float bx[2], by[2], bw[2], bh[2];
+    bx[0] = 2.0f * mg;
+    by[0] = (float)m.header_height + 2.0f * mg;
+    bw[0] = wv - 4.0f * mg;
+    bh[0] = hv - 4.0f * mg;
+    if (n == 2)
+    {
+        bx[1] = bx[0];
+        by[1] = by[0];
+        bw[1] = bw[0];
+        bh[1] = bh[0];
+        if (zv->portrait)
+        {
+            const float half = hv - 6.0f * mg > 0.0f ? (float)((int)(hv - 6.0f * mg) >> 1) : 0.0f;
+            bh[0] = bh[1] = half;
+            by[1] = (float)m.header_height + 4.0f * mg + half;
+        }
+        else
+        {
+            const float half = wv - 6.0f * mg > 0.0f ? (float)((int)(wv - 6.0f * mg) >> 1) : 0.0f;
+            bw[0] = bw[1] = half;
+            bx[1] = 4.0f * mg + half;
+        }
+    }
+    float fw[2], fh[2];
+    for (unsigned i = 0; i < n; i++)
+    {
+        const thumbnail_t *t = pics[i];
+        fw[i] = fh[i] = 0.0f;
+        if (t->width && t->height && bw[i] > 0.0f && bh[i] > 0.0f)
+        {
+            if ((float)t->width / (float)t->height > bw[i] / bh[i])
+            {
+                fw[i] = bw[i];
+                fh[i] = bw[i] / (float)t->width * (float)t->height;
+            }
+            else
+            {
+                fh[i] = bh[i];
+                fw[i] = bh[i] / (float)t->height * (float)t->width;
+            }
+        }
+        if ((int)fw[i] < 1 || (int)fh[i] < 1)
+        {
+            ziva_fullscreen_hide(zv, false);
+            return;
+        }
+    }
+    if (n == 2)
+    {
+        // Each moves towards the other by half the other's free space.
+        if (zv->portrait)
+        {
+            by[0] += (bh[1] - fh[1]) * 0.5f;
+            by[1] -= (bh[0] - fh[0]) * 0.5f;
+        }
+        else
+        {
+            bx[0] += (bw[1] - fw[1]) * 0.5f;
+            bx[1] -= (bw[0] - fw[0]) * 0.5f;
+        }
+    }
+    const float a = zv->fullscreen_alpha;
+    float fade[16], surface[16];
+    std::memcpy(fade, zv->colour[ZC_SCREEN_FADE], sizeof(fade));
+    std::memcpy(surface, zv->colour[ZC_SURFACE_BG], sizeof(surface));
+    for (int v = 0; v < 4; v++)
+    {
+        fade[v * 4 + 3] = a * zv->screen_fade_opacity;
+        surface[v * 4 + 3] = a;
+    }
+    quad(c, 0, (int)m.header_height, (int)wv, (int)hv, fade);
+    for (unsigned i = 0; i < n; i++)
+    {
+        const float px = bx[i] + (bw[i] - fw[i]) * 0.5f, py = by[i] + (bh[i] - fh[i]) * 0.5f;
+        quad(c, (int)(px - mg * 0.5f), (int)(py - mg * 0.5f), (int)(fw[i] + mg), (int)(fh[i] + mg), surface);
+        thumbnail_draw(c.userdata, c.width, c.height, pics[i], bx[i], by[i], (unsigned)bw[i], (unsigned)bh[i],
+                       THUMBNAIL_ALIGN_CENTRE, a, 1.0f, nullptr);
+    }
+}
+
 void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t *node, bool selected, bool hl)
 {
     ziva_handle_t *zv = c.zv;
@@ -244,6 +516,25 @@ void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t
             p += (float)isz;
             t -= (int)isz;
         }
+    }
+
+    const bool thumb_list = zv->view >= ZIVA_VIEW_LIST_SMALL && zv->view <= ZIVA_VIEW_LIST_LARGE;
+    if (thumb_list)
+    {
+        ziva_node_t *n = (ziva_node_t *)node;
+        const float inset = !zv->portrait ? (float)margin
+                                          : (zv->secondary_thumbnail ? (float)zv->scrollbar.width : 0.0f);
+        const float tw = (float)zv->thumbnail_width;
+        const float ty = node->entry_height * 0.5f + y0 - (float)zv->thumbnail_height * 0.5f;
+        draw_thumbnail(c, &n->primary, x0 + inset, ty, 1.0f);
+        if (zv->secondary_thumbnail)
+        {
+            draw_thumbnail(c, &n->secondary, x0 + node->entry_width - inset - tw, ty, 1.0f);
+            t = (int)node->entry_width - 2 * (int)margin - (int)(2.0f * (inset + tw));
+        }
+        else
+            t = (int)node->entry_width - 2 * (int)margin - (int)(inset + tw);
+        p = (float)margin + inset + tw;
     }
 
     float baseline;
@@ -316,6 +607,8 @@ void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t
         const int dx = fit(&zv->font_list, shown, sizeof(shown), label, t, selected);
         text(c, &zv->font_list, shown, x0 + p + (float)dx, baseline, list_colour, TEXT_ALIGN_LEFT);
     }
+    if (thumb_list)
+        divider(c, x0 + p, y0 + (float)(int)node->entry_height, t);
 }
 
 void draw_entries(const frame_ctx &c, file_list *list, size_t selection)
@@ -332,7 +625,13 @@ void draw_entries(const frame_ctx &c, file_list *list, size_t selection)
             break;
         const bool feedback = i == zv->touch_feedback_index && i == pointer_item &&
                               zv->touch_feedback_alpha >= 0.5f && !zv->scrollbar.dragging;
-        draw_entry(c, list, i, node, i == selection, i == selection || feedback);
+        const bool hl = i == selection || feedback;
+        if (zv->view == ZIVA_VIEW_DUAL_ICON)
+            draw_dual_icon_entry(c, list, i, (ziva_node_t *)node, i == selection, hl);
+        else if (zv->view == ZIVA_VIEW_DESKTOP)
+            draw_desktop_entry(c, list, i, node, i == selection, hl);
+        else
+            draw_entry(c, list, i, node, i == selection, hl);
     }
 }
 
@@ -432,6 +731,12 @@ void draw_header(const frame_ctx &c)
         icon(c, zv->icons[ZIVA_ICON_SEARCH], (float)(w - (int)m.icon_size - right_bar), icon_y, m.icon_size,
              zv->colour[ZC_HEADER_ICON]);
         buttons++;
+        if (zv->is_playlist && zv->primary_thumbnail)
+        {
+            icon(c, zv->icons[ZIVA_ICON_SWITCH_VIEW], (float)(w - 2 * (int)m.icon_size - right_bar), icon_y,
+                 m.icon_size, zv->colour[ZC_HEADER_ICON]);
+            buttons++;
+        }
     }
     int t = w - right_bar - start - buttons * (int)m.icon_size;
     if (!buttons)
@@ -440,11 +745,16 @@ void draw_header(const frame_ctx &c)
     if (centre && back && !buttons)
         t += (int)m.margin - (int)m.icon_size;
     char shown[ZIVA_TITLE_SIZE];
-    const int dx = fit(&zv->font_title, shown, sizeof(shown), zv->title, t > 0 ? t : 0, true);
+    const char *title = zv->fullscreen_shown ? zv->fullscreen_title : zv->title;
+    const int dx = fit(&zv->font_title, shown, sizeof(shown), title, t > 0 ? t : 0, true);
     float x = (float)(start + dx);
     const int shown_w = text_width(&zv->font_title, shown);
-    if (centre && !std::strcmp(shown, zv->title))
+    if (centre && !std::strcmp(shown, title))
+    {
         x += (float)((t - shown_w) >> 1);
+        if (buttons == 2 && shown_w < t - (int)m.icon_size)
+            x += (float)m.icon_size * 0.5f;
+    }
     const float baseline = (float)(int)((float)m.title_bar_height * 0.5f + (float)m.sys_bar_height +
                                         (float)zv->font_title.line_centre_offset);
     text(c, &zv->font_title, shown, x, baseline, zv->font_colour[ZF_TITLE], TEXT_ALIGN_LEFT);
@@ -702,7 +1012,7 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
     }
     if (zv->scrollbar.active)
     {
-        const float view = (float)height - (float)m.nav_bar_height - (float)m.header_height;
+        const float view = (float)height - (float)ziva_bottom_reserved(zv) - (float)m.header_height;
         zv->scrollbar.x = (int)width - (int)zv->landscape_entry_margin - (int)m.nav_bar_width - zv->scrollbar.width +
                           c.x_offset;
         const int a = (int)(view - (float)zv->scrollbar.height - (float)zv->scrollbar.width + (float)m.header_height);
@@ -710,12 +1020,18 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
         zv->scrollbar.y = a < b ? a : b;
     }
     draw_entries(c, list, selection);
+    if (zv->view == ZIVA_VIEW_DESKTOP)
+    {
+        draw_desktop_side_bar(c, list, selection);
+        draw_status_bar(c);
+    }
     if (zv->scrollbar.active)
         quad(c, zv->scrollbar.x, zv->scrollbar.y, zv->scrollbar.width, zv->scrollbar.height,
              zv->colour[ZC_SCROLLBAR]);
     ziva_font_flush(width, height, &zv->font_list);
     ziva_font_flush(width, height, &zv->font_hint);
 
+    draw_fullscreen(c, list, selection);
     draw_header(c);
     draw_nav_bar(c);
     ziva_font_flush(width, height, &zv->font_title);

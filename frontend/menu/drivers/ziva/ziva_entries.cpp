@@ -12,7 +12,13 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
+#include "content/playlist.h"
 #include "content/thumbnail.h"
+#include "menu/menu_animation.h"
+#include "menu/menu_list_builder.h"
+#include "menu/menu_lists.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/platform_info.h"
 #include "gfx/video_driver.h"
 #include "messages/messages.h"
 #include "quorvane/host_config.h"
@@ -222,6 +228,7 @@ void ziva_list_insert(void *data, file_list *list, const char *path, const char 
         node = (ziva_node_t *)std::calloc(1, sizeof(ziva_node_t));
     if (!node)
         return;
+    ziva_node_thumbnails_reset(node);
     *node = ziva_node_t{};
     settings_t *s = host_settings();
     if (s && s->bools.dudarozudi_icons_enable)
@@ -267,6 +274,7 @@ void ziva_list_clear(file_list *list)
         return;
     for (size_t i = 0; i < list->size; i++)
     {
+        ziva_node_thumbnails_reset((ziva_node_t *)list->list[i].userdata);
         std::free(list->list[i].userdata);
         list->list[i].userdata = nullptr;
     }
@@ -404,4 +412,185 @@ void ziva_icons_unload(ziva_handle_t *zv)
         unload(&zv->icons[i]);
     for (size_t i = 0; i < zv->playlist_icon_count; i++)
         unload(&zv->playlist_icons[i].texture);
+}
+
+void ziva_node_thumbnails_reset(ziva_node_t *node)
+{
+    if (!node)
+        return;
+    thumbnail_reset(&node->primary);
+    thumbnail_reset(&node->secondary);
+    node->primary.status = node->secondary.status = THUMBNAIL_STATUS_UNKNOWN;
+}
+
+void ziva_entries_update(ziva_handle_t *zv, file_list *list, size_t selection)
+{
+    if (!zv || !list || zv->view <= ZIVA_VIEW_PLAYLIST)
+        return;
+    settings_t *s = host_settings();
+    playlist_t *playlist = menu_playlist_get_cached();
+    const float delta = anim_get_ptr()->delta_time;
+    const unsigned upscale = s ? s->uints.menu_thumbnail_upscale_threshold : 0;
+    const bool on_demand = s && s->bools.network_on_demand_thumbnails;
+    const bool any = list->size > 0;
+    for (size_t i = 0; i < list->size; i++)
+    {
+        ziva_node_t *node = ziva_node_at(list, i);
+        if (!node)
+            break;
+        const size_t index = list->list[i].entry_idx;
+        bool visible = any && i >= zv->first_visible && i <= zv->last_visible;
+        if (zv->view == ZIVA_VIEW_DESKTOP)
+            visible = i == selection || i == zv->dual_thumbnail_selection;
+        if (zv->secondary_thumbnail)
+            thumbnail_process_streams(zv->thumbnail_path_data, delta, playlist, index, &node->primary,
+                                      &node->secondary, visible, upscale, on_demand);
+        else
+            thumbnail_process_stream(zv->thumbnail_path_data, delta, playlist, index, &node->primary, visible,
+                                     upscale, on_demand);
+        // The desktop side bar keeps the last pictures until those of the new selection are asked for.
+        if (zv->view == ZIVA_VIEW_DESKTOP && i == selection)
+        {
+            if (node->primary.status != THUMBNAIL_STATUS_UNKNOWN && node->secondary.status != THUMBNAIL_STATUS_UNKNOWN)
+                zv->dual_thumbnail_selection = i;
+            if (zv->status.enabled)
+                ziva_status_bar_update(zv, index);
+        }
+    }
+}
+
+void ziva_refresh_thumbnail_image(void *data, unsigned i)
+{
+    ziva_handle_t *zv = (ziva_handle_t *)data;
+    if (!zv || zv->view <= ZIVA_VIEW_PLAYLIST)
+        return;
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ziva_node_t *node = ziva_node_at(list, i);
+    if (!node)
+        return;
+    const bool shown = zv->view == ZIVA_VIEW_DESKTOP ? (size_t)i == menu_state_get_ptr()->selection_ptr
+                                                     : (size_t)i >= zv->first_visible && (size_t)i <= zv->last_visible;
+    if (!shown)
+        return;
+    ziva_node_thumbnails_reset(node);
+    node->primary.delay_timer = node->secondary.delay_timer = zv->thumbnail_stream_delay;
+}
+
+int ziva_list_push(void *, void *userdata, menu_list_info_t *info, unsigned kind)
+{
+    ziva_handle_t *zv = (ziva_handle_t *)userdata;
+    settings_t *s = host_settings();
+    if (!zv || !info || !info->list || !s)
+        return -1;
+    menu_list_filler b{info->list};
+    switch (kind)
+    {
+    case MENU_LIST_MAIN_MENU:
+    {
+        // With the navigation bar the main tab is a flat list of actions: settings and
+        // playlists have tabs of their own. Without the bar the menu core's main menu stands.
+        if (!zv->last_show_nav_bar)
+            return -1;
+        menu_entries_request(MENU_ENTRIES_LIST_DEINIT, info->list);
+        const frontend_state_t *st = frontend_state_get_ptr();
+        const bool content = st->core_type != CORE_TYPE_DUMMY && st->is_inited;
+        auto action = [&](const char *key) { b.setting(key, MENU_SETTING_FILTER_ACTION); };
+        if (!content)
+        {
+            if (st->path_core[0])
+                action("start_core");
+            if (menu_setting_on("menu_show_load_core"))
+                action("load_core");
+        }
+        else
+            action("quick_menu");
+        if (menu_setting_on("menu_show_load_content"))
+        {
+            action("load_content");
+            if (menu_subsystem_count_nonzero())
+                action("subsystem_settings");
+        }
+        if (menu_setting_on("content_show_history"))
+            action("load_recent");
+        if (menu_setting_on("menu_show_load_disc"))
+            action("load_disc");
+        if (menu_setting_on("menu_show_dump_disc"))
+            action("dump_disc");
+        const struct
+        {
+            const char *key;
+            const char *view;
+        } rows[] = {{"online_updater", "menu_show_online_updater"}, {"add_content", nullptr},
+                    {"netplay", "content_show_netplay"},          {"information_list", "menu_show_information"},
+                    {"configurations_list", "menu_show_configurations"},
+                    {"help_list", "menu_show_help"},
+                    {"restart_quorvane", "menu_show_restart_quorvane"},
+                    {"quit_quorvane", nullptr}};
+        for (const auto &r : rows)
+        {
+            if (!std::strcmp(r.key, "add_content"))
+            {
+                if (menu_setting_uint("content_show_add_entry") == 1)
+                    action(r.key);
+            }
+            else if (!r.view || menu_setting_on(r.view))
+                action(r.key);
+        }
+        info->need_push = true;
+        return 0;
+    }
+    case MENU_LIST_LOAD_CONTENT:
+        menu_entries_request(MENU_ENTRIES_LIST_DEINIT, info->list);
+        b.fixed("favorites", "Start Directory", ENTRY_TYPE_FAVORITES);
+        if (s->paths.core_assets_directory[0])
+            b.fixed("downloaded_file_detect_core_list", "Downloads", ENTRY_TYPE_ACTION);
+        if (frontend_driver_parse_drive_list(info->list, true) != 0)
+            b.add("/", "detect_core_list_push_dir", menu_msg_id_of_key("detect_core_list_push_dir"),
+                  ENTRY_TYPE_ACTION);
+        b.fixed("menu_file_browser_settings", "File Browser", ENTRY_TYPE_ACTION);
+        info->need_scroll_indices = true;
+        info->need_push = true;
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+void ziva_status_bar_update(ziva_handle_t *zv, size_t i)
+{
+    if (!zv)
+        return;
+    uintptr_t tag = (uintptr_t)&zv->status.alpha;
+    if (i != zv->status.selection)
+    {
+        anim_kill_by_tag(&tag);
+        zv->status.cached = false;
+        zv->status.selection = i;
+        zv->status.delay_timer = 0.0f;
+        zv->status.alpha = 0.0f;
+        zv->status.text[0] = '\0';
+    }
+    else if (zv->status.cached)
+        return;
+    zv->status.delay_timer += anim_get_ptr()->delta_time;
+    if (!(zv->status.delay_timer > zv->thumbnail_stream_delay))
+        return;
+    zv->status.cached = true;
+    playlist_t *playlist = menu_playlist_get_cached();
+    if (!playlist || i >= playlist_size(playlist))
+    {
+        zv->status.text[0] = '\0';
+        return;
+    }
+    const playlist_entry *e = playlist_get_index(playlist, i);
+    const char *core = e && e->core_name && *e->core_name && std::strcmp(e->core_name, "DETECT") ? e->core_name
+                                                                                                    : msg_text_get(50);
+    // Runtime texts are those the entry already carries; without them the fallbacks stand.
+    const char *runtime = e && e->runtime_str && *e->runtime_str ? e->runtime_str : zv->status.runtime_fallback;
+    const char *played =
+        e && e->last_played_str && *e->last_played_str ? e->last_played_str : zv->status.last_played_fallback;
+    static const char spacer[] = "\xE2\x80\x83\xE2\x80\xA2\xE2\x80\x83";
+    std::snprintf(zv->status.text, sizeof(zv->status.text), "%s %s%s%s%s%s", msg_text_get(4919), core, spacer,
+                  runtime, spacer, played);
+    ziva_fade_to(&zv->status.alpha, 1.0f);
 }

@@ -3,6 +3,7 @@
 // actions and the scroll animations of the navigation slots.
 #include "menu/drivers/ziva/ziva.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,7 +57,7 @@ bool in_list_area(const ziva_handle_t *zv, int x, int y, unsigned w, unsigned h)
     const int left = (int)zv->landscape_entry_margin;
     const int right = (int)w - (int)zv->m.nav_bar_width - (int)zv->landscape_entry_margin;
     const int top = (int)zv->m.header_height;
-    const int bottom = (int)h - (int)zv->m.nav_bar_height;
+    const int bottom = (int)h - (int)ziva_bottom_reserved(zv);
     return x > left && x < right && y >= top && y <= bottom;
 }
 
@@ -89,6 +90,96 @@ int apply(menu_entry_t *entry, size_t idx, unsigned action)
 }
 
 } // namespace
+
+void ziva_fade_to(float *subject, float target)
+{
+    uintptr_t tag = (uintptr_t)subject;
+    anim_kill_by_tag(&tag);
+    const float duration = thumbnail_get_fade_duration();
+    anim_entry_t e{};
+    e.subject = subject;
+    e.target_value = target;
+    e.duration = duration;
+    e.easing = EASING_OUT_QUAD;
+    e.tag = tag;
+    if (duration <= 0.0f || !anim_push(&e))
+        *subject = target;
+}
+
+void ziva_fullscreen_open(ziva_handle_t *zv, size_t i)
+{
+    if (!zv)
+        return;
+    uintptr_t tag = (uintptr_t)&zv->fullscreen_alpha;
+    anim_kill_by_tag(&tag);
+    zv->fullscreen_alpha = 0.0f;
+    zv->fullscreen_shown = false;
+    if (zv->view < ZIVA_VIEW_LIST_SMALL || zv->view >= ZIVA_VIEW_COUNT)
+        return;
+    if (zv->view != ZIVA_VIEW_DESKTOP && !(i >= zv->first_visible && i <= zv->last_visible))
+        return;
+    file_list *list = current_list();
+    const ziva_node_t *node = ziva_node_at(list, i);
+    if (!node)
+        return;
+    const int p = node->primary.status, q = node->secondary.status;
+    if (p == THUMBNAIL_STATUS_AVAILABLE)
+    {
+        if (zv->secondary_thumbnail && q != THUMBNAIL_STATUS_AVAILABLE && q != THUMBNAIL_STATUS_MISSING)
+            return;
+    }
+    else if (p == THUMBNAIL_STATUS_MISSING)
+    {
+        if (!zv->secondary_thumbnail || q != THUMBNAIL_STATUS_AVAILABLE)
+            return;
+    }
+    // A picture still on its way opens the viewer, which closes again at the next frame.
+    stop_scroll(zv);
+    menu_entry_t entry{};
+    entry.label_enabled = entry.rich_label_enabled = entry.path_enabled = true;
+    menu_entry_get(&entry, 0, i, list, true);
+    const char *title = entry.rich_label[0] ? entry.rich_label : entry.path;
+    std::snprintf(zv->fullscreen_title, sizeof(zv->fullscreen_title), "%s", title);
+    zv->fullscreen_selection = i;
+    zv->fullscreen_shown = true;
+    ziva_fade_to(&zv->fullscreen_alpha, 1.0f);
+}
+
+void ziva_fullscreen_hide(ziva_handle_t *zv, bool fade)
+{
+    if (!zv)
+        return;
+    uintptr_t tag = (uintptr_t)&zv->fullscreen_alpha;
+    anim_kill_by_tag(&tag);
+    if (fade && zv->fullscreen_alpha > 0.0f)
+        ziva_fade_to(&zv->fullscreen_alpha, 0.0f);
+    else
+        zv->fullscreen_alpha = 0.0f;
+    zv->fullscreen_shown = false;
+}
+
+void ziva_switch_thumbnail_view(ziva_handle_t *zv)
+{
+    settings_t *s = host_settings();
+    if (!zv || !s || zv->view < ZIVA_VIEW_PLAYLIST || zv->view >= ZIVA_VIEW_COUNT || !zv->primary_thumbnail)
+        return;
+    ziva_selection_into_view(zv);
+    s->modified = true;
+    unsigned &setting = zv->portrait ? s->uints.dudarozudi_thumbnail_view_portrait
+                                     : s->uints.dudarozudi_thumbnail_view_landscape;
+    const unsigned last = zv->portrait ? 3 : 4;
+    setting = setting >= last ? 0 : setting + 1;
+    const bool had_secondary = zv->secondary_thumbnail;
+    ziva_update_list_view(zv, zv->last_width, zv->last_height);
+    if (zv->view < ZIVA_VIEW_LIST_SMALL || (had_secondary && !zv->secondary_thumbnail))
+    {
+        file_list *list = current_list();
+        for (size_t i = 0; list && i < list->size; i++)
+            ziva_node_thumbnails_reset(ziva_node_at(list, i));
+    }
+    ziva_transition_start(zv);
+    zv->need_compute = true;
+}
 
 void ziva_animate_scroll(ziva_handle_t *zv, float target, float duration)
 {
@@ -242,6 +333,13 @@ int ziva_switch_tab(ziva_handle_t *zv, unsigned action, int target)
 unsigned ziva_translate_action(ziva_handle_t *zv, unsigned action)
 {
     menu_state_t *ms = menu_state_get_ptr();
+    // The menu core hands every frame's "no action" here too: only a real action closes the viewer.
+    if (zv->fullscreen_shown && action != MENU_ACTION_NONE)
+    {
+        ziva_fullscreen_hide(zv, true);
+        if (action != MENU_ACTION_OK && action != MENU_ACTION_SELECT)
+            return MENU_ACTION_NONE;
+    }
     const bool top_level = menu_entries_get_stack_size() <= 1;
     const bool nav_shown = zv->m.location != ZIVA_NAV_HIDDEN;
     switch (action)
@@ -274,7 +372,13 @@ unsigned ziva_translate_action(ziva_handle_t *zv, unsigned action)
     case MENU_ACTION_INFO:
     case MENU_ACTION_START:
         if (zv->is_playlist)
+        {
+            if (action == MENU_ACTION_START)
+                ziva_fullscreen_open(zv, ms->selection_ptr);
+            else if (action == MENU_ACTION_SCAN)
+                ziva_switch_thumbnail_view(zv);
             return MENU_ACTION_NONE;
+        }
         return selection_visible(zv) ? action : (unsigned)MENU_ACTION_NONE;
     case MENU_ACTION_CANCEL:
         if (!nav_shown && top_level && zv->nav_tab_count)
@@ -330,7 +434,7 @@ int ziva_entry_action(void *userdata, menu_entry_t *entry, size_t i, unsigned ac
 
 void ziva_pointer_hover(ziva_handle_t *zv, size_t i, const ziva_node_t *node, unsigned width, unsigned height)
 {
-    if (!pointer_active(zv) || zv->scrollbar.dragging)
+    if (!pointer_active(zv) || zv->scrollbar.dragging || zv->fullscreen_shown)
         return;
     const int x = zv->pointer.x, y = zv->pointer.y;
     if (!in_list_area(zv, x, y, width, height))
@@ -355,6 +459,7 @@ void ziva_pointer_hover(ziva_handle_t *zv, size_t i, const ziva_node_t *node, un
 void ziva_touch_feedback_update(ziva_handle_t *zv, unsigned width, unsigned height)
 {
     const bool on = pointer_active(zv) && zv->pointer.pressed && !zv->pointer.dragged && !zv->scrollbar.dragging &&
+                    !zv->fullscreen_shown &&
                     in_list_area(zv, zv->pointer.x, zv->pointer.y, width, height) &&
                     menu_input_get_ptr()->ptr == zv->touch_feedback_index;
     if (on)
@@ -389,7 +494,7 @@ int ziva_pointer_down(void *data, unsigned x, unsigned y, unsigned, menu_entry_c
     unsigned w, h;
     screen_size(zv, &w, &h);
     const int iy = (int)y, ix = (int)x;
-    if (iy < (int)zv->m.header_height || iy > (int)h - (int)zv->m.nav_bar_height)
+    if (iy < (int)zv->m.header_height || iy > (int)h - (int)ziva_bottom_reserved(zv))
         return 0;
     const int margin = (int)zv->m.margin;
     int sx = 2 * margin;
@@ -439,7 +544,7 @@ static int pointer_swipe(ziva_handle_t *zv, unsigned y, unsigned ptr, bool left)
     {
         if (y < h / 2)
             return apply(nullptr, sel, left ? MENU_ACTION_SCROLL_UP : MENU_ACTION_SCROLL_DOWN);
-        float view = (float)h - (float)zv->m.nav_bar_height - (float)zv->m.header_height;
+        float view = (float)h - (float)ziva_bottom_reserved(zv) - (float)zv->m.header_height;
         float page = view > zv->content_height * 0.1f ? view : zv->content_height * 0.1f;
         ziva_animate_scroll(zv, left ? zv->scroll_y - page : zv->scroll_y + page, SCROLL_MS);
         return 0;
@@ -462,6 +567,12 @@ int ziva_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_point
         zv->scrollbar.dragging = false;
         return 0;
     }
+    if (zv->fullscreen_shown)
+    {
+        in->y_accel = 0.0f;
+        ziva_fullscreen_hide(zv, true);
+        return 0;
+    }
     unsigned w, h;
     screen_size(zv, &w, &h);
     menu_state_t *ms = menu_state_get_ptr();
@@ -482,14 +593,23 @@ int ziva_pointer_up(void *data, unsigned x, unsigned y, unsigned ptr, menu_point
             const unsigned buttons = zv->is_playlist && zv->primary_thumbnail ? 3 : 2;
             if (x <= w - right_bar - buttons * icon || icon * buttons > w)
                 return apply(entry, sel, MENU_ACTION_CANCEL);
+            if (buttons == 3 && x > w - right_bar - 2 * icon)
+                ziva_switch_thumbnail_view(zv);
             return 0;
         }
-        if (y < h - bottom_bar && x < w - right_bar)
+        if (y < h - bottom_bar - zv->status.height && x < w - right_bar)
         {
             if (ptr >= menu_entries_get_size())
                 return 0;
             if (!(x > zv->landscape_entry_margin && x < w - zv->landscape_entry_margin - right_bar))
                 return 0;
+            // The desktop view's side bar opens the selection's pictures.
+            if (zv->view == ZIVA_VIEW_DESKTOP &&
+                x < zv->landscape_entry_margin + zv->thumbnail_width + 2 * zv->m.margin)
+            {
+                ziva_fullscreen_open(zv, sel);
+                return 0;
+            }
             ziva_node_t *node = ziva_node_at(current_list(), ptr);
             if (!node)
                 return 0;

@@ -3,8 +3,11 @@
 // target of the selection.
 #include "menu/drivers/ziva/ziva.h"
 
+#include "content/thumbnail_path.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +15,7 @@
 
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"
+#include "menu/menu_animation.h"
 #include "messages/messages.h"
 #include "quorvane/host_config.h"
 
@@ -207,16 +211,62 @@ void ziva_layout(ziva_handle_t *zv, unsigned width, unsigned height, bool thread
     zv->need_compute = true;
 }
 
+bool ziva_secondary_available(ziva_handle_t *zv)
+{
+    const thumbnail_path_data_t *pd = zv->thumbnail_path_data;
+    settings_t *s = host_settings();
+    if (!pd || !s)
+        return false;
+    if (pd->left_mode != 0 && pd->left_mode != 1)
+        return true;
+    if (pd->left_mode == 1)
+        return false;
+    if (s->uints.menu_left_thumbnails == 0)
+    {
+        s->uints.menu_left_thumbnails = s->uints.menu_thumbnails == 1 ? 3 : 1;
+        s->modified = true;
+    }
+    return s->uints.menu_left_thumbnails != 0;
+}
+
+namespace
+{
+
+unsigned round_u(float v)
+{
+    return v > 0.0f ? (unsigned)(v + 0.5f) : 0;
+}
+
+unsigned choose_view(ziva_handle_t *zv, const settings_t *s)
+{
+    zv->primary_thumbnail = false;
+    if (!zv->is_playlist)
+        return ZIVA_VIEW_PLAIN;
+    const thumbnail_path_data_t *pd = zv->thumbnail_path_data;
+    if (pd && s)
+        zv->primary_thumbnail =
+            (pd->right_mode != 0 && pd->right_mode != 1) || (pd->right_mode == 0 && s->uints.menu_thumbnails != 0);
+    if (!zv->primary_thumbnail || !s)
+        return ZIVA_VIEW_PLAYLIST;
+    if (zv->portrait)
+    {
+        static const unsigned portrait[] = {ZIVA_VIEW_PLAYLIST, ZIVA_VIEW_LIST_SMALL, ZIVA_VIEW_LIST_MEDIUM,
+                                            ZIVA_VIEW_DUAL_ICON};
+        const unsigned v = s->uints.dudarozudi_thumbnail_view_portrait;
+        return v < 4 ? portrait[v] : (unsigned)ZIVA_VIEW_PLAYLIST;
+    }
+    static const unsigned landscape[] = {ZIVA_VIEW_PLAYLIST, ZIVA_VIEW_LIST_SMALL, ZIVA_VIEW_LIST_MEDIUM,
+                                         ZIVA_VIEW_LIST_LARGE, ZIVA_VIEW_DESKTOP};
+    const unsigned v = s->uints.dudarozudi_thumbnail_view_landscape;
+    return v < 5 ? landscape[v] : (unsigned)ZIVA_VIEW_PLAYLIST;
+}
+
+} // namespace
+
 void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height)
 {
     settings_t *s = host_settings();
-    zv->primary_thumbnail = false;
-    zv->view = ZIVA_VIEW_PLAIN;
-    if (zv->is_playlist)
-    {
-        zv->view = ZIVA_VIEW_PLAYLIST;
-        // Thumbnail views are not drawn yet: playlists show as plain playlist rows.
-    }
+    zv->view = choose_view(zv, s);
     zv->landscape_optimization = false;
     zv->landscape_entry_margin = zv->landscape_entry_padding = 0;
     const unsigned opt = s ? s->uints.dudarozudi_landscape_layout_optimization : 0;
@@ -230,12 +280,101 @@ void ziva_update_list_view(ziva_handle_t *zv, unsigned width, unsigned height)
             zv->landscape_entry_margin = (unsigned)(border - (float)zv->landscape_entry_padding);
         }
     }
+
+    // The desktop view's status bar.
+    {
+        uintptr_t tag = (uintptr_t)&zv->status.alpha;
+        anim_kill_by_tag(&tag);
+        zv->status.text[0] = zv->status.runtime_fallback[0] = zv->status.last_played_fallback[0] = '\0';
+        zv->status.alpha = zv->status.delay_timer = 0.0f;
+        zv->status.height = 0;
+        zv->status.selection = 0;
+        zv->status.cached = false;
+        zv->status.enabled = zv->view == ZIVA_VIEW_DESKTOP && s && s->bools.playlist_show_sublabels;
+        if (zv->status.enabled)
+        {
+            zv->status.height = (unsigned)((float)zv->font_hint.line_height * 1.6f + 0.5f);
+            const char *disabled = msg_text_get(3369);
+            std::snprintf(zv->status.runtime_fallback, sizeof(zv->status.runtime_fallback), "%s %s",
+                          msg_text_get(4920), disabled);
+            std::snprintf(zv->status.last_played_fallback, sizeof(zv->status.last_played_fallback), "%s %s",
+                          msg_text_get(4921), disabled);
+        }
+    }
+
+    // The thumbnail box of the view.
+    const float four_thirds = 1.3333333f;
+    const int hint = zv->font_hint.line_height, list = zv->font_list.line_height;
+    unsigned tw = 0, th = 0;
+    switch (zv->view)
+    {
+    case ZIVA_VIEW_LIST_SMALL:
+        th = zv->m.icon_size;
+        tw = round_u((float)th * four_thirds);
+        break;
+    case ZIVA_VIEW_LIST_MEDIUM:
+    {
+        const int v = (int)((float)(3 * hint + list) + zv->unit / 10.0f);
+        th = v > 0 ? (unsigned)v : 0;
+        tw = round_u((float)th * four_thirds);
+        break;
+    }
+    case ZIVA_VIEW_LIST_LARGE:
+    {
+        const int v = 6 * hint + 2 * list;
+        th = v > 0 ? (unsigned)v : 0;
+        tw = round_u((float)th * four_thirds);
+        break;
+    }
+    case ZIVA_VIEW_DUAL_ICON:
+    {
+        const long b = (long)width - 3L * zv->m.margin - 2L * zv->landscape_entry_margin - (long)zv->m.nav_bar_width;
+        if (b > 1)
+        {
+            tw = (unsigned)(b >> 1);
+            th = round_u((float)tw * 0.75000006f);
+        }
+        break;
+    }
+    case ZIVA_VIEW_DESKTOP:
+    {
+        const long a = (long)height - 3L * zv->m.margin - (long)ziva_bottom_reserved(zv) - (long)zv->m.header_height;
+        th = a > 1 ? (unsigned)(a >> 1) : 0;
+        tw = round_u((float)th * four_thirds);
+        break;
+    }
+    default:
+        break;
+    }
+    zv->thumbnail_width = tw;
+    zv->thumbnail_height = th;
+
+    zv->secondary_thumbnail = false;
+    if (zv->view >= ZIVA_VIEW_LIST_SMALL && zv->view <= ZIVA_VIEW_LIST_LARGE)
+    {
+        if (s && s->bools.dudarozudi_dual_thumbnail_list_view_enable && ziva_secondary_available(zv))
+        {
+            const float p = zv->portrait ? (float)(int)(zv->unit / 36.0f) : (float)zv->m.margin;
+            const float room = (float)width - 2.0f * (float)(zv->landscape_entry_margin + zv->m.margin) -
+                               (float)zv->m.nav_bar_width - 2.0f * (p + (float)tw);
+            zv->secondary_thumbnail = 2.0f * (float)tw < room;
+        }
+    }
+    else if (zv->view == ZIVA_VIEW_DUAL_ICON || zv->view == ZIVA_VIEW_DESKTOP)
+    {
+        ziva_secondary_available(zv);
+        zv->secondary_thumbnail = true;
+    }
+
+    zv->thumbnail_stream_delay = zv->view == ZIVA_VIEW_DESKTOP ? 166.66667f : 83.333336f;
+    thumbnail_set_stream_delay(zv->thumbnail_stream_delay);
+    zv->dual_thumbnail_selection = (size_t)-1;
     zv->need_compute = true;
 }
 
 void ziva_scrollbar_geometry(ziva_handle_t *zv, unsigned height)
 {
-    const float view = (float)height - (float)zv->m.nav_bar_height - (float)zv->m.header_height;
+    const float view = (float)height - (float)ziva_bottom_reserved(zv) - (float)zv->m.header_height;
     zv->scrollbar.width = (int)(zv->unit / 36.0f);
     zv->scrollbar.x = zv->scrollbar.y = zv->scrollbar.height = 0;
     zv->scrollbar.active = zv->scrollbar.dragging = false;
@@ -252,6 +391,15 @@ void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, un
     const float u = zv->unit;
     const float e = (float)width - 2.0f * (float)zv->landscape_entry_margin - (float)zv->m.nav_bar_width;
     const int margin = (int)zv->m.margin;
+    const float tw = (float)zv->thumbnail_width, th = (float)zv->thumbnail_height;
+    const bool thumb_list = zv->view >= ZIVA_VIEW_LIST_SMALL && zv->view <= ZIVA_VIEW_LIST_LARGE;
+    // Room beside a list thumbnail: the margin in landscape, the scroll bar in portrait when
+    // there is a second picture on the right.
+    const float beside = !zv->portrait ? (float)margin
+                                       : (zv->secondary_thumbnail ? (float)(int)(u / 36.0f) : 0.0f);
+    float divider = (float)zv->m.divider_width;
+    if (zv->landscape_optimization)
+        divider *= 2.0f;
     float y = 0.0f;
     const size_t n = list ? list->size : 0;
     for (size_t i = 0; i < n; i++)
@@ -262,13 +410,41 @@ void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, un
         node->entry_width = e;
         node->x = (float)zv->landscape_entry_margin;
         node->y = y;
-        int t = (int)(e - 2.0f * (float)margin - 2.0f * (float)zv->landscape_entry_padding);
-        bool icon = false;
-        if (zv->view == ZIVA_VIEW_PLAIN)
-            icon = entry_has_icon(zv, node);
-        const unsigned lines = sublabel_lines(zv, list, i, t, icon);
-        node->text_height = (float)lines * (float)zv->font_hint.line_height + (float)zv->font_list.line_height;
-        node->entry_height = (u / 10.0f + node->text_height) + u / 10.0f;
+        const float line = (float)zv->font_list.line_height;
+        switch (zv->view)
+        {
+        case ZIVA_VIEW_DUAL_ICON:
+            node->text_height = line;
+            node->entry_height = th + line + u / 5.0f;
+            break;
+        case ZIVA_VIEW_DESKTOP:
+            node->x = (float)zv->landscape_entry_margin + tw + 2.0f * (float)margin + divider;
+            node->entry_width = e - tw - 2.0f * (float)margin - divider;
+            node->text_height = line;
+            node->entry_height = u / 7.0f + line;
+            break;
+        default:
+        {
+            int t;
+            bool icon = false;
+            if (zv->view == ZIVA_VIEW_PLAIN)
+            {
+                t = (int)(e - 2.0f * (float)margin - 2.0f * (float)zv->landscape_entry_padding);
+                icon = entry_has_icon(zv, node);
+            }
+            else if (zv->view == ZIVA_VIEW_PLAYLIST)
+                t = (int)(e - 2.0f * (float)margin - 2.0f * (float)zv->landscape_entry_padding);
+            else
+                t = (int)(e - 2.0f * (float)margin - (tw + beside) * (zv->secondary_thumbnail ? 2.0f : 1.0f));
+            const unsigned lines = sublabel_lines(zv, list, i, t, icon);
+            node->text_height = (float)lines * (float)zv->font_hint.line_height + line;
+            float h = u / 10.0f + node->text_height;
+            if (thumb_list && h < th)
+                h = th;
+            node->entry_height = h + u / 10.0f;
+            break;
+        }
+        }
         y += node->entry_height;
     }
     zv->content_height = y;
@@ -277,7 +453,7 @@ void ziva_compute_entries(ziva_handle_t *zv, file_list *list, unsigned width, un
 
 float ziva_scroll_target(ziva_handle_t *zv, file_list *list, size_t selection, unsigned height)
 {
-    const float half = ((float)height - (float)zv->m.nav_bar_height - (float)display_get_header_height()) * 0.5f;
+    const float half = ((float)height - (float)ziva_bottom_reserved(zv) - (float)display_get_header_height()) * 0.5f;
     float centre = 0.0f;
     const size_t n = list ? list->size : 0;
     for (size_t i = 0; i < n && i < selection; i++)

@@ -42,7 +42,10 @@ std::vector<std::string> run(int port, bool flip)
                          "menu_swap_ok_cancel_buttons = \"false\"\nmenu_pause_vantric = \"false\"\n"
                          "menu_show_load_content = \"false\"\ncontent_show_history = \"false\"\n"
                          "content_show_playlists = \"false\"\ncontent_show_add_entry = \"0\"\n"
-                         "content_show_netplay = \"false\"\nmenu_show_online_updater = \"false\"\n");
+                         "content_show_netplay = \"false\"\nmenu_show_online_updater = \"false\"\n"
+                         // Without the navigation bar the touch menu shows the plain main menu
+                         // (with Settings) rather than its tab of actions.
+                         "dudarozudi_show_nav_bar = \"false\"\n");
         udp_app::Client client(port);
         if (!client.wait_ready())
         {

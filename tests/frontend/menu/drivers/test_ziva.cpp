@@ -15,6 +15,7 @@
 
 #include "../settings/settings_test_support.h"
 #include "configuration/configuration.h"
+#include "content/thumbnail_path.h"
 #include "menu/drivers/ziva/ziva.h"
 #include "quorvane/host_config.h"
 
@@ -341,6 +342,74 @@ TEST_F(ZivaHandle, ScrollBarOnlyWhenTheContentIsTallerThanTheView)
     EXPECT_TRUE(zv->scrollbar.active);
     EXPECT_EQ(zv->scrollbar.width, 5);
     EXPECT_EQ(zv->scrollbar.height, 315 - 10);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ZivaHandle, ListViewModesAndThumbnailBoxes)
+{
+    settings_t *s = host_settings();
+    s->uints.dudarozudi_landscape_layout_optimization = 0;
+    s->bools.dudarozudi_dual_thumbnail_list_view_enable = true;
+    zv->font_hint.line_height = 20;
+    zv->font_list.line_height = 26;
+    thumbnail_path_data_t pd{};
+    zv->thumbnail_path_data = &pd;
+    struct
+    {
+        bool playlist, portrait;
+        int right_mode, left_mode;
+        unsigned menu_thumbnails, menu_left, setting;
+        unsigned view, tw, th;
+        bool secondary;
+        unsigned left_after;
+    } cases[] = {
+        // Not a playlist, or a playlist without a right picture: no thumbnails whatever the setting.
+        {false, false, 0, 0, 3, 1, 2, ZIVA_VIEW_PLAIN, 0, 0, false, 1},
+        {true, false, 1, 0, 3, 1, 2, ZIVA_VIEW_PLAYLIST, 0, 0, false, 1},
+        {true, false, 0, 0, 0, 1, 2, ZIVA_VIEW_PLAYLIST, 0, 0, false, 1},
+        {true, false, 0, 0, 3, 1, 0, ZIVA_VIEW_PLAYLIST, 0, 0, false, 1},
+        {true, false, 0, 0, 3, 1, 9, ZIVA_VIEW_PLAYLIST, 0, 0, false, 1},
+        // Landscape 1920 x 1080 (right bar 70): small 70 high, medium 3 hint + list lines + U/10,
+        // large 6 hint + 2 list lines, each 4:3; desktop half of what is left under the header.
+        {true, false, 0, 0, 3, 1, 1, ZIVA_VIEW_LIST_SMALL, 93, 70, true, 1},
+        {true, false, 0, 0, 3, 1, 2, ZIVA_VIEW_LIST_MEDIUM, 143, 107, true, 1},
+        {true, false, 2, 1, 0, 1, 3, ZIVA_VIEW_LIST_LARGE, 229, 172, false, 1},
+        {true, false, 0, 0, 3, 1, 4, ZIVA_VIEW_DESKTOP, 607, 455, true, 1},
+        // A left picture turned off by the setting is turned on as another kind than the right.
+        {true, false, 0, 0, 1, 0, 1, ZIVA_VIEW_LIST_SMALL, 93, 70, true, 3},
+        {true, false, 0, 0, 2, 0, 1, ZIVA_VIEW_LIST_SMALL, 93, 70, true, 1},
+        // Portrait 1080 x 1920 (bottom bar 70): dual icon takes half the width less the margins.
+        {true, true, 0, 0, 3, 1, 1, ZIVA_VIEW_LIST_SMALL, 93, 70, true, 1},
+        {true, true, 0, 0, 3, 1, 3, ZIVA_VIEW_DUAL_ICON, 505, 379, true, 1},
+        {true, true, 0, 0, 3, 1, 4, ZIVA_VIEW_PLAYLIST, 0, 0, false, 1},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE("view setting " + std::to_string(c.setting) + (c.portrait ? " portrait" : " landscape") +
+                     " right mode " + std::to_string(c.right_mode));
+        const unsigned w = c.portrait ? 1080 : 1920, h = c.portrait ? 1920 : 1080;
+        zv->portrait = c.portrait;
+        ziva_layout_metrics(zv, w, h, true, true);
+        zv->is_playlist = c.playlist;
+        pd.right_mode = c.right_mode;
+        pd.left_mode = c.left_mode;
+        s->uints.menu_thumbnails = c.menu_thumbnails;
+        s->uints.menu_left_thumbnails = c.menu_left;
+        s->uints.dudarozudi_thumbnail_view_landscape = c.portrait ? 2 : c.setting;
+        s->uints.dudarozudi_thumbnail_view_portrait = c.portrait ? c.setting : 1;
+        ziva_update_list_view(zv, w, h);
+        EXPECT_EQ(zv->view, c.view);
+        EXPECT_EQ(zv->thumbnail_width, c.tw);
+        EXPECT_EQ(zv->thumbnail_height, c.th);
+        EXPECT_EQ(zv->secondary_thumbnail, c.secondary);
+        EXPECT_EQ(s->uints.menu_left_thumbnails, c.left_after);
+        EXPECT_FLOAT_EQ(zv->thumbnail_stream_delay, c.view == ZIVA_VIEW_DESKTOP ? 166.66667f : 83.333336f);
+    }
+    zv->thumbnail_path_data = nullptr;
 }
 
 } // namespace

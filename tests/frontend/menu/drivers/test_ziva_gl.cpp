@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,9 +17,13 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
+#include "content/playlist.h"
 #include "content/thumbnail.h"
+#include "content/thumbnail_path.h"
+#include "menu/callbacks/menu_cbs.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/ziva/ziva.h"
+#include "menu/menu_animation.h"
 #include "menu/menu_input.h"
 #include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
@@ -349,10 +354,11 @@ TEST_F(ZivaGl, ThumbnailResultsForAClearedListAreDropped)
     menu_driver_ziva.list_clear(&list);
     thumbnail_request_file(bad.c_str(), &current, 0);
     ASSERT_EQ(current.status, THUMBNAIL_STATUS_PENDING);
-    // The request made after the clear ends (missing here, as this test's video layer makes no
-    // thumbnail textures); the earlier one is left alone.
+    // The request made after the clear ends with its texture; the earlier one is left alone.
     task_queue_wait(still_pending, &current);
-    EXPECT_EQ(current.status, THUMBNAIL_STATUS_MISSING);
+    EXPECT_EQ(current.status, THUMBNAIL_STATUS_AVAILABLE);
+    EXPECT_NE(current.texture, 0u);
+    thumbnail_reset(&current);
     task_queue_wait(nullptr, nullptr);
     EXPECT_EQ(old_list.status, THUMBNAIL_STATUS_PENDING);
 }
@@ -449,4 +455,299 @@ TEST_F(ZivaGl, EmptyListHasNoVisibleRange)
     EXPECT_EQ(zv->last_visible, 0u);
     EXPECT_EQ(zv->content_height, 0.0f);
     ms->menu_list->selection_buf[0] = shown;
+}
+
+class ZivaGlPictures : public ZivaGl
+{
+  protected:
+    void TearDown() override
+    {
+        thumbnail_set_fade_duration(-1);
+        ZivaGl::TearDown();
+    }
+
+    // Opens a playlist of two entries, one ("Game") with a picture (16 x 8, pure red), in
+    // landscape thumbnail view setting `view`; returns the index of the entry with the picture,
+    // selected.
+    size_t open_picture_playlist(unsigned view);
+};
+
+size_t ZivaGlPictures::open_picture_playlist(unsigned view)
+{
+    settings_t *s = host_settings();
+    std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/thumbs", dir.c_str());
+    s->uints.menu_thumbnails = 3;
+    s->uints.menu_left_thumbnails = 0;
+    const std::string vpl = dir + "/Foo.vpl";
+    size_t game = 0;
+    {
+        playlist_config_t config{};
+        config.capacity = 10;
+        playlist_config_set_path(&config, vpl.c_str());
+        playlist_t *pl = playlist_init(&config);
+        if (!pl)
+        {
+            ADD_FAILURE() << "no playlist";
+            return 0;
+        }
+        for (const char *label : {"Game", "Other"})
+        {
+            playlist_entry e{};
+            std::string path = std::string("/roms/") + label + ".bin";
+            e.path = (char *)path.c_str();
+            e.label = (char *)label;
+            e.core_path = (char *)"DETECT";
+            e.core_name = (char *)"DETECT";
+            EXPECT_TRUE(playlist_push(pl, &e));
+        }
+        EXPECT_TRUE(playlist_write_file(pl));
+        thumbnail_path_data_t *pd = thumbnail_path_new();
+        EXPECT_TRUE(thumbnail_set_system(pd, "Foo", pl));
+        for (size_t i = 0; i < playlist_size(pl); i++)
+            if (!std::strcmp(playlist_get_index(pl, i)->label, "Game"))
+                game = i;
+        EXPECT_TRUE(thumbnail_set_content_playlist(pd, pl, game));
+        EXPECT_TRUE(thumbnail_update_path(pd, 0));
+        const std::string png = pd->right_path;
+        std::free(pd);
+        playlist_free(pl);
+        EXPECT_EQ(std::system(("mkdir -p '" + png.substr(0, png.rfind('/')) + "'").c_str()), 0);
+        std::vector<uint8_t> bgr(16 * 8 * 3, 0);
+        for (size_t i = 2; i < bgr.size(); i += 3)
+            bgr[i] = 0xFF;
+        EXPECT_TRUE(vpng_save_image_bgr24(png.c_str(), bgr.data(), 16, 8, 16 * 3));
+    }
+    thumbnail_set_fade_duration(0);
+    s->uints.dudarozudi_thumbnail_view_landscape = view;
+    EXPECT_EQ(entry_ok_push_list(vpl.c_str(), nullptr, "", 0, 0, 0, 95), 0);
+    frames(2);
+    EXPECT_STREQ(menu_entries_get_label(), "deferred_playlist_list");
+    EXPECT_EQ(menu_entries_get_size(), 2u);
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    // The entry with the picture, selected; the other has none.
+    if (!list || list->size != 2)
+        return 0;
+    const size_t sel = list->list[0].path && !std::strcmp(list->list[0].path, "Game") ? 0 : 1;
+    EXPECT_STREQ(list->list[sel].path, "Game");
+    menu_state_get_ptr()->selection_ptr = sel;
+    return sel;
+}
+
+// The playlist opened in each landscape thumbnail view: the picture lands in the selected entry's
+// thumbnail box (the side bar on the desktop view), fitted to the box's width.
+TEST_F(ZivaGlPictures, PlaylistThumbnailsAreDrawnInTheThumbnailViews)
+{
+    const size_t sel = open_picture_playlist(1);
+    ASSERT_FALSE(HasFailure());
+    settings_t *s = host_settings();
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    const size_t other_i = 1 - sel;
+    struct
+    {
+        unsigned setting, view;
+    } cases[] = {{1, ZIVA_VIEW_LIST_SMALL},
+                 {2, ZIVA_VIEW_LIST_MEDIUM},
+                 {3, ZIVA_VIEW_LIST_LARGE},
+                 {4, ZIVA_VIEW_DESKTOP}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE("landscape view setting " + std::to_string(c.setting));
+        s->uints.dudarozudi_thumbnail_view_landscape = c.setting;
+        ziva_update_list_view(zv, zv->last_width, zv->last_height);
+        ASSERT_EQ(zv->view, c.view);
+        frames(1);
+        ziva_node_t *node = ziva_node_at(list, sel);
+        ASSERT_NE(node, nullptr);
+        // Asked for again: requested at the next update, then decoded and uploaded.
+        menu_driver_ziva.refresh_thumbnail_image(zv, (unsigned)sel);
+        frames(1);
+        task_queue_wait(still_pending, &node->primary);
+        ASSERT_EQ(node->primary.status, THUMBNAIL_STATUS_AVAILABLE);
+        // The second entry has no picture.
+        if (c.view != ZIVA_VIEW_DESKTOP)
+        {
+            ziva_node_t *other = ziva_node_at(list, other_i);
+            task_queue_wait(still_pending, &other->primary);
+            EXPECT_NE(other->primary.status, THUMBNAIL_STATUS_AVAILABLE);
+        }
+        frames(1);
+        std::vector<uint32_t> px = picture();
+
+        const unsigned tw = zv->thumbnail_width, th = zv->thumbnail_height;
+        ASSERT_GT(tw, 8u);
+        float bx, by;
+        if (c.view == ZIVA_VIEW_DESKTOP)
+        {
+            bx = (float)zv->landscape_entry_margin + (float)zv->m.margin +
+                 (zv->landscape_optimization ? (float)zv->m.divider_width : 0.0f);
+            by = (float)(zv->m.header_height + zv->m.margin);
+        }
+        else
+        {
+            const float y0 = (float)(int)((float)zv->m.header_height - zv->scroll_y + node->y);
+            bx = (float)(int)node->x + (float)zv->m.margin;
+            by = node->entry_height * 0.5f + y0 - (float)th * 0.5f;
+        }
+        const unsigned cx = (unsigned)(bx + (float)tw / 2), cy = (unsigned)(by + (float)th / 2);
+        ASSERT_LT(cy, h);
+        EXPECT_EQ(px[(size_t)cy * w + cx], 0xFF0000u);
+        // The 2:1 picture is fitted to the 4:3 box's width: tw x tw/2 red pixels.
+        size_t red = 0;
+        for (uint32_t p : px)
+            red += p == 0xFF0000u;
+        const double want = (double)tw * (double)(tw / 2);
+        EXPECT_GT((double)red, want * 0.85);
+        EXPECT_LT((double)red, want * 1.15);
+        // Nothing red outside the box.
+        EXPECT_NE(px[(size_t)cy * w + (unsigned)(bx + tw + 2)], 0xFF0000u);
+    }
+}
+
+namespace
+{
+
+size_t count_red(const std::vector<uint32_t> &px)
+{
+    size_t red = 0;
+    for (uint32_t p : px)
+        red += p == 0xFF0000u;
+    return red;
+}
+
+} // namespace
+
+// The full-screen viewer: a long press on the selection (START) opens it over the list with the
+// picture fitted to the list area and the entry's label as the title; a tap closes it without
+// acting on the list; START from the pad opens it again and the next direction only closes it.
+// An entry whose picture is missing does not open it.
+TEST_F(ZivaGlPictures, FullScreenViewerOpensOnLongPressAndClosesOnTap)
+{
+    const size_t sel = open_picture_playlist(2);
+    ASSERT_FALSE(HasFailure());
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    ziva_node_t *node = ziva_node_at(list, sel);
+    ASSERT_NE(node, nullptr);
+    menu_driver_ziva.refresh_thumbnail_image(zv, (unsigned)sel);
+    frames(1);
+    task_queue_wait(still_pending, &node->primary);
+    ASSERT_EQ(node->primary.status, THUMBNAIL_STATUS_AVAILABLE);
+    frames(1);
+    const size_t in_list = count_red(picture());
+    ASSERT_GT(in_list, 0u);
+
+    unsigned x, y;
+    entry_centre(sel, &x, &y);
+    EXPECT_EQ(ziva_pointer_up(zv, x, y, (unsigned)sel, MENU_GESTURE_LONG_PRESS, nullptr, nullptr, 0), 0);
+    ASSERT_TRUE(zv->fullscreen_shown);
+    EXPECT_STREQ(zv->fullscreen_title, "Game");
+    frames(1);
+    std::vector<uint32_t> px = picture();
+    // The 2:1 picture spans the list area's width less four margins.
+    const float bw = (float)(w - zv->m.nav_bar_width) - 4.0f * (float)zv->m.margin;
+    const double want = (double)bw * (double)bw / 2.0;
+    const size_t full = count_red(px);
+    EXPECT_GT((double)full, want * 0.85);
+    EXPECT_LT((double)full, want * 1.15);
+    const unsigned cy = zv->m.header_height + (h - zv->m.nav_bar_height - zv->m.header_height) / 2;
+    EXPECT_EQ(px[(size_t)cy * w + (w - zv->m.nav_bar_width) / 2], 0xFF0000u);
+
+    // A tap anywhere closes it; the list is not acted on.
+    const size_t depth = menu_entries_get_stack_size();
+    EXPECT_EQ(ziva_pointer_up(zv, x, y, (unsigned)sel, MENU_GESTURE_TAP, nullptr, nullptr, 0), 0);
+    EXPECT_FALSE(zv->fullscreen_shown);
+    frames(2);
+    EXPECT_EQ(menu_entries_get_stack_size(), depth);
+    EXPECT_EQ(count_red(picture()), in_list);
+
+    // START opens it; DOWN closes it and is dropped.
+    menu_entry_t entry{};
+    ziva_entry_action(zv, &entry, sel, MENU_ACTION_START);
+    EXPECT_TRUE(zv->fullscreen_shown);
+    ziva_entry_action(zv, &entry, sel, MENU_ACTION_DOWN);
+    EXPECT_FALSE(zv->fullscreen_shown);
+    EXPECT_EQ(menu_state_get_ptr()->selection_ptr, sel);
+
+    // The other entry has no picture: nothing opens.
+    const size_t other = 1 - sel;
+    menu_state_get_ptr()->selection_ptr = other;
+    menu_driver_ziva.refresh_thumbnail_image(zv, (unsigned)other);
+    frames(1);
+    ziva_node_t *none = ziva_node_at(list, other);
+    task_queue_wait(still_pending, &none->primary);
+    frames(1);
+    ASSERT_EQ(none->primary.status, THUMBNAIL_STATUS_MISSING);
+    ziva_entry_action(zv, &entry, other, MENU_ACTION_START);
+    EXPECT_FALSE(zv->fullscreen_shown);
+}
+
+// With the navigation bar the main tab is the driver's flat list of actions (content loaded: the
+// quick menu first; settings and playlists are tabs of their own); without the bar the menu
+// core's main menu, with its settings entry, is shown.
+TEST_F(ZivaGl, MainTabIsTheDriversOwnListWhileTheBarIsShown)
+{
+    auto labels = [] {
+        std::vector<std::string> out;
+        file_list *list = menu_entries_get_selection_buf_ptr();
+        for (size_t i = 0; list && i < list->size; i++)
+            out.push_back(list->list[i].label ? list->list[i].label : "");
+        return out;
+    };
+    auto has = [](const std::vector<std::string> &v, const char *l) {
+        return std::find(v.begin(), v.end(), l) != v.end();
+    };
+    std::vector<std::string> own = labels();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own.front(), "quick_menu");
+    EXPECT_EQ(own.back(), "quit_quorvane");
+    EXPECT_FALSE(has(own, "settings"));
+    EXPECT_FALSE(has(own, "playlists_tab"));
+
+    host_settings()->bools.dudarozudi_show_nav_bar = false;
+    frames(1); // the layout takes the setting
+    ASSERT_TRUE(menu_list_refresh_current());
+    frames(1);
+    std::vector<std::string> core = labels();
+    EXPECT_TRUE(has(core, "settings"));
+    EXPECT_NE(core, own);
+    host_settings()->bools.dudarozudi_show_nav_bar = true;
+}
+
+// The desktop view's status bar (with sublabels on): it takes its height from the list, and once
+// the selection has stayed for the stream delay it reads the entry's core and the runtime
+// fallbacks, and is drawn along the bottom of the list.
+TEST_F(ZivaGlPictures, DesktopStatusBarDescribesTheSelection)
+{
+    settings_t *s = host_settings();
+    s->bools.playlist_show_sublabels = true;
+    const size_t sel = open_picture_playlist(4);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(zv->view, ZIVA_VIEW_DESKTOP);
+    ASSERT_TRUE(zv->status.enabled);
+    EXPECT_EQ(zv->status.height, (unsigned)((float)zv->font_hint.line_height * 1.6f + 0.5f));
+    EXPECT_EQ(ziva_bottom_reserved(zv), zv->m.nav_bar_height + zv->status.height);
+
+    const size_t index = menu_entries_get_selection_buf_ptr()->list[sel].entry_idx;
+    ziva_status_bar_update(zv, index + 1); // another entry: starts over, nothing yet
+    anim_get_ptr()->delta_time = 10.0f;
+    ziva_status_bar_update(zv, index);
+    EXPECT_STREQ(zv->status.text, "");
+    anim_get_ptr()->delta_time = 200.0f; // past the desktop view's stream delay
+    ziva_status_bar_update(zv, index);
+    EXPECT_STREQ(zv->status.text,
+                 "Core: Autodetect\xE2\x80\x83\xE2\x80\xA2\xE2\x80\x83Runtime: Disabled\xE2\x80\x83\xE2\x80\xA2"
+                 "\xE2\x80\x83Last Played: Disabled");
+    EXPECT_FLOAT_EQ(zv->status.alpha, 1.0f);
+
+    frames(1);
+    std::vector<uint32_t> px = picture();
+    const unsigned top = h - zv->m.nav_bar_height - zv->status.height;
+    const uint32_t bar = rgb(zv->colour[ZC_STATUS_BAR_BG]);
+    std::set<uint32_t> row;
+    for (unsigned y = top + zv->m.header_shadow_height + 1; y < h - zv->m.nav_bar_height; y++)
+        for (unsigned x = zv->landscape_entry_margin + 1; x < w - zv->m.nav_bar_width - zv->landscape_entry_margin - 1;
+             x++)
+            row.insert(px[(size_t)y * w + x]);
+    EXPECT_TRUE(row.count(bar));
+    EXPECT_GE(row.size(), 2u); // the text lies on it
+    s->bools.playlist_show_sublabels = false;
 }
