@@ -2,6 +2,8 @@
 // filled entry, the playlist icons of the playlists tab and the loading of the icon set.
 #include "menu/drivers/ziva/ziva.h"
 
+#include "content_aids/runtime_log.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -583,9 +585,20 @@ void ziva_status_bar_update(ziva_handle_t *zv, size_t i)
         return;
     }
     const playlist_entry *e = playlist_get_index(playlist, i);
+    // With runtime logging on, an entry whose runtime is not known yet reads its log once.
+    const settings_t *s = host_settings();
+    if (e && s && e->runtime_status == PLAYLIST_RUNTIME_UNKNOWN &&
+        (s->bools.content_runtime_log || s->bools.content_runtime_log_aggregate))
+    {
+        runtime_log_update_playlist_entry(playlist, i, s->paths.runtime_log_directory, s->paths.playlist_directory,
+                                          s->uints.playlist_sublabel_runtime_type == 0,
+                                          s->uints.playlist_sublabel_last_played_style,
+                                          s->uints.menu_timedate_date_separator);
+        e = playlist_get_index(playlist, i);
+    }
     const char *core = e && e->core_name && *e->core_name && std::strcmp(e->core_name, "DETECT") ? e->core_name
                                                                                                     : msg_text_get(50);
-    // Runtime texts are those the entry already carries; without them the fallbacks stand.
+    // Without runtime texts the fallbacks stand.
     const char *runtime = e && e->runtime_str && *e->runtime_str ? e->runtime_str : zv->status.runtime_fallback;
     const char *played =
         e && e->last_played_str && *e->last_played_str ? e->last_played_str : zv->status.last_played_fallback;

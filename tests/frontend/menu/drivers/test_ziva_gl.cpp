@@ -20,6 +20,7 @@
 #include "content/playlist.h"
 #include "content/thumbnail.h"
 #include "content/thumbnail_path.h"
+#include "messages/messages.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/ziva/ziva.h"
@@ -749,5 +750,18 @@ TEST_F(ZivaGlPictures, DesktopStatusBarDescribesTheSelection)
             row.insert(px[(size_t)y * w + x]);
     EXPECT_TRUE(row.count(bar));
     EXPECT_GE(row.size(), 2u); // the text lies on it
+
+    // With runtime logging on, the entry's log is read once and its texts replace the fallbacks.
+    s->bools.content_runtime_log = true;
+    ziva_status_bar_update(zv, index + 1);
+    anim_get_ptr()->delta_time = 200.0f;
+    ziva_status_bar_update(zv, index);
+    ziva_status_bar_update(zv, index);
+    const playlist_entry *e = playlist_get_index(menu_playlist_get_cached(), index);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->runtime_status, PLAYLIST_RUNTIME_VALID);
+    EXPECT_NE(std::string(zv->status.text).find(std::string(msg_text_get(4920)) + " 00:00:00"), std::string::npos)
+        << zv->status.text;
+    s->bools.content_runtime_log = false;
     s->bools.playlist_show_sublabels = false;
 }
