@@ -68,6 +68,8 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
         return run;
     }
     case NETPLAY_CTL_TOGGLE_PLAY_SPECTATE:
+        netplay_toggle_play_spectate(np);
+        return true;
     case NETPLAY_CTL_ENABLE_SERVER:
     case NETPLAY_CTL_ENABLE_CLIENT:
     case NETPLAY_CTL_IS_ENABLED:
@@ -195,16 +197,74 @@ netplay_t *netplay_get(void)
 
 bool netplay_init(settings_t *settings, const char *server, unsigned port)
 {
-    (void)settings;
-    (void)server;
-    (void)port;
+    frontend_state_t *st = frontend_state_get_ptr();
     if (!netplay_enabled_flag())
         return false;
-    log_error("[Netplay]: %s\n", "Netplay sessions are not available in this build.");
-    const char *msg = host_msg(HOST_MSG_NO_ID, "Failed to initialize netplay.");
-    log_warn("%s\n", msg);
-    osd_msg_push(msg, 0, 180, false, nullptr, 0, 0);
-    return false;
+    if (netplay_handle)
+        return true;
+
+    // The frontend's own callbacks go behind the hooks; the core polls in the normal order.
+    core_callbacks frontend_cbs = st->core_cb;
+    st->core.poll_type = POLL_TYPE_NORMAL;
+    if (st->core.vexa_set_video_refresh)
+        st->core.vexa_set_video_refresh(netplay_video_refresh_hook);
+    if (st->core.vexa_set_audio_sample)
+        st->core.vexa_set_audio_sample(netplay_audio_sample_hook);
+    if (st->core.vexa_set_audio_sample_batch)
+        st->core.vexa_set_audio_sample_batch(netplay_audio_sample_batch_hook);
+    if (st->core.vexa_set_input_state)
+        st->core.vexa_set_input_state(netplay_input_state_hook);
+
+    uint64_t quirks = netplay_quirks_from_core(st->core.serialization_quirks);
+    const char *status = host_msg(HOST_MSG_NO_ID, netplay_client ? "Connecting to netplay host" : "Waiting for client ...");
+    log_info("[Netplay]: %s\n", status);
+    if (!netplay_client)
+        osd_msg_push(status, 0, 180, false, nullptr, 0, 0);
+
+    const char *address = nullptr;
+    if (netplay_client)
+    {
+        address = server ? server : "";
+        if (use_connect_address)
+        {
+            address = connect_host;
+            port = connect_port;
+        }
+    }
+    else if (port == 0)
+        port = NETPLAY_DEFAULT_PORT;
+
+    netplay_session_prepare(settings);
+    size_t state_size = st->core.vexa_serialize_size ? st->core.vexa_serialize_size() : 0;
+    netplay_t *np = netplay_instance_new(address, (uint16_t)port, settings->paths.netplay_nickname, quirks, state_size);
+    if (np)
+    {
+        np->frontend_callbacks = frontend_cbs;
+        np->stateless = settings->bools.netplay_stateless_mode;
+        np->crc_interval = settings->ints.netplay_check_frames;
+        if (np->hosting)
+            netplay_take_device_types(np, settings);
+    }
+    if (!np)
+    {
+        // The core gets the frontend's callbacks back, so that it runs on alone.
+        if (st->core.vexa_set_video_refresh)
+            st->core.vexa_set_video_refresh(frontend_cbs.frame);
+        if (st->core.vexa_set_audio_sample)
+            st->core.vexa_set_audio_sample(frontend_cbs.sample);
+        if (st->core.vexa_set_audio_sample_batch)
+            st->core.vexa_set_audio_sample_batch(frontend_cbs.sample_batch);
+        if (st->core.vexa_set_input_state)
+            st->core.vexa_set_input_state(frontend_cbs.state);
+        const char *msg = host_msg(HOST_MSG_NO_ID, "Failed to initialize netplay.");
+        log_warn("%s\n", msg);
+        osd_msg_push(msg, 0, 180, false, nullptr, 0, 0);
+        return false;
+    }
+    netplay_handle = np;
+    if (np->hosting && !settings->bools.netplay_start_as_spectator)
+        netplay_toggle_play_spectate(np);
+    return true;
 }
 
 void netplay_deinit(frontend_state_t *st)
