@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
+#include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_log.h"
 #include "quorvane/host_msg.h"
@@ -204,7 +205,8 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
         return true;
 
     // The frontend's own callbacks go behind the hooks; the core polls in the normal order.
-    core_callbacks frontend_cbs = st->core_cb;
+    core_callbacks frontend_cbs;
+    core_callbacks_init(&frontend_cbs);
     st->core.poll_type = POLL_TYPE_NORMAL;
     if (st->core.vexa_set_video_refresh)
         st->core.vexa_set_video_refresh(netplay_video_refresh_hook);

@@ -369,7 +369,12 @@ void netplay_instance_free(netplay_t *netplay);
 uint64_t netplay_quirks_from_core(uint64_t core_quirks);
 void netplay_session_prepare(const settings_t *settings);
 void netplay_take_device_types(netplay_t *netplay, const settings_t *settings);
-// Switches this frontend between spectating and playing.
+// Play and spectate: the switch, a request for a mode (NETPLAY_CONN_SPECTATOR, _SLAVE or
+// _PLAYER; a server decides its own at once), the receive side of SPECTATE, PLAY, MODE and
+// MODE_REFUSED (1 done, 0 incomplete, -1 refused), and the server's delayed leave announcements.
 void netplay_toggle_play_spectate(netplay_t *netplay);
+bool netplay_request_mode(netplay_t *netplay, int mode);
+int netplay_handle_mode_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size);
+void netplay_announce_leavers(netplay_t *netplay);
 
 #endif

@@ -173,7 +173,7 @@ TEST_F(NetplaySession, ASpectatingClientTakesTheHostsStateAndRunsItsFramesInStep
     Process *host = start("host", {"-H", host_port()});
     ASSERT_TRUE(host->started());
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client", 30s)) << log_of("host");
-    Process *client = start("client", {"-C", "127.0.0.1", host_port()});
+    Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {}, "netplay_start_as_spectator = \"true\"\n");
     ASSERT_TRUE(client->started());
     ASSERT_TRUE(wait_runs("client", 600, 90s)) << log_of("client");
     stop_all();
@@ -185,6 +185,44 @@ TEST_F(NetplaySession, ASpectatingClientTakesTheHostsStateAndRunsItsFramesInStep
     EXPECT_GE(a.common, 500u);
     EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
     EXPECT_NE(log_of("host").find("Got connection from: \"client"), std::string::npos) << log_of("host");
+    EXPECT_EQ(log_of("host").find("has joined as player 2"), std::string::npos) << "the spectator played";
+}
+
+// The client asks to play as soon as it is seated and gets the second device. A byte its core
+// flips on its own is found by the CRC check and mended by the host's state: the traces differ
+// only from the flip until the next check.
+TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
+{
+    const unsigned check_frames = 30;
+    const std::string cfg = "netplay_check_frames = \"" + std::to_string(check_frames) + "\"\n";
+    Process *host = start("host", {"-H", host_port()}, {}, cfg);
+    ASSERT_TRUE(host->started());
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client", 30s)) << log_of("host");
+    Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {"TESTCORE_DESYNC_AT=400"}, cfg);
+    ASSERT_TRUE(client->started());
+    ASSERT_TRUE(wait_runs("client", 700, 90s)) << log_of("client");
+    stop_all();
+
+    EXPECT_NE(log_of("host").find("client has joined as player 2"), std::string::npos) << log_of("host");
+    EXPECT_NE(log_of("client").find("You have joined as player 2"), std::string::npos) << log_of("client");
+    trace h = read_trace(trace_path("host"));
+    trace c = read_trace(trace_path("client"));
+    ASSERT_GT(c.first_loaded, 0u);
+    ASSERT_GE(c.desync_at, 400u) << "the client's core never flipped its byte";
+
+    // Before the flip the two agree; after it they differ until a state from the host is loaded.
+    trace c_before = c;
+    c_before.crc.erase(c_before.crc.lower_bound(c.desync_at), c_before.crc.end());
+    agreement before = compare(h, c_before, c.first_loaded);
+    EXPECT_GE(before.common, 100u);
+    EXPECT_EQ(before.differ, 0u) << "first differing frame " << before.first_differ;
+
+    agreement right_after = compare(h, c, c.desync_at);
+    EXPECT_GT(right_after.differ, 0u) << "the flip did not change the client's state";
+    unsigned repaired_by = c.desync_at + 2 * check_frames + 1;
+    agreement after = compare(h, c, repaired_by);
+    EXPECT_GE(after.common, 100u);
+    EXPECT_EQ(after.differ, 0u) << "still differing at frame " << after.first_differ;
 }
 
 } // namespace
