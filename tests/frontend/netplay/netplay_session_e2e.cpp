@@ -225,4 +225,32 @@ TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
     EXPECT_EQ(after.differ, 0u) << "still differing at frame " << after.first_differ;
 }
 
+// A third frontend that joins a running two-player session as spectator gets the host's state and
+// runs the same frames from there on, and the two players go on agreeing.
+TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSession)
+{
+    Process *host = start("host", {"-H", host_port()});
+    ASSERT_TRUE(host->started());
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client", 30s)) << log_of("host");
+    Process *player = start("player", {"-C", "127.0.0.1", host_port()});
+    ASSERT_TRUE(player->started());
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "player has joined as player 2", 60s)) << log_of("host");
+    ASSERT_TRUE(wait_runs("player", 300, 60s)) << log_of("player");
+    Process *late = start("late", {"-C", "127.0.0.1", host_port()}, {}, "netplay_start_as_spectator = \"true\"\n");
+    ASSERT_TRUE(late->started());
+    ASSERT_TRUE(wait_runs("late", 400, 90s)) << log_of("late");
+    stop_all();
+
+    trace h = read_trace(trace_path("host"));
+    trace p = read_trace(trace_path("player"));
+    trace l = read_trace(trace_path("late"));
+    ASSERT_GT(l.first_loaded, p.first_loaded) << "the spectator should have joined later";
+    agreement players = compare(h, p, p.first_loaded);
+    EXPECT_GE(players.common, 600u);
+    EXPECT_EQ(players.differ, 0u) << "first differing frame " << players.first_differ;
+    agreement spectator = compare(h, l, l.first_loaded);
+    EXPECT_GE(spectator.common, 300u);
+    EXPECT_EQ(spectator.differ, 0u) << "first differing frame " << spectator.first_differ;
+}
+
 } // namespace
