@@ -218,9 +218,10 @@ void decide_spectate(netplay_t *netplay, uint32_t client, netplay_connection *co
 
 void decide_play(netplay_t *netplay, uint32_t client, netplay_connection *conn, uint32_t request)
 {
-    const settings_t *settings = config_get_ptr();
-    bool slave = conn && (settings->bools.netplay_require_slaves ||
-                          (settings->bools.netplay_allow_slaves && (request & REQUEST_SLAVE)));
+    // The server does not fill in slave input yet, so every client is seated as a full player,
+    // whose input the others wait for; the MODE word then says so to every peer.
+    (void)request;
+    const bool slave = false;
     uint8_t share = (uint8_t)(request >> 16);
     if (share)
     {
