@@ -154,6 +154,20 @@ bool hooks_drop_output(const netplay_t *np)
     return np && np->replaying && np->local_mode >= NETPLAY_CONN_CONNECTED;
 }
 
+// Hands the core these video, audio and input state callbacks (the input poll callback stays).
+void give_core_callbacks(frontend_state_t *st, vexa_video_refresh_t frame, vexa_audio_sample_t sample,
+                         vexa_audio_sample_batch_t batch, vexa_input_state_t state)
+{
+    if (st->core.vexa_set_video_refresh)
+        st->core.vexa_set_video_refresh(frame);
+    if (st->core.vexa_set_audio_sample)
+        st->core.vexa_set_audio_sample(sample);
+    if (st->core.vexa_set_audio_sample_batch)
+        st->core.vexa_set_audio_sample_batch(batch);
+    if (st->core.vexa_set_input_state)
+        st->core.vexa_set_input_state(state);
+}
+
 const core_callbacks *frontend_callbacks(void)
 {
     return netplay_handle ? &netplay_handle->frontend_callbacks : &frontend_state_get_ptr()->core_cb;
@@ -208,14 +222,8 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
     core_callbacks frontend_cbs;
     core_callbacks_init(&frontend_cbs);
     st->core.poll_type = POLL_TYPE_NORMAL;
-    if (st->core.vexa_set_video_refresh)
-        st->core.vexa_set_video_refresh(netplay_video_refresh_hook);
-    if (st->core.vexa_set_audio_sample)
-        st->core.vexa_set_audio_sample(netplay_audio_sample_hook);
-    if (st->core.vexa_set_audio_sample_batch)
-        st->core.vexa_set_audio_sample_batch(netplay_audio_sample_batch_hook);
-    if (st->core.vexa_set_input_state)
-        st->core.vexa_set_input_state(netplay_input_state_hook);
+    give_core_callbacks(st, netplay_video_refresh_hook, netplay_audio_sample_hook, netplay_audio_sample_batch_hook,
+                        netplay_input_state_hook);
 
     uint64_t quirks = netplay_quirks_from_core(st->core.serialization_quirks);
     const char *status = host_msg(HOST_MSG_NO_ID, netplay_client ? "Connecting to netplay host" : "Waiting for client ...");
@@ -250,14 +258,7 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
     if (!np)
     {
         // The core gets the frontend's callbacks back, so that it runs on alone.
-        if (st->core.vexa_set_video_refresh)
-            st->core.vexa_set_video_refresh(frontend_cbs.frame);
-        if (st->core.vexa_set_audio_sample)
-            st->core.vexa_set_audio_sample(frontend_cbs.sample);
-        if (st->core.vexa_set_audio_sample_batch)
-            st->core.vexa_set_audio_sample_batch(frontend_cbs.sample_batch);
-        if (st->core.vexa_set_input_state)
-            st->core.vexa_set_input_state(frontend_cbs.state);
+        give_core_callbacks(st, frontend_cbs.frame, frontend_cbs.sample, frontend_cbs.sample_batch, frontend_cbs.state);
         const char *msg = host_msg(HOST_MSG_NO_ID, "Failed to initialize netplay.");
         log_warn("%s\n", msg);
         osd_msg_push(msg, 0, 180, false, nullptr, 0, 0);
@@ -276,14 +277,8 @@ void netplay_deinit(frontend_state_t *st)
         netplay_t *np = netplay_handle;
         netplay_handle = nullptr;
         // The core gets the frontend's own callbacks back.
-        if (st->core.vexa_set_video_refresh)
-            st->core.vexa_set_video_refresh(np->frontend_callbacks.frame);
-        if (st->core.vexa_set_audio_sample)
-            st->core.vexa_set_audio_sample(np->frontend_callbacks.sample);
-        if (st->core.vexa_set_audio_sample_batch)
-            st->core.vexa_set_audio_sample_batch(np->frontend_callbacks.sample_batch);
-        if (st->core.vexa_set_input_state)
-            st->core.vexa_set_input_state(np->frontend_callbacks.state);
+        const core_callbacks &cb = np->frontend_callbacks;
+        give_core_callbacks(st, cb.frame, cb.sample, cb.sample_batch, cb.state);
         netplay_instance_free(np);
     }
     st->netplay_enabled = false;
