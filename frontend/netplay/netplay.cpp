@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
+#include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_log.h"
 #include "quorvane/host_msg.h"
@@ -68,6 +69,8 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
         return run;
     }
     case NETPLAY_CTL_TOGGLE_PLAY_SPECTATE:
+        netplay_toggle_play_spectate(np);
+        return true;
     case NETPLAY_CTL_ENABLE_SERVER:
     case NETPLAY_CTL_ENABLE_CLIENT:
     case NETPLAY_CTL_IS_ENABLED:
@@ -151,6 +154,20 @@ bool hooks_drop_output(const netplay_t *np)
     return np && np->replaying && np->local_mode >= NETPLAY_CONN_CONNECTED;
 }
 
+// Hands the core these video, audio and input state callbacks (the input poll callback stays).
+void give_core_callbacks(frontend_state_t *st, vexa_video_refresh_t frame, vexa_audio_sample_t sample,
+                         vexa_audio_sample_batch_t batch, vexa_input_state_t state)
+{
+    if (st->core.vexa_set_video_refresh)
+        st->core.vexa_set_video_refresh(frame);
+    if (st->core.vexa_set_audio_sample)
+        st->core.vexa_set_audio_sample(sample);
+    if (st->core.vexa_set_audio_sample_batch)
+        st->core.vexa_set_audio_sample_batch(batch);
+    if (st->core.vexa_set_input_state)
+        st->core.vexa_set_input_state(state);
+}
+
 const core_callbacks *frontend_callbacks(void)
 {
     return netplay_handle ? &netplay_handle->frontend_callbacks : &frontend_state_get_ptr()->core_cb;
@@ -195,16 +212,62 @@ netplay_t *netplay_get(void)
 
 bool netplay_init(settings_t *settings, const char *server, unsigned port)
 {
-    (void)settings;
-    (void)server;
-    (void)port;
+    frontend_state_t *st = frontend_state_get_ptr();
     if (!netplay_enabled_flag())
         return false;
-    log_error("[Netplay]: %s\n", "Netplay sessions are not available in this build.");
-    const char *msg = host_msg(HOST_MSG_NO_ID, "Failed to initialize netplay.");
-    log_warn("%s\n", msg);
-    osd_msg_push(msg, 0, 180, false, nullptr, 0, 0);
-    return false;
+    if (netplay_handle)
+        return true;
+
+    // The frontend's own callbacks go behind the hooks; the core polls in the normal order.
+    core_callbacks frontend_cbs;
+    core_callbacks_init(&frontend_cbs);
+    st->core.poll_type = POLL_TYPE_NORMAL;
+    give_core_callbacks(st, netplay_video_refresh_hook, netplay_audio_sample_hook, netplay_audio_sample_batch_hook,
+                        netplay_input_state_hook);
+
+    uint64_t quirks = netplay_quirks_from_core(st->core.serialization_quirks);
+    const char *status = host_msg(HOST_MSG_NO_ID, netplay_client ? "Connecting to netplay host" : "Waiting for client ...");
+    log_info("[Netplay]: %s\n", status);
+    if (!netplay_client)
+        osd_msg_push(status, 0, 180, false, nullptr, 0, 0);
+
+    const char *address = nullptr;
+    if (netplay_client)
+    {
+        address = server ? server : "";
+        if (use_connect_address)
+        {
+            address = connect_host;
+            port = connect_port;
+        }
+    }
+    else if (port == 0)
+        port = NETPLAY_DEFAULT_PORT;
+
+    netplay_session_prepare(settings);
+    size_t state_size = st->core.vexa_serialize_size ? st->core.vexa_serialize_size() : 0;
+    netplay_t *np = netplay_instance_new(address, (uint16_t)port, settings->paths.netplay_nickname, quirks, state_size);
+    if (np)
+    {
+        np->frontend_callbacks = frontend_cbs;
+        np->stateless = settings->bools.netplay_stateless_mode;
+        np->crc_interval = settings->ints.netplay_check_frames;
+        if (np->hosting)
+            netplay_take_device_types(np, settings);
+    }
+    if (!np)
+    {
+        // The core gets the frontend's callbacks back, so that it runs on alone.
+        give_core_callbacks(st, frontend_cbs.frame, frontend_cbs.sample, frontend_cbs.sample_batch, frontend_cbs.state);
+        const char *msg = host_msg(HOST_MSG_NO_ID, "Failed to initialize netplay.");
+        log_warn("%s\n", msg);
+        osd_msg_push(msg, 0, 180, false, nullptr, 0, 0);
+        return false;
+    }
+    netplay_handle = np;
+    if (np->hosting && !settings->bools.netplay_start_as_spectator)
+        netplay_toggle_play_spectate(np);
+    return true;
 }
 
 void netplay_deinit(frontend_state_t *st)
@@ -214,14 +277,8 @@ void netplay_deinit(frontend_state_t *st)
         netplay_t *np = netplay_handle;
         netplay_handle = nullptr;
         // The core gets the frontend's own callbacks back.
-        if (st->core.vexa_set_video_refresh)
-            st->core.vexa_set_video_refresh(np->frontend_callbacks.frame);
-        if (st->core.vexa_set_audio_sample)
-            st->core.vexa_set_audio_sample(np->frontend_callbacks.sample);
-        if (st->core.vexa_set_audio_sample_batch)
-            st->core.vexa_set_audio_sample_batch(np->frontend_callbacks.sample_batch);
-        if (st->core.vexa_set_input_state)
-            st->core.vexa_set_input_state(np->frontend_callbacks.state);
+        const core_callbacks &cb = np->frontend_callbacks;
+        give_core_callbacks(st, cb.frame, cb.sample, cb.sample_batch, cb.state);
         netplay_instance_free(np);
     }
     st->netplay_enabled = false;

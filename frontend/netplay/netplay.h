@@ -1,10 +1,8 @@
 // Netplay: the control switch, the start and end of a session, and the core-callback hooks.
 //
-// The connection layer (buffers, sockets, accept and hang-up), the commands (input, stall, pause,
-// states, resets and CRCs), the connection header and handshake, input capture and merging, the
-// per-frame poll and replay, LAN discovery and the lobby's texts exist; the play/spectate modes
-// and the start of a session from the core host do not yet, so netplay_init still reports that
-// sessions are not available and fails, and the frontend's own callbacks stay with the core.
+// netplay_init creates the one instance (host or client) over the running core, with the core's
+// state size known at once, and puts the hooks in front of the frontend's own callbacks; the run
+// loop's pre- and post-frame requests then drive it, and netplay_deinit gives the callbacks back.
 #ifndef QUORVANE_NETPLAY_H
 #define QUORVANE_NETPLAY_H
 

@@ -205,11 +205,10 @@ cmd_result execute(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, u
     case NETPLAY_CMD_PLAY:
     case NETPLAY_CMD_MODE:
     case NETPLAY_CMD_MODE_REFUSED:
-        // Play and spectate modes are not built yet: a peer that relies on them cannot be
-        // served, so it is refused rather than misread.
-        log_error("[netplay] Netplay command 0x%02X is not supported by this build.\n", cmd);
-        netplay_send_nak(netplay, conn);
-        return CMD_FAIL;
+    {
+        int r = netplay_handle_mode_cmd(netplay, conn, cmd, size);
+        return r > 0 ? CMD_DONE : r == 0 ? CMD_WAIT : CMD_FAIL;
+    }
     default:
         log_error("%s.\n", host_msg(HOST_MSG_NO_ID, "Unknown netplay command received"));
         netplay_send_nak(netplay, conn);

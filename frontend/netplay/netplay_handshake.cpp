@@ -545,6 +545,8 @@ bool recv_sync(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
     netplay->local_mode = NETPLAY_CONN_SPECTATOR;
     conn->mode = NETPLAY_CONN_PLAYER;
     announce(netplay, conn);
+    if (!local_info.start_as_spectator)
+        return netplay_request_mode(netplay, NETPLAY_CONN_PLAYER);
     return true;
 }
 

@@ -10,7 +10,8 @@
 
 #include <net/net_socket.h>
 
-netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *nick, uint64_t quirks)
+netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *nick, uint64_t quirks,
+                                size_t state_size)
 {
     netplay_t *netplay = (netplay_t *)std::calloc(1, sizeof(netplay_t));
     if (!netplay)
@@ -36,6 +37,10 @@ netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *n
         netplay->ring = (netplay_frame *)std::calloc(netplay->ring_size, sizeof(netplay_frame));
         ok = netplay->ring != nullptr;
     }
+    // States are prepared now when the core can give them, so that the connections' buffers are
+    // sized for a whole compressed state (the host's save RAM in SYNC included) from the start.
+    if (ok && state_size && !(quirks & (NETPLAY_QUIRK_NO_STATES | NETPLAY_QUIRK_LATE_INIT)))
+        ok = netplay_init_state_buffers(netplay, state_size);
     ok = ok && netplay_size_buffers(netplay);
     if (ok && !netplay->hosting)
     {

@@ -229,6 +229,7 @@ bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_set
         hangup_all(netplay);
         return false;
     }
+    netplay_announce_leavers(netplay);
     if (netplay->local_mode == NETPLAY_CONN_NONE)
         return true;
 

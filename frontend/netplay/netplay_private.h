@@ -357,7 +357,24 @@ void netplay_post_frame(netplay_t *netplay, bool *lost);
 
 // Creation and release of an instance without a core or a settings record behind it, for the
 // parts that need only the sockets, buffers and ring.
-netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *nick, uint64_t quirks);
+// With a non-zero `state_size` (and a core whose quirks allow states now) the ring's states and the
+// buffers are sized for it at once.
+netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *nick, uint64_t quirks,
+                                size_t state_size = 0);
 void netplay_instance_free(netplay_t *netplay);
+
+// The start of a session from the running core: the netplay quirks of the core's serialisation
+// quirks, the local information taken from the core, the content and the settings, and the
+// server's device types of the configured ports.
+uint64_t netplay_quirks_from_core(uint64_t core_quirks);
+void netplay_session_prepare(const settings_t *settings);
+void netplay_take_device_types(netplay_t *netplay, const settings_t *settings);
+// Play and spectate: the switch, a request for a mode (NETPLAY_CONN_SPECTATOR, _SLAVE or
+// _PLAYER; a server decides its own at once), the receive side of SPECTATE, PLAY, MODE and
+// MODE_REFUSED (1 done, 0 incomplete, -1 refused), and the server's delayed leave announcements.
+void netplay_toggle_play_spectate(netplay_t *netplay);
+bool netplay_request_mode(netplay_t *netplay, int mode);
+int netplay_handle_mode_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size);
+void netplay_announce_leavers(netplay_t *netplay);
 
 #endif

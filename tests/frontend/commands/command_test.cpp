@@ -4,7 +4,13 @@
 
 #include "support/inprocess_host.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -324,7 +330,21 @@ TEST_F(Dispatch, NetplayCommandsWithoutSessions)
     EXPECT_TRUE(st->netplay_enabled);
     EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr));
 
-    // Armed, the start reports that no session can be made and disarms.
+    // Armed as a client of a host that does not answer, the start fails and disarms.
+    netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
+    {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        ASSERT_EQ(bind(fd, (sockaddr *)&a, sizeof(a)), 0);
+        ASSERT_EQ(getsockname(fd, (sockaddr *)&a, &len), 0);
+        close(fd); // bound, never listened on, closed: connections to it are refused
+        settings_t *settings = config_get_ptr();
+        std::snprintf(settings->paths.netplay_ip_address, sizeof(settings->paths.netplay_ip_address), "127.0.0.1");
+        settings->uints.netplay_ip_port = ntohs(a.sin_port);
+    }
     EXPECT_FALSE(command_dispatch(COMMAND_NETPLAY_INIT, nullptr));
     EXPECT_EQ(last_msg(), "Failed to initialize netplay.");
     EXPECT_FALSE(st->netplay_enabled);

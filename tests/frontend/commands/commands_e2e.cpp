@@ -173,19 +173,29 @@ std::string read_file(const std::string &path)
 }
 
 // Hosting from the command line: the content still runs, and the log says why no session started.
-TEST_F(CommandsE2E, HostingFromTheCommandLineReportsThatSessionsAreUnavailable)
+TEST_F(CommandsE2E, HostingFromTheCommandLineStartsASessionThatPlaysAlone)
 {
-    write_file(dir + "/plain.cfg", "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n");
-    std::string cmd = "cd '" + dir + "' && '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c '" + dir +
-                      "/plain.cfg' --host content.bin --max-frames=5 -v --log-file='" + dir +
-                      "/host.log' > /dev/null 2>&1";
+    // A port nobody listens on, so that parallel runs do not meet on the default one.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    ASSERT_EQ(bind(fd, (sockaddr *)&a, sizeof(a)), 0);
+    ASSERT_EQ(getsockname(fd, (sockaddr *)&a, &len), 0);
+    close(fd);
+    write_file(dir + "/plain.cfg", "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
+                                   "netplay_public_announce = \"false\"\n");
+    std::string cmd = "cd '" + dir + "' && timeout 60 '" QUORVANE_APP "' -L '" TESTCORE_PATH "' -c '" + dir +
+                      "/plain.cfg' --host --port=" + std::to_string(ntohs(a.sin_port)) +
+                      " content.bin --max-frames=5 -v --log-file='" + dir + "/host.log' > /dev/null 2>&1";
     int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << "the frames of a lone host reach the frame limit";
     std::string log = read_file(dir + "/host.log");
-    EXPECT_NE(log.find("[ERROR] [Netplay]: Netplay sessions are not available in this build."), std::string::npos);
-    EXPECT_NE(log.find("[WARN] Failed to initialize netplay."), std::string::npos);
-    EXPECT_NE(log.find("testcore: loaded"), std::string::npos);
+    EXPECT_NE(log.find("[Netplay]: Waiting for client ..."), std::string::npos) << log;
+    EXPECT_NE(log.find("You have joined as player 1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to initialize netplay."), std::string::npos) << log;
 }
 
 } // namespace

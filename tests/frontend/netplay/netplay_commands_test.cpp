@@ -201,6 +201,18 @@ TEST(NetplayCommands, MalformedCommandsAreRefused)
         {"pause of the wrong size", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_PAUSE, 8, 0, 0}},
         {"resume with a payload", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_RESUME, 4, 0}},
         {"a state transfer, not handled yet", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_LOAD_SAVESTATE, 8, 0, 0}},
+        {"spectate with a payload", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_SPECTATE, 4, 0}},
+        {"spectate from a spectator", true, NETPLAY_CONN_SPECTATOR, {NETPLAY_CMD_SPECTATE, 0}},
+        {"play of the wrong size", true, NETPLAY_CONN_SPECTATOR, {NETPLAY_CMD_PLAY, 0}},
+        {"play to a client", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_PLAY, 4, 0}},
+        {"mode to a server", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_MODE, 60}},
+        {"mode of the wrong size", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_MODE, 8, 2, 1}},
+        {"mode for client 32", false, NETPLAY_CONN_PLAYER,
+         {NETPLAY_CMD_MODE, 60, 2, 32, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"mode that makes me play out of order", false, NETPLAY_CONN_PLAYER,
+         {NETPLAY_CMD_MODE, 60, 3, 0xC0000001u, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"mode refused of the wrong size", false, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_MODE_REFUSED, 0}},
+        {"mode refused to a server", true, NETPLAY_CONN_PLAYER, {NETPLAY_CMD_MODE_REFUSED, 4, 1}},
     };
     for (const malformed_case &c : cases)
     {
@@ -216,6 +228,53 @@ TEST(NetplayCommands, MalformedCommandsAreRefused)
             s.send_words({w});
         EXPECT_FALSE(s.get_cmd());
         EXPECT_TRUE(answered_nak(s));
+    }
+}
+
+// The server's answer to a spectator asking to play: the first free configured device and a MODE
+// that names the requester, or a refusal that leaves the connection open.
+TEST(NetplayCommands, APlayRequestIsSeatedOnAFreeDeviceOrRefusedWithAReason)
+{
+    struct
+    {
+        const char *what;
+        bool may_play;
+        uint32_t taken; // device_clients of device 0
+        uint32_t reason; // 0: seated
+    } cases[] = {
+        {"seated on the free device", true, 0, 0},
+        {"without the play password", false, 0, 1},
+        {"every configured device taken", true, 0x1, 2},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        raw_session s(true, NETPLAY_CONN_SPECTATOR);
+        s.conn->may_play = c.may_play;
+        s.np->device_types[0] = VEXA_DEVICE_JOYPAD;
+        s.np->device_clients[0] = c.taken;
+        s.np->local_frame = 7;
+        s.send_words({NETPLAY_CMD_PLAY, 4, 0});
+        EXPECT_TRUE(s.get_cmd());
+        netplay_buffer_flush(&s.conn->send_buf, s.conn->fd, true);
+        std::string got = s.received();
+        ASSERT_GE(got.size(), 12u);
+        if (c.reason)
+        {
+            EXPECT_EQ(word_at(got, 0), (uint32_t)NETPLAY_CMD_MODE_REFUSED);
+            EXPECT_EQ(word_at(got, 2), c.reason);
+            EXPECT_EQ(s.conn->mode, NETPLAY_CONN_SPECTATOR);
+            continue;
+        }
+        ASSERT_EQ(got.size(), 8u + 60u);
+        EXPECT_EQ(word_at(got, 0), (uint32_t)NETPLAY_CMD_MODE);
+        EXPECT_EQ(word_at(got, 2), 8u) << "from the frame after the server's own";
+        EXPECT_EQ(word_at(got, 3), 0xC0000001u) << "YOU | PLAYING | client 1";
+        EXPECT_EQ(word_at(got, 4), 0x1u);
+        EXPECT_EQ(s.conn->mode, NETPLAY_CONN_PLAYER);
+        EXPECT_EQ(s.np->player_mask, 0x2u);
+        EXPECT_EQ(s.np->device_clients[0], 0x2u);
+        EXPECT_EQ(s.np->received_frame[1], 8u);
     }
 }
 
