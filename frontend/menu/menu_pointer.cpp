@@ -12,6 +12,7 @@
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
 #include "menu/menu_driver.h"
+#include "menu/menu_display.h"
 #include "menu/menu_input.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
@@ -116,9 +117,13 @@ static int16_t query(unsigned device, unsigned id)
                                           st->keyboard_mapping_blocked, 0, device, 0, id);
 }
 
-// The size the menu draws at: the video size until the display layer reports a frame buffer.
+// The size the menu draws at: the frame buffer the display layer holds (a software menu publishes
+// its own, smaller than the window), else the video size.
 static void framebuffer_size(unsigned *w, unsigned *h)
 {
+    display_get_framebuffer_dims(w, h, nullptr);
+    if (*w && *h)
+        return;
     frontend_state_t *st = frontend_state_get_ptr();
     *w = st->video_width;
     *h = st->video_height;

@@ -13,6 +13,7 @@
 #include "input/input_driver.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
+#include "menu/menu_display.h"
 #include "menu/menu_input.h"
 #include "messages/messages.h"
 #include "quorvane/frontend_state.h"
@@ -538,6 +539,40 @@ TEST_F(Pointer, TapClosesAMessageBoxInsteadOfReachingTheDriver)
     frame(false, 100, 100);
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(menu_entries_get_stack_size(), 1u);
+}
+
+// Touch positions map onto the frame buffer the menu draws into: a software menu's own (published
+// to the display layer), else the video size.
+int16_t g_touch_x, g_touch_y;
+int16_t touch_state(void *, const joypad_driver_t *, const joypad_driver_t *, const joypad_info_t *,
+                    const input_bind_t *const *, bool, unsigned, unsigned, unsigned, unsigned id)
+{
+    return id == VEXA_DEVICE_ID_POINTER_X ? g_touch_x : id == VEXA_DEVICE_ID_POINTER_Y ? g_touch_y : 0;
+}
+
+TEST_F(Pointer, TouchMapsOntoTheMenusFrameBuffer)
+{
+    static input_driver_t fake = {};
+    fake.input_state = touch_state;
+    const input_driver_t *saved = st()->current_input;
+    st()->current_input = &fake;
+    settings_t *s = host_settings();
+    s->bools.menu_pointer_enable = true;
+    s->uints.input_touch_scale = 1;
+    g_touch_x = 32767; // the right edge
+    g_touch_y = 0;     // the middle
+    menu_pointer_hw_state_t hw;
+    display_set_framebuffer_dims(0, 0, 0);
+    menu_pointer_poll(&hw);
+    EXPECT_EQ(hw.x, 639); // 640 x 65534 / 65535
+    EXPECT_EQ(hw.y, 239);
+    display_set_framebuffer_dims(320, 240, 640);
+    menu_pointer_poll(&hw);
+    EXPECT_EQ(hw.x, 319);
+    EXPECT_EQ(hw.y, 119);
+    display_set_framebuffer_dims(0, 0, 0);
+    s->bools.menu_pointer_enable = false;
+    st()->current_input = saved;
 }
 
 TEST(MenuClock, StylesFormatTheLocalTimeWithTheSeparator)
