@@ -3,11 +3,18 @@
 // without the flip in that setting's line only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
+#include <set>
+
+#include <formats/image.h>
 
 #include "support/udp_app.h"
 
@@ -101,5 +108,87 @@ TEST(MenuCommands, FlippingABoolSettingChangesOnlyItsLine)
         if (plain[i] != flipped[i])
             changed.push_back(plain[i] + " -> " + flipped[i]);
     EXPECT_EQ(changed, (std::vector<std::string>{"video_scale_integer = \"false\" -> video_scale_integer = \"true\""}));
+}
+
+// The touch menu of the real program on the GL driver, headless: the menu opened and moved over
+// the command interface, and the screenshots (read from the GPU, so with the menu on them) are
+// not flat, change when the selection moves, and change where the rows are.
+std::set<std::string> pngs_in(const std::string &dir)
+{
+    std::set<std::string> out;
+    if (DIR *d = opendir(dir.c_str()))
+    {
+        while (dirent *e = readdir(d))
+        {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".png") == 0)
+                out.insert(dir + "/" + n);
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+TEST(MenuCommands, TheTouchMenuIsOnTheScreenshotsAndFollowsTheSelection)
+{
+    std::string dir = udp_app::home() + "/menu_commands_ziva";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    udp_app::write_file(dir + "/content.bin", std::string(64, 'x'));
+    std::vector<std::string> files;
+    // One run per picture: the menu opened (and moved down once for the second), then the
+    // screenshot the program takes of its last frame (read from the GPU, menu included) at exit.
+    for (int downs = 0; downs < 2; downs++)
+    {
+        std::string png = dir + "/shot" + std::to_string(downs) + ".png";
+        int port = udp_app::free_udp_port();
+        udp_app::App app(dir, port, true,
+                         "menu_driver = \"ziva\"\nvideo_driver = \"gl\"\nvideo_gpu_screenshot = \"true\"\n"
+                         "menu_pause_vantric = \"false\"\nmenu_enable_widgets = \"false\"\n",
+                         {"--max-frames=400", "--max-frames-ss", "--max-frames-ss-path=" + png});
+        udp_app::Client client(port);
+        ASSERT_TRUE(client.wait_ready()) << "the app did not answer";
+        auto frames = [&](long n) {
+            long now = client.frame_counter();
+            return now >= 0 &&
+                   app_process::wait_until([&] { return client.frame_counter() >= now + n; }, std::chrono::seconds(10));
+        };
+        client.send("MENU_TOGGLE");
+        EXPECT_TRUE(frames(2));
+        for (int i = 0; i < downs; i++)
+        {
+            client.send("MENU_DOWN");
+            EXPECT_TRUE(frames(2));
+        }
+        EXPECT_TRUE(app_process::wait_until([&] { return !pngs_in(dir).empty() && access(png.c_str(), F_OK) == 0; },
+                                            std::chrono::seconds(30)))
+            << "no screenshot at exit";
+        files.push_back(png);
+    }
+    ASSERT_EQ(files.size(), 2u);
+    texture_image a{}, b{};
+    ASSERT_TRUE(image_texture_load(&a, files[0].c_str())) << files[0];
+    ASSERT_TRUE(image_texture_load(&b, files[1].c_str())) << files[1];
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    std::set<uint32_t> colours;
+    size_t changed = 0, first_row = a.height, last_row = 0;
+    for (unsigned y = 0; y < a.height; y++)
+        for (unsigned x = 0; x < a.width; x++)
+        {
+            uint32_t pa = a.pixels[(size_t)y * a.width + x] & 0xFFFFFFu, pb = b.pixels[(size_t)y * a.width + x] & 0xFFFFFFu;
+            colours.insert(pa);
+            if (pa != pb)
+            {
+                changed++;
+                first_row = std::min<size_t>(first_row, y);
+                last_row = std::max<size_t>(last_row, y);
+            }
+        }
+    EXPECT_GT(colours.size(), 8u) << "the menu screenshot is flat";
+    EXPECT_GT(changed, 0u) << "the selection moved without a change on screen";
+    // What changed is the highlight leaving one row for the next: a band, not the whole picture.
+    EXPECT_LT(last_row - first_row, (size_t)a.height * 3 / 4);
+    std::free(a.pixels);
+    std::free(b.pixels);
 }
 } // namespace
