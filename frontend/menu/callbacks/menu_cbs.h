@@ -19,6 +19,8 @@ struct menu_cbs_state_t
     char directory_setting_label[256];
     unsigned entry_actions_index;
     unsigned edit_index;
+    // The shader pass whose source the last pass entry acted on.
+    unsigned shader_pass_index;
 };
 
 menu_cbs_state_t *menu_cbs_state_get(void);
