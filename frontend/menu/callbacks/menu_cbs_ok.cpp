@@ -20,10 +20,12 @@
 #include "content/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
+#include "gfx/video_shader.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
+#include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "quorvane/command.h"
@@ -226,6 +228,30 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             new_type = 0;
             kind = MENU_LIST_KIND_40;
             break;
+        case 34:
+        case 41:
+        {
+            // The shader browsers open where the last pass or preset was chosen, when remembered.
+            bool pass = action == 34;
+            unsigned last_type = pass ? st->last_shader_pass_type : st->last_shader_preset_type;
+            const char *last_dir = pass ? st->last_shader_pass_dir : st->last_shader_preset_dir;
+            const char *last_file = pass ? st->last_shader_pass_file : st->last_shader_preset_file;
+            if (host_settings()->bools.video_shader_remember_last_dir && last_type &&
+                video_shader_is_supported(last_type) && path_is_directory(last_dir))
+            {
+                new_path = last_dir;
+                menu_pending_selection_set(*last_file ? last_file : nullptr);
+            }
+            else
+            {
+                new_path = setting_text("video_shader_dir");
+                menu_pending_selection_set(nullptr);
+            }
+            has_path = true;
+            file_browser_mode_set(0);
+            kind = MENU_LIST_KIND_40;
+            break;
+        }
         case 37:
         case 38:
             set_label_id(action == 37 ? MSG_ID_KEY_DEFERRED_VIDEO_LIST
@@ -597,6 +623,16 @@ int entry_ok_push_generic(const char *path, const char *label, unsigned type, si
                               ACTION_OK_DL_PUSH_NEW_LIST);
 }
 
+// A shader pass entry: the browser edits the pass the entry names.
+int entry_ok_push_shader_pass(const char *path, const char *label, unsigned type, size_t idx,
+                              size_t entry_idx)
+{
+    if (!menu_handle_get())
+        return -1;
+    menu_cbs_state_get()->edit_index = type - ENTRY_TYPE_SHADER_PASS_BEGIN;
+    return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, 34);
+}
+
 int entry_ok_push_help(const char *, const char *label, unsigned, size_t, size_t)
 {
     return entry_ok_push_list(nullptr, nullptr, label, 0, 0, 0, 25);
@@ -886,6 +922,43 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
     };
     switch (Kind)
     {
+        case 0:
+        {
+            menu_cbs_state_t *st = menu_cbs_state_get();
+            menu_shader_path_split(name, &st->last_shader_preset_type, st->last_shader_preset_dir,
+                                   sizeof(st->last_shader_preset_dir), st->last_shader_preset_file,
+                                   sizeof(st->last_shader_preset_file));
+            video_shader_t *shader = menu_shader_get();
+            bool applied = video_shader_apply_preset(st->last_shader_preset_type, name, true);
+            if (applied && *name && shader && video_shader_load_preset(name, shader))
+            {
+                log_info("Menu shader set to: %s.\n", name);
+                bool nonblocking = false;
+                menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
+            }
+            else if (shader)
+                menu_shader_clear(shader);
+            command_dispatch(COMMAND_SHADER_PRESET_NOTIFY, nullptr);
+            flush("shader_options", 0);
+            return 0;
+        }
+        case 1:
+        {
+            menu_cbs_state_t *st = menu_cbs_state_get();
+            video_shader_t *shader = menu_shader_get();
+            if (shader && st->edit_index < GFX_MAX_SHADERS)
+            {
+                menu_shader_path_split(name, &st->last_shader_pass_type, st->last_shader_pass_dir,
+                                       sizeof(st->last_shader_pass_dir), st->last_shader_pass_file,
+                                       sizeof(st->last_shader_pass_file));
+                copy_text(shader->pass[st->edit_index].path,
+                          sizeof(shader->pass[st->edit_index].path), name);
+                video_shader_resolve_parameters(shader);
+                shader->modified = true;
+            }
+            flush("shader_options", 0);
+            return 0;
+        }
         case 2:
         case 3:
         {
@@ -1233,6 +1306,8 @@ ok_cb push_callback(unsigned action)
             return entry_ok_push_dropdown<13>;
         case 25:
             return entry_ok_push_help;
+        case 34:
+            return entry_ok_push_shader_pass;
         case 45:
             return entry_ok_push_generic;
         case 88:
@@ -1467,6 +1542,12 @@ int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const 
             return 0;
         case 8:
             cbs->cb_ok = entry_ok_push<44>;
+            return 0;
+        case ENTRY_TYPE_SHADER_PRESET:
+            cbs->cb_ok = entry_ok_set_path<0>;
+            return 0;
+        case ENTRY_TYPE_SHADER:
+            cbs->cb_ok = entry_ok_set_path<1>;
             return 0;
         case ENTRY_TYPE_MENU_FONT:
             cbs->cb_ok = entry_ok_set_path<10>;
