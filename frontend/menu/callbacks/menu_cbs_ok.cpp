@@ -89,6 +89,48 @@ std::string start_at_remembered(const char *remembered, const char *fallback)
     return fallback && *fallback && path_is_directory(fallback) ? fallback : "";
 }
 
+// The directory part of a path (with its separator); "./" for a bare name.
+std::string directory_of(const char *path)
+{
+    std::string p = path ? path : "";
+    if (p.size() < 2)
+        return p;
+    size_t cut = p.find_last_of("/\\");
+    if (cut == std::string::npos)
+        return "./";
+    return p.substr(0, cut + 1);
+}
+
+void subsystem_contents_clear(frontend_state_t *fst)
+{
+    for (char *&rom : fst->pending_subsystem_roms)
+    {
+        std::free(rom);
+        rom = nullptr;
+    }
+    fst->pending_subsystem_rom_num = 0;
+}
+
+// Adds a content to the subsystem being collected; false when no subsystem is being collected or
+// all its slots are taken.
+bool subsystem_content_add(const char *content)
+{
+    frontend_state_t *fst = frontend_state_get_ptr();
+    unsigned n = fst->pending_subsystem_rom_num;
+    if (!fst->pending_subsystem_init || n >= CONTENT_PENDING_SUBSYSTEM_MAX)
+        return false;
+    char copy[4096];
+    copy_text(copy, sizeof(copy), content);
+    fst->pending_subsystem_roms[n] = strdup(copy);
+    if (!fst->pending_subsystem_roms[n])
+        return false;
+    const content_state_t *cs = content_state_get_ptr();
+    log_info("[Subsystem]: Subsystem id: %d Subsystem ident: %s Content ID: %d, Content Path: %s\n",
+             cs->subsystem_id, cs->subsystem_ident, (int)n, copy);
+    fst->pending_subsystem_rom_num = n + 1;
+    return true;
+}
+
 // The parent of dir/name, cut twice as the parent-directory entry asks.
 std::string parent_of(const char *dir, const char *name)
 {
@@ -251,6 +293,44 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             file_browser_mode_set(0);
             kind = MENU_LIST_KIND_40;
             break;
+        }
+        case 93:
+        {
+            // The browser for the next content of a subsystem; choosing another subsystem than
+            // the one being collected drops what was collected for that one.
+            frontend_state_t *fst = frontend_state_get_ptr();
+            const core_system_t *sys = core_system_get();
+            unsigned index = type - ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN;
+            if (!sys || !sys->subsystems || index >= sys->num_subsystems)
+                return -1;
+            if (!fst->pending_subsystem_init || fst->pending_subsystem_id != index)
+                subsystem_contents_clear(fst);
+            fst->pending_subsystem_id = index;
+            fst->pending_subsystem_init = true;
+            copy_text(fst->pending_subsystem_ident, sizeof(fst->pending_subsystem_ident),
+                      sys->subsystems[index].ident);
+            content_set_subsystem(index);
+            unsigned n = fst->pending_subsystem_rom_num;
+            const char *last = n && n <= CONTENT_PENDING_SUBSYSTEM_MAX
+                                   ? fst->pending_subsystem_roms[n - 1]
+                                   : fs->path_content;
+            new_path = last && *last ? directory_of(last) : setting_text("bitgui_browser_directory");
+            has_path = true;
+            file_browser_mode_set(6);
+            kind = MENU_LIST_KIND_40;
+            break;
+        }
+        case 94:
+        {
+            // The collected contents start together with the running core.
+            file_browser_mode_set(0);
+            frontend_state_get_ptr()->pending_subsystem_init = true;
+            content_load_info load{};
+            if (content_load_with_current_core(&load, true))
+                menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+            else
+                menu_state_enter();
+            return 0;
         }
         case 37:
         case 38:
@@ -970,6 +1050,11 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
             flush("recording_settings", 0);
             return 0;
         }
+        case 6:
+            if (!subsystem_content_add(name))
+                return -1;
+            flush(nullptr, 108);
+            return 0;
         case 4:
             if (!apply_remap_file(name))
                 return -1;
@@ -1061,6 +1146,21 @@ int entry_select_path_entry(const char *, const char *label, unsigned type, size
 
 int entry_ok_file_load(const char *path, const char *, unsigned type, size_t, size_t)
 {
+    if (file_browser_mode_get() == 6)
+    {
+        // An archive member or file chosen for the subsystem being collected.
+        if (!menu_handle_get())
+            return -1;
+        const menu_cbs_state_t *st = menu_cbs_state_get();
+        char base[4096];
+        fill_pathname_join(base, st->archive_dir, st->archive_file, sizeof(base));
+        if (!subsystem_content_add(join_content(base, path, type).c_str()))
+            return -1;
+        const frontend_state_t *fs = frontend_state_get_ptr();
+        menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
+                              menu_state_get_ptr()->menu_list, nullptr, 108);
+        return 0;
+    }
     std::string list_path = top_path(), list_label = top_label();
     setting_entry_t *s = setting_find_by_name(list_label.c_str());
     if (s && s->type == SETTING_TYPE_PATH)
@@ -1509,7 +1609,9 @@ int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const 
                 cbs->label_msg_id == MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN_DETECT_CORE)
                 cbs->cb_ok = type == ENTRY_TYPE_IN_ARCHIVE ? entry_ok_detect_core_member
                                                            : entry_ok_detect_core_file;
-            else if (cbs->label_msg_id == 0 && (ml == "disk_image_append" || ml == "subsystem_add"))
+            else if (cbs->label_msg_id == 0 && ml == "subsystem_add")
+                cbs->cb_ok = entry_ok_set_path<6>;
+            else if (cbs->label_msg_id == 0 && ml == "disk_image_append")
                 return 0;
             else
                 cbs->cb_ok = entry_ok_file_load;

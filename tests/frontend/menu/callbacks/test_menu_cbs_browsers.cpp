@@ -1,5 +1,5 @@
-// The shader browsers: opening them from the shader options, where they start, and what choosing
-// a preset or a pass file does to the menu's shader.
+// The shader browsers (where they start, what choosing a preset or a pass file does to the menu's
+// shader) and the browser that collects the contents of a core subsystem.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +17,8 @@
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "ok_fixture.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/frontend_state.h"
 
 namespace fs = std::filesystem;
 
@@ -178,5 +180,112 @@ TEST_F(ShaderBrowser, APresetThatDoesNotApplyEmptiesTheMenuShaderAndIsRemembered
     host_settings()->bools.video_shader_remember_last_dir = false;
     ASSERT_EQ(open("video_shader_preset", MSG_ID_KEY_VIDEO_SHADER_PRESET, 0), 0);
     EXPECT_EQ(top_path(), (dir_ / "shaders").string());
+}
+
+const vexa_subsystem_rom_info k_roms[2] = {{"Cart", "rom", false, false, true, nullptr, 0},
+                                            {"Disk", "dsk", false, false, true, nullptr, 0}};
+const vexa_subsystem_info k_subsystems[2] = {{"Cart and Disk", "cartdisk", k_roms, 2, 1},
+                                             {"Two Carts", "twocarts", k_roms, 1, 2}};
+
+class SubsystemBrowser : public ShaderBrowser
+{
+  protected:
+    void SetUp() override
+    {
+        ShaderBrowser::SetUp();
+        core_system_t *sys = core_system_get();
+        saved_subsystems_ = sys->subsystems;
+        saved_count_ = sys->num_subsystems;
+        sys->subsystems = const_cast<vexa_subsystem_info *>(k_subsystems);
+        sys->num_subsystems = 2;
+        frontend_state_t *fs = st();
+        fs->path_content[0] = '\0';
+        fs->pending_subsystem_init = false;
+        fs->pending_subsystem_rom_num = 0;
+        fs::create_directories(dir_ / "games");
+        std::ofstream(dir_ / "games" / "zelda.rom") << "x";
+        std::ofstream(dir_ / "games" / "zelda.dsk") << "x";
+        set_text("bitgui_browser_directory", (dir_ / "games").string());
+        // The browser returns to the first level of the settings kind once a content is taken.
+        stack()->list[0].type = 108;
+    }
+    void TearDown() override
+    {
+        frontend_state_t *fs = st();
+        for (char *&rom : fs->pending_subsystem_roms)
+        {
+            std::free(rom);
+            rom = nullptr;
+        }
+        fs->pending_subsystem_rom_num = 0;
+        fs->pending_subsystem_init = false;
+        core_system_get()->subsystems = saved_subsystems_;
+        core_system_get()->num_subsystems = saved_count_;
+        ShaderBrowser::TearDown();
+    }
+    static std::vector<std::string> collected()
+    {
+        std::vector<std::string> out;
+        for (unsigned i = 0; i < st()->pending_subsystem_rom_num; i++)
+            out.push_back(st()->pending_subsystem_roms[i]);
+        return out;
+    }
+
+    vexa_subsystem_info *saved_subsystems_ = nullptr;
+    unsigned saved_count_ = 0;
+};
+
+TEST_F(SubsystemBrowser, ContentsAreCollectedPerSubsystemInTheirSlotOrder)
+{
+    std::string games = (dir_ / "games").string();
+    ASSERT_EQ(open("subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD, ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN), 0);
+    EXPECT_EQ(top_label(), "subsystem_add");
+    EXPECT_EQ(top_path(), games);
+    EXPECT_EQ(file_browser_mode_get(), 6u);
+    // The first slot takes only its own extension.
+    for (size_t i = 0; i < entries()->size; i++)
+        EXPECT_STRNE(entries()->list[i].path, "zelda.dsk");
+    ASSERT_EQ(choose("zelda.rom", ENTRY_TYPE_PLAIN), 0);
+    EXPECT_EQ(collected(), (std::vector<std::string>{games + "/zelda.rom"}));
+    EXPECT_EQ(stack()->size, 1u) << "back on the first level of the settings kind";
+    EXPECT_TRUE(logged("Subsystem ident: cartdisk Content ID: 0, Content Path: " + games +
+                       "/zelda.rom"));
+
+    // The next content of the same subsystem starts beside the last one and fills the next slot.
+    ASSERT_EQ(open("subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD, ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN), 0);
+    EXPECT_EQ(top_path(), games + "/");
+    ASSERT_EQ(choose("zelda.dsk", ENTRY_TYPE_PLAIN), 0);
+    EXPECT_EQ(collected().size(), 2u);
+
+    // A member of an archive is named by the archive and the member.
+    menu_cbs_state_t *cbs = menu_cbs_state_get();
+    std::snprintf(cbs->archive_dir, sizeof(cbs->archive_dir), "%s", games.c_str());
+    std::snprintf(cbs->archive_file, sizeof(cbs->archive_file), "%s", "pack.zip");
+    file_browser_mode_set(6);
+    EXPECT_EQ(entry_ok_file_load("cart.rom", "", ENTRY_TYPE_IN_ARCHIVE, 0, 0), 0);
+    EXPECT_EQ(collected().back(), games + "/pack.zip#cart.rom");
+
+    // Another subsystem starts over.
+    ASSERT_EQ(open("subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD, ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + 1), 0);
+    EXPECT_TRUE(collected().empty());
+    EXPECT_EQ(st()->pending_subsystem_id, 1u);
+    EXPECT_STREQ(st()->pending_subsystem_ident, "twocarts");
+
+    // A subsystem the core does not have opens nothing.
+    EXPECT_TRUE(menu_entries_append(entries(), nullptr, "subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD,
+                                    ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + 5, 0, 0));
+    EXPECT_EQ(ok_at(entries()->size - 1), -1);
+}
+
+TEST_F(SubsystemBrowser, TheSlotsEndAtTen)
+{
+    st()->pending_subsystem_init = true;
+    for (unsigned i = 0; i < 10; i++)
+        st()->pending_subsystem_roms[i] = strdup("/games/x.rom");
+    st()->pending_subsystem_rom_num = 10;
+    file_browser_mode_set(6);
+    EXPECT_EQ(entry_ok_file_load("y.rom", "", ENTRY_TYPE_IN_ARCHIVE, 0, 0), -1);
+    EXPECT_EQ(st()->pending_subsystem_rom_num, 10u);
+    file_browser_mode_set(0);
 }
 } // namespace
