@@ -14,6 +14,7 @@
 #include "../lists/lists_fixture.h"
 #include "content/playlist.h"
 #include "content_aids/cheat_manager.h"
+#include "core_info/core_updater_list.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "menu/callbacks/menu_cbs.h"
@@ -291,6 +292,32 @@ TEST_F(CbsStart, RemapsAndCoreOptionsGoBackToTheirDefaults)
     EXPECT_FALSE(mgr.updated) << "an option past the count is not touched";
     st()->core_options = nullptr;
     string_list_free(opts[0].values);
+}
+
+TEST_F(CbsStart, AnInstalledCoreOfTheUpdaterListOpensItsInformation)
+{
+    std::string installed = (dir_ / "fast_vexa.so").string();
+    std::ofstream(installed) << "core";
+    core_updater_list_entry_t rows[2]{};
+    rows[0].remote_filename = const_cast<char *>("fast_vexa.so.zip");
+    rows[0].local_core_path = const_cast<char *>(installed.c_str());
+    std::string absent = (dir_ / "slow_vexa.so").string();
+    rows[1].remote_filename = const_cast<char *>("slow_vexa.so.zip");
+    rows[1].local_core_path = const_cast<char *>(absent.c_str());
+    core_updater_list_t list{rows, 2, 2, 0};
+    core_updater_list_t *saved = menu_core_updater_list_get();
+    menu_core_updater_list_set(&list);
+
+    size_t slow = add("slow_vexa.so.zip", "core", 0, ENTRY_TYPE_CORE_UPDATER_ENTRY);
+    size_t fast = add("fast_vexa.so.zip", "core", 0, ENTRY_TYPE_CORE_UPDATER_ENTRY);
+    EXPECT_EQ(start(slow), 0);
+    EXPECT_EQ(menu_entries_get_stack_size(), 1u) << "a core not installed opens nothing";
+    EXPECT_EQ(start(fast), 0);
+    ASSERT_EQ(menu_entries_get_stack_size(), 2u);
+    const file_list_item &top = stack()->list[1];
+    EXPECT_STREQ(top.label, "deferred_core_information_list");
+    EXPECT_EQ(std::string(top.path ? top.path : ""), installed);
+    menu_core_updater_list_set(saved);
 }
 
 // Outside the list fixture: the reset re-creates the drivers, which takes down any menu that is up.
