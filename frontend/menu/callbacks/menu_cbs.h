@@ -19,6 +19,15 @@ struct menu_cbs_state_t
     char directory_setting_label[256];
     unsigned entry_actions_index;
     unsigned edit_index;
+    // The shader pass whose source the last pass entry acted on.
+    unsigned shader_pass_index;
+    // Where the last shader preset and the last single pass were chosen, and their shader types.
+    char last_shader_preset_dir[4096];
+    char last_shader_preset_file[4096];
+    char last_shader_pass_dir[4096];
+    char last_shader_pass_file[4096];
+    unsigned last_shader_preset_type;
+    unsigned last_shader_pass_type;
 };
 
 menu_cbs_state_t *menu_cbs_state_get(void);

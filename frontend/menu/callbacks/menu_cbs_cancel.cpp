@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "audio/audio_mixer.h"
+#include "content_aids/cheat_manager.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
@@ -102,6 +103,15 @@ static int entry_cancel_download_list(const char *, const char *, unsigned, size
     return 0;
 }
 
+// Leaving the cheat-details list keeps the edits: the working copy goes back into its cheat.
+static int entry_cancel_cheat_details(const char *path, const char *label, unsigned type,
+                                      size_t idx)
+{
+    if (const cheat_manager_t *cm = cheat_manager_get())
+        cheat_manager_copy_from_working(cm->working_cheat.idx);
+    return entry_cancel_default(path, label, type, idx);
+}
+
 int menu_entry_bind_cancel(menu_entry_callbacks_t *cbs, unsigned type)
 {
     if (!cbs)
@@ -112,5 +122,10 @@ int menu_entry_bind_cancel(menu_entry_callbacks_t *cbs, unsigned type)
         cbs->cb_cancel = entry_cancel_download_list;
         return 0;
     }
+    // The cheat-detail entries: every third id from "cheat_idx" to "cheat_delete".
+    uint32_t id = cbs->label_msg_id;
+    if (id >= MSG_ID_KEY_CHEAT_IDX && id <= MSG_ID_KEY_CHEAT_IDX + 72 &&
+        (id - MSG_ID_KEY_CHEAT_IDX) % 3 == 0)
+        cbs->cb_cancel = entry_cancel_cheat_details;
     return -1;
 }

@@ -1,6 +1,7 @@
 // Info callbacks: the help screen of the selected entry, or an achievement's description.
 #include "audio/audio_mixer.h"
 #include "menu/callbacks/menu_cbs.h"
+#include "menu/menu_entry_types.h"
 #include "quorvane/host_config.h"
 
 static void play_notice_sound(void)
@@ -19,6 +20,7 @@ int entry_info_default(unsigned type, const char *)
 
 int entry_info_achievement(unsigned type, const char *)
 {
-    (void)type;
+    if (menu_dialog_t *dialog = menu_dialog_get_ptr())
+        dialog->cheevo_index = type - ENTRY_TYPE_ACHIEVEMENT_INFO_BEGIN;
     return entry_ok_push_list(nullptr, nullptr, "cheevos_description", 4, 0, 0, 25);
 }

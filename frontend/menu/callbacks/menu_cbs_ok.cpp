@@ -20,10 +20,12 @@
 #include "content/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
+#include "gfx/video_shader.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
+#include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "quorvane/command.h"
@@ -85,6 +87,48 @@ std::string start_at_remembered(const char *remembered, const char *fallback)
     }
     menu_pending_selection_set(nullptr);
     return fallback && *fallback && path_is_directory(fallback) ? fallback : "";
+}
+
+// The directory part of a path (with its separator); "./" for a bare name.
+std::string directory_of(const char *path)
+{
+    std::string p = path ? path : "";
+    if (p.size() < 2)
+        return p;
+    size_t cut = p.find_last_of("/\\");
+    if (cut == std::string::npos)
+        return "./";
+    return p.substr(0, cut + 1);
+}
+
+void subsystem_contents_clear(frontend_state_t *fst)
+{
+    for (char *&rom : fst->pending_subsystem_roms)
+    {
+        std::free(rom);
+        rom = nullptr;
+    }
+    fst->pending_subsystem_rom_num = 0;
+}
+
+// Adds a content to the subsystem being collected; false when no subsystem is being collected or
+// all its slots are taken.
+bool subsystem_content_add(const char *content)
+{
+    frontend_state_t *fst = frontend_state_get_ptr();
+    unsigned n = fst->pending_subsystem_rom_num;
+    if (!fst->pending_subsystem_init || n >= CONTENT_PENDING_SUBSYSTEM_MAX)
+        return false;
+    char copy[4096];
+    copy_text(copy, sizeof(copy), content);
+    fst->pending_subsystem_roms[n] = strdup(copy);
+    if (!fst->pending_subsystem_roms[n])
+        return false;
+    const content_state_t *cs = content_state_get_ptr();
+    log_info("[Subsystem]: Subsystem id: %d Subsystem ident: %s Content ID: %d, Content Path: %s\n",
+             cs->subsystem_id, cs->subsystem_ident, (int)n, copy);
+    fst->pending_subsystem_rom_num = n + 1;
+    return true;
 }
 
 // The parent of dir/name, cut twice as the parent-directory entry asks.
@@ -226,6 +270,68 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             new_type = 0;
             kind = MENU_LIST_KIND_40;
             break;
+        case 34:
+        case 41:
+        {
+            // The shader browsers open where the last pass or preset was chosen, when remembered.
+            bool pass = action == 34;
+            unsigned last_type = pass ? st->last_shader_pass_type : st->last_shader_preset_type;
+            const char *last_dir = pass ? st->last_shader_pass_dir : st->last_shader_preset_dir;
+            const char *last_file = pass ? st->last_shader_pass_file : st->last_shader_preset_file;
+            if (host_settings()->bools.video_shader_remember_last_dir && last_type &&
+                video_shader_is_supported(last_type) && path_is_directory(last_dir))
+            {
+                new_path = last_dir;
+                menu_pending_selection_set(*last_file ? last_file : nullptr);
+            }
+            else
+            {
+                new_path = setting_text("video_shader_dir");
+                menu_pending_selection_set(nullptr);
+            }
+            has_path = true;
+            file_browser_mode_set(0);
+            kind = MENU_LIST_KIND_40;
+            break;
+        }
+        case 93:
+        {
+            // The browser for the next content of a subsystem; choosing another subsystem than
+            // the one being collected drops what was collected for that one.
+            frontend_state_t *fst = frontend_state_get_ptr();
+            const core_system_t *sys = core_system_get();
+            unsigned index = type - ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN;
+            if (!sys || !sys->subsystems || index >= sys->num_subsystems)
+                return -1;
+            if (!fst->pending_subsystem_init || fst->pending_subsystem_id != index)
+                subsystem_contents_clear(fst);
+            fst->pending_subsystem_id = index;
+            fst->pending_subsystem_init = true;
+            copy_text(fst->pending_subsystem_ident, sizeof(fst->pending_subsystem_ident),
+                      sys->subsystems[index].ident);
+            content_set_subsystem(index);
+            unsigned n = fst->pending_subsystem_rom_num;
+            const char *last = n && n <= CONTENT_PENDING_SUBSYSTEM_MAX
+                                   ? fst->pending_subsystem_roms[n - 1]
+                                   : fs->path_content;
+            new_path = last && *last ? directory_of(last) : setting_text("bitgui_browser_directory");
+            has_path = true;
+            file_browser_mode_set(6);
+            kind = MENU_LIST_KIND_40;
+            break;
+        }
+        case 94:
+        {
+            // The collected contents start together with the running core.
+            file_browser_mode_set(0);
+            frontend_state_get_ptr()->pending_subsystem_init = true;
+            content_load_info load{};
+            if (content_load_with_current_core(&load, true))
+                menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+            else
+                menu_state_enter();
+            return 0;
+        }
         case 37:
         case 38:
             set_label_id(action == 37 ? MSG_ID_KEY_DEFERRED_VIDEO_LIST
@@ -597,6 +703,16 @@ int entry_ok_push_generic(const char *path, const char *label, unsigned type, si
                               ACTION_OK_DL_PUSH_NEW_LIST);
 }
 
+// A shader pass entry: the browser edits the pass the entry names.
+int entry_ok_push_shader_pass(const char *path, const char *label, unsigned type, size_t idx,
+                              size_t entry_idx)
+{
+    if (!menu_handle_get())
+        return -1;
+    menu_cbs_state_get()->edit_index = type - ENTRY_TYPE_SHADER_PASS_BEGIN;
+    return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, 34);
+}
+
 int entry_ok_push_help(const char *, const char *label, unsigned, size_t, size_t)
 {
     return entry_ok_push_list(nullptr, nullptr, label, 0, 0, 0, 25);
@@ -886,6 +1002,43 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
     };
     switch (Kind)
     {
+        case 0:
+        {
+            menu_cbs_state_t *st = menu_cbs_state_get();
+            menu_shader_path_split(name, &st->last_shader_preset_type, st->last_shader_preset_dir,
+                                   sizeof(st->last_shader_preset_dir), st->last_shader_preset_file,
+                                   sizeof(st->last_shader_preset_file));
+            video_shader_t *shader = menu_shader_get();
+            bool applied = video_shader_apply_preset(st->last_shader_preset_type, name, true);
+            if (applied && *name && shader && video_shader_load_preset(name, shader))
+            {
+                log_info("Menu shader set to: %s.\n", name);
+                bool nonblocking = false;
+                menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
+            }
+            else if (shader)
+                menu_shader_clear(shader);
+            command_dispatch(COMMAND_SHADER_PRESET_NOTIFY, nullptr);
+            flush("shader_options", 0);
+            return 0;
+        }
+        case 1:
+        {
+            menu_cbs_state_t *st = menu_cbs_state_get();
+            video_shader_t *shader = menu_shader_get();
+            if (shader && st->edit_index < GFX_MAX_SHADERS)
+            {
+                menu_shader_path_split(name, &st->last_shader_pass_type, st->last_shader_pass_dir,
+                                       sizeof(st->last_shader_pass_dir), st->last_shader_pass_file,
+                                       sizeof(st->last_shader_pass_file));
+                copy_text(shader->pass[st->edit_index].path,
+                          sizeof(shader->pass[st->edit_index].path), name);
+                video_shader_resolve_parameters(shader);
+                shader->modified = true;
+            }
+            flush("shader_options", 0);
+            return 0;
+        }
         case 2:
         case 3:
         {
@@ -897,6 +1050,11 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
             flush("recording_settings", 0);
             return 0;
         }
+        case 6:
+            if (!subsystem_content_add(name))
+                return -1;
+            flush(nullptr, 108);
+            return 0;
         case 4:
             if (!apply_remap_file(name))
                 return -1;
@@ -988,6 +1146,21 @@ int entry_select_path_entry(const char *, const char *label, unsigned type, size
 
 int entry_ok_file_load(const char *path, const char *, unsigned type, size_t, size_t)
 {
+    if (file_browser_mode_get() == 6)
+    {
+        // An archive member or file chosen for the subsystem being collected.
+        if (!menu_handle_get())
+            return -1;
+        const menu_cbs_state_t *st = menu_cbs_state_get();
+        char base[4096];
+        fill_pathname_join(base, st->archive_dir, st->archive_file, sizeof(base));
+        if (!subsystem_content_add(join_content(base, path, type).c_str()))
+            return -1;
+        const frontend_state_t *fs = frontend_state_get_ptr();
+        menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
+                              menu_state_get_ptr()->menu_list, nullptr, 108);
+        return 0;
+    }
     std::string list_path = top_path(), list_label = top_label();
     setting_entry_t *s = setting_find_by_name(list_label.c_str());
     if (s && s->type == SETTING_TYPE_PATH)
@@ -1233,6 +1406,8 @@ ok_cb push_callback(unsigned action)
             return entry_ok_push_dropdown<13>;
         case 25:
             return entry_ok_push_help;
+        case 34:
+            return entry_ok_push_shader_pass;
         case 45:
             return entry_ok_push_generic;
         case 88:
@@ -1434,7 +1609,9 @@ int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const 
                 cbs->label_msg_id == MSG_ID_KEY_DEFERRED_ARCHIVE_OPEN_DETECT_CORE)
                 cbs->cb_ok = type == ENTRY_TYPE_IN_ARCHIVE ? entry_ok_detect_core_member
                                                            : entry_ok_detect_core_file;
-            else if (cbs->label_msg_id == 0 && (ml == "disk_image_append" || ml == "subsystem_add"))
+            else if (cbs->label_msg_id == 0 && ml == "subsystem_add")
+                cbs->cb_ok = entry_ok_set_path<6>;
+            else if (cbs->label_msg_id == 0 && ml == "disk_image_append")
                 return 0;
             else
                 cbs->cb_ok = entry_ok_file_load;
@@ -1467,6 +1644,12 @@ int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const 
             return 0;
         case 8:
             cbs->cb_ok = entry_ok_push<44>;
+            return 0;
+        case ENTRY_TYPE_SHADER_PRESET:
+            cbs->cb_ok = entry_ok_set_path<0>;
+            return 0;
+        case ENTRY_TYPE_SHADER:
+            cbs->cb_ok = entry_ok_set_path<1>;
             return 0;
         case ENTRY_TYPE_MENU_FONT:
             cbs->cb_ok = entry_ok_set_path<10>;

@@ -53,10 +53,10 @@ TEST_F(Binding, TypeRangesChooseStartSelectAndInfo)
         bool start_default, select_default, info_default;
     } rows[] = {
         {1560, false, true, true},    // mixer stream volume: its own start
-        {0x20000, true, false, true}, // core option: its own select
+        {0x20000, false, false, true}, // core option: its own start and select
         {17, true, false, true},      // <Use This Directory>: its own select
         {0x40001, true, true, false}, // achievement: its own info
-        {0x3FFFF, true, false, true}, // last core option
+        {0x3FFFF, false, false, true}, // last core option
     };
     for (const row &r : rows)
     {
