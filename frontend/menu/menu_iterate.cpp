@@ -10,6 +10,7 @@
 
 #include "core_info/core_info.h"
 #include "input/input_binds.h"
+#include "cheevos/cheevos.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_input.h"
@@ -167,8 +168,9 @@ int menu_help_text_build(menu_dialog_t *dialog, char *s, size_t len, int64_t now
         break;
     }
     case MENU_HELP_CHEEVOS_DESCRIPTION:
-        // The achievements runtime offers no descriptions to the menu yet.
-        return 1;
+        if (!cheevos_menu_get_sublabel(dialog->cheevo_index, s, len))
+            return 1;
+        break;
     case MENU_HELP_LOADING_CONTENT:
         help_text(MSG_ID_KEY_LOAD_CONTENT, s, len);
         break;

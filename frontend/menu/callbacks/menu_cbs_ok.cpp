@@ -484,6 +484,9 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             kind = MENU_LIST_KIND_39;
             break;
         case 25:
+            // A help screen: its kind (the type passed) tells the dialog which text to show.
+            if (menu_dialog_t *dialog = menu_dialog_get_ptr())
+                dialog->current_type = type;
             has_path = false;
             kind = MENU_LIST_INFO_SCREEN;
             break;
@@ -713,9 +716,30 @@ int entry_ok_push_shader_pass(const char *path, const char *label, unsigned type
     return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, 34);
 }
 
+// The help kind of each help entry's label.
+unsigned help_kind_of(const char *label)
+{
+    static const struct
+    {
+        const char *label;
+        unsigned kind;
+    } kinds[] = {{"help", MENU_HELP_WELCOME},
+                 {"help_controls", MENU_HELP_CONTROLS},
+                 {"cheevos_description", MENU_HELP_CHEEVOS_DESCRIPTION},
+                 {"help_loading_content", MENU_HELP_LOADING_CONTENT},
+                 {"help_what_is_a_core", MENU_HELP_WHAT_IS_A_CORE},
+                 {"help_change_virtual_gamepad", MENU_HELP_CHANGE_VIRTUAL_GAMEPAD},
+                 {"help_audio_video_troubleshooting", MENU_HELP_AUDIO_VIDEO_TROUBLESHOOTING},
+                 {"help_scanning_content", MENU_HELP_SCANNING_CONTENT}};
+    for (const auto &k : kinds)
+        if (label && std::strcmp(label, k.label) == 0)
+            return k.kind;
+    return MENU_HELP_NONE;
+}
+
 int entry_ok_push_help(const char *, const char *label, unsigned, size_t, size_t)
 {
-    return entry_ok_push_list(nullptr, nullptr, label, 0, 0, 0, 25);
+    return entry_ok_push_list(nullptr, nullptr, label, help_kind_of(label), 0, 0, 25);
 }
 
 // ---- Content loads --------------------------------------------------------------------------

@@ -183,3 +183,27 @@ TEST_F(CheevosMenu, BadgeNamesThatCouldLeaveTheDirectoryGiveNothing) {
 }
 
 }  // namespace
+
+// The help screen of an achievement (its info action) shows that achievement's description;
+// an index past the list closes the screen.
+TEST_F(CheevosMenu, TheDescriptionScreenShowsTheChosenAchievement) {
+  load();
+  std::vector<Row> rows = populate();
+  unsigned index = 0;
+  bool found = false;
+  for (const Row& r : rows)
+    if (r.path == "Two" && r.type >= 0x40000) {
+      index = r.type - 0x40000;
+      found = true;
+    }
+  ASSERT_TRUE(found);
+  menu_dialog_t* dialog = menu_dialog_get_ptr();
+  dialog->current_type = MENU_HELP_CHEEVOS_DESCRIPTION;
+  dialog->cheevo_index = index;
+  char text[8192] = "";
+  EXPECT_EQ(menu_help_text_build(dialog, text, sizeof(text), 0), 0);
+  EXPECT_STREQ(text, "second");
+  dialog->cheevo_index = 999;
+  EXPECT_EQ(menu_help_text_build(dialog, text, sizeof(text), 0), 1);
+  dialog->current_type = MENU_HELP_NONE;
+}

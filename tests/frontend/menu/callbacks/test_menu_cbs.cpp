@@ -382,6 +382,34 @@ TEST_F(Binding, PushActionsOpenTheirLevelWithItsPathAndType)
     }
 }
 
+// OK on a help entry opens the help screen with the help kind of its label, so the dialog shows
+// that text (the controls, not the welcome screen).
+TEST_F(Binding, HelpEntriesOpenTheScreenOfTheirKind)
+{
+    const struct
+    {
+        const char *label;
+        unsigned kind;
+    } rows[] = {{"help_controls", MENU_HELP_CONTROLS},
+                {"help_what_is_a_core", MENU_HELP_WHAT_IS_A_CORE},
+                {"help_loading_content", MENU_HELP_LOADING_CONTENT},
+                {"help_scanning_content", MENU_HELP_SCANNING_CONTENT}};
+    for (const auto &r : rows)
+    {
+        menu_dialog_get_ptr()->current_type = MENU_HELP_NONE;
+        menu_entry_callbacks_t *cbs = append(r.label, menu_msg_id_of_key(r.label), 0);
+        ASSERT_NE(cbs, nullptr);
+        ASSERT_NE(cbs->cb_ok, nullptr);
+        size_t depth = stack()->size;
+        EXPECT_EQ(cbs->cb_ok("p", r.label, 0, entries()->size - 1, 0), 0) << r.label;
+        EXPECT_EQ(menu_dialog_get_ptr()->current_type, r.kind) << r.label;
+        EXPECT_EQ(stack()->size, depth + 1) << r.label;
+        size_t selection = 0;
+        menu_entries_pop_stack(&selection, false);
+    }
+    menu_dialog_get_ptr()->current_type = MENU_HELP_NONE;
+}
+
 TEST_F(Binding, ASettingsDropDownIsBuiltByItsOwnLevel)
 {
     // The drop-down of a setting is a level whose path names the setting's id; its own push fills
