@@ -1,6 +1,7 @@
 // The gl display record drawing in a headless GL context: a quad lands where its top-left
 // coordinates say, a scissor rectangle clips what is drawn and a nine-slice box shows the
-// texture's corners, edges and centre in their places.
+// texture's corners, edges and centre in their places; opaque and translucent quads blend to
+// the same colours whichever way the driver draws them.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
@@ -127,5 +128,56 @@ TEST_F(GlDisplay, NineSliceShowsCornersEdgesAndCentre)
     EXPECT_EQ(pixel(75, 75), 0xFF0000u); // bottom-right corner
     EXPECT_EQ(pixel(65, 49), 0u);
     EXPECT_EQ(pixel(65, 80), 0u);
+    video_driver_texture_unload(&tex);
+}
+
+TEST_F(GlDisplay, OpaqueQuadsCoverAndTranslucentOnesStillBlend)
+{
+    const float green[16] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+    const float half_white[16] = {1, 1, 1, 0.5f, 1, 1, 1, 0.5f, 1, 1, 1, 0.5f, 1, 1, 1, 0.5f};
+    display_draw_quad(display, userdata, W, H, 0, 0, 40, 40, W, H, green);
+    display_draw_quad(display, userdata, W, H, 0, 0, 20, 40, W, H, red);
+    display_draw_quad(display, userdata, W, H, 0, 20, 40, 20, W, H, half_white);
+
+    // Blending stays on for the draws after an opaque quad.
+    display->driver->blend_begin(userdata);
+    display_coords coords = {nullptr, red, nullptr, nullptr, 4};
+    display_draw_record draw = {};
+    draw.coords = &coords;
+    draw.texture = display_white_texture();
+    draw.vertex_count = 4;
+    draw.prim_type = GFX_DISPLAY_PRIM_TRIANGLESTRIP;
+    draw.x = 100;
+    draw.y = (float)H - 10;
+    draw.width = draw.height = 10;
+    display->driver->draw(&draw, userdata, W, H);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    display->driver->blend_end(userdata);
+
+    // An opaque colour over a texture with clear texels: the clear texels leave what is under.
+    uint32_t pixels[4] = {0xFFFFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu, 0xFFFFFFFFu};
+    texture_image img = {pixels, 2, 2, false};
+    uintptr_t tex = 0;
+    ASSERT_TRUE(video_driver_texture_load(&img, 0, &tex));
+    display_draw_quad(display, userdata, W, H, 60, 0, 40, 40, W, H, green);
+    display->driver->blend_begin(userdata);
+    coords.color = white;
+    draw.texture = tex;
+    draw.x = 60;
+    draw.y = (float)H - 40;
+    draw.width = draw.height = 40;
+    display->driver->draw(&draw, userdata, W, H);
+    display->driver->blend_end(userdata);
+    glFinish();
+
+    EXPECT_EQ(pixel(5, 5), 0xFF0000u);
+    EXPECT_EQ(pixel(30, 5), 0x00FF00u);
+    const uint32_t mixed = pixel(30, 30); // half white over green
+    EXPECT_NEAR((int)(mixed >> 16), 0x80, 2);
+    EXPECT_EQ(mixed >> 8 & 0xFF, 0xFFu);
+    EXPECT_NEAR((int)(pixel(5, 30) >> 8 & 0xFF), 0x80, 2); // half white over red
+    EXPECT_EQ(pixel(105, 5), 0xFF0000u);
+    EXPECT_EQ(pixel(65, 5), 0xFFFFFFu);
+    EXPECT_EQ(pixel(95, 5), 0x00FF00u);
     video_driver_texture_unload(&tex);
 }
