@@ -1,7 +1,8 @@
 // The gl display record drawing in a headless GL context: a quad lands where its top-left
 // coordinates say, a scissor rectangle clips what is drawn and a nine-slice box shows the
 // texture's corners, edges and centre in their places; opaque and translucent quads blend to
-// the same colours whichever way the driver draws them.
+// the same colours whichever way the driver draws them, and text at its own size shows its glyphs
+// as the atlas holds them.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
@@ -15,6 +16,9 @@
 
 #include <formats/image.h>
 
+#include "gfx/font_backend.h"
+#include "gfx/font_driver.h"
+#include "gfx/gfx_display.h"
 #include "gfx/video_driver.h"
 #include "menu/menu_display.h"
 #include "quorvane/frontend_state.h"
@@ -180,4 +184,86 @@ TEST_F(GlDisplay, OpaqueQuadsCoverAndTranslucentOnesStillBlend)
     EXPECT_EQ(pixel(65, 5), 0xFFFFFFu);
     EXPECT_EQ(pixel(95, 5), 0x00FF00u);
     video_driver_texture_unload(&tex);
+}
+
+// Text drawn at its own size lands on whole pixels: the screen holds each glyph's coverage from the
+// atlas unchanged, drawn alone or gathered in a block and drawn at the flush.
+TEST_F(GlDisplay, UnscaledTextShowsTheAtlasGlyphExactly)
+{
+    const char *path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    font_handle_t *font = display_font_init(display, path, 20.0f, false);
+    ASSERT_NE(font, nullptr);
+    const font_backend_t *backend = nullptr;
+    void *handle = nullptr;
+    ASSERT_TRUE(font_backend_create_default(&backend, &handle, path, 20.0f));
+    const font_glyph *g = backend->get_glyph(handle, 'R');
+    ASSERT_NE(g, nullptr);
+    const font_atlas *atlas = backend->get_atlas(handle);
+
+    // Reads the 128 x 128 square at the bottom-left of the frame buffer (GL rows, bottom first).
+    auto grab = [](std::vector<uint8_t> &out) {
+        out.assign(128 * 128 * 4, 0);
+        glReadPixels(0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    };
+    // Whether the glyph's coverage sits somewhere in the square as the red channel, exactly.
+    auto holds_glyph = [&](const std::vector<uint8_t> &px) {
+        for (int oy = 0; oy + g->height <= 128; oy++)
+            for (int ox = 0; ox + g->width <= 128; ox++)
+            {
+                bool same = true;
+                for (int y = 0; y < g->height && same; y++)
+                    for (int x = 0; x < g->width && same; x++)
+                    {
+                        uint8_t want = atlas->buffer[(size_t)(g->atlas_offset_y + y) * atlas->width +
+                                                     (size_t)(g->atlas_offset_x + x)];
+                        // The atlas runs top-down, the frame buffer bottom-up.
+                        same = px[((size_t)(oy + g->height - 1 - y) * 128 + (size_t)(ox + x)) * 4] == want;
+                    }
+                if (same)
+                    return true;
+            }
+        return false;
+    };
+
+    font_params params = {};
+    params.color = 0xFFFFFFFFu;
+    params.x = 0.03f;
+    params.y = 0.3f;
+    params.scale = 1.0f;
+    params.full_screen = true;
+    std::vector<uint8_t> alone, block_px, scaled;
+    font->renderer->render_msg(userdata, font->renderer_data, "R", &params);
+    glFinish();
+    grab(alone);
+    EXPECT_TRUE(holds_glyph(alone));
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    display_coord_array block = {};
+    font->renderer->bind_block(font->renderer_data, &block);
+    font->renderer->render_msg(userdata, font->renderer_data, "R", &params);
+    font->renderer->flush(W, H, font->renderer_data);
+    font->renderer->bind_block(font->renderer_data, nullptr);
+    glFinish();
+    grab(block_px);
+    EXPECT_EQ(block_px, alone);
+
+    // At one and a half times its size the glyph is filtered, not a copy of atlas texels.
+    glClear(GL_COLOR_BUFFER_BIT);
+    params.scale = 1.5f;
+    font->renderer->render_msg(userdata, font->renderer_data, "R", &params);
+    glFinish();
+    grab(scaled);
+    std::vector<bool> in_glyph(256, false);
+    for (int y = 0; y < g->height; y++)
+        for (int x = 0; x < g->width; x++)
+            in_glyph[atlas->buffer[(size_t)(g->atlas_offset_y + y) * atlas->width + (size_t)(g->atlas_offset_x + x)]] =
+                true;
+    size_t new_levels = 0;
+    for (size_t i = 0; i < scaled.size(); i += 4)
+        new_levels += !in_glyph[scaled[i]];
+    EXPECT_GT(new_levels, 0u);
+
+    display_coord_array_free(&block);
+    backend->free(handle);
+    font_driver_free(font);
 }
