@@ -12,6 +12,7 @@
 #include "configuration/configuration.h"
 #include "gfx/font_backend.h"
 #include "gfx/gfx_display.h"
+#include "menu/menu_display.h"
 #include "quorvane/host_config.h"
 
 namespace
@@ -20,6 +21,19 @@ namespace
 const float display_vertexes[8] = {0, 0, 1, 0, 0, 1, 1, 1};
 const float display_tex_coords[8] = {0, 1, 1, 1, 0, 0, 1, 0};
 float pipeline_time;
+
+// Four vertices, every one at full alpha, over the white texture.
+bool quad_is_opaque(const display_draw_record *draw, const display_coords *coords)
+{
+    if (coords->vertices != 4 || !draw->texture || draw->texture != display_white_texture())
+        return false;
+    if (!coords->color)
+        return true;
+    for (int i = 0; i < 4; i++)
+        if (!(coords->color[i * 4 + 3] >= 1.0f))
+            return false;
+    return true;
+}
 
 void gl_display_draw(display_draw_record *draw, void *data, unsigned, unsigned)
 {
@@ -42,7 +56,14 @@ void gl_display_draw(display_draw_record *draw, void *data, unsigned, unsigned)
     gl->shader->set_coords(gl->shader_data, &sc);
     gl->shader->set_mvp(gl->shader_data, draw->matrix_data ? (const float *)draw->matrix_data : gl->mvp_no_rot);
     GLenum mode = draw->prim_type == 1 ? GL_TRIANGLE_STRIP : draw->prim_type == 2 ? GL_TRIANGLES : GL_POINTS;
+    // An opaque quad of the white texture blends to exactly its own colour: drawn without
+    // blending it costs no read of the target, and a software rasteriser can drop what lies under.
+    const bool unblended = !draw->pipeline_id && quad_is_opaque(draw, coords) && glIsEnabled(GL_BLEND);
+    if (unblended)
+        glDisable(GL_BLEND);
     glDrawArrays(mode, 0, (GLsizei)coords->vertices);
+    if (unblended)
+        glEnable(GL_BLEND);
     gl->coords.color = gl->white_color;
 }
 
@@ -145,6 +166,12 @@ struct gl_raster_font
     void *font_data;
     font_atlas *atlas;
     display_coord_array *block;
+    // Whether every glyph in the bound block is drawn at its atlas size on whole pixels of the
+    // viewport it was laid out for (then sampling the nearest texel gives the filtered colour).
+    bool block_exact;
+    unsigned block_vp_width;
+    unsigned block_vp_height;
+    GLint filter;
 };
 
 unsigned next_pow2(unsigned v)
@@ -195,6 +222,7 @@ void *gl_raster_font_init(void *data, const char *font_path, float font_size, bo
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    font->filter = GL_LINEAR;
     font->atlas = font->font_driver->get_atlas(font->font_data);
     font->tex_width = next_pow2(font->atlas->width);
     font->tex_height = next_pow2(font->atlas->height);
@@ -243,13 +271,23 @@ int gl_raster_font_get_message_width(void *data, const char *msg, size_t msg_len
     return (int)((float)delta_x * scale);
 }
 
-void gl_raster_font_draw_vertices(gl_raster_font *font, const display_coords *coords)
+// exact: the glyphs are unscaled and on whole pixels, so each pixel centre falls on a texel centre
+// and the nearest texel is what filtering would give, for a quarter of the texel reads.
+void gl_raster_font_draw_vertices(gl_raster_font *font, const display_coords *coords, bool exact)
 {
     gl_driver_state *gl = font->gl;
     if (font->atlas->dirty)
     {
         glBindTexture(GL_TEXTURE_2D, font->tex);
         gl_raster_font_upload_atlas(font);
+    }
+    const GLint filter = exact ? GL_NEAREST : GL_LINEAR;
+    if (filter != font->filter)
+    {
+        glBindTexture(GL_TEXTURE_2D, font->tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        font->filter = filter;
     }
     shader_coords sc = {coords->vertex, coords->color, coords->tex_coord, coords->lut_tex_coord, coords->vertices};
     gl->shader->set_coords(gl->shader_data, &sc);
@@ -321,9 +359,19 @@ void gl_raster_font_render_line(gl_raster_font *font, const char *msg, size_t ms
             continue;
         display_coords coords = {font_vertex, font_color, font_tex_coords, font_lut_tex_coord, count * 6};
         if (font->block)
+        {
+            if (!font->block->coords.vertices)
+            {
+                font->block_exact = true;
+                font->block_vp_width = vp_w;
+                font->block_vp_height = vp_h;
+            }
+            if (scale != 1.0f || vp_w != font->block_vp_width || vp_h != font->block_vp_height)
+                font->block_exact = false;
             display_coord_array_append(font->block, &coords, coords.vertices);
+        }
         else
-            gl_raster_font_draw_vertices(font, &coords);
+            gl_raster_font_draw_vertices(font, &coords, scale == 1.0f);
     }
 }
 
@@ -459,7 +507,9 @@ void gl_raster_font_flush_block(unsigned, unsigned, void *data)
     if (!font || !font->block || !font->block->coords.vertices)
         return;
     gl_raster_font_setup_viewport(font, font->block->full_screen);
-    gl_raster_font_draw_vertices(font, &font->block->coords);
+    const bool exact = font->block_exact && font->gl->vp.width == font->block_vp_width &&
+                       font->gl->vp.height == font->block_vp_height;
+    gl_raster_font_draw_vertices(font, &font->block->coords, exact);
     gl_raster_font_restore_viewport(font, font->block->full_screen);
 }
 

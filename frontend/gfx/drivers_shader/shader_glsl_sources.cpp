@@ -109,6 +109,7 @@ const char *ribbon_fragment = "varying vec3 fragVertexEc;\n"
                               "  vec3 normal = normalize(cross(dFdx(fragVertexEc), dFdy(fragVertexEc)));\n"
                               "  float c = 1.0 - dot(normal, vec3(0.0, 0.0, 1.0));\n"
                               "  c = (1.0 - cos(c * c)) / 3.0;\n"
+                              "  if (c < 0.0019) discard;\n"
                               "  gl_FragColor = vec4(c, c, c, 1.0);\n"
                               "}\n";
 

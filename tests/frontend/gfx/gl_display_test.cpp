@@ -1,6 +1,8 @@
 // The gl display record drawing in a headless GL context: a quad lands where its top-left
 // coordinates say, a scissor rectangle clips what is drawn and a nine-slice box shows the
-// texture's corners, edges and centre in their places.
+// texture's corners, edges and centre in their places; opaque and translucent quads blend to
+// the same colours whichever way the driver draws them, and text at its own size shows its glyphs
+// as the atlas holds them.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
@@ -14,6 +16,9 @@
 
 #include <formats/image.h>
 
+#include "gfx/font_backend.h"
+#include "gfx/font_driver.h"
+#include "gfx/gfx_display.h"
 #include "gfx/video_driver.h"
 #include "menu/menu_display.h"
 #include "quorvane/frontend_state.h"
@@ -128,4 +133,137 @@ TEST_F(GlDisplay, NineSliceShowsCornersEdgesAndCentre)
     EXPECT_EQ(pixel(65, 49), 0u);
     EXPECT_EQ(pixel(65, 80), 0u);
     video_driver_texture_unload(&tex);
+}
+
+TEST_F(GlDisplay, OpaqueQuadsCoverAndTranslucentOnesStillBlend)
+{
+    const float green[16] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+    const float half_white[16] = {1, 1, 1, 0.5f, 1, 1, 1, 0.5f, 1, 1, 1, 0.5f, 1, 1, 1, 0.5f};
+    display_draw_quad(display, userdata, W, H, 0, 0, 40, 40, W, H, green);
+    display_draw_quad(display, userdata, W, H, 0, 0, 20, 40, W, H, red);
+    display_draw_quad(display, userdata, W, H, 0, 20, 40, 20, W, H, half_white);
+
+    // Blending stays on for the draws after an opaque quad.
+    display->driver->blend_begin(userdata);
+    display_coords coords = {nullptr, red, nullptr, nullptr, 4};
+    display_draw_record draw = {};
+    draw.coords = &coords;
+    draw.texture = display_white_texture();
+    draw.vertex_count = 4;
+    draw.prim_type = GFX_DISPLAY_PRIM_TRIANGLESTRIP;
+    draw.x = 100;
+    draw.y = (float)H - 10;
+    draw.width = draw.height = 10;
+    display->driver->draw(&draw, userdata, W, H);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    display->driver->blend_end(userdata);
+
+    // An opaque colour over a texture with clear texels: the clear texels leave what is under.
+    uint32_t pixels[4] = {0xFFFFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu, 0xFFFFFFFFu};
+    texture_image img = {pixels, 2, 2, false};
+    uintptr_t tex = 0;
+    ASSERT_TRUE(video_driver_texture_load(&img, 0, &tex));
+    display_draw_quad(display, userdata, W, H, 60, 0, 40, 40, W, H, green);
+    display->driver->blend_begin(userdata);
+    coords.color = white;
+    draw.texture = tex;
+    draw.x = 60;
+    draw.y = (float)H - 40;
+    draw.width = draw.height = 40;
+    display->driver->draw(&draw, userdata, W, H);
+    display->driver->blend_end(userdata);
+    glFinish();
+
+    EXPECT_EQ(pixel(5, 5), 0xFF0000u);
+    EXPECT_EQ(pixel(30, 5), 0x00FF00u);
+    const uint32_t mixed = pixel(30, 30); // half white over green
+    EXPECT_NEAR((int)(mixed >> 16), 0x80, 2);
+    EXPECT_EQ(mixed >> 8 & 0xFF, 0xFFu);
+    EXPECT_NEAR((int)(pixel(5, 30) >> 8 & 0xFF), 0x80, 2); // half white over red
+    EXPECT_EQ(pixel(105, 5), 0xFF0000u);
+    EXPECT_EQ(pixel(65, 5), 0xFFFFFFu);
+    EXPECT_EQ(pixel(95, 5), 0x00FF00u);
+    video_driver_texture_unload(&tex);
+}
+
+// Text drawn at its own size lands on whole pixels: the screen holds each glyph's coverage from the
+// atlas unchanged, drawn alone or gathered in a block and drawn at the flush.
+TEST_F(GlDisplay, UnscaledTextShowsTheAtlasGlyphExactly)
+{
+    const char *path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    font_handle_t *font = display_font_init(display, path, 20.0f, false);
+    ASSERT_NE(font, nullptr);
+    const font_backend_t *backend = nullptr;
+    void *handle = nullptr;
+    ASSERT_TRUE(font_backend_create_default(&backend, &handle, path, 20.0f));
+    const font_glyph *g = backend->get_glyph(handle, 'R');
+    ASSERT_NE(g, nullptr);
+    const font_atlas *atlas = backend->get_atlas(handle);
+
+    // Reads the 128 x 128 square at the bottom-left of the frame buffer (GL rows, bottom first).
+    auto grab = [](std::vector<uint8_t> &out) {
+        out.assign(128 * 128 * 4, 0);
+        glReadPixels(0, 0, 128, 128, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    };
+    // Whether the glyph's coverage sits somewhere in the square as the red channel, exactly.
+    auto holds_glyph = [&](const std::vector<uint8_t> &px) {
+        for (int oy = 0; oy + g->height <= 128; oy++)
+            for (int ox = 0; ox + g->width <= 128; ox++)
+            {
+                bool same = true;
+                for (int y = 0; y < g->height && same; y++)
+                    for (int x = 0; x < g->width && same; x++)
+                    {
+                        uint8_t want = atlas->buffer[(size_t)(g->atlas_offset_y + y) * atlas->width +
+                                                     (size_t)(g->atlas_offset_x + x)];
+                        // The atlas runs top-down, the frame buffer bottom-up.
+                        same = px[((size_t)(oy + g->height - 1 - y) * 128 + (size_t)(ox + x)) * 4] == want;
+                    }
+                if (same)
+                    return true;
+            }
+        return false;
+    };
+
+    font_params params = {};
+    params.color = 0xFFFFFFFFu;
+    params.x = 0.03f;
+    params.y = 0.3f;
+    params.scale = 1.0f;
+    params.full_screen = true;
+    std::vector<uint8_t> alone, block_px, scaled;
+    font->renderer->render_msg(userdata, font->renderer_data, "R", &params);
+    glFinish();
+    grab(alone);
+    EXPECT_TRUE(holds_glyph(alone));
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    display_coord_array block = {};
+    font->renderer->bind_block(font->renderer_data, &block);
+    font->renderer->render_msg(userdata, font->renderer_data, "R", &params);
+    font->renderer->flush(W, H, font->renderer_data);
+    font->renderer->bind_block(font->renderer_data, nullptr);
+    glFinish();
+    grab(block_px);
+    EXPECT_EQ(block_px, alone);
+
+    // At one and a half times its size the glyph is filtered, not a copy of atlas texels.
+    glClear(GL_COLOR_BUFFER_BIT);
+    params.scale = 1.5f;
+    font->renderer->render_msg(userdata, font->renderer_data, "R", &params);
+    glFinish();
+    grab(scaled);
+    std::vector<bool> in_glyph(256, false);
+    for (int y = 0; y < g->height; y++)
+        for (int x = 0; x < g->width; x++)
+            in_glyph[atlas->buffer[(size_t)(g->atlas_offset_y + y) * atlas->width + (size_t)(g->atlas_offset_x + x)]] =
+                true;
+    size_t new_levels = 0;
+    for (size_t i = 0; i < scaled.size(); i += 4)
+        new_levels += !in_glyph[scaled[i]];
+    EXPECT_GT(new_levels, 0u);
+
+    display_coord_array_free(&block);
+    backend->free(handle);
+    font_driver_free(font);
 }
