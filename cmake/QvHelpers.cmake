@@ -50,8 +50,6 @@ endfunction()
 # A GoogleTest program registered with ctest. Tests run with HOME and XDG_DATA_HOME
 # pointed at a private temporary folder so that they never touch the user's files, and with SDL's
 # "dummy" sound driver unless ENV names another, so that no test plays through a real device.
-# Mesa keeps no shader cache for them: its cache writer thread, still busy when a fresh test home
-# makes it write at a program's exit, crashed LeakSanitizer's exit check.
 # With XVFB the program runs under xvfb-run, on a virtual X display of its own.
 # A program whose tests all passed or were skipped, with at least one skipped, is reported by
 # ctest as skipped (its main prints the line matched here; one with a failure never does).
@@ -82,7 +80,7 @@ function(qv_add_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     SKIP_REGULAR_EXPRESSION "QV_TESTS_SKIPPED [0-9]+ of [0-9]+ tests"
-    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};LP_NUM_THREADS=2;MESA_SHADER_CACHE_DISABLE=true;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;SDL_AUDIODRIVER=dummy;${T_ENV}")
+    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};LP_NUM_THREADS=2;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;SDL_AUDIODRIVER=dummy;${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
