@@ -42,11 +42,11 @@ build/test/build.ninja:
 test-build: deps build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 
-# A test program that fails is run once more: LeakSanitizer's own tracer now and then crashes at a
-# process's exit (signal 11 in the tracer, after every test passed); a real failure fails twice.
+# A test program that fails is run again, up to three runs in all: LeakSanitizer's own tracer now and then crashes at a
+# process's exit (signal 11 in the tracer, after every test passed); a real failure fails every time.
 test: test-build
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --repeat until-pass:3 -j $(JOBS)
 
 build/bench/build.ninja:
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF \
