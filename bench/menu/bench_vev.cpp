@@ -15,7 +15,7 @@
 
 #include <formats/vpng.h>
 
-#include "app_host/app_view.h"
+#include "menu_bench_app.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/vev.h"
 #include "menu/menu_driver.h"
@@ -27,8 +27,6 @@
 
 namespace
 {
-using clock_type = std::chrono::steady_clock;
-
 // Frames with the animation clock stepped past every running animation.
 void settle(void)
 {
@@ -44,20 +42,11 @@ void settle(void)
 
 double frame_ms(vev_state_t *st, unsigned frames)
 {
-    std::vector<double> rounds;
-    for (int r = 0; r < 7; r++)
-    {
-        auto t0 = clock_type::now();
-        for (unsigned f = 0; f < frames; f++)
-        {
-            menu_driver_vev.render(st, 1280, 720, false);
-            video_driver_redraw_cached_frame();
-            glFinish();
-        }
-        rounds.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count() / frames);
-    }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[rounds.size() / 2];
+    return menu_bench::median_ms(frames, [&] {
+        menu_driver_vev.render(st, 1280, 720, false);
+        video_driver_redraw_cached_frame();
+        glFinish();
+    });
 }
 
 int act(vev_state_t *st, unsigned action)
@@ -80,36 +69,9 @@ int main()
     std::vector<uint8_t> px(64 * 64 * 3, 200);
     for (unsigned i = 0; i < VEV_ICON_COUNT; i++)
         vpng_save_image_bgr24((theme + "/png/" + vev_icon_file_name(i)).c_str(), px.data(), 64, 64, 64 * 3);
-    setenv("DISPLAY", "", 1);
-    setenv("WAYLAND_DISPLAY", "", 1);
-    std::ofstream(dir + "/bench.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                         "video_driver = \"gl\"\nmenu_driver = \"vev\"\nvideo_vsync = \"false\"\n"
-                                         "video_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
-                                         "video_window_save_positions = \"true\"\n"
-                                         "video_windowed_position_width = \"1280\"\n"
-                                         "video_windowed_position_height = \"720\"\n"
-                                         "assets_directory = \""
-                                      << dir << "/assets\"\n";
-    std::vector<std::string> args = {"quorvane_app", "-c", dir + "/bench.cfg", "-s", dir, "-S", dir};
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    uwp_set_launch_arguments((int)argv.size() - 1, argv.data());
-    if (frontend_entry() != 0)
-    {
-        std::fprintf(stderr, "the frontend did not start\n");
+    vev_state_t *st = (vev_state_t *)menu_bench::start(dir, "vev", dir + "/assets");
+    if (!st)
         return 1;
-    }
-    if (!frontend_state_get_ptr()->menu_alive)
-        menu_state_enter();
-    vev_state_t *st = (vev_state_t *)frontend_state_get_ptr()->menu_userdata;
-    if (!st || !menu_driver_ident_get() || std::string(menu_driver_ident_get()) != "vev")
-    {
-        std::fprintf(stderr, "vev is not the running menu\n");
-        frontend_exit();
-        return 1;
-    }
     settle();
     const size_t main_size = menu_entries_get_size();
     const double main_ms = frame_ms(st, 60);

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app_host/app_view.h"
+#include "menu_bench_app.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/zuviv.h"
 #include "menu/menu_driver.h"
@@ -23,8 +23,6 @@
 
 namespace
 {
-using clock_type = std::chrono::steady_clock;
-
 void settle(void)
 {
     for (int i = 0; i < 6; i++)
@@ -38,24 +36,15 @@ void settle(void)
 // with_menu off: the same video frame with the menu not drawn, the share of the video layer.
 double frame_ms(zuviv_state_t *st, unsigned frames, bool with_menu = true)
 {
-    std::vector<double> rounds;
     frontend_state_t *fs = frontend_state_get_ptr();
-    for (int r = 0; r < 7; r++)
-    {
-        auto t0 = clock_type::now();
-        for (unsigned f = 0; f < frames; f++)
-        {
-            if (with_menu)
-                menu_driver_zuviv.render(st, 1280, 720, false);
-            fs->menu_alive = with_menu;
-            video_driver_redraw_cached_frame();
-            fs->menu_alive = true;
-            glFinish();
-        }
-        rounds.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count() / frames);
-    }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[rounds.size() / 2];
+    return menu_bench::median_ms(frames, [&] {
+        if (with_menu)
+            menu_driver_zuviv.render(st, 1280, 720, false);
+        fs->menu_alive = with_menu;
+        video_driver_redraw_cached_frame();
+        fs->menu_alive = true;
+        glFinish();
+    });
 }
 } // namespace
 
@@ -69,36 +58,9 @@ int main()
                      bold + "' '" + assets + "/zuviv/bold.ttf'")
                         .c_str()) != 0)
         std::fprintf(stderr, "fonts not copied; texts use the fallback font\n");
-    setenv("DISPLAY", "", 1);
-    setenv("WAYLAND_DISPLAY", "", 1);
-    std::ofstream(dir + "/bench.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                         "video_driver = \"gl\"\nmenu_driver = \"zuviv\"\nvideo_vsync = \"false\"\n"
-                                         "video_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
-                                         "video_window_save_positions = \"true\"\n"
-                                         "video_windowed_position_width = \"1280\"\n"
-                                         "video_windowed_position_height = \"720\"\n"
-                                         "assets_directory = \""
-                                      << assets << "\"\n";
-    std::vector<std::string> args = {"quorvane_app", "-c", dir + "/bench.cfg", "-s", dir, "-S", dir};
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    uwp_set_launch_arguments((int)argv.size() - 1, argv.data());
-    if (frontend_entry() != 0)
-    {
-        std::fprintf(stderr, "the frontend did not start\n");
+    zuviv_state_t *st = (zuviv_state_t *)menu_bench::start(dir, "zuviv", assets);
+    if (!st)
         return 1;
-    }
-    if (!frontend_state_get_ptr()->menu_alive)
-        menu_state_enter();
-    zuviv_state_t *st = (zuviv_state_t *)frontend_state_get_ptr()->menu_userdata;
-    if (!st || !menu_driver_ident_get() || std::string(menu_driver_ident_get()) != "zuviv")
-    {
-        std::fprintf(stderr, "zuviv is not the running menu\n");
-        frontend_exit();
-        return 1;
-    }
     settle();
     const size_t main_size = menu_entries_get_size();
     const double main_ms = frame_ms(st, 60);
