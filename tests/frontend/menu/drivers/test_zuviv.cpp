@@ -3,6 +3,8 @@
 // headless EGL context and read back.
 #include <gtest/gtest.h>
 
+#include "window_shot.h"
+
 #include "support/inprocess_host.h"
 #include "explore_icon_fixture.h"
 #include "../settings/settings_test_support.h"
@@ -537,24 +539,8 @@ class ZuvivGl : public ::testing::Test
     // The window read back as RGB rows from the top.
     std::vector<uint8_t> shot()
     {
-        video_viewport_t vp{};
-        EXPECT_TRUE(video_driver_get_viewport_info(&vp));
-        width = vp.width;
-        height = vp.height;
-        std::vector<uint8_t> bgr((size_t)vp.width * vp.height * 3, 0);
         g_drawn.clear();
-        EXPECT_TRUE(video_driver_read_viewport(bgr.data(), false));
-        std::vector<uint8_t> rgb(bgr.size());
-        for (unsigned y = 0; y < height; y++)
-            for (unsigned x = 0; x < width; x++)
-            {
-                const uint8_t *s = &bgr[((size_t)(height - 1 - y) * width + x) * 3];
-                uint8_t *d = &rgb[((size_t)y * width + x) * 3];
-                d[0] = s[2];
-                d[1] = s[1];
-                d[2] = s[0];
-            }
-        return rgb;
+        return window_rgb(width, height);
     }
 
     std::string selected_label()
