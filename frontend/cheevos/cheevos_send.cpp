@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/utsname.h>
 
 #include <features/features_cpu.h>
+#include <file/file_path.h>
 #include <net/net_http.h>
 #include <queues/task_queue.h>
 
@@ -19,6 +21,7 @@
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
 #include "quorvane/osd_msg.h"
+#include "quorvane/paths.h"
 #include "tasks/task_http.h"
 
 struct cheevos_async_request_t
@@ -146,15 +149,46 @@ static void cheevos_async_handle_response(queued_task *task, void *task_data, vo
     free(ar);
 }
 
+// "Quorvane/<version> (<OS> <major>.<minor>)", worked out once; without the system's name and a
+// release of the form major.minor, the program part alone.
+static const char *cheevos_user_agent_prefix(void)
+{
+    static const std::string prefix = [] {
+        std::string text = "Quorvane/" QUORVANE_VERSION;
+        struct utsname u;
+        int major = 0, minor = 0;
+        if (uname(&u) == 0 && u.sysname[0] && sscanf(u.release, "%d.%d", &major, &minor) == 2)
+        {
+            char os[128];
+            snprintf(os, sizeof(os), " (%s %d.%d)", u.sysname, major, minor);
+            text += os;
+        }
+        if (text.size() > 127)
+            text.resize(127);
+        return text;
+    }();
+    return prefix.c_str();
+}
+
 void cheevos_get_user_agent(char *dest, size_t size)
 {
     if (!dest || !size)
         return;
-    std::string agent = "Quorvane/" QUORVANE_VERSION;
+    std::string agent = cheevos_user_agent_prefix();
     const vexa_system_info *info = &core_system_get()->info;
     if (info->library_name && info->library_name[0])
     {
+        // The core is named by its library file when one is set, else by what it reports.
         std::string name = info->library_name;
+        const char *core_path = path_get(PATH_CORE);
+        if (core_path && core_path[0])
+        {
+            char base[256];
+            fill_pathname_base(base, core_path, sizeof(base));
+            path_remove_extension(base);
+            if (base[0])
+                name = base;
+        }
         if (info->library_version && info->library_version[0])
             name += std::string("/") + info->library_version;
         for (char &c : name)

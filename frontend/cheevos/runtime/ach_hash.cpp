@@ -159,9 +159,68 @@ static int ach_hash_md5_buffer(char hash[33], const uint8_t* buffer, size_t size
   return ach_hash_finish(&md5, hash);
 }
 
+/* ---- N64 byte orders ---- */
+
+/* N64 cartridge images circulate in three byte orders, told apart by their first word: the
+ * cartridge's own big-endian order, bytes swapped in 16-bit pairs, and little-endian 32-bit
+ * words. The service knows a game by its big-endian image, so the other two are put back in
+ * that order before they are digested. */
+enum { ACH_N64_BIG_ENDIAN, ACH_N64_BYTE_SWAPPED, ACH_N64_WORD_SWAPPED };
+
+static int ach_n64_byte_order(const uint8_t* head, size_t size) {
+  static const uint8_t byte_swapped[4] = {0x37, 0x80, 0x40, 0x12};
+  static const uint8_t word_swapped[4] = {0x40, 0x12, 0x37, 0x80};
+  if (size >= 4 && memcmp(head, byte_swapped, 4) == 0) return ACH_N64_BYTE_SWAPPED;
+  if (size >= 4 && memcmp(head, word_swapped, 4) == 0) return ACH_N64_WORD_SWAPPED;
+  return ACH_N64_BIG_ENDIAN;
+}
+
+/* Reorders whole units in place; a trailing part of a unit is left as it is. */
+static void ach_n64_to_big_endian(uint8_t* data, size_t size, int order) {
+  if (order == ACH_N64_BYTE_SWAPPED) {
+    for (size_t i = 0; i + 1 < size; i += 2) {
+      uint8_t t = data[i]; data[i] = data[i + 1]; data[i + 1] = t;
+    }
+  } else if (order == ACH_N64_WORD_SWAPPED) {
+    for (size_t i = 0; i + 3 < size; i += 4) {
+      uint8_t t0 = data[i], t1 = data[i + 1];
+      data[i] = data[i + 3]; data[i + 1] = data[i + 2];
+      data[i + 2] = t1; data[i + 3] = t0;
+    }
+  }
+}
+
+static void ach_n64_note_order(int order) {
+  if (order == ACH_N64_BYTE_SWAPPED) ach_hash_verbose("Converting byte-swapped N64 image to big-endian");
+  else if (order == ACH_N64_WORD_SWAPPED) ach_hash_verbose("Converting word-swapped N64 image to big-endian");
+}
+
+/* Digests an N64 image held in memory, reordered piece by piece through a scratch buffer. */
+static int ach_hash_n64_buffer(char hash[33], const uint8_t* buffer, size_t size) {
+  int order = ach_n64_byte_order(buffer, size);
+  if (order == ACH_N64_BIG_ENDIAN) return ach_hash_md5_buffer(hash, buffer, size);
+  if (size > ACH_HASH_MAX_BYTES) size = ACH_HASH_MAX_BYTES;
+  ach_n64_note_order(order);
+  ach_hash_verbose("Hashing %u byte buffer", (unsigned)size);
+  uint8_t* piece = (uint8_t*)malloc(ACH_HASH_PIECE);
+  if (!piece) return ach_hash_error("Failed to allocate %u bytes", ACH_HASH_PIECE);
+  ach_md5_t md5;
+  ach_md5_init(&md5);
+  for (size_t at = 0; at < size; at += ACH_HASH_PIECE) {
+    size_t n = size - at < ACH_HASH_PIECE ? size - at : ACH_HASH_PIECE;
+    memcpy(piece, buffer + at, n);
+    ach_n64_to_big_endian(piece, n, order);
+    ach_md5_append(&md5, piece, n);
+  }
+  free(piece);
+  return ach_hash_finish(&md5, hash);
+}
+
 int ach_hash_buffer(char hash[33], uint32_t console_id, const uint8_t* buffer, size_t size) {
   size_t skip = 0;
   switch (console_id) {
+    case 2:
+      return ach_hash_n64_buffer(hash, buffer, size);
     case 3:
       if (size % 8192 == 512) { ach_hash_verbose("Ignoring SNES header"); skip = 512; }
       break;
@@ -178,7 +237,7 @@ int ach_hash_buffer(char hash[33], uint32_t console_id, const uint8_t* buffer, s
     case 51:
       if (size >= 10 && memcmp(buffer + 1, "ATARI7800", 9) == 0) { ach_hash_verbose("Ignoring 7800 header"); skip = 128; }
       break;
-    case 1: case 2: case 4: case 5: case 6: case 10: case 11: case 14: case 15: case 17:
+    case 1: case 4: case 5: case 6: case 10: case 11: case 14: case 15: case 17:
     case 23: case 24: case 25: case 28: case 29: case 32: case 33: case 38: case 44: case 45:
     case 46: case 47: case 53: case 63: case 65:
       break;
@@ -191,7 +250,19 @@ int ach_hash_buffer(char hash[33], uint32_t console_id, const uint8_t* buffer, s
 
 /* ---- files ---- */
 
-static int ach_hash_whole_file(char hash[33], const char* path) {
+/* Reads until count bytes arrived or the file ends, so that pieces keep whole units. */
+static size_t ach_read_full(void* h, uint8_t* buffer, size_t count) {
+  size_t total = 0;
+  while (total < count) {
+    size_t got = ach_filereader.read(h, buffer + total, count - total);
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+/* The whole file; an N64 image (n64 set) is digested in big-endian order. */
+static int ach_hash_whole_file(char hash[33], const char* path, bool n64 = false) {
   void* h = ach_open_file(path);
   if (!h) return ach_hash_error("Could not open file");
   int64_t size = ach_file_size(h);
@@ -210,10 +281,18 @@ static int ach_hash_whole_file(char hash[33], const char* path) {
   }
   ach_md5_t md5;
   ach_md5_init(&md5);
+  int order = -1;
   while (todo > 0) {
     size_t want = todo < ACH_HASH_PIECE ? (size_t)todo : ACH_HASH_PIECE;
-    size_t got = ach_filereader.read(h, piece, want);
+    size_t got = n64 ? ach_read_full(h, piece, want) : ach_filereader.read(h, piece, want);
     if (got == 0) break;
+    if (n64) {
+      if (order < 0) {
+        order = ach_n64_byte_order(piece, got);
+        ach_n64_note_order(order);
+      }
+      ach_n64_to_big_endian(piece, got, order);
+    }
     ach_md5_append(&md5, piece, got);
     todo -= got;
   }
@@ -715,7 +794,9 @@ static int ach_hash_playlist(char hash[33], uint32_t console_id, const char* pat
 static int ach_hash_from_file(char hash[33], uint32_t console_id, const char* path, int depth) {
   const bool m3u = ach_has_ext(path, "m3u");
   switch (console_id) {
-    case 1: case 2: case 4: case 5: case 6: case 10: case 11: case 14: case 15: case 17:
+    case 2:
+      return ach_hash_whole_file(hash, path, true);
+    case 1: case 4: case 5: case 6: case 10: case 11: case 14: case 15: case 17:
     case 23: case 24: case 25: case 28: case 32: case 33: case 38: case 44: case 45: case 46:
     case 53: case 63: case 65:
       return ach_hash_whole_file(hash, path);
@@ -767,7 +848,7 @@ static const struct {
   {"fds", {7}, false}, {"nes", {7}, false}, {"gb", {4}, false}, {"gba", {5}, false},
   {"gbc", {6}, false}, {"gdi", {40}, false}, {"gg", {15}, false}, {"iso", {21, 43, 9}, true},
   {"jag", {17}, false}, {"lnx", {13}, false}, {"md", {1}, false}, {"min", {24}, false},
-  {"n64", {2}, false}, {"ndd", {2}, false}, {"nds", {18}, false}, {"ngc", {14}, false},
+  {"n64", {2}, false}, {"ndd", {2}, false}, {"v64", {2}, false}, {"z64", {2}, false}, {"nds", {18}, false}, {"ngc", {14}, false},
   {"pce", {8}, false}, {"sgx", {8}, false}, {"rom", {29, 66}, false}, {"sg", {33}, false},
   {"sv", {63}, false}, {"tap", {32}, false}, {"tic", {65}, false}, {"vb", {28}, false},
   {"woz", {38}, false}, {"wsc", {53}, false},

@@ -219,12 +219,59 @@ uint8_t* ach_memory_find(const ach_memory_regions_t* regions, uint32_t address) 
 
 /* ---- disallowed core settings ---- */
 
-/* Cores that ship with this frontend expose no region, cheat, lock-on or patched-set options,
- * so no core has rules yet; an entry is a core's library name (as it reports it) and its list. */
+/* Option values of other cores under which their achievements are not allowed: PAL-type
+ * region selections (the definitions are written against the timing of the other regions),
+ * cheat switches, lock-on cartridge devices (another cartridge's memory is mapped over the
+ * game's) and patched or hacked sets. Keys ending in "*" cover an option family; a value
+ * pattern "!,a,b" forbids everything but the listed values. Names are the library names
+ * exactly as each core reports them. Kolvinar-Next has none of these options. */
+static const ach_disallowed_setting_t ach_rules_dravo[] = {
+  {"dravo_region", ",PAL,Dendy"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_dravo_plus[] = {
+  {"dravoplus_region", ",PAL,Dendy"}, {"dravoplus_game_genie", "!,disabled"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_morvik[] = {
+  {"morvik_region", ",PAL,Europe"}, {"morvik_lock_on", "!,disabled"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_morvik_cd[] = {
+  {"morvikcd_region", ",Europe"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_quillan[] = {
+  {"quillan_region", ",PAL,Europe"}, {"quillan_cheat_*", ",enabled,on"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_quillan_hd[] = {
+  {"quillanhd_region", ",PAL"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_tessaly[] = {
+  {"tessaly_cheats", ",enabled"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_ostrane[] = {
+  {"ostrane_console_region", ",PAL,Europe"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_velbrin[] = {
+  {"velbrin_patched_sets", ",enabled"}, {"velbrin_cheats", ",enabled"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_harrow[] = {
+  {"harrow_region", ",PAL,auto-PAL"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_fenwick[] = {
+  {"fenwick_bios_region", ",E,Europe"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_lorrin[] = {
+  {"lorrin_region", ",PAL"}, {"lorrin_expansion_cart", "!,none"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_pemble[] = {
+  {"pemble_use_hack_sets", ",true,enabled"}, {nullptr, nullptr}};
+static const ach_disallowed_setting_t ach_rules_ysolde[] = {
+  {"ysolde_video_standard", ",PAL"}, {"ysolde_cheat_*", ",enabled"}, {nullptr, nullptr}};
+
 static const struct {
   const char* library_name;
   const ach_disallowed_setting_t* rules;
 } ach_disallowed_table[] = {
+  {"Dravo", ach_rules_dravo},
+  {"Dravo Plus", ach_rules_dravo_plus},
+  {"Morvik 16", ach_rules_morvik},
+  {"Morvik CD", ach_rules_morvik_cd},
+  {"Quillan", ach_rules_quillan},
+  {"Quillan HD", ach_rules_quillan_hd},
+  {"Tessaly", ach_rules_tessaly},
+  {"Ostrane", ach_rules_ostrane},
+  {"Velbrin Arcade", ach_rules_velbrin},
+  {"Harrow", ach_rules_harrow},
+  {"Fenwick", ach_rules_fenwick},
+  {"Lorrin", ach_rules_lorrin},
+  {"Pemble", ach_rules_pemble},
+  {"Ysolde", ach_rules_ysolde},
   {nullptr, nullptr}
 };
 

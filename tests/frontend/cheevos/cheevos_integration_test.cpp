@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <features/features_cpu.h>
+#include <lists/string_list.h>
+#include <queues/message_queue.h>
 #include <queues/task_queue.h>
 
 #include "cheevos/cheevos.h"
@@ -26,8 +28,10 @@
 #include "quorvane/content_aids_glue.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
+#include "quorvane/core_option_manager.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/osd_msg.h"
 
 namespace {
 
@@ -235,6 +239,67 @@ TEST_F(Integration, ResumingHardcoreWithACheatInForcePausesAgain) {
   cheat_manager_free();
   cheevos_toggle_hardcore(cs);
   EXPECT_TRUE(cheevos_hardcore_active());
+}
+
+// A core option value that the rules forbid for the running core pauses hardcore with a message;
+// the option stays as the user set it, and resuming ends paused again while it is in force.
+TEST_F(Integration, DisallowedCoreOptionPausesHardcore) {
+  host_settings()->bools.cheevos_hardcore_mode_enable = true;
+  const vexa_variable vars[] = {{"dravo_palette", "Palette; default|vivid"},
+                                {"dravo_region", "Region; NTSC|PAL|Dendy"}, {nullptr, nullptr}};
+  core_option_manager_t* opts = core_option_manager_new_vars("", "", vars);
+  ASSERT_NE(opts, nullptr);
+  frontend_state_t* st = frontend_state_get_ptr();
+  core_option_manager_t* saved_opts = st->core_options;
+  const char* saved_name = core_system_get()->info.library_name;
+  st->core_options = opts;
+  osd_msg_queue_init();
+
+  struct Case { const char* core; size_t region; bool paused; };
+  const Case cases[] = {
+    {"Dravo", 0, false},          // NTSC is allowed
+    {"Dravo", 1, true},           // PAL is not
+    {"Dravo", 2, true},
+    {"Dravo Plus", 1, false},     // another core's option key
+    {"Kolvinar-Next", 1, false},  // no rules at all
+  };
+  for (const Case& c : cases) {
+    core_system_get()->info.library_name = c.core;
+    opts->options[1].index = c.region;
+    cs->hardcore_paused = false;
+    osd_msg_queue_deinit();
+    osd_msg_queue_init();
+    EXPECT_EQ(cheevos_check_disallowed_settings(), c.paused) << c.core << " " << c.region;
+    EXPECT_EQ(cheevos_hardcore_active(), !c.paused) << c.core << " " << c.region;
+    EXPECT_EQ(opts->options[1].index, c.region);
+    if (c.paused) {
+      ASSERT_GE(osd_msg_waiting_count(), 1u);
+      std::string want = std::string("Hardcore paused. Setting not allowed: dravo_region=") +
+                         opts->options[1].values->elems[c.region].data;
+      EXPECT_STREQ(osd_msg_queue_get()->elems[1]->msg, want.c_str());
+      EXPECT_EQ(osd_msg_queue_get()->elems[1]->category, 2u);
+    }
+  }
+
+  // Resuming with the forbidden value still in force pauses again; NTSC lets it resume.
+  core_system_get()->info.library_name = "Dravo";
+  opts->options[1].index = 1;
+  cheevos_toggle_hardcore(cs);  // pause
+  cheevos_toggle_hardcore(cs);  // resume attempt
+  EXPECT_FALSE(cheevos_hardcore_active());
+  opts->options[1].index = 0;
+  cheevos_toggle_hardcore(cs);
+  EXPECT_TRUE(cheevos_hardcore_active());
+
+  // Without hardcore nothing is checked.
+  host_settings()->bools.cheevos_hardcore_mode_enable = false;
+  opts->options[1].index = 1;
+  EXPECT_FALSE(cheevos_check_disallowed_settings());
+
+  osd_msg_queue_deinit();
+  st->core_options = saved_opts;
+  core_system_get()->info.library_name = saved_name;
+  core_option_manager_free(opts);
 }
 
 // Hit counts travel in the state's "ACHV" block; a raw core state or a damaged block starts

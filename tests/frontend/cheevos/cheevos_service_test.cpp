@@ -2,11 +2,17 @@
 // to it (encoding, the keys of each request, secrets kept out of URLs).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <sys/utsname.h>
 #include <vector>
 
 #include "cheevos/cheevos_json.h"
+#include "cheevos/cheevos.h"
 #include "cheevos/cheevos_request.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/paths.h"
 
 namespace {
 
@@ -175,6 +181,55 @@ TEST(CheevosRequest, SecretsNeedHttpsExceptOnLoopback) {
     {"http://localhost.evil.example/", false}, {"ftp://svc/", false}, {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(cheevos_endpoint_allows_secret(c.base), c.allowed) << c.base;
+}
+
+// "Quorvane/<version> (<system> <major>.<minor>)", then the core's file or library name and its
+// version with spaces made "_"; cut to the destination.
+TEST(CheevosRequest, UserAgentNamesTheProgramTheSystemAndTheCore) {
+  struct utsname u;
+  ASSERT_EQ(uname(&u), 0);
+  int major = 0, minor = 0;
+  ASSERT_EQ(sscanf(u.release, "%d.%d", &major, &minor), 2);
+  const std::string prefix = std::string("Quorvane/") + QUORVANE_VERSION + " (" + u.sysname + " " +
+                             std::to_string(major) + "." + std::to_string(minor) + ")";
+  vexa_system_info* info = &core_system_get()->info;
+  const vexa_system_info saved = *info;
+  info->library_name = nullptr;
+  char plain[256];
+  cheevos_get_user_agent(plain, sizeof(plain));
+  // The shape alone: "Quorvane/", the version, " (", a name, a blank, major.minor and ")".
+  char os_name[64] = "";
+  int got_major = -1, got_minor = -1, tail = 0;
+  ASSERT_EQ(strncmp(plain, "Quorvane/" QUORVANE_VERSION " (", strlen("Quorvane/" QUORVANE_VERSION " (")), 0) << plain;
+  EXPECT_EQ(sscanf(plain + strlen("Quorvane/" QUORVANE_VERSION " ("), "%63s %d.%d)%n", os_name, &got_major,
+                   &got_minor, &tail), 3) << plain;
+  EXPECT_STREQ(os_name, u.sysname);
+  EXPECT_EQ(got_major, major);
+  EXPECT_EQ(got_minor, minor);
+  EXPECT_GT(tail, 0);
+  EXPECT_EQ(plain[strlen("Quorvane/" QUORVANE_VERSION " (") + tail], '\0') << plain;
+  struct Case { const char* core_path; const char* name; const char* version; std::string want; };
+  const Case cases[] = {
+    {"", nullptr, nullptr, prefix},
+    {"", "", "1.0", prefix},
+    {"", "Test Core", "1.0 beta", prefix + " Test_Core/1.0_beta"},
+    {"", "Test Core", "", prefix + " Test_Core"},
+    {"/cores/kolvinar_core.so", "Kolvinar-Next", "2.1-GLES3 88271970", prefix + " kolvinar_core/2.1-GLES3_88271970"},
+    {"/my cores/odd core.so", "Odd", nullptr, prefix + " odd_core"},
+  };
+  for (const Case& c : cases) {
+    path_set(PATH_CORE, c.core_path);
+    info->library_name = c.name;
+    info->library_version = c.version;
+    char agent[256];
+    cheevos_get_user_agent(agent, sizeof(agent));
+    EXPECT_EQ(agent, c.want) << (c.name ? c.name : "(none)");
+  }
+  char small[12];
+  cheevos_get_user_agent(small, sizeof(small));
+  EXPECT_EQ(std::string(small), prefix.substr(0, sizeof(small) - 1));
+  path_set(PATH_CORE, "");
+  *info = saved;
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ach_hash.h"
@@ -97,7 +99,8 @@ TEST_F(HashTest, CandidatesByExtensionAndSize) {
   struct Case { std::string path; const std::vector<uint8_t>* buffer; std::vector<int> consoles; };
   const Case cases[] = {
     {"/x/game.n64", &small, {2}},
-    {"/x/game.z64", &small, {4}},
+    {"/x/game.z64", &small, {2}},
+    {"/x/game.V64", &small, {2}},
     {"/x/GAME.SFC", &small, {3}},
     {"/x/disc.cue", &small, {12, 21, 8, 43, 49, 9}},
     {"/x/disc.ISO", nullptr, {21, 43, 9}},
@@ -209,6 +212,57 @@ TEST_F(HashTest, FileRules) {
   EXPECT_EQ(ach_hash_generate_from_file(hash, 99, n64.c_str()), 0);
   EXPECT_TRUE(logged("Unsupported console for file hash: 99"));
   EXPECT_STREQ(hash, "unchanged");
+}
+
+// A reader that hands out odd-sized pieces, as a stream may: units must stay whole anyway.
+size_t short_read(void* h, void* buffer, size_t count) {
+  return fread(buffer, 1, count < 4099 ? count : 4099, (FILE*)h);
+}
+
+// One cartridge image in its three byte orders has one identifier: that of its big-endian form,
+// from its file (in 64 KiB pieces, or in short reads) and from memory alike.
+TEST_F(HashTest, N64ImagesInAnyByteOrderShareOneIdentifier) {
+  std::vector<uint8_t> z64 = pattern(200000, 64);
+  const uint8_t magic[4] = {0x80, 0x37, 0x12, 0x40};
+  memcpy(z64.data(), magic, 4);
+  std::vector<uint8_t> v64 = z64, n64 = z64;
+  for (size_t i = 0; i < z64.size(); i += 2) std::swap(v64[i], v64[i + 1]);
+  for (size_t i = 0; i < z64.size(); i += 4)
+    for (size_t j = 0; j < 4; j++) n64[i + j] = z64[i + 3 - j];
+  ASSERT_EQ(v64[0], 0x37);
+  ASSERT_EQ(n64[0], 0x40);
+  const std::string want = md5hex(z64);
+
+  struct Form { const char* name; const std::vector<uint8_t>* bytes; };
+  const Form forms[] = {{"order/game.z64", &z64}, {"order/game.v64", &v64}, {"order/game.n64", &n64}};
+  ach_filereader_t chopped = {
+    [](const char* path) -> void* { return fopen(path, "rb"); },
+    [](void* h, int64_t offset, int origin) { fseeko((FILE*)h, offset, origin); },
+    [](void* h) -> int64_t { return ftello((FILE*)h); },
+    short_read,
+    [](void* h) { fclose((FILE*)h); },
+  };
+  for (const Form& f : forms) {
+    std::string path = write_file(f.name, *f.bytes);
+    char hash[33] = "";
+    for (const ach_filereader_t* reader : {(const ach_filereader_t*)nullptr, (const ach_filereader_t*)&chopped}) {
+      ach_hash_init_custom_filereader(reader);
+      ach_hash_iterator_t it;
+      ach_hash_iterator_init(&it, path.c_str(), nullptr, 0);
+      ASSERT_EQ(ach_hash_iterate(hash, &it), 1) << f.name;
+      EXPECT_EQ(hash, want) << f.name << (reader ? " short reads" : "");
+      ach_hash_destroy_iterator(&it);
+    }
+    ach_hash_init_custom_filereader(nullptr);
+    ASSERT_EQ(ach_hash_buffer(hash, 2, f.bytes->data(), f.bytes->size()), 1);
+    EXPECT_EQ(hash, want) << f.name << " in memory";
+  }
+  // Only the first word decides: other N64 content (a disk image) is digested as it is.
+  std::vector<uint8_t> disk = pattern(8192, 65);
+  disk[0] = 0x12;
+  char hash[33];
+  ASSERT_EQ(ach_hash_buffer(hash, 2, disk.data(), disk.size()), 1);
+  EXPECT_EQ(hash, md5hex(disk));
 }
 
 TEST_F(HashTest, ArcadeSetsAreKnownByTheirFileName) {

@@ -227,4 +227,41 @@ TEST(AchMemory, DisallowedSettingRules) {
   EXPECT_EQ(ach_lookup_disallowed_settings(""), nullptr);
 }
 
+// The built-in rules per core: region, cheat, lock-on and patched-set options; the core is
+// found by its exact library name only.
+TEST(AchMemory, DisallowedSettingsTable) {
+  struct Case { const char* core; const char* key; const char* value; int allowed; };
+  const Case cases[] = {
+    {"Dravo", "dravo_region", "PAL", 0},
+    {"Dravo", "dravo_region", "dendy", 0},
+    {"Dravo", "dravo_region", "NTSC", 1},
+    {"Dravo Plus", "dravoplus_game_genie", "enabled", 0},
+    {"Dravo Plus", "dravoplus_game_genie", "disabled", 1},
+    {"Morvik 16", "morvik_lock_on", "expansion", 0},
+    {"Morvik 16", "morvik_lock_on", "Disabled", 1},
+    {"Morvik 16", "morvik_region", "Europe", 0},
+    {"Quillan", "quillan_cheat_infinite_lives", "on", 0},
+    {"Quillan", "quillan_cheat_infinite_lives", "off", 1},
+    {"Quillan", "quillan_region", "NTSC-J", 1},
+    {"Velbrin Arcade", "velbrin_patched_sets", "enabled", 0},
+    {"Velbrin Arcade", "velbrin_cheats", "disabled", 1},
+    {"Lorrin", "lorrin_expansion_cart", "none", 1},
+    {"Lorrin", "lorrin_expansion_cart", "memory", 0},
+    {"Ysolde", "ysolde_video_standard", "pal", 0},
+    {"Ysolde", "ysolde_region", "PAL", 1},  // not a key of its rules
+  };
+  for (const Case& c : cases) {
+    const ach_disallowed_setting_t* rules = ach_lookup_disallowed_settings(c.core);
+    ASSERT_NE(rules, nullptr) << c.core;
+    EXPECT_EQ(ach_setting_matches(rules, c.key, c.value), c.allowed)
+        << c.core << ": " << c.key << "=" << c.value;
+  }
+  // The name is compared whole and with its case.
+  EXPECT_EQ(ach_lookup_disallowed_settings("dravo"), nullptr);
+  EXPECT_EQ(ach_lookup_disallowed_settings("Dravo "), nullptr);
+  EXPECT_EQ(ach_lookup_disallowed_settings("Morvik"), nullptr);
+  EXPECT_NE(ach_lookup_disallowed_settings("Dravo"), ach_lookup_disallowed_settings("Dravo Plus"));
+  EXPECT_EQ(ach_lookup_disallowed_settings("Kolvinar-Next"), nullptr);
+}
+
 }  // namespace
