@@ -207,6 +207,10 @@ bool network_hosting(menu_list_info_t *info, menu_list_filler &b)
 
 bool online_updater(menu_list_info_t *info, menu_list_filler &b)
 {
+    // The core downloader lists the server's cores and installs the one chosen; without this row
+    // nothing in the menu reaches it.
+    if (menu_setting_on("menu_show_core_updater"))
+        b.fixed("core_updater_list", "Core Downloader");
     if (menu_setting_on("menu_show_legacy_thumbnail_updater"))
         b.fixed("thumbnails_updater_list", "Thumbnails Updater");
     b.fixed("pl_thumbnails_updater_list", "Playlist Thumbnails Updater");

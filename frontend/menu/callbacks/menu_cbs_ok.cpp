@@ -22,6 +22,7 @@
 #include "core_info/core_info.h"
 #include "gfx/video_shader.h"
 #include "menu/callbacks/menu_cbs.h"
+#include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
@@ -36,6 +37,7 @@
 #include "quorvane/osd_msg.h"
 #include "quorvane/paths.h"
 #include "quorvane/runahead.h"
+#include "tasks/manual_content_scan.h"
 #include "tasks/task_content.h"
 
 namespace
@@ -483,6 +485,20 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             new_type = ENTRY_TYPE_DIRECTORY;
             kind = MENU_LIST_KIND_39;
             break;
+        case 24:
+        {
+            // The manual scan's folder: where the last choice was, else the start path.
+            const char *chosen = manual_content_scan_get_ptr()->content_dir;
+            if (*chosen && path_is_directory(chosen))
+                new_path = chosen;
+            else
+                new_path = start_path && path_is_directory(start_path) ? start_path : "";
+            has_path = true;
+            file_browser_mode_set(4);
+            new_type = ENTRY_TYPE_DIRECTORY;
+            kind = MENU_LIST_KIND_38;
+            break;
+        }
         case 25:
             // A help screen: its kind (the type passed) tells the dialog which text to show.
             if (menu_dialog_t *dialog = menu_dialog_get_ptr())
@@ -1152,6 +1168,25 @@ int entry_ok_use_this_directory(const char *, const char *label, unsigned type, 
     return entry_ok_set_path<15>(nullptr, label, type, idx, entry_idx);
 }
 
+// "Content Directory" of the manual scan opens its browser from the browser's start directory.
+int entry_ok_push_manual_scan_dir(const char *, const char *label, unsigned type, size_t idx, size_t entry_idx)
+{
+    file_browser_mode_set(0);
+    return entry_ok_push_list(nullptr, setting_text("bitgui_browser_directory"), label, type, idx, entry_idx, 24);
+}
+
+// "<Scan This Directory>" of the manual scan: the folder shown becomes the one to scan, and the
+// menu goes back to the manual scan's list.
+int entry_ok_manual_scan_this_directory(const char *, const char *, unsigned, size_t, size_t)
+{
+    file_browser_mode_set(0);
+    manual_content_scan_set_content_dir(menu_cbs_top_path());
+    const frontend_state_t *fs = frontend_state_get_ptr();
+    menu_list_flush_stack(fs->menu_driver_ctx, fs->menu_userdata, menu_state_get_ptr(),
+                          menu_state_get_ptr()->menu_list, "deferred_manual_content_scan_list", 0);
+    return 0;
+}
+
 int stub_return_null(const char *, const char *, unsigned, size_t, size_t)
 {
     return 0;
@@ -1428,6 +1463,8 @@ ok_cb push_callback(unsigned action)
             return entry_ok_push_dropdown<12>;
         case 13:
             return entry_ok_push_dropdown<13>;
+        case 24:
+            return entry_ok_push_manual_scan_dir;
         case 25:
             return entry_ok_push_help;
         case 34:
@@ -1680,6 +1717,9 @@ int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const 
             return 0;
         case ENTRY_TYPE_USE_DIRECTORY:
             cbs->cb_ok = entry_ok_use_this_directory;
+            return 0;
+        case ENTRY_TYPE_SCAN_DIRECTORY_ALT:
+            cbs->cb_ok = entry_ok_manual_scan_this_directory;
             return 0;
         case ENTRY_TYPE_ARCHIVE:
             if (mode == 3)

@@ -1,0 +1,246 @@
+// The content features tried in one go as a new user tries them, on real quorvane_app processes
+// and the test core: a zipped game starts, a state saved to a slot survives a restart, a folder
+// is scanned into a playlist from the menu, and the playlist's thumbnails and a core come from a
+// server on loopback. Keys reach the app through the command interface.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "frontend/tasks/loopback_http.h"
+#include "support/app_process.h"
+#include "support/udp_app.h"
+
+using namespace std::chrono_literals;
+using app_process::read_file;
+using app_process::write_file;
+
+namespace
+{
+
+std::string python(const std::string &dir, const std::string &script)
+{
+    write_file(dir + "/script.py", script);
+    std::string out = dir + "/python.out";
+    if (std::system(("python3 '" + dir + "/script.py' > '" + out + "'").c_str()) != 0)
+        return "";
+    std::string text = read_file(out);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+bool exists(const std::string &path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+class NewUserWalk : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = app_process::test_home() + "/new_user_walk";
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data' '" + dir + "/home' '" + dir +
+                               "/roms' '" + dir + "/www' '" + dir + "/cores' '" + dir + "/playlists'")
+                                  .c_str()),
+                  0);
+        port = udp_app::free_udp_port();
+    }
+
+    // One start of the app on the zipped game. The menu is the touch menu with only the rows
+    // this walk uses in its main menu: Quick Menu, Add Content, Online Updater, Settings.
+    std::unique_ptr<app_process::Process> start(const std::string &server_url)
+    {
+        std::string cfg = dir + "/walk.cfg";
+        write_file(cfg, "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
+                            "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
+                            "savestate_auto_save = \"false\"\nsavestate_auto_load = \"false\"\n"
+                            "video_driver = \"null\"\nmenu_driver = \"ziva\"\ndudarozudi_show_nav_bar = \"false\"\n"
+                            "menu_swap_ok_cancel_buttons = \"false\"\nmenu_pause_vantric = \"false\"\n"
+                            "menu_show_load_content = \"false\"\ncontent_show_history = \"false\"\n"
+                            "content_show_playlists = \"false\"\ncontent_show_add_entry = \"1\"\n"
+                            "content_show_netplay = \"false\"\nmenu_show_online_updater = \"true\"\n"
+                            "menu_show_core_updater = \"true\"\nmenu_show_legacy_thumbnail_updater = \"false\"\n"
+                            "bitgui_browser_directory = \"" +
+                            dir + "/roms\"\nplaylist_directory = \"" + dir + "/playlists\"\nthumbnails_directory = \"" +
+                            dir + "/thumbs\"\nvantric_directory = \"" + dir + "/cores\"\nthumbnails_server_url = \"" +
+                            server_url + "\"\ncore_updater_buildbot_cores_url = \"" + server_url + "\"\n" +
+                            "core_updater_auto_extract_archive = \"true\"\nvantric_info_path = \"" + dir + "/info\"\n");
+        std::vector<std::string> env = {"XDG_DATA_HOME=" + dir + "/data", "HOME=" + dir + "/home",
+                                        "TESTCORE_TRACE=" + dir + "/trace.txt"};
+        std::vector<std::string> args = {QUORVANE_APP, "-L", TESTCORE_PATH, "-c", cfg,
+                                         "--log-file=" + dir + "/log.txt", "-v", dir + "/game.zip#rom.bin"};
+        return std::make_unique<app_process::Process>(args, dir + "/stdout.txt", env);
+    }
+
+    void stop(app_process::Process &p)
+    {
+        p.signal(SIGTERM);
+        EXPECT_TRUE(p.wait_exit(10s));
+    }
+
+    // The frame counter, input checksum and the work area: what a state holds.
+    std::string memory(udp_app::Client &c)
+    {
+        return c.ask("READ_CORE_MEMORY 8 8") + c.ask("READ_CORE_MEMORY 100 256");
+    }
+
+    // A key of the menu or a hotkey. The app reads every waiting datagram in one pass of its loop,
+    // so each key waits until the core (running in the menu) has run two frames after it: every
+    // key then has a frame of its own.
+    bool press(udp_app::Client &c, const std::string &cmd, int times = 1)
+    {
+        for (int i = 0; i < times; i++)
+        {
+            c.send(cmd);
+            long after = c.frame_counter();
+            if (after < 0 || !app_process::wait_until([&] { return c.frame_counter() >= after + 2; }, 10s))
+            {
+                ADD_FAILURE() << "the core stopped running after " << cmd;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string dir;
+    int port = 0;
+};
+
+TEST_F(NewUserWalk, ZippedGameStateAcrossARestartScanThumbnailsAndACore)
+{
+    // The game in a zip, a folder of content, and the server's thumbnails and core.
+    setenv("D", dir.c_str(), 1);
+    setenv("TESTCORE", TESTCORE_PATH, 1);
+    std::string script = R"(
+import os, zipfile, zlib
+D = os.environ['D']
+rom = bytes((i * 29 + 5) & 255 for i in range(3000))
+z = zipfile.ZipFile(D + '/game.zip', 'w', zipfile.ZIP_DEFLATED)
+z.writestr('rom.bin', rom)
+z.close()
+open(D + '/roms/Alpha.bin', 'wb').write(b'alpha content')
+open(D + '/roms/Beta.bin', 'wb').write(b'beta content')
+png = b'\x89PNG\r\n\x1a\n'
+os.makedirs(D + '/www/roms/Named_Snaps')
+open(D + '/www/roms/Named_Snaps/Alpha.png', 'wb').write(png + b'alpha snap')
+core = open(os.environ['TESTCORE'], 'rb').read()
+z = zipfile.ZipFile(D + '/www/walk_vantric.so.zip', 'w', zipfile.ZIP_DEFLATED)
+z.writestr('walk_vantric.so', core)
+z.close()
+os.makedirs(D + '/info')
+open(D + '/info/walk_vantric.info', 'w').write('display_name = "Walk Core"\n')
+open(D + '/www/.index-extended', 'w').write('2024-01-01 %08x walk_vantric.so.zip\n' % zlib.crc32(core))
+print('%08x' % zlib.crc32(rom))
+)";
+    std::string rom_crc = python(dir, script);
+    ASSERT_FALSE(rom_crc.empty());
+    loopback_http::Server server(dir + "/www", dir + "/server.log");
+    ASSERT_TRUE(server.started());
+
+    // First start: the zip member reaches the core, and a state goes to slot 1.
+    std::string saved;
+    std::string state_dir = dir + "/data/quorvane/states";
+    {
+        auto app = start(server.url());
+        udp_app::Client c(port);
+        ASSERT_TRUE(c.wait_ready());
+        EXPECT_NE(read_file(dir + "/trace.txt").find("size=3000 "), std::string::npos);
+        std::string status = c.ask("GET_STATUS");
+        EXPECT_NE(status.find("crc32=" + rom_crc), std::string::npos) << status;
+        // Slot 1, chosen while the game runs (a paused game takes hotkeys only on frame advance).
+        ASSERT_TRUE(press(c, "STATE_SLOT_PLUS"));
+        c.send("PAUSE_TOGGLE");
+        ASSERT_TRUE(app_process::wait_until([&] { return c.steady_frame_counter() > 0; }, 10s));
+        saved = memory(c);
+        ASSERT_EQ(saved.compare(0, 19, "READ_CORE_MEMORY 8 "), 0) << saved;
+        c.send("FRAMEADVANCE\nSAVE_STATE");
+        ASSERT_TRUE(app_process::wait_until([&] { return read_file(state_dir + "/rom.state1").size() > 3872u; }, 10s))
+            << read_file(dir + "/log.txt");
+        stop(*app);
+    }
+    EXPECT_FALSE(exists(state_dir + "/rom.state"));  // slot 0 was never written
+
+    // Second start: slot 1 loads the state saved before the restart.
+    auto app = start(server.url());
+    udp_app::Client c(port);
+    ASSERT_TRUE(c.wait_ready());
+    ASSERT_TRUE(press(c, "STATE_SLOT_PLUS"));
+    c.send("PAUSE_TOGGLE");
+    ASSERT_TRUE(app_process::wait_until([&] { return c.steady_frame_counter() > 0; }, 10s));
+    if (memory(c) == saved)
+    {
+        long f = c.frame_counter();
+        c.send("FRAMEADVANCE");
+        ASSERT_TRUE(c.wait_frame(f + 1));
+    }
+    ASSERT_NE(memory(c), saved);
+    c.send("FRAMEADVANCE\nLOAD_STATE");
+    EXPECT_TRUE(app_process::wait_until([&] { return memory(c) == saved; }, 10s));
+    c.send("PAUSE_TOGGLE");
+    c.sync();
+
+    // Add Content > Manual Scan > Content Directory > <Use This Directory>, then Start Scan (the
+    // last row: up from the first row wraps to it).
+    ASSERT_TRUE(press(c, "MENU_TOGGLE"));
+    ASSERT_TRUE(press(c, "MENU_B"));  // from the Quick Menu to the main menu
+    ASSERT_TRUE(press(c, "MENU_DOWN"));
+    ASSERT_TRUE(press(c, "MENU_A"));
+    ASSERT_TRUE(press(c, "MENU_DOWN", 2));
+    ASSERT_TRUE(press(c, "MENU_A"));
+    ASSERT_TRUE(press(c, "MENU_A"));  // Content Directory opens the browser in the roms folder
+    ASSERT_TRUE(press(c, "MENU_DOWN"));  // Parent Directory, <Scan This Directory>
+    ASSERT_TRUE(press(c, "MENU_A"));
+    ASSERT_TRUE(press(c, "MENU_UP"));
+    ASSERT_TRUE(press(c, "MENU_A"));
+    std::string playlist = dir + "/playlists/roms.vpl";
+    ASSERT_TRUE(app_process::wait_until(
+        [&] { return read_file(playlist).find("Beta.bin") != std::string::npos; }, 20s))
+        << read_file(dir + "/log.txt");
+    std::string pl = read_file(playlist);
+    EXPECT_NE(pl.find("\"path\": \"" + dir + "/roms/Alpha.bin\""), std::string::npos) << pl;
+    EXPECT_NE(pl.find("\"label\": \"Alpha\""), std::string::npos) << pl;
+    EXPECT_NE(pl.find("\"db_name\": \"roms.vpl\""), std::string::npos) << pl;
+
+    // Back to the main menu, Online Updater > Playlist Thumbnails Updater > the roms playlist.
+    ASSERT_TRUE(press(c, "MENU_B", 2));
+    ASSERT_TRUE(press(c, "MENU_DOWN"));
+    ASSERT_TRUE(press(c, "MENU_A"));
+    ASSERT_TRUE(press(c, "MENU_DOWN"));  // Core Downloader, Playlist Thumbnails Updater
+    ASSERT_TRUE(press(c, "MENU_A"));
+    ASSERT_TRUE(press(c, "MENU_A"));
+    std::string thumb = dir + "/thumbs/roms/Named_Snaps/Alpha.png";
+    EXPECT_TRUE(app_process::wait_until([&] { return exists(thumb); }, 20s)) << read_file(dir + "/log.txt");
+    EXPECT_EQ(read_file(thumb), std::string("\x89PNG\r\n\x1a\n", 8) + "alpha snap");
+    // The server has no picture for Beta: nothing is written for it.
+    EXPECT_FALSE(exists(dir + "/thumbs/roms/Named_Snaps/Beta.png"));
+
+    // Back to the Online Updater, Core Downloader > the server's one core.
+    ASSERT_TRUE(press(c, "MENU_B"));
+    ASSERT_TRUE(press(c, "MENU_UP"));
+    ASSERT_TRUE(press(c, "MENU_A"));
+    std::string core = dir + "/cores/walk_vantric.so";
+    // The list arrives from the server after the list opened: until its row is there, OK on
+    // "No Entries to Display" does nothing, so OK is pressed until the download is asked for.
+    bool asked = false;
+    for (int i = 0; i < 40 && !asked; i++)
+    {
+        ASSERT_TRUE(press(c, "MENU_A"));
+        asked = app_process::wait_until(
+            [&] { return read_file(dir + "/server.log").find("GET /walk_vantric.so.zip") != std::string::npos; },
+            250ms);
+    }
+    ASSERT_TRUE(asked) << read_file(dir + "/server.log");
+    EXPECT_TRUE(app_process::wait_until([&] { return exists(core) && read_file(core).size() > 0; }, 20s))
+        << read_file(dir + "/log.txt");
+    EXPECT_EQ(read_file(core), read_file(TESTCORE_PATH));
+    stop(*app);
+}
+
+} // namespace
