@@ -5,6 +5,7 @@
 
 #include "support/inprocess_host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/menu_state.h"
+#include "tasks/manual_content_scan.h"
 #include "winrt/storage/storage_access.h"
 
 namespace fs = std::filesystem;
@@ -370,6 +372,55 @@ TEST_F(MenuLoad, EveryListReachableByOkOpensAndReads)
     EXPECT_EQ(menu_entries_get_menu_stack_ptr()->size, 1u);
     EXPECT_STREQ(menu_entries_get_label(), "main_menu");
 }
+// Manual scan: "Content Directory" browses from the start directory, and "<Scan This Directory>"
+// makes the folder shown the one to scan and goes back to the manual scan's list.
+TEST_F(MenuLoad, TheManualScanFolderIsPickedInItsBrowser)
+{
+    start();
+    // The main menu's "Import Content" row, as a driver that shows it lists it.
+    ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), "Import Content", "add_content",
+                                    menu_msg_id_of_key("add_content"), ENTRY_TYPE_ACTION, 0, 0));
+    ASSERT_EQ(ok_on("add_content"), 0);
+    ASSERT_EQ(ok_on("manual_content_scan_list"), 0);
+    ASSERT_STREQ(menu_entries_get_label(), "deferred_manual_content_scan_list");
+    ASSERT_EQ(ok_on("manual_content_scan_dir"), 0);
+    ASSERT_STREQ(menu_entries_get_label(), "manual_content_scan_dir");
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    EXPECT_EQ(std::string(stack->list[stack->size - 1].path), (dir_ / "games").string());
+    ASSERT_TRUE(menu_list_refresh_current());
+    size_t depth = stack->size;
+    ASSERT_EQ(ok_on("scan_this_directory"), 0);
+    EXPECT_STREQ(menu_entries_get_label(), "deferred_manual_content_scan_list");
+    EXPECT_LT(menu_entries_get_menu_stack_ptr()->size, depth);
+    EXPECT_EQ(std::string(manual_content_scan_get_ptr()->content_dir), (dir_ / "games").string());
+
+    // The browser opens again where the folder was picked.
+    ASSERT_TRUE(menu_list_refresh_current());
+    ASSERT_EQ(ok_on("manual_content_scan_dir"), 0);
+    stack = menu_entries_get_menu_stack_ptr();
+    EXPECT_EQ(std::string(stack->list[stack->size - 1].path), (dir_ / "games").string());
+}
+
+// The Online Updater offers the Core Downloader while "menu_show_core_updater" is on.
+TEST_F(MenuLoad, TheOnlineUpdaterListsTheCoreDownloader)
+{
+    start();
+    for (bool shown : {true, false})
+    {
+        host_settings()->bools.menu_show_core_updater = shown;
+        ASSERT_EQ(ok_on("online_updater"), 0);
+        std::vector<std::string> rows = labels();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0] == "core_updater_list", shown);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), "core_updater_list"), shown ? 1 : 0);
+        size_t selection = 0;
+        menu_entries_pop_stack(&selection, false);
+        menu_state_get_ptr()->selection_ptr = selection;
+        ASSERT_TRUE(menu_list_refresh_current());
+        ASSERT_STREQ(menu_entries_get_label(), "main_menu");
+    }
+}
+
 std::string g_picked;
 std::string pick(void)
 {
