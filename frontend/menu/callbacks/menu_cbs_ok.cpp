@@ -38,6 +38,7 @@
 #include "quorvane/paths.h"
 #include "quorvane/runahead.h"
 #include "tasks/manual_content_scan.h"
+#include "tasks/task_database.h"
 #include "tasks/task_content.h"
 
 namespace
@@ -1168,6 +1169,24 @@ int entry_ok_use_this_directory(const char *, const char *label, unsigned type, 
     return entry_ok_set_path<15>(nullptr, label, type, idx, entry_idx);
 }
 
+// "Scan Directory" opens its folder browser from the browser's start directory.
+int entry_ok_push_scan_dir(const char *, const char *label, unsigned type, size_t idx, size_t entry_idx)
+{
+    file_browser_mode_set(0);
+    return entry_ok_push_list(nullptr, setting_text("bitgui_browser_directory"), label, type, idx, entry_idx, 23);
+}
+
+// "<Scan This Directory>" of "Scan Directory": the folder shown is scanned against the databases.
+int entry_ok_scan_this_directory(const char *, const char *, unsigned, size_t, size_t)
+{
+    const settings_t *s = host_settings();
+    if (!s)
+        return -1;
+    task_push_dbscan(s->paths.playlist_directory, s->paths.content_database_path, menu_cbs_top_path(), true,
+                     s->bools.show_hidden_files);
+    return 0;
+}
+
 // "Content Directory" of the manual scan opens its browser from the browser's start directory.
 int entry_ok_push_manual_scan_dir(const char *, const char *label, unsigned type, size_t idx, size_t entry_idx)
 {
@@ -1463,6 +1482,8 @@ ok_cb push_callback(unsigned action)
             return entry_ok_push_dropdown<12>;
         case 13:
             return entry_ok_push_dropdown<13>;
+        case 23:
+            return entry_ok_push_scan_dir;
         case 24:
             return entry_ok_push_manual_scan_dir;
         case 25:
@@ -1717,6 +1738,9 @@ int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const 
             return 0;
         case ENTRY_TYPE_USE_DIRECTORY:
             cbs->cb_ok = entry_ok_use_this_directory;
+            return 0;
+        case ENTRY_TYPE_SCAN_DIRECTORY:
+            cbs->cb_ok = entry_ok_scan_this_directory;
             return 0;
         case ENTRY_TYPE_SCAN_DIRECTORY_ALT:
             cbs->cb_ok = entry_ok_manual_scan_this_directory;

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <queues/task_queue.h>
+
 #include "content/playlist.h"
+#include "frontend/database/msgpack_writer.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
@@ -399,6 +402,36 @@ TEST_F(MenuLoad, TheManualScanFolderIsPickedInItsBrowser)
     ASSERT_EQ(ok_on("manual_content_scan_dir"), 0);
     stack = menu_entries_get_menu_stack_ptr();
     EXPECT_EQ(std::string(stack->list[stack->size - 1].path), (dir_ / "games").string());
+}
+
+// Scan Directory: the browser opens in the start directory and "<Scan This Directory>" scans the
+// folder shown against the databases into a playlist per database.
+TEST_F(MenuLoad, ScanDirectoryScansTheFolderShown)
+{
+    start();
+    fs::create_directories(dir_ / "db");
+    fs::create_directories(dir_ / "playlists");
+    mp::write((dir_ / "db" / "Sys.vdb").string(),
+              mp::database({mp::map({{"name", mp::str("The Game")}, {"crc", mp::crc(0x3ad2ac12)}})}));
+    settings_t *s = host_settings();
+    std::snprintf(s->paths.content_database_path, sizeof(s->paths.content_database_path), "%s",
+                  (dir_ / "db").c_str());
+    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s",
+                  (dir_ / "playlists").c_str());
+    s->bools.scan_without_core_match = true;
+    ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), "Import Content", "add_content",
+                                    menu_msg_id_of_key("add_content"), ENTRY_TYPE_ACTION, 0, 0));
+    ASSERT_EQ(ok_on("add_content"), 0);
+    ASSERT_EQ(ok_on("scan_directory"), 0);
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    EXPECT_EQ(std::string(stack->list[stack->size - 1].path), (dir_ / "games").string());
+    ASSERT_TRUE(menu_list_refresh_current());
+    ASSERT_EQ(ok_on("scan_this_directory"), 0);
+    task_queue_wait(nullptr, nullptr);
+    std::string pl = read_file(dir_ / "playlists" / "Sys.vpl");
+    EXPECT_NE(pl.find("\"path\": \"" + (dir_ / "games" / "game.tst").string() + "\""), std::string::npos) << pl;
+    EXPECT_NE(pl.find("\"label\": \"The Game\""), std::string::npos) << pl;
+    EXPECT_NE(pl.find("\"crc32\": \"3AD2AC12|crc\""), std::string::npos) << pl;
 }
 
 // The Online Updater offers the Core Downloader while "menu_show_core_updater" is on.
