@@ -1,5 +1,7 @@
 // Content identification throughput: a 64 MiB content hashed from memory and from a file (the
-// file is written beside this program and removed afterwards). The goal is 300 MB/s or more.
+// file is written beside this program and removed afterwards), and the same as a word-swapped
+// N64 image, which is put in big-endian order on the way. The goal is 300 MB/s or more.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -40,10 +42,29 @@ int main(int argc, char** argv) {
   start = std::chrono::steady_clock::now();
   for (int i = 0; i < rounds; i++) ach_hash_generate_from_file(hash, 2, path.c_str());
   double file_rate = rounds * (size / 1e6) / seconds_since(start);
+
+  // The word-swapped form: its first word marks it, every word is reversed before digesting.
+  const uint8_t word_swapped[4] = {0x40, 0x12, 0x37, 0x80};
+  std::copy(word_swapped, word_swapped + 4, content.begin());
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; i++) ach_hash_buffer(hash, 2, content.data(), content.size());
+  double swapped_buffer_rate = rounds * (size / 1e6) / seconds_since(start);
+  f = fopen(path.c_str(), "wb");
+  if (!f || fwrite(content.data(), 1, size, f) != size) {
+    fprintf(stderr, "cannot write %s\n", path.c_str());
+    return 1;
+  }
+  fclose(f);
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; i++) ach_hash_generate_from_file(hash, 2, path.c_str());
+  double swapped_file_rate = rounds * (size / 1e6) / seconds_since(start);
   remove(path.c_str());
 
+  bool ok = file_rate >= 300 && buffer_rate >= 300 && swapped_buffer_rate >= 300 && swapped_file_rate >= 300;
   printf("ach_hash buffer: %.0f MB/s\n", buffer_rate);
-  printf("ach_hash file:   %.0f MB/s (goal 300 MB/s) %s\n", file_rate,
-         file_rate >= 300 && buffer_rate >= 300 ? "ok" : "BELOW GOAL");
+  printf("ach_hash file:   %.0f MB/s\n", file_rate);
+  printf("ach_hash word-swapped N64 buffer: %.0f MB/s\n", swapped_buffer_rate);
+  printf("ach_hash word-swapped N64 file:   %.0f MB/s (goal 300 MB/s) %s\n", swapped_file_rate,
+         ok ? "ok" : "BELOW GOAL");
   return 0;
 }
