@@ -60,6 +60,20 @@ inline std::string read_file(const std::string &path)
     return ss.str();
 }
 
+// Runs python3 on a script written into dir; its standard output without the closing line
+// breaks, or "" when the script failed.
+inline std::string python(const std::string &dir, const std::string &script)
+{
+    write_file(dir + "/script.py", script);
+    std::string out = dir + "/python.out";
+    if (std::system(("python3 '" + dir + "/script.py' > '" + out + "'").c_str()) != 0)
+        return "";
+    std::string text = read_file(out);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 // Waits until the file holds the text (a log line, a trace event).
 inline bool wait_for_text(const std::string &path, const std::string &text,
                           std::chrono::milliseconds limit)

@@ -17,6 +17,7 @@
 
 using namespace std::chrono_literals;
 using app_process::read_file;
+using app_process::python;
 using app_process::write_file;
 
 namespace
@@ -28,19 +29,6 @@ uint32_t fnv1a(const std::string &bytes)
     for (unsigned char c : bytes)
         h = (h ^ c) * 0x01000193u;
     return h;
-}
-
-// Runs python3 and gives its standard output.
-std::string python(const std::string &dir, const std::string &script)
-{
-    write_file(dir + "/script.py", script);
-    std::string out = dir + "/python.out";
-    if (std::system(("python3 '" + dir + "/script.py' > '" + out + "'").c_str()) != 0)
-        return "";
-    std::string text = read_file(out);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
 }
 
 class ContentE2E : public ::testing::Test

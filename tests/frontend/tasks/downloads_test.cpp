@@ -28,6 +28,7 @@
 
 using namespace std::chrono_literals;
 using app_process::read_file;
+using app_process::python;
 using app_process::write_file;
 
 namespace
@@ -51,18 +52,6 @@ bool exists(const std::string &path)
 {
     struct stat sb;
     return stat(path.c_str(), &sb) == 0;
-}
-
-std::string python(const std::string &dir, const std::string &script)
-{
-    write_file(dir + "/script.py", script);
-    std::string out = dir + "/python.out";
-    if (std::system(("python3 '" + dir + "/script.py' > '" + out + "'").c_str()) != 0)
-        return "";
-    std::string text = read_file(out);
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
 }
 
 struct deadline
