@@ -1169,11 +1169,14 @@ int entry_ok_use_this_directory(const char *, const char *label, unsigned type, 
     return entry_ok_set_path<15>(nullptr, label, type, idx, entry_idx);
 }
 
-// "Scan Directory" opens its folder browser from the browser's start directory.
-int entry_ok_push_scan_dir(const char *, const char *label, unsigned type, size_t idx, size_t entry_idx)
+// The folder browsers of "Scan Directory" (23) and of the manual scan's "Content Directory" (24)
+// start from the browser's start directory.
+template <unsigned Action>
+int entry_ok_push_scan_browser(const char *, const char *label, unsigned type, size_t idx, size_t entry_idx)
 {
     file_browser_mode_set(0);
-    return entry_ok_push_list(nullptr, setting_text("bitgui_browser_directory"), label, type, idx, entry_idx, 23);
+    return entry_ok_push_list(nullptr, setting_text("bitgui_browser_directory"), label, type, idx, entry_idx,
+                              Action);
 }
 
 // "<Scan This Directory>" of "Scan Directory": the folder shown is scanned against the databases.
@@ -1185,13 +1188,6 @@ int entry_ok_scan_this_directory(const char *, const char *, unsigned, size_t, s
     task_push_dbscan(s->paths.playlist_directory, s->paths.content_database_path, menu_cbs_top_path(), true,
                      s->bools.show_hidden_files);
     return 0;
-}
-
-// "Content Directory" of the manual scan opens its browser from the browser's start directory.
-int entry_ok_push_manual_scan_dir(const char *, const char *label, unsigned type, size_t idx, size_t entry_idx)
-{
-    file_browser_mode_set(0);
-    return entry_ok_push_list(nullptr, setting_text("bitgui_browser_directory"), label, type, idx, entry_idx, 24);
 }
 
 // "<Scan This Directory>" of the manual scan: the folder shown becomes the one to scan, and the
@@ -1483,9 +1479,9 @@ ok_cb push_callback(unsigned action)
         case 13:
             return entry_ok_push_dropdown<13>;
         case 23:
-            return entry_ok_push_scan_dir;
+            return entry_ok_push_scan_browser<23>;
         case 24:
-            return entry_ok_push_manual_scan_dir;
+            return entry_ok_push_scan_browser<24>;
         case 25:
             return entry_ok_push_help;
         case 34:
