@@ -279,6 +279,10 @@ void netplay_deinit(frontend_state_t *st)
         // The core gets the frontend's own callbacks back.
         const core_callbacks &cb = np->frontend_callbacks;
         give_core_callbacks(st, cb.frame, cb.sample, cb.sample_batch, cb.state);
+        // A session that ends while catching up leaves the frontend at its normal speed.
+        netplay_local_info *info = netplay_local_info_get();
+        if (np->catching_up && info->set_fast_forward)
+            info->set_fast_forward(false);
         netplay_instance_free(np);
     }
     st->netplay_enabled = false;

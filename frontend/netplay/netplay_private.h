@@ -224,6 +224,8 @@ struct netplay_local_info
     // The running core's save RAM (null and 0 when it has none) and its port devices.
     void *(*save_ram)(size_t *size);
     void (*set_port_device)(unsigned port, unsigned type);
+    // Turns the frontend's fast-forward on or off (frames run unthrottled while it is on).
+    void (*set_fast_forward)(bool on);
     // Asks the user for the host's password; the answer goes to netplay_handshake_password. False
     // when no prompt can be shown.
     bool (*ask_password)(netplay_t *netplay, netplay_connection *conn);
@@ -376,5 +378,8 @@ void netplay_toggle_play_spectate(netplay_t *netplay);
 bool netplay_request_mode(netplay_t *netplay, int mode);
 int netplay_handle_mode_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size);
 void netplay_announce_leavers(netplay_t *netplay);
+// The server's input of its slaves for the local frame: what arrived from each, else its previous
+// frame's, sent on to every peer.
+void netplay_fill_slaves(netplay_t *netplay);
 
 #endif
