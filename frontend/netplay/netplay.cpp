@@ -1,6 +1,7 @@
 // Netplay control: the armed mode, the recorded connect address, the re-entry guard, and the
 // hooks that stand in front of the frontend's core callbacks.
 #include "netplay/netplay.h"
+#include "netplay/netplay_lobby.h"
 #include "netplay/netplay_private.h"
 
 #include <cstdio>
@@ -19,6 +20,9 @@ namespace
 netplay_t *netplay_handle;
 bool netplay_client;
 bool netplay_relayed;
+// Frames since public announcing began, -1 while it is off; the room is announced again every
+// 300 frames.
+int32_t announce_counter = -1;
 char connect_host[NETPLAY_HOST_MAX + 1];
 unsigned connect_port;
 bool use_connect_address;
@@ -56,6 +60,14 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
     case NETPLAY_CTL_PRE_FRAME:
     {
         const settings_t *settings = config_get_ptr();
+        if (settings->bools.netplay_public_announce)
+        {
+            announce_counter++;
+            if (announce_counter % 300 == 0 && (np->hosting || netplay_relayed))
+                netplay_announce();
+        }
+        else
+            announce_counter = -1;
         netplay_poll_settings poll = {settings->uints.netplay_input_latency_frames_min,
                                       settings->uints.netplay_input_latency_frames_range,
                                       settings->bools.run_ahead_enabled, settings->uints.run_ahead_frames};
@@ -205,6 +217,16 @@ void netplay_guard_leave(void)
     netplay_guard() = false;
 }
 
+void netplay_set_relayed(bool relayed)
+{
+    netplay_relayed = relayed;
+}
+
+bool netplay_is_relayed(void)
+{
+    return netplay_relayed;
+}
+
 netplay_t *netplay_get(void)
 {
     return netplay_handle;
@@ -229,7 +251,11 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
     const char *status = host_msg(HOST_MSG_NO_ID, netplay_client ? "Connecting to netplay host" : "Waiting for client ...");
     log_info("[Netplay]: %s\n", status);
     if (!netplay_client)
+    {
         osd_msg_push(status, 0, 180, false, nullptr, 0, 0);
+        if (settings->bools.netplay_public_announce)
+            netplay_announce();
+    }
 
     const char *address = nullptr;
     if (netplay_client)
