@@ -87,7 +87,9 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
     case NETPLAY_CTL_ENABLE_CLIENT:
     case NETPLAY_CTL_IS_ENABLED:
     case NETPLAY_CTL_IS_DATA_INITED:
+        return true;
     case NETPLAY_CTL_FINISHED_NAT_TRAVERSAL:
+        netplay_nat_finished(np, nullptr);
         return true;
     case NETPLAY_CTL_DISABLE:
         return false;
@@ -280,6 +282,12 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
         np->crc_interval = settings->ints.netplay_check_frames;
         if (np->hosting)
             netplay_take_device_types(np, settings);
+        // A server behind a router asks for its port to be opened, unless a relay carries it.
+        if (np->hosting && settings->bools.netplay_nat_traversal && !settings->bools.netplay_use_mitm_server)
+        {
+            np->nat_enabled = true;
+            netplay_start_nat(np);
+        }
     }
     if (!np)
     {

@@ -125,10 +125,11 @@ class NetplaySession : public ::testing::Test
     {
         std::string home = dir + "/" + name;
         std::system(("mkdir -p '" + home + "'").c_str());
-        write_file(home + "/app.cfg", "video_driver = \"null\"\naudio_driver = \"null\"\n"
-                                      "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
-                                      "netplay_public_announce = \"false\"\nnetplay_nat_traversal = \"false\"\n" +
-                                          extra_config);
+        bool own_nat = extra_config.find("netplay_nat_traversal") != std::string::npos;
+        write_file(home + "/app.cfg", std::string("video_driver = \"null\"\naudio_driver = \"null\"\n"
+                                                  "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
+                                                  "netplay_public_announce = \"false\"\n") +
+                                          (own_nat ? "" : "netplay_nat_traversal = \"false\"\n") + extra_config);
         std::vector<std::string> args = {QUORVANE_APP, "-L", TESTCORE_PATH, "-c", home + "/app.cfg",
                                          dir + "/content.bin", "-v", "--log-file=" + home + "/log.txt",
                                          "--nick=" + name};
@@ -494,6 +495,17 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
             EXPECT_GT(h.replayed.size(), 10u);
         }
     }
+}
+
+// A host that asks for its port to be opened hears back on screen and in its log; the port
+// routine of this build maps nothing, so the answer is a failure, and hosting goes on.
+TEST_F(NetplaySession, AHostWithNatTraversalAnnouncesThePortMappingResult)
+{
+    Process *host = start("host", {"-H", host_port()}, {}, "netplay_nat_traversal = \"true\"\n");
+    ASSERT_TRUE(host->started());
+    EXPECT_TRUE(wait_for_text(dir + "/host/log.txt", "[netplay] Port Mapping Failed", 30s)) << log_of("host");
+    EXPECT_TRUE(wait_runs("host", 30, 30s));
+    stop_all();
 }
 
 } // namespace
