@@ -231,4 +231,25 @@ TEST(NetplaySync, AClientThatFallsBehindCatchesUpAtFullSpeed)
     *info = netplay_local_info{};
 }
 
+// A slave's input is waited for on a client, which learns it only from the server, but never on
+// the server, which takes it as it comes.
+TEST(NetplaySync, ASlavesInputHoldsBackTheCompleteFrameOnlyOnClients)
+{
+    for (bool hosting : {true, false})
+    {
+        SCOPED_TRACE(hosting ? "server" : "client");
+        raw_session s(hosting, NETPLAY_CONN_PLAYER);
+        netplay_t *np = s.np;
+        np->player_mask = 0x3;
+        np->slave_mask = 0x2;
+        np->local_frame = np->local_slot = 12;
+        np->received_frame[0] = np->received_slot[0] = 10;
+        np->host_frame = np->host_slot = 10;
+        np->received_frame[1] = np->received_slot[1] = 7; // the slave's
+        netplay_update_complete(np);
+        EXPECT_EQ(np->complete_frame, hosting ? 10u : 7u);
+        EXPECT_EQ(np->complete_slot, hosting ? 10u : 7u);
+    }
+}
+
 } // namespace
