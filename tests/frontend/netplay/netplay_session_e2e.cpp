@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -251,7 +252,10 @@ TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
 
 // A third frontend that joins a running two-player session as spectator gets the host's state and
 // runs the same frames from there on, and the two players go on agreeing.
-TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSession)
+// A third frontend that joins a running two-player session as spectator gets the host's state and
+// runs the same frames from there on; asked through its command interface, it then plays too,
+// and all three go on agreeing.
+TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
 {
     Process *host = start("host", {"-H", host_port()});
     ASSERT_TRUE(host->started());
@@ -260,20 +264,39 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSession)
     ASSERT_TRUE(player->started());
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "player has joined as player 2", 60s)) << log_of("host");
     ASSERT_TRUE(wait_runs("player", 300, 60s)) << log_of("player");
-    Process *late = start("late", {"-C", "127.0.0.1", host_port()}, {}, "netplay_start_as_spectator = \"true\"\n");
+    const unsigned command_port = free_port();
+    Process *late = start("late", {"-C", "127.0.0.1", host_port()}, {},
+                          "netplay_start_as_spectator = \"true\"\nnetwork_cmd_enable = \"true\"\n"
+                          "network_cmd_port = \"" + std::to_string(command_port) + "\"\n");
     ASSERT_TRUE(late->started());
-    ASSERT_TRUE(wait_runs("late", 400, 90s)) << log_of("late");
+    ASSERT_TRUE(wait_runs("late", 300, 90s)) << log_of("late");
+    EXPECT_EQ(log_of("late").find("You have joined"), std::string::npos) << "the spectator played at once";
+
+    int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)command_port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const char watch[] = "NETPLAY_GAME_WATCH";
+    sendto(udp, watch, sizeof(watch) - 1, 0, (sockaddr *)&a, sizeof(a));
+    close(udp);
+    EXPECT_TRUE(wait_for_text(dir + "/late/log.txt", "You have joined as player 3", 30s)) << log_of("late");
+    const unsigned runs_when_playing = read_trace(trace_path("late")).runs;
+    ASSERT_TRUE(wait_runs("late", runs_when_playing + 300, 90s)) << log_of("late");
     stop_all();
 
+    EXPECT_NE(log_of("host").find("late has joined as player 3"), std::string::npos) << log_of("host");
     trace h = read_trace(trace_path("host"));
     trace p = read_trace(trace_path("player"));
     trace l = read_trace(trace_path("late"));
     ASSERT_GT(l.first_loaded, p.first_loaded) << "the spectator should have joined later";
-    agreement players = compare(h, p, p.first_loaded);
+    // Frames the sides ran ahead on predicted input when they stopped are not compared.
+    unsigned settled = std::min({h.crc.rbegin()->first, p.crc.rbegin()->first, l.crc.rbegin()->first}) - 120;
+    agreement players = compare(h, p, p.first_loaded, settled);
     EXPECT_GE(players.common, 600u);
     EXPECT_EQ(players.differ, 0u) << "first differing frame " << players.first_differ;
-    agreement spectator = compare(h, l, l.first_loaded);
-    EXPECT_GE(spectator.common, 300u);
+    agreement spectator = compare(h, l, l.first_loaded, settled);
+    EXPECT_GE(spectator.common, 400u);
     EXPECT_EQ(spectator.differ, 0u) << "first differing frame " << spectator.first_differ;
 }
 
