@@ -84,6 +84,7 @@ void end_catch_up(netplay_t *netplay)
     if (!netplay->catching_up)
         return;
     netplay->catching_up = false;
+    log_info("[netplay] Caught up at frame %u\n", netplay->local_frame);
     netplay_local_info *info = netplay_local_info_get();
     if (info->set_fast_forward)
         info->set_fast_forward(false);
@@ -124,6 +125,7 @@ void catch_up_and_request_stalls(netplay_t *netplay, bool stalled)
         {
             netplay->catching_up = true;
             netplay->catch_up_timer = 0;
+            log_info("[netplay] Catching up: %u frames behind\n", lo - netplay->local_frame);
             netplay_local_info *info = netplay_local_info_get();
             if (info->set_fast_forward)
                 info->set_fast_forward(true);

@@ -531,4 +531,32 @@ TEST_F(NetplaySession, AHostWithNatTraversalAnnouncesThePortMappingResult)
     stop_all();
 }
 
+// A spectator whose core runs slowly for a while falls behind the host; once its frames are fast
+// again it runs unthrottled until it is level with the host, and its frames stay the host's.
+TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
+{
+    Process *host = start("host", {"-H", host_port()});
+    ASSERT_TRUE(host->started());
+    ASSERT_TRUE(wait_runs("host", 120, 30s)) << log_of("host");
+    // The client's frames up to this one take 25 ms more each: it runs at 40 frames a second
+    // against the host's 60 from its join until then.
+    const unsigned slow_until = last_frame(trace_path("host")) + 250;
+    Process *client = start("client", {"-C", "127.0.0.1", host_port()},
+                            {"TESTCORE_FRAME_MS=25", "TESTCORE_FRAME_MS_UNTIL=" + std::to_string(slow_until)},
+                            "netplay_start_as_spectator = \"true\"\n");
+    ASSERT_TRUE(client->started());
+    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Catching up: ", 60s)) << log_of("client");
+    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Caught up at frame ", 60s)) << log_of("client");
+    ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 60, 30s));
+    stop_all();
+
+    trace h = read_trace(trace_path("host"));
+    trace c = read_trace(trace_path("client"));
+    ASSERT_GT(c.first_loaded, 0u);
+    EXPECT_LT(c.first_loaded, slow_until) << "the client joined after its slow frames";
+    agreement a = compare(h, c, c.first_loaded);
+    EXPECT_GE(a.common, 250u);
+    EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
+}
+
 } // namespace
