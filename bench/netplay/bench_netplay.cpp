@@ -1,7 +1,9 @@
 // Netplay's own costs, in-process over a socket pair:
 // - an 8 MiB state compressed, sent, received and decompressed into the peer's ring;
 // - one frame of input exchange (capture, send, receive, merge and the core's queries) between
-//   a host and a playing client, as frames per second against a 60 Hz frame.
+//   a host and a playing client, as frames per second against a 60 Hz frame;
+// and a whole session: two quorvane_app processes on the test core over loopback, both playing
+// with their own scripted pads, neither limiting its frame rate, at input latency 0.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -9,12 +11,19 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <vantric.h>
 
 #include "netplay/netplay_private.h"
+#include "support/app_process.h"
 
 using clock_type = std::chrono::steady_clock;
 
@@ -165,11 +174,85 @@ void bench_input_exchange(void)
     netplay_instance_free(server);
 }
 
+// The highest frame a test core trace names.
+unsigned last_frame(const std::string &path)
+{
+    std::string text = app_process::read_file(path);
+    size_t at = text.rfind("run frame=");
+    return at == std::string::npos ? 0 : (unsigned)std::strtoul(text.c_str() + at + 10, nullptr, 10);
+}
+
+bool bench_two_processes(void)
+{
+    const std::string dir = std::string(QV_BINARY_DIR) + "/bench_netplay_session";
+    if (std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()) != 0)
+        return false;
+    std::string content;
+    for (int i = 0; i < 700; i++)
+        content += (char)(i * 13 + 7);
+    app_process::write_file(dir + "/content.bin", content);
+    app_process::write_file(dir + "/host.pad", "7 1\n5 0\n11 2\n3 3\n");
+    app_process::write_file(dir + "/client.pad", "4 100\n9 200\n6 0\n13 300\n");
+    // A port nobody listens on now.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t alen = sizeof(a);
+    bind(fd, (sockaddr *)&a, sizeof(a));
+    getsockname(fd, (sockaddr *)&a, &alen);
+    const std::string port = "--port=" + std::to_string(ntohs(a.sin_port));
+    close(fd);
+
+    auto start = [&](const std::string &name, const std::vector<std::string> &netplay) {
+        std::string home = dir + "/" + name;
+        std::system(("mkdir -p '" + home + "'").c_str());
+        app_process::write_file(home + "/app.cfg", "video_driver = \"null\"\naudio_driver = \"null\"\n"
+                                                   "config_save_on_exit = \"false\"\nnetplay_public_announce = \"false\"\n"
+                                                   "netplay_nat_traversal = \"false\"\n");
+        std::vector<std::string> args = {QUORVANE_APP, "-L", TESTCORE_PATH, "-c", home + "/app.cfg", dir + "/content.bin",
+                                         "--nick=" + name};
+        args.insert(args.end(), netplay.begin(), netplay.end());
+        return new app_process::Process(args, home + "/out.txt",
+                                        {"XDG_DATA_HOME=" + home + "/data", "TESTCORE_FPS=0",
+                                         "TESTCORE_TRACE=" + home + "/trace.txt", "QUORVANE_PAD_SCRIPT=" + dir + "/" + name + ".pad"});
+    };
+    using namespace std::chrono_literals;
+    std::unique_ptr<app_process::Process> host(start("host", {"-H", port}));
+    if (!app_process::wait_until([&] { return last_frame(dir + "/host/trace.txt") > 0; }, 30s))
+        return false;
+    std::unique_ptr<app_process::Process> client(start("client", {"-C", "127.0.0.1", port}));
+    // Measured once the client plays (it loaded the host's state) and a second has settled it.
+    if (!app_process::wait_until(
+            [&] { return app_process::read_file(dir + "/client/trace.txt").find(" unserialize ") != std::string::npos; },
+            30s))
+        return false;
+    std::this_thread::sleep_for(1s);
+    unsigned h0 = last_frame(dir + "/host/trace.txt"), c0 = last_frame(dir + "/client/trace.txt");
+    auto t0 = clock_type::now();
+    std::this_thread::sleep_for(5s);
+    unsigned h1 = last_frame(dir + "/host/trace.txt"), c1 = last_frame(dir + "/client/trace.txt");
+    double seconds = ms_since(t0) / 1000.0;
+    host->signal(SIGTERM);
+    client->signal(SIGTERM);
+    host->wait_exit(10s);
+    client->wait_exit(10s);
+    std::printf("two-process loopback session, both playing, latency 0, no frame limit: host %.0f frames/s, "
+                "client %.0f frames/s (goal: at least 2000)\n",
+                (h1 - h0) / seconds, (c1 - c0) / seconds);
+    return h1 > h0 && c1 > c0;
+}
+
 } // namespace
 
 int main()
 {
     bench_state_transfer();
     bench_input_exchange();
+    if (!bench_two_processes())
+    {
+        std::printf("the two-process session did not run\n");
+        return 1;
+    }
     return 0;
 }

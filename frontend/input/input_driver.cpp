@@ -9,6 +9,7 @@
 #include "configuration/configuration.h"
 #include "input/input_drivers.h"
 #include "input/input_overlay.h"
+#include "input/input_pad_script.h"
 #include "quorvane/drivers.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
@@ -486,6 +487,12 @@ int16_t input_driver_state(unsigned port, unsigned device, unsigned index, unsig
                                       id, table[port]);
     }
 
+    if (port == 0 && (device & VEXA_DEVICE_MASK) == VEXA_DEVICE_JOYPAD && input_pad_script_active())
+    {
+        uint16_t scripted = input_pad_script_buttons();
+        ret = id == VEXA_DEVICE_ID_JOYPAD_MASK ? (int16_t)scripted : id < 16 ? (int16_t)((scripted >> id) & 1) : 0;
+    }
+
     if (st->flush_input_frames > 0 || st->block_core_input)
         return 0;
 
@@ -624,6 +631,8 @@ void input_driver_poll(void)
     if (st->current_input && st->current_input->poll && st->input_data)
         st->current_input->poll(st->input_data);
     st->input_turbo_frame_count++;
+    if (input_pad_script_active())
+        input_pad_script_advance();
 
     unsigned users = max_users();
     if (st->block_core_input)

@@ -1,6 +1,7 @@
 // Netplay control: the armed mode, the recorded connect address, the re-entry guard, and the
 // hooks that stand in front of the frontend's core callbacks.
 #include "netplay/netplay.h"
+#include "netplay/netplay_lobby.h"
 #include "netplay/netplay_private.h"
 
 #include <cstdio>
@@ -19,6 +20,9 @@ namespace
 netplay_t *netplay_handle;
 bool netplay_client;
 bool netplay_relayed;
+// Frames since public announcing began, -1 while it is off; the room is announced again every
+// 300 frames.
+int32_t announce_counter = -1;
 char connect_host[NETPLAY_HOST_MAX + 1];
 unsigned connect_port;
 bool use_connect_address;
@@ -56,6 +60,14 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
     case NETPLAY_CTL_PRE_FRAME:
     {
         const settings_t *settings = config_get_ptr();
+        if (settings->bools.netplay_public_announce)
+        {
+            announce_counter++;
+            if (announce_counter % 300 == 0 && (np->hosting || netplay_relayed))
+                netplay_announce();
+        }
+        else
+            announce_counter = -1;
         netplay_poll_settings poll = {settings->uints.netplay_input_latency_frames_min,
                                       settings->uints.netplay_input_latency_frames_range,
                                       settings->bools.run_ahead_enabled, settings->uints.run_ahead_frames};
@@ -75,7 +87,9 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
     case NETPLAY_CTL_ENABLE_CLIENT:
     case NETPLAY_CTL_IS_ENABLED:
     case NETPLAY_CTL_IS_DATA_INITED:
+        return true;
     case NETPLAY_CTL_FINISHED_NAT_TRAVERSAL:
+        netplay_nat_finished(np, nullptr);
         return true;
     case NETPLAY_CTL_DISABLE:
         return false;
@@ -205,6 +219,16 @@ void netplay_guard_leave(void)
     netplay_guard() = false;
 }
 
+void netplay_set_relayed(bool relayed)
+{
+    netplay_relayed = relayed;
+}
+
+bool netplay_is_relayed(void)
+{
+    return netplay_relayed;
+}
+
 netplay_t *netplay_get(void)
 {
     return netplay_handle;
@@ -229,7 +253,11 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
     const char *status = host_msg(HOST_MSG_NO_ID, netplay_client ? "Connecting to netplay host" : "Waiting for client ...");
     log_info("[Netplay]: %s\n", status);
     if (!netplay_client)
+    {
         osd_msg_push(status, 0, 180, false, nullptr, 0, 0);
+        if (settings->bools.netplay_public_announce)
+            netplay_announce();
+    }
 
     const char *address = nullptr;
     if (netplay_client)
@@ -254,6 +282,12 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
         np->crc_interval = settings->ints.netplay_check_frames;
         if (np->hosting)
             netplay_take_device_types(np, settings);
+        // A server behind a router asks for its port to be opened, unless a relay carries it.
+        if (np->hosting && settings->bools.netplay_nat_traversal && !settings->bools.netplay_use_mitm_server)
+        {
+            np->nat_enabled = true;
+            netplay_start_nat(np);
+        }
     }
     if (!np)
     {
@@ -279,6 +313,10 @@ void netplay_deinit(frontend_state_t *st)
         // The core gets the frontend's own callbacks back.
         const core_callbacks &cb = np->frontend_callbacks;
         give_core_callbacks(st, cb.frame, cb.sample, cb.sample_batch, cb.state);
+        // A session that ends while catching up leaves the frontend at its normal speed.
+        netplay_local_info *info = netplay_local_info_get();
+        if (np->catching_up && info->set_fast_forward)
+            info->set_fast_forward(false);
         netplay_instance_free(np);
     }
     st->netplay_enabled = false;

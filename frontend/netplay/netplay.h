@@ -77,6 +77,11 @@ bool netplay_is_reentered(void);
 bool netplay_guard_enter(void);
 void netplay_guard_leave(void);
 
+// Whether the hosted game was moved onto a relay server (this frontend then joins it as a client
+// and goes on announcing the room); cleared when netplay ends.
+void netplay_set_relayed(bool relayed);
+bool netplay_is_relayed(void);
+
 // The one instance, or null.
 netplay_t *netplay_get(void);
 

@@ -156,7 +156,10 @@ void netplay_update_complete(netplay_t *netplay)
     for (uint32_t c = 0; c < NETPLAY_MAX_CLIENTS; c++)
     {
         uint32_t bit = 1u << c;
-        if (!(netplay->player_mask & bit) || (netplay->slave_mask & bit))
+        // The server takes a slave's input as it comes and never waits for it. A client learns
+        // a slave's input (its own too) only from the server, so there it counts like a player's:
+        // a frame is not complete, and not confirmed, before it has arrived.
+        if (!(netplay->player_mask & bit) || (netplay->hosting && (netplay->slave_mask & bit)))
             continue;
         if (!found || netplay->received_frame[c] < frame)
         {

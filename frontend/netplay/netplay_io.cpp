@@ -9,6 +9,7 @@
 
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +23,14 @@
 
 namespace
 {
+
+// Input goes out in small commands once a frame: each is sent at once instead of waiting for the
+// peer's acknowledgement of the one before.
+void no_delay(int fd)
+{
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+}
 
 size_t buffer_free(const netplay_buffer *buf)
 {
@@ -145,6 +154,7 @@ bool connect_to(netplay_t *netplay, const char *server, uint16_t port)
             continue;
         if (connect(s, ai->ai_addr, ai->ai_addrlen) == 0)
         {
+            no_delay(s);
             conn->active = true;
             conn->fd = s;
             std::memset(&conn->address, 0, sizeof(conn->address));
@@ -389,6 +399,7 @@ bool netplay_accept_client(netplay_t *netplay)
         close(fd);
         return false;
     }
+    no_delay(fd);
 
     size_t slot = netplay->connection_count;
     for (size_t i = 0; i < netplay->connection_count; i++)

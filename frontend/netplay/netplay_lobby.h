@@ -57,6 +57,18 @@ bool netplay_announce_form(char *out, size_t size, const netplay_announce_info *
 bool netplay_announce_reply_relay(const char *reply, size_t len, bool relay_requested, char *address,
                                   size_t address_size, unsigned *port);
 
+// The lobby server's base address (without a trailing '/'); the announcement goes to its "/add/".
+void netplay_lobby_set_base(const char *base);
+const char *netplay_lobby_base(void);
+// Posts the announce form as a muted HTTP task; the reply goes to netplay_announce_reply on the
+// main thread. False when the form does not fit or the task cannot be queued.
+bool netplay_announce_post(const netplay_announce_info *info);
+// Announces the running frontend's game (its nick, core, content, port and passwords' presence).
+bool netplay_announce(void);
+// The lobby's reply: a relay it names is joined as a client, but only when this frontend asked
+// for one. True when it was followed.
+bool netplay_announce_reply(const char *reply, size_t len);
+
 // Replaces the room list with the rooms of the JSON text.
 void netplay_rooms_parse(const char *text);
 // True when the last text parsed was not valid JSON (the rooms read before the fault stay).

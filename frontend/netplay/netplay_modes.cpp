@@ -218,10 +218,15 @@ void decide_spectate(netplay_t *netplay, uint32_t client, netplay_connection *co
 
 void decide_play(netplay_t *netplay, uint32_t client, netplay_connection *conn, uint32_t request)
 {
-    // The server does not fill in slave input yet, so every client is seated as a full player,
-    // whose input the others wait for; the MODE word then says so to every peer.
-    (void)request;
-    const bool slave = false;
+    // A client plays as a slave when the host demands it, or allows it and the client asks; the
+    // host itself never does.
+    bool slave = false;
+    if (conn)
+    {
+        const settings_t *settings = config_get_ptr();
+        slave = settings->bools.netplay_require_slaves ||
+                (settings->bools.netplay_allow_slaves && (request & REQUEST_SLAVE));
+    }
     uint8_t share = (uint8_t)(request >> 16);
     if (share)
     {
@@ -548,5 +553,46 @@ void netplay_announce_leavers(netplay_t *netplay)
         if (conn->mode == NETPLAY_CONN_LEAVING)
             conn->mode = NETPLAY_CONN_NONE;
         conn->leave_frame = 0;
+    }
+}
+
+void netplay_fill_slaves(netplay_t *netplay)
+{
+    if (!netplay->hosting || !netplay->slave_mask || !netplay->ring)
+        return;
+    netplay_frame *frame = &netplay->ring[netplay->local_slot];
+    if (!netplay_frame_prepare(netplay, frame, netplay->local_frame))
+        return;
+    const netplay_frame *prev = &netplay->ring[netplay_prev_slot(netplay, netplay->local_slot)];
+    bool prev_valid = netplay->local_frame > 0 && prev->occupied && prev->frame == netplay->local_frame - 1;
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *conn = &netplay->connections[i];
+        uint32_t client = netplay_connection_client(netplay, conn);
+        if (!conn->active || conn->mode != NETPLAY_CONN_SLAVE || client >= NETPLAY_MAX_CLIENTS ||
+            netplay->received_frame[client] > netplay->local_frame)
+            continue;
+        if (!frame->client_done[client])
+        {
+            // Nothing came from the slave for this frame: it keeps the buttons of the frame before.
+            for (uint32_t d = 0; d < NETPLAY_MAX_DEVICES; d++)
+            {
+                if (!(netplay->client_devices[client] & (1u << d)))
+                    continue;
+                uint32_t words = netplay_device_words(netplay->device_types[d]);
+                netplay_input_entry *entry = netplay_input_entry_take(&frame->actual[d], client, words);
+                if (!entry)
+                    continue;
+                netplay_input_entry *before =
+                    prev_valid ? netplay_input_entry_find(prev->actual[d], client, words) : nullptr;
+                if (before && before->in_use && words)
+                    std::memcpy(entry->data, before->data, words * sizeof(uint32_t));
+            }
+            frame->client_done[client] = true;
+        }
+        // Every peer gets it, the slave too: only players are spared their own input.
+        netplay_send_input_frame(netplay, frame, nullptr, nullptr, client, false);
+        netplay->received_slot[client] = netplay_next_slot(netplay, netplay->local_slot);
+        netplay->received_frame[client] = netplay->local_frame + 1;
     }
 }

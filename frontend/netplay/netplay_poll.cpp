@@ -255,6 +255,8 @@ bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_set
     }
 
     netplay_resolve_input(netplay, netplay->run_slot, false);
+    if (netplay->hosting && netplay->slave_mask)
+        netplay_fill_slaves(netplay);
     netplay_update_complete(netplay);
     adjust_latency(netplay, settings);
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include "netplay/netplay.h"
@@ -118,6 +119,17 @@ struct netplay_frame
     bool occupied;
 };
 
+// What the port routine learned of this host's outside addresses.
+struct netplay_nat_record
+{
+    int fd_count;
+    bool request_outstanding;
+    bool have_inet4;
+    struct sockaddr_in ext_inet4_addr;
+    bool have_inet6;
+    struct sockaddr_in6 ext_inet6_addr;
+};
+
 struct trans_stream_backend;
 
 // One compression kind for state transfer: its compressor and decompressor with their streams.
@@ -199,6 +211,7 @@ struct netplay_t
     bool crc_checking;
     bool hosting;
     bool connected;
+    netplay_nat_record nat;
     // The client's own save RAM, kept while the host's is in use for the session and put back
     // when the session ends.
     uint8_t *own_save_ram;
@@ -224,6 +237,8 @@ struct netplay_local_info
     // The running core's save RAM (null and 0 when it has none) and its port devices.
     void *(*save_ram)(size_t *size);
     void (*set_port_device)(unsigned port, unsigned type);
+    // Turns the frontend's fast-forward on or off (frames run unthrottled while it is on).
+    void (*set_fast_forward)(bool on);
     // Asks the user for the host's password; the answer goes to netplay_handshake_password. False
     // when no prompt can be shown.
     bool (*ask_password)(netplay_t *netplay, netplay_connection *conn);
@@ -369,6 +384,15 @@ void netplay_instance_free(netplay_t *netplay);
 uint64_t netplay_quirks_from_core(uint64_t core_quirks);
 void netplay_session_prepare(const settings_t *settings);
 void netplay_take_device_types(netplay_t *netplay, const settings_t *settings);
+// NAT traversal of a server: the port routine runs as a background task whose result goes to the
+// instance on the main thread. netplay_start_nat is false when the task could not be queued (the
+// failure is announced at once); netplay_nat_finished takes a result; netplay_nat_text is the
+// announcement of a record ("Port Mapping Successful: host:port" or "Port Mapping Failed").
+bool netplay_start_nat(netplay_t *netplay);
+void netplay_nat_finished(netplay_t *netplay, const netplay_nat_record *result);
+bool netplay_nat_text(const netplay_nat_record *nat, char *out, size_t size);
+void netplay_announce_nat(netplay_t *netplay);
+
 // Play and spectate: the switch, a request for a mode (NETPLAY_CONN_SPECTATOR, _SLAVE or
 // _PLAYER; a server decides its own at once), the receive side of SPECTATE, PLAY, MODE and
 // MODE_REFUSED (1 done, 0 incomplete, -1 refused), and the server's delayed leave announcements.
@@ -376,5 +400,8 @@ void netplay_toggle_play_spectate(netplay_t *netplay);
 bool netplay_request_mode(netplay_t *netplay, int mode);
 int netplay_handle_mode_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size);
 void netplay_announce_leavers(netplay_t *netplay);
+// The server's input of its slaves for the local frame: what arrived from each, else its previous
+// frame's, sent on to every peer.
+void netplay_fill_slaves(netplay_t *netplay);
 
 #endif

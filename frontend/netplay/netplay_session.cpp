@@ -9,6 +9,7 @@
 
 #include "configuration/configuration.h"
 #include "quorvane/core_impl.h"
+#include "quorvane/drivers.h"
 #include "quorvane/frontend_state.h"
 #include "tasks/task_content.h"
 
@@ -63,6 +64,14 @@ void core_set_port_device(unsigned port, unsigned type)
         core().vexa_set_controller_port_device(port, type);
 }
 
+void frontend_fast_forward(bool on)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    st->input_nonblock = on;
+    st->fastmotion = on;
+    driver_set_nonblock_state();
+}
+
 // No prompt is shown: the configured password answers the host's request for one.
 bool answer_with_setting(netplay_t *netplay, netplay_connection *conn)
 {
@@ -107,6 +116,7 @@ void netplay_session_prepare(const settings_t *settings)
     info->save_ram = core_save_ram;
     info->set_port_device = core_set_port_device;
     info->ask_password = answer_with_setting;
+    info->set_fast_forward = frontend_fast_forward;
 }
 
 void netplay_take_device_types(netplay_t *netplay, const settings_t *settings)

@@ -79,21 +79,70 @@ void replay(netplay_t *netplay)
     netplay->rewind_needed = false;
 }
 
-void request_stalls(netplay_t *netplay)
+void end_catch_up(netplay_t *netplay)
 {
-    if (!netplay->hosting)
+    if (!netplay->catching_up)
         return;
-    uint32_t hi = netplay->complete_frame;
-    for (uint32_t c = 0; c < NETPLAY_MAX_CLIENTS; c++)
-        if ((netplay->player_mask & (1u << c)) && netplay->received_frame[c] > hi)
-            hi = netplay->received_frame[c];
-    if (netplay->local_frame + 3 >= hi)
+    netplay->catching_up = false;
+    log_info("[netplay] Caught up at frame %u\n", netplay->local_frame);
+    netplay_local_info *info = netplay_local_info_get();
+    if (info->set_fast_forward)
+        info->set_fast_forward(false);
+}
+
+// A peer that has fallen behind for half a second without gaining ground runs fast until it is
+// level again; a server also asks players that run far ahead of it to wait.
+void catch_up_and_request_stalls(netplay_t *netplay, bool stalled)
+{
+    uint32_t lo, hi;
+    if (netplay->hosting)
+    {
+        lo = hi = netplay->complete_frame;
+        for (uint32_t c = 0; c < NETPLAY_MAX_CLIENTS; c++)
+            if ((netplay->player_mask & (1u << c)) && netplay->received_frame[c] > hi)
+                hi = netplay->received_frame[c];
+    }
+    else
+        lo = hi = netplay->host_frame;
+
+    if (netplay->catching_up)
+    {
+        if (netplay->local_frame + 1 >= lo)
+            end_catch_up(netplay);
+        return;
+    }
+    if (stalled)
+    {
+        netplay->catch_up_timer = 0;
+        return;
+    }
+    if (netplay->local_frame + 3 < lo)
+    {
+        uint64_t now = (uint64_t)cpu_features_get_time_usec();
+        if (netplay->catch_up_timer != 0 && now - netplay->catch_up_timer <= 500000)
+            return;
+        if (netplay->catch_up_timer != 0 && lo - netplay->local_frame >= netplay->catch_up_gap)
+        {
+            netplay->catching_up = true;
+            netplay->catch_up_timer = 0;
+            log_info("[netplay] Catching up: %u frames behind\n", lo - netplay->local_frame);
+            netplay_local_info *info = netplay_local_info_get();
+            if (info->set_fast_forward)
+                info->set_fast_forward(true);
+            return;
+        }
+        netplay->catch_up_timer = now;
+        netplay->catch_up_gap = lo - netplay->local_frame;
+        return;
+    }
+    netplay->catch_up_timer = 0;
+    if (!netplay->hosting || netplay->local_frame + 3 >= hi)
         return;
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
         netplay_connection *conn = &netplay->connections[i];
         uint32_t c = netplay_connection_client(netplay, conn);
-        if (!conn->active || conn->mode != NETPLAY_CONN_PLAYER)
+        if (!conn->active || conn->mode != NETPLAY_CONN_PLAYER || c >= NETPLAY_MAX_CLIENTS)
             continue;
         if (netplay->received_frame[c] > netplay->local_frame + 3 &&
             (int64_t)conn->stall_frames + 120 < (int64_t)netplay->local_frame)
@@ -174,7 +223,7 @@ void netplay_sync_post_frame(netplay_t *netplay, bool stalled)
     {
         netplay->confirmed_slot = netplay->local_slot;
         netplay->confirmed_frame = netplay->local_frame;
-        netplay->catching_up = false;
+        end_catch_up(netplay);
         return;
     }
 
@@ -223,8 +272,7 @@ void netplay_sync_post_frame(netplay_t *netplay, bool stalled)
     if (needs_replay)
         replay(netplay);
 
-    if (!stalled)
-        request_stalls(netplay);
+    catch_up_and_request_stalls(netplay, stalled);
 }
 
 bool netplay_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings, bool *lost)

@@ -4,6 +4,8 @@
 
 #include "netplay_fixture.h"
 
+#include "configuration/configuration.h"
+
 #include <vantric.h>
 
 namespace
@@ -397,3 +399,91 @@ TEST(NetplayFrames, AFrameAtOrAfterTheConfirmedOneIsNotRecycled)
 }
 
 } // namespace
+
+// A client asking to play with the slave bit is seated as a slave where slaves are allowed, and
+// every client is one where they are required; a plain request otherwise seats a player.
+TEST(NetplayCommands, SlavesAreSeatedWhenAskedForOrRequired)
+{
+    settings_t *settings = config_get_ptr();
+    const bool allow = settings->bools.netplay_allow_slaves, require = settings->bools.netplay_require_slaves;
+    struct
+    {
+        const char *what;
+        bool allow, require;
+        uint32_t request;
+        bool slave;
+    } cases[] = {
+        {"asked for and allowed", true, false, 0x80000000u, true},
+        {"asked for, not allowed", false, false, 0x80000000u, false},
+        {"required", false, true, 0, true},
+        {"not asked for", true, false, 0, false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        settings->bools.netplay_allow_slaves = c.allow;
+        settings->bools.netplay_require_slaves = c.require;
+        raw_session s(true, NETPLAY_CONN_SPECTATOR);
+        s.conn->may_play = true;
+        s.np->device_types[0] = VEXA_DEVICE_JOYPAD;
+        s.send_words({NETPLAY_CMD_PLAY, 4, c.request});
+        EXPECT_TRUE(s.get_cmd());
+        std::string got = s.received();
+        ASSERT_EQ(got.size(), 8u + 60u);
+        EXPECT_EQ(word_at(got, 3), 0xC0000001u | (c.slave ? 0x20000000u : 0));
+        EXPECT_EQ(s.conn->mode, c.slave ? NETPLAY_CONN_SLAVE : NETPLAY_CONN_PLAYER);
+        EXPECT_EQ(s.np->slave_mask, c.slave ? 0x2u : 0u);
+    }
+    settings->bools.netplay_allow_slaves = allow;
+    settings->bools.netplay_require_slaves = require;
+}
+
+// The server never waits for a slave: a frame without its input keeps the buttons of the frame
+// before; input that does arrive, whatever frame it names, is taken for the frame at hand; either
+// way the frame's input goes out to every peer, the slave included.
+TEST(NetplayCommands, TheServerFillsInASlavesInputAndSendsItToEveryone)
+{
+    raw_session s(true, NETPLAY_CONN_SLAVE);
+    netplay_t *np = s.np;
+    int spectator = add_connection(s, NETPLAY_CONN_SPECTATOR);
+    np->device_types[1] = VEXA_DEVICE_JOYPAD;
+    np->client_devices[1] = 0x2;
+    np->device_clients[1] = 0x2;
+    np->player_mask = 0x3;
+    np->slave_mask = 0x2;
+    np->local_frame = np->local_slot = 5;
+    np->received_frame[1] = np->received_slot[1] = 5;
+    netplay_frame *before = &np->ring[4];
+    ASSERT_TRUE(netplay_frame_prepare(np, before, 4));
+    netplay_input_entry_take(&before->actual[1], 1, 1)->data[0] = 0x30;
+
+    auto input_sent = [&](int fd) {
+        netplay_flush_all(np, nullptr);
+        char buf[256];
+        ssize_t n = read(fd, buf, sizeof(buf));
+        return n > 0 ? std::string(buf, (size_t)n) : std::string();
+    };
+    const uint32_t held[] = {NETPLAY_CMD_INPUT, 12, 5, 1, 0x30};
+    netplay_fill_slaves(np);
+    for (int fd : {s.peer, spectator})
+    {
+        std::string got = input_sent(fd);
+        ASSERT_EQ(got.size(), sizeof(held));
+        for (size_t i = 0; i < 5; i++)
+            EXPECT_EQ(word_at(got, i), held[i]) << "word " << i;
+    }
+    EXPECT_EQ(np->received_frame[1], 6u);
+    netplay_fill_slaves(np); // the local frame has not moved on: nothing more goes out
+    EXPECT_EQ(input_sent(spectator), "");
+
+    s.send_words({NETPLAY_CMD_INPUT, 12, 99, 1, 0x0401});
+    EXPECT_TRUE(s.get_cmd());
+    EXPECT_EQ(np->received_frame[1], 6u) << "a slave's cursor moves only when the server fills in";
+    np->local_frame = np->local_slot = 6;
+    netplay_fill_slaves(np);
+    std::string got = input_sent(spectator);
+    ASSERT_EQ(got.size(), 20u);
+    EXPECT_EQ(word_at(got, 2), 6u);
+    EXPECT_EQ(word_at(got, 4), 0x0401u);
+    close(spectator);
+}

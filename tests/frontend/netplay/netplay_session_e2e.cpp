@@ -6,15 +6,23 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -49,6 +57,9 @@ unsigned free_port()
 struct trace
 {
     std::map<unsigned, std::string> crc;
+    std::map<unsigned, unsigned> port0, port1; // the buttons of ports 0 and 1 in that last run
+    std::set<unsigned> replayed;               // frames run more than once
+    unsigned unserialized = 0;
     unsigned runs = 0;
     unsigned first_loaded = 0; // frame of the first state loaded from the peer, 0 when none
     unsigned desync_at = 0;
@@ -67,15 +78,28 @@ trace read_trace(const std::string &path)
         if (at == std::string::npos)
             continue;
         const char *ev = line.c_str() + at + 1;
-        if (std::sscanf(ev, "run frame=%u", &frame) == 1)
+        unsigned bits = 0;
+        if (std::sscanf(ev, "run frame=%u input=%x", &frame, &bits) == 2)
         {
             size_t c = line.find(" crc=");
             if (c != std::string::npos && std::sscanf(line.c_str() + c, " crc=%8s", hash) == 1)
+            {
+                if (!t.crc.emplace(frame, hash).second)
+                    t.replayed.insert(frame);
                 t.crc[frame] = hash;
+            }
+            t.port0[frame] = bits;
+            size_t p1 = line.find(" p1=");
+            if (p1 != std::string::npos && std::sscanf(line.c_str() + p1, " p1=%x", &bits) == 1)
+                t.port1[frame] = bits;
             t.runs++;
         }
-        else if (std::sscanf(ev, "unserialize frame=%u", &frame) == 1 && !t.first_loaded)
-            t.first_loaded = frame;
+        else if (std::sscanf(ev, "unserialize frame=%u", &frame) == 1)
+        {
+            t.unserialized++;
+            if (!t.first_loaded)
+                t.first_loaded = frame;
+        }
         else if (std::sscanf(ev, "desync frame=%u", &frame) == 1)
             t.desync_at = frame;
     }
@@ -102,10 +126,11 @@ class NetplaySession : public ::testing::Test
     {
         std::string home = dir + "/" + name;
         std::system(("mkdir -p '" + home + "'").c_str());
-        write_file(home + "/app.cfg", "video_driver = \"null\"\naudio_driver = \"null\"\n"
-                                      "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
-                                      "netplay_public_announce = \"false\"\nnetplay_nat_traversal = \"false\"\n" +
-                                          extra_config);
+        bool own_nat = extra_config.find("netplay_nat_traversal") != std::string::npos;
+        write_file(home + "/app.cfg", std::string("video_driver = \"null\"\naudio_driver = \"null\"\n"
+                                                  "config_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n"
+                                                  "netplay_public_announce = \"false\"\n") +
+                                          (own_nat ? "" : "netplay_nat_traversal = \"false\"\n") + extra_config);
         std::vector<std::string> args = {QUORVANE_APP, "-L", TESTCORE_PATH, "-c", home + "/app.cfg",
                                          dir + "/content.bin", "-v", "--log-file=" + home + "/log.txt",
                                          "--nick=" + name};
@@ -153,13 +178,13 @@ struct agreement
     unsigned first_differ = 0;
 };
 
-agreement compare(const trace &a, const trace &b, unsigned from)
+agreement compare(const trace &a, const trace &b, unsigned from, unsigned to = ~0u)
 {
     agreement r;
     for (const auto &[frame, hash] : b.crc)
     {
         auto it = a.crc.find(frame);
-        if (frame < from || it == a.crc.end())
+        if (frame < from || frame > to || it == a.crc.end())
             continue;
         r.common++;
         if (it->second != hash && r.differ++ == 0)
@@ -227,7 +252,10 @@ TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
 
 // A third frontend that joins a running two-player session as spectator gets the host's state and
 // runs the same frames from there on, and the two players go on agreeing.
-TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSession)
+// A third frontend that joins a running two-player session as spectator gets the host's state and
+// runs the same frames from there on; asked through its command interface, it then plays too,
+// and all three go on agreeing.
+TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
 {
     Process *host = start("host", {"-H", host_port()});
     ASSERT_TRUE(host->started());
@@ -236,21 +264,299 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSession)
     ASSERT_TRUE(player->started());
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "player has joined as player 2", 60s)) << log_of("host");
     ASSERT_TRUE(wait_runs("player", 300, 60s)) << log_of("player");
-    Process *late = start("late", {"-C", "127.0.0.1", host_port()}, {}, "netplay_start_as_spectator = \"true\"\n");
+    const unsigned command_port = free_port();
+    Process *late = start("late", {"-C", "127.0.0.1", host_port()}, {},
+                          "netplay_start_as_spectator = \"true\"\nnetwork_cmd_enable = \"true\"\n"
+                          "network_cmd_port = \"" + std::to_string(command_port) + "\"\n");
     ASSERT_TRUE(late->started());
-    ASSERT_TRUE(wait_runs("late", 400, 90s)) << log_of("late");
+    ASSERT_TRUE(wait_runs("late", 300, 90s)) << log_of("late");
+    EXPECT_EQ(log_of("late").find("You have joined"), std::string::npos) << "the spectator played at once";
+
+    int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)command_port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const char watch[] = "NETPLAY_GAME_WATCH";
+    sendto(udp, watch, sizeof(watch) - 1, 0, (sockaddr *)&a, sizeof(a));
+    close(udp);
+    EXPECT_TRUE(wait_for_text(dir + "/late/log.txt", "You have joined as player 3", 30s)) << log_of("late");
+    const unsigned runs_when_playing = read_trace(trace_path("late")).runs;
+    ASSERT_TRUE(wait_runs("late", runs_when_playing + 300, 90s)) << log_of("late");
     stop_all();
 
+    EXPECT_NE(log_of("host").find("late has joined as player 3"), std::string::npos) << log_of("host");
     trace h = read_trace(trace_path("host"));
     trace p = read_trace(trace_path("player"));
     trace l = read_trace(trace_path("late"));
     ASSERT_GT(l.first_loaded, p.first_loaded) << "the spectator should have joined later";
-    agreement players = compare(h, p, p.first_loaded);
+    // Frames the sides ran ahead on predicted input when they stopped are not compared.
+    unsigned settled = std::min({h.crc.rbegin()->first, p.crc.rbegin()->first, l.crc.rbegin()->first}) - 120;
+    agreement players = compare(h, p, p.first_loaded, settled);
     EXPECT_GE(players.common, 600u);
     EXPECT_EQ(players.differ, 0u) << "first differing frame " << players.first_differ;
-    agreement spectator = compare(h, l, l.first_loaded);
-    EXPECT_GE(spectator.common, 300u);
+    agreement spectator = compare(h, l, l.first_loaded, settled);
+    EXPECT_GE(spectator.common, 400u);
     EXPECT_EQ(spectator.differ, 0u) << "first differing frame " << spectator.first_differ;
+}
+
+// A TCP relay between one client and the host that holds every byte back for a few milliseconds
+// and passes it on in pieces cut at random byte boundaries, each written on its own.
+class DelayingProxy
+{
+  public:
+    DelayingProxy(unsigned listen_port, unsigned target_port) : target(target_port)
+    {
+        listen_fd = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons((uint16_t)listen_port);
+        ok = bind(listen_fd, (sockaddr *)&a, sizeof(a)) == 0 && listen(listen_fd, 1) == 0;
+        if (ok)
+            worker = std::thread([this] { run(); });
+    }
+    ~DelayingProxy()
+    {
+        stop = true;
+        if (worker.joinable())
+            worker.join();
+        for (int fd : {listen_fd, fds[0], fds[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+    bool listening() const
+    {
+        return ok;
+    }
+    // How many pieces went through, and the longest a piece waited.
+    unsigned pieces() const
+    {
+        return piece_count;
+    }
+
+  private:
+    struct chunk
+    {
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+
+    void run()
+    {
+        pollfd lp = {listen_fd, POLLIN, 0};
+        while (!stop && fds[0] < 0)
+            if (poll(&lp, 1, 50) > 0)
+                fds[0] = accept(listen_fd, nullptr, nullptr);
+        if (stop || fds[0] < 0)
+            return;
+        fds[1] = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons((uint16_t)target);
+        if (connect(fds[1], (sockaddr *)&a, sizeof(a)) != 0)
+            return;
+        int one = 1;
+        for (int fd : fds)
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        std::mt19937 rng(1234);
+        std::deque<chunk> queued[2]; // queued[i]: read from fds[i], to be written to fds[1 - i]
+        char buf[8192];
+        bool open[2] = {true, true};
+        while (!stop && (open[0] || open[1] || !queued[0].empty() || !queued[1].empty()))
+        {
+            pollfd p[2] = {{fds[0], (short)(open[0] ? POLLIN : 0), 0}, {fds[1], (short)(open[1] ? POLLIN : 0), 0}};
+            poll(p, 2, 2);
+            auto now = std::chrono::steady_clock::now();
+            for (int i = 0; i < 2; i++)
+                if (p[i].revents & (POLLIN | POLLHUP | POLLERR))
+                {
+                    ssize_t n = read(fds[i], buf, sizeof(buf));
+                    if (n <= 0)
+                    {
+                        open[i] = false;
+                        continue;
+                    }
+                    // Cut what arrived into pieces of 1 to 97 bytes, each due 2 to 12 ms later
+                    // (never before the piece ahead of it).
+                    for (ssize_t at = 0; at < n;)
+                    {
+                        size_t len = std::min<size_t>((size_t)(n - at), 1 + rng() % 97);
+                        auto due = now + std::chrono::milliseconds(2 + rng() % 11);
+                        if (!queued[i].empty() && due < queued[i].back().due)
+                            due = queued[i].back().due;
+                        queued[i].push_back({due, std::string(buf + at, len)});
+                        at += (ssize_t)len;
+                    }
+                }
+            for (int i = 0; i < 2; i++)
+                while (!queued[i].empty() && queued[i].front().due <= now)
+                {
+                    const std::string &b = queued[i].front().bytes;
+                    if (send(fds[1 - i], b.data(), b.size(), MSG_NOSIGNAL) != (ssize_t)b.size())
+                        return;
+                    piece_count++;
+                    queued[i].pop_front();
+                }
+            if ((!open[0] && queued[0].empty()) || (!open[1] && queued[1].empty()))
+                return; // one side is gone and everything it sent is delivered
+        }
+    }
+
+    unsigned target;
+    int listen_fd = -1;
+    int fds[2] = {-1, -1};
+    bool ok = false;
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> piece_count{0};
+    std::thread worker;
+};
+
+// The highest frame number in a trace file, read from its last lines only.
+unsigned last_frame(const std::string &path)
+{
+    std::string text = read_file(path);
+    size_t at = text.rfind("run frame=");
+    return at == std::string::npos ? 0 : (unsigned)std::strtoul(text.c_str() + at + 10, nullptr, 10);
+}
+
+// The host presses only buttons 0 and 1, the client only buttons 8 and 9, each from its own
+// script, and neither side limits its frame rate. Both run the same 3,000 frames; the host's
+// port 1 (and so its state) follows the client's pad; prediction went wrong and was replayed.
+// The second run goes through a relay that delays the traffic and cuts it into pieces.
+TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrames)
+{
+    const unsigned frames = 3000;
+    struct
+    {
+        const char *what;
+        bool proxied;
+        const char *host_config;
+    } runs[] = {
+        {"direct", false, ""},
+        {"through the delaying relay", true, ""},
+        // A slave's input is taken as it arrives: the host never waits for it.
+        {"the client seated as a slave", false, "netplay_require_slaves = \"true\"\n"},
+    };
+    for (const auto &run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        const bool proxied = run.proxied;
+        if (&run != &runs[0])
+        {
+            procs.clear();
+            SetUp();
+        }
+        write_file(dir + "/host.pad", "7 1\n5 0\n11 2\n3 3\n9 0\n");
+        write_file(dir + "/client.pad", "4 100\n9 200\n6 0\n13 300\n2 0\n");
+        Process *host = start("host", {"-H", host_port()}, {"TESTCORE_FPS=0", "QUORVANE_PAD_SCRIPT=" + dir + "/host.pad"},
+                              run.host_config);
+        ASSERT_TRUE(host->started());
+        ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client", 30s)) << log_of("host");
+        std::unique_ptr<DelayingProxy> proxy;
+        unsigned client_port = port;
+        if (proxied)
+        {
+            client_port = free_port();
+            proxy.reset(new DelayingProxy(client_port, port));
+            ASSERT_TRUE(proxy->listening());
+        }
+        Process *client = start("client", {"-C", "127.0.0.1", "--port=" + std::to_string(client_port)},
+                                {"TESTCORE_FPS=0", "QUORVANE_PAD_SCRIPT=" + dir + "/client.pad"});
+        ASSERT_TRUE(client->started());
+        // The host runs alone until the client is seated; from the state the client loads, the
+        // two play `frames` frames together.
+        ASSERT_TRUE(wait_for_text(trace_path("client"), " unserialize frame=", 60s)) << log_of("client");
+        const unsigned joined = read_trace(trace_path("client")).first_loaded;
+        const unsigned last = joined + frames;
+        bool reached = false;
+        for (auto end = std::chrono::steady_clock::now() + 240s; !reached && std::chrono::steady_clock::now() < end;)
+        {
+            std::this_thread::sleep_for(200ms);
+            // Both go on well past the last frame compared: the frames a side ran ahead on
+            // predicted input when it stopped are never confirmed.
+            reached = last_frame(trace_path("client")) >= last + 200 && last_frame(trace_path("host")) >= last + 200;
+        }
+        stop_all();
+        ASSERT_TRUE(reached) << log_of("client");
+        if (proxied)
+            EXPECT_GT(proxy->pieces(), frames);
+
+        trace h = read_trace(trace_path("host"));
+        trace c = read_trace(trace_path("client"));
+        ASSERT_EQ(c.first_loaded, joined);
+        EXPECT_NE(log_of("client").find("You have joined as player 2"), std::string::npos);
+        agreement a = compare(h, c, joined, last);
+        EXPECT_GE(a.common, frames);
+        EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
+
+        // Port 0 is the host's pad, port 1 the client's, on both sides, frame for frame.
+        std::set<unsigned> host_port0, host_port1;
+        unsigned port1_mismatch = 0;
+        for (unsigned f = joined + 1; f <= last; f++)
+        {
+            host_port0.insert(h.port0[f]);
+            host_port1.insert(h.port1[f]);
+            if (c.port1[f] != h.port1[f] || c.port0[f] != h.port0[f])
+                port1_mismatch++;
+        }
+        EXPECT_EQ(port1_mismatch, 0u);
+        EXPECT_EQ(host_port0, (std::set<unsigned>{0x0, 0x1, 0x2, 0x3}));
+        EXPECT_EQ(host_port1, (std::set<unsigned>{0x000, 0x100, 0x200, 0x300}));
+
+        // The host ran ahead on a player's predicted input and went back when the real input
+        // arrived. A slave's input it takes for the frame at hand and never goes back (and the
+        // slave waits for the host's frames instead of predicting them).
+        if (run.host_config[0])
+            EXPECT_EQ(h.replayed.size(), 0u);
+        else
+        {
+            EXPECT_GT(h.unserialized, 0u);
+            EXPECT_GT(h.replayed.size(), 10u);
+        }
+    }
+}
+
+// A host that asks for its port to be opened hears back on screen and in its log; the port
+// routine of this build maps nothing, so the answer is a failure, and hosting goes on.
+TEST_F(NetplaySession, AHostWithNatTraversalAnnouncesThePortMappingResult)
+{
+    Process *host = start("host", {"-H", host_port()}, {}, "netplay_nat_traversal = \"true\"\n");
+    ASSERT_TRUE(host->started());
+    EXPECT_TRUE(wait_for_text(dir + "/host/log.txt", "[netplay] Port Mapping Failed", 30s)) << log_of("host");
+    EXPECT_TRUE(wait_runs("host", 30, 30s));
+    stop_all();
+}
+
+// A spectator whose core runs slowly for a while falls behind the host; once its frames are fast
+// again it runs unthrottled until it is level with the host, and its frames stay the host's.
+TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
+{
+    Process *host = start("host", {"-H", host_port()});
+    ASSERT_TRUE(host->started());
+    ASSERT_TRUE(wait_runs("host", 120, 30s)) << log_of("host");
+    // The client's frames up to this one take 25 ms more each: it runs at 40 frames a second
+    // against the host's 60 from its join until then.
+    const unsigned slow_until = last_frame(trace_path("host")) + 250;
+    Process *client = start("client", {"-C", "127.0.0.1", host_port()},
+                            {"TESTCORE_FRAME_MS=25", "TESTCORE_FRAME_MS_UNTIL=" + std::to_string(slow_until)},
+                            "netplay_start_as_spectator = \"true\"\n");
+    ASSERT_TRUE(client->started());
+    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Catching up: ", 60s)) << log_of("client");
+    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Caught up at frame ", 60s)) << log_of("client");
+    ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 60, 30s));
+    stop_all();
+
+    trace h = read_trace(trace_path("host"));
+    trace c = read_trace(trace_path("client"));
+    ASSERT_GT(c.first_loaded, 0u);
+    EXPECT_LT(c.first_loaded, slow_until) << "the client joined after its slow frames";
+    agreement a = compare(h, c, c.first_loaded);
+    EXPECT_GE(a.common, 250u);
+    EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // predicted input, the player's real input arrives late, and the replays leave the core exactly
 // where a run with the real input from the start would.
 #include <string>
+#include <vector>
 
 #include "netplay_fixture.h"
 
@@ -169,6 +170,85 @@ TEST(NetplaySync, TheFrameIsSkippedWhileAPlayingPeerStallsOrPauses)
         EXPECT_TRUE(netplay_pre_frame(s.np, false, &settings, &lost));
         EXPECT_TRUE(lost);
         EXPECT_FALSE(s.np->own_connection.active);
+    }
+}
+
+std::vector<bool> fast_forward_calls;
+
+void record_fast_forward(bool on)
+{
+    fast_forward_calls.push_back(on);
+}
+
+// A client that trails the host by more than 3 frames for over half a second, without closing the
+// gap, runs fast until it is within a frame of the host; a gap that narrows restarts the watch.
+TEST(NetplaySync, AClientThatFallsBehindCatchesUpAtFullSpeed)
+{
+    raw_session s(false, NETPLAY_CONN_PLAYER);
+    netplay_t *np = running = s.np;
+    netplay_local_info *info = netplay_local_info_get();
+    *info = netplay_local_info{};
+    info->set_fast_forward = record_fast_forward;
+    fast_forward_calls.clear();
+    np->local_mode = NETPLAY_CONN_SPECTATOR;
+    // One frame after another, with nothing to compare or replay: the cursors stand on frame 100.
+    auto frame_after = [&](uint32_t host_frame) {
+        np->host_frame = host_frame;
+        np->run_frame = 99;
+        np->run_slot = netplay_prev_slot(np, 100 % np->ring_size);
+        np->local_frame = np->confirmed_frame = np->complete_frame = 100;
+        np->local_slot = np->confirmed_slot = np->complete_slot = 100 % np->ring_size;
+        netplay_sync_post_frame(np, false);
+        EXPECT_EQ(np->run_frame, 100u);
+    };
+    const uint64_t half_a_second_ago = 600000;
+
+    frame_after(150);
+    EXPECT_NE(np->catch_up_timer, 0u) << "the watch starts";
+    EXPECT_EQ(np->catch_up_gap, 50u);
+    frame_after(150);
+    EXPECT_FALSE(np->catching_up) << "not yet half a second";
+
+    np->catch_up_timer -= half_a_second_ago;
+    frame_after(140);
+    EXPECT_FALSE(np->catching_up) << "the gap narrowed";
+    EXPECT_EQ(np->catch_up_gap, 40u);
+
+    np->catch_up_timer -= half_a_second_ago;
+    frame_after(145);
+    EXPECT_TRUE(np->catching_up);
+    EXPECT_EQ(fast_forward_calls, std::vector<bool>{true});
+
+    frame_after(110);
+    EXPECT_TRUE(np->catching_up) << "still 10 frames behind";
+    frame_after(101);
+    EXPECT_FALSE(np->catching_up);
+    EXPECT_EQ(fast_forward_calls, (std::vector<bool>{true, false}));
+
+    // Level with the host, the watch stays off.
+    frame_after(102);
+    EXPECT_EQ(np->catch_up_timer, 0u);
+    *info = netplay_local_info{};
+}
+
+// A slave's input is waited for on a client, which learns it only from the server, but never on
+// the server, which takes it as it comes.
+TEST(NetplaySync, ASlavesInputHoldsBackTheCompleteFrameOnlyOnClients)
+{
+    for (bool hosting : {true, false})
+    {
+        SCOPED_TRACE(hosting ? "server" : "client");
+        raw_session s(hosting, NETPLAY_CONN_PLAYER);
+        netplay_t *np = s.np;
+        np->player_mask = 0x3;
+        np->slave_mask = 0x2;
+        np->local_frame = np->local_slot = 12;
+        np->received_frame[0] = np->received_slot[0] = 10;
+        np->host_frame = np->host_slot = 10;
+        np->received_frame[1] = np->received_slot[1] = 7; // the slave's
+        netplay_update_complete(np);
+        EXPECT_EQ(np->complete_frame, hosting ? 10u : 7u);
+        EXPECT_EQ(np->complete_slot, hosting ? 10u : 7u);
     }
 }
 

@@ -1,0 +1,149 @@
+// The room announcement: a host tells the lobby about its game in a form posted as a muted HTTP
+// task, and the lobby's reply may move the game onto a relay server, which this frontend then
+// joins as a client.
+#include "netplay/netplay_lobby.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <file/file_path.h>
+#include <log/log.h>
+#include <net/net_http.h>
+
+#include "configuration/configuration.h"
+#include "netplay/netplay.h"
+#include "quorvane/command.h"
+#include "quorvane/core_impl.h"
+#include "quorvane/frontend_driver.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/paths.h"
+#include "quorvane/platform_info.h"
+#include "tasks/task_content.h"
+#include "tasks/task_http.h"
+
+namespace
+{
+
+std::string lobby_base = "http://lobby.quorvane.invalid";
+
+void announce_done(queued_task *, void *task_data, void *, const char *error)
+{
+    const http_transfer_result *reply = (const http_transfer_result *)task_data;
+    if ((error && *error) || !reply || !reply->data || !reply->len)
+        return;
+    netplay_announce_reply(reply->data, reply->len);
+}
+
+// The base name of the running content's path, or "N/A".
+std::string game_name(void)
+{
+    const char *base = path_get(PATH_BASENAME);
+    if (!base || !*base)
+        return "N/A";
+    const char *name = path_basename(base);
+    return name && *name ? name : "N/A";
+}
+
+} // namespace
+
+void netplay_lobby_set_base(const char *base)
+{
+    lobby_base = base ? base : "";
+}
+
+const char *netplay_lobby_base(void)
+{
+    return lobby_base.c_str();
+}
+
+bool netplay_announce_post(const netplay_announce_info *info)
+{
+    static char form[NETPLAY_ANNOUNCE_FORM_MAX];
+    if (!netplay_announce_form(form, sizeof(form), info))
+        return false;
+    std::string url = lobby_base + "/add/";
+    http_connection_t *conn = http_connection_new(url.c_str(), "POST", form);
+    if (!conn)
+        return false;
+    http_connection_set_content_type(conn, "application/x-www-form-urlencoded");
+    return task_push_http_transfer_with_connection(conn, url.c_str(), true, nullptr, announce_done, nullptr) != nullptr;
+}
+
+bool netplay_announce(void)
+{
+    const settings_t *settings = config_get_ptr();
+    const vexa_system_info &sys = core_system_get()->info;
+    const char *subsystem = path_get(PATH_SUBSYSTEM);
+    bool subsystem_load = subsystem && *subsystem;
+    uint32_t crc = 0;
+    if (!subsystem_load)
+    {
+        crc = content_get_crc();
+        log_info("[CONTENT LOAD]: CRC32: 0x%x .\n", (unsigned)crc);
+    }
+    std::string game = game_name();
+    if (subsystem_load)
+    {
+        // A subsystem load names each of its files.
+        game.clear();
+        const char *paths = path_get(PATH_CONTENT);
+        std::string all = paths ? paths : "";
+        for (size_t at = 0; at <= all.size();)
+        {
+            size_t bar = all.find('|', at);
+            std::string one = all.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+            if (!one.empty())
+                game += (game.empty() ? "" : "|") + std::string(path_basename(one.c_str()));
+            if (bar == std::string::npos)
+                break;
+            at = bar + 1;
+        }
+        if (game.empty())
+            game = "N/A";
+    }
+    char arch[64] = "";
+    frontend_driver_get_arch_name(arch, sizeof(arch));
+    const frontend_driver *drv = frontend_state_get_ptr()->frontend_driver;
+    std::string frontend = std::string(drv && drv->ident ? drv->ident : "N/A") + " " + arch;
+
+    netplay_announce_info info = {};
+    info.nick = settings->paths.netplay_nickname;
+    info.core_name = sys.library_name ? sys.library_name : "";
+    info.core_version = sys.library_version ? sys.library_version : "";
+    info.game_name = game.c_str();
+    info.subsystem = subsystem_load ? subsystem : nullptr;
+    info.content_crc = crc;
+    info.port = settings->uints.netplay_ip_port;
+    info.mitm_server = settings->arrays.netplay_mitm_server;
+    info.has_password = settings->paths.netplay_password[0] != '\0';
+    info.has_spectate_password = settings->paths.netplay_spectate_password[0] != '\0';
+    info.force_mitm = settings->bools.netplay_use_mitm_server;
+    info.version = QUORVANE_VERSION;
+    info.frontend = frontend.c_str();
+    return netplay_announce_post(&info);
+}
+
+bool netplay_announce_reply(const char *reply, size_t len)
+{
+    const settings_t *settings = config_get_ptr();
+    char address[256];
+    unsigned port = 0;
+    // Only a host that asked for a relay follows one, whatever the lobby says.
+    if (!netplay_announce_reply_relay(reply, len, settings->bools.netplay_use_mitm_server, address, sizeof(address),
+                                      &port))
+        return false;
+    log_info("[Lobby]: Moving the game onto the relay %s:%u\n", address, port);
+    bool had_instance = netplay_get() != nullptr;
+    if (had_instance)
+        command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+    netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
+    char connect[300];
+    std::snprintf(connect, sizeof(connect), "%s|%u", address, port);
+    command_dispatch(COMMAND_NETPLAY_INIT_DIRECT_DEFERRED, connect);
+    command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
+    // Set last: starting the client ends the old session first, which clears the flag.
+    if (had_instance)
+        netplay_set_relayed(true);
+    return true;
+}

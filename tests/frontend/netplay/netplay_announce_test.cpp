@@ -1,0 +1,189 @@
+// The room announcement against a lobby stand-in on 127.0.0.1: the form's bytes as the lobby
+// receives them, and the lobby's relay answer followed only by a host that asked for a relay.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <queues/task_queue.h>
+
+#include "configuration/configuration.h"
+#include "frontend/tasks/loopback_http.h"
+#include "netplay/netplay.h"
+#include "netplay/netplay_lobby.h"
+#include "quorvane/command.h"
+#include "quorvane/host_config.h"
+#include "support/app_process.h"
+
+using namespace std::chrono_literals;
+using app_process::read_file;
+using app_process::write_file;
+
+namespace
+{
+
+// Answers POST /add/ with the text of reply.txt and appends what it got to posts.txt: the path,
+// the content type and the body, one per line.
+const char *LOBBY_SCRIPT = R"(import sys, http.server
+root = sys.argv[1]
+class Lobby(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get('Content-Length', '0')))
+        with open(root + '/posts.txt', 'ab') as f:
+            f.write(self.path.encode() + b'\n' + self.headers.get('Content-Type', '').encode() + b'\n' + body + b'\n')
+        reply = open(root + '/reply.txt', 'rb').read()
+        self.send_response(200)
+        self.send_header('Content-Length', str(len(reply)))
+        self.end_headers()
+        self.wfile.write(reply)
+    def log_message(self, *args):
+        pass
+http.server.HTTPServer(('127.0.0.1', int(sys.argv[2])), Lobby).serve_forever()
+)";
+
+struct deadline
+{
+    std::chrono::steady_clock::time_point end;
+};
+
+bool before_deadline(void *data)
+{
+    return std::chrono::steady_clock::now() < ((deadline *)data)->end;
+}
+
+// A listening socket standing in for a relay server: it only counts who connects.
+struct relay_listener
+{
+    int fd = -1;
+    unsigned port = 0;
+    relay_listener()
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        if (bind(fd, (sockaddr *)&a, sizeof(a)) == 0 && listen(fd, 4) == 0 &&
+            getsockname(fd, (sockaddr *)&a, &len) == 0)
+            port = ntohs(a.sin_port);
+    }
+    ~relay_listener()
+    {
+        close(fd);
+    }
+    bool connected_within(int ms) const
+    {
+        pollfd p = {fd, POLLIN, 0};
+        return poll(&p, 1, ms) > 0;
+    }
+};
+
+class NetplayAnnounce : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = app_process::test_home() + "/netplay_announce_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        write_file(dir + "/lobby.py", LOBBY_SCRIPT);
+        write_file(dir + "/reply.txt", "");
+        port = loopback_http::free_tcp_port();
+        lobby = std::make_unique<app_process::Process>(
+            std::vector<std::string>{"/usr/bin/env", "python3", dir + "/lobby.py", dir, std::to_string(port)},
+            dir + "/lobby.log");
+        ASSERT_TRUE(lobby->started());
+        ASSERT_TRUE(app_process::wait_until([&] { return loopback_http::accepts(port); }, 10s)) << read_file(dir + "/lobby.log");
+        netplay_lobby_set_base(("http://127.0.0.1:" + std::to_string(port)).c_str());
+        saved = new settings_t(*host_settings());
+        task_queue_set_threaded(false);
+        task_queue_init(false, nullptr);
+    }
+    void TearDown() override
+    {
+        run();
+        task_queue_deinit();
+        command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+        *host_settings() = *saved;
+        delete saved;
+    }
+    // Steps the queue until the transfer and its completion are done, at most 20 seconds.
+    bool run()
+    {
+        deadline d{std::chrono::steady_clock::now() + 20s};
+        task_queue_wait(before_deadline, &d);
+        return std::chrono::steady_clock::now() < d.end;
+    }
+    netplay_announce_info room() const
+    {
+        netplay_announce_info info = {};
+        info.nick = "A & B";
+        info.core_name = "Test Core";
+        info.core_version = "1.0";
+        info.game_name = "content.bin";
+        info.content_crc = 0x0000ABCD;
+        info.port = 55435;
+        info.mitm_server = "nyc";
+        info.version = "0.1.0";
+        info.frontend = "uwp x86_64";
+        return info;
+    }
+
+    std::string dir;
+    unsigned port = 0;
+    std::unique_ptr<app_process::Process> lobby;
+    settings_t *saved = nullptr;
+};
+
+TEST_F(NetplayAnnounce, TheLobbyReceivesTheFormEncodedAsPosted)
+{
+    netplay_announce_info info = room();
+    ASSERT_TRUE(netplay_announce_post(&info));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(read_file(dir + "/posts.txt"),
+              "/add/\napplication/x-www-form-urlencoded\n"
+              "username=A%20%26%20B&core_name=Test%20Core&core_version=1.0&game_name=content.bin&game_crc=0000ABCD"
+              "&port=55435&mitm_server=nyc&has_password=0&has_spectate_password=0&force_mitm=0"
+              "&quorvane_version=0.1.0&frontend=uwp%20x86_64&subsystem_name=N/A\n");
+}
+
+// The lobby names a relay in its reply. A host that did not ask for one stays where it is; one
+// that did connects to the relay as a client.
+TEST_F(NetplayAnnounce, ARelayInTheReplyIsJoinedOnlyWhenOneWasAskedFor)
+{
+    for (bool asked : {false, true})
+    {
+        SCOPED_TRACE(asked ? "asked for a relay" : "did not ask");
+        relay_listener relay;
+        ASSERT_NE(relay.port, 0u);
+        write_file(dir + "/reply.txt", "status=OK\nmitm_ip=127.0.0.1\nmitm_port=" + std::to_string(relay.port) + "\n");
+        host_settings()->bools.netplay_use_mitm_server = asked;
+        netplay_announce_info info = room();
+        info.force_mitm = asked;
+        ASSERT_TRUE(netplay_announce_post(&info));
+        ASSERT_TRUE(run());
+        ASSERT_NE(read_file(dir + "/posts.txt").find(asked ? "&force_mitm=1&" : "&force_mitm=0&"), std::string::npos);
+        unsigned connect_port = 0;
+        const char *connect = netplay_connect_address(&connect_port);
+        if (!asked)
+        {
+            EXPECT_FALSE(relay.connected_within(300));
+            EXPECT_EQ(netplay_get(), nullptr);
+            EXPECT_TRUE(connect == nullptr || connect_port != relay.port);
+            continue;
+        }
+        EXPECT_TRUE(relay.connected_within(5000)) << "nobody connected to the relay";
+        ASSERT_NE(connect, nullptr);
+        EXPECT_STREQ(connect, "127.0.0.1");
+        EXPECT_EQ(connect_port, relay.port);
+        EXPECT_TRUE(netplay_ctl(NETPLAY_CTL_IS_DATA_INITED, nullptr));
+        EXPECT_FALSE(netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr));
+        command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+    }
+}
+
+} // namespace
