@@ -6,7 +6,6 @@
 #include "device/r4300/new_dynarec/dynarec_internal.h"
 
 #include "api/callbacks.h"
-#include "device/r4300/new_dynarec/x64/assem_x64.h"
 
 #include <initializer_list>
 
@@ -14,8 +13,6 @@ extern int using_tlb;
 
 namespace
 {
-
-enum { PREG_MINIHT = 43, PREG_ADDR1 = 46 };
 
 /* Register numbers 36, 41, 43, 44 and 45: kept in a branch's state for the jump assemblers. */
 const uint64_t BRANCH_KEPT = 0x3A1000000000ull;
@@ -519,7 +516,7 @@ void preallocate_loop(int i, int t, int8_t f_regmap[])
 
 inline int addr_reg_of(int i)
 {
-    return PREG_ADDR1 + (i & 1);
+    return PREG_ADDRGEN + (i & 1);
 }
 
 } // namespace
