@@ -201,7 +201,7 @@ extern int refine_passes_enabled;
 /* For tests: while writeback_counting is set, blocks compiled count each register write-back
    they execute in writebacks_executed (the count leaves flags and registers as they were). */
 extern int writeback_counting;
-extern "C" uint64_t writebacks_executed;
+extern uint64_t writebacks_executed;
 
 /* Translation cache and lists. */
 extern uint8_t* out;

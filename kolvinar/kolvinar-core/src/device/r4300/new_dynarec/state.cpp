@@ -63,7 +63,6 @@ int cop1_usable;
 uint32_t stop_after_jal;
 int refine_passes_enabled = REFINE_ALL;
 int writeback_counting;
-extern "C" uint64_t writebacks_executed;
 uint64_t writebacks_executed;
 
 uint8_t* out;
