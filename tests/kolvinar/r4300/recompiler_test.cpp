@@ -328,7 +328,8 @@ const Program edges[] = {
 
 // Loops whose values, memory pointer and operands the refinements of the register maps keep in
 // host registers: a copy loop, nested loops with a call in the outer body, 64-bit values carried
-// around a loop, loads from a TLB-mapped page, and loads whose base is a known constant.
+// around a loop (with unaligned doubleword accesses, whose temporary takes two host registers),
+// loads from a TLB-mapped page, and loads whose base is a known constant.
 const Program loops[] = {
     {"copy_loop", R"(
     lui $a0, 0x8000
@@ -385,6 +386,9 @@ const Program loops[] = {
     dsrl $t3, $t2, 7
     sd $t2, 0x3000($s0)
     ld $t4, 0x3000($s0)
+    ldl $t6, 0x3001($s0)
+    ldr $t6, 0x3008($s0)
+    sdl $t6, 0x3013($s0)
     daddiu $t1, $t1, -1
     bnezl $t1, 1b
     dsubu $t5, $t4, $t3
