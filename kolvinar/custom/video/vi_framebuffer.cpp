@@ -115,7 +115,7 @@ bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_siz
     // Where each column reads in its frame buffer line (bytes), or -1 for a black column; the same
     // for every row.
     int32_t column_offset[640];
-    int32_t first = -1, last = -1;
+    int32_t first = -1, last = -1, max_offset = 0;
     bool contiguous = true;
     for (unsigned int col = 0; col < width; ++col)
     {
@@ -127,6 +127,7 @@ bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_siz
         }
         const uint64_t fb_x = (x_offset + uint64_t(clock - h_start) * x_scale) >> 10;
         column_offset[col] = int32_t(fb_x * bytes);
+        max_offset = column_offset[col] > max_offset ? column_offset[col] : max_offset;
         if (first < 0)
         {
             first = int32_t(col);
@@ -141,12 +142,6 @@ bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_siz
     {
         return true;
     }
-    int32_t max_offset = 0;
-    for (int32_t col = first; col <= last; ++col)
-    {
-        max_offset = column_offset[col] > max_offset ? column_offset[col] : max_offset;
-    }
-
     for (unsigned int row = 0; row < height; ++row)
     {
         // The frame buffer line of this row, or none (black).
