@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "device/r4300/new_dynarec/dynarec_internal.h"
 #include "r4300_harness.h"
 #include "vantric.h"
 
@@ -116,8 +117,9 @@ int16_t rom_input(unsigned, unsigned, unsigned, unsigned)
     return 0;
 }
 
-// Runs in a child process so that each measurement starts from a fresh core.
-double rom_ratio(const char* cpu, const std::vector<unsigned char>& rom, long frames)
+// Runs in a child process so that each measurement starts from a fresh core; `refine` is the
+// recompiler's mask of register-map refinements.
+double rom_ratio(const char* cpu, const std::vector<unsigned char>& rom, long frames, int refine)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -129,6 +131,7 @@ double rom_ratio(const char* cpu, const std::vector<unsigned char>& rom, long fr
     {
         close(fds[0]);
         rom_cpu_option = cpu;
+        refine_passes_enabled = refine;
         vexa_set_environment(rom_environment);
         vexa_set_video_refresh(rom_video);
         vexa_set_audio_sample_batch(rom_audio);
@@ -186,15 +189,27 @@ void bench_rom()
         rom.insert(rom.end(), buf, buf + n);
     }
     std::fclose(f);
-    for (const char* cpu : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
+    struct Engine
+    {
+        const char* cpu;
+        int refine;
+        const char* label;
+    };
+    const Engine engines[] = {
+        {"pure_interpreter", REFINE_ALL, "pure_interpreter"},
+        {"cached_interpreter", REFINE_ALL, "cached_interpreter"},
+        {"dynamic_recompiler", 0, "dynarec, no map refinements"},
+        {"dynamic_recompiler", REFINE_ALL, "dynamic_recompiler"},
+    };
+    for (const Engine& e : engines)
     {
         double best = 0;
         for (int rep = 0; rep < 3; ++rep)
         {
-            const double r = rom_ratio(cpu, rom, 240);
+            const double r = rom_ratio(e.cpu, rom, 240, e.refine);
             best = r > best ? r : best;
         }
-        std::printf("bench_r4300 Mandelbrot %-18s %.2f emulated seconds per host second\n", cpu, best);
+        std::printf("bench_r4300 Mandelbrot %-28s %.2f emulated seconds per host second\n", e.label, best);
     }
 }
 
@@ -205,21 +220,31 @@ int main()
     const double real_time = 93.75e6 / 2; // instructions per second at count per op 2
     for (const Loop* loop : {&integer_loop, &float_loop})
     {
-        for (unsigned mode :
-             {unsigned(EMUMODE_PURE_INTERPRETER), unsigned(EMUMODE_INTERPRETER), unsigned(EMUMODE_DYNAREC)})
+        struct Engine
         {
+            unsigned mode;
+            int refine;
+            const char* label;
+        };
+        const Engine engines[] = {
+            {EMUMODE_PURE_INTERPRETER, REFINE_ALL, "pure"},
+            {EMUMODE_INTERPRETER, REFINE_ALL, "cached"},
+            {EMUMODE_DYNAREC, 0, "dynarec, no map refinements"},
+            {EMUMODE_DYNAREC, REFINE_ALL, "dynarec"},
+        };
+        for (const Engine& e : engines)
+        {
+            refine_passes_enabled = e.refine;
             double best = 0;
             for (int rep = 0; rep < 5; ++rep)
             {
-                const double ips = run_once(*loop, mode);
+                const double ips = run_once(*loop, e.mode);
                 best = ips > best ? ips : best;
             }
-            std::printf("bench_r4300 %-7s %-6s %8.1f M guest instructions/s  (%.2fx real time)\n", loop->name,
-                        mode == EMUMODE_PURE_INTERPRETER ? "pure"
-                        : mode == EMUMODE_INTERPRETER    ? "cached"
-                                                         : "dynarec",
-                        best / 1e6, best / real_time);
+            std::printf("bench_r4300 %-7s %-27s %8.1f M guest instructions/s  (%.2fx real time)\n", loop->name,
+                        e.label, best / 1e6, best / real_time);
         }
+        refine_passes_enabled = REFINE_ALL;
     }
     bench_rom();
     return 0;

@@ -98,7 +98,7 @@ BOOL VirtualProtect(LPVOID address, SIZE_T size, DWORD new_protect, LPDWORD old_
     return TRUE;
 }
 
-BOOL CreateCodeViews(LPVOID address, SIZE_T size, LPVOID *writable)
+static BOOL create_code_views(LPVOID address, SIZE_T size, LPVOID *writable, bool keep_contents)
 {
     if (writable == nullptr || size == 0 || ((uintptr_t)address | size) & (page_size() - 1))
     {
@@ -130,7 +130,7 @@ BOOL CreateCodeViews(LPVOID address, SIZE_T size, LPVOID *writable)
     // object reads as zeros where nothing is written, so pages of zeros are not copied (and the
     // object allocates no memory for them).
     const size_t page = page_size();
-    for (size_t off = 0; off < size; off += page)
+    for (size_t off = 0; keep_contents && off < size; off += page)
     {
         const uint64_t *words = (const uint64_t *)((const char *)address + off);
         size_t k = 0;
@@ -155,6 +155,16 @@ BOOL CreateCodeViews(LPVOID address, SIZE_T size, LPVOID *writable)
     *writable = rw;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+BOOL CreateCodeViews(LPVOID address, SIZE_T size, LPVOID *writable)
+{
+    return create_code_views(address, size, writable, true);
+}
+
+BOOL CreateEmptyCodeViews(LPVOID address, SIZE_T size, LPVOID *writable)
+{
+    return create_code_views(address, size, writable, false);
 }
 
 BOOL ReleaseCodeViews(LPVOID address, SIZE_T size, LPVOID writable)

@@ -36,12 +36,9 @@ struct field_source
     uint32_t y_scale;
 };
 
-uint32_t read_pixel(const uint8_t* dram, size_t dram_size, uint64_t address, unsigned int bytes)
+// The pixel at `address`, which lies inside RDRAM (16-bit pixels sit in host-order words).
+inline uint32_t pixel_at(const uint8_t* dram, uint64_t address, unsigned int bytes)
 {
-    if (address + bytes > dram_size)
-    {
-        return 0;
-    }
     const size_t a = static_cast<size_t>(address);
     if (bytes == 2)
     {
@@ -52,6 +49,11 @@ uint32_t read_pixel(const uint8_t* dram, size_t dram_size, uint64_t address, uns
     uint32_t p;
     std::memcpy(&p, dram + a, 4);
     return p >> 8;
+}
+
+uint32_t read_pixel(const uint8_t* dram, size_t dram_size, uint64_t address, unsigned int bytes)
+{
+    return address + bytes > dram_size ? 0 : pixel_at(dram, address, bytes);
 }
 
 } // namespace
@@ -110,6 +112,36 @@ bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_siz
     frame->bpp = bytes * 8;
     frame->pixels.assign(size_t(width) * height, 0);
 
+    // Where each column reads in its frame buffer line (bytes), or -1 for a black column; the same
+    // for every row.
+    int32_t column_offset[640];
+    int32_t first = -1, last = -1, max_offset = 0;
+    bool contiguous = true;
+    for (unsigned int col = 0; col < width; ++col)
+    {
+        const unsigned int clock = tv.h_start + col * tv.width / width;
+        if (clock < h_start || clock >= h_end)
+        {
+            column_offset[col] = -1;
+            continue;
+        }
+        const uint64_t fb_x = (x_offset + uint64_t(clock - h_start) * x_scale) >> 10;
+        column_offset[col] = int32_t(fb_x * bytes);
+        max_offset = column_offset[col] > max_offset ? column_offset[col] : max_offset;
+        if (first < 0)
+        {
+            first = int32_t(col);
+        }
+        else if (column_offset[col] != column_offset[last] + int32_t(bytes) || uint32_t(last) != col - 1)
+        {
+            contiguous = false;
+        }
+        last = int32_t(col);
+    }
+    if (first < 0)
+    {
+        return true;
+    }
     for (unsigned int row = 0; row < height; ++row)
     {
         // The frame buffer line of this row, or none (black).
@@ -130,15 +162,35 @@ bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_siz
         }
         const uint64_t line_base = uint64_t(src.origin & 0xFFFFFF) + fb_line * stride * bytes;
         uint32_t* out = &frame->pixels[size_t(row) * width];
-        for (unsigned int col = 0; col < width; ++col)
+        if (line_base + uint64_t(max_offset) + bytes > dram_size)
         {
-            const unsigned int clock = tv.h_start + col * tv.width / width;
-            if (clock < h_start || clock >= h_end)
+            // Part of the line lies outside RDRAM: each pixel checked.
+            for (int32_t col = first; col <= last; ++col)
             {
-                continue;
+                if (column_offset[col] >= 0)
+                {
+                    out[col] = read_pixel(dram, dram_size, line_base + uint64_t(column_offset[col]), bytes);
+                }
             }
-            const uint64_t fb_x = (x_offset + uint64_t(clock - h_start) * x_scale) >> 10;
-            out[col] = read_pixel(dram, dram_size, line_base + fb_x * bytes, bytes);
+            continue;
+        }
+        if (bytes == 4 && contiguous)
+        {
+            const uint8_t* p = dram + line_base + column_offset[first];
+            for (int32_t col = first; col <= last; ++col, p += 4)
+            {
+                uint32_t w;
+                std::memcpy(&w, p, 4);
+                out[col] = w >> 8;
+            }
+            continue;
+        }
+        for (int32_t col = first; col <= last; ++col)
+        {
+            if (column_offset[col] >= 0)
+            {
+                out[col] = pixel_at(dram, line_base + uint64_t(column_offset[col]), bytes);
+            }
         }
     }
     return true;

@@ -35,6 +35,9 @@ extern "C"
      * last error set when the object or either view cannot be made; the range is then left as
      * it was. */
     BOOL CreateCodeViews(LPVOID address, SIZE_T size, LPVOID *writable);
+    /* As CreateCodeViews, but what the range held is dropped: both views start as zeros, and
+     * the range's pages are never read (a large range costs no more than its mapping). */
+    BOOL CreateEmptyCodeViews(LPVOID address, SIZE_T size, LPVOID *writable);
     /* Unmaps the writable view and gives the range back as private read+write memory (zeroed). */
     BOOL ReleaseCodeViews(LPVOID address, SIZE_T size, LPVOID writable);
 

@@ -326,6 +326,118 @@ const Program edges[] = {
 )"},
 };
 
+// Loops whose values, memory pointer and operands the refinements of the register maps keep in
+// host registers: a copy loop, nested loops with a call in the outer body, 64-bit values carried
+// around a loop (with unaligned doubleword accesses, whose temporary takes two host registers),
+// loads from a TLB-mapped page, and loads whose base is a known constant.
+const Program loops[] = {
+    {"copy_loop", R"(
+    lui $a0, 0x8000
+    ori $a1, $a0, 0x4000
+    ori $a0, $a0, 0x2000
+    li $t0, 64
+1:  sw $t0, 0($a0)
+    addiu $a0, $a0, 4
+    addiu $t0, $t0, -1
+    bnez $t0, 1b
+    nop
+    lui $a0, 0x8000
+    ori $a0, $a0, 0x2000
+    li $t0, 64
+2:  lw $t1, 0($a0)
+    lhu $t2, 2($a0)
+    addu $t3, $t1, $t2
+    sw $t3, 0x2000($a0)
+    sb $t1, 0x2100($a0)
+    addiu $a0, $a0, 4
+    addiu $t0, $t0, -1
+    bgtz $t0, 2b
+    addu $v0, $v0, $t3
+)"},
+    {"nested_loops_with_a_call", R"(
+    li $s0, 6
+    li $v0, 0
+1:  li $t0, 9
+2:  addu $v0, $v0, $t0
+    sll $t1, $v0, 1
+    xor $v1, $v1, $t1
+    addiu $t0, $t0, -1
+    bne $t0, $zero, 2b
+    addiu $a1, $a1, 1
+    jal 3f
+    move $a0, $v0
+    addiu $s0, $s0, -1
+    bnez $s0, 1b
+    nop
+    b 4f
+    nop
+3:  addu $a2, $a2, $a0
+    jr $ra
+    addiu $a3, $a3, 1
+4:
+)"},
+    {"doubleword_values_around_a_loop", R"(
+    lui $t0, 0x1234
+    dsll32 $t0, $t0, 0
+    ori $t0, $t0, 0x5678
+    li $t1, 30
+    lui $s0, 0x8000
+1:  daddu $t2, $t2, $t0
+    dsrl $t3, $t2, 7
+    sd $t2, 0x3000($s0)
+    ld $t4, 0x3000($s0)
+    ldl $t6, 0x3001($s0)
+    ldr $t6, 0x3008($s0)
+    sdl $t6, 0x3013($s0)
+    daddiu $t1, $t1, -1
+    bnezl $t1, 1b
+    dsubu $t5, $t4, $t3
+)"},
+    {"loads_through_a_tlb_page", R"(
+    li $t0, 0x00600000
+    mtc0 $t0, $10
+    li $t1, (0x50 << 6) | 6
+    mtc0 $t1, $2
+    li $t1, (0x52 << 6) | 6
+    mtc0 $t1, $3
+    mtc0 $zero, $5
+    mtc0 $zero, $0
+    nop
+    tlbwi
+    li $t2, 48
+    li $t3, 0
+1:  sw $t2, 0($t0)
+    lw $t4, 0($t0)
+    lbu $t5, 3($t0)
+    addu $t3, $t3, $t4
+    addu $t3, $t3, $t5
+    addiu $t0, $t0, 8
+    addiu $t2, $t2, -1
+    bnez $t2, 1b
+    sh $t3, -2($t0)
+    lui $s0, 0x8005
+    lw $s1, 0($s0)
+    lw $s2, 0x40($s0)
+)"},
+    {"loads_from_known_addresses", R"(
+    lui $s0, 0x8000
+    li $t0, 0x0BADF00D
+    sw $t0, 0x2000($s0)
+    li $t1, 25
+1:  lui $a0, 0x8000
+    lw $t2, 0x2000($a0)
+    addu $t3, $t3, $t2
+    lui $a1, 0x8000
+    sw $t3, 0x2004($a1)
+    lwl $t4, 0x2001($a1)
+    lwr $t4, 0x2004($a1)
+    addu $t5, $t5, $t4
+    addiu $t1, $t1, -1
+    bnez $t1, 1b
+    lh $t6, 0x2006($a0)
+)"},
+};
+
 class RecompilerPrograms : public ProgramTest, public ::testing::WithParamInterface<Program>
 {
 };
@@ -344,6 +456,73 @@ std::string program_name(const ::testing::TestParamInfo<Program>& info)
 INSTANTIATE_TEST_SUITE_P(StraightLine, RecompilerPrograms, ::testing::ValuesIn(straight_line), program_name);
 INSTANTIATE_TEST_SUITE_P(Branches, RecompilerPrograms, ::testing::ValuesIn(branches), program_name);
 INSTANTIATE_TEST_SUITE_P(Edges, RecompilerPrograms, ::testing::ValuesIn(edges), program_name);
+INSTANTIATE_TEST_SUITE_P(Loops, RecompilerPrograms, ::testing::ValuesIn(loops), program_name);
+
+// The refinements of the register maps only move loads and write-backs: with any one of them,
+// or all, switched off every program leaves the same state, and with all of them on the blocks
+// write registers back less often.
+TEST_F(ProgramTest, RegisterMapRefinementsChangeNoResult)
+{
+    struct Switch
+    {
+        const char* name;
+        int mask;
+    };
+    const Switch switches[] = {
+        {"no culling", REFINE_ALL & ~REFINE_CULL},     {"no loop pre-allocation", REFINE_ALL & ~REFINE_LOOPS},
+        {"no pointer caching", REFINE_ALL & ~REFINE_POINTERS}, {"no preloading", REFINE_ALL & ~REFINE_PRELOAD},
+        {"none", 0},                                   {"all", REFINE_ALL},
+    };
+    std::vector<Program> table;
+    table.insert(table.end(), std::begin(straight_line), std::end(straight_line));
+    table.insert(table.end(), std::begin(branches), std::end(branches));
+    table.insert(table.end(), std::begin(edges), std::end(edges));
+    table.insert(table.end(), std::begin(loops), std::end(loops));
+
+    std::vector<std::vector<uint32_t>> images;
+    std::vector<ArchState> expected;
+    std::vector<std::vector<std::string>> expected_errors;
+    for (const Program& p : table)
+    {
+        std::string log;
+        images.push_back(assemble(program(p.code), 0x80000000, &log));
+        ASSERT_FALSE(images.back().empty()) << p.name << ": " << log;
+        TestMachine pure;
+        pure.load(0, images.back());
+        pure.run(EMUMODE_PURE_INTERPRETER);
+        cp0_update_count(pure.r4300);
+        expected.push_back(capture(pure));
+        expected_errors.push_back(pure.errors);
+    }
+
+    uint64_t writebacks[std::size(switches)] = {};
+    writeback_counting = 1;
+    for (size_t s = 0; s < std::size(switches); ++s)
+    {
+        SCOPED_TRACE(switches[s].name);
+        refine_passes_enabled = switches[s].mask;
+        writebacks_executed = 0;
+        for (size_t n = 0; n < table.size(); ++n)
+        {
+            SCOPED_TRACE(table[n].name);
+            TestMachine m(true);
+            m.load(0, images[n]);
+            m.run(EMUMODE_DYNAREC);
+            EXPECT_FALSE(m.guard_hit);
+            expect_same_state(expected[n], capture(m));
+            EXPECT_EQ(m.errors, expected_errors[n]);
+        }
+        writebacks[s] = writebacks_executed;
+    }
+    writeback_counting = 0;
+    refine_passes_enabled = REFINE_ALL;
+    std::string counts;
+    for (size_t s = 0; s < std::size(switches); ++s)
+    {
+        counts += std::string(switches[s].name) + ": " + std::to_string(writebacks[s]) + "\n";
+    }
+    EXPECT_LT(writebacks[5], writebacks[4]) << "register write-backs executed\n" << counts;
+}
 
 TEST_F(ProgramTest, BranchesWhoseDelaySlotStartsTheNextTlbPage)
 {
@@ -536,6 +715,57 @@ TEST_F(ProgramTest, RecompilerRunsAJumpTargetWithBit1AtTheAlignedAddress)
     EXPECT_EQ(r.dynarec_state.regs[2], 7);
 }
 
+// A routine copied to the end of SP data memory runs there: the branch in its last word has its
+// delay slot in the first word of SP instruction memory, taken and not taken, and the fall-through
+// and the target run in instruction memory; a store there (addiu $s1, $s1, 200 over the 100)
+// replaces the code.
+TEST_F(ProgramTest, RecompilerRunsCodeInSpMemory)
+{
+    RecompilerRuns r = run_on_recompiler(program(R"(
+    la $a0, 8f
+    lui $a1, 0xA400
+    ori $a1, $a1, 0x0FF0
+    li $a2, 12
+1:  lw $t0, 0($a0)
+    sw $t0, 0($a1)
+    addiu $a0, $a0, 4
+    addiu $a2, $a2, -1
+    bnez $a2, 1b
+    addiu $a1, $a1, 4
+    lui $t9, 0xA400
+    ori $t9, $t9, 0x0FF0
+    li $t2, 1
+    jalr $t9
+    nop
+    li $t2, 0
+    jalr $t9
+    nop
+    li $t0, 0x263100C8
+    lui $a1, 0xA400
+    sw $t0, 0x1004($a1)
+    jalr $t9
+    nop
+    b 9f
+    nop
+8:  addiu $s1, $s1, 1
+    nop
+    nop
+    bnez $t2, 2f
+    addiu $s1, $s1, 10
+    addiu $s1, $s1, 100
+    jr $ra
+    nop
+2:  addiu $s1, $s1, 1000
+    jr $ra
+    addiu $s2, $s2, 1
+    nop
+9:
+)"));
+    expect_same_state(r.pure_state, r.dynarec_state);
+    EXPECT_EQ(r.pure_state.regs[17], (1 + 10 + 1000) + (1 + 10 + 100) + (1 + 10 + 200));
+    EXPECT_EQ(r.pure_state.regs[18], 1);
+}
+
 // An access narrower than a word, or an unaligned word form, to an unmapped page reports its own
 // address, not the aligned word's.
 TEST_F(ProgramTest, NarrowAccessFaultReportsItsAddress)
@@ -582,12 +812,12 @@ TEST_F(ProgramTest, RecompilerStopsCleanlyAtAJumpOutsideCompilableMemory)
 {
     const std::vector<std::string> errors = run_to_a_clean_stop(R"(
     lui $t0, 0xA400
-    ori $t0, $t0, 0x1000
+    ori $t0, $t0, 0x2000
     jr $t0
     nop
 )");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("Compile at bogus memory address: a4001000"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("Compile at bogus memory address: a4002000"), std::string::npos) << errors[0];
 }
 
 int allocations_left;

@@ -121,6 +121,22 @@ TEST(Win32Memory, CodeViewsShareTheirBytesAndOnlyOneIsWritable)
     EXPECT_FALSE(write_faults(m.p + 64));
 }
 
+TEST(Win32Memory, EmptyCodeViewsDropWhatTheRangeHeld)
+{
+    Pages m;
+    memcpy(m.p, "gone", 4);
+    m.p[m.size - 1] = 0x5A;
+    LPVOID rw = nullptr;
+    ASSERT_TRUE(CreateEmptyCodeViews(m.p, m.size, &rw));
+    uint8_t *w = (uint8_t *)rw;
+    EXPECT_EQ(m.p[0], 0);
+    EXPECT_EQ(m.p[m.size - 1], 0);
+    w[m.size - 1] = 0x77;
+    EXPECT_EQ(m.p[m.size - 1], 0x77) << "the views share their bytes";
+    EXPECT_TRUE(write_faults(m.p)) << "the executable view must not be writable";
+    EXPECT_TRUE(ReleaseCodeViews(m.p, m.size, rw));
+}
+
 TEST(Win32Memory, CodeViewsNeedPageAlignedRanges)
 {
     Pages m;

@@ -124,6 +124,9 @@ TEST(ViPicture, WhatTheTelevisionShows)
         {"a frame buffer that runs past the end of RDRAM shows black there",
          60, 0x243, uint32_t(kDram - 640 * 4 * 10), 640, 0x006C02EC, 0x002501FF, 0x400, 0x800, {kUnseen, kUnseen},
          640, 480, {{5, 9, 5, 9}, {5, 10, -1, -1}, {5, 479, -1, -1}}},
+        {"a line that leaves RDRAM part of the way across shows its pixels up to the end",
+         60, 0x243, uint32_t(kDram - 640 * 4 * 10 - 100 * 4), 640, 0x006C02EC, 0x002501FF, 0x400, 0x800,
+         {kUnseen, kUnseen}, 640, 480, {{639, 9, 639, 9}, {0, 10, 0, 10}, {99, 10, 99, 10}, {100, 10, -1, -1}}},
     };
     for (const Case& c : cases)
     {

@@ -768,6 +768,25 @@ void compile_once(int max_len)
     }
     unneeded_registers(0, slen - 1, 0);
     allocate_block(block_entry_ds);
+    if (refine_passes_enabled & REFINE_CULL)
+    {
+        cull_registers();
+    }
+    if (slen >= 2)
+    {
+        if (refine_passes_enabled & REFINE_LOOPS)
+        {
+            loop_preallocate();
+        }
+        if (refine_passes_enabled & REFINE_POINTERS)
+        {
+            cache_pointers();
+        }
+        if (refine_passes_enabled & REFINE_PRELOAD)
+        {
+            preload_operands();
+        }
+    }
     clean_registers(0, slen - 1, 1);
     provisional_r32();
     requirements_32bit();

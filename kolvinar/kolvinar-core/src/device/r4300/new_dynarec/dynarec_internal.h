@@ -194,7 +194,14 @@ extern int linkcount;
 extern int is_delayslot;
 extern int cop1_usable;
 extern uint32_t stop_after_jal;
+/* The refinements of the register maps that run after the allocation (a mask of REFINE_*; all
+   of them unless a test switches some off). */
+enum { REFINE_CULL = 1, REFINE_LOOPS = 2, REFINE_POINTERS = 4, REFINE_PRELOAD = 8, REFINE_ALL = 15 };
 extern int refine_passes_enabled;
+/* For tests: while writeback_counting is set, blocks compiled count each register write-back
+   they execute in writebacks_executed (the count leaves flags and registers as they were). */
+extern int writeback_counting;
+extern uint64_t writebacks_executed;
 
 /* Translation cache and lists. */
 extern uint8_t* out;

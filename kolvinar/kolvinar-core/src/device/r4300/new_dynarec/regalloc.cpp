@@ -21,6 +21,18 @@ int get_reg(const int8_t regmap[], int r)
     return -1;
 }
 
+int get_reg2(const int8_t map1[], const int8_t map2[], int r)
+{
+    for (int hr = 0; hr < HOST_REGS; ++hr)
+    {
+        if (hr != EXCLUDE_REG && map1[hr] == r && map2[hr] == r)
+        {
+            return hr;
+        }
+    }
+    return -1;
+}
+
 int count_free_regs(const int8_t regmap[])
 {
     int n = 0;

@@ -263,7 +263,8 @@ int new_dynarec_init(struct r4300_core* r4300)
     dynarec_hot = &r4300->new_dynarec_hot_state;
     uint8_t* cache = r4300->extra_memory;
     void* writable = NULL;
-    if (CreateCodeViews(cache, CACHE_SIZE, &writable))
+    /* The cache starts empty, so whatever the array held is not carried over. */
+    if (CreateEmptyCodeViews(cache, CACHE_SIZE, &writable))
     {
         separate_views = true;
         base_addr = (uint8_t*)writable;

@@ -61,7 +61,9 @@ int linkcount;
 int is_delayslot;
 int cop1_usable;
 uint32_t stop_after_jal;
-int refine_passes_enabled = 1;
+int refine_passes_enabled = REFINE_ALL;
+int writeback_counting;
+uint64_t writebacks_executed;
 
 uint8_t* out;
 uint8_t* base_addr;

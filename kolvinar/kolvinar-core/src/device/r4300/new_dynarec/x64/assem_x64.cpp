@@ -215,6 +215,21 @@ void emit_storereg(int r, int hr)
     }
     output_byte(0x89);
     output_rip_operand(hr, reg_home(r), 0);
+    if (writeback_counting)
+    {
+        output_byte(0x50); /* push rax */
+        output_rex(1, 0, 0, 0);
+        output_byte(0x8B); /* mov rax, [counter] */
+        output_rip_operand(0, &writebacks_executed, 0);
+        output_rex(1, 0, 0, 0);
+        output_byte(0x8D); /* lea rax, [rax + 1] */
+        output_byte(0x40);
+        output_byte(0x01);
+        output_rex(1, 0, 0, 0);
+        output_byte(0x89); /* mov [counter], rax */
+        output_rip_operand(0, &writebacks_executed, 0);
+        output_byte(0x58); /* pop rax */
+    }
 }
 
 void emit_writeword_rip(int rt, const void* addr)
