@@ -198,7 +198,7 @@ TEST(BlockCompiler, BlocksItCannotCompileStopTheMachineCleanly)
         int result;
     } cases[] = {
         {"a TLB page without a mapping", 0x00400000u, COMPILE_NO_MAPPING},
-        {"the end of SP memory", 0xA4002000u, COMPILE_STOPPED},
+        {"the end of SP memory", 0xA4001000u, COMPILE_STOPPED},
     };
     for (const Case& c : cases)
     {

@@ -715,57 +715,6 @@ TEST_F(ProgramTest, RecompilerRunsAJumpTargetWithBit1AtTheAlignedAddress)
     EXPECT_EQ(r.dynarec_state.regs[2], 7);
 }
 
-// A routine copied to the end of SP data memory runs there: the branch in its last word has its
-// delay slot in the first word of SP instruction memory, taken and not taken, and the fall-through
-// and the target run in instruction memory; a store there (addiu $s1, $s1, 200 over the 100)
-// replaces the code.
-TEST_F(ProgramTest, RecompilerRunsCodeInSpMemory)
-{
-    RecompilerRuns r = run_on_recompiler(program(R"(
-    la $a0, 8f
-    lui $a1, 0xA400
-    ori $a1, $a1, 0x0FF0
-    li $a2, 12
-1:  lw $t0, 0($a0)
-    sw $t0, 0($a1)
-    addiu $a0, $a0, 4
-    addiu $a2, $a2, -1
-    bnez $a2, 1b
-    addiu $a1, $a1, 4
-    lui $t9, 0xA400
-    ori $t9, $t9, 0x0FF0
-    li $t2, 1
-    jalr $t9
-    nop
-    li $t2, 0
-    jalr $t9
-    nop
-    li $t0, 0x263100C8
-    lui $a1, 0xA400
-    sw $t0, 0x1004($a1)
-    jalr $t9
-    nop
-    b 9f
-    nop
-8:  addiu $s1, $s1, 1
-    nop
-    nop
-    bnez $t2, 2f
-    addiu $s1, $s1, 10
-    addiu $s1, $s1, 100
-    jr $ra
-    nop
-2:  addiu $s1, $s1, 1000
-    jr $ra
-    addiu $s2, $s2, 1
-    nop
-9:
-)"));
-    expect_same_state(r.pure_state, r.dynarec_state);
-    EXPECT_EQ(r.pure_state.regs[17], (1 + 10 + 1000) + (1 + 10 + 100) + (1 + 10 + 200));
-    EXPECT_EQ(r.pure_state.regs[18], 1);
-}
-
 // An access narrower than a word, or an unaligned word form, to an unmapped page reports its own
 // address, not the aligned word's.
 TEST_F(ProgramTest, NarrowAccessFaultReportsItsAddress)
@@ -812,12 +761,12 @@ TEST_F(ProgramTest, RecompilerStopsCleanlyAtAJumpOutsideCompilableMemory)
 {
     const std::vector<std::string> errors = run_to_a_clean_stop(R"(
     lui $t0, 0xA400
-    ori $t0, $t0, 0x2000
+    ori $t0, $t0, 0x1000
     jr $t0
     nop
 )");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("Compile at bogus memory address: a4002000"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("Compile at bogus memory address: a4001000"), std::string::npos) << errors[0];
 }
 
 int allocations_left;

@@ -369,12 +369,10 @@ int classify_start(uint32_t addr)
         source = rdram_words() + ((start - 0xA0000000u) >> 2);
         pagelimit = 0xA0800000u;
     }
-    else if (addr >= 0xA4000000u && addr < 0xA4002000u)
+    else if (addr >= 0xA4000000u && addr < 0xA4001000u)
     {
-        /* SP data and instruction memory, a page each: a branch in the last word of data
-           memory spans into instruction memory. */
         source = mem_base_u32(r4300->mem->base, 0x04000000u) + ((start - 0xA4000000u) >> 2);
-        pagelimit = (start & ~0xFFFu) + 0x1000u;
+        pagelimit = 0xA4001000u;
     }
     else if (addr >= 0x80000000u && addr < 0x80800000u)
     {

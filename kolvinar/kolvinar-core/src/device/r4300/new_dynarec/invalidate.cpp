@@ -65,7 +65,7 @@ const uint8_t* block_source_host(uint32_t start_addr, uint32_t length)
     {
         return (const uint8_t*)rdram_host() + (start_addr - 0xA0000000u);
     }
-    if (start_addr >= 0xA4000000u && start_addr < 0xA4002000u)
+    if (start_addr >= 0xA4000000u && start_addr < 0xA4001000u)
     {
         return (const uint8_t*)mem_base_u32(g_dr->mem->base, 0x04000000u) + (start_addr - 0xA4000000u);
     }
