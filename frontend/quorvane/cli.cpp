@@ -397,13 +397,13 @@ static void cli_copy(char *dst, size_t size, const char *src)
     std::snprintf(dst, size, "%s", src ? src : "");
 }
 
-// A relative path to an archive member ("game.zip#rom.bin") joined to the current folder: the
-// member is recognised only after a folder separator. Other paths stay as they are given (as does
-// this one when the current folder cannot be read).
+// Content named relative to the current folder is joined to it: an archive member
+// ("game.zip#rom.bin", or the member an archive resolves to) is recognised only after a folder
+// separator, and the content's folder names its overrides. A path stays as given when the current
+// folder cannot be read.
 static std::string absolute_content_path(const char *path)
 {
-    if (!*path || path_is_absolute(path) || path[0] == '~' || path[0] == ':' ||
-        !path_get_archive_delim((std::string("./") + path).c_str()))
+    if (!*path || path_is_absolute(path) || path[0] == '~' || path[0] == ':')
         return path;
     char cwd[PATH_MAX_LENGTH];
     if (!getcwd(cwd, sizeof(cwd)))

@@ -115,6 +115,13 @@ TEST_F(ContentE2E, ContentReachesTheCoreByteExactWithTheZlibCrc)
          "z.writestr('rom.bin', rom)\nz.close()\n"
          "open(D + '/expected', 'wb').write(rom)\n",
          "game.zip#rom.bin", {}, "", true},
+        // The archive alone, from its folder: its first member loads.
+        {"zip, relative",
+         "rom = bytes((i * 11 + 7) & 255 for i in range(1800))\n"
+         "z = zipfile.ZipFile(D + '/game.zip', 'w', zipfile.ZIP_DEFLATED)\n"
+         "z.writestr('rom.bin', rom)\nz.close()\n"
+         "open(D + '/expected', 'wb').write(rom)\n",
+         "game.zip", {}, "", true},
         {"soft patch",
          "base = bytes((i * 5) & 255 for i in range(2000))\n"
          "open(D + '/game.bin', 'wb').write(base)\n"
