@@ -352,6 +352,9 @@ HRESULT device_core::present(GLuint texture, UINT width, UINT height, UINT sync_
     if (qv_gles_internal::capture_on())
     {
         std::vector<uint8_t> rgba((size_t)width * height * 4);
+        // Mesa may answer a read-back of the same rectangle from before the last draw until
+        // the work is flushed.
+        glFinish();
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -370,13 +373,13 @@ HRESULT device_core::present(GLuint texture, UINT width, UINT height, UINT sync_
     if (discard)
         glEnable(GL_RASTERIZER_DISCARD);
 
-    if (d.surface != EGL_NO_SURFACE)
+    if (d.surface != EGL_NO_SURFACE && !d.surfaceless)
     {
         uwp_egl::eglSwapInterval(d.display, (EGLint)(sync_interval ? 1 : 0));
         uwp_egl::eglSwapBuffers(d.display, d.surface);
     }
     else
-        glFlush();
+        glFlush(); // a pbuffer swaps nothing: the frame still ends here
     return S_OK;
 }
 

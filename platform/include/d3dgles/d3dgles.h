@@ -59,6 +59,10 @@ const format_info *format_lookup(DXGI_FORMAT format);
 bool upload_rect(const format_info *format, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
                  const void *data, size_t row_pitch);
 
+// Makes immutable storage for the bound GL_TEXTURE_2D in `format` and sets its swizzle. False
+// when GL refuses it.
+bool create_storage(const format_info *format, GLsizei levels, GLsizei width, GLsizei height);
+
 // Support bits answered from what the GL context can really do with the format (queried once per
 // format on the current context): D3D11/12 support-1 bits 0x20 (texture 2D), 0x200 (shader
 // sample), 0x1000 (mip), 0x4000 (render target); support-2 bit 0x80 (typed UAV store).
@@ -195,7 +199,7 @@ struct resize_call
 bool last_resize(resize_call *out);
 uint64_t resize_calls();
 
-// Clears every hook, counter and the captured image.
+// Clears every hook, counter and the captured image (a QV_D3D_TEST_SHOT path stays, with capture).
 void reset();
 
 } // namespace qv_d3d_test
