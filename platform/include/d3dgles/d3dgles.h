@@ -105,8 +105,8 @@ class device_core
 
     // Shows `texture` (RGBA8, width x height, row 0 on top) stretched over the window, flipped
     // once, then swaps (interval 0 or 1). Counts the presented frame, keeps the image for the
-    // test hook when capture is on, and applies a scheduled device removal. Answers
-    // DXGI_ERROR_DEVICE_REMOVED once the device is removed (the frame is not shown).
+    // test hook when capture is on, and applies a scheduled device removal: the frame the removal
+    // names, and every present after it, answers DXGI_ERROR_DEVICE_REMOVED and is not shown.
     HRESULT present(GLuint texture, UINT width, UINT height, UINT sync_interval);
 
     // True once the device is removed (test hook); Create*, Present and ResizeBuffers then answer
@@ -135,7 +135,7 @@ class device_core
 struct IQvSwapChainHost : IUnknown
 {
     typedef IUnknown qv_base;
-    // The device core (not AddRef'd; lives as long as the host).
+    // The device core the host draws with (shared with the swap chain).
     virtual std::shared_ptr<qv_gles::device_core> GlesCore() = 0;
     // True: GetBuffer(i) is buffer i and buffers rotate with GetCurrentBackBufferIndex (Direct3D
     // 12). False: every index names the one buffer that is drawn into (Direct3D 11).
