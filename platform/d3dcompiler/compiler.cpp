@@ -366,11 +366,13 @@ HRESULT D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName, con
     std::string log;
     {
         std::lock_guard<std::mutex> lock(compile_lock);
-        glslang::InitializeProcess();
+        // glslang stays set up for the life of the process: setting it up again for each program
+        // rebuilds its built-in symbol tables, which costs more than most compiles.
+        static const bool initialised = glslang::InitializeProcess();
+        (void)initialised;
         std::vector<uint32_t> spirv;
         bool ok = hlsl_to_spirv((const char *)pSrcData, SrcDataSize, name, preamble, pEntrypoint, *target, &spirv,
                                 &log);
-        glslang::FinalizeProcess();
         if (!ok)
             return fail_with(std::string(name) + ": " + pTarget + " \"" + pEntrypoint + "\" failed:\n" + log,
                              ppErrorMsgs);
