@@ -4,9 +4,11 @@
 //
 // Conventions every stand-in keeps:
 // - Row 0 of every GL texture and framebuffer is Direct3D's top row. The compiler negates
-//   clip-space y in the last stage before rasterisation (so winding flips: a stand-in that culls
-//   swaps its front face), viewports, scissors and SV_Position need no conversion, and present()
-//   flips the image once onto the window.
+//   clip-space y (and maps z from 0..w) at the end of every vertex stage, and a geometry stage
+//   reads its inputs back in Direct3D's clip space and fixes up what it emits, so one vertex
+//   stage text serves with or without a geometry stage. Winding flips (a stand-in that culls swaps
+//   its front face); viewports, scissors and SV_Position need no conversion; present() flips the
+//   image once onto the window.
 // - The core's GL context is current on the thread that made the core; every call below except
 //   the test hooks runs on that thread.
 #ifndef QV_D3DGLES_H

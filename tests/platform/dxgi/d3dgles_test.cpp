@@ -166,3 +166,76 @@ TEST_F(GlesCore, FormatsSampleAsDirect3DComponentsTopRowFirst)
 }
 
 } // namespace
+
+namespace
+{
+
+// A point in the upper half of Direct3D's clip space, widened into a quad by a geometry stage,
+// must land in the top rows (row 0 first), with or without the geometry stage in between.
+TEST_F(GlesCore, GeometryStageKeepsDirect3DOrientation)
+{
+    const char *vs_text = R"(
+struct V { float4 pos : SV_POSITION; float4 color : COLOR; };
+V main(float2 pos : POSITION, float4 color : COLOR) { V o; o.pos = float4(pos, 0.5, 1); o.color = color; return o; }
+)";
+    const char *gs_text = R"(
+struct V { float4 pos : SV_POSITION; float4 color : COLOR; };
+[maxvertexcount(4)]
+void main(point V p[1], inout TriangleStream<V> s)
+{
+    V o = p[0];
+    o.pos = p[0].pos + float4(-1.0, 0.25, 0, 0); s.Append(o);
+    o.pos = p[0].pos + float4(1.0, 0.25, 0, 0); s.Append(o);
+    o.pos = p[0].pos + float4(-1.0, -0.25, 0, 0); s.Append(o);
+    o.pos = p[0].pos + float4(1.0, -0.25, 0, 0); s.Append(o);
+}
+)";
+    const char *ps_text = R"(
+struct V { float4 pos : SV_POSITION; float4 color : COLOR; };
+float4 main(V i) : SV_TARGET { return i.color; }
+)";
+    qv_shader_reflection vs, gs, ps;
+    std::string log;
+    ASSERT_TRUE(compile_hlsl(vs_text, "main", "vs_5_0", &vs, &log)) << log;
+    ASSERT_TRUE(compile_hlsl(gs_text, "main", "gs_4_0", &gs, &log)) << log;
+    ASSERT_TRUE(compile_hlsl(ps_text, "main", "ps_5_0", &ps, &log)) << log;
+    GLuint prog = link_program({&vs, &gs, &ps}, &log);
+    ASSERT_NE(prog, 0u) << log;
+
+    GLuint target = 0, vbo = 0, vao = 0;
+    glGenTextures(1, &target);
+    glBindTexture(GL_TEXTURE_2D, target);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 8);
+    glBindFramebuffer(GL_FRAMEBUFFER, core->framebuffer_for(target));
+    glViewport(0, 0, 4, 8);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The point at y = 0.5 spans clip y 0.25..0.75: rows 1 and 2 of 8, counted from the top.
+    const float point[] = {0.0f, 0.5f, 1, 1, 1, 1};
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(point), point, GL_STATIC_DRAW);
+    for (const qv_shader_input &in : vs.inputs)
+    {
+        bool pos = in.semantic == "POSITION";
+        glEnableVertexAttribArray(in.location);
+        glVertexAttribPointer(in.location, pos ? 2 : 4, GL_FLOAT, GL_FALSE, 24, (const void *)(uintptr_t)(pos ? 0 : 8));
+    }
+    glUseProgram(prog);
+    glDrawArrays(GL_POINTS, 0, 1);
+    std::vector<uint8_t> rows(4 * 8 * 4);
+    glReadPixels(0, 0, 4, 8, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    for (int y = 0; y < 8; y++)
+        EXPECT_EQ(rows[(size_t)y * 16 + 3], (y == 1 || y == 2) ? 255 : 0) << "row " << y;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    core->forget_texture(target);
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteTextures(1, &target);
+    glDeleteProgram(prog);
+}
+
+} // namespace

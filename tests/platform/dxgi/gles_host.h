@@ -102,22 +102,16 @@ inline bool compile_hlsl(const std::string &text, const char *entry, const char 
     return ok;
 }
 
-// Builds a GL program from compiled stages (a vertex stage next to a geometry stage gets the
-// define that moves the clip-space fix-up to the geometry stage). 0 and *log on failure.
+// Builds a GL program from compiled stages. 0 and *log on failure.
 inline GLuint link_program(const std::vector<const qv_shader_reflection *> &stages, std::string *log)
 {
-    bool has_gs = false;
-    for (const qv_shader_reflection *s : stages)
-        has_gs |= s->stage == qv_shader_stage::geometry;
     GLuint prog = glCreateProgram();
     std::vector<GLuint> shaders;
     for (const qv_shader_reflection *s : stages)
     {
         static const GLenum kinds[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, GL_GEOMETRY_SHADER, GL_COMPUTE_SHADER};
         GLuint sh = glCreateShader(kinds[(int)s->stage]);
-        std::string text = s->glsl;
-        if (has_gs && s->stage == qv_shader_stage::vertex)
-            text.insert(text.find('\n') + 1, "#define QV_NO_FLIP_Y 1\n");
+        const std::string &text = s->glsl;
         const char *p = text.c_str();
         glShaderSource(sh, 1, &p, nullptr);
         glCompileShader(sh);
