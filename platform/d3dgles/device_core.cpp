@@ -337,7 +337,11 @@ HRESULT device_core::present(GLuint texture, UINT width, UINT height, UINT sync_
     }
     if (!d.make_current())
         return E_FAIL;
-    d.follow_window_size();
+    // A pbuffer is remade at the window's size; a window's surface follows the window itself.
+    if (d.surfaceless)
+        d.follow_window_size();
+    else
+        d.query_surface_size();
     GLuint src = framebuffer_for(texture);
 
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
