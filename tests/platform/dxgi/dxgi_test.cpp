@@ -10,6 +10,9 @@
 #include <fstream>
 #include <memory>
 
+// What the X server shows of the window at (x, y), y from the top, as RGB; empty when headless.
+std::vector<uint8_t> window_pixel(winrt_ui::CoreWindow &window, int x, int y);
+
 namespace
 {
 
@@ -159,6 +162,12 @@ TEST_F(Dxgi, PresentShowsTheBackBufferTopRowFirst)
     EXPECT_EQ(pixel(img, w, 5, 15), (std::vector<uint8_t>{0, 255, 0, 255}));
     EXPECT_EQ(pixel(img, w, 5, 16), (std::vector<uint8_t>{255, 0, 0, 255}));
     EXPECT_EQ(pixel(img, w, 95, 63), (std::vector<uint8_t>{255, 0, 0, 255}));
+    // In a real window the picture is shown once flipped, so the window's top rows are green too.
+    if (!window->IsHeadless())
+    {
+        EXPECT_EQ(window_pixel(*window, 5, 2), (std::vector<uint8_t>{0, 255, 0}));
+        EXPECT_EQ(window_pixel(*window, 5, 60), (std::vector<uint8_t>{255, 0, 0}));
+    }
 
     // The presentation modes the drivers use, and the ones DXGI refuses.
     EXPECT_EQ(chain->Present(0, DXGI_PRESENT_ALLOW_TEARING), S_OK);
