@@ -238,7 +238,7 @@ uint32_t device_core::format_support1(DXGI_FORMAT format)
     GLuint tex = 0, fbo = 0;
     GLint old_tex = 0, old_fbo = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &old_tex);
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &old_fbo);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &old_fbo);
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexStorage2D(GL_TEXTURE_2D, 1, f->internal_format, 1, 1);
@@ -247,10 +247,10 @@ uint32_t device_core::format_support1(DXGI_FORMAT format)
     if (texture_ok && f->render_swizzle_free)
     {
         glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-        render_ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)old_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        render_ok = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)old_fbo);
         glDeleteFramebuffers(1, &fbo);
     }
     glBindTexture(GL_TEXTURE_2D, (GLuint)old_tex);
@@ -404,12 +404,12 @@ GLuint device_core::framebuffer_for(GLuint texture)
     if (it != d.fbos.end())
         return it->second;
     GLuint fbo = 0;
-    GLint old = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &old);
+    GLint old_draw = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &old_draw);
     glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)old);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)old_draw);
     d.fbos[texture] = fbo;
     return fbo;
 }
