@@ -364,11 +364,17 @@ HRESULT device_core::present(GLuint texture, UINT width, UINT height, UINT sync_
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         qv_gles_internal::store_image(std::move(rgba), width, height);
     }
-    // Row 0 of the texture is the top row: the window's bottom-up rows take it flipped.
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    GLint dw = d.surface_w > 0 ? d.surface_w : (GLint)width, dh = d.surface_h > 0 ? d.surface_h : (GLint)height;
-    bool same = dw == (GLint)width && dh == (GLint)height;
-    glBlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    // Row 0 of the texture is the top row: the window's bottom-up rows take it flipped. A
+    // headless window's pbuffer is never shown, so nothing is copied into it.
+    if (!d.surfaceless)
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        GLint dw = d.surface_w > 0 ? d.surface_w : (GLint)width;
+        GLint dh = d.surface_h > 0 ? d.surface_h : (GLint)height;
+        bool same = dw == (GLint)width && dh == (GLint)height;
+        glBlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                          same ? GL_NEAREST : GL_LINEAR);
+    }
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw_fbo);
