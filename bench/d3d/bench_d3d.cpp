@@ -6,7 +6,8 @@
 //   - the two-pass preset (pass 0 inverts with an alias; pass 1 scales 2x nearest and reads the
 //     feedback and a LUT): GLSL for gl, slang for the Direct3D drivers, frames per second
 // Each measured frame ends with a glFinish on the driver's context, so that the GPU work counts.
-// Figures are medians over 600 frames after 60 frames of warm-up.
+// Figures are medians over 600 frames after 60 frames of warm-up. Then the drivers' pixel
+// converter on a 320 x 240 frame for the conversions uploads make, in megapixels per second.
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "configuration/configuration.h"
+#include "gfx/backends/dxgi_common.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "quorvane/core_impl.h"
@@ -200,6 +202,30 @@ int main()
             fps = 1000.0 / (median_frame_us(frame) / 1000.0);
         stop();
         std::printf("%-8s %16.2f %22.3f %24.0f\n", driver, start_ms, stock, fps);
+    }
+
+    const struct
+    {
+        const char *what;
+        DXGI_FORMAT from, to;
+    } conversions[] = {
+        {"XRGB8888 frame, same layout (row copies)", DXGI_FORMAT_B8G8R8X8_UNORM, DXGI_FORMAT_B8G8R8X8_UNORM},
+        {"R8G8B8A8 to B8G8R8A8", DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {"B5G6R5 to B8G8R8A8", DXGI_FORMAT_B5G6R5_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {"menu A4R4G4B4 to B4G4R4A4", DXGI_FORMAT_PRIVATE_A4R4G4B4, DXGI_FORMAT_B4G4R4A4_UNORM},
+    };
+    std::vector<uint32_t> out(320 * 240);
+    for (const auto &c : conversions)
+    {
+        std::vector<double> times;
+        for (unsigned i = 0; i < 200; i++)
+        {
+            auto t0 = clock_type::now();
+            dxgi_convert_pixels(320, 240, c.from, 0, frame.data(), c.to, 0, out.data());
+            times.push_back(ms_since(t0));
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("convert %-44s %10.0f Mpixel/s\n", c.what, 320.0 * 240.0 / (times[times.size() / 2] * 1000.0));
     }
     return 0;
 }
