@@ -5,6 +5,7 @@
 // units and bindings that the reflection records. Inter-stage values get locations from their
 // semantics, so that stages compiled apart still link.
 #include "d3dcompiler/d3dcompiler.h"
+#include "win32/fileapi.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -300,36 +301,6 @@ void spirv_to_glsl(std::vector<uint32_t> spirv, qv_shader_stage stage, qv_shader
     r->glsl = std::move(glsl);
 }
 
-std::string to_utf8(const wchar_t *w)
-{
-    std::string out;
-    for (; w && *w; w++)
-    {
-        uint32_t c = (uint32_t)*w;
-        if (c < 0x80)
-            out.push_back((char)c);
-        else if (c < 0x800)
-        {
-            out.push_back((char)(0xC0 | (c >> 6)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            out.push_back((char)(0xE0 | (c >> 12)));
-            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
-        else
-        {
-            out.push_back((char)(0xF0 | ((c >> 18) & 0x07)));
-            out.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 HRESULT fail_with(const std::string &text, ID3DBlob **errors, HRESULT hr = E_FAIL)
 {
     if (errors)
@@ -401,7 +372,10 @@ HRESULT D3DCompileFromFile(LPCWSTR pFileName, const D3D_SHADER_MACRO *pDefines, 
         *ppCode = nullptr;
     if (ppErrorMsgs)
         *ppErrorMsgs = nullptr;
-    std::string path = to_utf8(pFileName);
+    char utf8[4096];
+    if (!pFileName || !win32_path_to_utf8(pFileName, utf8, sizeof(utf8)))
+        return fail_with("D3DCompileFromFile: no file name, or one too long\n", ppErrorMsgs, E_INVALIDARG);
+    std::string path = utf8;
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
         return fail_with(path + ": cannot read the file\n", ppErrorMsgs);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -259,6 +260,11 @@ TEST_F(D3DCompiler, FromFileReadsTheFileOrSaysItCannot)
     ASSERT_NE(code, nullptr);
     qv_shader_reflection r;
     EXPECT_TRUE(qv_shader_reflection_read(code->GetBufferPointer(), code->GetBufferSize(), &r));
+    code->Release();
+    // Windows separators name the same file.
+    std::wstring backslashed = wide;
+    std::replace(backslashed.begin(), backslashed.end(), L'/', L'\\');
+    ASSERT_EQ(D3DCompileFromFile(backslashed.c_str(), nullptr, nullptr, "main", "ps_5_0", 0, 0, &code, &errors), S_OK);
     code->Release();
 
     std::wstring missing = wide + L".missing";
