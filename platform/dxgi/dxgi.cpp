@@ -19,8 +19,8 @@ void log_line(const char *fmt, unsigned value = 0)
     std::fprintf(stderr, "\n");
 }
 
-// GL_RENDERER of the first device core the process made (a short-lived core is made to ask
-// when none was made yet).
+// GL_RENDERER, asked once of a short-lived device core (whatever context was current on the
+// thread is current again afterwards).
 std::string renderer_name()
 {
     static std::mutex lock;
@@ -33,8 +33,6 @@ std::string renderer_name()
     }
     return name;
 }
-
-class factory;
 
 class adapter final : public qv_com::object<adapter, IDXGIAdapter1>
 {
