@@ -17,7 +17,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -101,6 +100,27 @@ void replace_all(std::string *s, const std::string &from, const std::string &to)
     {
         s->replace(pos, from.size(), to);
         pos += to.size();
+    }
+}
+
+// Wraps each read of a geometry stage's input position, gl_in[i].gl_Position, in
+// qv_clip_from_gl(...).
+void wrap_input_positions(std::string *s)
+{
+    static const std::string open = "gl_in[", member = "].gl_Position";
+    size_t pos = 0;
+    while ((pos = s->find(open, pos)) != std::string::npos)
+    {
+        size_t close = s->find(']', pos + open.size());
+        if (close == std::string::npos || s->compare(close, member.size(), member) != 0)
+        {
+            pos += open.size();
+            continue;
+        }
+        size_t end = close + member.size();
+        s->insert(end, ")");
+        s->insert(pos, "qv_clip_from_gl(");
+        pos = end + std::strlen("qv_clip_from_gl(") + 1;
     }
 }
 
@@ -288,8 +308,7 @@ void spirv_to_glsl(std::vector<uint32_t> spirv, qv_shader_stage stage, qv_shader
     // or not a geometry stage follows it.
     if (stage == qv_shader_stage::geometry)
     {
-        static const std::regex input_position(R"(gl_in\[([^\]]+)\]\.gl_Position)");
-        glsl = std::regex_replace(glsl, input_position, "qv_clip_from_gl(gl_in[$1].gl_Position)");
+        wrap_input_positions(&glsl);
         replace_all(&glsl, "EmitVertex();",
                     "gl_Position.z = 2.0 * gl_Position.z - gl_Position.w; gl_Position.y = -gl_Position.y; "
                     "EmitVertex();");
