@@ -239,3 +239,55 @@ float4 main(V i) : SV_TARGET { return i.color; }
 }
 
 } // namespace
+
+namespace
+{
+
+// A compute stage writes through its u0 register into an RGBA8 texture, as a mipmap pass does:
+// the stored values read back as written.
+TEST_F(GlesCore, ComputeStageStoresIntoAnRgba8Texture)
+{
+    const char *cs_text = R"(
+RWTexture2D<float4> dst : register(u0);
+cbuffer Params : register(b0) { float4 colour; };
+[numthreads(4, 4, 1)]
+void main(uint3 id : SV_DispatchThreadID) { dst[id.xy] = colour * float4(id.x / 3.0, id.y / 3.0, 1, 1); }
+)";
+    qv_shader_reflection cs;
+    std::string log;
+    ASSERT_TRUE(compile_hlsl(cs_text, "main", "cs_5_0", &cs, &log)) << log;
+    ASSERT_EQ(cs.uavs.size(), 1u);
+    ASSERT_EQ(cs.cbuffers.size(), 1u);
+    GLuint prog = link_program({&cs}, &log);
+    ASSERT_NE(prog, 0u) << log;
+
+    GLuint tex = 0, ubo = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+    const float colour[4] = {1.0f, 1.0f, 0.5f, 1.0f};
+    glGenBuffers(1, &ubo);
+    glBindBuffer(GL_UNIFORM_BUFFER, ubo);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(colour), colour, GL_STATIC_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, cs.cbuffers[0].binding, ubo);
+    glBindImageTexture(cs.uavs[0].binding, tex, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA8);
+    glUseProgram(prog);
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_FRAMEBUFFER_BARRIER_BIT | GL_TEXTURE_UPDATE_BARRIER_BIT);
+
+    std::vector<uint8_t> px(4 * 4 * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, core->framebuffer_for(tex));
+    glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ((std::vector<uint8_t>(px.begin(), px.begin() + 4)), (std::vector<uint8_t>{0, 0, 128, 255}));
+    const size_t last = (3 * 4 + 3) * 4;
+    EXPECT_EQ((std::vector<uint8_t>(px.begin() + last, px.begin() + last + 4)),
+              (std::vector<uint8_t>{255, 255, 128, 255}));
+
+    core->forget_texture(tex);
+    glDeleteTextures(1, &tex);
+    glDeleteBuffers(1, &ubo);
+    glDeleteProgram(prog);
+}
+
+} // namespace
