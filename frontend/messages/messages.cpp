@@ -43,7 +43,7 @@ uint32_t g_language = MSG_LANGUAGE_ENGLISH;
 constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"en", true, nullptr, nullptr},
     {"ja", true, nullptr, nullptr},
-    {"fr", true, nullptr, nullptr},
+    {"fr", true, &g_msg_text_fr, &g_msg_help_fr},
     {"es", true, nullptr, nullptr},
     {"de", true, &g_msg_text_de, &g_msg_help_de},
     {"it", false, nullptr, nullptr},

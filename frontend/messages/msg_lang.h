@@ -94,3 +94,5 @@ const msg_help_index &msg_help_en_index(void);
 // Tables of the languages built so far (defined in lang/msg_<code>.cpp).
 extern const msg_text_index g_msg_text_de;
 extern const msg_help_index g_msg_help_de;
+extern const msg_text_index g_msg_text_fr;
+extern const msg_help_index g_msg_help_fr;
