@@ -209,6 +209,9 @@ TEST(Translations, EveryTableAgainstEnglish)
         SCOPED_TRACE(d->code);
         auto set = sets.find(std::string(d->code) + " text");
         ASSERT_NE(set, sets.end()) << "no id set for " << d->code;
+        // Rows whose line breaks the language's own rules set apart from English.
+        const auto exceptions = sets.find(std::string(d->code) + " newline_exceptions");
+        const std::set<uint32_t> newline_exceptions = exceptions == sets.end() ? std::set<uint32_t>{} : exceptions->second;
         for (uint32_t id = 0; id < MSG_TABLE_IDS; id++)
         {
             const char *t = d->texts->texts[id];
@@ -226,8 +229,9 @@ TEST(Translations, EveryTableAgainstEnglish)
                     EXPECT_STRNE(t, en) << id;
                     EXPECT_NE(letters(t), letters(en)) << id << ": " << t;
                 }
-                EXPECT_EQ(std::count(t, t + std::strlen(t), '\n'), std::count(en, en + std::strlen(en), '\n'))
-                    << id << ": " << t;
+                if (!newline_exceptions.count(id))
+                    EXPECT_EQ(std::count(t, t + std::strlen(t), '\n'), std::count(en, en + std::strlen(en), '\n'))
+                        << id << ": " << t;
             }
             else
                 EXPECT_TRUE(conversions(t).empty()) << id << ": " << t;
