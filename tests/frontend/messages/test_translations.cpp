@@ -85,6 +85,16 @@ std::map<std::string, std::set<uint32_t>> id_sets()
         ls >> lang >> table >> base;
         std::string rest;
         std::getline(ls, rest);
+        if (table == "rules")
+        {
+            // Form rules of a language: the words are kept as pseudo-ids in a set of their own.
+            std::set<uint32_t> &rules = sets[lang + " rules"];
+            if (base == "no_newline")
+                rules.insert(1);
+            else if (base == "no_leading_blank")
+                rules.insert(2);
+            continue;
+        }
         std::set<uint32_t> ids;
         auto cut = [&](const char *word) {
             size_t at = rest.find(word);
@@ -212,12 +222,19 @@ TEST(Translations, EveryTableAgainstEnglish)
         // Rows whose line breaks the language's own rules set apart from English.
         const auto exceptions = sets.find(std::string(d->code) + " newline_exceptions");
         const std::set<uint32_t> newline_exceptions = exceptions == sets.end() ? std::set<uint32_t>{} : exceptions->second;
+        const auto rules_it = sets.find(std::string(d->code) + " rules");
+        const bool no_newline = rules_it != sets.end() && rules_it->second.count(1);
+        const bool no_leading_blank = rules_it != sets.end() && rules_it->second.count(2);
         for (uint32_t id = 0; id < MSG_TABLE_IDS; id++)
         {
             const char *t = d->texts->texts[id];
             if (!t)
                 continue;
             const char *en = msg_text_en(id);
+            if (no_newline)
+                EXPECT_EQ(std::strchr(t, '\n'), nullptr) << id << ": " << t;
+            if (no_leading_blank)
+                EXPECT_NE(t[0], ' ') << id << ": " << t;
             EXPECT_TRUE(set->second.count(id)) << id << " is outside the table's ids: " << t;
             EXPECT_TRUE(valid_utf8(t)) << id;
             EXPECT_STRNE(t, "null") << id;
@@ -229,7 +246,7 @@ TEST(Translations, EveryTableAgainstEnglish)
                     EXPECT_STRNE(t, en) << id;
                     EXPECT_NE(letters(t), letters(en)) << id << ": " << t;
                 }
-                if (!newline_exceptions.count(id))
+                if (!newline_exceptions.count(id) && !no_newline)
                     EXPECT_EQ(std::count(t, t + std::strlen(t), '\n'), std::count(en, en + std::strlen(en), '\n'))
                         << id << ": " << t;
             }
