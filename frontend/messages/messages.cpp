@@ -64,7 +64,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"fa", true, nullptr, nullptr},
     {"he", true, nullptr, nullptr},
     {"ast", false, nullptr, nullptr},
-    {"fi", true, nullptr, nullptr},
+    {"fi", true, &g_msg_text_fi, nullptr},
 };
 
 // Tables planted through msg_register_language take the place of a language's own.
