@@ -100,5 +100,6 @@ extern const msg_text_index g_msg_text_es;
 extern const msg_text_index g_msg_text_it;
 extern const msg_text_index g_msg_text_pt_br;
 extern const msg_text_index g_msg_text_fi;
+extern const msg_text_index g_msg_text_nl;
 extern const msg_text_index g_msg_text_pt_pt;
 extern const msg_text_index g_msg_text_pl;
