@@ -44,7 +44,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"en", true, nullptr, nullptr},
     {"ja", true, nullptr, nullptr},
     {"fr", true, &g_msg_text_fr, &g_msg_help_fr},
-    {"es", true, &g_msg_text_es, nullptr},
+    {"es", true, &g_msg_text_es, &g_msg_help_es},
     {"de", true, &g_msg_text_de, &g_msg_help_de},
     {"it", false, &g_msg_text_it, nullptr},
     {"nl", false, &g_msg_text_nl, nullptr},
