@@ -48,7 +48,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"de", true, &g_msg_text_de, &g_msg_help_de},
     {"it", false, &g_msg_text_it, nullptr},
     {"nl", false, &g_msg_text_nl, nullptr},
-    {"pt_br", true, &g_msg_text_pt_br, nullptr},
+    {"pt_br", true, &g_msg_text_pt_br, &g_msg_help_pt_br},
     {"pt_pt", false, &g_msg_text_pt_pt, nullptr},
     {"ru", true, nullptr, nullptr},
     {"ko", true, nullptr, nullptr},
