@@ -95,6 +95,9 @@ struct glsl_state
     vertex_buffer buffers[GFX_MAX_SHADER_PROGRAMS][2];
     program_record prg[GFX_MAX_SHADER_PROGRAMS];
     video_shader_t *shader;
+    // The vertex data of draws of more than four vertices (text, the menu ribbon), kept between
+    // draws so that a frame does not allocate and clear it again for every one.
+    std::vector<float> coord_scratch;
 };
 
 void print_log(GLuint obj, bool program)
@@ -599,13 +602,13 @@ bool glsl_set_coords(void *data, const shader_coords *coords)
         return true;
     const program_locations *u = &glsl->uniforms[glsl->active_idx];
     float local[4 * 10];
-    std::vector<float> heap;
     size_t per_vertex = 10;
     float *buf = local;
     if (coords->vertices > 4)
     {
-        heap.resize((size_t)coords->vertices * per_vertex);
-        buf = heap.data();
+        if (glsl->coord_scratch.size() < (size_t)coords->vertices * per_vertex)
+            glsl->coord_scratch.resize((size_t)coords->vertices * per_vertex);
+        buf = glsl->coord_scratch.data();
     }
     size_t count = 0;
     attrib_spec attrs[4];
