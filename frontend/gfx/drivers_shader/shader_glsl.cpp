@@ -519,6 +519,10 @@ void *glsl_init(void *driver_data, const char *path)
     std::string blend_f = glsl_builtin_fragment(GLSL_BUILTIN_BLEND, core);
     if (compile_program(glsl, VIDEO_SHADER_STOCK_BLEND, VIDEO_SHADER_STOCK_BLEND, blend_v.c_str(), blend_f.c_str()))
         find_uniforms(glsl, 0, glsl->prg[VIDEO_SHADER_STOCK_BLEND].id, &glsl->uniforms[VIDEO_SHADER_STOCK_BLEND]);
+    std::string flat_v = glsl_builtin_vertex(GLSL_BUILTIN_FLAT, core);
+    std::string flat_f = glsl_builtin_fragment(GLSL_BUILTIN_FLAT, core);
+    if (compile_program(glsl, VIDEO_SHADER_STOCK_FLAT, VIDEO_SHADER_STOCK_FLAT, flat_v.c_str(), flat_f.c_str()))
+        find_uniforms(glsl, 0, glsl->prg[VIDEO_SHADER_STOCK_FLAT].id, &glsl->uniforms[VIDEO_SHADER_STOCK_FLAT]);
 
     reset_attribs(glsl);
     for (auto &pair : glsl->buffers)
