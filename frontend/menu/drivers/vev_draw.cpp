@@ -200,8 +200,8 @@ static void run_ticker(vev_state_t *vev, bool smooth, const char *text, unsigned
         display_set_ticker_active(true);
 }
 
-// The selected entry's sublabel scrolled by pixel lines: the block moves up a little every frame
-// between the space of the entries below, with the line leaving at the top and the one coming in
+// The selected entry's sublabel scrolled by pixel lines within the room above the next entry:
+// the block moves up a little every frame, with the line leaving at the top and the one coming in
 // at the bottom faded.
 static void draw_sublabel_smooth(const vev_frame_ctx &c, const char *sublabel, unsigned chars, float x, float y,
                                  float alpha)
