@@ -247,14 +247,14 @@ TEST_F(GlslBackend, PresetsBeyondTheProgramTableAreRefused)
             text += "shader" + std::to_string(i) + " = plain.glsl\n";
         return write("n" + std::to_string(n) + ".glslp", text);
     };
-    // 55 passes would put the stock copy on the first built-in program (the flat colour one).
-    EXPECT_EQ(gl_glsl_backend.init(nullptr, preset(55).c_str()), nullptr);
-    EXPECT_NE(logged.find("at most 54"), std::string::npos);
-    data = gl_glsl_backend.init(nullptr, preset(54).c_str());
+    // 56 passes would put the stock copy on the first menu program.
+    EXPECT_EQ(gl_glsl_backend.init(nullptr, preset(56).c_str()), nullptr);
+    EXPECT_NE(logged.find("at most 55"), std::string::npos);
+    data = gl_glsl_backend.init(nullptr, preset(55).c_str());
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(gl_glsl_backend.num_shaders(data), 54u);
+    EXPECT_EQ(gl_glsl_backend.num_shaders(data), 55u);
     // The stock copy follows the last pass and draws the frame.
-    EXPECT_EQ(draw(55, texture(7, 8, 9)), (rgba{7, 8, 9, 255}));
+    EXPECT_EQ(draw(56, texture(7, 8, 9)), (rgba{7, 8, 9, 255}));
 }
 
 TEST_F(GlslBackend, PassQueriesReadThePresetBehindEachIndex)
@@ -298,7 +298,7 @@ TEST_F(GlslBackend, MenuAndBlendProgramsCompile)
     logged.clear();
     gl_glsl_backend.init_menu_shaders(data);
     EXPECT_EQ(logged.find("Failed"), std::string::npos) << logged;
-    for (unsigned idx = VIDEO_SHADER_STOCK_FLAT; idx <= VIDEO_SHADER_STOCK_BLEND; idx++)
+    for (unsigned idx = VIDEO_SHADER_MENU_6; idx <= VIDEO_SHADER_STOCK_FLAT; idx++)
     {
         gl_glsl_backend.use(nullptr, data, idx, true);
         GLint current = 0;
