@@ -60,7 +60,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"ar", true, nullptr, nullptr},
     {"el", true, nullptr, nullptr},
     {"tr", true, nullptr, nullptr},
-    {"sk", false, nullptr, nullptr},
+    {"sk", false, &g_msg_text_sk, nullptr},
     {"fa", true, nullptr, nullptr},
     {"he", true, nullptr, nullptr},
     {"ast", false, &g_msg_text_ast, nullptr},

@@ -104,3 +104,4 @@ extern const msg_text_index g_msg_text_nl;
 extern const msg_text_index g_msg_text_pt_pt;
 extern const msg_text_index g_msg_text_pl;
 extern const msg_text_index g_msg_text_ast;
+extern const msg_text_index g_msg_text_sk;

@@ -105,6 +105,17 @@ TEST(Messages, LanguageDispatchFallsBackToEnglish)
         EXPECT_EQ(msg_help_get(4385, buf, sizeof(buf)), 0);
         EXPECT_NE(std::strstr(buf, "'Axustes' -> 'Videu'"), nullptr) << buf;
     }
+    {
+        // Slovak has no no-information text of its own either, so that one stays English.
+        LanguageGuard g(MSG_LANGUAGE_SLOVAK);
+        EXPECT_STREQ(msg_text_get(3316), "main_menu");
+        EXPECT_STREQ(msg_text_get(0), "Unknown");
+        char buf[2048] = "";
+        EXPECT_EQ(msg_help_get(0, buf, sizeof(buf)), -1);
+        EXPECT_STREQ(buf, "No Information Available");
+        EXPECT_EQ(msg_help_get(4381, buf, sizeof(buf)), 0);
+        EXPECT_NE(std::strstr(buf, "'Nastavenia' -> 'On-Screen Overlay'"), nullptr) << buf;
+    }
     for (uint32_t lang : {24u, 2147483648u, 4294967295u})
     {
         LanguageGuard g(lang);
