@@ -63,7 +63,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"sk", false, &g_msg_text_sk, nullptr},
     {"fa", true, nullptr, nullptr},
     {"he", true, nullptr, nullptr},
-    {"ast", false, nullptr, nullptr},
+    {"ast", false, &g_msg_text_ast, nullptr},
     {"fi", true, &g_msg_text_fi, nullptr},
 };
 

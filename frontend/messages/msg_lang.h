@@ -105,5 +105,6 @@ extern const msg_text_index g_msg_text_fi;
 extern const msg_text_index g_msg_text_nl;
 extern const msg_text_index g_msg_text_ru;
 extern const msg_text_index g_msg_text_sk;
+extern const msg_text_index g_msg_text_ast;
 extern const msg_text_index g_msg_text_pt_pt;
 extern const msg_text_index g_msg_text_pl;
