@@ -3,6 +3,7 @@
 #include "gfx/video_driver.h"
 
 #include <cmath>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -332,6 +333,18 @@ void video_driver_set_gpu_api_version_string(const char *str)
 }
 
 // Starting and stopping.
+
+static std::atomic<bool> video_reinit_queued;
+
+void video_driver_queue_reinit(void)
+{
+    video_reinit_queued = true;
+}
+
+bool video_driver_take_queued_reinit(void)
+{
+    return video_reinit_queued.exchange(false);
+}
 
 static void video_driver_init_gpu_list(void)
 {

@@ -732,13 +732,8 @@ HRESULT device::CreateTexture2D(const D3D11_TEXTURE2D_DESC *desc, const D3D11_SU
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, d.MipLevels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     if (initial && initial->pSysMem)
-    {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)(initial->SysMemPitch / fmt->bytes_per_pixel));
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.Width, d.Height, fmt->format, fmt->type, initial->pSysMem);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    }
+        qv_gles::upload_rect(fmt, 0, 0, 0, d.Width, d.Height, initial->pSysMem,
+                             initial->SysMemPitch ? initial->SysMemPitch : d.Width * fmt->bytes_per_pixel);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (glGetError() != GL_NO_ERROR)
     {
@@ -1084,7 +1079,7 @@ void context::Draw(UINT vertex_count, UINT start_vertex)
     }
     else
         glDisable(GL_BLEND);
-    UINT8 mask = bs ? bs->desc_.RenderTarget[0].RenderTargetWriteMask : D3D11_COLOR_WRITE_ENABLE_ALL;
+    UINT8 mask = bs ? bs->desc_.RenderTarget[0].RenderTargetWriteMask : (UINT8)D3D11_COLOR_WRITE_ENABLE_ALL;
     glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
 
     bind_textures(vs->code_.refl, false, target);
@@ -1192,12 +1187,8 @@ void context::CopySubresourceRegion(ID3D11Resource *dst_res, UINT dst_sub, UINT 
         if (src->fmt_ != dst->fmt_)
             return;
         glBindTexture(GL_TEXTURE_2D, dst->tex_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)src->desc_.Width);
         const uint8_t *from = &src->cpu_[(size_t)top * src->pitch() + (size_t)left * src->fmt_->bytes_per_pixel];
-        glTexSubImage2D(GL_TEXTURE_2D, (GLint)dst_sub, dst_x, dst_y, w, h, dst->fmt_->format, dst->fmt_->type, from);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        qv_gles::upload_rect(dst->fmt_, (GLint)dst_sub, dst_x, dst_y, w, h, from, src->pitch());
         glBindTexture(GL_TEXTURE_2D, 0);
         return;
     }
@@ -1252,7 +1243,8 @@ HRESULT D3D11CreateDevice(IDXGIAdapter *adapter, D3D_DRIVER_TYPE driver_type, vo
     if (out_context)
         *out_context = nullptr;
     if (software || flags || sdk_version != D3D11_SDK_VERSION ||
-        (adapter ? driver_type != D3D_DRIVER_TYPE_UNKNOWN : driver_type != D3D_DRIVER_TYPE_HARDWARE))
+        (adapter ? driver_type != D3D_DRIVER_TYPE_UNKNOWN : driver_type != D3D_DRIVER_TYPE_HARDWARE) ||
+        (adapter && !qv_dxgi_is_adapter(adapter)))
         return E_INVALIDARG;
     HRESULT hr = qv_d3d_test::should_fail("D3D11CreateDevice");
     if (FAILED(hr))
@@ -1283,14 +1275,9 @@ HRESULT D3D11CreateDevice(IDXGIAdapter *adapter, D3D_DRIVER_TYPE driver_type, vo
     }
     else
     {
-        IDXGIFactory1 *factory = nullptr;
-        if (SUCCEEDED(CreateDXGIFactory1(qv_uuidof<IDXGIFactory1>(), (void **)&factory)) && factory)
-        {
-            IDXGIAdapter1 *first = nullptr;
-            if (SUCCEEDED(factory->EnumAdapters1(0, &first)) && first)
-                held = first;
-            factory->Release();
-        }
+        IDXGIAdapter1 *first = nullptr;
+        if (SUCCEEDED(qv_dxgi_get_adapter(&first)) && first)
+            held = first;
     }
     device *dev = new device(core, held, level);
     if (out_level)
