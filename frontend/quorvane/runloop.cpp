@@ -143,8 +143,12 @@ int frontend_iterate(void)
     int64_t now = host_time_usec();
     bool core_paused = st->paused || (settings->bools.menu_pause_vantric && st->menu_alive);
 
+    // A driver that lost its device answered its frame false; the restarted one presents again.
     if (video_driver_take_queued_reinit())
+    {
         command_dispatch(COMMAND_REINIT, nullptr);
+        st->video_active = st->video_data != nullptr;
+    }
 
     if (st->frame_time_cb)
     {

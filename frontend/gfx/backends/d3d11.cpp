@@ -718,6 +718,8 @@ bool d3d11_drv_frame(void *data, const void *frame, unsigned width, unsigned hei
         HRESULT hr = d3d->swap_chain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING);
         if (d3d11_device_lost(d3d, hr))
             return false;
+        if (FAILED(hr))
+            log_error("[D3D11]: ResizeBuffers failed (0x%08X).\n", (unsigned)hr);
         set_window_size(d3d, video_info->width, video_info->height);
         d3d->resize = false;
         d3d->resize_viewport = true;
@@ -928,9 +930,11 @@ bool d3d11_drv_frame(void *data, const void *frame, unsigned width, unsigned hei
     }
     d3d->sprites.enabled = false;
 
-    // Nothing of this frame stays bound as a shader resource (the next frame may render into it).
+    // Nothing of this frame stays bound: the next frame may render into a texture read here, and
+    // the swap chain's buffers are resized only when no one holds them.
     ID3D11ShaderResourceView *none = nullptr;
     ctx->PSSetShaderResources(0, 1, &none);
+    ctx->OMSetRenderTargets(0, nullptr, nullptr);
     HRESULT hr = d3d->vsync ? d3d->swap_chain->Present(1, 0) : d3d->swap_chain->Present(0, DXGI_PRESENT_ALLOW_TEARING);
     rtv->Release();
     back_buffer->Release();
