@@ -741,6 +741,16 @@ HRESULT device::CreateTexture2D(const D3D11_TEXTURE2D_DESC *desc, const D3D11_SU
         stand_in_log("CreateTexture2D: GL refused the storage");
         return E_OUTOFMEMORY;
     }
+    // A new render target reads as zero until something is drawn into it.
+    if ((d.BindFlags & D3D11_BIND_RENDER_TARGET) && !(initial && initial->pSysMem))
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, core_->framebuffer_for(tex));
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     *out = new texture2d(this, d, fmt, tex, true);
     return S_OK;
 }
