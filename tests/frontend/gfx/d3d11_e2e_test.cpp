@@ -230,4 +230,30 @@ TEST_F(D3d11E2E, SwapChainFailureEndsWithAWorkingDriverSaved)
     ASSERT_EQ(run(5, "gl", ""), 0) << log;
 }
 
+// The test core's Direct3D 11 mode: it asks for a DIRECT3D 11 context, writes its pattern into a
+// texture of its own through the interface's device and leaves it at pixel-shader slot 0.
+TEST_F(D3d11E2E, HardwareRenderedCoreDrawsThroughTheInterface)
+{
+    ASSERT_EQ(run(20, "gl", "TESTCORE_HW_RENDER=d3d11"), 0) << log;
+    EXPECT_NE(log.find("[Video]: Using HW render, d3d11 driver forced."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Direct3D 11 interface missing or refused"), std::string::npos) << log;
+    image d3d;
+    ASSERT_TRUE(load_capture(dir + "/shot.rgba", &d3d)) << stdout_text;
+    EXPECT_EQ(off_pattern(d3d, "xrgb8888", 20), 0u);
+}
+
+// A core that asks for GLES runs on "gl" whatever the setting says, and the setting comes back
+// when the content closes.
+TEST_F(D3d11E2E, GlesCoreRunsOnGlAndTheD3d11SettingIsKept)
+{
+    ASSERT_EQ(run(10, "d3d11", "TESTCORE_HW_RENDER=full", "", true), 0) << log;
+    EXPECT_NE(log.find("[Video]: Using HW render, OpenGL driver forced."), std::string::npos) << log;
+    EXPECT_EQ(log.find("[D3D11]:"), std::string::npos) << log;
+    image gl;
+    ASSERT_TRUE(load_png(dir + "/shot.png", &gl));
+    EXPECT_EQ(off_pattern(gl, "xrgb8888", 10), 0u);
+    std::string cfg = read_text(dir + "/test.cfg");
+    EXPECT_NE(cfg.find("video_driver = \"d3d11\""), std::string::npos) << cfg;
+}
+
 } // namespace
