@@ -1,6 +1,7 @@
 // The "d3d11" driver with the frontend running in this process on the test core (headless): slang
 // presets against a CPU model, the dumps of a pass that fails, the menu frame, on-screen text, a
-// resized window and the GPU index. Pictures are read through the Direct3D layer's capture hook.
+// resized window and the GPU index. Built a second time with D3D11_TEST_WINDOW for the resize in
+// an SDL2 window under Xvfb. Pictures are read through the Direct3D layer's capture hook.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
@@ -216,6 +217,7 @@ class D3d11Driver : public ::testing::Test
     bool started = false;
 };
 
+#ifndef D3D11_TEST_WINDOW
 struct PresetCase
 {
     const char *name;
@@ -364,9 +366,16 @@ TEST_F(D3d11Driver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)
     EXPECT_LE(max_y, 26 + 16);
 }
 
+#endif
+
+// Headless the window takes the size at once; under Xvfb (the window build of this file) the SDL2
+// window is resized.
 TEST_F(D3d11Driver, ResizedWindowResizesTheBuffersAndPlacesTheFrameByAspect)
 {
     start();
+#ifdef D3D11_TEST_WINDOW
+    ASSERT_FALSE(uwp_get_core_window()->IsHeadless()) << "no X display";
+#endif
     frames(2);
     uint64_t resizes = qv_d3d_test::resize_calls();
     // What the application view does on the window's size event.
@@ -399,6 +408,7 @@ TEST_F(D3d11Driver, ResizedWindowResizesTheBuffersAndPlacesTheFrameByAspect)
     }
 }
 
+#ifndef D3D11_TEST_WINDOW
 TEST_F(D3d11Driver, InvalidGpuIndexFallsBackToTheFirstAdapter)
 {
     start("d3d11_gpu_index = \"5\"\n");
@@ -415,5 +425,7 @@ TEST_F(D3d11Driver, InvalidGpuIndexFallsBackToTheFirstAdapter)
     frames(2);
     EXPECT_EQ(off_pattern(shot(), 2), 0u);
 }
+
+#endif
 
 } // namespace
