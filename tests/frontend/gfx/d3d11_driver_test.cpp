@@ -335,6 +335,29 @@ INSTANTIATE_TEST_SUITE_P(Table, MenuFrame,
                          ::testing::Values(MenuCase{"argb4444", false}, MenuCase{"bgra8888", true}),
                          [](const ::testing::TestParamInfo<MenuCase> &info) { return info.param.name; });
 
+// A texture that could not be made is neither written nor drawn; a failed Map writes nothing (the
+// frame texture keeps the last upload).
+TEST_F(D3d11Driver, FailedTexturesAndMapsLeaveTheLastGoodPicture)
+{
+    start();
+    frames(1);
+    const uint32_t red[4] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};
+    qv_d3d_test::fail_call("CreateTexture2D", -1);
+    video_driver_set_texture_enable(true, true);
+    video_driver_set_texture_frame(red, true, 2, 2, 1.0f);
+    frames(1);
+    EXPECT_EQ(off_pattern(shot(), 2), 0u);
+    qv_d3d_test::fail_call("CreateTexture2D", 0);
+    video_driver_set_texture_enable(false, false);
+
+    qv_d3d_test::fail_call("Map", -1);
+    frames(1);
+    EXPECT_EQ(off_pattern(shot(), 2), 0u);
+    qv_d3d_test::fail_call("Map", 0);
+    frames(1);
+    EXPECT_EQ(off_pattern(shot(), 4), 0u);
+}
+
 TEST_F(D3d11Driver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)
 {
     start("video_font_enable = \"true\"\nvideo_font_size = \"20.000000\"\nvideo_scale = \"4.000000\"\n"

@@ -242,6 +242,15 @@ TEST_F(D3d11E2E, HardwareRenderedCoreDrawsThroughTheInterface)
     EXPECT_EQ(off_pattern(d3d, "xrgb8888", 20), 0u);
 }
 
+// A hardware frame with no view at pixel-shader slot 0 keeps the last picture.
+TEST_F(D3d11E2E, HardwareFrameWithoutAViewKeepsTheLastPicture)
+{
+    ASSERT_EQ(run(20, "gl", "TESTCORE_HW_RENDER=d3d11 TESTCORE_D3D11_UNBIND_FROM=12"), 0) << log;
+    image d3d;
+    ASSERT_TRUE(load_capture(dir + "/shot.rgba", &d3d)) << stdout_text;
+    EXPECT_EQ(off_pattern(d3d, "xrgb8888", 11), 0u);
+}
+
 // A core that asks for GLES runs on "gl" whatever the setting says, and the setting comes back
 // when the content closes.
 TEST_F(D3d11E2E, GlesCoreRunsOnGlAndTheD3d11SettingIsKept)
