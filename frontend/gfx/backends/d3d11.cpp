@@ -884,7 +884,9 @@ bool d3d11_drv_frame(void *data, const void *frame, unsigned width, unsigned hei
     }
 
     draw_sprites_setup(d3d);
-    if (d3d->menu.enabled && video_info->menu_is_alive)
+    // The menu drivers that draw through the display layer (vev, zuviv, ziva) enable no menu
+    // frame: the menu's own frame step runs whenever the menu is alive, as under "gl".
+    if (video_info->menu_is_alive)
         menu_driver_frame(video_info->menu_is_alive, video_info);
     else if (video_info->statistics_show && video_info->osd_stat_params_ptr)
     {

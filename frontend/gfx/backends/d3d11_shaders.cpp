@@ -133,6 +133,193 @@ float4 PSMainA8(PSInput input) : SV_TARGET
 }
 )";
 
+// The menu's background programs (vev only). All read the stock constant block.
+#define D3D11_MENU_UBO                                                                                                 \
+    "cbuffer UBO : register(b0)\n"                                                                                     \
+    "{\n"                                                                                                              \
+    "    float4x4 modelViewProj;\n"                                                                                    \
+    "    float2 OutputSize;\n"                                                                                         \
+    "    float time;\n"                                                                                                \
+    "};\n"
+
+const char menu_noise[] = R"(
+float iqhash(float n)
+{
+    return frac(sin(n) * 43758.5453);
+}
+float noise(float3 x)
+{
+    float3 p = floor(x);
+    float3 f = frac(x);
+    f = f * f * (3.0 - 2.0 * f);
+    float n = p.x + p.y * 57.0 + 113.0 * p.z;
+    return lerp(lerp(lerp(iqhash(n + 0.0), iqhash(n + 1.0), f.x), lerp(iqhash(n + 57.0), iqhash(n + 58.0), f.x), f.y),
+                lerp(lerp(iqhash(n + 113.0), iqhash(n + 114.0), f.x), lerp(iqhash(n + 170.0), iqhash(n + 171.0), f.x),
+                     f.y),
+                f.z);
+}
+)";
+
+const char menu_ribbon[] = R"(
+struct PSInput
+{
+    float4 position : SV_POSITION;
+    float3 vEC : TEXCOORD0;
+};
+float wave(float3 x)
+{
+    return cos(x.z * 4.0) * cos(x.z + time / 10.0 + x.x);
+}
+PSInput VSMain(float2 position : POSITION)
+{
+    float3 v = float3(position.x, 0.0, 1.0 - position.y);
+    v.y = wave(v) / 8.0;
+    float3 m = v;
+    m.x = (m.x - time / 5.0) / 4.0;
+    m.z -= time / 10.0;
+    m.y -= time / 100.0;
+    float n = noise(m * 7.0);
+    v.z -= n / 15.0;
+    v.y -= n / 15.0 + cos(v.x * 2.0 - time / 2.0) / 5.0 - 0.3;
+    v.y = -v.y;
+    PSInput o;
+    o.position = float4(v.x, v.y, 0.0, 1.0);
+    o.vEC = v;
+    return o;
+}
+float4 PSMain(PSInput input) : SV_TARGET
+{
+    float3 normal = normalize(cross(ddx(input.vEC), ddy(input.vEC)));
+    float c = 1.0 - dot(normal, float3(0.0, 0.0, 1.0));
+    c = (1.0 - cos(c * c)) / 13.0;
+    return float4(c, c, c, 1.0);
+}
+)";
+
+const char menu_ribbon_simple[] = R"(
+float4 VSMain(float2 position : POSITION) : SV_POSITION
+{
+    float3 v = float3(position.x, 0.0, position.y);
+    float3 m = v;
+    m.x += time / 2.0;
+    m.z = v.z * 3.0;
+    v.y = -(cos((v.x + v.z / 3.0 + time) * 2.0) / 10.0 + noise(m) / 4.0);
+    return float4(v.x, v.y, 0.0, 1.0);
+}
+float4 PSMain() : SV_TARGET
+{
+    return float4(0.05, 0.05, 0.05, 1.0);
+}
+)";
+
+// The quad of the pixel-position backgrounds (snow, bokeh, snowflake).
+const char menu_quad_vs[] = R"(
+struct PSInput
+{
+    float4 position : SV_POSITION;
+    float2 texcoord : TEXCOORD0;
+};
+PSInput VSMain(float2 position : POSITION, float2 texcoord : TEXCOORD0)
+{
+    PSInput o;
+    o.position = mul(modelViewProj, float4(position, 0.0, 1.0));
+    o.texcoord = texcoord;
+    return o;
+}
+)";
+
+const char menu_snow[] = R"(
+float rand(float2 co)
+{
+    return frac(sin(dot(co, float2(12.9898, 78.233))) * 43758.5453);
+}
+float dots(float2 c)
+{
+    float2 cell = floor(c * 20.0);
+    float r = rand(cell);
+    if (r > 0.005 * (density * 40.0))
+        return 0.0;
+    float2 d = frac(c * 20.0) - (float2(frac(r * 2.0), r) + 2.0) * 0.25;
+    return cos(clamp(length(d) * (40.0 / baseScale), 0.0, 1.0) * (3.14159265358 * 0.5)) * 0.5;
+}
+float layer(float2 pos, float t, float s)
+{
+    pos.x += cos(pos.y * 1.2 + t * 3.14159 * 2.0 + 1.0 / s) / (8.0 / s) * 4.0;
+    pos += t * s * float2(-0.5, 1.0) * 4.0;
+    return dots(pos / s) * (s * 0.5 + 0.5);
+}
+float4 PSMain(PSInput input) : SV_TARGET
+{
+    float t = time * 0.4 * speed;
+    float2 pos = input.position.xy / OutputSize.xx;
+    pos.y = 1.0 - pos.y;
+    float a = layer(pos, t, 1.0) + layer(pos, t, 0.7) + layer(pos, t, 0.6) + layer(pos, t, 0.5) +
+              layer(pos, t, 0.4) + layer(pos, t, 0.3) + layer(pos, t, 0.25) + layer(pos, t, 0.125);
+    a *= min(pos.y * 4.0, 1.0);
+    return float4(1.0, 1.0, 1.0, a);
+}
+)";
+
+const char menu_bokeh[] = R"(
+float4 PSMain(PSInput input) : SV_TARGET
+{
+    float2 uv = -1.0 + 2.0 * input.position.xy / OutputSize;
+    uv.x *= OutputSize.x / OutputSize.y;
+    float3 color = float3(0.0, 0.0, 0.0);
+    float speed = time * 4.0;
+    for (int i = 0; i < 8; i++)
+    {
+        float fi = (float)i;
+        float pha = sin(fi * 546.13 + 1.0) * 0.5 + 0.5;
+        float siz = pow(sin(fi * 651.74 + 5.0) * 0.5 + 0.5, 4.0);
+        float pox = sin(fi * 321.55 + 4.1) * OutputSize.x / OutputSize.y;
+        float rad = 0.1 + 0.5 * siz + sin(pha + siz) / 4.0;
+        float2 pos = float2(pox + sin(speed / 15.0 + pha + siz),
+                            -1.0 - rad + (2.0 + 2.0 * rad) * frac(pha + 0.3 * (speed / 7.0) * (0.2 + 0.8 * siz)));
+        float dis = length(uv - pos);
+        if (dis < rad)
+        {
+            float3 col = lerp(float3(0.194 * sin(speed / 6.0) + 0.3, 0.2, 0.3 * pha),
+                              float3(1.1 * sin(speed / 9.0) + 0.3, 0.2 * pha, 0.4), 0.5 + 0.5 * sin(fi));
+            color += col.zyx * (1.0 - smoothstep(rad * 0.15, rad, dis));
+        }
+    }
+    color *= sqrt(1.5 - 0.5 * length(uv));
+    return float4(color, 0.5);
+}
+)";
+
+const char menu_snowflake[] = R"(
+float rand(float2 co)
+{
+    return frac(sin(dot(co, float2(12.9898, 78.233))) * 43758.5453);
+}
+float4 PSMain(PSInput input) : SV_TARGET
+{
+    float atime = (time + 1.0) / 4.0;
+    float2 p = input.position.xy / OutputSize * 2.0 - 1.0;
+    p.x *= OutputSize.x / OutputSize.y;
+    p.y = -p.y;
+    float c = 0.0;
+    for (int i = 1; i < 15; i++)
+    {
+        float fi = (float)i;
+        float o = rand(float2(fi / 3.0, 1.0)) * 15.0;
+        float z = rand(float2(fi + 13.0, 1.0));
+        float x = 1.8 - 3.6 * (rand(float2(floor((time * (z + 1.0) / 2.0 + o) / 2.0), 1.0)) + sin(time * o / 1000.0) / 10.0);
+        float y = 1.0 - fmod(time * (z + 1.0) / 2.0 + o, 2.0);
+        float2 d = p - float2(x, y);
+        float d2 = dot(d, d);
+        if (d2 < z / 400.0)
+        {
+            float a = atan(d.y / d.x) + sin(atime + o) * 10.0;
+            c += z * ((sin(a * 8.0) < 0.0 ? 1.0 : 0.0) + (d2 < z / 800.0 ? 1.0 : 0.0));
+        }
+    }
+    return float4(c, c, c, c);
+}
+)";
+
 void log_compile_error(ID3DBlob *errors)
 {
     const char *text = errors && errors->GetBufferPointer() ? (const char *)errors->GetBufferPointer() : "";
@@ -256,9 +443,33 @@ bool d3d11_init_stock_shaders(d3d11_driver_state *d3d, bool menu_backgrounds)
     if (!d3d11_compile_shader(d3d->device, stock_sprite, 0, "stock_sprite_a8", "VSMain", "PSMainA8", "GSMain",
                               sprite_layout, 7, &d3d->sprites.shader_font))
         return false;
-    // The menu background programs (ids 57-62) are not built into this driver: the display
-    // record skips their draws.
-    (void)menu_backgrounds;
+    if (!menu_backgrounds)
+        return true;
+    static const D3D11_INPUT_ELEMENT_DESC ribbon_layout[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    };
+    const std::string ubo = D3D11_MENU_UBO;
+    const std::string snow_simple = "static const float baseScale = 1.25;\nstatic const float density = 0.5;\n"
+                                    "static const float speed = 0.15;\n";
+    const std::string snow = "static const float baseScale = 3.5;\nstatic const float density = 0.7;\n"
+                             "static const float speed = 0.25;\n";
+    struct
+    {
+        unsigned id;
+        std::string text;
+        bool quad;
+    } programs[] = {
+        {D3D11_PIPELINE_RIBBON, ubo + menu_noise + menu_ribbon, false},
+        {D3D11_PIPELINE_RIBBON_SIMPLE, ubo + menu_noise + menu_ribbon_simple, false},
+        {D3D11_PIPELINE_SNOW_SIMPLE, ubo + snow_simple + menu_quad_vs + menu_snow, true},
+        {D3D11_PIPELINE_SNOW, ubo + snow + menu_quad_vs + menu_snow, true},
+        {D3D11_PIPELINE_BOKEH, ubo + menu_quad_vs + menu_bokeh, true},
+        {D3D11_PIPELINE_SNOWFLAKE, ubo + menu_quad_vs + menu_snowflake, true},
+    };
+    for (auto &p : programs)
+        if (!d3d11_compile_shader(d3d->device, p.text.c_str(), p.text.size(), "menu_pipeline", "VSMain", "PSMain",
+                                  nullptr, p.quad ? quad_layout : ribbon_layout, p.quad ? 2 : 1, &d3d->shaders[p.id]))
+            return false;
     return true;
 }
 
