@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -560,6 +561,12 @@ class device final : public qv_com::object<device, ID3D11Device, IDXGIDevice, IQ
         *out = nullptr;
         if (core_->removed())
             return DXGI_ERROR_DEVICE_REMOVED;
+        // The GL context is current only on the thread that made the device.
+        if (std::this_thread::get_id() != thread_)
+        {
+            std::fprintf(stderr, "[D3D11 stand-in] %s called off the device's thread\n", name);
+            return E_FAIL;
+        }
         return qv_d3d_test::should_fail(name);
     }
     template <class S, class I>
@@ -569,6 +576,7 @@ class device final : public qv_com::object<device, ID3D11Device, IDXGIDevice, IQ
     IDXGIAdapter *adapter_;
     D3D_FEATURE_LEVEL level_;
     std::shared_ptr<shared_state> shared_;
+    std::thread::id thread_ = std::this_thread::get_id();
     context ctx_;
 };
 

@@ -17,6 +17,7 @@
 #include "gfx/gfx_display.h"
 #include "gfx/video_context_driver.h"
 #include "gfx/video_driver_stubs.h"
+#include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_driver.h"
@@ -578,6 +579,7 @@ void *d3d11_drv_init(const video_info_t *video, const input_driver **input, void
     d3d11_driver_state *d3d = (d3d11_driver_state *)std::calloc(1, sizeof(*d3d));
     if (!d3d)
         return nullptr;
+    d3d->thread = pthread_self();
     auto fail = [&]() -> void * {
         d3d11_drv_free(d3d);
         video_driver_fallback_and_exit("gl");
@@ -644,7 +646,7 @@ void *d3d11_drv_init(const video_info_t *video, const input_driver **input, void
     {
         font_handle_t *font = font_driver_init_first(d3d, video->font_path && *video->font_path ? video->font_path
                                                                                                : nullptr,
-                                                     video->font_size, true, video->is_threaded,
+                                                     video->font_size, false, video->is_threaded,
                                                      FONT_DRIVER_RENDER_D3D11_API);
         if (!font)
             log_error("[Font]: Failed to initialize OSD font.\n");
@@ -1013,7 +1015,7 @@ void d3d11_drv_set_menu_enable(void *data, bool state, bool full_screen)
     d3d->menu.fullscreen = full_screen;
 }
 
-uintptr_t d3d11_drv_load_texture(void *data, void *image_data, bool, unsigned filter_type)
+uintptr_t d3d11_load_texture_now(void *data, void *image_data, unsigned filter_type)
 {
     d3d11_driver_state *d3d = (d3d11_driver_state *)data;
     texture_image *image = (texture_image *)image_data;
@@ -1039,13 +1041,62 @@ uintptr_t d3d11_drv_load_texture(void *data, void *image_data, bool, unsigned fi
     return (uintptr_t)t;
 }
 
-void d3d11_drv_unload_texture(void *, bool, uintptr_t id)
+void d3d11_unload_texture_now(uintptr_t id)
 {
     d3d11_texture_rec *t = (d3d11_texture_rec *)id;
     if (!t)
         return;
     d3d11_texture_release(t);
     std::free(t);
+}
+
+// With threaded video, textures are made and released on the video thread that owns the device.
+struct d3d11_texture_job
+{
+    void *data;
+    void *image;
+    unsigned filter;
+    uintptr_t id;
+};
+
+int d3d11_load_texture_job(void *p)
+{
+    d3d11_texture_job *job = (d3d11_texture_job *)p;
+    job->id = d3d11_load_texture_now(job->data, job->image, job->filter);
+    return job->id != 0;
+}
+
+int d3d11_unload_texture_job(void *p)
+{
+    d3d11_unload_texture_now(((d3d11_texture_job *)p)->id);
+    return 1;
+}
+
+bool on_device_thread(void *data)
+{
+    return data && pthread_equal(((d3d11_driver_state *)data)->thread, pthread_self());
+}
+
+uintptr_t d3d11_drv_load_texture(void *data, void *image, bool threaded, unsigned filter_type)
+{
+    if (!threaded || on_device_thread(data))
+        return d3d11_load_texture_now(data, image, filter_type);
+    d3d11_texture_job job = {data, image, filter_type, 0};
+    video_thread_texture_load(&job, d3d11_load_texture_job);
+    return job.id;
+}
+
+void d3d11_drv_unload_texture(void *data, bool threaded, uintptr_t id)
+{
+    if (!id)
+        return;
+    if (!threaded || on_device_thread(data))
+    {
+        d3d11_unload_texture_now(id);
+        return;
+    }
+    d3d11_texture_job job = {data, nullptr, 0, id};
+    video_thread_texture_load(&job, d3d11_unload_texture_job);
 }
 
 void d3d11_drv_set_osd_msg(void *data, const char *msg, const font_params *params, void *font)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <pthread.h>
 
 #include <d3d11/d3d11.h>
 #include <d3dcompiler/d3dcompiler.h>
@@ -181,6 +182,8 @@ struct d3d11_driver_state
 
     vexa_hw_render_interface_d3d11 hw_iface;
     bool hw_iface_available;
+    // The thread that made the device (the video thread when video is threaded).
+    pthread_t thread;
 };
 
 // Textures.

@@ -202,6 +202,18 @@ TEST_P(FramesAcrossDrivers, PresentedImageEqualsTheGlScreenshotAndThePattern)
 
 INSTANTIATE_TEST_SUITE_P(Table, FramesAcrossDrivers, ::testing::Values("xrgb8888", "rgb565", "0rgb1555"));
 
+// With threaded video the device lives on the video thread: textures the main thread asks for are
+// made there too.
+TEST_F(D3d11E2E, ThreadedVideoGivesTheSamePicture)
+{
+    ASSERT_EQ(run(30, "d3d11", "", "video_threaded = \"true\"\n"), 0) << log;
+    EXPECT_NE(log.find("[Video]: Starting threaded video driver ..."), std::string::npos) << log;
+    EXPECT_EQ(stdout_text.find("off the device's thread"), std::string::npos) << stdout_text;
+    image d3d;
+    ASSERT_TRUE(load_capture(dir + "/shot.rgba", &d3d)) << stdout_text;
+    EXPECT_EQ(off_pattern(d3d, "xrgb8888", 30), 0u);
+}
+
 TEST_F(D3d11E2E, DeviceLostAtFrame30IsLoggedOnceAndVideoRestarts)
 {
     ASSERT_EQ(run(120, "d3d11", "QV_D3D_TEST_REMOVE_AT=30"), 0) << log;
