@@ -260,7 +260,7 @@ void d3d11_drv_update_viewport(d3d11_driver_state *d3d)
     d3d->frame.viewport.MaxDepth = 1.0f;
     if (d3d->shader_preset && (d3d->frame.output_size[0] != (float)d3d->vp.width ||
                                d3d->frame.output_size[1] != (float)d3d->vp.height))
-        d3d->resize_render_targets = true;
+        d3d->resize_chain = true;
     d3d->resize_viewport = false;
     d3d->frame.output_size[0] = (float)d3d->vp.width;
     d3d->frame.output_size[1] = (float)d3d->vp.height;

@@ -130,7 +130,6 @@ struct d3d11_driver_state
     bool resize_chain;
     bool keep_aspect;
     bool resize_viewport;
-    bool resize_render_targets;
     bool init_history;
     bool resize;
     bool device_lost_logged;
