@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <d3dgles/d3dgles.h>
+#include <formats/image.h>
 #include <formats/vpng.h>
 #include <lists/string_list.h>
 #include <log/log.h>
@@ -356,6 +357,37 @@ TEST_F(D3d11Driver, FailedTexturesAndMapsLeaveTheLastGoodPicture)
     qv_d3d_test::fail_call("Map", 0);
     frames(1);
     EXPECT_EQ(off_pattern(shot(), 4), 0u);
+}
+
+// One overlay image over the frame's viewport at alpha 0.5: half the image, half the frame.
+TEST_F(D3d11Driver, OverlayImageBlendsWithItsAlpha)
+{
+    start();
+    frames(1);
+    frontend_state_t *st = frontend_state_get_ptr();
+    const video_overlay_interface_t *overlay = nullptr;
+    ASSERT_NE(st->current_video->overlay_interface, nullptr);
+    st->current_video->overlay_interface(st->video_data, &overlay);
+    ASSERT_NE(overlay, nullptr);
+    uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    texture_image image = {white, 2, 2, false};
+    ASSERT_TRUE(overlay->load(st->video_data, &image, 1));
+    overlay->vertex_geom(st->video_data, 0, 0.0f, 0.0f, 1.0f, 1.0f);
+    overlay->tex_geom(st->video_data, 0, 0.0f, 0.0f, 1.0f, 1.0f);
+    overlay->set_alpha(st->video_data, 0, 0.5f);
+    overlay->enable(st->video_data, true);
+    frames(1);
+    picture p = shot();
+    ASSERT_EQ(p.width, 96u);
+    for (unsigned y = 2; y < 64; y += 15)
+        for (unsigned x = 2; x < 96; x += 23)
+        {
+            int frame_rgb[3] = {(int)(x * 255u / 96), (int)(y * 255u / 64), 2};
+            for (int c = 0; c < 3; c++)
+                EXPECT_NEAR(p.at(x, y)[c], (frame_rgb[c] * 128 + 255 * 127) / 255, 2) << x << "," << y << " " << c;
+        }
+    overlay->enable(st->video_data, false);
+    ASSERT_TRUE(overlay->load(st->video_data, nullptr, 0));
 }
 
 TEST_F(D3d11Driver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)
