@@ -235,7 +235,7 @@ bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool v
             if (std::strcmp(settings->arrays.video_driver, needed) != 0)
                 video_driver_save_as_cached(settings, needed);
             const video_driver_t *drv = video_driver_by_ident(needed);
-            // No Direct3D driver is built in: the configured driver stays the choice.
+            // A driver that is not built in leaves the configured driver the choice.
             if (drv)
             {
                 st->current_video = drv;

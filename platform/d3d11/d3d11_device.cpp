@@ -115,6 +115,9 @@ class buffer final : public child<buffer, ID3D11Buffer>
     std::vector<uint8_t> shadow_;
     GLuint gl_ = 0;
     bool mapped_ = false;
+    // A large vertex buffer written since its last full upload: each draw uploads the range it
+    // reads (a sprite batch maps the whole buffer to write a few vertices).
+    bool stale_ = false;
 };
 
 class srv final : public child<srv, ID3D11ShaderResourceView>
@@ -1120,6 +1123,7 @@ void context::Draw(UINT vertex_count, UINT start_vertex)
         glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     uint32_t wanted = 0;
+    uint32_t refreshed_slots = 0;
     if (auto *layout = static_cast<input_layout *>(layout_.get()))
         for (const layout_attr &a : layout->attrs_)
         {
@@ -1127,6 +1131,16 @@ void context::Draw(UINT vertex_count, UINT start_vertex)
             if (!vb || a.location >= 32)
                 continue;
             glBindBuffer(GL_ARRAY_BUFFER, vb->gl_);
+            if (vb->stale_ && !(refreshed_slots & (1u << a.slot)))
+            {
+                refreshed_slots |= 1u << a.slot;
+                // The vertices this draw reads, bounded by the buffer.
+                uint64_t stride = vb_stride_[a.slot], from = vb_offset_[a.slot] + (uint64_t)start_vertex * stride;
+                uint64_t to = vb_offset_[a.slot] + (uint64_t)(start_vertex + vertex_count) * stride;
+                to = std::min<uint64_t>(to, vb->desc_.ByteWidth);
+                if (from < to)
+                    glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)from, (GLsizeiptr)(to - from), &vb->shadow_[from]);
+            }
             glVertexAttribPointer(a.location, a.components, a.type, a.normalized, (GLsizei)vb_stride_[a.slot],
                                   (const void *)(uintptr_t)(a.offset + vb_offset_[a.slot]));
             glEnableVertexAttribArray(a.location);
@@ -1178,6 +1192,11 @@ void context::Unmap(ID3D11Resource *resource, UINT)
     if (!b || !b->mapped_)
         return;
     b->mapped_ = false;
+    if ((b->desc_.BindFlags & D3D11_BIND_VERTEX_BUFFER) && b->desc_.ByteWidth > 4096)
+    {
+        b->stale_ = true;
+        return;
+    }
     GLenum target = (b->desc_.BindFlags & D3D11_BIND_CONSTANT_BUFFER) ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
     glBindBuffer(target, b->gl_);
     glBufferSubData(target, 0, b->desc_.ByteWidth, b->shadow_.data());
