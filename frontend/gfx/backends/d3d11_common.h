@@ -216,6 +216,5 @@ void d3d11_set_shader_set(ID3D11DeviceContext *ctx, const d3d11_shader_set *set)
 
 // Menu display and fonts.
 extern const font_renderer_t d3d11_font;
-void d3d11_font_render_msg(void *video_data, void *font_data, const char *msg, const font_params *params);
 
 #endif

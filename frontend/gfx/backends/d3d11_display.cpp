@@ -398,7 +398,7 @@ void render_message(d3d11_driver_state *d3d, d3d11_font_rec *font, const char *m
     }
 }
 
-void d3d11_font_render_msg_impl(void *video_data, void *data, const char *msg, const font_params *params)
+void d3d11_font_render_msg(void *video_data, void *data, const char *msg, const font_params *params)
 {
     d3d11_driver_state *d3d = (d3d11_driver_state *)video_data;
     d3d11_font_rec *font = (d3d11_font_rec *)data;
@@ -449,11 +449,6 @@ void d3d11_font_render_msg_impl(void *video_data, void *data, const char *msg, c
 }
 
 } // namespace
-
-void d3d11_font_render_msg(void *video_data, void *font_data, const char *msg, const font_params *params)
-{
-    d3d11_font_render_msg_impl(video_data, font_data, msg, params);
-}
 
 const font_renderer_t d3d11_font = {d3d11_font_init,         d3d11_font_free,       d3d11_font_render_msg,
                                     "d3d11font",             d3d11_font_get_glyph,  nullptr,
