@@ -253,6 +253,66 @@ INSTANTIATE_TEST_SUITE_P(Table, SlangPreset,
                                            PresetCase{"through_the_stock_quad", "4.000000", 2}),
                          [](const ::testing::TestParamInfo<PresetCase> &info) { return info.param.name; });
 
+// One pass at viewport size that shows a frame value: the frame before last (OriginalHistory2), or
+// its frame count under a modulus of 4 (red = count / 255).
+void write_single_pass(const std::string &dir, const std::string &decls, const std::string &colour,
+                       const std::string &preset_extra)
+{
+    std::ofstream(dir + "/one.slang") << "#version 450\n"
+                                         "layout(std140, set = 0, binding = 0) uniform UBO { mat4 MVP; } global;\n"
+                                         "layout(push_constant) uniform Push { uint FrameCount; } params;\n"
+                                         "#pragma stage vertex\n"
+                                         "layout(location = 0) in vec4 Position;\n"
+                                         "layout(location = 1) in vec2 TexCoord;\n"
+                                         "layout(location = 0) out vec2 vTexCoord;\n"
+                                         "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n"
+                                         "#pragma stage fragment\n"
+                                         "layout(location = 0) in vec2 vTexCoord;\n"
+                                         "layout(location = 0) out vec4 FragColor;\n"
+                                      << decls << "void main() { FragColor = " << colour << "; }\n";
+    std::ofstream(dir + "/one.slangp") << "shaders = \"1\"\nshader0 = \"one.slang\"\nfilter_linear0 = \"false\"\n"
+                                       << preset_extra;
+}
+
+TEST_F(D3d11Driver, OriginalHistoryHoldsEarlierFrames)
+{
+    write_single_pass(dir, "layout(set = 0, binding = 2) uniform sampler2D OriginalHistory2;\n",
+                      "texture(OriginalHistory2, vTexCoord)", "");
+    start();
+    ASSERT_TRUE(set_shader(SHADER_TYPE_SLANG, dir + "/one.slangp")) << logged;
+    frames(3);
+    for (unsigned i = 4; i <= 7; i++)
+    {
+        frames(1);
+        picture p = shot();
+        EXPECT_EQ(off_pattern(p, i - 2), 0u) << "frame " << i;
+        // The blue channel is the frame number itself: exact, two frames back.
+        ASSERT_FALSE(p.rgba.empty());
+        EXPECT_EQ(p.at(40, 30)[2], i - 2) << "frame " << i;
+    }
+}
+
+TEST_F(D3d11Driver, FrameCountModulusCyclesInThePass)
+{
+    write_single_pass(dir, "", "vec4(float(params.FrameCount) / 255.0, 0.0, 0.0, 1.0)", "frame_count_mod0 = \"4\"\n");
+    start();
+    ASSERT_TRUE(set_shader(SHADER_TYPE_SLANG, dir + "/one.slangp")) << logged;
+    std::vector<int> counts;
+    for (unsigned i = 0; i < 8; i++)
+    {
+        frames(1);
+        picture p = shot();
+        ASSERT_FALSE(p.rgba.empty());
+        counts.push_back(p.at(10, 10)[0]);
+    }
+    for (size_t i = 0; i < counts.size(); i++)
+    {
+        EXPECT_LT(counts[i], 4) << i;
+        if (i)
+            EXPECT_EQ(counts[i], (counts[i - 1] + 1) % 4) << i;
+    }
+}
+
 TEST_F(D3d11Driver, APassThatFailsLeavesExactlyItsTwoDumpsAndTheStockProgramDraws)
 {
     write_slang_preset(dir);
