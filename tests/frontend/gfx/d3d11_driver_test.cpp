@@ -46,6 +46,7 @@ void capture_log(const char *text)
     logged += text;
 }
 
+#ifndef D3D11_TEST_WINDOW
 std::string read_text(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);
@@ -94,6 +95,8 @@ void write_slang_preset(const std::string &dir)
                                           "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
                                           "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n";
 }
+
+#endif
 
 struct picture
 {
