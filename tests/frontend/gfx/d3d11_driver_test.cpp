@@ -312,7 +312,9 @@ TEST_F(D3d11Driver, FrameCountModulusCyclesInThePass)
     {
         EXPECT_LT(counts[i], 4) << i;
         if (i)
+        {
             EXPECT_EQ(counts[i], (counts[i - 1] + 1) % 4) << i;
+        }
     }
 }
 
