@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-static const display_driver_interface *const display_ctx_list[] = {&gfx_display_ctx_gl, nullptr};
+extern const display_driver_interface gfx_display_ctx_d3d12;
+static const display_driver_interface *const display_ctx_list[] = {&gfx_display_ctx_gl, &gfx_display_ctx_d3d12,
+                                                                   nullptr};
 
 const display_driver_interface *gfx_display_driver_get(const char *video_ident)
 {

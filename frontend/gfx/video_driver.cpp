@@ -33,6 +33,7 @@
 #include "quorvane/shader_dir_list.h"
 
 extern const video_driver_t video_gl;
+extern const video_driver_t video_d3d12;
 
 static video_driver_state_t video_state;
 
@@ -97,7 +98,7 @@ const video_driver_t video_null = {video_null_init,
                                    nullptr,
                                    nullptr};
 
-const video_driver_t *const video_drivers[] = {&video_gl, &video_null, nullptr};
+const video_driver_t *const video_drivers[] = {&video_gl, &video_d3d12, &video_null, nullptr};
 
 // Locks.
 
