@@ -23,22 +23,54 @@ typedef uint16_t UINT16;
 typedef uint64_t UINT64;
 typedef int64_t INT64;
 
-#define S_OK ((HRESULT)0x00000000)
-#define S_FALSE ((HRESULT)0x00000001)
-#define E_NOTIMPL ((HRESULT)0x80004001u)
-#define E_NOINTERFACE ((HRESULT)0x80004002u)
-#define E_POINTER ((HRESULT)0x80004003u)
-#define E_FAIL ((HRESULT)0x80004005u)
-#define E_OUTOFMEMORY ((HRESULT)0x8007000Eu)
-#define E_INVALIDARG ((HRESULT)0x80070057u)
-#define DXGI_ERROR_INVALID_CALL ((HRESULT)0x887A0001u)
-#define DXGI_ERROR_NOT_FOUND ((HRESULT)0x887A0002u)
-#define DXGI_ERROR_DEVICE_REMOVED ((HRESULT)0x887A0005u)
-#define DXGI_ERROR_DEVICE_HUNG ((HRESULT)0x887A0006u)
-#define DXGI_ERROR_DEVICE_RESET ((HRESULT)0x887A0007u)
+// Constants rather than macros, so that the window layer's own S_OK and E_FAIL (in its
+// namespace) stay apart; a macro of the same name from another layer has the same value.
+#ifndef S_OK
+constexpr HRESULT S_OK = (HRESULT)0x00000000u;
+#endif
+#ifndef S_FALSE
+constexpr HRESULT S_FALSE = (HRESULT)0x00000001u;
+#endif
+#ifndef E_NOTIMPL
+constexpr HRESULT E_NOTIMPL = (HRESULT)0x80004001u;
+#endif
+#ifndef E_NOINTERFACE
+constexpr HRESULT E_NOINTERFACE = (HRESULT)0x80004002u;
+#endif
+#ifndef E_POINTER
+constexpr HRESULT E_POINTER = (HRESULT)0x80004003u;
+#endif
+#ifndef E_FAIL
+constexpr HRESULT E_FAIL = (HRESULT)0x80004005u;
+#endif
+#ifndef E_OUTOFMEMORY
+constexpr HRESULT E_OUTOFMEMORY = (HRESULT)0x8007000Eu;
+#endif
+#ifndef E_INVALIDARG
+constexpr HRESULT E_INVALIDARG = (HRESULT)0x80070057u;
+#endif
+#ifndef DXGI_ERROR_INVALID_CALL
+constexpr HRESULT DXGI_ERROR_INVALID_CALL = (HRESULT)0x887A0001u;
+#endif
+#ifndef DXGI_ERROR_NOT_FOUND
+constexpr HRESULT DXGI_ERROR_NOT_FOUND = (HRESULT)0x887A0002u;
+#endif
+#ifndef DXGI_ERROR_DEVICE_REMOVED
+constexpr HRESULT DXGI_ERROR_DEVICE_REMOVED = (HRESULT)0x887A0005u;
+#endif
+#ifndef DXGI_ERROR_DEVICE_HUNG
+constexpr HRESULT DXGI_ERROR_DEVICE_HUNG = (HRESULT)0x887A0006u;
+#endif
+#ifndef DXGI_ERROR_DEVICE_RESET
+constexpr HRESULT DXGI_ERROR_DEVICE_RESET = (HRESULT)0x887A0007u;
+#endif
 
+#ifndef SUCCEEDED
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+#endif
+#ifndef FAILED
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
+#endif
 
 struct GUID
 {

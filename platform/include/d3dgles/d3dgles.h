@@ -47,10 +47,17 @@ struct format_info
     uint32_t bytes_per_pixel;
     bool render_swizzle_free; // renders the same values it samples (no swizzle)
     bool is_integer;
+    bool convert_on_upload; // B5G5R5A1: the words are rearranged into GL's 5551 on upload
 };
 
 // The row for `format`, or null when the layer has no GL storage for it.
 const format_info *format_lookup(DXGI_FORMAT format);
+
+// Uploads a rectangle of Direct3D-layout rows (row_pitch bytes apart, top row first) into level
+// `level` of the bound GL_TEXTURE_2D at (x, y), converting where the format needs it. False for a
+// format the table lacks or a pitch smaller than a row.
+bool upload_rect(const format_info *format, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+                 const void *data, size_t row_pitch);
 
 // Support bits answered from what the GL context can really do with the format (queried once per
 // format on the current context): D3D11/12 support-1 bits 0x20 (texture 2D), 0x200 (shader

@@ -270,4 +270,10 @@ QV_COM_DECLARE_IID(IDXGIFactory2, 0x50c83a1c, 0xe072, 0x4c48, 0x87, 0xb0, 0x36, 
 // riid: IID of IDXGIFactory1 or IDXGIFactory2 (the one factory answers both).
 HRESULT CreateDXGIFactory1(REFIID riid, void **ppFactory);
 
+// The layer's one adapter, for a Direct3D device's IDXGIDevice::GetAdapter (its GetParent
+// answers a factory). Also what an adapter handed to D3D11CreateDevice or D3D12CreateDevice is
+// checked against: qv_dxgi_is_adapter answers whether `adapter` is one of the layer's adapters.
+HRESULT qv_dxgi_get_adapter(IDXGIAdapter1 **adapter);
+bool qv_dxgi_is_adapter(IUnknown *adapter);
+
 #endif
