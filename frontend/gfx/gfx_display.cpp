@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-extern const display_driver_interface gfx_display_ctx_d3d12;
 static const display_driver_interface *const display_ctx_list[] = {&gfx_display_ctx_gl, &gfx_display_ctx_d3d12,
                                                                    nullptr};
 

@@ -40,7 +40,6 @@ bool null_font_init_first(void **font_handle, void *video_data, const char *font
 }
 
 // Searched in this order; the null record takes any video driver.
-extern const display_driver_interface gfx_display_ctx_d3d12;
 const display_driver_interface *const display_records[] = {&gfx_display_ctx_gl, &gfx_display_ctx_d3d12, &display_ctx_null};
 
 const char *const driver_type_idents[] = {nullptr, "gl",   "gl1",   "glcore", "vulkan", "metal",

@@ -81,6 +81,7 @@ HRESULT command_list::Reset(ID3D12CommandAllocator *allocator, ID3D12PipelineSta
     commands.clear();
     keep.clear();
     closed = false;
+    spent = false;
     if (initial)
         SetPipelineState(initial);
     return S_OK;

@@ -192,8 +192,17 @@ void command_queue::ExecuteCommandLists(UINT count, ID3D12CommandList *const *li
             qv_d3d_test::state_error("ExecuteCommandLists: list %u is not closed", i);
             continue;
         }
+        if (list->spent)
+        {
+            qv_d3d_test::state_error("ExecuteCommandLists: list %u was executed before without a Reset", i);
+            continue;
+        }
         if (!dev->core->removed())
             dev->replay(list);
+        // The replay is done: what the commands referred to need not live on.
+        list->spent = true;
+        list->commands.clear();
+        list->keep.clear();
     }
 }
 

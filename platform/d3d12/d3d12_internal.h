@@ -203,6 +203,8 @@ struct command_list final : qv_com::object<command_list, ID3D12GraphicsCommandLi
     // Objects the recorded commands refer to, kept alive until the list is reset.
     std::vector<qv_com::ptr<IUnknown>> keep;
     bool closed = false;
+    // Executed once: its references are dropped when the replay ends.
+    bool spent = false;
 };
 
 struct command_queue final : qv_com::object<command_queue, ID3D12CommandQueue, IQvSwapChainHost>

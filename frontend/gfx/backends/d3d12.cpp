@@ -97,7 +97,7 @@ static bool d3d12_init_pipelines(d3d12_driver_state *d3d)
     vs = ps = nullptr;
     ok = ok && d3d12_compile(d3d12_sprite_hlsl, 0, "sprite", "VSMain", "vs_5_0", &vs) &&
          d3d12_compile(d3d12_sprite_hlsl, 0, "sprite", "PSMain", "ps_5_0", &ps) &&
-         d3d12_compile(d3d12_sprite_hlsl, 0, "sprite", "GSMain", "gs_5_0", &gs) &&
+         d3d12_compile(d3d12_sprite_hlsl, 0, "sprite", "GSMain", "gs_4_0", &gs) &&
          d3d12_compile(d3d12_sprite_hlsl, 0, "sprite", "PSMainA8", "ps_5_0", &ps_a8);
     if (ok)
     {
@@ -296,7 +296,7 @@ static bool d3d12_drv_set_shader(void *data, unsigned type, const char *path)
         bool ok = d3d12_texture_init(d3d->device, &t);
         if (ok)
             d3d12_texture_update(image.width, image.height, 0, DXGI_FORMAT_R8G8B8A8_UNORM, image.pixels, &t);
-        image_texture_free(&image);
+        std::free(image.pixels);
         if (!ok)
             goto error;
     }

@@ -251,6 +251,10 @@ bool d3d12_create_pipeline(ID3D12Device *device, ID3DBlob *vs, ID3DBlob *ps, ID3
 bool d3d12_compile(const char *src, size_t size, const char *name, const char *entry, const char *target,
                    ID3DBlob **out);
 
+struct font_renderer_t;
+extern const video_driver_t video_d3d12;
+extern const font_renderer_t d3d12_font;
+
 // Stock program texts.
 extern const char d3d12_stock_hlsl[];
 extern const char d3d12_sprite_hlsl[];
