@@ -1,0 +1,185 @@
+// quorvane_app on the test core through the "d3d12" driver, headless: the last presented image
+// (written by the stand-in's capture hook when the device goes away) equals the core's pattern,
+// a lost device restarts video, a device that cannot make its swap chain falls back to "gl", and
+// no run reports a resource-state error.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace
+{
+
+std::string read_text(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+        n++;
+    return n;
+}
+
+unsigned expand5(unsigned c)
+{
+    return (c << 3) | (c >> 2);
+}
+
+unsigned expand6(unsigned c)
+{
+    return (c << 2) | (c >> 4);
+}
+
+// The test core's pixel (x, y) of frame n as shown: 16-bit channels widen by bit replication;
+// 0RGB1555 reaches the driver as RGB565 with its green's top bit repeated.
+void expected_pixel(const std::string &format, unsigned x, unsigned y, unsigned n, unsigned out[3])
+{
+    unsigned r = x * 255u / 96, g = y * 255u / 64, b = n & 0xFF;
+    if (format == "rgb565")
+    {
+        out[0] = expand5(r >> 3), out[1] = expand6(g >> 2), out[2] = expand5(b >> 3);
+        return;
+    }
+    if (format == "0rgb1555")
+    {
+        unsigned g5 = g >> 3;
+        out[0] = expand5(r >> 3), out[1] = expand6((g5 << 1) | (g5 >> 4)), out[2] = expand5(b >> 3);
+        return;
+    }
+    out[0] = r, out[1] = g, out[2] = b;
+}
+
+struct shot
+{
+    unsigned width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// The capture file: "QVRGBA <w> <h>\n", then RGBA8 rows, top row first.
+bool read_shot(const std::string &path, shot *out)
+{
+    std::string data = read_text(path);
+    size_t nl = data.find('\n');
+    if (nl == std::string::npos || std::sscanf(data.c_str(), "QVRGBA %u %u", &out->width, &out->height) != 2)
+        return false;
+    out->rgba.assign(data.begin() + (long)nl + 1, data.end());
+    return out->rgba.size() == (size_t)out->width * out->height * 4;
+}
+
+// Pixels off the pattern of frame n by more than 1 in a channel (all of them for a missing shot).
+unsigned mismatches(const std::string &path, const std::string &format, unsigned n)
+{
+    shot s;
+    if (!read_shot(path, &s) || s.width != 96 || s.height != 64)
+    {
+        ADD_FAILURE() << "no 96 x 64 image at " << path << " (" << s.width << " x " << s.height << ")";
+        return 96 * 64;
+    }
+    unsigned bad = 0;
+    for (unsigned y = 0; y < 64; y++)
+        for (unsigned x = 0; x < 96; x++)
+        {
+            unsigned want[3];
+            expected_pixel(format, x, y, n, want);
+            const uint8_t *p = &s.rgba[(y * 96 + x) * 4];
+            bool off = false;
+            for (int c = 0; c < 3; c++)
+                off |= std::abs((int)p[c] - (int)want[c]) > 1;
+            if (off && bad++ < 3)
+                ADD_FAILURE() << "pixel " << x << "," << y << " = " << (int)p[0] << "," << (int)p[1] << ","
+                              << (int)p[2] << " expected " << want[0] << "," << want[1] << "," << want[2];
+        }
+    return bad;
+}
+
+class D3D12E2E : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const char *h = std::getenv("QV_TEST_HOME");
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char &c : name)
+            if (c == '/')
+                c = '_';
+        dir = std::string(h ? h : "/tmp") + "/d3d12_" + name;
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data'").c_str()), 0);
+        std::ofstream(dir + "/content.bin") << std::string(100, 'c');
+    }
+
+    int run(unsigned frames, const std::string &extra_config, const std::string &env)
+    {
+        std::ofstream(dir + "/test.cfg") << extra_config
+                                         << "video_driver = \"d3d12\"\nconfig_save_on_exit = \"false\"\n"
+                                            "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
+                                            "video_font_enable = \"false\"\n";
+        std::remove((dir + "/shot.rgba").c_str());
+        std::string cmd = "cd '" + dir + "' && env DISPLAY= WAYLAND_DISPLAY= XDG_DATA_HOME='" + dir +
+                          "/data' QV_D3D_TEST_SHOT='" + dir + "/shot.rgba' " + env + " '" QUORVANE_APP "' -L '" TESTCORE_PATH
+                          "' -c '" + dir + "/test.cfg' content.bin --max-frames=" + std::to_string(frames) +
+                          " -v --log-file='" + dir + "/log.txt' > '" + dir + "/stdout.txt' 2>&1";
+        int rc = std::system(cmd.c_str());
+        log = read_text(dir + "/log.txt");
+        out = read_text(dir + "/stdout.txt");
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+
+    std::string dir, log, out;
+};
+
+class D3D12Formats : public D3D12E2E, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(D3D12Formats, PresentedImageEqualsTheCoresFrame)
+{
+    const std::string format = GetParam();
+    ASSERT_EQ(run(20, "", "TESTCORE_PIXEL_FORMAT=" + format), 0) << log;
+    EXPECT_NE(log.find("[D3D12]: Found GPU at index 0: "), std::string::npos) << log;
+    EXPECT_NE(log.find("[D3D12]: Using GPU index 0."), std::string::npos) << log;
+    EXPECT_EQ(count_of(out, "[D3D state]"), 0u) << out;
+    EXPECT_EQ(mismatches(dir + "/shot.rgba", format, 20), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, D3D12Formats, ::testing::Values("xrgb8888", "rgb565", "0rgb1555"));
+
+TEST_F(D3D12E2E, AnInvalidGpuIndexFallsBackToTheFirstAdapter)
+{
+    ASSERT_EQ(run(3, "d3d12_gpu_index = \"1\"\n", ""), 0) << log;
+    EXPECT_NE(log.find("[D3D12]: Invalid GPU index 1, using first device found."), std::string::npos) << log;
+    EXPECT_EQ(mismatches(dir + "/shot.rgba", "xrgb8888", 3), 0u);
+}
+
+TEST_F(D3D12E2E, ALostDeviceIsLoggedOnceAndVideoRestarts)
+{
+    ASSERT_EQ(run(120, "", "QV_D3D_TEST_REMOVE_AT=30"), 0) << log;
+    EXPECT_EQ(count_of(log, "[D3D12]: The device was lost (0x887A0005); restarting video."), 1u) << log;
+    // The first start and the restart each make a device.
+    EXPECT_EQ(count_of(log, "[D3D12]: Found GPU at index 0: "), 2u) << log;
+    EXPECT_EQ(count_of(out, "[D3D state]"), 0u) << out;
+    EXPECT_EQ(mismatches(dir + "/shot.rgba", "xrgb8888", 120), 0u);
+}
+
+TEST_F(D3D12E2E, AFailingSwapChainEndsWithTheGlDriverSaved)
+{
+    EXPECT_EQ(run(5, "", "QV_D3D_TEST_FAIL=CreateSwapChainForCoreWindow:always"), 1) << log;
+    EXPECT_NE(log.find("[D3D12]: Failed to create the swap chain (0x80004005)"), std::string::npos) << log;
+    EXPECT_NE(log.find("[D3D12]: Failed to init video driver."), std::string::npos) << log;
+    std::string cfg = read_text(dir + "/test.cfg");
+    EXPECT_NE(cfg.find("video_driver = \"gl\""), std::string::npos) << cfg;
+    EXPECT_EQ(cfg.find("video_driver = \"d3d12\""), std::string::npos) << cfg;
+}
+
+} // namespace
