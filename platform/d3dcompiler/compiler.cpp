@@ -5,6 +5,7 @@
 // units and bindings that the reflection records. Inter-stage values get locations from their
 // semantics, so that stages compiled apart still link.
 #include "d3dcompiler/d3dcompiler.h"
+#include "win32/fileapi.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -280,51 +282,23 @@ void spirv_to_glsl(std::vector<uint32_t> spirv, qv_shader_stage stage, qv_shader
     c.set_common_options(o);
     std::string glsl = c.compile();
 
-    // Direct3D's clip space (z from 0, y flipped against GL rows) is fixed up in the last stage
-    // before rasterisation: a vertex stage linked with a geometry stage is built with
-    // QV_NO_FLIP_Y defined, and the geometry stage fixes up each vertex it emits.
-    if (stage == qv_shader_stage::vertex)
+    // Direct3D's clip space (z from 0, y pointing the other way from GL's rows) is fixed up in
+    // every vertex stage. A geometry stage reads its input positions back in Direct3D's clip
+    // space and fixes up each vertex it emits, so that the vertex stage is the same text whether
+    // or not a geometry stage follows it.
+    if (stage == qv_shader_stage::geometry)
     {
-        replace_all(&glsl, "gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;",
-                    "\n#ifndef QV_NO_FLIP_Y\n    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n#endif\n");
-        replace_all(&glsl, "gl_Position.y = -gl_Position.y;",
-                    "\n#ifndef QV_NO_FLIP_Y\n    gl_Position.y = -gl_Position.y;\n#endif\n");
-    }
-    else if (stage == qv_shader_stage::geometry)
+        static const std::regex input_position(R"(gl_in\[([^\]]+)\]\.gl_Position)");
+        glsl = std::regex_replace(glsl, input_position, "qv_clip_from_gl(gl_in[$1].gl_Position)");
         replace_all(&glsl, "EmitVertex();",
                     "gl_Position.z = 2.0 * gl_Position.z - gl_Position.w; gl_Position.y = -gl_Position.y; "
                     "EmitVertex();");
-    r->glsl = std::move(glsl);
-}
-
-std::string to_utf8(const wchar_t *w)
-{
-    std::string out;
-    for (; w && *w; w++)
-    {
-        uint32_t c = (uint32_t)*w;
-        if (c < 0x80)
-            out.push_back((char)c);
-        else if (c < 0x800)
-        {
-            out.push_back((char)(0xC0 | (c >> 6)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            out.push_back((char)(0xE0 | (c >> 12)));
-            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
-        else
-        {
-            out.push_back((char)(0xF0 | ((c >> 18) & 0x07)));
-            out.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
+        size_t first_function = glsl.find("\nvoid ");
+        if (first_function != std::string::npos)
+            glsl.insert(first_function + 1, "vec4 qv_clip_from_gl(vec4 p) { return vec4(p.x, -p.y, (p.z + p.w) * 0.5, "
+                                            "p.w); }\n\n");
     }
-    return out;
+    r->glsl = std::move(glsl);
 }
 
 HRESULT fail_with(const std::string &text, ID3DBlob **errors, HRESULT hr = E_FAIL)
@@ -366,11 +340,13 @@ HRESULT D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName, con
     std::string log;
     {
         std::lock_guard<std::mutex> lock(compile_lock);
-        glslang::InitializeProcess();
+        // glslang stays set up for the life of the process: setting it up again for each program
+        // rebuilds its built-in symbol tables, which costs more than most compiles.
+        static const bool initialised = glslang::InitializeProcess();
+        (void)initialised;
         std::vector<uint32_t> spirv;
         bool ok = hlsl_to_spirv((const char *)pSrcData, SrcDataSize, name, preamble, pEntrypoint, *target, &spirv,
                                 &log);
-        glslang::FinalizeProcess();
         if (!ok)
             return fail_with(std::string(name) + ": " + pTarget + " \"" + pEntrypoint + "\" failed:\n" + log,
                              ppErrorMsgs);
@@ -396,7 +372,10 @@ HRESULT D3DCompileFromFile(LPCWSTR pFileName, const D3D_SHADER_MACRO *pDefines, 
         *ppCode = nullptr;
     if (ppErrorMsgs)
         *ppErrorMsgs = nullptr;
-    std::string path = to_utf8(pFileName);
+    char utf8[4096];
+    if (!pFileName || !win32_path_to_utf8(pFileName, utf8, sizeof(utf8)))
+        return fail_with("D3DCompileFromFile: no file name, or one too long\n", ppErrorMsgs, E_INVALIDARG);
+    std::string path = utf8;
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
         return fail_with(path + ": cannot read the file\n", ppErrorMsgs);

@@ -238,7 +238,7 @@ uint32_t device_core::format_support1(DXGI_FORMAT format)
     GLuint tex = 0, fbo = 0;
     GLint old_tex = 0, old_fbo = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &old_tex);
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &old_fbo);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &old_fbo);
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexStorage2D(GL_TEXTURE_2D, 1, f->internal_format, 1, 1);
@@ -247,10 +247,10 @@ uint32_t device_core::format_support1(DXGI_FORMAT format)
     if (texture_ok && f->render_swizzle_free)
     {
         glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-        render_ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)old_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        render_ok = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)old_fbo);
         glDeleteFramebuffers(1, &fbo);
     }
     glBindTexture(GL_TEXTURE_2D, (GLuint)old_tex);
@@ -337,7 +337,11 @@ HRESULT device_core::present(GLuint texture, UINT width, UINT height, UINT sync_
     }
     if (!d.make_current())
         return E_FAIL;
-    d.follow_window_size();
+    // A pbuffer is remade at the window's size; a window's surface follows the window itself.
+    if (d.surfaceless)
+        d.follow_window_size();
+    else
+        d.query_surface_size();
     GLuint src = framebuffer_for(texture);
 
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
@@ -352,16 +356,25 @@ HRESULT device_core::present(GLuint texture, UINT width, UINT height, UINT sync_
     if (qv_gles_internal::capture_on())
     {
         std::vector<uint8_t> rgba((size_t)width * height * 4);
+        // Mesa may answer a read-back of the same rectangle from before the last draw until
+        // the work is flushed.
+        glFinish();
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         qv_gles_internal::store_image(std::move(rgba), width, height);
     }
-    // Row 0 of the texture is the top row: the window's bottom-up rows take it flipped.
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    GLint dw = d.surface_w > 0 ? d.surface_w : (GLint)width, dh = d.surface_h > 0 ? d.surface_h : (GLint)height;
-    bool same = dw == (GLint)width && dh == (GLint)height;
-    glBlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    // Row 0 of the texture is the top row: the window's bottom-up rows take it flipped. A
+    // headless window's pbuffer is never shown, so nothing is copied into it.
+    if (!d.surfaceless)
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        GLint dw = d.surface_w > 0 ? d.surface_w : (GLint)width;
+        GLint dh = d.surface_h > 0 ? d.surface_h : (GLint)height;
+        bool same = dw == (GLint)width && dh == (GLint)height;
+        glBlitFramebuffer(0, 0, (GLint)width, (GLint)height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                          same ? GL_NEAREST : GL_LINEAR);
+    }
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw_fbo);
@@ -370,13 +383,13 @@ HRESULT device_core::present(GLuint texture, UINT width, UINT height, UINT sync_
     if (discard)
         glEnable(GL_RASTERIZER_DISCARD);
 
-    if (d.surface != EGL_NO_SURFACE)
+    if (d.surface != EGL_NO_SURFACE && !d.surfaceless)
     {
         uwp_egl::eglSwapInterval(d.display, (EGLint)(sync_interval ? 1 : 0));
         uwp_egl::eglSwapBuffers(d.display, d.surface);
     }
     else
-        glFlush();
+        glFlush(); // a pbuffer swaps nothing: the frame still ends here
     return S_OK;
 }
 
@@ -397,12 +410,12 @@ GLuint device_core::framebuffer_for(GLuint texture)
     if (it != d.fbos.end())
         return it->second;
     GLuint fbo = 0;
-    GLint old = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &old);
+    GLint old_draw = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &old_draw);
     glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)old);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)old_draw);
     d.fbos[texture] = fbo;
     return fbo;
 }

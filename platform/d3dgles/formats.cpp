@@ -71,6 +71,23 @@ const format_info *format_lookup(DXGI_FORMAT format)
     return nullptr;
 }
 
+bool create_storage(const format_info *format, GLsizei levels, GLsizei width, GLsizei height)
+{
+    if (!format || levels < 1 || width < 1 || height < 1)
+        return false;
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; i++)
+    {
+    }
+    glTexStorage2D(GL_TEXTURE_2D, levels, format->internal_format, width, height);
+    if (glGetError() != GL_NO_ERROR)
+        return false;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, format->swizzle[0]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, format->swizzle[1]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, format->swizzle[2]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, format->swizzle[3]);
+    return true;
+}
+
 bool upload_rect(const format_info *format, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
                  const void *data, size_t row_pitch)
 {

@@ -79,9 +79,13 @@ void read_environment_once()
             qv_d3d_test::remove_device_at(std::strtoull(r, nullptr, 10));
         if (const char *p = std::getenv("QV_D3D_TEST_SHOT"); p && *p)
         {
-            std::lock_guard<std::mutex> g(state().lock);
-            state().shot_path = p;
-            state().capture = true;
+            {
+                std::lock_guard<std::mutex> g(state().lock);
+                state().shot_path = p;
+                state().capture = true;
+            }
+            // Also at exit, for a program that ends without freeing its device.
+            std::atexit(write_shot_file);
         }
     });
 }
@@ -249,7 +253,8 @@ void reset()
 {
     std::lock_guard<std::mutex> g(state().lock);
     hook_state &s = state();
-    s.capture = false;
+    // A shot file named by the environment keeps capture on for the whole run.
+    s.capture = !s.shot_path.empty();
     s.image.clear();
     s.image_w = s.image_h = 0;
     s.have_image = false;
@@ -260,7 +265,6 @@ void reset()
     s.state_last.clear();
     s.last_resize = resize_call{};
     s.resizes = 0;
-    s.shot_path.clear();
 }
 
 } // namespace qv_d3d_test

@@ -2,6 +2,7 @@
 #include "dxgi/dxgi.h"
 #include "../d3dgles/hooks_internal.h"
 #include "d3dgles/d3dgles.h"
+#include "win32/findapi.h"
 
 #include <cstdio>
 #include <mutex>
@@ -18,8 +19,8 @@ void log_line(const char *fmt, unsigned value = 0)
     std::fprintf(stderr, "\n");
 }
 
-// GL_RENDERER of the first device core the process made (a short-lived core is made to ask
-// when none was made yet).
+// GL_RENDERER, asked once of a short-lived device core (whatever context was current on the
+// thread is current again afterwards).
 std::string renderer_name()
 {
     static std::mutex lock;
@@ -32,8 +33,6 @@ std::string renderer_name()
     }
     return name;
 }
-
-class factory;
 
 class adapter final : public qv_com::object<adapter, IDXGIAdapter1>
 {
@@ -48,11 +47,10 @@ class adapter final : public qv_com::object<adapter, IDXGIAdapter1>
             return E_INVALIDARG;
         *desc = DXGI_ADAPTER_DESC1{};
         std::string name = renderer_name();
-        // The renderer's name is ASCII; anything else is widened byte by byte.
-        size_t i = 0;
-        for (; i < name.size() && i < 127; i++)
-            desc->Description[i] = (WCHAR)(unsigned char)name[i];
-        desc->Description[i] = 0;
+        // A name longer than the field keeps its first 127 characters.
+        if (name.size() > 127)
+            name.resize(127);
+        win32_utf8_to_wide(name.c_str(), desc->Description, 128);
         desc->AdapterLuid.LowPart = 1;
         return S_OK;
     }

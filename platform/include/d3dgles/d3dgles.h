@@ -4,9 +4,11 @@
 //
 // Conventions every stand-in keeps:
 // - Row 0 of every GL texture and framebuffer is Direct3D's top row. The compiler negates
-//   clip-space y in the last stage before rasterisation (so winding flips: a stand-in that culls
-//   swaps its front face), viewports, scissors and SV_Position need no conversion, and present()
-//   flips the image once onto the window.
+//   clip-space y (and maps z from 0..w) at the end of every vertex stage, and a geometry stage
+//   reads its inputs back in Direct3D's clip space and fixes up what it emits, so one vertex
+//   stage text serves with or without a geometry stage. Winding flips (a stand-in that culls swaps
+//   its front face); viewports, scissors and SV_Position need no conversion; present() flips the
+//   image once onto the window.
 // - The core's GL context is current on the thread that made the core; every call below except
 //   the test hooks runs on that thread.
 #ifndef QV_D3DGLES_H
@@ -59,6 +61,10 @@ const format_info *format_lookup(DXGI_FORMAT format);
 bool upload_rect(const format_info *format, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
                  const void *data, size_t row_pitch);
 
+// Makes immutable storage for the bound GL_TEXTURE_2D in `format` and sets its swizzle. False
+// when GL refuses it.
+bool create_storage(const format_info *format, GLsizei levels, GLsizei width, GLsizei height);
+
 // Support bits answered from what the GL context can really do with the format (queried once per
 // format on the current context): D3D11/12 support-1 bits 0x20 (texture 2D), 0x200 (shader
 // sample), 0x1000 (mip), 0x4000 (render target); support-2 bit 0x80 (typed UAV store).
@@ -101,8 +107,8 @@ class device_core
 
     // Shows `texture` (RGBA8, width x height, row 0 on top) stretched over the window, flipped
     // once, then swaps (interval 0 or 1). Counts the presented frame, keeps the image for the
-    // test hook when capture is on, and applies a scheduled device removal. Answers
-    // DXGI_ERROR_DEVICE_REMOVED once the device is removed (the frame is not shown).
+    // test hook when capture is on, and applies a scheduled device removal: the frame the removal
+    // names, and every present after it, answers DXGI_ERROR_DEVICE_REMOVED and is not shown.
     HRESULT present(GLuint texture, UINT width, UINT height, UINT sync_interval);
 
     // True once the device is removed (test hook); Create*, Present and ResizeBuffers then answer
@@ -131,7 +137,7 @@ class device_core
 struct IQvSwapChainHost : IUnknown
 {
     typedef IUnknown qv_base;
-    // The device core (not AddRef'd; lives as long as the host).
+    // The device core the host draws with (shared with the swap chain).
     virtual std::shared_ptr<qv_gles::device_core> GlesCore() = 0;
     // True: GetBuffer(i) is buffer i and buffers rotate with GetCurrentBackBufferIndex (Direct3D
     // 12). False: every index names the one buffer that is drawn into (Direct3D 11).
@@ -195,7 +201,7 @@ struct resize_call
 bool last_resize(resize_call *out);
 uint64_t resize_calls();
 
-// Clears every hook, counter and the captured image.
+// Clears every hook, counter and the captured image (a QV_D3D_TEST_SHOT path stays, with capture).
 void reset();
 
 } // namespace qv_d3d_test
