@@ -24,6 +24,7 @@
 #include "menu/menu_driver.h"
 #include "quorvane/command.h"
 #include "quorvane/drivers.h"
+#include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/rewind.h"
 
@@ -457,6 +458,8 @@ static void d3d12_reinit_handler(queued_task *task)
 static void d3d12_reinit_callback(queued_task *, void *, void *, const char *)
 {
     command_dispatch(COMMAND_REINIT, nullptr);
+    // The failed frame switched video off; the restarted driver takes frames again.
+    frontend_state_get_ptr()->video_active = true;
 }
 
 static bool d3d12_check_lost(d3d12_driver_state *d3d, HRESULT hr)

@@ -127,7 +127,7 @@ class D3D12E2E : public ::testing::Test
                                             "video_font_enable = \"false\"\n";
         std::remove((dir + "/shot.rgba").c_str());
         std::string cmd = "cd '" + dir + "' && env DISPLAY= WAYLAND_DISPLAY= XDG_DATA_HOME='" + dir +
-                          "/data' QV_D3D_TEST_SHOT='" + dir + "/shot.rgba' " + env + " '" QUORVANE_APP "' -L '" TESTCORE_PATH
+                          "/data' QV_D3D_TEST_SHOT='" + dir + "/shot.rgba' " + env + " timeout 120 '" QUORVANE_APP "' -L '" TESTCORE_PATH
                           "' -c '" + dir + "/test.cfg' content.bin --max-frames=" + std::to_string(frames) +
                           " -v --log-file='" + dir + "/log.txt' > '" + dir + "/stdout.txt' 2>&1";
         int rc = std::system(cmd.c_str());
@@ -169,7 +169,13 @@ TEST_F(D3D12E2E, ALostDeviceIsLoggedOnceAndVideoRestarts)
     // The first start and the restart each make a device.
     EXPECT_EQ(count_of(log, "[D3D12]: Found GPU at index 0: "), 2u) << log;
     EXPECT_EQ(count_of(out, "[D3D state]"), 0u) << out;
-    EXPECT_EQ(mismatches(dir + "/shot.rgba", "xrgb8888", 120), 0u);
+    // The restart counts video frames from 0 again while the core's own count goes on: the last
+    // picture is the core's frame 120 + (frames before the restart), whose number is its blue.
+    shot s;
+    ASSERT_TRUE(read_shot(dir + "/shot.rgba", &s));
+    unsigned n = s.rgba[2];
+    EXPECT_GT(n, 120u + 29u);
+    EXPECT_EQ(mismatches(dir + "/shot.rgba", "xrgb8888", n), 0u);
 }
 
 TEST_F(D3D12E2E, AFailingSwapChainEndsWithTheGlDriverSaved)
