@@ -119,7 +119,7 @@ class D3D12E2E : public ::testing::Test
         std::ofstream(dir + "/content.bin") << std::string(100, 'c');
     }
 
-    int run(unsigned frames, const std::string &extra_config, const std::string &env)
+    int run(unsigned frames, const std::string &extra_config, const std::string &env, const std::string &args = "")
     {
         std::ofstream(dir + "/test.cfg") << extra_config
                                          << "video_driver = \"d3d12\"\nconfig_save_on_exit = \"false\"\n"
@@ -128,7 +128,7 @@ class D3D12E2E : public ::testing::Test
         std::remove((dir + "/shot.rgba").c_str());
         std::string cmd = "cd '" + dir + "' && env DISPLAY= WAYLAND_DISPLAY= XDG_DATA_HOME='" + dir +
                           "/data' QV_D3D_TEST_SHOT='" + dir + "/shot.rgba' " + env + " timeout 120 '" QUORVANE_APP "' -L '" TESTCORE_PATH
-                          "' -c '" + dir + "/test.cfg' content.bin --max-frames=" + std::to_string(frames) +
+                          "' -c '" + dir + "/test.cfg' " + args + " content.bin --max-frames=" + std::to_string(frames) +
                           " -v --log-file='" + dir + "/log.txt' > '" + dir + "/stdout.txt' 2>&1";
         int rc = std::system(cmd.c_str());
         log = read_text(dir + "/log.txt");
@@ -186,6 +186,90 @@ TEST_F(D3D12E2E, AFailingSwapChainEndsWithTheGlDriverSaved)
     std::string cfg = read_text(dir + "/test.cfg");
     EXPECT_NE(cfg.find("video_driver = \"gl\""), std::string::npos) << cfg;
     EXPECT_EQ(cfg.find("video_driver = \"d3d12\""), std::string::npos) << cfg;
+}
+
+// A one-pass slang preset that inverts the frame; `body` is the fragment stage's main.
+void write_slang_preset(const std::string &dir, const std::string &scale_type, const std::string &scale,
+                        const std::string &body)
+{
+    std::ofstream(dir + "/invert.slang")
+        << "#version 450\n"
+           "layout(std140, set = 0, binding = 0) uniform UBO { mat4 MVP; } global;\n"
+           "#pragma stage vertex\n"
+           "layout(location = 0) in vec4 Position;\n"
+           "layout(location = 1) in vec2 TexCoord;\n"
+           "layout(location = 0) out vec2 vTexCoord;\n"
+           "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n"
+           "#pragma stage fragment\n"
+           "layout(location = 0) in vec2 vTexCoord;\n"
+           "layout(location = 0) out vec4 FragColor;\n"
+           "layout(set = 0, binding = 2) uniform sampler2D Source;\n"
+        << body << "\n";
+    std::ofstream(dir + "/invert.slangp") << "shaders = \"1\"\nshader0 = \"invert.slang\"\nfilter_linear0 = \"false\"\n"
+                                          << "scale_type0 = \"" << scale_type << "\"\nscale0 = \"" << scale << "\"\n";
+}
+
+const char invert_body[] = "void main() { FragColor = vec4(1.0 - texture(Source, vTexCoord).rgb, 1.0); }";
+
+// Pixels off the inverted pattern of frame n by more than 1.
+unsigned inverted_mismatches(const std::string &path, unsigned n)
+{
+    shot s;
+    if (!read_shot(path, &s) || s.width != 96 || s.height != 64)
+        return 96 * 64;
+    unsigned bad = 0;
+    for (unsigned y = 0; y < 64; y++)
+        for (unsigned x = 0; x < 96; x++)
+        {
+            unsigned want[3];
+            expected_pixel("xrgb8888", x, y, n, want);
+            for (int c = 0; c < 3; c++)
+                if (std::abs((int)s.rgba[(y * 96 + x) * 4 + c] - (int)(255 - want[c])) > 1)
+                {
+                    if (bad++ < 3)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << " = "
+                                      << (int)s.rgba[(y * 96 + x) * 4 + c] << " expected " << 255 - want[c];
+                    break;
+                }
+        }
+    return bad;
+}
+
+struct preset_case
+{
+    const char *name;
+    const char *scale_type;
+    const char *scale;
+};
+
+class D3D12Presets : public D3D12E2E, public ::testing::WithParamInterface<preset_case>
+{
+};
+
+// At viewport size the pass draws straight into the back buffer; at 2x source it draws into its
+// own target, which the stock program scales to the viewport.
+TEST_P(D3D12Presets, OnePassInverterMatchesTheInvertedFrame)
+{
+    const preset_case &c = GetParam();
+    write_slang_preset(dir, c.scale_type, c.scale, invert_body);
+    ASSERT_EQ(run(10, "video_shader_enable = \"true\"\n", "", "--set-shader='" + dir + "/invert.slangp'"), 0) << log;
+    EXPECT_NE(log.find("[D3D12]: Updating framebuffer size"), std::string::npos) << log;
+    EXPECT_EQ(count_of(out, "[D3D state]"), 0u) << out;
+    EXPECT_EQ(inverted_mismatches(dir + "/shot.rgba", 10), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, D3D12Presets,
+                         ::testing::Values(preset_case{"Viewport", "viewport", "1.0"},
+                                           preset_case{"TwiceTheSource", "source", "2.0"}),
+                         [](const ::testing::TestParamInfo<preset_case> &info) { return std::string(info.param.name); });
+
+TEST_F(D3D12E2E, AGlslPresetIsRefusedAndTheStockProgramDraws)
+{
+    std::ofstream(dir + "/p.glslp") << "shaders = \"1\"\nshader0 = \"p.glsl\"\n";
+    ASSERT_EQ(run(10, "video_shader_enable = \"true\"\n", "", "--set-shader='" + dir + "/p.glslp'"), 0) << log;
+    // Refused before or by the driver: no pass is ever sized.
+    EXPECT_EQ(log.find("[D3D12]: Updating framebuffer size"), std::string::npos) << log;
+    EXPECT_EQ(mismatches(dir + "/shot.rgba", "xrgb8888", 10), 0u);
 }
 
 } // namespace
