@@ -849,6 +849,20 @@ static uintptr_t d3d12_drv_load_texture(void *data, void *image_data, bool, unsi
         std::free(t);
         return 0;
     }
+    if (d3d->loaded_count == d3d->loaded_capacity)
+    {
+        unsigned cap = d3d->loaded_capacity ? d3d->loaded_capacity * 2 : 16;
+        d3d12_texture_rec **grown = (d3d12_texture_rec **)std::realloc(d3d->loaded, cap * sizeof(*grown));
+        if (!grown)
+        {
+            d3d12_texture_free(t);
+            std::free(t);
+            return 0;
+        }
+        d3d->loaded = grown;
+        d3d->loaded_capacity = cap;
+    }
+    d3d->loaded[d3d->loaded_count++] = t;
     d3d12_texture_update(image->width, image->height, 0, DXGI_FORMAT_B8G8R8A8_UNORM, image->pixels, t);
     t->sampler = d3d->samplers[filter == 0 || filter == 2 ? 1 : 2][D3D12_WRAP_EDGE];
     return (uintptr_t)t;
@@ -857,12 +871,19 @@ static uintptr_t d3d12_drv_load_texture(void *data, void *image_data, bool, unsi
 static void d3d12_drv_unload_texture(void *data, bool, uintptr_t id)
 {
     d3d12_driver_state *d3d = (d3d12_driver_state *)data;
-    if (!id)
+    if (!d3d || !id)
         return;
-    d3d12_wait_gpu(d3d);
+    // An id this driver did not hand out (one of an earlier start) is not ours to free.
     d3d12_texture_rec *t = (d3d12_texture_rec *)id;
-    d3d12_texture_free(t);
-    std::free(t);
+    for (unsigned i = 0; i < d3d->loaded_count; i++)
+        if (d3d->loaded[i] == t)
+        {
+            d3d->loaded[i] = d3d->loaded[--d3d->loaded_count];
+            d3d12_wait_gpu(d3d);
+            d3d12_texture_free(t);
+            std::free(t);
+            return;
+        }
 }
 
 static uint32_t d3d12_get_flags(void *)
@@ -1078,6 +1099,12 @@ static void d3d12_drv_free(void *data)
     d3d12_free_preset(d3d);
     if (font_driver_get_osd())
         font_driver_free_osd();
+    for (unsigned i = 0; i < d3d->loaded_count; i++)
+    {
+        d3d12_texture_free(d3d->loaded[i]);
+        std::free(d3d->loaded[i]);
+    }
+    std::free(d3d->loaded);
     for (d3d12_texture_rec &t : d3d->frame_texture)
         d3d12_texture_free(&t);
     d3d12_texture_free(&d3d->menu_texture);

@@ -208,6 +208,10 @@ struct d3d12_driver_state
     D3D12_CPU_DESCRIPTOR_HANDLE pass_sampler_cpu[D3D12_MAX_PASSES];
 
     font_handle_t *font;
+    // Textures handed out by load_texture: unload takes only these, free releases what is left.
+    d3d12_texture_rec **loaded;
+    unsigned loaded_count;
+    unsigned loaded_capacity;
 };
 
 // Device, queue, swap chain, heaps, root signatures.

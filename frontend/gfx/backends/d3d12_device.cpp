@@ -533,7 +533,9 @@ bool d3d12_texture_init(ID3D12Device *device, d3d12_texture_rec *t)
     D3D12_RESOURCE_DESC &desc = t->desc;
     if (!desc.MipLevels)
         desc.MipLevels = 1;
-    if (!(desc.Width >> (desc.MipLevels - 1)) && !(desc.Height >> (desc.MipLevels - 1)))
+    unsigned top = desc.MipLevels - 1u;
+    bool too_many = top >= 32 || (!(desc.Width >> top) && !(desc.Height >> top));
+    if (too_many)
     {
         unsigned count = 1;
         if (desc.Width > 31)

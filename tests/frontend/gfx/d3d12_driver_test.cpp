@@ -1,0 +1,132 @@
+// The d3d12 driver's groundwork on a real device (headless): the descriptor slot allocator at a
+// full heap, textures whose creation fails, and the mip chain asked for by count 0xFFFF.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "d3dgles/d3dgles.h"
+#include "gfx/backends/d3d12_common.h"
+
+namespace
+{
+
+class D3d12Driver : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        qv_d3d_test::reset();
+        ASSERT_TRUE(SUCCEEDED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, qv_uuidof<ID3D12Device>(),
+                                                (void **)&device)));
+        heap.desc = {D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 4, D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+        ASSERT_TRUE(d3d12_init_descriptor_heap(device, &heap));
+    }
+    void TearDown() override
+    {
+        d3d12_free_descriptor_heap(&heap);
+        if (device)
+            device->Release();
+        qv_d3d_test::reset();
+    }
+
+    unsigned used() const
+    {
+        unsigned n = 0;
+        for (unsigned i = 0; i < heap.desc.NumDescriptors; i++)
+            n += heap.map[i];
+        return n;
+    }
+
+    ID3D12Device *device = nullptr;
+    d3d12_descriptor_heap heap{};
+};
+
+TEST_F(D3d12Driver, AFullHeapRefusesTheNextSlotAndAFreedSlotIsTakenFirst)
+{
+    D3D12_CPU_DESCRIPTOR_HANDLE cpu[5];
+    D3D12_GPU_DESCRIPTOR_HANDLE gpu[5];
+    for (int i = 0; i < 4; i++)
+    {
+        ASSERT_TRUE(d3d12_descriptor_alloc(&heap, &cpu[i], &gpu[i])) << i;
+        EXPECT_EQ(cpu[i].ptr, heap.cpu.ptr + (SIZE_T)i * heap.stride);
+        EXPECT_EQ(gpu[i].ptr, heap.gpu.ptr + (UINT64)i * heap.stride);
+    }
+    cpu[4].ptr = 0x1234;
+    EXPECT_FALSE(d3d12_descriptor_alloc(&heap, &cpu[4], &gpu[4]));
+    EXPECT_EQ(cpu[4].ptr, 0x1234u);
+    EXPECT_EQ(used(), 4u);
+
+    d3d12_descriptor_free(&heap, cpu[1]);
+    // A handle that is no slot of the heap changes nothing.
+    d3d12_descriptor_free(&heap, {cpu[3].ptr + heap.stride});
+    d3d12_descriptor_free(&heap, {cpu[2].ptr + 1});
+    EXPECT_EQ(used(), 3u);
+    D3D12_CPU_DESCRIPTOR_HANDLE again;
+    ASSERT_TRUE(d3d12_descriptor_alloc(&heap, &again, nullptr));
+    EXPECT_EQ(again.ptr, cpu[1].ptr);
+}
+
+TEST_F(D3d12Driver, ATextureThatCannotBeMadeHoldsNoSlotAndTakesNoUpload)
+{
+    struct
+    {
+        const char *call;
+    } cases[] = {{"CreateCommittedResource"}, {"Map"}};
+    for (const auto &c : cases)
+    {
+        d3d12_texture_rec t{};
+        t.desc.Width = 4;
+        t.desc.Height = 4;
+        t.desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+        t.srv_heap = &heap;
+        bool made;
+        if (std::strcmp(c.call, "Map") == 0)
+        {
+            made = d3d12_texture_init(device, &t);
+            ASSERT_TRUE(made);
+            qv_d3d_test::fail_call("Map", 1);
+            const uint32_t pixels[16] = {};
+            d3d12_texture_update(4, 4, 0, DXGI_FORMAT_B8G8R8A8_UNORM, pixels, &t);
+            // A failed map writes nothing and leaves nothing to upload.
+            EXPECT_FALSE(t.dirty) << c.call;
+        }
+        else
+        {
+            qv_d3d_test::fail_call(c.call, 1);
+            made = d3d12_texture_init(device, &t);
+            EXPECT_FALSE(made) << c.call;
+            EXPECT_EQ(t.handle, nullptr);
+            EXPECT_EQ(used(), 0u) << c.call;
+            const uint32_t pixels[16] = {};
+            d3d12_texture_update(4, 4, 0, DXGI_FORMAT_B8G8R8A8_UNORM, pixels, &t);
+            EXPECT_FALSE(t.dirty) << c.call;
+        }
+        d3d12_texture_free(&t);
+        EXPECT_EQ(used(), 0u) << c.call;
+    }
+}
+
+TEST_F(D3d12Driver, MipCountsFollowTheSize)
+{
+    struct
+    {
+        unsigned width, height, asked, levels;
+    } cases[] = {{256, 64, 0xFFFF, 3}, {256, 64, 0, 1}, {16, 16, 0xFFFF, 1}, {64, 64, 2, 2}};
+    for (const auto &c : cases)
+    {
+        d3d12_texture_rec t{};
+        t.desc.Width = c.width;
+        t.desc.Height = c.height;
+        t.desc.MipLevels = (UINT16)c.asked;
+        t.desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        t.srv_heap = &heap;
+        ASSERT_TRUE(d3d12_texture_init(device, &t)) << c.width << "x" << c.height;
+        EXPECT_EQ(t.desc.MipLevels, c.levels) << c.width << "x" << c.height << " asked " << c.asked;
+        // One shader-resource view plus an unordered-access view per extra level.
+        EXPECT_EQ(used(), c.levels) << c.width << "x" << c.height;
+        d3d12_texture_free(&t);
+    }
+}
+
+} // namespace
