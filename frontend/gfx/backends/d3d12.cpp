@@ -19,6 +19,7 @@
 #include "gfx/video_context_driver.h"
 #include "gfx/video_driver_stubs.h"
 #include "gfx/video_shader.h"
+#include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_driver.h"
@@ -624,7 +625,7 @@ static bool d3d12_drv_frame(void *data, const void *frame, unsigned width, unsig
     d3d12_update_viewport(d3d);
     cmd->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
 
-    if (frame && width && height)
+    if (frame && frame != VEXA_HW_FRAME_BUFFER_VALID && width && height)
     {
         if (d3d->luts_pending && d3d->shader_preset)
         {
@@ -830,7 +831,7 @@ static void d3d12_drv_set_menu_enable(void *data, bool state, bool full_screen)
     d3d->menu_full_screen = full_screen;
 }
 
-static uintptr_t d3d12_drv_load_texture(void *data, void *image_data, bool, unsigned filter)
+static uintptr_t d3d12_load_texture_now(void *data, void *image_data, unsigned filter)
 {
     d3d12_driver_state *d3d = (d3d12_driver_state *)data;
     const texture_image *image = (const texture_image *)image_data;
@@ -866,6 +867,31 @@ static uintptr_t d3d12_drv_load_texture(void *data, void *image_data, bool, unsi
     d3d12_texture_update(image->width, image->height, 0, DXGI_FORMAT_B8G8R8A8_UNORM, image->pixels, t);
     t->sampler = d3d->samplers[filter == 0 || filter == 2 ? 1 : 2][D3D12_WRAP_EDGE];
     return (uintptr_t)t;
+}
+
+struct d3d12_texture_job
+{
+    void *data;
+    void *image;
+    unsigned filter;
+    uintptr_t id;
+};
+
+static int d3d12_texture_job_run(void *job)
+{
+    d3d12_texture_job *j = (d3d12_texture_job *)job;
+    j->id = d3d12_load_texture_now(j->data, j->image, j->filter);
+    return j->id != 0;
+}
+
+// With threaded video the device lives on the video thread: the load runs there.
+static uintptr_t d3d12_drv_load_texture(void *data, void *image_data, bool threaded, unsigned filter)
+{
+    if (!threaded)
+        return d3d12_load_texture_now(data, image_data, filter);
+    d3d12_texture_job job = {data, image_data, filter, 0};
+    video_thread_texture_load(&job, d3d12_texture_job_run);
+    return job.id;
 }
 
 static void d3d12_drv_unload_texture(void *data, bool, uintptr_t id)

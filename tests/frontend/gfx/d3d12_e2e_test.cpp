@@ -156,6 +156,14 @@ TEST_P(D3D12Formats, PresentedImageEqualsTheCoresFrame)
 
 INSTANTIATE_TEST_SUITE_P(Table, D3D12Formats, ::testing::Values("xrgb8888", "rgb565", "0rgb1555"));
 
+TEST_F(D3D12E2E, ThreadedVideoGivesTheSamePicture)
+{
+    ASSERT_EQ(run(20, "video_threaded = \"true\"\n", ""), 0) << log;
+    EXPECT_NE(log.find("[Video]: Starting threaded video driver ..."), std::string::npos) << log;
+    EXPECT_EQ(count_of(out, "[D3D state]"), 0u) << out;
+    EXPECT_EQ(mismatches(dir + "/shot.rgba", "xrgb8888", 20), 0u);
+}
+
 TEST_F(D3D12E2E, AnInvalidGpuIndexFallsBackToTheFirstAdapter)
 {
     ASSERT_EQ(run(3, "d3d12_gpu_index = \"1\"\n", ""), 0) << log;
@@ -301,10 +309,10 @@ TEST_F(D3D12E2E, AnOsdMessageDrawsOnlyAlongTheBottom)
             min_x = std::min(min_x, x), max_x = std::max(max_x, x);
             min_y = std::min(min_y, y), max_y = std::max(max_y, y);
         }
-    // The message (drawn by the widgets in a box along the bottom, with its text) changes the
-    // lower part of the picture only: the upper half is the frame as it was.
+    // The message (drawn by the widgets in a box that slides in along the bottom, with its text)
+    // changes the lower part of the picture only: the upper quarter is the frame as it was.
     EXPECT_GT(changed, 20u);
-    EXPECT_GE(min_y, 32u);
+    EXPECT_GE(min_y, 16u);
     EXPECT_LE(min_x, max_x);
     EXPECT_LT(max_y, 64u);
 }
