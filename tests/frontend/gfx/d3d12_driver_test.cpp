@@ -8,6 +8,19 @@
 #include "d3dgles/d3dgles.h"
 #include "gfx/backends/d3d12_common.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <log/log.h>
+#include <winrt/ui/core_application.h>
+
+#include "app_host/uwp_window.h"
+#include "gfx/video_driver.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/runloop.h"
+#include "support/inprocess_host.h"
+
 namespace
 {
 
@@ -126,6 +139,88 @@ TEST_F(D3d12Driver, MipCountsFollowTheSize)
         // One shader-resource view plus an unordered-access view per extra level.
         EXPECT_EQ(used(), c.levels) << c.width << "x" << c.height;
         d3d12_texture_free(&t);
+    }
+}
+
+// The frontend in this process on the test core, through "d3d12".
+class D3d12InProcess : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const char *h = std::getenv("QV_TEST_HOME");
+        dir = std::string(h ? h : "/tmp") + "/d3d12_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+        qv_d3d_test::reset();
+        qv_d3d_test::set_capture(true);
+        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                            "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
+                                            "video_font_enable = \"false\"\nvideo_driver = \"d3d12\"\n"
+                                            "menu_driver = \"bitgui\"\nmenu_enable_widgets = \"false\"\n";
+        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+        started = true;
+        ASSERT_NE(frontend_state_get_ptr()->current_video, nullptr);
+        ASSERT_STREQ(frontend_state_get_ptr()->current_video->ident, "d3d12");
+    }
+    void TearDown() override
+    {
+        if (started)
+            frontend_exit();
+        EXPECT_EQ(qv_d3d_test::state_error_count(), 0u) << qv_d3d_test::state_error_last();
+        qv_d3d_test::reset();
+    }
+    void frames(unsigned n)
+    {
+        for (unsigned i = 0; i < n; i++)
+        {
+            frontend_state_get_ptr()->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+        }
+    }
+
+    std::string dir;
+    std::vector<std::string> args;
+    std::vector<char *> argv;
+    bool started = false;
+};
+
+TEST_F(D3d12InProcess, AResizedWindowResizesTheBuffersAndPlacesTheFrameByAspect)
+{
+    frames(2);
+    uint64_t resizes = qv_d3d_test::resize_calls();
+    // What the application view does on the window's size event.
+    ASSERT_TRUE(uwp_get_core_window()->TryResizeView(200, 100));
+    uwp_window_mark_resized();
+    frames(2);
+    EXPECT_EQ(qv_d3d_test::resize_calls(), resizes + 1);
+    qv_d3d_test::resize_call call{};
+    ASSERT_TRUE(qv_d3d_test::last_resize(&call));
+    EXPECT_EQ(call.buffer_count, 0u);
+    EXPECT_EQ(call.width, 0u);
+    EXPECT_EQ(call.height, 0u);
+    EXPECT_EQ(call.format, DXGI_FORMAT_UNKNOWN);
+    EXPECT_EQ(call.flags, 0x800u);
+    std::vector<uint8_t> image;
+    UINT w = 0, h = 0;
+    ASSERT_TRUE(qv_d3d_test::last_image(&image, &w, &h));
+    ASSERT_EQ(w, 200u);
+    ASSERT_EQ(h, 100u);
+    video_viewport_t vp{};
+    ASSERT_TRUE(video_driver_get_viewport_info(&vp));
+    // 3:2 in 200 x 100: 150 x 100 in the middle, black bars beside it.
+    EXPECT_EQ(vp.x, 25);
+    EXPECT_EQ(vp.width, 150u);
+    EXPECT_EQ(vp.height, 100u);
+    for (unsigned y = 0; y < 100; y += 9)
+    {
+        const uint8_t *left_bar = &image[(y * 200 + vp.x - 1) * 4], *right_bar = &image[(y * 200 + vp.x + vp.width) * 4];
+        const uint8_t *first = &image[(y * 200 + vp.x) * 4], *last = &image[(y * 200 + vp.x + vp.width - 1) * 4];
+        EXPECT_EQ(left_bar[2], 0) << y;
+        EXPECT_EQ(right_bar[2], 0) << y;
+        EXPECT_NEAR(first[2], 4, 1) << y; // frame 4's blue
+        EXPECT_NEAR(last[2], 4, 1) << y;
     }
 }
 
