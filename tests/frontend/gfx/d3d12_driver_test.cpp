@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include <formats/image.h>
 #include <log/log.h>
 #include <winrt/ui/core_application.h>
 
@@ -222,6 +223,73 @@ TEST_F(D3d12InProcess, AResizedWindowResizesTheBuffersAndPlacesTheFrameByAspect)
         EXPECT_NEAR(first[2], 4, 1) << y; // frame 4's blue
         EXPECT_NEAR(last[2], 4, 1) << y;
     }
+}
+
+// The menu frame over the game: 32-bit B8G8R8A8 and the menu's own 16-bit A4R4G4B4 layout give the
+// same picture, at full screen and with the quad's alpha.
+TEST_F(D3d12InProcess, MenuFramesOfBothDepthsShowTheSameColours)
+{
+    struct
+    {
+        bool rgb32;
+    } cases[] = {{true}, {false}};
+    std::vector<uint8_t> seen[2];
+    for (int k = 0; k < 2; k++)
+    {
+        // Left half opaque red, right half opaque blue, 8 x 4.
+        uint32_t px32[32];
+        uint16_t px16[32];
+        for (unsigned i = 0; i < 32; i++)
+        {
+            bool left = (i % 8) < 4;
+            px32[i] = left ? 0xFFFF0000u : 0xFF0000FFu;  // A R G B from the top byte
+            px16[i] = left ? (uint16_t)0x00FFu : (uint16_t)0xF00Fu; // A bits 0-3, R 4-7, G 8-11, B 12-15
+        }
+        video_driver_set_texture_frame(cases[k].rgb32 ? (const void *)px32 : (const void *)px16, cases[k].rgb32, 8, 4,
+                                       1.0f);
+        video_driver_set_texture_enable(true, true);
+        frames(2);
+        UINT w = 0, h = 0;
+        ASSERT_TRUE(qv_d3d_test::last_image(&seen[k], &w, &h));
+        ASSERT_EQ(w, 96u);
+        ASSERT_EQ(h, 64u);
+        const uint8_t *left = &seen[k][(32 * 96 + 10) * 4], *right = &seen[k][(32 * 96 + 85) * 4];
+        EXPECT_EQ(left[0], 255) << k;
+        EXPECT_EQ(left[2], 0) << k;
+        EXPECT_EQ(right[0], 0) << k;
+        EXPECT_EQ(right[2], 255) << k;
+    }
+    size_t differ = 0;
+    for (size_t i = 0; i < seen[0].size(); i++)
+        differ += std::abs((int)seen[0][i] - (int)seen[1][i]) > 1;
+    EXPECT_EQ(differ, 0u);
+    video_driver_set_texture_enable(false, false);
+}
+
+// A texture asked for with mipmaps (filter 2) gets its chain from the compute program at its first
+// upload, with every barrier in order.
+TEST_F(D3d12InProcess, AMipmappedTextureLoadsAndUploadsCleanly)
+{
+    std::vector<uint32_t> pixels(64 * 32, 0xFF20A040u);
+    texture_image image{pixels.data(), 64, 32, true};
+    uintptr_t id = 0;
+    ASSERT_TRUE(video_driver_texture_load(&image, 2, &id));
+    ASSERT_NE(id, 0u);
+    d3d12_texture_rec *t = (d3d12_texture_rec *)id;
+    EXPECT_GT(t->desc.MipLevels, 1u);
+    EXPECT_TRUE(t->dirty);
+    d3d12_driver_state *d3d = (d3d12_driver_state *)frontend_state_get_ptr()->video_data;
+    d3d12_wait_gpu(d3d);
+    d3d->allocator->Reset();
+    d3d->cmd->Reset(d3d->allocator, d3d->stock_pipe);
+    d3d12_texture_upload(d3d->cmd, t, d3d);
+    ASSERT_TRUE(SUCCEEDED(d3d->cmd->Close()));
+    ID3D12CommandList *lists[1] = {d3d->cmd};
+    d3d->queue->ExecuteCommandLists(1, lists);
+    EXPECT_FALSE(t->dirty);
+    EXPECT_EQ(qv_d3d_test::state_error_count(), 0u) << qv_d3d_test::state_error_last();
+    frames(1);
+    ASSERT_TRUE(video_driver_texture_unload(&id));
 }
 
 } // namespace
