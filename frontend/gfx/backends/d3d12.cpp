@@ -312,6 +312,20 @@ error:
     return false;
 }
 
+// One axis of a pass's output size: from the previous size, absolute, or from the viewport.
+static unsigned pass_axis(shader_scale_type_t type, unsigned prev, float scale, unsigned absolute, unsigned viewport)
+{
+    switch (type)
+    {
+    case SHADER_SCALE_SOURCE:
+        return (unsigned)((float)prev * scale);
+    case SHADER_SCALE_ABSOLUTE:
+        return absolute;
+    default:
+        return (unsigned)((float)viewport * scale);
+    }
+}
+
 static void d3d12_resize_chain(d3d12_driver_state *d3d, unsigned width, unsigned height)
 {
     video_shader_t *preset = d3d->shader_preset;
@@ -322,30 +336,8 @@ static void d3d12_resize_chain(d3d12_driver_state *d3d, unsigned width, unsigned
         d3d12_pass_rec &pass = d3d->pass[i];
         if (sp.fbo.valid)
         {
-            switch (sp.fbo.type_x)
-            {
-            case SHADER_SCALE_SOURCE:
-                width = (unsigned)((float)width * sp.fbo.scale_x);
-                break;
-            case SHADER_SCALE_ABSOLUTE:
-                width = sp.fbo.abs_x;
-                break;
-            default:
-                width = (unsigned)((float)vw * sp.fbo.scale_x);
-                break;
-            }
-            switch (sp.fbo.type_y)
-            {
-            case SHADER_SCALE_SOURCE:
-                height = (unsigned)((float)height * sp.fbo.scale_y);
-                break;
-            case SHADER_SCALE_ABSOLUTE:
-                height = sp.fbo.abs_y;
-                break;
-            default:
-                height = (unsigned)((float)vh * sp.fbo.scale_y);
-                break;
-            }
+            width = pass_axis(sp.fbo.type_x, width, sp.fbo.scale_x, sp.fbo.abs_x, vw);
+            height = pass_axis(sp.fbo.type_y, height, sp.fbo.scale_y, sp.fbo.abs_y, vh);
             if (!width)
                 width = vw;
             if (!height)
