@@ -284,6 +284,8 @@ static bool d3d12_drv_set_shader(void *data, unsigned type, const char *path)
     {
         const video_shader_lut_t &lut = d3d->shader_preset->lut[i];
         texture_image image{};
+        // R8G8B8A8 words: red in the lowest byte.
+        image.supports_rgba = true;
         if (!image_texture_load(&image, lut.path))
         {
             log_error("[D3D12]: Could not load the look-up texture %s.\n", lut.path);

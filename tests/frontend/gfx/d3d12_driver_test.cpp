@@ -20,7 +20,9 @@
 #include "gfx/video_driver.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/runloop.h"
+#include "gfx/video_shader.h"
 #include "support/inprocess_host.h"
+#include "support/two_pass_preset.h"
 
 namespace
 {
@@ -155,7 +157,11 @@ class D3d12InProcess : public ::testing::Test
         std::ofstream(dir + "/game.bin") << std::string(64, 'x');
         qv_d3d_test::reset();
         qv_d3d_test::set_capture(true);
-        std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
+    }
+    void start(const std::string &extra = "")
+    {
+        std::ofstream(dir + "/test.cfg") << extra
+                                         << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
                                             "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
                                             "video_font_enable = \"false\"\nvideo_driver = \"d3d12\"\n"
                                             "menu_driver = \"bitgui\"\nmenu_enable_widgets = \"false\"\n";
@@ -189,6 +195,7 @@ class D3d12InProcess : public ::testing::Test
 
 TEST_F(D3d12InProcess, AResizedWindowResizesTheBuffersAndPlacesTheFrameByAspect)
 {
+    ASSERT_NO_FATAL_FAILURE(start());
     frames(2);
     uint64_t resizes = qv_d3d_test::resize_calls();
     // What the application view does on the window's size event.
@@ -229,6 +236,7 @@ TEST_F(D3d12InProcess, AResizedWindowResizesTheBuffersAndPlacesTheFrameByAspect)
 // same picture, at full screen and with the quad's alpha.
 TEST_F(D3d12InProcess, MenuFramesOfBothDepthsShowTheSameColours)
 {
+    ASSERT_NO_FATAL_FAILURE(start());
     struct
     {
         bool rgb32;
@@ -270,6 +278,7 @@ TEST_F(D3d12InProcess, MenuFramesOfBothDepthsShowTheSameColours)
 // upload, with every barrier in order.
 TEST_F(D3d12InProcess, AMipmappedTextureLoadsAndUploadsCleanly)
 {
+    ASSERT_NO_FATAL_FAILURE(start());
     std::vector<uint32_t> pixels(64 * 32, 0xFF20A040u);
     texture_image image{pixels.data(), 64, 32, true};
     uintptr_t id = 0;
@@ -291,5 +300,100 @@ TEST_F(D3d12InProcess, AMipmappedTextureLoadsAndUploadsCleanly)
     frames(1);
     ASSERT_TRUE(video_driver_texture_unload(&id));
 }
+
+// The two-pass design in slang: pass 0 inverts (alias INV, source scale 1), pass 1 (source scale
+// 2, nearest) mixes INV, INV's previous output and the lookup texture; see two_pass_preset.h.
+void write_two_pass(const std::string &dir)
+{
+    ASSERT_TRUE(twopass::write_files(dir)); // lut.png
+    const std::string head = "#version 450\n"
+                             "layout(std140, set = 0, binding = 0) uniform UBO { mat4 MVP; } global;\n";
+    const std::string stages = "#pragma stage vertex\n"
+                               "layout(location = 0) in vec4 Position;\n"
+                               "layout(location = 1) in vec2 TexCoord;\n"
+                               "layout(location = 0) out vec2 vTexCoord;\n"
+                               "void main() { gl_Position = global.MVP * Position; vTexCoord = TexCoord; }\n"
+                               "#pragma stage fragment\n"
+                               "layout(location = 0) in vec2 vTexCoord;\n"
+                               "layout(location = 0) out vec4 FragColor;\n";
+    std::ofstream(dir + "/inv.slang") << head << stages
+                                      << "layout(set = 0, binding = 2) uniform sampler2D Source;\n"
+                                         "void main() { FragColor = vec4(1.0 - texture(Source, vTexCoord).rgb, 1.0); }\n";
+    std::ofstream(dir + "/mix.slang")
+        << "#version 450\n#pragma parameter WEIGHT \"Weight\" 0.5 0.0 1.0 0.05\n"
+           "layout(push_constant) uniform Push { float WEIGHT; } params;\n"
+           "layout(std140, set = 0, binding = 0) uniform UBO { mat4 MVP; } global;\n"
+        << stages
+        << "layout(set = 0, binding = 2) uniform sampler2D INV;\n"
+           "layout(set = 0, binding = 3) uniform sampler2D INVFeedback;\n"
+           "layout(set = 0, binding = 4) uniform sampler2D LUT;\n"
+           "void main() {\n"
+           "  vec3 a = texture(INV, vTexCoord).rgb;\n"
+           "  vec3 f = texture(INVFeedback, vTexCoord).rgb;\n"
+           "  float i = mod(floor(gl_FragCoord.x), 4.0);\n"
+           "  vec3 l = texture(LUT, vec2((i + 0.5) / 4.0, 0.5)).rgb;\n"
+           "  FragColor = vec4(a.r * params.WEIGHT + f.r * (1.0 - params.WEIGHT), a.g * 0.5 + l.g * 0.5,\n"
+           "                   l.b * 0.5 + f.b * 0.5, 1.0);\n"
+           "}\n";
+    std::ofstream(dir + "/two.slangp") << "shaders = \"2\"\n"
+                                          "shader0 = \"inv.slang\"\nalias0 = \"INV\"\nfilter_linear0 = \"false\"\n"
+                                          "scale_type0 = \"source\"\nscale0 = \"1.0\"\n"
+                                          "shader1 = \"mix.slang\"\nfilter_linear1 = \"false\"\n"
+                                          "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
+                                          "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n";
+}
+
+struct two_pass_case
+{
+    const char *name;
+    const char *video_scale;
+    unsigned repeat; // how often the stock quad repeats each pixel of the last pass
+};
+
+class D3d12TwoPass : public D3d12InProcess, public ::testing::WithParamInterface<two_pass_case>
+{
+};
+
+// At window scale 2 the last pass is at viewport size and draws into the back buffer itself; at 4
+// it renders into its target, which the stock quad doubles.
+TEST_P(D3d12TwoPass, TenFramesEqualTheCpuModel)
+{
+    const two_pass_case &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(write_two_pass(dir));
+    ASSERT_NO_FATAL_FAILURE(start(std::string("video_scale = \"") + c.video_scale + "\"\n"));
+    frontend_state_t *st = frontend_state_get_ptr();
+    ASSERT_TRUE(st->current_video->set_shader(st->video_data, SHADER_TYPE_SLANG, (dir + "/two.slangp").c_str()));
+    for (unsigned n = 1; n <= 10; n++)
+    {
+        ASSERT_NO_FATAL_FAILURE(frames(1));
+        std::vector<uint8_t> image;
+        UINT w = 0, h = 0;
+        ASSERT_TRUE(qv_d3d_test::last_image(&image, &w, &h));
+        ASSERT_EQ(w, 192u * c.repeat);
+        ASSERT_EQ(h, 128u * c.repeat);
+        unsigned bad = 0;
+        for (unsigned y = 0; y < h; y++)
+            for (unsigned x = 0; x < w; x++)
+            {
+                uint8_t want[3];
+                // Core frame n; the feedback holds pass 0 of frame n - 1 (cleared before the first).
+                twopass::model_rgb(x / c.repeat, y / c.repeat, n, n - 1, 0.5f, want);
+                for (int k = 0; k < 3; k++)
+                    if (std::abs((int)image[(y * w + x) * 4 + k] - (int)want[k]) > 1)
+                    {
+                        if (bad++ < 3)
+                            ADD_FAILURE() << "frame " << n << " pixel " << x << "," << y << " channel " << k << " = "
+                                          << (int)image[(y * w + x) * 4 + k] << ", model " << (int)want[k];
+                        break;
+                    }
+            }
+        ASSERT_EQ(bad, 0u) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, D3d12TwoPass,
+                         ::testing::Values(two_pass_case{"StraightToTheBackBuffer", "2.000000", 1},
+                                           two_pass_case{"ThroughTheStockQuad", "4.000000", 2}),
+                         [](const ::testing::TestParamInfo<two_pass_case> &info) { return std::string(info.param.name); });
 
 } // namespace
