@@ -581,9 +581,7 @@ void command_list::DrawInstanced(UINT vertex_count, UINT instance_count, UINT st
             glVertexAttribPointer(in.location, in.size, in.type, in.normalized, (GLsizei)s.vb[in.slot].StrideInBytes,
                                   (const void *)(uintptr_t)(slot_base[in.slot] + in.offset));
         }
-        GLenum mode = s.topology == D3D_PRIMITIVE_TOPOLOGY_POINTLIST      ? GL_POINTS
-                      : s.topology == D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST ? GL_TRIANGLES
-                                                                          : GL_TRIANGLE_STRIP;
+        GLenum mode = s.topology == D3D_PRIMITIVE_TOPOLOGY_POINTLIST ? GL_POINTS : GL_TRIANGLE_STRIP;
         if (instance_count == 1)
             glDrawArrays(mode, 0, (GLsizei)vertex_count);
         else

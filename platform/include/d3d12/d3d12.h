@@ -12,10 +12,10 @@
 #include "d3dcompiler/d3dcompiler.h"
 #include "dxgi/dxgi.h"
 
-// The shared Direct3D enumerations (a Direct3D 11 header may declare the same ones under the
-// same guard).
-#ifndef QV_D3DCOMMON_TYPES_DEFINED
-#define QV_D3DCOMMON_TYPES_DEFINED
+// The shared Direct3D enumerations (the Direct3D 11 header declares the same ones under the same
+// guard).
+#ifndef QV_D3D_COMMON_DEFINED
+#define QV_D3D_COMMON_DEFINED
 enum D3D_FEATURE_LEVEL
 {
     D3D_FEATURE_LEVEL_10_0 = 0xa000,
@@ -27,7 +27,6 @@ enum D3D_PRIMITIVE_TOPOLOGY
 {
     D3D_PRIMITIVE_TOPOLOGY_UNDEFINED = 0,
     D3D_PRIMITIVE_TOPOLOGY_POINTLIST = 1,
-    D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST = 4,
     D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP = 5
 };
 #endif
