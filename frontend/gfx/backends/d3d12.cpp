@@ -888,7 +888,7 @@ static uintptr_t d3d12_drv_load_texture(void *data, void *image_data, bool threa
     return job.id;
 }
 
-static void d3d12_drv_unload_texture(void *data, bool, uintptr_t id)
+static void d3d12_unload_texture_now(void *data, uintptr_t id)
 {
     d3d12_driver_state *d3d = (d3d12_driver_state *)data;
     if (!d3d || !id)
@@ -904,6 +904,24 @@ static void d3d12_drv_unload_texture(void *data, bool, uintptr_t id)
             std::free(t);
             return;
         }
+}
+
+static int d3d12_unload_job_run(void *job)
+{
+    d3d12_texture_job *j = (d3d12_texture_job *)job;
+    d3d12_unload_texture_now(j->data, j->id);
+    return 1;
+}
+
+static void d3d12_drv_unload_texture(void *data, bool threaded, uintptr_t id)
+{
+    if (!threaded)
+    {
+        d3d12_unload_texture_now(data, id);
+        return;
+    }
+    d3d12_texture_job job = {data, nullptr, 0, id};
+    video_thread_texture_load(&job, d3d12_unload_job_run);
 }
 
 static uint32_t d3d12_get_flags(void *)
