@@ -140,6 +140,7 @@ class D3D12E2E : public ::testing::Test
     std::string dir, log, out;
 };
 
+#ifndef D3D12_TEST_WINDOW
 class D3D12Formats : public D3D12E2E, public ::testing::WithParamInterface<const char *>
 {
 };
@@ -316,5 +317,20 @@ TEST_F(D3D12E2E, AnOsdMessageDrawsOnlyAlongTheBottom)
     EXPECT_LE(min_x, max_x);
     EXPECT_LT(max_y, 64u);
 }
+
+#else
+
+// Built a second time for a run under xvfb-run: the swap chain draws into the SDL2 window's X11
+// surface, and the picture presented there is still the core's frame.
+TEST_F(D3D12E2E, RealWindowUnderXvfbShowsTheCoresFrame)
+{
+    const char *display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display && *display) << "no X display";
+    ASSERT_EQ(run(20, "", std::string("DISPLAY=") + display + " SDL_VIDEODRIVER=x11"), 0) << log;
+    EXPECT_EQ(count_of(out, "[D3D state]"), 0u) << out;
+    EXPECT_EQ(out.find("cannot make the window's surface"), std::string::npos) << out;
+    EXPECT_EQ(mismatches(dir + "/shot.rgba", "xrgb8888", 20), 0u);
+}
+#endif
 
 } // namespace
