@@ -1239,7 +1239,12 @@ static void *d3d12_drv_init(const video_info_t *video, const input_driver **inpu
         return nullptr;
     unsigned width = video->width, height = video->height;
     if (!win32_set_video_mode(width, height, video->fullscreen))
+    {
         log_error("[D3D12]: win32_set_video_mode failed.\n");
+        log_error("[D3D12]: Failed to init video driver.\n");
+        std::free(d3d);
+        return nullptr;
+    }
     winrt_ui::CoreWindow *window = uwp_get_core_window();
     d3d->clearcolor[0] = d3d->clearcolor[1] = d3d->clearcolor[2] = d3d->clearcolor[3] = 0.0f;
     if (!d3d12_create_device(d3d) || !d3d12_create_root_signatures_and_heaps(d3d) || !d3d12_init_pipelines(d3d) ||
