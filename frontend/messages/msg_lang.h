@@ -100,3 +100,4 @@ extern const msg_text_index g_msg_text_es;
 extern const msg_text_index g_msg_text_it;
 extern const msg_text_index g_msg_text_pt_pt;
 extern const msg_text_index g_msg_text_pl;
+extern const msg_text_index g_msg_text_tr;
