@@ -47,8 +47,8 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"es", true, &g_msg_text_es, nullptr},
     {"de", true, &g_msg_text_de, &g_msg_help_de},
     {"it", false, &g_msg_text_it, nullptr},
-    {"nl", false, nullptr, nullptr},
-    {"pt_br", true, nullptr, nullptr},
+    {"nl", false, &g_msg_text_nl, nullptr},
+    {"pt_br", true, &g_msg_text_pt_br, nullptr},
     {"pt_pt", false, &g_msg_text_pt_pt, nullptr},
     {"ru", true, nullptr, nullptr},
     {"ko", true, nullptr, nullptr},
@@ -64,7 +64,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"fa", true, nullptr, nullptr},
     {"he", true, nullptr, nullptr},
     {"ast", false, nullptr, nullptr},
-    {"fi", true, nullptr, nullptr},
+    {"fi", true, &g_msg_text_fi, nullptr},
 };
 
 // Tables planted through msg_register_language take the place of a language's own.
