@@ -59,7 +59,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"vi", true, nullptr, nullptr},
     {"ar", true, nullptr, nullptr},
     {"el", true, nullptr, nullptr},
-    {"tr", true, &g_msg_text_tr, nullptr},
+    {"tr", true, &g_msg_text_tr, &g_msg_help_tr},
     {"sk", false, nullptr, nullptr},
     {"fa", true, nullptr, nullptr},
     {"he", true, nullptr, nullptr},
