@@ -103,6 +103,7 @@ extern const msg_text_index g_msg_text_pt_br;
 extern const msg_help_index g_msg_help_pt_br;
 extern const msg_text_index g_msg_text_fi;
 extern const msg_text_index g_msg_text_nl;
+extern const msg_text_index g_msg_text_ru;
 extern const msg_text_index g_msg_text_pt_pt;
 extern const msg_text_index g_msg_text_pl;
 extern const msg_text_index g_msg_text_tr;
