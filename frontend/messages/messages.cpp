@@ -57,7 +57,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"eo", true, nullptr, nullptr},
     {"pl", false, &g_msg_text_pl, nullptr},
     {"vi", true, nullptr, nullptr},
-    {"ar", true, nullptr, nullptr},
+    {"ar", true, &g_msg_text_ar, &g_msg_help_ar},
     {"el", true, &g_msg_text_el, &g_msg_help_el},
     {"tr", true, &g_msg_text_tr, &g_msg_help_tr},
     {"sk", false, nullptr, nullptr},

@@ -109,4 +109,6 @@ extern const msg_text_index g_msg_text_pl;
 extern const msg_text_index g_msg_text_tr;
 extern const msg_text_index g_msg_text_el;
 extern const msg_help_index g_msg_help_el;
+extern const msg_text_index g_msg_text_ar;
+extern const msg_help_index g_msg_help_ar;
 extern const msg_help_index g_msg_help_tr;
