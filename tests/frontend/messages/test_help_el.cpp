@@ -1,6 +1,7 @@
 // The Greek help table: Greek hotkey texts, the no-information block, English elsewhere, and the
 // English composed and setting-chosen entries with Greek texts embedded.
 #include "configuration/configuration.h"
+#include "help_ask.h"
 #include "messages/messages.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +11,11 @@
 
 namespace
 {
-struct answer
-{
-    int result;
-    std::string text;
-};
+using answer = help_answer;
 
 answer ask(uint32_t language, uint32_t id, const char *start, size_t size)
 {
-    char buf[8192];
-    std::memset(buf, '#', sizeof(buf));
-    std::strcpy(buf, start);
-    const uint32_t saved = *msg_language_get_ptr();
-    *msg_language_get_ptr() = language;
-    int r = msg_help_get(id, buf, size);
-    *msg_language_get_ptr() = saved;
-    return {r, buf};
+    return ask_help(language, id, start, size);
 }
 
 const char *const kNoInfo = "Δεν υπάρχουν διαθέσιμες πληροφορίες.";

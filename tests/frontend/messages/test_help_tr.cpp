@@ -1,6 +1,7 @@
 // The Turkish tables: label keys before texts, the hotkey block, the English fallback, the
 // entries chosen by the settings and the two-step audio/video topic.
 #include "configuration/configuration.h"
+#include "help_ask.h"
 #include "messages/messages.h"
 
 #include <gtest/gtest.h>
@@ -22,29 +23,16 @@ struct TurkishGuard
     }
 };
 
-struct answer
-{
-    int result;
-    std::string text;
-};
+using answer = help_answer;
 
 answer ask(uint32_t id, const char *start, size_t size)
 {
-    char buf[8192];
-    std::memset(buf, '#', sizeof(buf));
-    std::strcpy(buf, start);
-    int r = msg_help_get(id, buf, size);
-    return {r, buf};
+    return ask_help(*msg_language_get_ptr(), id, start, size);
 }
 
 std::string english_help(uint32_t id)
 {
-    char buf[8192] = "";
-    uint32_t saved = *msg_language_get_ptr();
-    *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
-    msg_help_get(id, buf, sizeof(buf));
-    *msg_language_get_ptr() = saved;
-    return buf;
+    return ask_help(MSG_LANGUAGE_ENGLISH, id, "", 8192).text;
 }
 
 const char *const kNoInfo = "Bilgi Yok";
