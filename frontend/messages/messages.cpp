@@ -49,7 +49,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"it", false, &g_msg_text_it, nullptr},
     {"nl", false, &g_msg_text_nl, nullptr},
     {"pt_br", true, &g_msg_text_pt_br, &g_msg_help_pt_br},
-    {"pt_pt", false, &g_msg_text_pt_pt, nullptr},
+    {"pt_pt", false, &g_msg_text_pt_pt, &g_msg_help_pt_pt},
     {"ru", true, &g_msg_text_ru, nullptr},
     {"ko", true, nullptr, nullptr},
     {"zh_tw", true, nullptr, nullptr},

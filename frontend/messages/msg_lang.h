@@ -107,4 +107,5 @@ extern const msg_text_index g_msg_text_ru;
 extern const msg_text_index g_msg_text_sk;
 extern const msg_text_index g_msg_text_ast;
 extern const msg_text_index g_msg_text_pt_pt;
+extern const msg_help_index g_msg_help_pt_pt;
 extern const msg_text_index g_msg_text_pl;
