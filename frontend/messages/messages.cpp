@@ -46,7 +46,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"fr", true, &g_msg_text_fr, &g_msg_help_fr},
     {"es", true, &g_msg_text_es, &g_msg_help_es},
     {"de", true, &g_msg_text_de, &g_msg_help_de},
-    {"it", false, &g_msg_text_it, nullptr},
+    {"it", false, &g_msg_text_it, &g_msg_help_it},
     {"nl", false, &g_msg_text_nl, nullptr},
     {"pt_br", true, &g_msg_text_pt_br, &g_msg_help_pt_br},
     {"pt_pt", false, &g_msg_text_pt_pt, &g_msg_help_pt_pt},

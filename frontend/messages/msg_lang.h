@@ -99,6 +99,7 @@ extern const msg_help_index g_msg_help_fr;
 extern const msg_text_index g_msg_text_es;
 extern const msg_help_index g_msg_help_es;
 extern const msg_text_index g_msg_text_it;
+extern const msg_help_index g_msg_help_it;
 extern const msg_text_index g_msg_text_pt_br;
 extern const msg_help_index g_msg_help_pt_br;
 extern const msg_text_index g_msg_text_fi;

@@ -255,3 +255,40 @@ TEST(HelpMatrix, PortuguesePortugalDepartures)
     *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
     *s = saved;
 }
+
+// Italian: the drivers without a text of their own keep the heading, and the sync topic embeds
+// the Italian settings names around the English "Video".
+TEST(HelpMatrix, ItalianRunTimeEntries)
+{
+    settings_t *s = config_get_ptr();
+    ASSERT_NE(s, nullptr);
+    const settings_t saved = *s;
+    *msg_language_get_ptr() = MSG_LANGUAGE_ITALIAN;
+    std::strcpy(s->arrays.video_driver, "drm");
+    EXPECT_EQ(ask(3067, "", 8192).text, "Driver video attuale.");
+    std::strcpy(s->arrays.video_driver, "GL");
+    EXPECT_EQ(ask(3067, "", 8192).text, "Driver video attuale.");
+    std::strcpy(s->arrays.video_driver, "gl");
+    EXPECT_EQ(ask(3067, "", 8192).text.rfind("Driver OpenGL.\n", 0), 0u);
+    std::strcpy(s->arrays.audio_resampler, "cc");
+    EXPECT_EQ(ask(3061, "", 8192).text, "Implementazione coseno complesso.");
+    std::strcpy(s->arrays.input_driver, "udev");
+    const std::string udev = ask(3070, "", 8192).text;
+    EXPECT_EQ(ask(3070, "", 20).text, udev.substr(0, 19));
+    std::strcpy(s->arrays.input_driver, "xinput");
+    EXPECT_EQ(ask(3070, "", 8192).text, "Driver input.\n \nDipende dal driver video, potrebbe \nforzare un differente driver input.");
+
+    EXPECT_EQ(ask(435, "", 8192).text, english(435));
+    EXPECT_EQ(ask(808, "", 8192).text, english(808));
+    EXPECT_EQ(ask(0, "x", 8192).text, "x");
+    EXPECT_NE(ask(0, "x", 8192).result, 0);
+
+    const std::string sync = ask(4385, "", 8192).text;
+    EXPECT_NE(sync.find("'Impostazioni' -> 'Video'"), std::string::npos) << sync;
+    EXPECT_NE(sync.find("'Framerate dello Schermo Stimato'"), std::string::npos) << sync;
+    const std::string lead = sync.substr(0, sync.find("a) "));
+    ASSERT_GT(lead.size(), 199u);
+    EXPECT_EQ(ask(4385, "", 200).text, lead.substr(0, 199));
+    *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
+    *s = saved;
+}
