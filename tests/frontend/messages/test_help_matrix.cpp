@@ -198,3 +198,97 @@ TEST(HelpMatrix, EachHelpLanguage)
     *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
     *s = saved;
 }
+
+// European Portuguese: no drm branch, a split refresh-rate entry, and hotkeys left to English.
+TEST(HelpMatrix, PortuguesePortugalDepartures)
+{
+    settings_t *s = config_get_ptr();
+    ASSERT_NE(s, nullptr);
+    const settings_t saved = *s;
+    *msg_language_get_ptr() = MSG_LANGUAGE_PORTUGUESE_PORTUGAL;
+    const char *const heading = "Driver de Vídeo em uso.";
+    struct
+    {
+        char *field;
+        const char *ident;
+        uint32_t id;
+        const char *starts;
+    } const cases[] = {
+        {s->arrays.audio_resampler, "cc", 3061, "Implementação Convoluted Cosine."},
+        {s->arrays.audio_resampler, "sinc", 3061, "Implementação Windowed SINC."},
+        {s->arrays.video_driver, "drm", 3067, heading},
+        {s->arrays.video_driver, "GL", 3067, heading},
+        {s->arrays.video_driver, "d3d", 3067, "Driver Direct3D.\n"},
+        {s->arrays.input_driver, "udev", 3070, "Driver de entrada udev.\n"},
+        {s->arrays.input_driver, "xinput", 3070, "Driver de Entrada.\n \nDependendo do driver de vídeo"},
+    };
+    for (const auto &c : cases)
+    {
+        std::strcpy(c.field, c.ident);
+        const answer a = ask(c.id, "", 8192);
+        EXPECT_EQ(a.result, 0) << c.ident;
+        EXPECT_EQ(a.text.rfind(c.starts, 0), 0u) << c.ident << ": " << a.text;
+        if (std::strcmp(c.starts, heading) == 0)
+            EXPECT_EQ(a.text, heading) << c.ident;
+    }
+    std::strcpy(s->arrays.audio_resampler, "cc");
+    const answer tiny = ask(3061, "", 1);
+    EXPECT_EQ(tiny.result, 0);
+    EXPECT_EQ(tiny.text, "");
+
+    // The two halves of the refresh-rate entry, whole and cut across the seam.
+    EXPECT_EQ(ask(1304, "", 8192).text, "A taxa de atualização do ecrã medida até agora.");
+    EXPECT_EQ(ask(1304, "", 35).text, "A taxa de atualização do ecrã m");
+
+    // Hotkey ids and composed topics fall through to English, which keeps a filled buffer.
+    EXPECT_EQ(ask(438, "", 8192).text, english(438));
+    EXPECT_EQ(ask(2396, "", 8192).text, "Continue a pressionar para manter o modo de câmera lenta.");
+    const answer hotkey = ask(400, "", 8192);
+    EXPECT_EQ(hotkey.result, 0);
+    EXPECT_EQ(hotkey.text, "Não há informação disponível.");
+    EXPECT_EQ(ask(400, "x", 8192).text, "x");
+    EXPECT_NE(ask(1, "", 8192).result, 0);
+    EXPECT_EQ(ask(1, "", 8192).text, "Não há informação disponível.");
+    const answer core = ask(4375, "", 8192);
+    EXPECT_NE(core.text.find("'Atualizações e transferências' -> 'Transferência de núcleos'"), std::string::npos)
+        << core.text;
+    *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
+    *s = saved;
+}
+
+// Italian: the drivers without a text of their own keep the heading, and the sync topic embeds
+// the Italian settings names around the English "Video".
+TEST(HelpMatrix, ItalianRunTimeEntries)
+{
+    settings_t *s = config_get_ptr();
+    ASSERT_NE(s, nullptr);
+    const settings_t saved = *s;
+    *msg_language_get_ptr() = MSG_LANGUAGE_ITALIAN;
+    std::strcpy(s->arrays.video_driver, "drm");
+    EXPECT_EQ(ask(3067, "", 8192).text, "Driver video attuale.");
+    std::strcpy(s->arrays.video_driver, "GL");
+    EXPECT_EQ(ask(3067, "", 8192).text, "Driver video attuale.");
+    std::strcpy(s->arrays.video_driver, "gl");
+    EXPECT_EQ(ask(3067, "", 8192).text.rfind("Driver OpenGL.\n", 0), 0u);
+    std::strcpy(s->arrays.audio_resampler, "cc");
+    EXPECT_EQ(ask(3061, "", 8192).text, "Implementazione coseno complesso.");
+    std::strcpy(s->arrays.input_driver, "udev");
+    const std::string udev = ask(3070, "", 8192).text;
+    EXPECT_EQ(ask(3070, "", 20).text, udev.substr(0, 19));
+    std::strcpy(s->arrays.input_driver, "xinput");
+    EXPECT_EQ(ask(3070, "", 8192).text, "Driver input.\n \nDipende dal driver video, potrebbe \nforzare un differente driver input.");
+
+    EXPECT_EQ(ask(435, "", 8192).text, english(435));
+    EXPECT_EQ(ask(808, "", 8192).text, english(808));
+    EXPECT_EQ(ask(0, "x", 8192).text, "x");
+    EXPECT_NE(ask(0, "x", 8192).result, 0);
+
+    const std::string sync = ask(4385, "", 8192).text;
+    EXPECT_NE(sync.find("'Impostazioni' -> 'Video'"), std::string::npos) << sync;
+    EXPECT_NE(sync.find("'Framerate dello Schermo Stimato'"), std::string::npos) << sync;
+    const std::string lead = sync.substr(0, sync.find("a) "));
+    ASSERT_GT(lead.size(), 199u);
+    EXPECT_EQ(ask(4385, "", 200).text, lead.substr(0, 199));
+    *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
+    *s = saved;
+}
