@@ -1,4 +1,7 @@
 #include "messages/messages.h"
+#include "messages/msg_lang.h"
+
+#include "compat/strl.h"
 
 #include <array>
 #include <cstdio>
@@ -36,6 +39,35 @@ constexpr msg_tables g_tables = build_tables();
 
 uint32_t g_language = MSG_LANGUAGE_ENGLISH;
 
+// Languages in value order; a language without a table of its own yet shows English.
+constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
+    {"en", true, nullptr, nullptr},
+    {"ja", true, nullptr, nullptr},
+    {"fr", true, &g_msg_text_fr, &g_msg_help_fr},
+    {"es", true, &g_msg_text_es, nullptr},
+    {"de", true, &g_msg_text_de, &g_msg_help_de},
+    {"it", false, &g_msg_text_it, nullptr},
+    {"nl", false, &g_msg_text_nl, nullptr},
+    {"pt_br", true, &g_msg_text_pt_br, nullptr},
+    {"pt_pt", false, &g_msg_text_pt_pt, nullptr},
+    {"ru", true, nullptr, nullptr},
+    {"ko", true, nullptr, nullptr},
+    {"zh_tw", true, nullptr, nullptr},
+    {"zh_cn", true, nullptr, nullptr},
+    {"eo", true, nullptr, nullptr},
+    {"pl", false, &g_msg_text_pl, nullptr},
+    {"vi", true, nullptr, nullptr},
+    {"ar", true, nullptr, nullptr},
+    {"el", true, nullptr, nullptr},
+    {"tr", true, nullptr, nullptr},
+    {"sk", false, nullptr, nullptr},
+    {"fa", true, nullptr, nullptr},
+    {"he", true, nullptr, nullptr},
+    {"ast", false, nullptr, nullptr},
+    {"fi", true, &g_msg_text_fi, nullptr},
+};
+
+// Tables planted through msg_register_language take the place of a language's own.
 struct language_row
 {
     msg_text_fn text;
@@ -47,27 +79,44 @@ constexpr uint32_t g_language_names[MSG_LANGUAGE_LAST] = {
     4291, 4292, 4293, 4294, 4295, 4296, 4297, 4298, 4299, 4300, 4301, 4302,
     4303, 4304, 4305, 4306, 4307, 4308, 4309, 4346, 4343, 4329, 4310, 4324};
 
-thread_local char g_hotkey_key[128];
-
-void copy_bounded(char *buf, size_t size, const char *text)
+// The keys of the 80 hotkey binds, constant so that a caller may keep any of them.
+struct hotkey_keys
 {
-    if (size == 0)
-        return;
-    size_t n = std::strlen(text);
-    if (n > size - 1)
-        n = size - 1;
-    std::memcpy(buf, text, n);
-    buf[n] = '\0';
+    char keys[80][24] = {};
+    constexpr hotkey_keys()
+    {
+        constexpr char stem[] = "input_hotkey_binds_";
+        for (unsigned i = 0; i < 80; i++)
+        {
+            unsigned n = 0;
+            for (; stem[n]; n++)
+                keys[i][n] = stem[n];
+            if (i >= 10)
+                keys[i][n++] = static_cast<char>('0' + i / 10);
+            keys[i][n++] = static_cast<char>('0' + i % 10);
+            keys[i][n] = '\0';
+        }
+    }
+};
+constexpr hotkey_keys g_hotkey_keys;
+
+bool is_null_text(const char *t)
+{
+    return !t || std::strcmp(t, "null") == 0;
 }
 } // namespace
+
+const msg_language_desc *msg_language_desc_get(uint32_t language)
+{
+    if (language == MSG_LANGUAGE_ENGLISH || language == MSG_LANGUAGE_ESPERANTO || language >= MSG_LANGUAGE_LAST)
+        return nullptr;
+    return &g_descs[language];
+}
 
 const char *msg_label_key_get(uint32_t id)
 {
     if (id - 399u <= 79u)
-    {
-        std::snprintf(g_hotkey_key, sizeof(g_hotkey_key), "input_hotkey_binds_%u", id - 399u);
-        return g_hotkey_key;
-    }
+        return g_hotkey_keys.keys[id - 399u];
     if (id >= MSG_ID_LAST || !g_tables.keys[id])
         return "null";
     return g_tables.keys[id];
@@ -99,9 +148,28 @@ void msg_register_language(uint32_t language, msg_text_fn text, msg_help_fn help
         g_languages[language] = {text, help};
 }
 
-static bool is_null_text(const char *t)
+const char *msg_text_lang(uint32_t language, uint32_t id)
 {
-    return !t || std::strcmp(t, "null") == 0;
+    const msg_language_desc *d = msg_language_desc_get(language);
+    if (!d || !d->texts)
+        return "null";
+    if (d->keys_first)
+    {
+        const char *key = msg_label_key_get(id);
+        if (std::strcmp(key, "null") != 0)
+            return key;
+    }
+    if (id >= MSG_TABLE_IDS || !d->texts->texts[id])
+        return "null";
+    return d->texts->texts[id];
+}
+
+int msg_help_lang(uint32_t language, uint32_t id, char *buf, size_t size)
+{
+    const msg_language_desc *d = msg_language_desc_get(language);
+    if (!d || !d->help)
+        return -1;
+    return msg_help_run(*d->help, id, buf, size);
 }
 
 const char *msg_text_get(uint32_t id)
@@ -114,9 +182,9 @@ const char *msg_text_get(uint32_t id)
         if (id == 4629)
             return "Forigi ludliston";
     }
-    else if (lang > 0 && lang < MSG_LANGUAGE_LAST && g_languages[lang].text)
+    else if (lang > 0 && lang < MSG_LANGUAGE_LAST)
     {
-        const char *t = g_languages[lang].text(id);
+        const char *t = g_languages[lang].text ? g_languages[lang].text(id) : msg_text_lang(lang, id);
         if (!is_null_text(t))
             return t;
     }
@@ -130,20 +198,20 @@ int msg_help_get(uint32_t id, char *buf, size_t size)
     {
         if (id == 2097)
         {
-            if (size)
-                std::snprintf(buf, size, "Welkom bij Quorvane\n");
+            strlcpy_vexa__(buf, "Welkom bij Quorvane\n", size);
             return 0;
         }
-        copy_bounded(buf, size, "Geen informatie beschikbaar.");
+        strlcpy_vexa__(buf, "Geen informatie beschikbaar.", size);
     }
     else if (lang == MSG_LANGUAGE_ESPERANTO)
     {
         if (size && buf[0] == '\0')
-            copy_bounded(buf, size, msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE));
+            strlcpy_vexa__(buf, msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE), size);
     }
-    else if (lang > 0 && lang < MSG_LANGUAGE_LAST && g_languages[lang].help)
+    else if (lang > 0 && lang < MSG_LANGUAGE_LAST)
     {
-        if (g_languages[lang].help(id, buf, size) == 0)
+        int r = g_languages[lang].help ? g_languages[lang].help(id, buf, size) : msg_help_lang(lang, id, buf, size);
+        if (r == 0)
             return 0;
     }
     return msg_help_en(id, buf, size);

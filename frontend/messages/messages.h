@@ -60,12 +60,17 @@ uint32_t *msg_language_get_ptr(void);
 // Identifier of the display name of a language value.
 uint32_t msg_language_name_id(uint32_t language);
 
-// The label key of an identifier, or "null". Input-bind keys share one static buffer.
+// The label key of an identifier, or "null". Every key is constant text.
 const char *msg_label_key_get(uint32_t id);
 const char *msg_text_en(uint32_t id);
 int msg_help_en(uint32_t id, char *buf, size_t size);
 
-// Translation tables of one language (null when the language has none).
+// The answer of one language's own tables, without the English behind them: "null" (text) and
+// -1 (help) where that language has nothing for the identifier.
+const char *msg_text_lang(uint32_t language, uint32_t id);
+int msg_help_lang(uint32_t language, uint32_t id, char *buf, size_t size);
+
+// Tables planted in place of a language's own (tests); null restores the language's own.
 typedef const char *(*msg_text_fn)(uint32_t id);
 typedef int (*msg_help_fn)(uint32_t id, char *buf, size_t size);
 void msg_register_language(uint32_t language, msg_text_fn text, msg_help_fn help);

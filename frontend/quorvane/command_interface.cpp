@@ -1,5 +1,6 @@
 // The command interface over UDP and standard input.
 #include "quorvane/command_interface.h"
+#include "quorvane/host_msg.h"
 
 #include <log/log.h>
 #include <net/net_socket.h>
@@ -479,7 +480,7 @@ cmd_iface_t *cmd_iface_udp_new(uint16_t port, const char *bind_address)
     std::snprintf(port_buf, sizeof(port_buf), "%hu", port);
     const char *address = bind_address && *bind_address ? bind_address : CMD_IFACE_DEFAULT_ADDRESS;
     int rc = getaddrinfo(address, port_buf, &hints, &res);
-    log_info("%s %hu.\n", "Bringing up command interface on port", port);
+    log_info("%s %hu.\n", host_msg(97, "Bringing up command interface on port"), port);
     bool ok = rc == 0 && res;
     if (ok)
     {

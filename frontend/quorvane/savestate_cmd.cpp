@@ -85,7 +85,7 @@ void savestate_find_last_slot(settings_t *settings, frontend_globals_t *globals)
     }
     settings->modified = true;
     settings->ints.state_slot = (int)best;
-    log_info("%s: #%d\n", "Found last state slot", (int)best);
+    log_info("%s: #%d\n", host_msg(80, "Found last state slot"), (int)best);
 }
 
 void savestate_prune_oldest(frontend_globals_t *globals, unsigned max_keep, bool show_hidden)

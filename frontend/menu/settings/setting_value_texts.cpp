@@ -150,32 +150,11 @@ bool setting_is_secret(const setting_entry_t *e)
                  e->get_string_representation == setting_password_get_string);
 }
 
-static const char *const timedate_styles[] = {"YYYY-MM-DD HH:MM:SS",
-                                              "YYYY-MM-DD HH:MM",
-                                              "YYYY-MM-DD",
-                                              "YYYY-MM",
-                                              "MM-DD-YYYY HH:MM:SS",
-                                              "MM-DD-YYYY HH:MM",
-                                              "MM-DD HH:MM",
-                                              "MM-DD-YYYY",
-                                              "MM-DD",
-                                              "DD-MM-YYYY HH:MM:SS",
-                                              "DD-MM-YYYY HH:MM",
-                                              "DD-MM HH:MM",
-                                              "DD-MM-YYYY",
-                                              "DD-MM",
-                                              "HH:MM:SS",
-                                              "HH:MM",
-                                              "YYYY-MM-DD HH:MM:SS (AM/PM)",
-                                              "YYYY-MM-DD HH:MM (AM/PM)",
-                                              "MM-DD-YYYY HH:MM:SS (AM/PM)",
-                                              "MM-DD-YYYY HH:MM (AM/PM)",
-                                              "MM-DD HH:MM (AM/PM)",
-                                              "DD-MM-YYYY HH:MM:SS (AM/PM)",
-                                              "DD-MM-YYYY HH:MM (AM/PM)",
-                                              "DD-MM HH:MM (AM/PM)",
-                                              "HH:MM:SS (AM/PM)",
-                                              "HH:MM (AM/PM)"};
+// The 26 date and time styles, in the catalogue from MSG_ID_TIMEDATE_STYLE_0 on.
+static const char *timedate_style_text(uint32_t style)
+{
+    return msg_text_get(MSG_ID_TIMEDATE_STYLE_0 + style);
+}
 
 static void apply_date_separator(char *buf, size_t len)
 {
@@ -194,8 +173,8 @@ void setting_timedate_style_get_string(setting_entry_t *e, char *buf, size_t len
     if (!e || !e->value.unsigned_integer)
         return;
     uint32_t style = *e->value.unsigned_integer;
-    if (style < sizeof(timedate_styles) / sizeof(timedate_styles[0]))
-        setting_copy_text(buf, len, timedate_styles[style]);
+    if (style < 26)
+        setting_copy_text(buf, len, timedate_style_text(style));
     apply_date_separator(buf, len);
 }
 
@@ -206,9 +185,9 @@ void setting_last_played_style_get_string(setting_entry_t *e, char *buf, size_t 
     // The date styles without the four that show only a time.
     uint32_t style = *e->value.unsigned_integer;
     if (style <= 13)
-        setting_copy_text(buf, len, timedate_styles[style]);
+        setting_copy_text(buf, len, timedate_style_text(style));
     else if (style <= 21)
-        setting_copy_text(buf, len, timedate_styles[style + 2]);
+        setting_copy_text(buf, len, timedate_style_text(style + 2));
     apply_date_separator(buf, len);
 }
 

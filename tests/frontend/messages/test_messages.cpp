@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,24 +21,6 @@ struct LanguageGuard
     }
 };
 
-const char *hebrew_text(uint32_t id)
-{
-    return id == MSG_ID_TEXT_SETTINGS ? "הגדרות" : "null";
-}
-
-const char *german_text(uint32_t id)
-{
-    // Like the real tables: label-key identifiers have no translation here.
-    return id == MSG_ID_NO_INFORMATION_AVAILABLE ? "Keine Informationen verfügbar" : nullptr;
-}
-
-int german_help(uint32_t id, char *buf, size_t size)
-{
-    if (id != 435)
-        return -1;
-    std::snprintf(buf, size, "Schnellvorlauf umschalten.");
-    return 0;
-}
 } // namespace
 
 TEST(Messages, EnglishLookupTable)
@@ -70,38 +53,62 @@ TEST(Messages, EnglishLookupTable)
     EXPECT_EQ(static_cast<uint32_t>(MSG_ID_TEXT_MAIN_MENU), 3318u);
 }
 
-TEST(Messages, InputBindKeysShareOneBuffer)
+// Every hotkey key is its own constant text, so a list of binds can hold all of them at once.
+TEST(Messages, InputBindKeysAreConstant)
 {
     const char *first = msg_label_key_get(400);
-    msg_label_key_get(401);
-    EXPECT_STREQ(first, "input_hotkey_binds_2");
+    const char *second = msg_label_key_get(401);
+    EXPECT_STREQ(first, "input_hotkey_binds_1");
+    EXPECT_STREQ(second, "input_hotkey_binds_2");
+    EXPECT_STREQ(msg_label_key_get(478), "input_hotkey_binds_79");
+    EXPECT_EQ(msg_label_key_get(400), first);
 }
 
 TEST(Messages, LanguageDispatchFallsBackToEnglish)
 {
-    msg_register_language(MSG_LANGUAGE_HEBREW, hebrew_text, nullptr);
-    msg_register_language(MSG_LANGUAGE_GERMAN, german_text, german_help);
-    {
-        LanguageGuard g(MSG_LANGUAGE_HEBREW);
-        EXPECT_STREQ(msg_text_get(MSG_ID_TEXT_SETTINGS), "הגדרות");
-        EXPECT_STREQ(msg_text_get(MSG_ID_TEXT_MAIN_MENU), "Main Menu");
-    }
     {
         LanguageGuard g(MSG_LANGUAGE_GERMAN);
+        EXPECT_STREQ(msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE), "Keine Informationen verfügbar.");
         EXPECT_STREQ(msg_text_get(MSG_ID_KEY_MAIN_MENU), "main_menu");
-        EXPECT_STREQ(msg_text_get(5000), "null");
+        EXPECT_STREQ(msg_text_get(3546), "settings");
+        EXPECT_STREQ(msg_text_get(3828), "Video"); // German keeps the English word
+        EXPECT_STREQ(msg_text_get(1059), "Tastatur-/Controller-Eingaben im Overlay anzeigen.");
+        EXPECT_STREQ(msg_text_get(1058), "null");
+        EXPECT_STREQ(msg_text_get(3578), "ToggleCheevosHardcore");
+        for (uint32_t id : {5000u, 2147483648u, 4294967295u})
+        {
+            EXPECT_STREQ(msg_text_get(id), "null") << id;
+            EXPECT_STREQ(msg_text_lang(MSG_LANGUAGE_GERMAN, id), "null") << id;
+        }
     }
     {
         LanguageGuard g(MSG_LANGUAGE_ESPERANTO);
         EXPECT_STREQ(msg_text_get(4629), "Forigi ludliston");
         EXPECT_STREQ(msg_text_get(MSG_ID_TEXT_MAIN_MENU), "Main Menu");
     }
+    for (uint32_t lang : {24u, 2147483648u, 4294967295u})
     {
-        LanguageGuard g(24);
-        EXPECT_STREQ(msg_text_get(MSG_ID_TEXT_MAIN_MENU), "Main Menu");
+        LanguageGuard g(lang);
+        EXPECT_STREQ(msg_text_get(MSG_ID_TEXT_MAIN_MENU), "Main Menu") << lang;
+        EXPECT_STREQ(msg_text_get(MSG_ID_NO_INFORMATION_AVAILABLE), "No Information Available") << lang;
     }
-    msg_register_language(MSG_LANGUAGE_HEBREW, nullptr, nullptr);
+    // The value is read afresh on every lookup.
+    LanguageGuard g(MSG_LANGUAGE_ENGLISH);
+    EXPECT_STREQ(msg_text_get(0), "Unknown");
+    *msg_language_get_ptr() = MSG_LANGUAGE_GERMAN;
+    EXPECT_STREQ(msg_text_get(0), "Unbekannt");
+}
+
+TEST(Messages, PlantedTablesReplaceTheLanguagesOwn)
+{
+    msg_register_language(MSG_LANGUAGE_GERMAN, [](uint32_t) { return "planted"; }, nullptr);
+    {
+        LanguageGuard g(MSG_LANGUAGE_GERMAN);
+        EXPECT_STREQ(msg_text_get(0), "planted");
+    }
     msg_register_language(MSG_LANGUAGE_GERMAN, nullptr, nullptr);
+    LanguageGuard g(MSG_LANGUAGE_GERMAN);
+    EXPECT_STREQ(msg_text_get(0), "Unbekannt");
 }
 
 TEST(Messages, HelpBuffersFallbacksAndLanguages)
@@ -148,17 +155,15 @@ TEST(Messages, HelpBuffersFallbacksAndLanguages)
         EXPECT_EQ(msg_help_get(0, buf, sizeof(buf)), -1);
         EXPECT_STREQ(buf, "No Information Available");
     }
-    msg_register_language(MSG_LANGUAGE_GERMAN, german_text, german_help);
     {
         LanguageGuard g(MSG_LANGUAGE_GERMAN);
         buf[0] = '\0';
         EXPECT_EQ(msg_help_get(435, buf, sizeof(buf)), 0);
-        EXPECT_STREQ(buf, "Schnellvorlauf umschalten.");
+        EXPECT_STREQ(buf, "Zwischen Vorspulen und normaler \nGeschwindigkeit umschalten.");
         buf[0] = '\0';
         EXPECT_EQ(msg_help_get(0, buf, sizeof(buf)), -1);
-        EXPECT_STREQ(buf, "Keine Informationen verfügbar");
+        EXPECT_STREQ(buf, "Keine Informationen verfügbar.");
     }
-    msg_register_language(MSG_LANGUAGE_GERMAN, nullptr, nullptr);
 }
 
 TEST(Messages, SettingsDependentHelp)
@@ -341,7 +346,12 @@ TEST(Messages, SettingEntriesHaveHelpAndSubLabels)
         buf[0] = '\0';
         EXPECT_EQ(msg_help_get(id, buf, sizeof(buf)), 0) << id;
         EXPECT_NE(buf, fallback) << id;
-        EXPECT_GT(std::strlen(buf), 1u) << id;
+        // The search-result entries of the cheat finder deliberately explain nothing.
+        static const uint32_t blank[] = {2723, 2726, 2735, 2738, 2747, 2750, 2753, 2756, 2759, 2762, 2765, 3998};
+        if (std::find(std::begin(blank), std::end(blank), id) == std::end(blank))
+            EXPECT_GT(std::strlen(buf), 1u) << id;
+        else
+            EXPECT_STREQ(buf, " ") << id;
     }
 
     for (const entry_row &e : g_entries)

@@ -1,0 +1,156 @@
+// The help engine over the German table: each kind of entry against an empty or filled buffer
+// and buffers of every size, and the entries that depend on the settings.
+#include "configuration/configuration.h"
+#include "messages/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+struct GermanGuard
+{
+    GermanGuard()
+    {
+        *msg_language_get_ptr() = MSG_LANGUAGE_GERMAN;
+    }
+    ~GermanGuard()
+    {
+        *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
+    }
+};
+
+struct answer
+{
+    int result;
+    std::string text;
+};
+
+answer ask(uint32_t id, const char *start, size_t size)
+{
+    char buf[8192];
+    std::memset(buf, '#', sizeof(buf));
+    std::strcpy(buf, start);
+    int r = msg_help_get(id, buf, size);
+    return {r, buf};
+}
+
+std::string english(uint32_t id)
+{
+    char buf[8192] = "";
+    uint32_t saved = *msg_language_get_ptr();
+    *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
+    msg_help_get(id, buf, sizeof(buf));
+    *msg_language_get_ptr() = saved;
+    return buf;
+}
+
+const char *const kNoInfo = "Keine Informationen verfügbar.";
+} // namespace
+
+TEST(HelpMatrix, GermanKindsBuffersAndSizes)
+{
+    GermanGuard g;
+    const std::string own435 = "Zwischen Vorspulen und normaler \nGeschwindigkeit umschalten.";
+    struct
+    {
+        const char *what;
+        uint32_t id;
+        int result;
+        std::string empty; // the answer into an empty buffer
+        bool keeps_text;   // a buffer that holds text is left as it was
+    } const cases[] = {
+        {"own text", 435, 0, own435, false},
+        {"pair", 453, 0, "Cheats.", false},
+        {"no information", 437, 0, kNoInfo, true},
+        {"English help", 808, 0, english(808), false},
+        {"no entry anywhere", 1, -1, kNoInfo, true},
+        {"hotkey without help anywhere", 399, 0, kNoInfo, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const answer full = ask(c.id, "", 8192);
+        EXPECT_EQ(full.result, c.result);
+        EXPECT_EQ(full.text, c.empty);
+        const answer filled = ask(c.id, "x", 8192);
+        EXPECT_EQ(filled.result, c.result);
+        EXPECT_EQ(filled.text, c.keeps_text ? "x" : c.empty);
+        for (size_t size : {1u, 64u})
+        {
+            const answer cut = ask(c.id, "", size);
+            EXPECT_EQ(cut.result, c.result) << size;
+            EXPECT_EQ(cut.text, c.empty.substr(0, size - 1)) << size;
+        }
+        // With no room, nothing is touched.
+        char untouched[4] = "abc";
+        EXPECT_EQ(msg_help_get(c.id, untouched, 0), c.result);
+        EXPECT_STREQ(untouched, "abc");
+        char empty0[4] = "";
+        EXPECT_EQ(msg_help_get(c.id, empty0, 0), c.result);
+        EXPECT_EQ(empty0[1], '\0');
+    }
+}
+
+TEST(HelpMatrix, GermanEntriesFollowTheSettings)
+{
+    GermanGuard g;
+    settings_t *s = config_get_ptr();
+    ASSERT_NE(s, nullptr);
+    const settings_t saved = *s;
+
+    struct
+    {
+        uint32_t id;
+        char *field;
+        const char *ident;
+        const char *starts;
+    } const cases[] = {
+        {3061, s->arrays.audio_resampler, "sinc", "Windowed-SINC-Implementierung."},
+        {3061, s->arrays.audio_resampler, "cc", "Convoluted-Kosinus-Implementierung."},
+        {3061, s->arrays.audio_resampler, "nearest", kNoInfo},
+        {3067, s->arrays.video_driver, "gl", "OpenGL-Treiber."},
+        {3067, s->arrays.video_driver, "GL", "Aktueller Grafiktreiber"},
+        {3067, s->arrays.video_driver, "d3d11", "Aktueller Grafiktreiber"},
+        {3067, s->arrays.video_driver, "drm", "Einfacher DRM-Grafiktreiber."},
+        {3070, s->arrays.input_driver, "udev", "udev-Eingabetreiber."},
+        {3070, s->arrays.input_driver, "linuxraw", "linuxraw-Eingabetreiber."},
+        {3070, s->arrays.input_driver, "xinput", "Eingabetreiber.\n \nAbhängig vom Grafiktreiber"},
+    };
+    for (const auto &c : cases)
+    {
+        std::strcpy(c.field, c.ident);
+        const answer a = ask(c.id, "", 8192);
+        EXPECT_EQ(a.result, 0) << c.ident;
+        EXPECT_EQ(a.text.rfind(c.starts, 0), 0u) << c.ident << ": " << a.text;
+    }
+    // The heading alone has no final stop; an unmatched resampler keeps a filled buffer.
+    std::strcpy(s->arrays.video_driver, "vulkan");
+    EXPECT_EQ(ask(3067, "", 8192).text, "Aktueller Grafiktreiber");
+    std::strcpy(s->arrays.audio_resampler, "nearest");
+    EXPECT_EQ(ask(3061, "x", 8192).text, "x");
+    *s = saved;
+}
+
+TEST(HelpMatrix, ComposedTopicsEmbedTheLanguagesTexts)
+{
+    GermanGuard g;
+    const answer sync = ask(4385, "", 8192);
+    EXPECT_EQ(sync.result, 0);
+    // German has its own word for the settings and keeps the English "Video".
+    const size_t settings = sync.text.find("'Einstellungen' -> 'Video'");
+    EXPECT_NE(settings, std::string::npos) << sync.text;
+    EXPECT_NE(sync.text.find("'Einstellungen' -> 'Video'", settings + 1), std::string::npos);
+    const std::string lead = sync.text.substr(0, sync.text.find("a) "));
+    EXPECT_GT(lead.size(), 63u);
+    EXPECT_EQ(ask(4385, "", 64).text, lead.substr(0, 63));
+
+    const answer core = ask(4375, "", 8192);
+    EXPECT_NE(core.text.find("'" + std::string(msg_text_get(3542)) + "' -> '" + msg_text_get(3463) + "'"),
+              std::string::npos)
+        << core.text;
+    for (uint32_t id : {4375u, 4381u, 4385u, 4389u})
+        EXPECT_EQ(ask(id, "", 64).text, ask(id, "", 8192).text.substr(0, 63)) << id;
+}
