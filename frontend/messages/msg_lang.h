@@ -103,3 +103,4 @@ extern const msg_text_index g_msg_text_fi;
 extern const msg_text_index g_msg_text_nl;
 extern const msg_text_index g_msg_text_pt_pt;
 extern const msg_text_index g_msg_text_pl;
+extern const msg_text_index g_msg_text_ja;
