@@ -154,3 +154,47 @@ TEST(HelpMatrix, ComposedTopicsEmbedTheLanguagesTexts)
     for (uint32_t id : {4375u, 4381u, 4385u, 4389u})
         EXPECT_EQ(ask(id, "", 64).text, ask(id, "", 8192).text.substr(0, 63)) << id;
 }
+
+// The same checks across every language with a help table of its own.
+TEST(HelpMatrix, EachHelpLanguage)
+{
+    settings_t *s = config_get_ptr();
+    ASSERT_NE(s, nullptr);
+    const settings_t saved = *s;
+    struct
+    {
+        uint32_t language;
+        const char *no_info;
+        const char *overlay_scale; // help 2981
+        const char *video_heading; // help 3067 with a driver it has no text for
+    } const cases[] = {
+        {MSG_LANGUAGE_GERMAN, "Keine Informationen verfügbar.", "Overlay-Skalierung.", "Aktueller Grafiktreiber"},
+        {MSG_LANGUAGE_FRENCH, "Aucune information disponible.", "Échelle de la surimpression.", "Pilote vidéo actuel."},
+        {MSG_LANGUAGE_SPANISH, "No hay información disponible", "Escala de la superposición.",
+         "Controlador de vídeo actual."},
+    };
+    for (const auto &c : cases)
+    {
+        *msg_language_get_ptr() = c.language;
+        SCOPED_TRACE(c.language);
+        // An id no table knows, and a hotkey without help: the language's own line.
+        EXPECT_EQ(ask(1, "", 8192).result, -1);
+        EXPECT_EQ(ask(1, "", 8192).text, c.no_info);
+        EXPECT_EQ(ask(400, "", 8192).text, c.no_info);
+        EXPECT_EQ(ask(400, "x", 8192).text, "x");
+        EXPECT_EQ(ask(2981, "", 8192).text, c.overlay_scale);
+        std::strcpy(s->arrays.video_driver, "vulkan");
+        EXPECT_EQ(ask(3067, "", 8192).text, c.video_heading);
+        std::strcpy(s->arrays.audio_resampler, "nearest");
+        EXPECT_EQ(ask(3061, "", 8192).text, c.no_info);
+        EXPECT_EQ(ask(3061, "", 8192).result, 0);
+        // A composed topic cut short is the start of its whole text; with no room nothing moves.
+        const std::string whole = ask(4385, "", 8192).text;
+        EXPECT_EQ(ask(4385, "", 64).text, whole.substr(0, 63));
+        char untouched[4] = "abc";
+        EXPECT_EQ(msg_help_get(4385, untouched, 0), 0);
+        EXPECT_STREQ(untouched, "abc");
+    }
+    *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
+    *s = saved;
+}
