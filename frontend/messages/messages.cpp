@@ -51,7 +51,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"pt_br", true, &g_msg_text_pt_br, &g_msg_help_pt_br},
     {"pt_pt", false, &g_msg_text_pt_pt, nullptr},
     {"ru", true, nullptr, nullptr},
-    {"ko", true, nullptr, nullptr},
+    {"ko", true, &g_msg_text_ko, nullptr},
     {"zh_tw", true, nullptr, nullptr},
     {"zh_cn", true, nullptr, nullptr},
     {"eo", true, nullptr, nullptr},
