@@ -53,7 +53,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"ru", true, nullptr, nullptr},
     {"ko", true, &g_msg_text_ko, nullptr},
     {"zh_tw", true, nullptr, nullptr},
-    {"zh_cn", true, nullptr, nullptr},
+    {"zh_cn", false, &g_msg_text_zh_cn, nullptr},
     {"eo", true, nullptr, nullptr},
     {"pl", false, &g_msg_text_pl, nullptr},
     {"vi", true, nullptr, nullptr},
