@@ -50,7 +50,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"nl", false, &g_msg_text_nl, nullptr},
     {"pt_br", true, &g_msg_text_pt_br, &g_msg_help_pt_br},
     {"pt_pt", false, &g_msg_text_pt_pt, nullptr},
-    {"ru", true, nullptr, nullptr},
+    {"ru", true, &g_msg_text_ru, nullptr},
     {"ko", true, &g_msg_text_ko, nullptr},
     {"zh_tw", true, nullptr, nullptr},
     {"zh_cn", false, &g_msg_text_zh_cn, nullptr},
@@ -60,10 +60,10 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"ar", true, nullptr, nullptr},
     {"el", true, nullptr, nullptr},
     {"tr", true, nullptr, nullptr},
-    {"sk", false, nullptr, nullptr},
+    {"sk", false, &g_msg_text_sk, nullptr},
     {"fa", true, nullptr, nullptr},
     {"he", true, nullptr, nullptr},
-    {"ast", false, nullptr, nullptr},
+    {"ast", false, &g_msg_text_ast, nullptr},
     {"fi", true, &g_msg_text_fi, nullptr},
 };
 

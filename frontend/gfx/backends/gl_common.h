@@ -100,6 +100,8 @@ struct gl_driver_state
 
     GLuint menu_texture;
     float menu_texture_alpha;
+    // Set between the display's blend begin and end while the stock blend program is in use.
+    bool display_blending;
     bool menu_texture_enable;
     bool menu_texture_full_screen;
 

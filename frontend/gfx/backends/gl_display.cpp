@@ -59,11 +59,23 @@ void gl_display_draw(display_draw_record *draw, void *data, unsigned, unsigned)
     // An opaque quad of the white texture blends to exactly its own colour: drawn without
     // blending it costs no read of the target, and a software rasteriser can drop what lies under.
     const bool unblended = !draw->pipeline_id && quad_is_opaque(draw, coords) && glIsEnabled(GL_BLEND);
+    // The white texture multiplies by one: the flat program draws the same colours without
+    // reading it, which on a software rasteriser costs a fraction of a textured fill.
+    const bool flat = gl->display_blending && !draw->pipeline_id && draw->texture &&
+                      draw->texture == display_white_texture();
+    if (flat)
+    {
+        gl->shader->use(gl, gl->shader_data, VIDEO_SHADER_STOCK_FLAT, true);
+        gl->shader->set_coords(gl->shader_data, &sc);
+        gl->shader->set_mvp(gl->shader_data, draw->matrix_data ? (const float *)draw->matrix_data : gl->mvp_no_rot);
+    }
     if (unblended)
         glDisable(GL_BLEND);
     glDrawArrays(mode, 0, (GLsizei)coords->vertices);
     if (unblended)
         glEnable(GL_BLEND);
+    if (flat)
+        gl->shader->use(gl, gl->shader_data, VIDEO_SHADER_STOCK_BLEND, true);
     gl->coords.color = gl->white_color;
 }
 
@@ -83,6 +95,7 @@ void gl_display_draw_pipeline(display_draw_record *draw, display_coord_array *ca
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (draw->pipeline_id >= VIDEO_SHADER_MENU_6 && draw->pipeline_id <= VIDEO_SHADER_MENU)
     {
+        gl->display_blending = false;
         gl->shader->use(gl, gl->shader_data, draw->pipeline_id, true);
         pipeline_time += 0.01f;
         shader_uniform_info uniform = {};
@@ -109,12 +122,17 @@ void gl_display_blend_begin(void *data)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (gl && gl->shader)
+    {
         gl->shader->use(gl, gl->shader_data, VIDEO_SHADER_STOCK_BLEND, true);
+        gl->display_blending = true;
+    }
 }
 
-void gl_display_blend_end(void *)
+void gl_display_blend_end(void *data)
 {
     glDisable(GL_BLEND);
+    if (data)
+        ((gl_driver_state *)data)->display_blending = false;
 }
 
 const void *gl_display_get_default_mvp(void *data)

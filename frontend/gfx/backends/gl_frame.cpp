@@ -878,7 +878,13 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
     gl_set_params(gl, frame_width, frame_height, gl->vp.width, gl->vp.height, frame_count, &feedback, nullptr, 0);
     gl->coords.vertices = 4;
     gl_set_coords(gl, gl->mvp);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // With the menu open and no content there is no picture to show under it: the cleared
+    // screen is all it would cover, and a full-screen textured quad is a large part of a menu
+    // frame on a software rasteriser.
+    const bool nothing_under_menu = video_info && video_info->menu_is_alive && !video_info->content_running &&
+                                    !gl->fbo_inited && !gl->hw_render_fbo_init;
+    if (!nothing_under_menu)
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
     if (gl->fbo_inited)
         gl_fbo_chain_render(gl, frame_count, &feedback);

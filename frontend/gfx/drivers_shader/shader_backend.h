@@ -8,8 +8,10 @@
 #include "gfx/video_shader.h"
 
 // Program indexes of the GLSL back end: 0 the stock program, 1..n the preset passes, n + 1 a
-// copy of the stock program, 57-62 the menu background effects, 63 the stock blend program.
-#define GFX_MAX_SHADER_PROGRAMS 64
+// copy of the stock program, 57-62 the menu background effects, 63 the stock blend program, and
+// one more past them, 64, the stock blend program's flat colour form (for draws of the display's
+// white texture).
+#define GFX_MAX_SHADER_PROGRAMS (GFX_MAX_SHADERS + 1)
 #define VIDEO_SHADER_STOCK_BLEND (GFX_MAX_SHADERS - 1)
 #define VIDEO_SHADER_MENU (GFX_MAX_SHADERS - 2)
 #define VIDEO_SHADER_MENU_2 (GFX_MAX_SHADERS - 3)
@@ -17,6 +19,7 @@
 #define VIDEO_SHADER_MENU_4 (GFX_MAX_SHADERS - 5)
 #define VIDEO_SHADER_MENU_5 (GFX_MAX_SHADERS - 6)
 #define VIDEO_SHADER_MENU_6 (GFX_MAX_SHADERS - 7)
+#define VIDEO_SHADER_STOCK_FLAT GFX_MAX_SHADERS
 // The most preset passes that fit below the menu programs with the stock copy after them.
 #define GLSL_MAX_PRESET_PASSES (VIDEO_SHADER_MENU_6 - 2)
 // Previous frames a pass may read ("Prev", "Prev1" .. "Prev62").

@@ -95,6 +95,9 @@ struct glsl_state
     vertex_buffer buffers[GFX_MAX_SHADER_PROGRAMS][2];
     program_record prg[GFX_MAX_SHADER_PROGRAMS];
     video_shader_t *shader;
+    // The vertex data of draws of more than four vertices (text, the menu ribbon), kept between
+    // draws so that a frame does not allocate and clear it again for every one.
+    std::vector<float> coord_scratch;
 };
 
 void print_log(GLuint obj, bool program)
@@ -516,6 +519,10 @@ void *glsl_init(void *driver_data, const char *path)
     std::string blend_f = glsl_builtin_fragment(GLSL_BUILTIN_BLEND, core);
     if (compile_program(glsl, VIDEO_SHADER_STOCK_BLEND, VIDEO_SHADER_STOCK_BLEND, blend_v.c_str(), blend_f.c_str()))
         find_uniforms(glsl, 0, glsl->prg[VIDEO_SHADER_STOCK_BLEND].id, &glsl->uniforms[VIDEO_SHADER_STOCK_BLEND]);
+    std::string flat_v = glsl_builtin_vertex(GLSL_BUILTIN_FLAT, core);
+    std::string flat_f = glsl_builtin_fragment(GLSL_BUILTIN_FLAT, core);
+    if (compile_program(glsl, VIDEO_SHADER_STOCK_FLAT, VIDEO_SHADER_STOCK_FLAT, flat_v.c_str(), flat_f.c_str()))
+        find_uniforms(glsl, 0, glsl->prg[VIDEO_SHADER_STOCK_FLAT].id, &glsl->uniforms[VIDEO_SHADER_STOCK_FLAT]);
 
     reset_attribs(glsl);
     for (auto &pair : glsl->buffers)
@@ -599,13 +606,13 @@ bool glsl_set_coords(void *data, const shader_coords *coords)
         return true;
     const program_locations *u = &glsl->uniforms[glsl->active_idx];
     float local[4 * 10];
-    std::vector<float> heap;
     size_t per_vertex = 10;
     float *buf = local;
     if (coords->vertices > 4)
     {
-        heap.resize((size_t)coords->vertices * per_vertex);
-        buf = heap.data();
+        if (glsl->coord_scratch.size() < (size_t)coords->vertices * per_vertex)
+            glsl->coord_scratch.resize((size_t)coords->vertices * per_vertex);
+        buf = glsl->coord_scratch.data();
     }
     size_t count = 0;
     attrib_spec attrs[4];

@@ -60,6 +60,11 @@ const char *blend_fragment = "uniform sampler2D Texture;\n"
                              "    gl_FragColor = color * texture2D(Texture, tex_coord);\n"
                              "}\n";
 
+const char *flat_fragment = "varying vec4 color;\n"
+                            "void main() {\n"
+                            "  gl_FragColor = color;\n"
+                            "}\n";
+
 const char *noise_helpers = "float iqhash(float n) { return fract(sin(n) * 43758.5453); }\n"
                             "float noise(vec3 x) {\n"
                             "  vec3 p = floor(x);\n"
@@ -225,6 +230,7 @@ std::string glsl_builtin_vertex(glsl_builtin_t which, bool core_profile)
     switch (which)
     {
     case GLSL_BUILTIN_BLEND:
+    case GLSL_BUILTIN_FLAT:
         return compose(core_profile, true, blend_vertex);
     case GLSL_BUILTIN_RIBBON:
         return compose(core_profile, true,
@@ -247,6 +253,8 @@ std::string glsl_builtin_fragment(glsl_builtin_t which, bool core_profile)
         return compose(core_profile, false, stock_fragment);
     case GLSL_BUILTIN_BLEND:
         return compose(core_profile, false, blend_fragment);
+    case GLSL_BUILTIN_FLAT:
+        return compose(core_profile, false, flat_fragment);
     case GLSL_BUILTIN_RIBBON:
         return compose(core_profile, false, ribbon_fragment);
     case GLSL_BUILTIN_RIBBON_SIMPLE:

@@ -185,13 +185,16 @@ static void vev_build_tabs(vev_state_t *vev, const settings_t *s)
     add(s->bools.content_show_explore, VEV_TAB_EXPLORE);
 }
 
-// The ribbon of the background pipelines: 63 rows of 64 columns, two vertices a column.
+// The ribbon of the background pipelines: 63 rows of 32 columns, two vertices a column, each row
+// running the other way from the one before. The ribbon's waves run along the rows (its height
+// changes slowly across the screen and fast from row to row), so 32 columns give the same picture
+// as twice as many, at half the triangles a software rasteriser has to set up every frame.
 static void vev_ribbon_append(void)
 {
     enum
     {
         ROWS = 63,
-        COLS = 64,
+        COLS = 32,
         VERTS = ROWS * COLS * 2
     };
     // A menu made again (every content load makes one) finds the mesh already there.
@@ -204,13 +207,13 @@ static void vev_ribbon_append(void)
     for (int r = 0; r < ROWS; r++)
         for (int c = 0; c < COLS; c++)
         {
-            int col = (r & 1) ? 63 - c : c;
-            float x = (float)col / 63.0f * 2.0f - 1.0f;
+            int col = (r & 1) ? COLS - 1 - c : c;
+            float x = (float)col / (float)(COLS - 1) * 2.0f - 1.0f;
             vertex[n * 2] = x;
-            vertex[n * 2 + 1] = (float)r / 63.0f * 2.0f - 1.0f;
+            vertex[n * 2 + 1] = (float)r / (float)ROWS * 2.0f - 1.0f;
             n++;
             vertex[n * 2] = x;
-            vertex[n * 2 + 1] = (float)(r + 1) / 63.0f * 2.0f - 1.0f;
+            vertex[n * 2 + 1] = (float)(r + 1) / (float)ROWS * 2.0f - 1.0f;
             n++;
         }
     display_coords coords = {vertex, zero, zero, zero, (unsigned)VERTS};

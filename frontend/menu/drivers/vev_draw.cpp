@@ -200,6 +200,50 @@ static void run_ticker(vev_state_t *vev, bool smooth, const char *text, unsigned
         display_set_ticker_active(true);
 }
 
+// The selected entry's sublabel scrolled by pixel lines within the room above the next entry:
+// the block moves up a little every frame, with the line leaving at the top and the one coming in
+// at the bottom faded.
+static void draw_sublabel_smooth(const vev_frame_ctx &c, const char *sublabel, unsigned chars, float x, float y,
+                                 float alpha)
+{
+    vev_state_t *vev = c.vev;
+    const vev_layout_t &l = vev->layout;
+    settings_t *s = host_settings();
+    const float height = (l.under_item_offset + 1.0f - l.active_item_factor) * l.icon_spacing_vertical -
+                         3.5f * l.margins_label_top - l.under_item_offset;
+    const float width = l.font2_size * 0.6f * (float)chars;
+    if (height < 1.0f || width < 1.0f)
+        return;
+    char block[2048], top[512], bottom[512];
+    block[0] = top[0] = bottom[0] = '\0';
+    float y_offset = 0, top_y = 0, top_alpha = 0, bottom_y = 0, bottom_alpha = 0;
+    ticker_line_smooth_info_t t{};
+    t.idx = anim_get_ptr()->ticker_pixel_line_idx;
+    t.font = font_or_osd(vev->font2);
+    t.src_str = sublabel;
+    t.y_offset = &y_offset;
+    t.dst_str = block;
+    t.dst_str_len = sizeof(block);
+    t.top_fade_str = top;
+    t.top_fade_str_len = sizeof(top);
+    t.top_fade_y_offset = &top_y;
+    t.top_fade_alpha = &top_alpha;
+    t.bottom_fade_str = bottom;
+    t.bottom_fade_str_len = sizeof(bottom);
+    t.bottom_fade_y_offset = &bottom_y;
+    t.bottom_fade_alpha = &bottom_alpha;
+    t.field_width = (unsigned)width;
+    t.field_height = (unsigned)height;
+    t.font_scale = 1.0f;
+    t.type = (int)s->uints.menu_ticker_type;
+    t.fade_enabled = true;
+    if (ticker_line_smooth(&t))
+        display_set_ticker_active(true);
+    draw_text(c, vev->font2, block, x, y + y_offset, TEXT_ALIGN_LEFT, alpha);
+    draw_text(c, vev->font2, top, x, y + top_y, TEXT_ALIGN_LEFT, alpha * top_alpha);
+    draw_text(c, vev->font2, bottom, x, y + bottom_y, TEXT_ALIGN_LEFT, alpha * bottom_alpha);
+}
+
 // Draws entry i; -1 when it lies below the screen.
 static int draw_entry(const vev_frame_ctx &c, file_list *list, size_t i, size_t current,
                       const vev_entry_node_t *playlist_node, const float *plain_matrix)
@@ -289,20 +333,25 @@ static int draw_entry(const vev_frame_ctx &c, file_list *list, size_t i, size_t 
     float label_offset = l.margins_label_top;
     if (selected && s->bools.menu_show_sublabels && c.width > 320 && c.height > 240 && *entry.sublabel)
     {
-        char lines[2048];
-        ticker_line_info_t tl{};
-        tl.idx = anim->ticker_idx;
-        tl.str = entry.sublabel;
-        tl.s = lines;
-        tl.len = sizeof(lines);
-        tl.line_len = S;
-        tl.max_lines = 4;
-        tl.type = (int)s->uints.menu_ticker_type;
-        lines[0] = '\0';
-        ticker_line(&tl);
-        draw_text(c, vev->font2, lines, l.margins_screen_left + node->x + l.icon_spacing_horizontal +
-                                           l.margins_label_left,
-                  l.margins_screen_top + node->y + 3.5f * l.margins_label_top, TEXT_ALIGN_LEFT, alpha);
+        const float sx = l.margins_screen_left + node->x + l.icon_spacing_horizontal + l.margins_label_left;
+        const float sy = l.margins_screen_top + node->y + 3.5f * l.margins_label_top;
+        if (smooth)
+            draw_sublabel_smooth(c, entry.sublabel, S, sx, sy, alpha);
+        else
+        {
+            char lines[2048];
+            ticker_line_info_t tl{};
+            tl.idx = anim->ticker_idx;
+            tl.str = entry.sublabel;
+            tl.s = lines;
+            tl.len = sizeof(lines);
+            tl.line_len = S;
+            tl.max_lines = 4;
+            tl.type = (int)s->uints.menu_ticker_type;
+            lines[0] = '\0';
+            ticker_line(&tl);
+            draw_text(c, vev->font2, lines, sx, sy, TEXT_ALIGN_LEFT, alpha);
+        }
         label_offset = -l.margins_label_top;
     }
     if (selected && vev->entry_idx_enabled)

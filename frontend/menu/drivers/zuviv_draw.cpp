@@ -216,6 +216,12 @@ void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
 
     const zuviv_font_t &time_font = st->fonts[ZUVIV_FONT_TIME];
     const float ty = (float)(st->header_height / 2 + time_font.line_centre_offset);
+    // The battery and clock icons fill their square, so they are drawn about as tall as the time
+    // text, 4s clear of the text's right end (W - 85s) and centred on the header's middle: a
+    // 92s square from W - 116s would cover the end of the text.
+    const unsigned status_size = (unsigned)(24 * sc);
+    const float status_x = (float)w - 81 * sc;
+    const float status_y = (float)(((int)st->header_height - (int)status_size) / 2);
     float shift = 0.0f;
     if (battery)
     {
@@ -238,7 +244,7 @@ void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
                 n = ZUVIV_ICON_BATTERY_60;
             else if (b.percent > 20)
                 n = ZUVIV_ICON_BATTERY_40;
-            icon(ud, w, h, (unsigned)(92 * sc), st->icons[n], (float)w - 116 * sc, 0, st->colour_entries_icon);
+            icon(ud, w, h, status_size, st->icons[n], status_x, status_y, st->colour_entries_icon);
             shift = (float)(int)(95 * sc);
         }
     }
@@ -252,8 +258,7 @@ void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
         d.date_separator = s ? s->uints.menu_timedate_date_separator : 0;
         menu_clock_text_update(&d);
         text(st, time_font, buf, (float)w - 85 * sc - shift, ty, w, h, t->text, TEXT_ALIGN_RIGHT);
-        icon(ud, w, h, (unsigned)(92 * sc), st->icons[ZUVIV_ICON_CLOCK], (float)w - 116 * sc - shift, 0,
-             st->colour_entries_icon);
+        icon(ud, w, h, status_size, st->icons[ZUVIV_ICON_CLOCK], status_x - shift, status_y, st->colour_entries_icon);
     }
     blend(false, ud);
 }

@@ -298,7 +298,7 @@ TEST_F(GlslBackend, MenuAndBlendProgramsCompile)
     logged.clear();
     gl_glsl_backend.init_menu_shaders(data);
     EXPECT_EQ(logged.find("Failed"), std::string::npos) << logged;
-    for (unsigned idx = VIDEO_SHADER_MENU_6; idx <= VIDEO_SHADER_STOCK_BLEND; idx++)
+    for (unsigned idx = VIDEO_SHADER_MENU_6; idx <= VIDEO_SHADER_STOCK_FLAT; idx++)
     {
         gl_glsl_backend.use(nullptr, data, idx, true);
         GLint current = 0;
@@ -309,6 +309,8 @@ TEST_F(GlslBackend, MenuAndBlendProgramsCompile)
     // colour is set.
     gl_tex_info frame = texture(200, 100, 50);
     EXPECT_EQ(draw(VIDEO_SHADER_STOCK_BLEND, frame), (rgba{200, 100, 50, 255}));
+    // Its flat form draws the vertex colour (white here) and reads no texture.
+    EXPECT_EQ(draw(VIDEO_SHADER_STOCK_FLAT, frame), (rgba{255, 255, 255, 255}));
     shader_uniform_info bg{};
     bg.type = UNIFORM_4F;
     bg.name = "bgcolor";

@@ -93,6 +93,10 @@ std::map<std::string, std::set<uint32_t>> id_sets()
                 rules.insert(1);
             else if (base == "no_leading_blank")
                 rules.insert(2);
+            else if (base == "ascii_punctuation")
+                rules.insert(3);
+            else if (base == "cyrillic")
+                rules.insert(4);
             continue;
         }
         std::set<uint32_t> ids;
@@ -200,6 +204,24 @@ std::string unescape(const std::string &q)
     return out;
 }
 
+// The code points of valid UTF-8 text.
+std::vector<uint32_t> code_points(const char *s)
+{
+    std::vector<uint32_t> out;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
+    while (*p)
+    {
+        uint32_t c = *p++;
+        int n = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        if (n)
+            c &= 0x3F >> n;
+        for (int i = 0; i < n && *p; i++)
+            c = c << 6 | (*p++ & 0x3F);
+        out.push_back(c);
+    }
+    return out;
+}
+
 const uint32_t g_probe_ids[] = {5000u, 2147483648u, 4294967295u};
 } // namespace
 
@@ -222,9 +244,13 @@ TEST(Translations, EveryTableAgainstEnglish)
         // Rows whose line breaks the language's own rules set apart from English.
         const auto exceptions = sets.find(std::string(d->code) + " newline_exceptions");
         const std::set<uint32_t> newline_exceptions = exceptions == sets.end() ? std::set<uint32_t>{} : exceptions->second;
+        const auto latin = sets.find(std::string(d->code) + " latin_names");
+        const std::set<uint32_t> allowed_latin = latin == sets.end() ? std::set<uint32_t>{} : latin->second;
         const auto rules_it = sets.find(std::string(d->code) + " rules");
         const bool no_newline = rules_it != sets.end() && rules_it->second.count(1);
         const bool no_leading_blank = rules_it != sets.end() && rules_it->second.count(2);
+        const bool ascii_punctuation = rules_it != sets.end() && rules_it->second.count(3);
+        const bool cyrillic = rules_it != sets.end() && rules_it->second.count(4);
         for (uint32_t id = 0; id < MSG_TABLE_IDS; id++)
         {
             const char *t = d->texts->texts[id];
@@ -235,6 +261,16 @@ TEST(Translations, EveryTableAgainstEnglish)
                 EXPECT_EQ(std::strchr(t, '\n'), nullptr) << id << ": " << t;
             if (no_leading_blank)
                 EXPECT_NE(t[0], ' ') << id << ": " << t;
+            const std::vector<uint32_t> cps = code_points(t);
+            if (ascii_punctuation)
+                for (uint32_t c : cps)
+                    EXPECT_FALSE(c == 0xA0 || c == 0xAB || c == 0xBB || (c >= 0x2000 && c <= 0x206F))
+                        << id << ": " << t;
+            // A row with letters holds letters of the language's script; names stay in Latin.
+            if (cyrillic && std::any_of(cps.begin(), cps.end(), [](uint32_t c) { return c < 0x80 && std::isalpha(c); }))
+                EXPECT_TRUE(std::any_of(cps.begin(), cps.end(), [](uint32_t c) { return c >= 0x400 && c <= 0x4FF; }) ||
+                            allowed_latin.count(id))
+                    << id << ": " << t;
             EXPECT_TRUE(set->second.count(id)) << id << " is outside the table's ids: " << t;
             EXPECT_TRUE(valid_utf8(t)) << id;
             EXPECT_STRNE(t, "null") << id;

@@ -33,6 +33,7 @@
 #include "quorvane/menu_state.h"
 #include "menu/drivers/vev.h"
 #include "menu/menu_display.h"
+#include "menu/menu_ticker.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_sys.h"
@@ -425,6 +426,8 @@ class VevMenu : public ::testing::Test
     {
         if (vev && vev->font && vev->font->renderer == &g_recording)
             vev->font->renderer = g_real;
+        if (vev && vev->font2 && vev->font2->renderer == &g_recording)
+            vev->font2->renderer = g_real;
         g_suppress.clear();
         if (started)
             frontend_exit();
@@ -437,6 +440,8 @@ class VevMenu : public ::testing::Test
         g_recording = *g_real;
         g_recording.render_msg = recording_render;
         vev->font->renderer = &g_recording;
+        if (vev->font2 && vev->font2->renderer == g_real)
+            vev->font2->renderer = &g_recording;
     }
 
     // Menu frames with the animation clock stepped past the end of every animation in between.
@@ -569,6 +574,130 @@ TEST_F(VevMenu, MainMenuShowsTheSelectedLabelAndFollowsDown)
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(old->colour & 0xFF, (uint32_t)(0.85f * 255));
     EXPECT_LT(old->y, next->y);
+}
+
+// A sublabel longer than its field scrolls by pixel lines with the smooth ticker: the block sits
+// still on its first lines, then moves up by fractions of a line with the lines leaving and
+// coming in faded.
+TEST_F(VevMenu, LongSublabelScrollsSmoothlyByPixels)
+{
+    settings_t *s = host_settings();
+    s->bools.menu_show_sublabels = true;
+    s->bools.menu_ticker_smooth = true;
+    s->uints.menu_ticker_type = TICKER_TYPE_BOUNCE;
+    settle();
+    std::string sublabel;
+    for (int i = 0; i < 60; i++)
+        sublabel += "word" + std::to_string(i) + " ";
+    sublabel.pop_back();
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    auto *cbs = (menu_entry_callbacks_t *)list->list[menu_selection_get()].actiondata;
+    ASSERT_NE(cbs, nullptr);
+    std::strncpy(cbs->sublabel_cache, sublabel.c_str(), sizeof(cbs->sublabel_cache) - 1);
+    wrap_font();
+    ASSERT_NE(vev->font2, nullptr);
+    const int line_h = font_driver_get_line_height(vev->font2, 1.0f);
+    ASSERT_GT(line_h, 0);
+
+    // Sublabel texts of one frame (each drawn line is a piece of the sublabel): the y of the
+    // opaque main block, and whether a line was drawn half faded.
+    struct frame_t
+    {
+        float block_y = -1;
+        bool faded = false;
+    };
+    auto frame_at = [&](uint64_t idx) {
+        anim_get_ptr()->ticker_pixel_line_idx = idx;
+        shot();
+        frame_t f;
+        for (const auto &d : g_drawn)
+        {
+            const std::string first = d.text.substr(0, d.text.find('\n'));
+            if (first.empty() || sublabel.find(first) == std::string::npos)
+                continue;
+            const uint32_t a = d.colour & 0xFF;
+            if (a == 255)
+                f.block_y = d.y;
+            else if (a > 0)
+                f.faded = true;
+        }
+        return f;
+    };
+    const frame_t still = frame_at(0);
+    ASSERT_GE(still.block_y, 0.0f) << "no sublabel block drawn";
+    EXPECT_FALSE(still.faded);
+    bool moved_by_part_of_a_line = false, faded_while_moving = false;
+    for (uint64_t idx = 37; idx < 37 * 40; idx += 37)
+    {
+        const frame_t f = frame_at(idx);
+        ASSERT_GE(f.block_y, 0.0f) << idx;
+        const float dy = f.block_y - still.block_y;
+        EXPECT_GE(dy, -0.5f) << idx;
+        EXPECT_LE(dy, (float)line_h + 0.5f) << idx;
+        if (dy > 0.5f && dy < (float)line_h - 0.5f)
+        {
+            moved_by_part_of_a_line = true;
+            faded_while_moving |= f.faded;
+        }
+    }
+    EXPECT_TRUE(moved_by_part_of_a_line);
+    EXPECT_TRUE(faded_while_moving);
+}
+
+// The ribbon background from its mesh of 32 columns looks as it does from a mesh of twice as many
+// (63 rows of 64 columns, each row running the other way): the ribbon lights the same pixels, and
+// they differ by a few levels at most.
+TEST_F(VevMenu, RibbonMeshOfHalfTheColumnsKeepsThePicture)
+{
+    settings_t *s = host_settings();
+    s->uints.menu_shader_pipeline = 2;
+    settle();
+    display_coord_array *ribbon = &display_state_get()->coords;
+    ASSERT_EQ(ribbon->coords.vertices, 63u * 32u * 2u);
+    const display_coords ours = ribbon->coords;
+    std::vector<float> fine;
+    for (int r = 0; r < 63; r++)
+        for (int c = 0; c < 64; c++)
+        {
+            const float x = (float)((r & 1) ? 63 - c : c) / 63.0f * 2.0f - 1.0f;
+            fine.insert(fine.end(), {x, (float)r / 63.0f * 2.0f - 1.0f, x, (float)(r + 1) / 63.0f * 2.0f - 1.0f});
+        }
+    std::vector<float> zero(fine.size() * 2, 0.0f);
+
+    // Frames in turn: the ribbon over the gradient from both meshes, then the gradient alone
+    // (each ribbon frame moves it on by one small time step).
+    std::vector<uint8_t> coarse_a = shot();
+    ribbon->coords = {fine.data(), zero.data(), zero.data(), zero.data(), (unsigned)(fine.size() / 2)};
+    std::vector<uint8_t> reference = shot();
+    ribbon->coords = ours;
+    std::vector<uint8_t> coarse_b = shot();
+    s->uints.menu_shader_pipeline = 0;
+    std::vector<uint8_t> plain = shot();
+    ASSERT_EQ(plain.size(), reference.size());
+
+    unsigned lit = 0, lit_both = 0, far = 0;
+    double diff = 0;
+    for (size_t i = 0; i < plain.size(); i += 3)
+    {
+        auto brighter = [&](const std::vector<uint8_t> &img) {
+            return img[i] + img[i + 1] + img[i + 2] > plain[i] + plain[i + 1] + plain[i + 2] + 6;
+        };
+        const bool in_ref = brighter(reference);
+        const bool in_ours = brighter(coarse_a) || brighter(coarse_b);
+        lit += in_ref;
+        lit_both += in_ref && in_ours;
+        for (int k = 0; k < 3; k++)
+        {
+            // Against the nearer of the frames just before and after the reference.
+            const int d = std::min(std::abs(coarse_a[i + k] - reference[i + k]), std::abs(coarse_b[i + k] - reference[i + k]));
+            diff += d;
+            far += d > 24;
+        }
+    }
+    ASSERT_GT(lit, plain.size() / 3 / 20) << "the ribbon is not drawn";
+    EXPECT_GE(lit_both * 100, lit * 97ull) << lit_both << " of " << lit;
+    EXPECT_LT(diff / (double)plain.size(), 1.0);
+    EXPECT_LT(far * 1000ull, plain.size()) << far;
 }
 
 TEST_F(VevMenu, MissingArrowDrawsNoIconsButStillTheLabels)

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <formats/vpng.h>
 #include <log/log.h>
 #include <string/stdstring.h>
 
@@ -28,6 +29,7 @@
 #include "input/input_driver.h"
 #include "menu/drivers/vev_shared.h"
 #include "menu/drivers/zuviv.h"
+#include "menu/menu_display.h"
 #include "menu/menu_driver.h"
 #include "cheevos/cheevos.h"
 #include "cheevos/cheevos_json.h"
@@ -802,6 +804,71 @@ TEST_F(ZuvivGl, ThePasswordDialogShowsOneStarPerCharacter)
         plain |= d.text == "plain";
     EXPECT_TRUE(plain);
     menu_input_dialog_end();
+}
+
+// The header's clock: its icon (here a square filled to its edges, as our generated icons are)
+// sits right of the time text, inside the header, and covers none of the text.
+TEST_F(ZuvivGl, HeaderClockIconKeepsClearOfTheTime)
+{
+    settle();
+    settings_t *s = host_settings();
+    s->bools.menu_timedate_enable = true;
+    s->uints.menu_timedate_style = 2; // the date alone, the same in every frame of the test
+    const std::string icons = dir + "/icons";
+    ASSERT_EQ(std::system(("mkdir -p '" + icons + "'").c_str()), 0);
+    std::vector<uint8_t> full(32 * 32 * 3, 255);
+    ASSERT_TRUE(vpng_save_image_bgr24((icons + "/clock.png").c_str(), full.data(), 32, 32, 32 * 3));
+    uintptr_t clock = 0;
+    ASSERT_TRUE(display_load_texture_file("clock.png", icons.c_str(), &clock, 2, nullptr, nullptr));
+    wrap_fonts(st);
+
+    auto frame = [&](uintptr_t icon, const std::string &hide) {
+        st->icons[ZUVIV_ICON_CLOCK] = icon;
+        g_suppress = hide;
+        std::vector<uint8_t> img = shot();
+        g_suppress.clear();
+        return img;
+    };
+    // Columns and rows where two pictures differ.
+    struct box_t
+    {
+        int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
+    };
+    auto changed = [&](const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+        box_t r;
+        for (unsigned y = 0; y < height; y++)
+            for (unsigned x = 0; x < width; x++)
+                if (std::memcmp(&a[((size_t)y * width + x) * 3], &b[((size_t)y * width + x) * 3], 3) != 0)
+                {
+                    r.x0 = std::min(r.x0, (int)x);
+                    r.x1 = std::max(r.x1, (int)x);
+                    r.y0 = std::min(r.y0, (int)y);
+                    r.y1 = std::max(r.y1, (int)y);
+                }
+        return r;
+    };
+
+    std::vector<uint8_t> plain = frame(0, "");
+    const float right_end = (float)width - 85 * st->scale;
+    std::string date;
+    for (const auto &d : g_drawn)
+        if (std::fabs(d.x - right_end) < 1.0f && d.y < (float)st->header_height)
+            date = d.text;
+    ASSERT_FALSE(date.empty()) << "no clock text at the header's right";
+    const box_t text = changed(plain, frame(0, date));
+    const box_t icon = changed(frame(clock, date), frame(0, date));
+    st->icons[ZUVIV_ICON_CLOCK] = 0;
+    video_driver_texture_unload(&clock);
+
+    ASSERT_GE(text.x1, 0);
+    ASSERT_GE(icon.x1, 0);
+    EXPECT_LT(text.x1, icon.x0) << "the icon covers the end of the text";
+    EXPECT_GT(icon.x1 - icon.x0, 8);
+    EXPECT_LT(icon.x1, (int)width);
+    EXPECT_LT(icon.y1, st->header_height);
+    // Beside the text: its rows overlap the text's rows.
+    EXPECT_LT(icon.y0, text.y1);
+    EXPECT_GT(icon.y1, text.y0);
 }
 
 } // namespace
