@@ -52,7 +52,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"pt_pt", false, &g_msg_text_pt_pt, nullptr},
     {"ru", true, &g_msg_text_ru, nullptr},
     {"ko", true, &g_msg_text_ko, nullptr},
-    {"zh_tw", true, nullptr, nullptr},
+    {"zh_tw", false, &g_msg_text_zh_tw, nullptr},
     {"zh_cn", false, &g_msg_text_zh_cn, nullptr},
     {"eo", true, nullptr, nullptr},
     {"pl", false, &g_msg_text_pl, nullptr},
