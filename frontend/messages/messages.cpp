@@ -61,7 +61,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"el", true, nullptr, nullptr},
     {"tr", true, nullptr, nullptr},
     {"sk", false, &g_msg_text_sk, nullptr},
-    {"fa", true, nullptr, nullptr},
+    {"fa", false, &g_msg_text_fa, nullptr},
     {"he", true, nullptr, nullptr},
     {"ast", false, &g_msg_text_ast, nullptr},
     {"fi", true, &g_msg_text_fi, nullptr},
