@@ -62,7 +62,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"tr", true, nullptr, nullptr},
     {"sk", false, &g_msg_text_sk, nullptr},
     {"fa", false, &g_msg_text_fa, nullptr},
-    {"he", true, nullptr, nullptr},
+    {"he", false, &g_msg_text_he, nullptr},
     {"ast", false, &g_msg_text_ast, nullptr},
     {"fi", true, &g_msg_text_fi, nullptr},
 };
