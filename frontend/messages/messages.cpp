@@ -51,7 +51,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"pt_br", true, &g_msg_text_pt_br, &g_msg_help_pt_br},
     {"pt_pt", false, &g_msg_text_pt_pt, nullptr},
     {"ru", true, &g_msg_text_ru, nullptr},
-    {"ko", true, &g_msg_text_ko, nullptr},
+    {"ko", true, &g_msg_text_ko, &g_msg_help_ko},
     {"zh_tw", false, &g_msg_text_zh_tw, nullptr},
     {"zh_cn", false, &g_msg_text_zh_cn, nullptr},
     {"eo", true, nullptr, nullptr},

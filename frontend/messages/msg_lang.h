@@ -110,6 +110,7 @@ extern const msg_text_index g_msg_text_pt_pt;
 extern const msg_text_index g_msg_text_pl;
 extern const msg_text_index g_msg_text_ja;
 extern const msg_text_index g_msg_text_ko;
+extern const msg_help_index g_msg_help_ko;
 extern const msg_text_index g_msg_text_zh_cn;
 extern const msg_text_index g_msg_text_zh_tw;
 extern const msg_text_index g_msg_text_vi;
