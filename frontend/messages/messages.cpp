@@ -56,7 +56,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"zh_cn", false, &g_msg_text_zh_cn, nullptr},
     {"eo", true, nullptr, nullptr},
     {"pl", false, &g_msg_text_pl, nullptr},
-    {"vi", false, &g_msg_text_vi, nullptr},
+    {"vi", false, &g_msg_text_vi, &g_msg_help_vi},
     {"ar", true, nullptr, nullptr},
     {"el", true, nullptr, nullptr},
     {"tr", true, nullptr, nullptr},

@@ -114,5 +114,6 @@ extern const msg_help_index g_msg_help_ko;
 extern const msg_text_index g_msg_text_zh_cn;
 extern const msg_text_index g_msg_text_zh_tw;
 extern const msg_text_index g_msg_text_vi;
+extern const msg_help_index g_msg_help_vi;
 extern const msg_text_index g_msg_text_fa;
 extern const msg_text_index g_msg_text_he;
