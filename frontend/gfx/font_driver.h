@@ -65,6 +65,7 @@ struct font_handle_t
 };
 
 extern const font_renderer_t gl_raster_font;
+extern const font_renderer_t d3d11_font;
 
 font_handle_t *font_driver_init_first(void *video_data, const char *font_path, float font_size, bool threading_hint,
                                       bool is_threaded, unsigned api);

@@ -3,6 +3,7 @@
 #include "gfx/video_driver.h"
 
 #include <cmath>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "quorvane/shader_dir_list.h"
 
 extern const video_driver_t video_gl;
+extern const video_driver_t video_d3d11;
 
 static video_driver_state_t video_state;
 
@@ -97,7 +99,7 @@ const video_driver_t video_null = {video_null_init,
                                    nullptr,
                                    nullptr};
 
-const video_driver_t *const video_drivers[] = {&video_gl, &video_null, nullptr};
+const video_driver_t *const video_drivers[] = {&video_gl, &video_d3d11, &video_null, nullptr};
 
 // Locks.
 
@@ -233,7 +235,7 @@ bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool v
             if (std::strcmp(settings->arrays.video_driver, needed) != 0)
                 video_driver_save_as_cached(settings, needed);
             const video_driver_t *drv = video_driver_by_ident(needed);
-            // No Direct3D driver is built in: the configured driver stays the choice.
+            // A driver that is not built in leaves the configured driver the choice.
             if (drv)
             {
                 st->current_video = drv;
@@ -331,6 +333,18 @@ void video_driver_set_gpu_api_version_string(const char *str)
 }
 
 // Starting and stopping.
+
+static std::atomic<bool> video_reinit_queued;
+
+void video_driver_queue_reinit(void)
+{
+    video_reinit_queued = true;
+}
+
+bool video_driver_take_queued_reinit(void)
+{
+    return video_reinit_queued.exchange(false);
+}
 
 static void video_driver_init_gpu_list(void)
 {

@@ -287,6 +287,9 @@ bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool v
 bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded, bool verbose);
 void video_driver_deinit(frontend_state_t *st);
 void video_driver_reinit(settings_t *settings, unsigned flags);
+// A driver that lost its device asks for a video restart; the run loop's next pass takes it.
+void video_driver_queue_reinit(void);
+bool video_driver_take_queued_reinit(void);
 void video_driver_save_as_cached(settings_t *settings, const char *ident);
 void video_driver_restore_cached(settings_t *settings);
 void video_driver_lock_new(void);

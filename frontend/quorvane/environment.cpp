@@ -940,7 +940,13 @@ bool core_environment_callback(unsigned cmd, void *data)
         return true;
     case VEXA_ENVIRONMENT_GET_CURRENT_SOFTWARE_FRAMEBUFFER:
     case VEXA_ENVIRONMENT_GET_HW_RENDER_INTERFACE:
-        return false;
+    {
+        // The running driver's record (the Direct3D 11 device and context for a d3d11 core).
+        const video_poke_interface_t *poke = video_state_get_ptr()->poke;
+        if (!data || !st->video_data || !poke || !poke->get_hw_render_interface)
+            return false;
+        return poke->get_hw_render_interface(st->video_data, (const vexa_hw_render_interface **)data);
+    }
     case VEXA_ENVIRONMENT_SET_FRAME_TIME_CALLBACK:
         if (st->netplay_enabled)
             return false;

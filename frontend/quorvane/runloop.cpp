@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "gfx/video_driver.h"
 #include "input/input_binds.h"
 #include "quorvane/autosave.h"
 #include "quorvane/aux_drivers.h"
@@ -141,6 +142,13 @@ int frontend_iterate(void)
     float slowmotion_ratio = settings->floats.slowmotion_ratio;
     int64_t now = host_time_usec();
     bool core_paused = st->paused || (settings->bools.menu_pause_vantric && st->menu_alive);
+
+    // A driver that lost its device answered its frame false; the restarted one presents again.
+    if (video_driver_take_queued_reinit())
+    {
+        command_dispatch(COMMAND_REINIT, nullptr);
+        st->video_active = st->video_data != nullptr;
+    }
 
     if (st->frame_time_cb)
     {

@@ -86,6 +86,36 @@ TEST(Messages, LanguageDispatchFallsBackToEnglish)
         EXPECT_STREQ(msg_text_get(4629), "Forigi ludliston");
         EXPECT_STREQ(msg_text_get(MSG_ID_TEXT_MAIN_MENU), "Main Menu");
     }
+    {
+        // Asturian has no help table: help is English with the catalogue texts it embeds taken
+        // from the Asturian table where it has them, and its own text for 55 wins over the key.
+        LanguageGuard g(MSG_LANGUAGE_ASTURIAN);
+        EXPECT_STREQ(msg_text_get(55), "Configuróse nel puertu:");
+        EXPECT_STREQ(msg_text_get(79), msg_text_en(79)); // no text of its own: English's answer
+        EXPECT_STREQ(msg_text_get(0), "Unknown");
+        EXPECT_STREQ(msg_text_get(1059), "null");
+        char buf[2048] = "";
+        EXPECT_EQ(msg_help_get(0, buf, sizeof(buf)), -1);
+        EXPECT_STREQ(buf, "Nun hai información disponible");
+        buf[0] = '\0';
+        EXPECT_EQ(msg_help_get(399, buf, sizeof(buf)), 0);
+        EXPECT_STREQ(buf, "Nun hai información disponible");
+        EXPECT_EQ(msg_help_get(4381, buf, sizeof(buf)), 0);
+        EXPECT_NE(std::strstr(buf, "'Axustes' -> 'On-Screen Overlay'"), nullptr) << buf;
+        EXPECT_EQ(msg_help_get(4385, buf, sizeof(buf)), 0);
+        EXPECT_NE(std::strstr(buf, "'Axustes' -> 'Videu'"), nullptr) << buf;
+    }
+    {
+        // Slovak has no no-information text of its own either, so that one stays English.
+        LanguageGuard g(MSG_LANGUAGE_SLOVAK);
+        EXPECT_STREQ(msg_text_get(3316), "main_menu");
+        EXPECT_STREQ(msg_text_get(0), "Unknown");
+        char buf[2048] = "";
+        EXPECT_EQ(msg_help_get(0, buf, sizeof(buf)), -1);
+        EXPECT_STREQ(buf, "No Information Available");
+        EXPECT_EQ(msg_help_get(4381, buf, sizeof(buf)), 0);
+        EXPECT_NE(std::strstr(buf, "'Nastavenia' -> 'On-Screen Overlay'"), nullptr) << buf;
+    }
     for (uint32_t lang : {24u, 2147483648u, 4294967295u})
     {
         LanguageGuard g(lang);

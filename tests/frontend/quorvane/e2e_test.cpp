@@ -141,9 +141,11 @@ TEST_F(E2E, RunsTheCoreAndAnswersItsRequests)
     ASSERT_EQ(r.status, 0) << read_text(dir + "/stdout.txt");
     for (const char *line : {"[Environ]: GET_LOG_INTERFACE.", "[Environ]: SET_CORE_OPTIONS.",
                              "[Environ]: SET_CONTROLLER_INFO.", "[Environ]: SET_PIXEL_FORMAT: XRGB8888.",
-                             "[Environ]: SET_MEMORY_MAPS.", "testcore: loaded content.bin (1000 bytes)",
-                             "Version of vantric API: 1", "testcore: deinit after 120 runs"})
+                             "[Environ]: SET_MEMORY_MAPS.", "Version of vantric API: 1",
+                             "testcore: deinit after 120 runs"})
         EXPECT_NE(r.log.find(line), std::string::npos) << line;
+    // Content named relative to the current folder reaches the core joined to that folder.
+    EXPECT_NE(r.log.find("testcore: loaded " + dir + "/content.bin (1000 bytes)"), std::string::npos) << r.log;
     // The core's log lines come through the log interface with their tag.
     EXPECT_NE(r.log.find("[vantric INFO] testcore: init"), std::string::npos);
 }
