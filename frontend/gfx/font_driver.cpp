@@ -25,6 +25,8 @@ void font_driver_set_osd(font_handle_t *font)
 
 static const font_renderer_t *const gl_font_renderers[] = {&gl_raster_font, nullptr};
 static const font_renderer_t *const d3d11_font_renderers[] = {&d3d11_font, nullptr};
+extern const font_renderer_t d3d12_font;
+static const font_renderer_t *const d3d12_font_renderers[] = {&d3d12_font, nullptr};
 
 static bool font_init_first(const void **out_renderer, void **out_data, void *video_data, const char *font_path,
                             float font_size, unsigned api, bool is_threaded)
@@ -40,8 +42,11 @@ static bool font_init_first(const void **out_renderer, void **out_data, void *vi
     case FONT_DRIVER_RENDER_D3D11_API:
         list = d3d11_font_renderers;
         break;
+    case FONT_DRIVER_RENDER_D3D12_API:
+        list = d3d12_font_renderers;
+        break;
     default:
-        // No other renderer is built into this frontend.
+        // No other font renderer is built into this frontend.
         return false;
     }
     for (int i = 0; list[i]; i++)

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-static const display_driver_interface *const display_ctx_list[] = {&gfx_display_ctx_gl, &gfx_display_ctx_d3d11, nullptr};
+static const display_driver_interface *const display_ctx_list[] = {&gfx_display_ctx_gl, &gfx_display_ctx_d3d12,
+                                                                   &gfx_display_ctx_d3d11, nullptr};
 
 const display_driver_interface *gfx_display_driver_get(const char *video_ident)
 {

@@ -79,6 +79,7 @@ struct display_driver_interface
 
 extern const display_driver_interface gfx_display_ctx_gl;
 extern const display_driver_interface gfx_display_ctx_d3d11;
+extern const display_driver_interface gfx_display_ctx_d3d12;
 
 // The record whose type matches the running video driver, or null.
 const display_driver_interface *gfx_display_driver_get(const char *video_ident);

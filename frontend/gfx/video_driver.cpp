@@ -35,6 +35,7 @@
 
 extern const video_driver_t video_gl;
 extern const video_driver_t video_d3d11;
+extern const video_driver_t video_d3d12;
 
 static video_driver_state_t video_state;
 
@@ -99,7 +100,7 @@ const video_driver_t video_null = {video_null_init,
                                    nullptr,
                                    nullptr};
 
-const video_driver_t *const video_drivers[] = {&video_gl, &video_d3d11, &video_null, nullptr};
+const video_driver_t *const video_drivers[] = {&video_gl, &video_d3d12, &video_d3d11, &video_null, nullptr};
 
 // Locks.
 

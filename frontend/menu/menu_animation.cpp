@@ -349,15 +349,15 @@ bool anim_update(int64_t now, bool timedate_enable, float ticker_speed, unsigned
     return st->animation_is_active;
 }
 
-bool anim_kill_by_tag(const uintptr_t *tag)
+// Stops every animation the predicate picks: during a frame step they are marked and skipped,
+// otherwise taken out; animations pushed during the step are taken out at once.
+template <typename Pick> static void kill_where(Pick pick)
 {
-    if (!tag || *tag == (uintptr_t)-1)
-        return false;
     anim_state_t *st = &anim_st;
     for (size_t i = 0; i < st->list.count;)
     {
         anim_tween_t *t = &st->list.data[i];
-        if (t->tag != *tag)
+        if (!pick(*t))
         {
             i++;
             continue;
@@ -371,17 +371,33 @@ bool anim_kill_by_tag(const uintptr_t *tag)
         else
             array_remove(&st->list, i);
     }
-    if (st->in_update)
+    for (size_t i = 0; i < st->pending.count;)
     {
-        for (size_t i = 0; i < st->pending.count;)
-        {
-            if (st->pending.data[i].tag == *tag)
-                array_remove(&st->pending, i);
-            else
-                i++;
-        }
+        if (pick(st->pending.data[i]))
+            array_remove(&st->pending, i);
+        else
+            i++;
     }
+}
+
+bool anim_kill_by_tag(const uintptr_t *tag)
+{
+    if (!tag || *tag == (uintptr_t)-1)
+        return false;
+    const uintptr_t wanted = *tag;
+    kill_where([wanted](const anim_tween_t &t) { return t.tag == wanted; });
     return true;
+}
+
+void anim_kill_within(const void *base, size_t size)
+{
+    if (!base)
+        return;
+    const uintptr_t lo = (uintptr_t)base, hi = lo + size;
+    kill_where([lo, hi, base](const anim_tween_t &t) {
+        const uintptr_t subject = (uintptr_t)t.subject;
+        return (subject >= lo && subject < hi) || t.userdata == base;
+    });
 }
 
 void anim_free(void)

@@ -111,6 +111,9 @@ bool anim_update(int64_t now_us, bool timedate_enable, float ticker_speed, unsig
                  unsigned video_height);
 // Stops every animation with *tag; false for a null pointer or a tag of all ones.
 bool anim_kill_by_tag(const uintptr_t *tag);
+// Stops every animation, whatever its tag, that writes into [base, base + size) or calls back
+// with base: a menu driver calls it before it frees its state, so that none outlives it.
+void anim_kill_within(const void *base, size_t size);
 // Frees both arrays and zeroes the state (menu teardown).
 void anim_free(void);
 

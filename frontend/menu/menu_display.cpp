@@ -40,7 +40,8 @@ bool null_font_init_first(void **font_handle, void *video_data, const char *font
 }
 
 // Searched in this order; the null record takes any video driver.
-const display_driver_interface *const display_records[] = {&gfx_display_ctx_gl, &gfx_display_ctx_d3d11, &display_ctx_null};
+const display_driver_interface *const display_records[] = {&gfx_display_ctx_gl, &gfx_display_ctx_d3d12, &gfx_display_ctx_d3d11,
+                                                           &display_ctx_null};
 
 const char *const driver_type_idents[] = {nullptr, "gl",   "gl1",   "glcore", "vulkan", "metal",
                                           "d3d8",  "d3d9", "d3d10", "d3d11",  "d3d12",  "vita2d",

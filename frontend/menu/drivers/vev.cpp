@@ -311,6 +311,8 @@ static void vev_free(void *data)
     vev_state_t *vev = (vev_state_t *)data;
     if (vev)
     {
+        // Its own animations carry no tag that could stop them: they go by where they write.
+        anim_kill_within(vev, sizeof(*vev));
         vev_release(vev);
         if (g_vev == vev)
         {

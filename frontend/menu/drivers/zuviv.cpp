@@ -110,25 +110,6 @@ void scale_pixel_ticker(float *increment, unsigned width, unsigned height)
         *increment *= display_get_dpi_scale(display_state_get(), host_settings(), width, height) * 0.5f;
 }
 
-// Stops every animation that writes into the state or calls back with it, so that none outlives
-// the state.
-void kill_state_animations(zuviv_state_t *st)
-{
-    anim_state_t *anim = anim_get_ptr();
-    const uintptr_t lo = (uintptr_t)st, hi = lo + sizeof(*st);
-    std::vector<uintptr_t> tags;
-    for (anim_tween_array_t *arr : {&anim->list, &anim->pending})
-        for (size_t i = 0; i < arr->count; i++)
-        {
-            const anim_tween_t &t = arr->data[i];
-            const uintptr_t subject = (uintptr_t)t.subject;
-            if ((subject >= lo && subject < hi) || t.userdata == st)
-                tags.push_back(t.tag);
-        }
-    for (uintptr_t tag : tags)
-        anim_kill_by_tag(&tag);
-}
-
 } // namespace
 
 // ---- Tabs ----------------------------------------------------------------------------------------
@@ -373,7 +354,7 @@ static void zuviv_free(void *data)
     if (st)
     {
         zuviv_stop_cursor_pulse();
-        kill_state_animations(st);
+        anim_kill_within(st, sizeof(*st));
         for (auto &f : st->fonts)
             display_coord_array_free(&f.block);
         free_lists(st);

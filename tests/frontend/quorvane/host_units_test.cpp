@@ -716,26 +716,29 @@ TEST(Environment, NotificationDurationFollowsTheCoreFrameRate)
 
 TEST(Drivers, RegistryAndFallbackNameOnlyExistingDrivers)
 {
-    // The video list is "gl", "d3d11", then "null", matched without case.
+    // The video list is "gl", "d3d12", "d3d11", then "null", matched without case.
     EXPECT_EQ(driver_find_index("video_driver", "GL"), 0);
-    EXPECT_EQ(driver_find_index("video_driver", "D3D11"), 1);
-    EXPECT_EQ(driver_find_index("video_driver", "NULL"), 2);
+    EXPECT_EQ(driver_find_index("video_driver", "d3d12"), 1);
+    EXPECT_EQ(driver_find_index("video_driver", "D3D11"), 2);
+    EXPECT_EQ(driver_find_index("video_driver", "NULL"), 3);
     EXPECT_EQ(driver_find_index("video_driver", "nosuch"), -1);
     EXPECT_EQ(driver_find_index("no_such_class", "null"), -1);
     EXPECT_EQ(driver_find_handle("midi_driver", 1, nullptr, 0), nullptr);
     char ident[32] = "null";
     EXPECT_FALSE(driver_find_next("menu_driver", ident, sizeof(ident)));
     // The fallback is never the driver that failed.
-    EXPECT_STREQ(video_driver_fallback_name("gl"), "d3d11");
+    EXPECT_STREQ(video_driver_fallback_name("gl"), "d3d12");
+    EXPECT_STREQ(video_driver_fallback_name("d3d12"), "gl");
     EXPECT_STREQ(video_driver_fallback_name("d3d11"), "gl");
     EXPECT_STREQ(video_driver_fallback_name("null"), "gl");
     // A back end asking to fall back to a driver that is not built saves one that is.
-    EXPECT_STREQ(video_driver_fallback_choose("gdi", "gl"), "d3d11");
+    EXPECT_STREQ(video_driver_fallback_choose("gdi", "gl"), "d3d12");
     EXPECT_STREQ(video_driver_fallback_choose("null", "gl"), "null");
     EXPECT_STREQ(video_driver_fallback_choose("gdi", "null"), "gl");
-    EXPECT_STREQ(video_driver_fallback_choose("gl", "gl"), "d3d11");
-    // The Direct3D 11 driver falls back to "gl".
+    EXPECT_STREQ(video_driver_fallback_choose("gl", "gl"), "d3d12");
+    // The Direct3D drivers fall back to "gl".
     EXPECT_STREQ(video_driver_fallback_choose("gl", "d3d11"), "gl");
+    EXPECT_STREQ(video_driver_fallback_choose("gl", "d3d12"), "gl");
 }
 
 TEST(Commands, SlotsAndUnknownNumbers)

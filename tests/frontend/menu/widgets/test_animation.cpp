@@ -242,6 +242,35 @@ TEST_F(AnimEngine, CallbacksPushForTheNextFrameAndKillsAreDeferred)
     EXPECT_FALSE(anim_kill_by_tag(nullptr));
 }
 
+// A driver's state goes away with animations still running into it, some with no tag at all:
+// every one that writes into the state or calls back with it stops, the others run on.
+TEST_F(AnimEngine, KillWithinStopsWhatWritesIntoABlockWhateverItsTag)
+{
+    struct state_block
+    {
+        float alpha, x;
+    };
+    state_block *st = new state_block{0, 0};
+    float outside = 0, widget = 0;
+    cb_log log;
+    anim_entry_t untagged = {&st->alpha, nullptr, nullptr, (uintptr_t)-1, 100, 1, EASING_LINEAR};
+    anim_entry_t tagged = {&st->x, nullptr, nullptr, 5, 100, 1, EASING_LINEAR};
+    anim_entry_t calls_back = {&outside, st, on_end, 6, 100, 1, EASING_LINEAR};
+    anim_entry_t other = {&widget, &log, on_end, 7, 100, 1, EASING_LINEAR};
+    for (anim_entry_t *e : {&untagged, &tagged, &calls_back, &other})
+        ASSERT_TRUE(anim_push(e));
+    anim_update(1000000, false, 1, 0, 0);
+    anim_kill_within(st, sizeof(*st));
+    delete st; // the sanitizer reports any later write into it
+    anim_update(1050000, false, 1, 0, 0);
+    anim_update(1200000, false, 1, 0, 0);
+    EXPECT_EQ(outside, 0.0f) << "the animation calling back with the block stopped";
+    EXPECT_EQ(widget, 1.0f);
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_EQ(anim_get_ptr()->list.count, 0u);
+    anim_kill_within(nullptr, 8); // nothing to do
+}
+
 TEST_F(AnimEngine, TickersAdvanceOnlyWhileActiveAndFollowTheSpeed)
 {
     anim_state_t *st = anim_get_ptr();
