@@ -1,0 +1,13 @@
+// Hebrew.
+#include "messages/msg_lang.h"
+
+namespace
+{
+constexpr msg_text_row g_rows[] = {
+#define MSG_TR(id, text) {id, text},
+#include "messages/lang/msg_he.def"
+#undef MSG_TR
+};
+} // namespace
+
+constexpr msg_text_index g_msg_text_he = msg_build_text_index(g_rows);
