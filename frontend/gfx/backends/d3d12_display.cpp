@@ -135,8 +135,11 @@ static void d3d12_display_draw_pipeline(display_draw_record *draw, display_coord
     if (!d3d || !draw || draw->pipeline_id < D3D12_MENU_PIPELINE_FIRST ||
         draw->pipeline_id > D3D12_MENU_PIPELINE_LAST)
         return;
-    ID3D12GraphicsCommandList *cmd = d3d->cmd;
     draw->vertex_count = 0;
+    // A background that was not built leaves the sprite state as it is (its draw is skipped).
+    if (!d3d->menu_pipes[draw->pipeline_id - D3D12_MENU_PIPELINE_FIRST])
+        return;
+    ID3D12GraphicsCommandList *cmd = d3d->cmd;
     if (draw->pipeline_id <= 60)
     {
         cmd->IASetVertexBuffers(0, 1, &d3d->frame_vbo_view);

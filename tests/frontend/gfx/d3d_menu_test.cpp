@@ -1,6 +1,7 @@
-// vev's background pipelines on the "d3d12" driver, with the frontend in this process on the test
-// core (headless). A program of its own: the menu's animations outlive a frontend stopped with the
-// menu open, so no other test may start the frontend after this one in the same process.
+// vev's background pipelines on a Direct3D driver (MENU_TEST_DRIVER, "d3d11" or "d3d12"), with the
+// frontend in this process on the test core (headless). A program of its own for each driver: the
+// menu's animations outlive a frontend stopped with the menu open, so no other test may start the
+// frontend after this one in the same process.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
@@ -14,6 +15,7 @@
 
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
+#include "menu/menu_animation.h"
 #include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
@@ -58,16 +60,17 @@ size_t pixels_changed(const std::vector<uint8_t> &a, const std::vector<uint8_t> 
 // under the effect; 7, which names no effect, draws that gradient alone, and is the reference.
 // With the menu at rest, each effect is measured against the frame just before it was chosen
 // (the setting is read every frame).
-TEST(D3d12Menu, BackgroundPipelinesDrawOverTheMenu)
+TEST(D3dMenu, BackgroundPipelinesDrawOverTheMenu)
 {
     const char *h = std::getenv("QV_TEST_HOME");
-    std::string dir = std::string(h ? h : "/tmp") + "/d3d12_menu";
+    std::string dir = std::string(h ? h : "/tmp") + "/" MENU_TEST_DRIVER "_menu";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     std::ofstream(dir + "/game.bin") << std::string(64, 'x');
     std::ofstream(dir + "/test.cfg") << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
                                         "video_scale = \"3.000000\"\nvideo_font_enable = \"false\"\n"
-                                        "video_driver = \"d3d12\"\nmenu_driver = \"vev\"\n"
-                                        "menu_shader_pipeline = \"0\"\n";
+                                        "video_driver = \"" MENU_TEST_DRIVER "\"\nmenu_driver = \"vev\"\n"
+                                        "menu_shader_pipeline = \"0\"\nmenu_timedate_enable = \"false\"\n"
+                                        "menu_battery_level_enable = \"false\"\n";
     qv_d3d_test::reset();
     qv_d3d_test::set_capture(true);
     std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir,
@@ -75,18 +78,20 @@ TEST(D3d12Menu, BackgroundPipelinesDrawOverTheMenu)
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
     ASSERT_NE(frontend_state_get_ptr()->current_video, nullptr);
-    ASSERT_STREQ(frontend_state_get_ptr()->current_video->ident, "d3d12");
+    ASSERT_STREQ(frontend_state_get_ptr()->current_video->ident, MENU_TEST_DRIVER);
     frames(2);
     ASSERT_TRUE(command_dispatch(COMMAND_MENU_TOGGLE, nullptr));
     host_settings()->uints.menu_shader_pipeline = 7;
-    // The menu's opening animations run on the clock: wait (bounded) until a frame repeats the one before.
+    // The menu's opening animations run on the clock: wait (bounded) until none is left running
+    // and a frame repeats the one before.
     std::vector<uint8_t> prev = shot(), cur;
     bool still = false;
     for (int i = 0; i < 3000 && !still; i++)
     {
         frames(1);
         cur = shot();
-        still = !cur.empty() && pixels_changed(prev, cur, 0) == 0;
+        still = anim_get_ptr()->list.count == 0 && anim_get_ptr()->pending.count == 0 && !cur.empty() &&
+                pixels_changed(prev, cur, 0) == 0;
         prev.swap(cur);
     }
     ASSERT_TRUE(still) << "the menu never came to rest";
