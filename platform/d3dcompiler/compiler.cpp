@@ -5,6 +5,7 @@
 // units and bindings that the reflection records. Inter-stage values get locations from their
 // semantics, so that stages compiled apart still link.
 #include "d3dcompiler/d3dcompiler.h"
+#include "d3dgles/d3dgles.h"
 #include "win32/fileapi.h"
 
 #include <glslang/Public/ResourceLimits.h>
@@ -340,6 +341,8 @@ HRESULT D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName, con
     if (ppErrorMsgs)
         *ppErrorMsgs = nullptr;
     const char *name = pSourceName ? pSourceName : "source";
+    if (HRESULT hr = qv_d3d_test::should_fail("D3DCompile"); FAILED(hr))
+        return fail_with(std::string(name) + ": compile failed (test hook)\n", ppErrorMsgs, hr);
     if (!ppCode || !pSrcData || !pEntrypoint || !*pEntrypoint)
         return fail_with(std::string(name) + ": no source, entry point or output\n", ppErrorMsgs, E_INVALIDARG);
     if (pInclude)

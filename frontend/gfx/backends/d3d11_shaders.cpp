@@ -374,6 +374,39 @@ void write_dump(const char *path, const char *text)
 
 } // namespace
 
+bool d3d_menu_program_text(unsigned id, std::string *text, bool *quad)
+{
+    const std::string ubo = D3D11_MENU_UBO;
+    const std::string snow_simple = "static const float baseScale = 1.25;\nstatic const float density = 0.5;\n"
+                                    "static const float speed = 0.15;\n";
+    const std::string snow = "static const float baseScale = 3.5;\nstatic const float density = 0.7;\n"
+                             "static const float speed = 0.25;\n";
+    *quad = id <= D3D11_PIPELINE_SNOW_SIMPLE;
+    switch (id)
+    {
+    case D3D11_PIPELINE_RIBBON:
+        *text = ubo + menu_noise + menu_ribbon;
+        return true;
+    case D3D11_PIPELINE_RIBBON_SIMPLE:
+        *text = ubo + menu_noise + menu_ribbon_simple;
+        return true;
+    case D3D11_PIPELINE_SNOW_SIMPLE:
+        *text = ubo + snow_simple + menu_quad_vs + menu_snow;
+        return true;
+    case D3D11_PIPELINE_SNOW:
+        *text = ubo + snow + menu_quad_vs + menu_snow;
+        return true;
+    case D3D11_PIPELINE_BOKEH:
+        *text = ubo + menu_quad_vs + menu_bokeh;
+        return true;
+    case D3D11_PIPELINE_SNOWFLAKE:
+        *text = ubo + menu_quad_vs + menu_snowflake;
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool d3d11_compile_shader(ID3D11Device *device, const char *src, size_t size, const char *name, const char *vs_entry,
                           const char *ps_entry, const char *gs_entry, const D3D11_INPUT_ELEMENT_DESC *layout,
                           unsigned layout_count, d3d11_shader_set *out)
@@ -448,28 +481,17 @@ bool d3d11_init_stock_shaders(d3d11_driver_state *d3d, bool menu_backgrounds)
     static const D3D11_INPUT_ELEMENT_DESC ribbon_layout[] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
     };
-    const std::string ubo = D3D11_MENU_UBO;
-    const std::string snow_simple = "static const float baseScale = 1.25;\nstatic const float density = 0.5;\n"
-                                    "static const float speed = 0.15;\n";
-    const std::string snow = "static const float baseScale = 3.5;\nstatic const float density = 0.7;\n"
-                             "static const float speed = 0.25;\n";
-    struct
+    static const unsigned ids[] = {D3D11_PIPELINE_RIBBON,      D3D11_PIPELINE_RIBBON_SIMPLE, D3D11_PIPELINE_SNOW_SIMPLE,
+                                   D3D11_PIPELINE_SNOW,        D3D11_PIPELINE_BOKEH,         D3D11_PIPELINE_SNOWFLAKE};
+    for (unsigned id : ids)
     {
-        unsigned id;
         std::string text;
-        bool quad;
-    } programs[] = {
-        {D3D11_PIPELINE_RIBBON, ubo + menu_noise + menu_ribbon, false},
-        {D3D11_PIPELINE_RIBBON_SIMPLE, ubo + menu_noise + menu_ribbon_simple, false},
-        {D3D11_PIPELINE_SNOW_SIMPLE, ubo + snow_simple + menu_quad_vs + menu_snow, true},
-        {D3D11_PIPELINE_SNOW, ubo + snow + menu_quad_vs + menu_snow, true},
-        {D3D11_PIPELINE_BOKEH, ubo + menu_quad_vs + menu_bokeh, true},
-        {D3D11_PIPELINE_SNOWFLAKE, ubo + menu_quad_vs + menu_snowflake, true},
-    };
-    for (auto &p : programs)
-        if (!d3d11_compile_shader(d3d->device, p.text.c_str(), p.text.size(), "menu_pipeline", "VSMain", "PSMain",
-                                  nullptr, p.quad ? quad_layout : ribbon_layout, p.quad ? 2 : 1, &d3d->shaders[p.id]))
+        bool quad = false;
+        if (!d3d_menu_program_text(id, &text, &quad) ||
+            !d3d11_compile_shader(d3d->device, text.c_str(), text.size(), "menu_pipeline", "VSMain", "PSMain", nullptr,
+                                  quad ? quad_layout : ribbon_layout, quad ? 2 : 1, &d3d->shaders[id]))
             return false;
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <formats/image.h>
 #include <lists/string_list.h>
@@ -79,6 +80,43 @@ template <class T> static void release_ptr(T **p)
 
 // Pipelines.
 
+// The menu backgrounds, ribbon (62) down to snowflake (57). The ribbons take the mesh positions
+// alone and add their colour (one, one); the others cover the frame quad with alpha blending.
+static bool d3d12_init_menu_pipelines(d3d12_driver_state *d3d)
+{
+    for (unsigned id = D3D12_MENU_PIPELINE_LAST; id >= D3D12_MENU_PIPELINE_FIRST; id--)
+    {
+        std::string text;
+        bool quad = false;
+        if (!d3d_menu_program_text(id, &text, &quad))
+            return false;
+        ID3DBlob *vs = nullptr, *ps = nullptr;
+        bool ok = d3d12_compile(text.c_str(), text.size(), "menu_pipeline", "VSMain", "vs_5_0", &vs) &&
+                  d3d12_compile(text.c_str(), text.size(), "menu_pipeline", "PSMain", "ps_5_0", &ps);
+        if (ok)
+        {
+            D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+            desc.pRootSignature = d3d->default_rs;
+            desc.InputLayout = {stock_layout, quad ? 2u : 1u};
+            desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+            desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+            set_blend(&desc, true);
+            if (!quad)
+            {
+                desc.BlendState.RenderTarget[0].SrcBlend = D3D12_BLEND_ONE;
+                desc.BlendState.RenderTarget[0].DestBlend = D3D12_BLEND_ONE;
+            }
+            ok = d3d12_create_pipeline(d3d->device, vs, ps, nullptr, &desc,
+                                       &d3d->menu_pipes[id - D3D12_MENU_PIPELINE_FIRST]);
+        }
+        release(vs);
+        release(ps);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 static bool d3d12_init_pipelines(d3d12_driver_state *d3d)
 {
     ID3DBlob *vs = nullptr, *ps = nullptr, *gs = nullptr, *ps_a8 = nullptr, *cs = nullptr;
@@ -119,7 +157,7 @@ static bool d3d12_init_pipelines(d3d12_driver_state *d3d)
     release(gs);
     release(ps_a8);
     if (ok && std::strcmp(host_settings()->arrays.menu_driver, "vev") == 0)
-        log_warn("[D3D12]: The menu background pipelines are not built; the menu draws without them.\n");
+        ok = d3d12_init_menu_pipelines(d3d);
     ok = ok && d3d12_compile(d3d12_mipmap_hlsl, 0, "mipmap", "CSMain", "cs_5_0", &cs);
     if (ok)
     {
@@ -719,11 +757,10 @@ static bool d3d12_drv_frame(void *data, const void *frame, unsigned width, unsig
     cmd->RSSetScissorRects(1, &d3d->chain_scissor);
     cmd->IASetVertexBuffers(0, 1, &d3d->sprite_vbo_view);
 
-    if (d3d->menu_enabled)
-    {
-        if (video_info && video_info->menu_is_alive)
-            menu_driver_frame(true, video_info);
-    }
+    // The menu drivers that draw through the display layer (vev, zuviv, ziva) enable no menu
+    // frame: the menu's own frame step runs whenever the menu is alive, as under "d3d11".
+    if (video_info && video_info->menu_is_alive)
+        menu_driver_frame(true, video_info);
     else if (video_info && video_info->statistics_show && video_info->osd_stat_params_ptr)
         font_driver_render_msg(d3d, video_info->stat_text, video_info->osd_stat_params_ptr, nullptr);
 
@@ -1156,6 +1193,9 @@ static void d3d12_drv_free(void *data)
     release_ptr(&d3d->sprite_pipe_blend);
     release_ptr(&d3d->sprite_pipe_font);
     release_ptr(&d3d->mipmap_pipe);
+    for (ID3D12PipelineState *&p : d3d->menu_pipes)
+        release_ptr(&p);
+    release_ptr(&d3d->menu_pipeline_vbo);
     release_ptr(&d3d->default_rs);
     release_ptr(&d3d->slang_rs);
     release_ptr(&d3d->compute_rs);

@@ -29,6 +29,10 @@ struct font_handle_t;
 #define D3D12_MAX_TEXTURES 16
 // The frame texture array: the current frame and at most 63 history frames.
 #define D3D12_MAX_FRAME_TEXTURES 64
+// The menu background pipeline ids: 57 snowflake up to 62 ribbon.
+#define D3D12_MENU_PIPELINE_FIRST 57
+#define D3D12_MENU_PIPELINE_LAST 62
+#define D3D12_MENU_PIPELINE_COUNT (D3D12_MENU_PIPELINE_LAST - D3D12_MENU_PIPELINE_FIRST + 1)
 
 enum d3d12_wrap_column
 {
@@ -196,6 +200,11 @@ struct d3d12_driver_state
 
     ID3D12PipelineState *stock_pipe;
     ID3D12PipelineState *mipmap_pipe;
+    // The menu background pipelines 57-62 (vev only; null otherwise), at [id - 57], and the
+    // ribbon mesh, uploaded on the first ribbon draw.
+    ID3D12PipelineState *menu_pipes[D3D12_MENU_PIPELINE_COUNT];
+    ID3D12Resource *menu_pipeline_vbo;
+    D3D12_VERTEX_BUFFER_VIEW menu_pipeline_vbo_view;
 
     video_shader_t *shader_preset;
     d3d12_pass_rec pass[D3D12_MAX_PASSES];

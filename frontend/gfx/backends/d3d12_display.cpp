@@ -2,6 +2,7 @@
 // draw one point sprite per rectangle or glyph into the driver's shared sprite buffer.
 #include "gfx/backends/d3d12_common.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -48,9 +49,20 @@ static void d3d12_display_draw(display_draw_record *draw, void *data, unsigned, 
     d3d12_driver_state *d3d = (d3d12_driver_state *)data;
     if (!d3d || !draw || !draw->texture)
         return;
-    if (draw->pipeline_id >= 57 && draw->pipeline_id <= 62)
-        return; // the menu background pipelines are not built by this driver
     ID3D12GraphicsCommandList *cmd = d3d->cmd;
+    if (draw->pipeline_id >= D3D12_MENU_PIPELINE_FIRST && draw->pipeline_id <= D3D12_MENU_PIPELINE_LAST)
+    {
+        // Backgrounds that were not built (another menu driver at start-up) are skipped.
+        ID3D12PipelineState *pipe = d3d->menu_pipes[draw->pipeline_id - D3D12_MENU_PIPELINE_FIRST];
+        if (!pipe || !draw->vertex_count)
+            return;
+        cmd->SetPipelineState(pipe);
+        cmd->DrawInstanced((UINT)draw->vertex_count, 1, 0, 0);
+        cmd->SetPipelineState(d3d->sprite_current);
+        cmd->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_POINTLIST);
+        cmd->IASetVertexBuffers(0, 1, &d3d->sprite_vbo_view);
+        return;
+    }
     d3d12_texture_rec *tex = (d3d12_texture_rec *)draw->texture;
     if (!tex->handle)
         return;
@@ -114,9 +126,63 @@ static void d3d12_display_draw(display_draw_record *draw, void *data, unsigned, 
     }
 }
 
-static void d3d12_display_draw_pipeline(display_draw_record *, display_coord_array *, void *, unsigned, unsigned)
+// Readies a menu background draw: its vertex buffer (the frame quad, or the ribbon mesh uploaded
+// once), the next time value in the base constants, and the vertex count for the draw that follows.
+static void d3d12_display_draw_pipeline(display_draw_record *draw, display_coord_array *ca, void *data, unsigned,
+                                        unsigned)
 {
-    // Menu background pipelines are not built by this driver.
+    d3d12_driver_state *d3d = (d3d12_driver_state *)data;
+    if (!d3d || !draw || draw->pipeline_id < D3D12_MENU_PIPELINE_FIRST ||
+        draw->pipeline_id > D3D12_MENU_PIPELINE_LAST)
+        return;
+    draw->vertex_count = 0;
+    // A background that was not built leaves the sprite state as it is (its draw is skipped).
+    if (!d3d->menu_pipes[draw->pipeline_id - D3D12_MENU_PIPELINE_FIRST])
+        return;
+    ID3D12GraphicsCommandList *cmd = d3d->cmd;
+    if (draw->pipeline_id <= 60)
+    {
+        cmd->IASetVertexBuffers(0, 1, &d3d->frame_vbo_view);
+        draw->vertex_count = 4;
+    }
+    else
+    {
+        if (!ca || !ca->coords.vertex || !ca->coords.vertices)
+            return;
+        if (!d3d->menu_pipeline_vbo)
+        {
+            UINT size = (UINT)(ca->coords.vertices * 2 * sizeof(float));
+            D3D12_VERTEX_BUFFER_VIEW view{};
+            view.BufferLocation = d3d12_create_upload_buffer(d3d->device, size, &d3d->menu_pipeline_vbo);
+            view.SizeInBytes = size;
+            view.StrideInBytes = 2 * sizeof(float);
+            void *p = nullptr;
+            D3D12_RANGE none = {0, 0};
+            if (!view.BufferLocation || FAILED(d3d->menu_pipeline_vbo->Map(0, &none, &p)) || !p)
+            {
+                if (d3d->menu_pipeline_vbo)
+                    d3d->menu_pipeline_vbo->Release();
+                d3d->menu_pipeline_vbo = nullptr;
+                return;
+            }
+            std::memcpy(p, ca->coords.vertex, size);
+            d3d->menu_pipeline_vbo->Unmap(0, nullptr);
+            d3d->menu_pipeline_vbo_view = view;
+        }
+        cmd->IASetVertexBuffers(0, 1, &d3d->menu_pipeline_vbo_view);
+        // The mesh is kept from the first draw: never draw more vertices than it holds.
+        draw->vertex_count = std::min<size_t>(ca->coords.vertices, d3d->menu_pipeline_vbo_view.SizeInBytes / 8);
+    }
+    cmd->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    d3d->ubo_values.time += 0.01f;
+    void *p = nullptr;
+    D3D12_RANGE none = {0, 0};
+    if (SUCCEEDED(d3d->ubo->Map(0, &none, &p)) && p)
+    {
+        std::memcpy(p, &d3d->ubo_values, sizeof(d3d->ubo_values));
+        d3d->ubo->Unmap(0, nullptr);
+    }
+    cmd->SetGraphicsRootConstantBufferView(2, d3d->ubo_address);
 }
 
 static void d3d12_display_blend_begin(void *data)

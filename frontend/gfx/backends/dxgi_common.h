@@ -6,6 +6,8 @@
 
 #include "dxgi/dxgi.h"
 
+#include <string>
+
 // The 16-bit layout of the menu's own frame buffer (A bits 0-3, R 4-7, G 8-11, B 12-15). Not a
 // DXGI format: it is never given to the graphics API, always converted on upload.
 #define DXGI_FORMAT_PRIVATE_A4R4G4B4 ((DXGI_FORMAT)1000)
@@ -25,5 +27,11 @@ void dxgi_convert_pixels(int width, int height, DXGI_FORMAT src_format, int src_
 // The DXGI format of a shader pass's declared render-target format (the slang pass format
 // numbers 1-30); DXGI_FORMAT_UNKNOWN for 0 and every other value.
 DXGI_FORMAT pass_format_to_dxgi(int pass_format);
+
+// The HLSL text of menu background program `id` (57 snowflake, 58 bokeh, 59 snow, 60 simple snow,
+// 61 simple ribbon, 62 ribbon), with entries "VSMain" and "PSMain" and the stock constant block
+// at b0. `quad` tells whether it reads POSITION and TEXCOORD of the frame quad (57-60) or only
+// POSITION of the ribbon mesh (61, 62). False for any other id.
+bool d3d_menu_program_text(unsigned id, std::string *text, bool *quad);
 
 #endif

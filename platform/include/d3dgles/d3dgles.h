@@ -176,7 +176,8 @@ uint64_t presented_frames();
 // count 0 clears it.
 void fail_call(const char *name, int count, HRESULT result = E_FAIL);
 // Stand-ins ask this at the entry of each call that can be made to fail; it consumes one count.
-// Answers S_OK when the call should go on, else the failure to return.
+// Answers S_OK when the call should go on, else the failure to return. The shader compiler asks
+// it too ("D3DCompile", also for D3DCompileFromFile), answering with an error text.
 HRESULT should_fail(const char *name);
 
 // From presented frame `frame` (1-based, counted process-wide) on, the device that presents it is

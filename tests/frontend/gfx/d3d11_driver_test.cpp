@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -321,30 +322,39 @@ TEST_F(D3d11Driver, FrameCountModulusCyclesInThePass)
 TEST_F(D3d11Driver, APassThatFailsLeavesExactlyItsTwoDumpsAndTheStockProgramDraws)
 {
     write_slang_preset(dir);
-    // Something already at a dump's path is replaced, not appended to.
-    std::ofstream(dir + "/invert.slang.ps.hlsl") << "old text that must go";
     start();
-    qv_d3d_test::fail_call("CreatePixelShader", 1);
-    EXPECT_FALSE(set_shader(SHADER_TYPE_SLANG, dir + "/two.slangp"));
-    std::string vs = read_text(dir + "/invert.slang.vs.hlsl"), ps = read_text(dir + "/invert.slang.ps.hlsl");
-    EXPECT_NE(vs.find("main"), std::string::npos) << vs;
-    EXPECT_NE(ps.find("main"), std::string::npos) << ps;
-    EXPECT_EQ(ps.find("old text"), std::string::npos);
-    std::vector<std::string> dumps;
-    if (DIR *d = opendir(dir.c_str()))
+    // A pass whose text does not compile, and one whose compiled program the device refuses.
+    unsigned ran = 0;
+    for (const char *call : {"D3DCompile", "CreatePixelShader"})
     {
-        while (dirent *e = readdir(d))
+        SCOPED_TRACE(call);
+        std::remove((dir + "/invert.slang.vs.hlsl").c_str());
+        // Something already at a dump's path is replaced, not appended to.
+        std::ofstream(dir + "/invert.slang.ps.hlsl") << "old text that must go";
+        qv_d3d_test::fail_call(call, 1);
+        EXPECT_FALSE(set_shader(SHADER_TYPE_SLANG, dir + "/two.slangp"));
+        qv_d3d_test::fail_call(call, 0);
+        std::string vs = read_text(dir + "/invert.slang.vs.hlsl"), ps = read_text(dir + "/invert.slang.ps.hlsl");
+        EXPECT_NE(vs.find("main"), std::string::npos) << vs;
+        EXPECT_NE(ps.find("main"), std::string::npos) << ps;
+        EXPECT_EQ(ps.find("old text"), std::string::npos);
+        std::vector<std::string> dumps;
+        if (DIR *d = opendir(dir.c_str()))
         {
-            std::string name = e->d_name;
-            if (name.find(".hlsl") != std::string::npos || name.find(".tmp") != std::string::npos)
-                dumps.push_back(name);
+            while (dirent *e = readdir(d))
+            {
+                std::string name = e->d_name;
+                if (name.find(".hlsl") != std::string::npos || name.find(".tmp") != std::string::npos)
+                    dumps.push_back(name);
+            }
+            closedir(d);
         }
-        closedir(d);
+        std::sort(dumps.begin(), dumps.end());
+        EXPECT_EQ(dumps, (std::vector<std::string>{"invert.slang.ps.hlsl", "invert.slang.vs.hlsl"}));
+        frames(2);
+        ran += 2;
+        EXPECT_EQ(off_pattern(shot(), ran), 0u);
     }
-    std::sort(dumps.begin(), dumps.end());
-    EXPECT_EQ(dumps, (std::vector<std::string>{"invert.slang.ps.hlsl", "invert.slang.vs.hlsl"}));
-    frames(2);
-    EXPECT_EQ(off_pattern(shot(), 2), 0u);
 }
 
 TEST_F(D3d11Driver, GlslPresetIsRefusedAndTheStockProgramDraws)

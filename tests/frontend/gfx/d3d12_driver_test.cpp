@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <dirent.h>
+#include <algorithm>
 #include <vector>
 
 #include "d3dgles/d3dgles.h"
@@ -341,6 +344,67 @@ void write_two_pass(const std::string &dir)
                                           "shader1 = \"mix.slang\"\nfilter_linear1 = \"false\"\n"
                                           "scale_type1 = \"source\"\nscale1 = \"2.0\"\n"
                                           "textures = \"LUT\"\nLUT = \"lut.png\"\nLUT_linear = \"false\"\n";
+}
+
+// The names of the shader dumps and leftover temporaries in dir.
+std::vector<std::string> dump_files(const std::string &dir)
+{
+    std::vector<std::string> found;
+    if (DIR *d = opendir(dir.c_str()))
+    {
+        while (dirent *e = readdir(d))
+        {
+            std::string name = e->d_name;
+            if (name.find(".hlsl") != std::string::npos || name.find(".tmp") != std::string::npos)
+                found.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The first pass's vertex text does not compile: its two texts are dumped beside it (a file
+// already there is replaced), no other pass is dumped, the preset is refused and the frame is
+// drawn with the stock program.
+TEST_F(D3d12InProcess, APassThatDoesNotCompileLeavesExactlyItsTwoDumpFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(write_two_pass(dir));
+    std::ofstream(dir + "/inv.slang.ps.hlsl") << "old text that must go";
+    ASSERT_NO_FATAL_FAILURE(start());
+    frontend_state_t *st = frontend_state_get_ptr();
+    qv_d3d_test::fail_call("D3DCompile", 1);
+    EXPECT_FALSE(st->current_video->set_shader(st->video_data, SHADER_TYPE_SLANG, (dir + "/two.slangp").c_str()));
+    qv_d3d_test::fail_call("D3DCompile", 0);
+    EXPECT_EQ(dump_files(dir), (std::vector<std::string>{"inv.slang.ps.hlsl", "inv.slang.vs.hlsl"}));
+    std::string vs = read_file(dir + "/inv.slang.vs.hlsl"), ps = read_file(dir + "/inv.slang.ps.hlsl");
+    EXPECT_NE(vs.find("main"), std::string::npos) << vs;
+    EXPECT_NE(ps.find("main"), std::string::npos) << ps;
+    EXPECT_EQ(ps.find("old text"), std::string::npos) << ps;
+    ASSERT_NO_FATAL_FAILURE(frames(2));
+    std::vector<uint8_t> image;
+    UINT w = 0, h = 0;
+    ASSERT_TRUE(qv_d3d_test::last_image(&image, &w, &h));
+    // The stock program shows the core's frame itself, not inverted (red and green follow x and y).
+    ASSERT_EQ(w, 96u);
+    ASSERT_EQ(h, 64u);
+    unsigned bad = 0;
+    for (unsigned y = 0; y < h; y++)
+        for (unsigned x = 0; x < w; x++)
+        {
+            float want[3];
+            twopass::frame_rgb(x, y, 0, want);
+            const uint8_t *px = &image[(y * w + x) * 4];
+            if (std::abs(px[0] - (int)want[0]) > 1 || std::abs(px[1] - (int)want[1]) > 1)
+                bad++;
+        }
+    EXPECT_EQ(bad, 0u);
 }
 
 struct two_pass_case
