@@ -506,6 +506,8 @@ bool d3d11_drv_create_device(d3d11_driver_state *d3d, const video_info_t *video)
     return ok;
 }
 
+} // namespace
+
 void d3d_input_driver_init(const input_driver **input, void **input_data)
 {
     const settings_t *settings = host_settings();
@@ -517,6 +519,9 @@ void d3d_input_driver_init(const input_driver **input, void **input_data)
     *input = data ? rec : nullptr;
     *input_data = data;
 }
+
+namespace
+{
 
 bool d3d11_make_states(d3d11_driver_state *d3d)
 {

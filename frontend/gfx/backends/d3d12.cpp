@@ -1354,6 +1354,8 @@ static void *d3d12_drv_init(const video_info_t *video, const input_driver **inpu
         const char *ext = video_shader_path_extension(preset);
         d3d12_drv_set_shader(d3d, video_shader_parse_type(ext ? ext : ""), preset);
     }
+    if (input && input_data)
+        d3d_input_driver_init(input, input_data);
     return d3d;
 }
 

@@ -34,4 +34,9 @@ DXGI_FORMAT pass_format_to_dxgi(int pass_format);
 // POSITION of the ribbon mesh (61, 62). False for any other id.
 bool d3d_menu_program_text(unsigned id, std::string *text, bool *quad);
 
+struct input_driver;
+// The Direct3D drivers' input: "xinput" when `input_driver` names it, else "uwp" (the window's
+// keyboard and pointer with the pads); both outputs null when it cannot start.
+void d3d_input_driver_init(const input_driver **input, void **input_data);
+
 #endif
