@@ -52,7 +52,7 @@ constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"pt_pt", false, &g_msg_text_pt_pt, &g_msg_help_pt_pt},
     {"ru", true, &g_msg_text_ru, nullptr},
     {"ko", true, &g_msg_text_ko, &g_msg_help_ko},
-    {"zh_tw", false, &g_msg_text_zh_tw, nullptr},
+    {"zh_tw", false, &g_msg_text_zh_tw, &g_msg_help_zh_tw},
     {"zh_cn", false, &g_msg_text_zh_cn, &g_msg_help_zh_cn},
     {"eo", true, nullptr, nullptr},
     {"pl", false, &g_msg_text_pl, nullptr},

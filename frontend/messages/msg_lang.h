@@ -122,6 +122,7 @@ extern const msg_help_index g_msg_help_ko;
 extern const msg_text_index g_msg_text_zh_cn;
 extern const msg_help_index g_msg_help_zh_cn;
 extern const msg_text_index g_msg_text_zh_tw;
+extern const msg_help_index g_msg_help_zh_tw;
 extern const msg_text_index g_msg_text_vi;
 extern const msg_help_index g_msg_help_vi;
 extern const msg_text_index g_msg_text_fa;
