@@ -347,6 +347,63 @@ TEST(Translations, EveryHelpTableAgainstEnglish)
     }
 }
 
+// Right-to-left texts are stored as plain letters in reading order; shaping and placing them is
+// the drawing side's work, so a direction mark, a presentation form or a full stop stored first
+// (visual order) is a fault. Every row holds a letter of the language's own block, save the
+// listed pattern and key names.
+TEST(Translations, RightToLeftTextsInReadingOrder)
+{
+    const auto sets = id_sets();
+    const struct
+    {
+        const char *code;
+        uint32_t first, last; // the script's block
+        bool ascii_digits;    // digits written as ASCII, never in the script's own forms
+    } scripts[] = {{"ar", 0x600, 0x6FF, true}, {"fa", 0x600, 0x6FF, false}, {"he", 0x590, 0x5FF, true}};
+    size_t checked = 0;
+    for (uint32_t lang = 0; lang < MSG_LANGUAGE_LAST + 1; lang++)
+    {
+        const msg_language_desc *d = msg_language_desc_get(lang);
+        if (!d || !d->texts)
+            continue;
+        for (const auto &s : scripts)
+        {
+            if (std::strcmp(d->code, s.code) != 0)
+                continue;
+            SCOPED_TRACE(d->code);
+            checked++;
+            const auto latin = sets.find(std::string(d->code) + " latin_names");
+            const std::set<uint32_t> allowed_latin = latin == sets.end() ? std::set<uint32_t>{} : latin->second;
+            for (uint32_t id = 0; id < MSG_TABLE_IDS; id++)
+            {
+                const char *t = d->texts->texts[id];
+                if (!t)
+                    continue;
+                const std::vector<uint32_t> cps = code_points(t);
+                for (uint32_t c : cps)
+                {
+                    EXPECT_FALSE(c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
+                                 (c >= 0x2066 && c <= 0x2069))
+                        << id << ": direction mark in " << t;
+                    EXPECT_FALSE((c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+                        << id << ": presentation form in " << t;
+                    if (s.ascii_digits)
+                    {
+                        EXPECT_FALSE((c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9)) << id << ": " << t;
+                    }
+                }
+                for (uint32_t stop : {uint32_t('.'), uint32_t(':'), 0x60Cu, 0x61Bu, 0x61Fu})
+                {
+                    EXPECT_TRUE(cps.empty() || cps[0] != stop) << id << ": punctuation stored first in " << t;
+                }
+                const bool own = std::any_of(cps.begin(), cps.end(), [&](uint32_t c) { return c >= s.first && c <= s.last; });
+                EXPECT_EQ(own, !allowed_latin.count(id)) << id << ": " << t;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 3u);
+}
+
 TEST(Translations, QuotedRowsReadExactly)
 {
     std::stringstream ss(fixture("quoted_rows.txt"));
