@@ -30,16 +30,11 @@
 #include "quorvane/osd_msg.h"
 #include "quorvane/runloop.h"
 #include "support/two_pass_preset.h"
+#include "d3d_inprocess.h"
 #include <winrt/ui/core_application.h>
 
 namespace
 {
-
-std::string home()
-{
-    const char *h = std::getenv("QV_TEST_HOME");
-    return h ? h : "/tmp";
-}
 
 std::string logged;
 void capture_log(const char *text)
@@ -109,42 +104,17 @@ struct picture
     }
 };
 
-class D3d11Driver : public ::testing::Test
+class D3d11Driver : public D3dInProcess
 {
   protected:
+    D3d11Driver() : D3dInProcess("d3d11") {}
+
     void SetUp() override
     {
-        dir = home() + "/d3d11_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-        std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+        D3dInProcess::SetUp();
         logged.clear();
         verbosity_enable();
         log_set_debugger_output(capture_log);
-        qv_d3d_test::reset();
-        qv_d3d_test::set_capture(true);
-    }
-
-    void start(const std::string &extra = "")
-    {
-        std::ofstream(dir + "/test.cfg") << extra
-                                         << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                            "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
-                                            "video_font_enable = \"false\"\nvideo_driver = \"d3d11\"\n"
-                                            "menu_driver = \"bitgui\"\nmenu_enable_widgets = \"false\"\n";
-        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
-        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
-        started = true;
-        ASSERT_NE(frontend_state_get_ptr()->current_video, nullptr);
-        ASSERT_STREQ(frontend_state_get_ptr()->current_video->ident, "d3d11");
-    }
-
-    void frames(unsigned n)
-    {
-        for (unsigned i = 0; i < n; i++)
-        {
-            frontend_state_get_ptr()->frame_limit_min_time = 0;
-            ASSERT_NE(frontend_iterate(), -1);
-        }
     }
 
     picture shot()
@@ -209,17 +179,9 @@ class D3d11Driver : public ::testing::Test
 
     void TearDown() override
     {
-        if (started)
-            frontend_exit();
-        EXPECT_EQ(qv_d3d_test::state_error_count(), 0u) << qv_d3d_test::state_error_last();
-        qv_d3d_test::reset();
+        D3dInProcess::TearDown();
         log_set_debugger_output(nullptr);
     }
-
-    std::string dir;
-    std::vector<std::string> args;
-    std::vector<char *> argv;
-    bool started = false;
 };
 
 #ifndef D3D11_TEST_WINDOW

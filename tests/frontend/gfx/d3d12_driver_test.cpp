@@ -26,6 +26,7 @@
 #include "gfx/video_shader.h"
 #include "support/inprocess_host.h"
 #include "support/two_pass_preset.h"
+#include "d3d_inprocess.h"
 
 namespace
 {
@@ -149,51 +150,10 @@ TEST_F(D3d12Driver, MipCountsFollowTheSize)
 }
 
 // The frontend in this process on the test core, through "d3d12".
-class D3d12InProcess : public ::testing::Test
+class D3d12InProcess : public D3dInProcess
 {
   protected:
-    void SetUp() override
-    {
-        const char *h = std::getenv("QV_TEST_HOME");
-        dir = std::string(h ? h : "/tmp") + "/d3d12_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-        std::ofstream(dir + "/game.bin") << std::string(64, 'x');
-        qv_d3d_test::reset();
-        qv_d3d_test::set_capture(true);
-    }
-    void start(const std::string &extra = "")
-    {
-        std::ofstream(dir + "/test.cfg") << extra
-                                         << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                            "video_scale = \"1.000000\"\nvideo_smooth = \"false\"\n"
-                                            "video_font_enable = \"false\"\nvideo_driver = \"d3d12\"\n"
-                                            "menu_driver = \"bitgui\"\nmenu_enable_widgets = \"false\"\n";
-        args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", "-s", dir, "-S", dir, dir + "/game.bin"};
-        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
-        started = true;
-        ASSERT_NE(frontend_state_get_ptr()->current_video, nullptr);
-        ASSERT_STREQ(frontend_state_get_ptr()->current_video->ident, "d3d12");
-    }
-    void TearDown() override
-    {
-        if (started)
-            frontend_exit();
-        EXPECT_EQ(qv_d3d_test::state_error_count(), 0u) << qv_d3d_test::state_error_last();
-        qv_d3d_test::reset();
-    }
-    void frames(unsigned n)
-    {
-        for (unsigned i = 0; i < n; i++)
-        {
-            frontend_state_get_ptr()->frame_limit_min_time = 0;
-            ASSERT_NE(frontend_iterate(), -1);
-        }
-    }
-
-    std::string dir;
-    std::vector<std::string> args;
-    std::vector<char *> argv;
-    bool started = false;
+    D3d12InProcess() : D3dInProcess("d3d12") {}
 };
 
 TEST_F(D3d12InProcess, AResizedWindowResizesTheBuffersAndPlacesTheFrameByAspect)
