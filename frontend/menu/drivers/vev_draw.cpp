@@ -640,6 +640,10 @@ void vev_frame(void *data, video_frame_info_t *info)
     rotate(c, plain, 1.0f);
     const float *pm = matrix_or_null(c, plain);
 
+    // The header icons, the back arrow and the tab row blend over the background with the stock
+    // program: the background may have left a pipeline program in use and blending off.
+    if (display->driver->blend_begin)
+        display->driver->blend_begin(c.userdata);
     int battery_width = 0;
     bool battery_text = false;
     if (s->bools.menu_battery_level_enable)
@@ -692,8 +696,6 @@ void vev_frame(void *data, video_frame_info_t *info)
     if (!vev->assets_missing)
     {
         size_t last = vev_last_tab_position(vev);
-        if (display->driver->blend_begin)
-            display->driver->blend_begin(c.userdata);
         for (size_t p = 0; p <= last; p++)
         {
             vev_entry_node_t *node = vev_tab_node(vev, p);
@@ -710,9 +712,9 @@ void vev_frame(void *data, video_frame_info_t *info)
             draw_icon(c, vev->icon_size, matrix_or_null(c, m), node->icon, x, l.margins_screen_top + isz / 2,
                       node->zoom, color);
         }
-        if (display->driver->blend_end)
-            display->driver->blend_end(c.userdata);
     }
+    if (display->driver->blend_end)
+        display->driver->blend_end(c.userdata);
 
     draw_list(c, &vev->selection_buf_old, vev->selection_ptr_old,
               vev->depth > 1 ? vev->categories_selection_ptr : vev->categories_selection_ptr_old);

@@ -700,6 +700,58 @@ TEST_F(VevMenu, RibbonMeshOfHalfTheColumnsKeepsThePicture)
     EXPECT_LT(far * 1000ull, plain.size()) << far;
 }
 
+// Over the ribbon, the clock icon in the header and the back arrow of a sub-list are drawn as the
+// icons they are, with the stock program and blending (the ribbon's program once stayed in use and
+// drew them as thin dark slivers of its wave).
+TEST_F(VevMenu, HeaderIconsAndBackArrowOverTheRibbonAreTheirIcons)
+{
+    settings_t *s = host_settings();
+    s->uints.menu_shader_pipeline = 2;
+    s->bools.menu_timedate_enable = true;
+    s->bools.vev_shadows_enable = true;
+    settle();
+    // Into the first entry's list: the back arrow shows.
+    const size_t sel = menu_selection_get();
+    menu_entry_t e{};
+    menu_entry_get(&e, 0, sel, nullptr, true);
+    ASSERT_EQ(menu_entry_action(&e, sel, MENU_ACTION_OK), 0);
+    settle();
+    ASSERT_GT(menu_entries_get_stack_size(), 1u);
+    ASSERT_GT(vev->arrow_alpha, 0.99f);
+    std::vector<uint8_t> img = shot();
+    ASSERT_EQ(width, 1280u);
+    const int isz = vev->icon_size;
+    const vev_layout_t &l = vev->layout;
+    struct Icon
+    {
+        const char *what;
+        unsigned index;
+        float left, bottom; // the icon's left edge and bottom line, from the top of the window
+    } icons[] = {
+        {"clock", VEV_ICON_CLOCK, (float)width - (float)isz, (float)isz},
+        {"back arrow", VEV_ICON_ARROW, vev->x + l.margins_screen_left + l.icon_spacing_horizontal + isz / 2.0f,
+         l.icon_spacing_vertical * l.active_item_factor + l.margins_screen_top + isz / 2.0f},
+    };
+    for (const Icon &icon : icons)
+    {
+        SCOPED_TRACE(icon.what);
+        // The middle of the icon's square (its right part: the clock's text reaches into the left)
+        // shows the icon's own grey in the icon colour all over.
+        const int grey = (int)std::lround((40.0f + (float)icon.index) * vev_item_color()[0]);
+        unsigned off = 0, total = 0;
+        for (int y = (int)icon.bottom - isz * 3 / 4; y < (int)icon.bottom - isz / 4; y++)
+            for (int x = (int)icon.left + isz / 2; x < (int)icon.left + isz * 3 / 4; x++)
+            {
+                const uint8_t *px = &img[((size_t)y * width + (size_t)x) * 3];
+                total++;
+                for (int k = 0; k < 3; k++)
+                    off += std::abs((int)px[k] - grey) > 2;
+            }
+        ASSERT_GT(total, 0u);
+        EXPECT_EQ(off, 0u) << "of " << total * 3 << " channels";
+    }
+}
+
 TEST_F(VevMenu, MissingArrowDrawsNoIconsButStillTheLabels)
 {
     settle();
