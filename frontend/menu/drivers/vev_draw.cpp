@@ -674,9 +674,15 @@ void vev_frame(void *data, video_frame_info_t *info)
     if (s->bools.menu_timedate_enable)
     {
         float X = battery_text ? (float)(int)(isz / 2.5f + (float)battery_width) : 0.0f;
+        // Our clock picture fills its square, and the time's right end reaches into that square: the
+        // icon is drawn at 0.6 of its size about its centre, which keeps it clear of the text.
         if (wa > 0 && !vev->assets_missing)
-            draw_icon(c, vev->icon_size, pm, vev->textures[VEV_ICON_CLOCK], (float)c.width - X - isz, isz, 1.0f,
-                      color);
+        {
+            float small[16];
+            rotate(c, small, 0.6f);
+            draw_icon(c, vev->icon_size, matrix_or_null(c, small), vev->textures[VEV_ICON_CLOCK],
+                      (float)c.width - X - isz, isz, 0.6f, color);
+        }
         char clock[255] = "";
         menu_datetime_t dt{clock, sizeof(clock), s->uints.menu_timedate_style, s->uints.menu_timedate_date_separator};
         menu_clock_text_update(&dt);
