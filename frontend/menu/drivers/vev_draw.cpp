@@ -674,14 +674,15 @@ void vev_frame(void *data, video_frame_info_t *info)
     if (s->bools.menu_timedate_enable)
     {
         float X = battery_text ? (float)(int)(isz / 2.5f + (float)battery_width) : 0.0f;
-        // Our clock picture fills its square, and the time's right end reaches into that square: the
-        // icon is drawn at 0.6 of its size about its centre, which keeps it clear of the text.
+        // Our clock picture fills its square, and the time's right end reaches a quarter of the way
+        // into that square: the icon is drawn at half its size, an eighth of the square right of its
+        // centre, which keeps it clear of the text.
         if (wa > 0 && !vev->assets_missing)
         {
             float small[16];
-            rotate(c, small, 0.6f);
+            rotate(c, small, 0.5f);
             draw_icon(c, vev->icon_size, matrix_or_null(c, small), vev->textures[VEV_ICON_CLOCK],
-                      (float)c.width - X - isz, isz, 0.6f, color);
+                      (float)c.width - X - isz + isz / 8, isz, 0.5f, color);
         }
         char clock[255] = "";
         menu_datetime_t dt{clock, sizeof(clock), s->uints.menu_timedate_style, s->uints.menu_timedate_date_separator};

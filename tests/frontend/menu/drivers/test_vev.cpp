@@ -728,19 +728,19 @@ TEST_F(VevMenu, HeaderIconsAndBackArrowOverTheRibbonAreTheirIcons)
         unsigned index;
         float left, bottom; // the icon's left edge and bottom line, from the top of the window
     } icons[] = {
-        {"clock", VEV_ICON_CLOCK, (float)width - (float)isz, (float)isz},
+        {"clock", VEV_ICON_CLOCK, (float)width - (float)isz + isz / 8.0f, (float)isz},
         {"back arrow", VEV_ICON_ARROW, vev->x + l.margins_screen_left + l.icon_spacing_horizontal + isz / 2.0f,
          l.icon_spacing_vertical * l.active_item_factor + l.margins_screen_top + isz / 2.0f},
     };
     for (const Icon &icon : icons)
     {
         SCOPED_TRACE(icon.what);
-        // The middle of the icon's square (its right part: the clock's text reaches into the left)
+        // The middle of the icon's square (the clock is drawn at half size: its middle half)
         // shows the icon's own grey in the icon colour all over.
         const int grey = (int)std::lround((40.0f + (float)icon.index) * vev_item_color()[0]);
         unsigned off = 0, total = 0;
-        for (int y = (int)icon.bottom - isz * 3 / 4; y < (int)icon.bottom - isz / 4; y++)
-            for (int x = (int)icon.left + isz / 2; x < (int)icon.left + isz * 3 / 4; x++)
+        for (int y = (int)icon.bottom - isz * 5 / 8 + 1; y < (int)icon.bottom - isz * 3 / 8 - 1; y++)
+            for (int x = (int)icon.left + isz * 3 / 8 + 1; x < (int)icon.left + isz * 5 / 8 - 1; x++)
             {
                 const uint8_t *px = &img[((size_t)y * width + (size_t)x) * 3];
                 total++;
