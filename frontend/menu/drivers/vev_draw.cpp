@@ -28,7 +28,7 @@
 #include "quorvane/host_config.h"
 #include "quorvane/menu_state.h"
 
-static const char *const kVersion = "1.0.0";
+static const char *const kVersion = QUORVANE_VERSION;
 
 static float g_white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 static float g_black[16] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -521,6 +521,8 @@ TEST_F(VevMenu, MainMenuShowsTheSelectedLabelAndFollowsDown)
     ASSERT_FALSE(label.empty());
     const drawn_text_t *drawn = find_drawn(label);
     ASSERT_NE(drawn, nullptr) << label;
+    // The core line names the program's own version.
+    EXPECT_NE(find_drawn(std::string(QUORVANE_VERSION) + " - " + msg_text_get(3388)), nullptr);
     EXPECT_EQ(drawn->colour, 0xFFFFFFFFu);
     const vev_layout_t &l = vev->layout;
     EXPECT_NEAR(drawn->y, l.margins_screen_top + vev_item_y(vev, (int)before, before) + l.margins_label_top, 1.0f);
