@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -71,8 +72,14 @@ TEST(VietnameseHelp, NoInformationAndFallback)
     // 1875 has no Vietnamese entry: the table declines and English writes.
     char buf[64] = "";
     EXPECT_EQ(msg_help_lang(vi, 1875, buf, sizeof(buf)), -1);
-    // Entries that share one text.
-    EXPECT_EQ(ask(2795, "", 8192).text, ask(2798, "", 8192).text);
+    // Entries that share one text, and two that English shares and this table does not.
+    const std::vector<std::vector<uint32_t>> shared = {
+        {367, 473}, {439, 2511}, {441, 1292}, {444, 445}, {453, 454, 455}, {456, 2615}, {457, 2472},
+        {464, 2813}, {465, 2814}, {468, 469}, {2559, 2560, 2561, 2562, 2563, 2564, 2565, 2566}, {2795, 2798},
+        {3010, 3013}};
+    for (const auto &ids : shared)
+        for (uint32_t id : ids)
+            EXPECT_EQ(ask(id, "", 8192).text, ask(ids[0], "", 8192).text) << id << " and " << ids[0];
     EXPECT_NE(ask(470, "", 8192).text, ask(3008, "", 8192).text);
 }
 
