@@ -795,6 +795,7 @@ void compile_once(int max_len)
     stubcount = 0;
     is_delayslot = 0;
     cop1_usable = 0;
+    fpu_xmm_forget();
     dirty_entry_count = 0;
     block_out_begin = out;
 

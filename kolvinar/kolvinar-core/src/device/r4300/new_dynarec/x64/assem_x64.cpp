@@ -68,7 +68,7 @@ void output_rip_operand(int reg, const void* target, int trailing)
 
 static inline int fits8(int32_t v)
 {
-    return (uint32_t)(v + 128) <= 255;
+    return (uint32_t)v + 128u <= 255u;
 }
 
 /* A REX prefix when the ModRM reg field (reg) or rm/base field (rm) names r8-r15. */
@@ -1395,6 +1395,64 @@ void emit_movsd_load(int r)
 void emit_movd_store(int r)
 {
     sse_mem(0x66, 0x7E, r);
+}
+
+/* SSE scalar forms on xmm0-xmm15: the F3 (single) or F2 (double) prefix, then the REX byte. */
+static void sse_rr(uint8_t prefix, uint8_t op, int x, int rm)
+{
+    if (prefix != 0)
+    {
+        output_byte(prefix);
+    }
+    if (x > 7 || rm > 7)
+    {
+        output_rex(0, x >> 3, 0, rm >> 3);
+    }
+    output_byte(0x0F);
+    output_byte(op);
+    output_modrm(3, rm, x);
+}
+
+static void sse_rm(uint8_t prefix, uint8_t op, int x, int base)
+{
+    if (prefix != 0)
+    {
+        output_byte(prefix);
+    }
+    const uint8_t ops[2] = {0x0F, op};
+    emit_mem_op(0, ops, 2, x, base, -1, 0, 0, 0);
+}
+
+void emit_sse_load(int dbl, int base, int x)
+{
+    sse_rm(dbl ? 0xF2 : 0xF3, 0x10, x, base);
+}
+
+void emit_sse_store(int dbl, int x, int base)
+{
+    sse_rm(dbl ? 0xF2 : 0xF3, 0x11, x, base);
+}
+
+void emit_sse_arith(int op, int dbl, int src, int x)
+{
+    sse_rr(dbl ? 0xF2 : 0xF3, (uint8_t)op, x, src);
+}
+
+void emit_movaps(int src, int x)
+{
+    sse_rr(0, 0x28, x, src);
+}
+
+void emit_ucomis(int dbl, int a, int b)
+{
+    sse_rr(dbl ? 0x66 : 0, 0x2E, a, b);
+}
+
+/* ldmxcsr [base + index*4] */
+void emit_ldmxcsr_indexedx4(int base, int index)
+{
+    static const uint8_t op[] = {0x0F, 0xAE};
+    emit_mem_op(0, op, 2, 2, base, index, 2, 0, 0);
 }
 
 void emit_cvttps2dq(void)

@@ -138,6 +138,16 @@ void emit_movss_load(int r);
 void emit_movsd_load(int r);
 void emit_movd_store(int r);
 void emit_cvttps2dq(void);
+/* Scalar SSE on xmm registers 0-15 (dbl: the double form): loads and stores through [base],
+   arithmetic x = x op src (op: SSE_ADD, SSE_SUB, SSE_MUL, SSE_DIV, SSE_SQRT), a full register
+   copy, the unordered compare of a with b and MXCSR from a table of words. */
+enum { SSE_SQRT = 0x51, SSE_ADD = 0x58, SSE_MUL = 0x59, SSE_SUB = 0x5C, SSE_DIV = 0x5E };
+void emit_sse_load(int dbl, int base, int x);
+void emit_sse_store(int dbl, int x, int base);
+void emit_sse_arith(int op, int dbl, int src, int x);
+void emit_movaps(int src, int x);
+void emit_ucomis(int dbl, int a, int b);
+void emit_ldmxcsr_indexedx4(int base, int index);
 void emit_cvttpd2dq(void);
 
 /* Calls out of generated code. */
