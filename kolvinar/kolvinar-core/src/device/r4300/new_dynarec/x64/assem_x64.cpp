@@ -202,6 +202,26 @@ void emit_loadreg(int r, int hr)
     output_rip_operand(hr, reg_home(r), 0);
 }
 
+/* Stores the 32-bit value in hr as GPR, HI or LO code c, sign-extended to its 64-bit home: one
+   movsxd into the temporary and one 64-bit store (the write-back counter, when a test runs it,
+   sees the two halves as before). */
+void emit_storereg_sext(int c, int hr)
+{
+    if (writeback_counting || (const char*)reg_home(c | PREG_UPPER) != (const char*)reg_home(c) + 4)
+    {
+        emit_storereg(c, hr);
+        emit_sarimm(hr, 31, HOST_TEMPREG);
+        emit_storereg(c | PREG_UPPER, HOST_TEMPREG);
+        return;
+    }
+    output_rex(1, HOST_TEMPREG >> 3, 0, hr >> 3); /* movsxd r15, hr */
+    output_byte(0x63);
+    output_modrm(3, hr, HOST_TEMPREG);
+    output_rex(1, HOST_TEMPREG >> 3, 0, 0); /* mov [home], r15 */
+    output_byte(0x89);
+    output_rip_operand(HOST_TEMPREG, reg_home(c), 0);
+}
+
 void emit_storereg(int r, int hr)
 {
     const int c = r & 63;

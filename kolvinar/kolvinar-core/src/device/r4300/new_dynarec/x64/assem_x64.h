@@ -29,6 +29,8 @@ void emit_lea8(int rs, int rt);
 void emit_lea_rip(const void* addr, int rt);
 void emit_xchg(int rs, int rt);
 void emit_xchg64(int rs, int rt);
+/* A 32-bit value in hr stored as GPR/HI/LO code c (1..PREG_LO) with its sign-extended upper half. */
+void emit_storereg_sext(int c, int hr);
 void emit_readptr_rip(const void* addr, int rt);
 void emit_readdword_rip(const void* addr, int rt);
 
