@@ -1297,60 +1297,6 @@ void emit_fpop(void)
     output_byte(0xD8);
 }
 
-void emit_fadd_st0(void)
-{
-    output_byte(0xD8);
-    output_byte(0xC0);
-}
-
-void emit_fsub_st0(void)
-{
-    output_byte(0xD8);
-    output_byte(0xE0);
-}
-
-void emit_fmul_st0(void)
-{
-    output_byte(0xD8);
-    output_byte(0xC8);
-}
-
-void emit_fdiv_st0(void)
-{
-    output_byte(0xD8);
-    output_byte(0xF0);
-}
-
-/* op: 0 add, 4 sub, 1 mul, 6 div, on the single (D8) or double (DC) at [r] */
-void emit_farith_mem(int op, int dbl, int r)
-{
-    mem_at(dbl ? 0xDC : 0xD8, op, r);
-}
-
-void emit_fsqrt(void)
-{
-    output_byte(0xD9);
-    output_byte(0xFA);
-}
-
-void emit_fabs(void)
-{
-    output_byte(0xD9);
-    output_byte(0xE1);
-}
-
-void emit_fchs(void)
-{
-    output_byte(0xD9);
-    output_byte(0xE0);
-}
-
-void emit_fucomip(void)
-{
-    output_byte(0xDF);
-    output_byte(0xE9);
-}
-
 void emit_fldcw_rip(const void* addr)
 {
     output_byte(0xD9);
