@@ -878,8 +878,7 @@ std::string fpu_edge_program(std::vector<FpuCase>* cases)
         for (const FpuOp& op : fpu_ops)
         {
             size_t n = 0;
-            const uint64_t* v = values(op.in, &n);
-            (void)v;
+            values(op.in, &n);
             const bool wide_in = op.in == FK_D || op.in == FK_L;
             const bool wide_out = op.out == FK_D || op.out == FK_L;
             for (size_t a = 0; a < n; ++a)
