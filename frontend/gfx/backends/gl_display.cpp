@@ -230,6 +230,9 @@ void gl_raster_font_upload_atlas(gl_raster_font *font)
                  GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, buf);
     std::free(buf);
     font->atlas->dirty = false;
+    // Cells may hold other glyphs now than when their ink was read.
+    if (font->ink)
+        font->ink->clear();
 }
 
 void *gl_raster_font_init(void *data, const char *font_path, float font_size, bool is_threaded)
@@ -316,7 +319,7 @@ glyph_ink glyph_ink_box(gl_raster_font *font, const font_glyph *g)
         (unsigned)g->atlas_offset_y + (unsigned)g->height > atlas->height)
         return whole;
     // A glyph drawn into the atlas since its last upload may have taken the place of one read
-    // before: nothing read then is kept.
+    // before: nothing read then is kept (the upload forgets it too), nor anything read now.
     const uint64_t key = (uint64_t)(uint32_t)g->atlas_offset_x << 32 | (uint32_t)g->atlas_offset_y;
     if (font->ink && atlas->dirty)
         font->ink->clear();

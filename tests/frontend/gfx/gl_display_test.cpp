@@ -272,6 +272,74 @@ TEST_F(GlDisplay, TextQuadsCoverOnlyTheInkOfTheirCells)
     font_driver_free(font);
 }
 
+// A glyph drawn into a cell whose ink box was read for another glyph (evicted by a text that was
+// only measured, between the drawing of a block and its flush) is drawn whole.
+TEST_F(GlDisplay, TextQuadFollowsTheGlyphThatTookOverACell)
+{
+    const char *path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    font_handle_t *font = display_font_init(display, path, 20.0f, false);
+    font_handle_t *fresh = display_font_init(display, path, 20.0f, false);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    font_params params = {};
+    params.color = 0xFFFFFFFFu;
+    params.x = 0.2f;
+    params.y = 0.4f;
+    params.scale = 1.0f;
+    params.full_screen = true;
+
+    // The period's small box is read for its cell.
+    const font_glyph *period = font->renderer->get_glyph(font->renderer_data, '.');
+    ASSERT_NE(period, nullptr);
+    const int cell_x = period->atlas_offset_x, cell_y = period->atlas_offset_y;
+    display_coord_array block = {};
+    font->renderer->bind_block(font->renderer_data, &block);
+    font->renderer->render_msg(userdata, font->renderer_data, ".", &params);
+    // Measuring 300 new letters takes every cell; the flush uploads the atlas.
+    std::string letters;
+    for (uint32_t c = 0x100; c < 0x100 + 300; c++)
+    {
+        char utf8[4] = {(char)(0xC0 | (c >> 6)), (char)(0x80 | (c & 0x3F)), 0, 0};
+        letters += utf8;
+    }
+    font->renderer->get_message_width(font->renderer_data, letters.c_str(), letters.size(), 1.0f);
+    font->renderer->flush(W, H, font->renderer_data);
+    font->renderer->bind_block(font->renderer_data, nullptr);
+
+    // The letter in the period's old cell (the last 256 measured are all in the atlas).
+    std::string taker;
+    for (uint32_t c = 0x100 + 300 - 256; c < 0x100 + 300 && taker.empty(); c++)
+    {
+        const font_glyph *g = font->renderer->get_glyph(font->renderer_data, c);
+        if (g && g->atlas_offset_x == cell_x && g->atlas_offset_y == cell_y)
+            taker = {(char)(0xC0 | (c >> 6)), (char)(0x80 | (c & 0x3F))};
+    }
+    ASSERT_FALSE(taker.empty());
+
+    auto draw = [&](font_handle_t *f) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        display_coord_array b = {};
+        f->renderer->bind_block(f->renderer_data, &b);
+        f->renderer->render_msg(userdata, f->renderer_data, taker.c_str(), &params);
+        f->renderer->flush(W, H, f->renderer_data);
+        f->renderer->bind_block(f->renderer_data, nullptr);
+        display_coord_array_free(&b);
+        std::vector<uint8_t> px(W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    const std::vector<uint8_t> ours = draw(font), reference = draw(fresh);
+    size_t ink = 0;
+    for (size_t i = 0; i < reference.size(); i += 4)
+        ink += reference[i] > 0;
+    ASSERT_GT(ink, 10u);
+    EXPECT_EQ(ours, reference);
+
+    display_coord_array_free(&block);
+    font_driver_free(fresh);
+    font_driver_free(font);
+}
+
 // Text drawn at its own size lands on whole pixels: the screen holds each glyph's coverage from the
 // atlas unchanged, drawn alone or gathered in a block and drawn at the flush.
 TEST_F(GlDisplay, UnscaledTextShowsTheAtlasGlyphExactly)
