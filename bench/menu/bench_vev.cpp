@@ -1,7 +1,10 @@
 // vev's menu frame on Mesa's software GL at 1280 x 720 (headless EGL): the driver's render, the
 // video frame that draws the menu and a glFinish, on the main menu and on the longest list one
 // level inside the settings tab (with the default ribbon background, and the main menu also
-// without it), against the 3 ms budget of one frame. Median of several rounds.
+// without it), against the 3 ms budget of one frame. Median of several rounds, with the process's
+// CPU time a frame beside it (the rasteriser's threads included), which a busy machine disturbs
+// less than the wall time. The rasteriser runs as many threads as LP_NUM_THREADS says, by default
+// one a core.
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -40,13 +43,16 @@ void settle(void)
     frontend_iterate();
 }
 
-double frame_ms(vev_state_t *st, unsigned frames)
+double frame_ms(vev_state_t *st, unsigned frames, double *cpu_ms)
 {
-    return menu_bench::median_ms(frames, [&] {
-        menu_driver_vev.render(st, 1280, 720, false);
-        video_driver_redraw_cached_frame();
-        glFinish();
-    });
+    return menu_bench::median_ms(
+        frames,
+        [&] {
+            menu_driver_vev.render(st, 1280, 720, false);
+            video_driver_redraw_cached_frame();
+            glFinish();
+        },
+        cpu_ms);
 }
 
 int act(vev_state_t *st, unsigned action)
@@ -74,12 +80,13 @@ int main()
         return 1;
     settle();
     const size_t main_size = menu_entries_get_size();
-    const double main_ms = frame_ms(st, 60);
+    double main_cpu = 0, plain_cpu = 0, settings_cpu = 0;
+    const double main_ms = frame_ms(st, 60, &main_cpu);
     // The same without the ribbon: the gradient alone.
     settings_t *s = host_settings();
     const unsigned pipeline = s->uints.menu_shader_pipeline;
     s->uints.menu_shader_pipeline = 0;
-    const double plain_ms = frame_ms(st, 60);
+    const double plain_ms = frame_ms(st, 60, &plain_cpu);
     s->uints.menu_shader_pipeline = pipeline;
 
     // The settings tab (switched as the right action of a tab's top level does), then each of its
@@ -107,13 +114,17 @@ int main()
     act(st, MENU_ACTION_OK);
     settle();
     const size_t settings_size = menu_entries_get_size();
-    const double settings_ms = frame_ms(st, 60);
+    const double settings_ms = frame_ms(st, 60, &settings_cpu);
 
+    const char *threads = std::getenv("LP_NUM_THREADS");
+    std::printf("LP_NUM_THREADS: %s\n", threads ? threads : "unset (one rasteriser thread a core)");
     std::printf("settings tab: %zu entries\n", tab_size);
-    std::printf("vev frame, main menu (%zu entries): %.3f ms (budget 3 ms)\n", main_size, main_ms);
-    std::printf("vev frame, main menu without the ribbon: %.3f ms (budget 3 ms)\n", plain_ms);
-    std::printf("vev frame, longest settings list (%zu entries): %.3f ms (budget 3 ms)\n", settings_size,
-                settings_ms);
+    std::printf("vev frame, main menu (%zu entries): %.3f ms (budget 3 ms; CPU %.3f ms)\n", main_size, main_ms,
+                main_cpu);
+    std::printf("vev frame, main menu without the ribbon: %.3f ms (budget 3 ms; CPU %.3f ms)\n", plain_ms,
+                plain_cpu);
+    std::printf("vev frame, longest settings list (%zu entries): %.3f ms (budget 3 ms; CPU %.3f ms)\n",
+                settings_size, settings_ms, settings_cpu);
     frontend_exit();
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -61,19 +62,32 @@ inline void *start(const std::string &dir, const char *driver, const std::string
     return st;
 }
 
-// Milliseconds per call of one_frame, the median of seven rounds of `frames` calls.
-template <typename F> double median_ms(unsigned frames, F one_frame)
+// Milliseconds per call of one_frame, the median of seven rounds of `frames` calls. With cpu_ms,
+// also the process's CPU time per call (every thread's, the software rasteriser's workers too),
+// median of the same rounds: the work a frame costs, which a busy machine stretches far less than
+// the wall time.
+template <typename F> double median_ms(unsigned frames, F one_frame, double *cpu_ms = nullptr)
 {
     using clock_type = std::chrono::steady_clock;
-    std::vector<double> rounds;
+    auto cpu_now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return (double)ts.tv_sec * 1e3 + (double)ts.tv_nsec / 1e6;
+    };
+    std::vector<double> rounds, cpu;
     for (int r = 0; r < 7; r++)
     {
+        const double c0 = cpu_now();
         auto t0 = clock_type::now();
         for (unsigned f = 0; f < frames; f++)
             one_frame();
         rounds.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count() / frames);
+        cpu.push_back((cpu_now() - c0) / frames);
     }
     std::sort(rounds.begin(), rounds.end());
+    std::sort(cpu.begin(), cpu.end());
+    if (cpu_ms)
+        *cpu_ms = cpu[cpu.size() / 2];
     return rounds[rounds.size() / 2];
 }
 } // namespace menu_bench

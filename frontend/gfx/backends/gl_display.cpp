@@ -3,8 +3,11 @@
 #include "gfx/backends/gl_common.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 #include <encodings/utf.h>
 #include <log/log.h>
@@ -174,6 +177,13 @@ void gl_display_scissor_end(void *, unsigned video_width, unsigned video_height)
 
 // The "GL raster" font.
 
+// The part of a glyph's atlas cell that holds ink, with a texel of margin where the cell has one,
+// in texels from the cell's top-left corner (x1 and y1 past the end); empty when the cell holds none.
+struct glyph_ink
+{
+    int x0, y0, x1, y1;
+};
+
 struct gl_raster_font
 {
     gl_driver_state *gl;
@@ -190,6 +200,8 @@ struct gl_raster_font
     unsigned block_vp_width;
     unsigned block_vp_height;
     GLint filter;
+    // Ink boxes of the cells read since the atlas last changed, by cell position.
+    std::unordered_map<uint64_t, glyph_ink> *ink;
 };
 
 unsigned next_pow2(unsigned v)
@@ -218,6 +230,9 @@ void gl_raster_font_upload_atlas(gl_raster_font *font)
                  GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, buf);
     std::free(buf);
     font->atlas->dirty = false;
+    // Cells may hold other glyphs now than when their ink was read.
+    if (font->ink)
+        font->ink->clear();
 }
 
 void *gl_raster_font_init(void *data, const char *font_path, float font_size, bool is_threaded)
@@ -241,6 +256,7 @@ void *gl_raster_font_init(void *data, const char *font_path, float font_size, bo
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     font->filter = GL_LINEAR;
+    font->ink = new (std::nothrow) std::unordered_map<uint64_t, glyph_ink>();
     font->atlas = font->font_driver->get_atlas(font->font_data);
     font->tex_width = next_pow2(font->atlas->width);
     font->tex_height = next_pow2(font->atlas->height);
@@ -260,6 +276,7 @@ void gl_raster_font_free(void *data, bool is_threaded)
     if (is_threaded && font->gl && font->gl->ctx_driver && font->gl->ctx_driver->make_current)
         font->gl->ctx_driver->make_current(true);
     glDeleteTextures(1, &font->tex);
+    delete font->ink;
     std::free(font);
 }
 
@@ -287,6 +304,50 @@ int gl_raster_font_get_message_width(void *data, const char *msg, size_t msg_len
             delta_x += g->advance_x;
     }
     return (int)((float)delta_x * scale);
+}
+
+// A glyph's cell is as big as the font's largest glyph, and most of it is empty: a quad over the
+// whole cell blends transparent texels, which change nothing but cost a software rasteriser as
+// much as ink. The quad covers the ink box instead; the texel of margin keeps the filtered fringe
+// of scaled text. A cell that does not lie inside the atlas is drawn whole.
+glyph_ink glyph_ink_box(gl_raster_font *font, const font_glyph *g)
+{
+    const glyph_ink whole = {0, 0, g->width, g->height};
+    const font_atlas *atlas = font->atlas;
+    if (!atlas || !atlas->buffer || g->width <= 0 || g->height <= 0 || g->atlas_offset_x < 0 ||
+        g->atlas_offset_y < 0 || (unsigned)g->atlas_offset_x + (unsigned)g->width > atlas->width ||
+        (unsigned)g->atlas_offset_y + (unsigned)g->height > atlas->height)
+        return whole;
+    // A glyph drawn into the atlas since its last upload may have taken the place of one read
+    // before: nothing read then is kept (the upload forgets it too), nor anything read now.
+    const uint64_t key = (uint64_t)(uint32_t)g->atlas_offset_x << 32 | (uint32_t)g->atlas_offset_y;
+    if (font->ink && atlas->dirty)
+        font->ink->clear();
+    else if (font->ink)
+    {
+        auto it = font->ink->find(key);
+        if (it != font->ink->end())
+            return it->second;
+    }
+    int x0 = g->width, y0 = g->height, x1 = 0, y1 = 0;
+    for (int y = 0; y < g->height; y++)
+    {
+        const uint8_t *row = atlas->buffer + (size_t)(g->atlas_offset_y + y) * atlas->width + g->atlas_offset_x;
+        for (int x = 0; x < g->width; x++)
+            if (row[x])
+            {
+                x0 = x < x0 ? x : x0;
+                x1 = x + 1 > x1 ? x + 1 : x1;
+                y0 = y < y0 ? y : y0;
+                y1 = y + 1;
+            }
+    }
+    glyph_ink box = {0, 0, 0, 0};
+    if (x1 > 0)
+        box = {x0 > 0 ? x0 - 1 : 0, y0 > 0 ? y0 - 1 : 0, x1 < g->width ? x1 + 1 : x1, y1 < g->height ? y1 + 1 : y1};
+    if (font->ink && !atlas->dirty)
+        (*font->ink)[key] = box;
+    return box;
 }
 
 // exact: the glyphs are unscaled and on whole pixels, so each pixel centre falls on a texel centre
@@ -355,14 +416,22 @@ void gl_raster_font_render_line(gl_raster_font *font, const char *msg, size_t ms
             const font_glyph *g = glyph_or_question(font, code);
             if (!g)
                 continue;
-            float left = ((float)(g->draw_offset_x + delta_x) * scale + (float)x) * inv_w;
-            float right = ((float)(g->draw_offset_x + g->width + delta_x) * scale + (float)x) * inv_w;
-            float bottom = ((float)(delta_y - g->height - g->draw_offset_y) * scale + (float)y) * inv_h;
-            float top = ((float)(delta_y - g->draw_offset_y) * scale + (float)y) * inv_h;
-            float u0 = (float)g->atlas_offset_x * inv_tex_w;
-            float u1 = (float)(g->atlas_offset_x + g->width) * inv_tex_w;
-            float v0 = (float)g->atlas_offset_y * inv_tex_h;
-            float v1 = (float)(g->atlas_offset_y + g->height) * inv_tex_h;
+            const glyph_ink ink = glyph_ink_box(font, g);
+            if (ink.x1 <= ink.x0 || ink.y1 <= ink.y0)
+            {
+                // Nothing to draw (a space): the pen moves on.
+                delta_x += g->advance_x;
+                delta_y -= g->advance_y;
+                continue;
+            }
+            float left = ((float)(g->draw_offset_x + ink.x0 + delta_x) * scale + (float)x) * inv_w;
+            float right = ((float)(g->draw_offset_x + ink.x1 + delta_x) * scale + (float)x) * inv_w;
+            float bottom = ((float)(delta_y - ink.y1 - g->draw_offset_y) * scale + (float)y) * inv_h;
+            float top = ((float)(delta_y - ink.y0 - g->draw_offset_y) * scale + (float)y) * inv_h;
+            float u0 = (float)(g->atlas_offset_x + ink.x0) * inv_tex_w;
+            float u1 = (float)(g->atlas_offset_x + ink.x1) * inv_tex_w;
+            float v0 = (float)(g->atlas_offset_y + ink.y0) * inv_tex_h;
+            float v1 = (float)(g->atlas_offset_y + ink.y1) * inv_tex_h;
             float quad_v[12] = {left, bottom, right, bottom, left, top, right, top, left, top, right, bottom};
             float quad_t[12] = {u0, v1, u1, v1, u0, v0, u1, v0, u0, v0, u1, v1};
             std::memcpy(&font_vertex[count * 12], quad_v, sizeof(quad_v));

@@ -49,15 +49,15 @@ const char *blend_vertex = "attribute vec2 TexCoord;\n"
                            "  color = Color;\n"
                            "}\n";
 
+// A choice of values, not a branch: a software rasteriser runs both arms of an if under a mask,
+// and the masked texture read costs it more than reading the texture always and picking after.
 const char *blend_fragment = "uniform sampler2D Texture;\n"
                              "uniform vec4 bgcolor;\n"
                              "varying vec2 tex_coord;\n"
                              "varying vec4 color;\n"
                              "void main() {\n"
-                             "  if (bgcolor.a > 0.0)\n"
-                             "    gl_FragColor = bgcolor;\n"
-                             "  else\n"
-                             "    gl_FragColor = color * texture2D(Texture, tex_coord);\n"
+                             "  vec4 textured = color * texture2D(Texture, tex_coord);\n"
+                             "  gl_FragColor = bgcolor.a > 0.0 ? bgcolor : textured;\n"
                              "}\n";
 
 const char *flat_fragment = "varying vec4 color;\n"

@@ -185,15 +185,18 @@ static void vev_build_tabs(vev_state_t *vev, const settings_t *s)
     add(s->bools.content_show_explore, VEV_TAB_EXPLORE);
 }
 
-// The ribbon of the background pipelines: 63 rows of 32 columns, two vertices a column, each row
+// The ribbon of the background pipelines: 32 rows of 32 columns, two vertices a column, each row
 // running the other way from the one before. The ribbon's waves run along the rows (its height
-// changes slowly across the screen and fast from row to row), so 32 columns give the same picture
-// as twice as many, at half the triangles a software rasteriser has to set up every frame.
+// changes slowly across the screen), so 32 columns draw the same picture as twice as many. Across
+// the rows the surface is smooth too: a pixel's shade is set by how many folds of it cover the pixel
+// (and their slopes), which 32 rows resolve as well as twice as many, bar a pixel at the tips of the
+// folds. Each triangle costs a software rasteriser its set-up whatever it covers, and most of these
+// cover a few pixels, so the mesh is kept this small.
 static void vev_ribbon_append(void)
 {
     enum
     {
-        ROWS = 63,
+        ROWS = 32,
         COLS = 32,
         VERTS = ROWS * COLS * 2
     };

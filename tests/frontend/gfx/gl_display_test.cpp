@@ -10,6 +10,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -185,6 +186,159 @@ TEST_F(GlDisplay, OpaqueQuadsCoverAndTranslucentOnesStillBlend)
     EXPECT_EQ(pixel(65, 5), 0xFFFFFFu);
     EXPECT_EQ(pixel(95, 5), 0x00FF00u);
     video_driver_texture_unload(&tex);
+}
+
+// A glyph's quad spans the ink of its atlas cell (with a texel to spare), not the whole cell, and a
+// glyph without ink (a space) gets none, while the pen still moves past it.
+TEST_F(GlDisplay, TextQuadsCoverOnlyTheInkOfTheirCells)
+{
+    const char *path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    font_handle_t *font = display_font_init(display, path, 20.0f, false);
+    ASSERT_NE(font, nullptr);
+    const font_backend_t *backend = nullptr;
+    void *handle = nullptr;
+    ASSERT_TRUE(font_backend_create_default(&backend, &handle, path, 20.0f));
+    const font_atlas *atlas = backend->get_atlas(handle);
+    unsigned tex_w = 1, tex_h = 1;
+    while (tex_w < atlas->width)
+        tex_w <<= 1;
+    while (tex_h < atlas->height)
+        tex_h <<= 1;
+
+    font_params params = {};
+    params.color = 0xFFFFFFFFu;
+    params.x = 0.1f;
+    params.y = 0.5f;
+    params.scale = 1.0f;
+    params.full_screen = true;
+    display_coord_array block = {};
+    font->renderer->bind_block(font->renderer_data, &block);
+    font->renderer->render_msg(userdata, font->renderer_data, "Ti i", &params);
+    font->renderer->bind_block(font->renderer_data, nullptr);
+    ASSERT_EQ(block.coords.vertices, 3u * 6u);
+
+    const char glyphs[] = {'T', 'i', 'i'};
+    float last_left = -1.0f;
+    for (unsigned q = 0; q < 3; q++)
+    {
+        SCOPED_TRACE(q);
+        const font_glyph *g = backend->get_glyph(handle, (uint32_t)glyphs[q]);
+        ASSERT_NE(g, nullptr);
+        float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f, left = 1e9f;
+        for (unsigned k = 0; k < 6; k++)
+        {
+            const float *t = &block.coords.tex_coord[(q * 6 + k) * 2];
+            u0 = std::min(u0, t[0] * (float)tex_w);
+            u1 = std::max(u1, t[0] * (float)tex_w);
+            v0 = std::min(v0, t[1] * (float)tex_h);
+            v1 = std::max(v1, t[1] * (float)tex_h);
+            left = std::min(left, block.coords.vertex[(q * 6 + k) * 2] * (float)W);
+        }
+        // Inside the cell, and smaller than it.
+        EXPECT_GE(u0, (float)g->atlas_offset_x - 0.01f);
+        EXPECT_GE(v0, (float)g->atlas_offset_y - 0.01f);
+        EXPECT_LE(u1, (float)(g->atlas_offset_x + g->width) + 0.01f);
+        EXPECT_LE(v1, (float)(g->atlas_offset_y + g->height) + 0.01f);
+        EXPECT_LT((u1 - u0) * (v1 - v0), (float)(g->width * g->height) * 0.75f);
+        // Every ink texel of the cell inside, with a texel to spare inside the cell.
+        for (int y = 0; y < g->height; y++)
+            for (int x = 0; x < g->width; x++)
+            {
+                if (!atlas->buffer[(size_t)(g->atlas_offset_y + y) * atlas->width + (size_t)(g->atlas_offset_x + x)])
+                    continue;
+                const float tx = (float)(g->atlas_offset_x + x), ty = (float)(g->atlas_offset_y + y);
+                EXPECT_LE(u0, std::max(tx - 1.0f, (float)g->atlas_offset_x) + 0.01f) << x << "," << y;
+                EXPECT_GE(u1, std::min(tx + 2.0f, (float)(g->atlas_offset_x + g->width)) - 0.01f) << x << "," << y;
+                EXPECT_LE(v0, std::max(ty - 1.0f, (float)g->atlas_offset_y) + 0.01f) << x << "," << y;
+                EXPECT_GE(v1, std::min(ty + 2.0f, (float)(g->atlas_offset_y + g->height)) - 0.01f) << x << "," << y;
+            }
+        EXPECT_GT(left, last_left);
+        last_left = left;
+    }
+    // The second "i" sits a space's advance further on than the first "i" from the "T".
+    const font_glyph *space = backend->get_glyph(handle, ' ');
+    const font_glyph *i_glyph = backend->get_glyph(handle, 'i');
+    ASSERT_NE(space, nullptr);
+    ASSERT_NE(i_glyph, nullptr);
+    auto quad_left = [&](unsigned q) {
+        float l = 1e9f;
+        for (unsigned k = 0; k < 6; k++)
+            l = std::min(l, block.coords.vertex[(q * 6 + k) * 2] * (float)W);
+        return l;
+    };
+    EXPECT_NEAR(quad_left(2) - quad_left(1), (float)(i_glyph->advance_x + space->advance_x), 0.01f);
+
+    display_coord_array_free(&block);
+    backend->free(handle);
+    font_driver_free(font);
+}
+
+// A glyph drawn into a cell whose ink box was read for another glyph (evicted by a text that was
+// only measured, between the drawing of a block and its flush) is drawn whole.
+TEST_F(GlDisplay, TextQuadFollowsTheGlyphThatTookOverACell)
+{
+    const char *path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    font_handle_t *font = display_font_init(display, path, 20.0f, false);
+    font_handle_t *fresh = display_font_init(display, path, 20.0f, false);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    font_params params = {};
+    params.color = 0xFFFFFFFFu;
+    params.x = 0.2f;
+    params.y = 0.4f;
+    params.scale = 1.0f;
+    params.full_screen = true;
+
+    // The period's small box is read for its cell.
+    const font_glyph *period = font->renderer->get_glyph(font->renderer_data, '.');
+    ASSERT_NE(period, nullptr);
+    const int cell_x = period->atlas_offset_x, cell_y = period->atlas_offset_y;
+    display_coord_array block = {};
+    font->renderer->bind_block(font->renderer_data, &block);
+    font->renderer->render_msg(userdata, font->renderer_data, ".", &params);
+    // Measuring 300 new letters takes every cell; the flush uploads the atlas.
+    std::string letters;
+    for (uint32_t c = 0x100; c < 0x100 + 300; c++)
+    {
+        char utf8[4] = {(char)(0xC0 | (c >> 6)), (char)(0x80 | (c & 0x3F)), 0, 0};
+        letters += utf8;
+    }
+    font->renderer->get_message_width(font->renderer_data, letters.c_str(), letters.size(), 1.0f);
+    font->renderer->flush(W, H, font->renderer_data);
+    font->renderer->bind_block(font->renderer_data, nullptr);
+
+    // The letter in the period's old cell (the last 256 measured are all in the atlas).
+    std::string taker;
+    for (uint32_t c = 0x100 + 300 - 256; c < 0x100 + 300 && taker.empty(); c++)
+    {
+        const font_glyph *g = font->renderer->get_glyph(font->renderer_data, c);
+        if (g && g->atlas_offset_x == cell_x && g->atlas_offset_y == cell_y)
+            taker = {(char)(0xC0 | (c >> 6)), (char)(0x80 | (c & 0x3F))};
+    }
+    ASSERT_FALSE(taker.empty());
+
+    auto draw = [&](font_handle_t *f) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        display_coord_array b = {};
+        f->renderer->bind_block(f->renderer_data, &b);
+        f->renderer->render_msg(userdata, f->renderer_data, taker.c_str(), &params);
+        f->renderer->flush(W, H, f->renderer_data);
+        f->renderer->bind_block(f->renderer_data, nullptr);
+        display_coord_array_free(&b);
+        std::vector<uint8_t> px(W * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    const std::vector<uint8_t> ours = draw(font), reference = draw(fresh);
+    size_t ink = 0;
+    for (size_t i = 0; i < reference.size(); i += 4)
+        ink += reference[i] > 0;
+    ASSERT_GT(ink, 10u);
+    EXPECT_EQ(ours, reference);
+
+    display_coord_array_free(&block);
+    font_driver_free(fresh);
+    font_driver_free(font);
 }
 
 // Text drawn at its own size lands on whole pixels: the screen holds each glyph's coverage from the

@@ -646,16 +646,16 @@ TEST_F(VevMenu, LongSublabelScrollsSmoothlyByPixels)
     EXPECT_TRUE(faded_while_moving);
 }
 
-// The ribbon background from its mesh of 32 columns looks as it does from a mesh of twice as many
-// (63 rows of 64 columns, each row running the other way): the ribbon lights the same pixels, and
-// they differ by a few levels at most.
-TEST_F(VevMenu, RibbonMeshOfHalfTheColumnsKeepsThePicture)
+// Both ribbon backgrounds (the simplified one, the default, and the shaded one) from their mesh of
+// 32 rows of 32 columns look as they do from a mesh four times as fine (63 rows of 64 columns, each
+// row running the other way): the ribbon lights the same pixels, and they differ by a few levels at
+// most.
+TEST_F(VevMenu, RibbonFromItsSmallMeshKeepsThePicture)
 {
     settings_t *s = host_settings();
-    s->uints.menu_shader_pipeline = 2;
     settle();
     display_coord_array *ribbon = &display_state_get()->coords;
-    ASSERT_EQ(ribbon->coords.vertices, 63u * 32u * 2u);
+    ASSERT_EQ(ribbon->coords.vertices, 32u * 32u * 2u);
     const display_coords ours = ribbon->coords;
     std::vector<float> fine;
     for (int r = 0; r < 63; r++)
@@ -666,40 +666,46 @@ TEST_F(VevMenu, RibbonMeshOfHalfTheColumnsKeepsThePicture)
         }
     std::vector<float> zero(fine.size() * 2, 0.0f);
 
-    // Frames in turn: the ribbon over the gradient from both meshes, then the gradient alone
-    // (each ribbon frame moves it on by one small time step).
-    std::vector<uint8_t> coarse_a = shot();
-    ribbon->coords = {fine.data(), zero.data(), zero.data(), zero.data(), (unsigned)(fine.size() / 2)};
-    std::vector<uint8_t> reference = shot();
-    ribbon->coords = ours;
-    std::vector<uint8_t> coarse_b = shot();
-    s->uints.menu_shader_pipeline = 0;
-    std::vector<uint8_t> plain = shot();
-    ASSERT_EQ(plain.size(), reference.size());
-
-    unsigned lit = 0, lit_both = 0, far = 0;
-    double diff = 0;
-    for (size_t i = 0; i < plain.size(); i += 3)
+    for (unsigned pipeline : {1u, 2u})
     {
-        auto brighter = [&](const std::vector<uint8_t> &img) {
-            return img[i] + img[i + 1] + img[i + 2] > plain[i] + plain[i + 1] + plain[i + 2] + 6;
-        };
-        const bool in_ref = brighter(reference);
-        const bool in_ours = brighter(coarse_a) || brighter(coarse_b);
-        lit += in_ref;
-        lit_both += in_ref && in_ours;
-        for (int k = 0; k < 3; k++)
+        SCOPED_TRACE(pipeline);
+        s->uints.menu_shader_pipeline = pipeline;
+        // Frames in turn: the ribbon over the gradient from both meshes, then the gradient alone
+        // (each ribbon frame moves it on by one small time step).
+        std::vector<uint8_t> coarse_a = shot();
+        ribbon->coords = {fine.data(), zero.data(), zero.data(), zero.data(), (unsigned)(fine.size() / 2)};
+        std::vector<uint8_t> reference = shot();
+        ribbon->coords = ours;
+        std::vector<uint8_t> coarse_b = shot();
+        s->uints.menu_shader_pipeline = 0;
+        std::vector<uint8_t> plain = shot();
+        ASSERT_EQ(plain.size(), reference.size());
+
+        unsigned lit = 0, lit_both = 0, far = 0;
+        double diff = 0;
+        for (size_t i = 0; i < plain.size(); i += 3)
         {
-            // Against the nearer of the frames just before and after the reference.
-            const int d = std::min(std::abs(coarse_a[i + k] - reference[i + k]), std::abs(coarse_b[i + k] - reference[i + k]));
-            diff += d;
-            far += d > 24;
+            auto brighter = [&](const std::vector<uint8_t> &img) {
+                return img[i] + img[i + 1] + img[i + 2] > plain[i] + plain[i + 1] + plain[i + 2] + 6;
+            };
+            const bool in_ref = brighter(reference);
+            const bool in_ours = brighter(coarse_a) || brighter(coarse_b);
+            lit += in_ref;
+            lit_both += in_ref && in_ours;
+            for (int k = 0; k < 3; k++)
+            {
+                // Against the nearer of the frames just before and after the reference.
+                const int d = std::min(std::abs(coarse_a[i + k] - reference[i + k]),
+                                       std::abs(coarse_b[i + k] - reference[i + k]));
+                diff += d;
+                far += d > 24;
+            }
         }
+        ASSERT_GT(lit, plain.size() / 3 / 20) << "the ribbon is not drawn";
+        EXPECT_GE(lit_both * 100, lit * 97ull) << lit_both << " of " << lit;
+        EXPECT_LT(diff / (double)plain.size(), 1.0);
+        EXPECT_LT(far * 1000ull, plain.size()) << far;
     }
-    ASSERT_GT(lit, plain.size() / 3 / 20) << "the ribbon is not drawn";
-    EXPECT_GE(lit_both * 100, lit * 97ull) << lit_both << " of " << lit;
-    EXPECT_LT(diff / (double)plain.size(), 1.0);
-    EXPECT_LT(far * 1000ull, plain.size()) << far;
 }
 
 // Over the ribbon, the clock icon in the header and the back arrow of a sub-list are drawn as the
