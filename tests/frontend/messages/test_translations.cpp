@@ -372,6 +372,8 @@ TEST(Translations, RightToLeftTextsInReadingOrder)
                 continue;
             SCOPED_TRACE(d->code);
             checked++;
+            if (std::strcmp(s.code, "he") == 0)
+                EXPECT_NE(d->texts->texts[60], nullptr) << "Hebrew 60 is missing";
             const auto latin = sets.find(std::string(d->code) + " latin_names");
             const std::set<uint32_t> allowed_latin = latin == sets.end() ? std::set<uint32_t>{} : latin->second;
             for (uint32_t id = 0; id < MSG_TABLE_IDS; id++)
@@ -379,7 +381,16 @@ TEST(Translations, RightToLeftTextsInReadingOrder)
                 const char *t = d->texts->texts[id];
                 if (!t)
                     continue;
-                const std::vector<uint32_t> cps = code_points(t);
+                std::vector<uint32_t> cps = code_points(t);
+                // The one bidirectional control character: the right-to-left mark that closes
+                // Hebrew 60 after its bracket.
+                if (std::strcmp(s.code, "he") == 0 && id == 60)
+                {
+                    ASSERT_FALSE(cps.empty());
+                    EXPECT_EQ(cps.back(), 0x200Fu) << t;
+                    EXPECT_EQ(cps.size() > 1 ? cps[cps.size() - 2] : 0u, uint32_t(')')) << t;
+                    cps.pop_back();
+                }
                 for (uint32_t c : cps)
                 {
                     EXPECT_FALSE(c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
