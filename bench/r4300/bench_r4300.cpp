@@ -171,7 +171,8 @@ double rom_ratio(const char* cpu, const std::vector<unsigned char>& rom, long fr
     return ratio;
 }
 
-void bench_rom()
+// `only`, when given, names the one engine to measure (for profiling).
+void bench_rom(const char* only)
 {
     const char* dir = std::getenv("QV_TESTROMS_DIR");
     const std::string path = std::string(dir != nullptr ? dir : QV_TESTROMS_DIR) + "/Mandelbrot32BPP320X240.N64";
@@ -203,6 +204,10 @@ void bench_rom()
     };
     for (const Engine& e : engines)
     {
+        if (only != nullptr && std::strcmp(only, e.label) != 0)
+        {
+            continue;
+        }
         double best = 0;
         for (int rep = 0; rep < 3; ++rep)
         {
@@ -215,8 +220,14 @@ void bench_rom()
 
 } // namespace
 
-int main()
+// "bench_r4300 rom [engine]" measures only the Mandelbrot ROM, on one engine when named.
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "rom") == 0)
+    {
+        bench_rom(argc > 2 ? argv[2] : nullptr);
+        return 0;
+    }
     const double real_time = 93.75e6 / 2; // instructions per second at count per op 2
     for (const Loop* loop : {&integer_loop, &float_loop})
     {
@@ -246,6 +257,6 @@ int main()
         }
         refine_passes_enabled = REFINE_ALL;
     }
-    bench_rom();
+    bench_rom(nullptr);
     return 0;
 }

@@ -375,20 +375,23 @@ void display_draw_texture_slice(display_state_t *state, void *userdata, unsigned
     display_rotate_record rot = {matrix, 0.0f, 1.0f, 1.0f, 1.0f, true};
     display_rotate_z(state, &rot, userdata);
 
-    // Columns and rows: widths in pixels and texture spans.
-    const float col_w[3] = {corner, mid_w, corner};
+    // Columns and rows: texture spans, and edges on whole pixels, so that neighbouring slices meet
+    // without a gap or an overlap whatever the corner's fractional size.
     const float col_t[3] = {tex_cw, tex_mw, tex_cw};
-    const float row_h[3] = {corner, mid_h, corner};
     const float row_t[3] = {tex_ch, tex_mh, tex_ch};
+    const float col_edge[4] = {(float)x, std::round((float)x + corner), std::round((float)x + corner + mid_w),
+                               std::round((float)x + 2 * corner + mid_w)};
     // The top row lies above the line y (in top-left pixels: from y - corner).
-    float top = (float)y - corner;
+    const float row_edge[4] = {std::round((float)y - corner), (float)y, std::round((float)y + mid_h),
+                               std::round((float)y + mid_h + corner)};
     float tex_y = 0.0f;
     for (int row = 0; row < 3; row++)
     {
-        float left = (float)x;
         float tex_x = 0.0f;
+        const float row_h = row_edge[row + 1] - row_edge[row];
         for (int col = 0; col < 3; col++)
         {
+            const float col_w = col_edge[col + 1] - col_edge[col];
             float tc[8] = {tex_x,
                            tex_y + row_t[row],
                            tex_x + col_t[col],
@@ -404,18 +407,16 @@ void display_draw_texture_slice(display_state_t *state, void *userdata, unsigned
             draw.matrix_data = state->driver->handles_transform ? nullptr : matrix;
             draw.texture = texture;
             draw.vertex_count = 4;
-            draw.width = (unsigned)(col_w[col] > 0 ? col_w[col] : 0);
-            draw.height = (unsigned)(row_h[row] > 0 ? row_h[row] : 0);
-            draw.x = left;
-            draw.y = (float)screen_height - top - row_h[row];
+            draw.width = (unsigned)(col_w > 0 ? col_w : 0);
+            draw.height = (unsigned)(row_h > 0 ? row_h : 0);
+            draw.x = col_edge[col];
+            draw.y = (float)screen_height - row_edge[row + 1];
             draw.scale_factor = 1.0f;
             draw.prim_type = GFX_DISPLAY_PRIM_TRIANGLESTRIP;
             if (draw.width && draw.height)
                 state->driver->draw(&draw, userdata, video_width, video_height);
-            left += col_w[col];
             tex_x += col_t[col];
         }
-        top += row_h[row];
         tex_y += row_t[row];
     }
 }

@@ -42,7 +42,7 @@ uint32_t g_language = MSG_LANGUAGE_ENGLISH;
 // Languages in value order; a language without a table of its own yet shows English.
 constexpr msg_language_desc g_descs[MSG_LANGUAGE_LAST] = {
     {"en", true, nullptr, nullptr},
-    {"ja", true, &g_msg_text_ja, nullptr},
+    {"ja", true, &g_msg_text_ja, &g_msg_help_ja},
     {"fr", true, &g_msg_text_fr, &g_msg_help_fr},
     {"es", true, &g_msg_text_es, &g_msg_help_es},
     {"de", true, &g_msg_text_de, &g_msg_help_de},

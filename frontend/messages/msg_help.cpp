@@ -91,12 +91,13 @@ bool same(const char *ident, const char *text)
 // constant literals whose "%s" count matches the ids (checked by the tests).
 void compose(char *buf, size_t size, const char *format, const uint16_t *args)
 {
-    const char *a[5];
-    for (int i = 0; i < 5; i++)
+    static_assert(MSG_HELP_ARGS == 6, "compose passes six texts");
+    const char *a[MSG_HELP_ARGS];
+    for (size_t i = 0; i < MSG_HELP_ARGS; i++)
         a[i] = args[i] ? msg_text_get(args[i]) : "";
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(buf, size, format, a[0], a[1], a[2], a[3], a[4]);
+    std::snprintf(buf, size, format, a[0], a[1], a[2], a[3], a[4], a[5]);
 #pragma GCC diagnostic pop
 }
 } // namespace
@@ -169,7 +170,7 @@ int msg_help_run(const msg_help_index &help, uint32_t id, char *buf, size_t size
     case msg_help_kind::composed:
         compose(buf, size, r->t[0], r->args);
         break;
-    case msg_help_kind::sync:
+    case msg_help_kind::lead:
     {
         char part[501];
         compose(part, sizeof(part), r->t[1], r->args);

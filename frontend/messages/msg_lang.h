@@ -11,6 +11,9 @@
 
 constexpr uint32_t MSG_TABLE_IDS = 5000;
 
+// The most texts one composed help entry embeds.
+constexpr size_t MSG_HELP_ARGS = 6;
+
 struct msg_text_row
 {
     uint32_t id;
@@ -40,7 +43,7 @@ enum class msg_help_kind : uint8_t
     video,      // t[0] heading, t[1..7] gl, sdl2, sdl1, d3d, exynos, drm, sunxi (nullptr: no branch)
     input,      // t[0] udev, t[1] linuxraw, t[2] general
     composed,   // t[0] a format whose "%s" take the texts of args, in order
-    sync,       // t[0] lead copied, then t[1] formatted with args into 501 bytes and appended
+    lead,       // t[0] copied, then t[1] formatted with args into 501 bytes and appended
 };
 
 struct msg_help_row
@@ -48,7 +51,7 @@ struct msg_help_row
     uint32_t id;
     msg_help_kind kind;
     const char *t[8];
-    uint16_t args[5];
+    uint16_t args[MSG_HELP_ARGS]; // ids of the embedded texts; 0 ends the list
 };
 
 // Help rows by id, nullptr where the language has no entry.
@@ -74,7 +77,9 @@ template <size_t N> constexpr msg_help_index msg_build_help_index(const msg_help
     {3067, msg_help_kind::video, {heading, gl, sdl2, sdl1, d3d, exynos, drm, sunxi}, {}},
 #define MSG_HELP_INPUT(udev, linuxraw, general) {3070, msg_help_kind::input, {udev, linuxraw, general}, {}},
 #define MSG_HELP_COMPOSED(id, format, ...) {id, msg_help_kind::composed, {format}, {__VA_ARGS__}},
-#define MSG_HELP_SYNC(lead, format) {4385, msg_help_kind::sync, {lead, format}, {3548, 3828, 3548, 3828, 1306}},
+#define MSG_HELP_LEAD(id, intro, format, ...) {id, msg_help_kind::lead, {intro, format}, {__VA_ARGS__}},
+// The audio/video sync topic in its common form: settings, video twice, then the refresh rate.
+#define MSG_HELP_SYNC(intro, format) MSG_HELP_LEAD(4385, intro, format, 3548, 3828, 3548, 3828, 1306)
 
 struct msg_language_desc
 {
@@ -117,6 +122,7 @@ extern const msg_text_index g_msg_text_ar;
 extern const msg_help_index g_msg_help_ar;
 extern const msg_help_index g_msg_help_tr;
 extern const msg_text_index g_msg_text_ja;
+extern const msg_help_index g_msg_help_ja;
 extern const msg_text_index g_msg_text_ko;
 extern const msg_help_index g_msg_help_ko;
 extern const msg_text_index g_msg_text_zh_cn;

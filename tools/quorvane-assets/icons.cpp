@@ -854,7 +854,12 @@ const std::map<std::string, painter> &pictures()
         add({"add.png"}, S(unite({ring(0.5f, 0.5f, 0.36f, T), plus(0.5f, 0.5f, 0.18f)})));
         add({"menu_add.png"}, S(plus(0.5f, 0.5f, 0.3f, T * 1.5f)));
         add({"key.png"}, S(frame(0.5f, 0.5f, 0.42f, 0.42f, 0.1f, T * 0.5f)));
-        add({"key-hover.png"}, S(box(0.5f, 0.5f, 0.44f, 0.44f, 0.1f)));
+        // The selected key of the on-screen keyboard: its white label must stay readable on it, so a
+        // see-through face inside a solid edge.
+        add({"key-hover.png"}, [](canvas &c, const glyph_face &) {
+            c.paint(box(0.5f, 0.5f, 0.44f, 0.44f, 0.1f), {1.0f, 1.0f, 1.0f, 0.3f});
+            c.paint(frame(0.5f, 0.5f, 0.44f, 0.44f, 0.1f, T * 0.5f), white);
+        });
         add({"dialog-slice.png"}, S(box(0.5f, 0.5f, 0.5f, 0.5f, 0.12f)));
         add({"menu_audio.png"}, S(unite({speaker(0.42f, 0.5f), waves(0.46f, 0.5f, 3)})));
         add({"menu_volume_mute.png"}, S(unite({speaker(0.36f, 0.5f), cross(0.7f, 0.5f, 0.1f, T)})));

@@ -606,7 +606,12 @@ void gl_draw_menu_texture(gl_driver_state *gl)
         glViewport(gl->vp.x, gl->vp.y, (GLsizei)gl->vp.width, (GLsizei)gl->vp.height);
     }
     else
+    {
+        // The display layer's draws (the menu's and the widgets') leave the viewport at their last
+        // rectangle: the menu frame goes into the picture's viewport.
+        glViewport(gl->vp.x, gl->vp.y, (GLsizei)gl->vp.width, (GLsizei)gl->vp.height);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
     glDisable(GL_BLEND);
     gl->coords.vertex = gl->vertex_ptr;
     gl->coords.tex_coord = gl->tex_info.coord;
@@ -922,7 +927,12 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
     if (gl->overlay_enable)
         gl_draw_overlays(gl);
     if (video_info && video_info->widgets_active)
+    {
         widgets_frame(video_info);
+        // Each widget draw set the viewport to its own rectangle; the next frame's picture and
+        // menu texture are drawn in the picture's viewport again.
+        glViewport(gl->vp.x, gl->vp.y, (GLsizei)gl->vp.width, (GLsizei)gl->vp.height);
+    }
 
     if (msg && *msg)
     {

@@ -282,8 +282,9 @@ static void osk_typed_text(char *out, size_t size)
 void bitgui_draw_osk(bitgui_state_t *st, unsigned W, unsigned H)
 {
     const char *const *grid = menu_event_get_osk_grid();
+    // -1 is the keyboard with no key selected yet (it opens that way): drawn without a highlight.
     const int sel = menu_event_get_osk_ptr();
-    if (!st || !st->frame_buf.data || sel < 0 || sel > 43 || !grid || !grid[0])
+    if (!st || !st->frame_buf.data || sel < -1 || sel > 43 || !grid || !grid[0])
         return;
     const char *label = menu_input_dialog_get_label_buffer();
     if (!label)

@@ -28,7 +28,7 @@
 #include "quorvane/host_config.h"
 #include "quorvane/menu_state.h"
 
-static const char *const kVersion = "1.0.0";
+static const char *const kVersion = QUORVANE_VERSION;
 
 static float g_white[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 static float g_black[16] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -640,6 +640,10 @@ void vev_frame(void *data, video_frame_info_t *info)
     rotate(c, plain, 1.0f);
     const float *pm = matrix_or_null(c, plain);
 
+    // The header icons, the back arrow and the tab row blend over the background with the stock
+    // program: the background may have left a pipeline program in use and blending off.
+    if (display->driver->blend_begin)
+        display->driver->blend_begin(c.userdata);
     int battery_width = 0;
     bool battery_text = false;
     if (s->bools.menu_battery_level_enable)
@@ -670,9 +674,16 @@ void vev_frame(void *data, video_frame_info_t *info)
     if (s->bools.menu_timedate_enable)
     {
         float X = battery_text ? (float)(int)(isz / 2.5f + (float)battery_width) : 0.0f;
+        // Our clock picture fills its square, and the time's right end reaches a quarter of the way
+        // into that square: the icon is drawn at half its size, an eighth of the square right of its
+        // centre, which keeps it clear of the text.
         if (wa > 0 && !vev->assets_missing)
-            draw_icon(c, vev->icon_size, pm, vev->textures[VEV_ICON_CLOCK], (float)c.width - X - isz, isz, 1.0f,
-                      color);
+        {
+            float small[16];
+            rotate(c, small, 0.5f);
+            draw_icon(c, vev->icon_size, matrix_or_null(c, small), vev->textures[VEV_ICON_CLOCK],
+                      (float)c.width - X - isz + isz / 8, isz, 0.5f, color);
+        }
         char clock[255] = "";
         menu_datetime_t dt{clock, sizeof(clock), s->uints.menu_timedate_style, s->uints.menu_timedate_date_separator};
         menu_clock_text_update(&dt);
@@ -692,8 +703,6 @@ void vev_frame(void *data, video_frame_info_t *info)
     if (!vev->assets_missing)
     {
         size_t last = vev_last_tab_position(vev);
-        if (display->driver->blend_begin)
-            display->driver->blend_begin(c.userdata);
         for (size_t p = 0; p <= last; p++)
         {
             vev_entry_node_t *node = vev_tab_node(vev, p);
@@ -710,9 +719,9 @@ void vev_frame(void *data, video_frame_info_t *info)
             draw_icon(c, vev->icon_size, matrix_or_null(c, m), node->icon, x, l.margins_screen_top + isz / 2,
                       node->zoom, color);
         }
-        if (display->driver->blend_end)
-            display->driver->blend_end(c.userdata);
     }
+    if (display->driver->blend_end)
+        display->driver->blend_end(c.userdata);
 
     draw_list(c, &vev->selection_buf_old, vev->selection_ptr_old,
               vev->depth > 1 ? vev->categories_selection_ptr : vev->categories_selection_ptr_old);

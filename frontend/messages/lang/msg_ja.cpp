@@ -8,6 +8,11 @@ constexpr msg_text_row g_rows[] = {
 #include "messages/lang/msg_ja.def"
 #undef MSG_TR
 };
+
+constexpr msg_help_row g_help_rows[] = {
+#include "messages/lang/msg_help_ja.def"
+};
 } // namespace
 
 constexpr msg_text_index g_msg_text_ja = msg_build_text_index(g_rows);
+constexpr msg_help_index g_msg_help_ja = msg_build_help_index(g_help_rows);

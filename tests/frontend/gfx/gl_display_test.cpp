@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
+#include "../menu/drivers/window_shot.h"
 
 #include <GLES2/gl2.h>
 
@@ -266,4 +267,28 @@ TEST_F(GlDisplay, UnscaledTextShowsTheAtlasGlyphExactly)
     display_coord_array_free(&block);
     backend->free(handle);
     font_driver_free(font);
+}
+
+// The menu's frame (bitgui hands one over) fills the picture's viewport even when a display draw
+// (a widget's icon, say) left the GL viewport at its own small rectangle in the frame before.
+TEST_F(GlDisplay, MenuFrameFillsThePictureAfterASmallDraw)
+{
+    const std::vector<uint32_t> green(16 * 16, 0xFF00FF00u);
+    video_driver_set_texture_frame(green.data(), true, 16, 16, 1.0f);
+    video_driver_set_texture_enable(true, false);
+    for (int frame = 0; frame < 2; frame++)
+    {
+        display_draw_quad(display, userdata, W, H, 10, 20, 8, 8, W, H, red);
+        frontend_state_get_ptr()->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+    }
+    unsigned w = 0, h = 0;
+    const std::vector<uint8_t> rgb = window_rgb(w, h);
+    video_driver_set_texture_enable(false, false);
+    ASSERT_GT(w, 32u);
+    ASSERT_GT(h, 32u);
+    size_t green_pixels = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        green_pixels += rgb[i] < 16 && rgb[i + 1] > 240 && rgb[i + 2] < 16;
+    EXPECT_EQ(green_pixels, (size_t)w * h);
 }

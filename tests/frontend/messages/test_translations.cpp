@@ -317,7 +317,7 @@ TEST(Translations, EveryHelpTableAgainstEnglish)
             if (d)
                 EXPECT_TRUE(set != sets.end() && set->second.count(id)) << id << " is outside the help ids";
             size_t nargs = 0;
-            while (nargs < 5 && r->args[nargs])
+            while (nargs < MSG_HELP_ARGS && r->args[nargs])
                 nargs++;
             for (int i = 0; i < 8; i++)
             {
@@ -325,25 +325,89 @@ TEST(Translations, EveryHelpTableAgainstEnglish)
                 if (!t)
                     continue;
                 EXPECT_TRUE(valid_utf8(t)) << id;
-                const bool format = r->kind == msg_help_kind::composed || (r->kind == msg_help_kind::sync && i == 1);
+                const bool format = r->kind == msg_help_kind::composed || (r->kind == msg_help_kind::lead && i == 1);
                 const auto conv = conversions(t);
                 if (format)
                     EXPECT_EQ(conv, std::vector<std::string>(nargs, "%s")) << id << ": " << t;
                 else
                     EXPECT_TRUE(conv.empty() && !std::strchr(t, '%')) << id << ": " << t;
             }
-            if (r->kind == msg_help_kind::sync)
+            if (r->kind == msg_help_kind::lead)
             {
                 // Its formatted part must fit the 500 bytes it is given, whatever the language.
                 LanguageGuard g(lang);
                 char part[8192];
-                const char *a[5];
-                for (int i = 0; i < 5; i++)
-                    a[i] = msg_text_get(r->args[i]);
-                std::snprintf(part, sizeof(part), r->t[1], a[0], a[1], a[2], a[3], a[4]);
+                const char *a[MSG_HELP_ARGS];
+                for (size_t i = 0; i < MSG_HELP_ARGS; i++)
+                    a[i] = r->args[i] ? msg_text_get(r->args[i]) : "";
+                static_assert(MSG_HELP_ARGS == 6, "the check passes six texts");
+                std::snprintf(part, sizeof(part), r->t[1], a[0], a[1], a[2], a[3], a[4], a[5]);
                 EXPECT_LE(std::strlen(part), 500u);
             }
         }
+        // And every id of the set has its entry.
+        if (d && set != sets.end())
+            for (uint32_t id : set->second)
+                EXPECT_TRUE(id < MSG_TABLE_IDS && help->rows[id]) << id << " has no help entry";
+    }
+}
+
+// Help entries whose language the tables list: English copies equal the English help table's
+// text byte for byte, native and mixed ones hold letters of the language's own script (precomposed,
+// no combining marks), reworded ones are English of a wording unlike the English table's.
+TEST(Translations, HelpEntriesInTheirListedLanguage)
+{
+    const auto sets = id_sets();
+    const struct
+    {
+        const char *code;
+        uint32_t language;
+        bool (*own)(uint32_t);
+    } langs[] = {
+        {"ja", MSG_LANGUAGE_JAPANESE,
+         [](uint32_t c) { return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF); }},
+        {"vi", MSG_LANGUAGE_VIETNAMESE, [](uint32_t c) { return (c >= 0xC0 && c <= 0x1B0) || (c >= 0x1EA0 && c <= 0x1EF9); }},
+    };
+    auto help_text = [](const msg_help_index &h, uint32_t id) {
+        char buf[8192] = "";
+        EXPECT_EQ(msg_help_run(h, id, buf, sizeof(buf)), 0) << id;
+        return std::string(buf);
+    };
+    for (const auto &l : langs)
+    {
+        SCOPED_TRACE(l.code);
+        const msg_language_desc *d = msg_language_desc_get(l.language);
+        ASSERT_TRUE(d && d->help);
+        size_t listed = 0;
+        for (const std::string kind : {"help_english", "help_native", "help_mixed", "help_reworded"})
+        {
+            const auto it = sets.find(std::string(l.code) + " " + kind);
+            if (it == sets.end())
+                continue;
+            for (uint32_t id : it->second)
+            {
+                listed++;
+                ASSERT_TRUE(d->help->rows[id]) << kind << " " << id;
+                EXPECT_EQ(d->help->rows[id]->kind, msg_help_kind::plain) << id;
+                const std::string t = help_text(*d->help, id), en = help_text(msg_help_en_index(), id);
+                const std::vector<uint32_t> cps = code_points(t.c_str());
+                if (kind == "help_english")
+                    EXPECT_EQ(t, en) << id;
+                else if (kind == "help_reworded")
+                {
+                    EXPECT_NE(letters(t.c_str()), letters(en.c_str())) << id << ": " << t;
+                    EXPECT_TRUE(std::all_of(cps.begin(), cps.end(), [](uint32_t c) { return c < 0x80; })) << id << ": " << t;
+                }
+                else
+                {
+                    EXPECT_NE(t, en) << id;
+                    EXPECT_TRUE(std::any_of(cps.begin(), cps.end(), l.own)) << id << ": " << t;
+                    EXPECT_TRUE(std::none_of(cps.begin(), cps.end(), [](uint32_t c) { return c >= 0x300 && c <= 0x36F; }))
+                        << id << ": combining mark in " << t;
+                }
+            }
+        }
+        EXPECT_GT(listed, 0u);
     }
 }
 

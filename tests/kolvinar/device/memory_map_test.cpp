@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "device/memory/memory.h"
 
@@ -93,4 +95,28 @@ TEST(MemoryMap, FullLayoutIsIdentity)
     alignas(16) static uint8_t anchor[16];
     EXPECT_EQ(reinterpret_cast<uint8_t*>(mem_base_u32(anchor, 0x1FC007C0)), anchor + 0x1FC007C0);
     EXPECT_EQ(mem_base_u32(anchor, 0x20000000), nullptr);
+}
+
+// Clearing a range of the block zeroes exactly that range, unaligned ends included, whether its
+// whole pages are handed back to the system (inside the block) or cleared in place (elsewhere).
+TEST(MemoryBlock, ClearedRangeReadsZeroAndNothingAroundItChanges)
+{
+    void* base = init_mem_base();
+    ASSERT_NE(base, nullptr);
+    uint8_t* block = reinterpret_cast<uint8_t*>(mem_base_u32(base, 0));
+    std::vector<uint8_t> heap(5 * 4096);
+    for (uint8_t* area : {block, heap.data()})
+    {
+        SCOPED_TRACE(area == block ? "inside the block" : "on the heap");
+        std::memset(area, 0xA5, 5 * 4096);
+        const size_t from = 100, to = 3 * 4096 + 50;
+        clear_mem_range(area + from, to - from);
+        size_t wrong = 0;
+        for (size_t k = 0; k < 5 * 4096; ++k)
+        {
+            wrong += area[k] != ((k >= from && k < to) ? 0 : 0xA5);
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+    release_mem_base(base);
 }

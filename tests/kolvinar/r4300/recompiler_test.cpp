@@ -792,5 +792,278 @@ TEST_F(ProgramTest, RecompilerStopsCleanlyWhenItsAllocatorFails)
     expect_same_state(r.pure_state, r.dynarec_state);
 }
 
+
+// Floating-point operations at their edges, in each rounding mode of FCR31: every result and the
+// FCR31 after it are stored, and each must equal the pure interpreter's.
+enum FpuKind { FK_S, FK_D, FK_W, FK_L, FK_NONE };
+
+struct FpuOp
+{
+    const char* mnemonic;
+    FpuKind in;
+    FpuKind out; // FK_NONE: a compare, whose result is FCR31 alone
+    int binary;
+};
+
+const uint64_t single_values[] = {
+    0x00000000, 0x80000000, 0x3F800000, 0xBF800000, 0x3FC00000, 0x40200000, 0xC0200000, 0x30800000,
+    0x3EAAAAAB, 0x7F7FFFFF, 0x00000001, 0x00800000, 0x807FFFFF, 0x7F800000, 0xFF800000, 0x7FC00001,
+    0xFFC00F00, 0x7F800001, 0x4F000000, 0xCF000000, 0x5F000000, 0x4EFFFFFF, 0x4B800001, 0x00400000,
+};
+const uint64_t double_values[] = {
+    0x0000000000000000, 0x8000000000000000, 0x3FF0000000000000, 0xBFF0000000000000, 0x3FF8000000000000,
+    0x4004000000000000, 0xC004000000000000, 0x3FF0000000000001, 0x3C30000000000000, 0x3FD5555555555555,
+    0x7FEFFFFFFFFFFFFF, 0x0000000000000001, 0x0010000000000000, 0x800FFFFFFFFFFFFF, 0x7FF0000000000000,
+    0xFFF0000000000000, 0x7FF8000000000001, 0xFFF80000000F0000, 0x7FF0000000000001, 0x41E0000000000000,
+    0xC1E0000000200000, 0x43E0000000000000, 0x7E37E43C8800759C, 0x36A0000000000001, 0x0008000000000003,
+};
+const uint64_t word_values[] = {0, 1, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0x01000001, 0x00FFFFFF, 0xFEFFFFFF};
+const uint64_t long_values[] = {
+    0, 0xFFFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x8000000000000000, 0x0020000000000001, 0x0000000001000001,
+    0x00000000FFFFFFFF, 0xFFDFFFFFFFFFFFFF,
+};
+
+const FpuOp fpu_ops[] = {
+    {"add.s", FK_S, FK_S, 1},     {"sub.s", FK_S, FK_S, 1},     {"mul.s", FK_S, FK_S, 1},
+    {"div.s", FK_S, FK_S, 1},     {"sqrt.s", FK_S, FK_S, 0},    {"abs.s", FK_S, FK_S, 0},
+    {"neg.s", FK_S, FK_S, 0},     {"mov.s", FK_S, FK_S, 0},     {"add.d", FK_D, FK_D, 1},
+    {"sub.d", FK_D, FK_D, 1},     {"mul.d", FK_D, FK_D, 1},     {"div.d", FK_D, FK_D, 1},
+    {"sqrt.d", FK_D, FK_D, 0},    {"abs.d", FK_D, FK_D, 0},     {"neg.d", FK_D, FK_D, 0},
+    {"mov.d", FK_D, FK_D, 0},     {"cvt.d.s", FK_S, FK_D, 0},   {"cvt.s.d", FK_D, FK_S, 0},
+    {"cvt.w.s", FK_S, FK_W, 0},   {"cvt.l.s", FK_S, FK_L, 0},   {"cvt.w.d", FK_D, FK_W, 0},
+    {"cvt.l.d", FK_D, FK_L, 0},   {"round.w.s", FK_S, FK_W, 0}, {"trunc.w.s", FK_S, FK_W, 0},
+    {"ceil.l.s", FK_S, FK_L, 0},  {"floor.w.s", FK_S, FK_W, 0}, {"round.l.d", FK_D, FK_L, 0},
+    {"trunc.w.d", FK_D, FK_W, 0}, {"ceil.w.d", FK_D, FK_W, 0},  {"floor.l.d", FK_D, FK_L, 0},
+    {"cvt.s.w", FK_W, FK_S, 0},   {"cvt.d.w", FK_W, FK_D, 0},   {"cvt.s.l", FK_L, FK_S, 0},
+    {"cvt.d.l", FK_L, FK_D, 0},   {"c.f.s", FK_S, FK_NONE, 1},  {"c.un.s", FK_S, FK_NONE, 1},
+    {"c.eq.s", FK_S, FK_NONE, 1}, {"c.ueq.s", FK_S, FK_NONE, 1}, {"c.olt.s", FK_S, FK_NONE, 1},
+    {"c.ult.s", FK_S, FK_NONE, 1}, {"c.ole.s", FK_S, FK_NONE, 1}, {"c.ule.s", FK_S, FK_NONE, 1},
+    {"c.sf.s", FK_S, FK_NONE, 1}, {"c.ngle.s", FK_S, FK_NONE, 1}, {"c.seq.s", FK_S, FK_NONE, 1},
+    {"c.ngl.s", FK_S, FK_NONE, 1}, {"c.lt.s", FK_S, FK_NONE, 1}, {"c.nge.s", FK_S, FK_NONE, 1},
+    {"c.le.s", FK_S, FK_NONE, 1}, {"c.ngt.s", FK_S, FK_NONE, 1}, {"c.eq.d", FK_D, FK_NONE, 1},
+    {"c.ult.d", FK_D, FK_NONE, 1}, {"c.le.d", FK_D, FK_NONE, 1}, {"c.ngle.d", FK_D, FK_NONE, 1},
+};
+
+struct FpuCase
+{
+    std::string text; // instruction and operands, for the failure message
+    int mode;
+};
+
+// The program: for each rounding mode and operation, each operand value (with three partners
+// for two-operand arithmetic, two for compares) is loaded from the table, the result stored at 0x80002000 onwards
+// (8 bytes) followed by FCR31 (4 bytes). The code lies above the compared RDRAM.
+std::string fpu_edge_program(std::vector<FpuCase>* cases)
+{
+    auto values = [](FpuKind k, size_t* n) -> const uint64_t* {
+        switch (k)
+        {
+        case FK_S: *n = std::size(single_values); return single_values;
+        case FK_D: *n = std::size(double_values); return double_values;
+        case FK_W: *n = std::size(word_values); return word_values;
+        default: *n = std::size(long_values); return long_values;
+        }
+    };
+    auto table_offset = [](FpuKind k) {
+        return k == FK_S ? 0 : k == FK_D ? 0x100 : k == FK_W ? 0x200 : 0x300;
+    };
+    std::string code = "    la $t9, 1f\n    jr $t9\n    nop\n    .org 0x40000\n1:  la $s0, fpu_values\n"
+                       "    lui $s1, 0x8000\n    ori $s1, $s1, 0x2000\n";
+    int out_offset = 0;
+    char line[160];
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        std::snprintf(line, sizeof(line), "    li $t0, %d\n    ctc1 $t0, $31\n", mode);
+        code += line;
+        for (const FpuOp& op : fpu_ops)
+        {
+            size_t n = 0;
+            values(op.in, &n);
+            const bool wide_in = op.in == FK_D || op.in == FK_L;
+            const bool wide_out = op.out == FK_D || op.out == FK_L;
+            for (size_t a = 0; a < n; ++a)
+            {
+                for (size_t partner : {size_t(0), size_t(1), size_t(7)})
+                {
+                    if ((!op.binary && partner != 0) || (op.out == FK_NONE && partner == 1))
+                    {
+                        continue;
+                    }
+                    const size_t b = (a + partner) % n;
+                    if (out_offset > 0x7000)
+                    {
+                        std::snprintf(line, sizeof(line), "    addiu $s1, $s1, %d\n", out_offset);
+                        code += line;
+                        out_offset = 0;
+                    }
+                    std::snprintf(line, sizeof(line), "    %s $f2, %d($s0)\n", wide_in ? "ldc1" : "lwc1",
+                                  table_offset(op.in) + int(a) * (wide_in ? 8 : 4));
+                    code += line;
+                    if (op.binary)
+                    {
+                        std::snprintf(line, sizeof(line), "    %s $f4, %d($s0)\n", wide_in ? "ldc1" : "lwc1",
+                                      table_offset(op.in) + int(b) * (wide_in ? 8 : 4));
+                        code += line;
+                    }
+                    std::string text = op.mnemonic;
+                    if (op.out == FK_NONE)
+                    {
+                        text += " $f2, $f4";
+                    }
+                    else
+                    {
+                        text += op.binary ? " $f6, $f2, $f4" : " $f6, $f2";
+                    }
+                    code += "    " + text + "\n";
+                    if (op.out != FK_NONE)
+                    {
+                        std::snprintf(line, sizeof(line), "    %s $f6, %d($s1)\n", wide_out ? "sdc1" : "swc1",
+                                      out_offset);
+                        code += line;
+                    }
+                    std::snprintf(line, sizeof(line), "    cfc1 $t0, $31\n    sw $t0, %d($s1)\n", out_offset + 8);
+                    code += line;
+                    out_offset += 12;
+                    std::snprintf(line, sizeof(line), " (a %zu, b %zu)", a, b);
+                    cases->push_back({text + line, mode});
+                }
+            }
+        }
+    }
+    code += "    b 2f\n    nop\n    .align 3\nfpu_values:\n";
+    for (FpuKind k : {FK_S, FK_D, FK_W, FK_L})
+    {
+        size_t n = 0;
+        const uint64_t* v = values(k, &n);
+        std::snprintf(line, sizeof(line), "    .org fpu_values + 0x%x\n", table_offset(k));
+        code += line;
+        for (size_t i = 0; i < n; ++i)
+        {
+            std::snprintf(line, sizeof(line), k == FK_S || k == FK_W ? "    .word 0x%08llx\n" : "    .dword 0x%016llx\n",
+                          (unsigned long long)v[i]);
+            code += line;
+        }
+    }
+    code += "2:\n";
+    return code;
+}
+
+TEST_F(ProgramTest, FpuOperationsAtTheirEdgesInEveryRoundingMode)
+{
+    std::vector<FpuCase> cases;
+    const std::string code = fpu_edge_program(&cases);
+    RecompilerRuns r = run_on_recompiler(program(code));
+    ASSERT_LE(0x2000 + 12 * cases.size(), 4 * r.pure_state.ram.size());
+    int differences = 0;
+    for (size_t k = 0; k < cases.size() && differences < 20; ++k)
+    {
+        const size_t w = (0x2000 + 12 * k) / 4;
+        for (size_t f = 0; f < 3; ++f)
+        {
+            if (r.pure_state.ram[w + f] != r.dynarec_state.ram[w + f])
+            {
+                ++differences;
+                ADD_FAILURE() << cases[k].text << " in rounding mode " << cases[k].mode << ": "
+                              << (f < 2 ? "result word " : "FCR31 ") << std::hex << r.dynarec_state.ram[w + f]
+                              << ", the interpreter's " << r.pure_state.ram[w + f];
+            }
+        }
+    }
+    expect_same_state(r.pure_state, r.dynarec_state);
+    // The modes reach the results: the square of 1/3 rounds up and down to different values.
+    uint32_t square[4] = {};
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        if (cases[k].text == "mul.s $f6, $f2, $f4 (a 8, b 8)")
+        {
+            square[cases[k].mode] = r.dynarec_state.ram[(0x2000 + 12 * k) / 4];
+        }
+    }
+    EXPECT_EQ(square[2], square[3] + 1) << std::hex << square[2];
+    EXPECT_EQ(square[1], square[3]);
+}
+
+
+// Runs of floating-point instructions whose operands stay in host registers between
+// instructions: writes through the other view of a register (an S register is half of a D one;
+// with FR clear, D registers 2k and 2k+1 share storage), moves, bit operations, divides by zero
+// and signalling compares on the interpreter's path, a branch target inside a run, a delay slot.
+const char* const fpu_run_body = R"(
+    li $t0, 0x3FC00000
+    mtc1 $t0, $f0
+    li $t0, 0x40400000
+    mtc1 $t0, $f1
+    li $t0, 0x3F800000
+    mtc1 $t0, $f4
+    mtc1 $zero, $f5
+    add.s $f2, $f0, $f1
+    mul.s $f3, $f2, $f2
+    add.d $f6, $f4, $f4
+    add.s $f7, $f2, $f3
+    mul.d $f8, $f6, $f6
+    add.d $f9, $f8, $f4
+    sub.d $f10, $f8, $f9
+    mov.s $f12, $f2
+    add.s $f2, $f2, $f2
+    add.s $f13, $f12, $f2
+    neg.s $f14, $f13
+    abs.s $f13, $f14
+    add.s $f15, $f13, $f14
+    mov.d $f16, $f6
+    sqrt.d $f16, $f16
+    add.d $f18, $f16, $f6
+    c.lt.s $f13, $f12
+    cfc1 $s0, $31
+    c.lt.d $f16, $f18
+    cfc1 $s1, $31
+    mov.s $f1, $f3
+    add.d $f20, $f0, $f0
+    mov.d $f21, $f20
+    add.s $f22, $f20, $f21
+    dmfc1 $s2, $f20
+    mtc1 $zero, $f23
+    div.s $f24, $f2, $f23
+    add.s $f25, $f24, $f2
+    div.s $f26, $f2, $f3
+    add.s $f27, $f26, $f24
+    li $t0, 0x7FC00000
+    mtc1 $t0, $f28
+    add.s $f29, $f28, $f2
+    c.seq.s $f28, $f2
+    add.s $f30, $f29, $f2
+    cfc1 $s3, $31
+    li $t2, 0
+1:  bnez $t2, 2f
+    nop
+    add.s $f7, $f4, $f4
+    add.s $f9, $f7, $f3
+2:  add.s $f8, $f7, $f9
+    add.s $f7, $f8, $f4
+    addiu $t2, $t2, 1
+    slti $t4, $t2, 3
+    bnez $t4, 1b
+    add.s $f9, $f9, $f8
+    mul.s $f10, $f9, $f7
+    add.s $f11, $f10, $f9
+)";
+
+std::string fpu_run_program(bool fr)
+{
+    return std::string(R"(
+    mfc0 $t0, $12
+    lui $t1, 0x0400
+    )") + (fr ? "or $t0, $t0, $t1\n" : "nor $t1, $t1, $zero\n    and $t0, $t0, $t1\n") +
+           "    mtc0 $t0, $12\n    nop\n" + fpu_run_body;
+}
+
+TEST_F(ProgramTest, FpuRunsKeepEveryRegisterViewCurrent)
+{
+    for (bool fr : {false, true})
+    {
+        SCOPED_TRACE(fr ? "FR set" : "FR clear");
+        RecompilerRuns r = run_on_recompiler(program(fpu_run_program(fr)));
+        expect_same_state(r.pure_state, r.dynarec_state);
+    }
+}
 } // namespace
 } // namespace r4300test

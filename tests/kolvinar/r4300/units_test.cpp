@@ -248,6 +248,31 @@ TEST(Tlb, EntryEndingAtTheTopOfTheAddressSpaceMapsAndUnmaps)
     }
 }
 
+// A power-on leaves no mapping behind, also when the tables it skips clearing (they never held
+// one) are next to tables that did.
+TEST(Tlb, PowerOnDropsEveryMapping)
+{
+    TestMachine m;
+    m.power_on(EMUMODE_PURE_INTERPRETER);
+    m.r4300->interp_PC.addr = 0x80001000;
+    m.r4300->new_dynarec_hot_state.pc = &m.r4300->interp_PC;
+    uint32_t* regs = r4300_cp0_regs(&m.r4300->cp0);
+    tlb* t = &m.r4300->cp0.tlb;
+    EXPECT_EQ(tlb_lookup_quiet(t, 0x00400000, 0), 0u);
+    regs[CP0_ENTRYHI_REG] = 0x00400000;
+    regs[CP0_ENTRYLO0_REG] = (0x10 << 6) | 6;
+    regs[CP0_ENTRYLO1_REG] = (0x11 << 6) | 6;
+    regs[CP0_PAGEMASK_REG] = 0;
+    TLBWrite(m.r4300, 5);
+    ASSERT_EQ(tlb_lookup_quiet(t, 0x00401004, 1), 0x80011004u);
+    poweron_tlb(t);
+    EXPECT_EQ(t->LUT_r[0x400], 0u);
+    EXPECT_EQ(t->LUT_w[0x401], 0u);
+    EXPECT_EQ(t->entries[5].start_even, 0u);
+    poweron_tlb(t);
+    EXPECT_EQ(t->LUT_r[0x401], 0u);
+}
+
 TEST(Tlb, MappingRules)
 {
     TestMachine m;

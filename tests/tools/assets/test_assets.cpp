@@ -187,6 +187,15 @@ TEST(Assets, EveryIconTheMenusReadIsThereAsAnRgbaPicture)
     ASSERT_TRUE(image_texture_load(&bg.img, (assets + "/vev/monochrome/png/bg.png").c_str()));
     EXPECT_GE(bg.img.width, 320u);
     EXPECT_EQ(bg.img.pixels[0] >> 24, 255u);
+
+    // The on-screen keyboard's white labels are drawn over the selected key's picture: its face
+    // lets the dark dim through, inside a solid edge.
+    picture hover;
+    hover.img.supports_rgba = true;
+    ASSERT_TRUE(image_texture_load(&hover.img, (assets + "/vev/monochrome/png/key-hover.png").c_str()));
+    const uint32_t centre = hover.img.pixels[(size_t)(hover.img.height / 2) * hover.img.width + hover.img.width / 2];
+    EXPECT_GT(centre >> 24, 0u);
+    EXPECT_LT(centre >> 24, 128u);
 }
 
 TEST(Assets, FontsAreTheFacesTheMenusNeed)

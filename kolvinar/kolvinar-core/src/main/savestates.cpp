@@ -499,6 +499,7 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
     dev->cart.flashram.write_pointer = r.u32();
     r.bytes(r4300->cp0.tlb.LUT_r, sizeof(r4300->cp0.tlb.LUT_r));
     r.bytes(r4300->cp0.tlb.LUT_w, sizeof(r4300->cp0.tlb.LUT_w));
+    r4300->cp0.tlb.lut_written = 1;
     *r4300_llbit(r4300) = r.u32();
     r.bytes(r4300_regs(r4300), 32 * 8);
     uint32_t* cp0_regs = r4300_cp0_regs(&r4300->cp0);

@@ -17,6 +17,7 @@
 #include "gfx/video_driver.h"
 #include "menu/drivers/bitgui.h"
 #include "menu/menu_driver.h"
+#include "menu/menu_input.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/menu_state.h"
 #include "quorvane/host_config.h"
@@ -701,6 +702,37 @@ TEST_F(BitguiDriver, MessageBoxDropsEmptyLinesAndKeyboardHitTest)
     EXPECT_EQ(bitgui_osk_ptr_at_pos(drv_, 2 + 12, 70 + 3, 0, 0), -1) << "the outline itself is outside";
     EXPECT_EQ(bitgui_osk_ptr_at_pos(drv_, 2 + 21 + 13, 70 + 22 + 3, 0, 0), 12);
     display_set_framebuffer_dims(320, 240, 640);
+}
+
+// The keyboard opens with no key selected: it is drawn all the same, only without the outline
+// that a selected key gets (it was not drawn at all, so the dialog showed a blank screen).
+TEST_F(BitguiDriver, KeyboardWithNoKeySelectedIsDrawn)
+{
+    // One keyboard frame of the menu input loads the key grid of the current layout.
+    input_bits_t current{}, trigger{};
+    menu_osk_ptr_set(-1);
+    menu_input_frame(frontend_state_get_ptr(), host_settings(), &current, &trigger, true);
+    ASSERT_NE(menu_event_get_osk_grid()[0], nullptr);
+    // Pixels drawn, and pixels in the hover colour (the selected key's outline has it).
+    auto draw = [&](int sel, size_t *hover) {
+        menu_osk_ptr_set(sel);
+        std::fill(drv()->frame_buf.data, drv()->frame_buf.data + 320 * 240, 0);
+        bitgui_draw_osk(drv(), 320, 240);
+        size_t n = 0;
+        *hover = 0;
+        for (size_t i = 0; i < 320 * 240; i++)
+        {
+            n += drv()->frame_buf.data[i] != 0;
+            *hover += drv()->frame_buf.data[i] == drv()->colors.hover;
+        }
+        return n;
+    };
+    size_t hover_none = 0, hover_first = 0;
+    const size_t none = draw(-1, &hover_none);
+    draw(0, &hover_first);
+    EXPECT_GT(none, 320u * 240u / 4) << "the keyboard's box is drawn";
+    EXPECT_GT(hover_first, hover_none) << "a selected key adds its outline";
+    menu_osk_ptr_set(-1);
 }
 
 TEST(BitguiValue, KindsOfValues)

@@ -521,6 +521,8 @@ TEST_F(VevMenu, MainMenuShowsTheSelectedLabelAndFollowsDown)
     ASSERT_FALSE(label.empty());
     const drawn_text_t *drawn = find_drawn(label);
     ASSERT_NE(drawn, nullptr) << label;
+    // The core line names the program's own version.
+    EXPECT_NE(find_drawn(std::string(QUORVANE_VERSION) + " - " + msg_text_get(3388)), nullptr);
     EXPECT_EQ(drawn->colour, 0xFFFFFFFFu);
     const vev_layout_t &l = vev->layout;
     EXPECT_NEAR(drawn->y, l.margins_screen_top + vev_item_y(vev, (int)before, before) + l.margins_label_top, 1.0f);
@@ -698,6 +700,58 @@ TEST_F(VevMenu, RibbonMeshOfHalfTheColumnsKeepsThePicture)
     EXPECT_GE(lit_both * 100, lit * 97ull) << lit_both << " of " << lit;
     EXPECT_LT(diff / (double)plain.size(), 1.0);
     EXPECT_LT(far * 1000ull, plain.size()) << far;
+}
+
+// Over the ribbon, the clock icon in the header and the back arrow of a sub-list are drawn as the
+// icons they are, with the stock program and blending (the ribbon's program once stayed in use and
+// drew them as thin dark slivers of its wave).
+TEST_F(VevMenu, HeaderIconsAndBackArrowOverTheRibbonAreTheirIcons)
+{
+    settings_t *s = host_settings();
+    s->uints.menu_shader_pipeline = 2;
+    s->bools.menu_timedate_enable = true;
+    s->bools.vev_shadows_enable = true;
+    settle();
+    // Into the first entry's list: the back arrow shows.
+    const size_t sel = menu_selection_get();
+    menu_entry_t e{};
+    menu_entry_get(&e, 0, sel, nullptr, true);
+    ASSERT_EQ(menu_entry_action(&e, sel, MENU_ACTION_OK), 0);
+    settle();
+    ASSERT_GT(menu_entries_get_stack_size(), 1u);
+    ASSERT_GT(vev->arrow_alpha, 0.99f);
+    std::vector<uint8_t> img = shot();
+    ASSERT_EQ(width, 1280u);
+    const int isz = vev->icon_size;
+    const vev_layout_t &l = vev->layout;
+    struct Icon
+    {
+        const char *what;
+        unsigned index;
+        float left, bottom; // the icon's left edge and bottom line, from the top of the window
+    } icons[] = {
+        {"clock", VEV_ICON_CLOCK, (float)width - (float)isz + isz / 8.0f, (float)isz},
+        {"back arrow", VEV_ICON_ARROW, vev->x + l.margins_screen_left + l.icon_spacing_horizontal + isz / 2.0f,
+         l.icon_spacing_vertical * l.active_item_factor + l.margins_screen_top + isz / 2.0f},
+    };
+    for (const Icon &icon : icons)
+    {
+        SCOPED_TRACE(icon.what);
+        // The middle of the icon's square (the clock is drawn at half size: its middle half)
+        // shows the icon's own grey in the icon colour all over.
+        const int grey = (int)std::lround((40.0f + (float)icon.index) * vev_item_color()[0]);
+        unsigned off = 0, total = 0;
+        for (int y = (int)icon.bottom - isz * 5 / 8 + 1; y < (int)icon.bottom - isz * 3 / 8 - 1; y++)
+            for (int x = (int)icon.left + isz * 3 / 8 + 1; x < (int)icon.left + isz * 5 / 8 - 1; x++)
+            {
+                const uint8_t *px = &img[((size_t)y * width + (size_t)x) * 3];
+                total++;
+                for (int k = 0; k < 3; k++)
+                    off += std::abs((int)px[k] - grey) > 2;
+            }
+        ASSERT_GT(total, 0u);
+        EXPECT_EQ(off, 0u) << "of " << total * 3 << " channels";
+    }
 }
 
 TEST_F(VevMenu, MissingArrowDrawsNoIconsButStillTheLabels)

@@ -1,5 +1,6 @@
 // The display layer: record choice, scale factor, scissor clipping, keyboard hit test and the
 // draws a quad and a nine-slice box hand to the back end.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -146,5 +147,30 @@ TEST(Display, QuadAndNineSliceDraws)
             left += widths[col];
         }
         top += heights[row];
+    }
+
+    // A scale that gives the corners a fractional size (16 x 0.83 = 13.28 pixels): the slices
+    // still tile the box on whole pixels, each starting where its neighbour ends.
+    draws.clear();
+    display_draw_texture_slice(&st, nullptr, 1280, 720, 51, 301, 64, 64, 203, 101, 1280, 720, nullptr, 16, 0.83f, 5);
+    ASSERT_EQ(draws.size(), 9u);
+    for (int row = 0; row < 3; row++)
+    {
+        const display_draw_record &first = draws[row * 3];
+        EXPECT_EQ(first.x, 51.0f);
+        for (int col = 0; col < 3; col++)
+        {
+            const display_draw_record &d = draws[row * 3 + col];
+            EXPECT_EQ(d.x, std::floor(d.x));
+            EXPECT_EQ(d.y, std::floor(d.y));
+            if (col < 2)
+                EXPECT_EQ(d.x + (float)d.width, draws[row * 3 + col + 1].x) << row << ", " << col;
+            if (row < 2)
+                EXPECT_EQ(d.y, draws[(row + 1) * 3 + col].y + (float)draws[(row + 1) * 3 + col].height)
+                    << row << ", " << col;
+            EXPECT_EQ(d.height, first.height);
+        }
+        EXPECT_EQ(first.x + (float)(draws[row * 3].width + draws[row * 3 + 1].width + draws[row * 3 + 2].width),
+                  51.0f + 203.0f);
     }
 }

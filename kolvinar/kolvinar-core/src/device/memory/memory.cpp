@@ -19,6 +19,10 @@ void* map_block(size_t size)
     return p == MAP_FAILED ? nullptr : p;
 }
 
+// The mapping made by init_mem_base (one at a time), for clear_mem_range.
+uintptr_t g_block_start = 0;
+size_t g_block_size = 0;
+
 } // namespace
 
 void* init_mem_base(void)
@@ -27,15 +31,37 @@ void* init_mem_base(void)
     if (full != nullptr)
     {
         DebugMessage(KV64MSG_INFO, "Using full mem base");
+        g_block_start = reinterpret_cast<uintptr_t>(full);
+        g_block_size = MB_MAX_SIZE_FULL;
         return full;
     }
     void* compact = map_block(kCompactSize);
     if (compact != nullptr)
     {
         DebugMessage(KV64MSG_INFO, "Using compressed mem base");
+        g_block_start = reinterpret_cast<uintptr_t>(compact);
+        g_block_size = kCompactSize;
         return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(compact) | 1);
     }
     return nullptr;
+}
+
+void clear_mem_range(void* p, size_t size)
+{
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t end = begin + size;
+    const uintptr_t page = 4096;
+    const uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const uintptr_t last = end & ~(page - 1);
+    const bool inside = g_block_size != 0 && begin >= g_block_start && end <= g_block_start + g_block_size;
+    if (!inside || last <= first ||
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0)
+    {
+        std::memset(p, 0, size);
+        return;
+    }
+    std::memset(p, 0, first - begin);
+    std::memset(reinterpret_cast<void*>(last), 0, end - last);
 }
 
 void release_mem_base(void* mem_base)
@@ -46,6 +72,11 @@ void release_mem_base(void* mem_base)
         return;
     }
     munmap(reinterpret_cast<void*>(raw & ~uintptr_t(1)), (raw & 1) ? kCompactSize : MB_MAX_SIZE_FULL);
+    if ((raw & ~uintptr_t(1)) == g_block_start)
+    {
+        g_block_start = 0;
+        g_block_size = 0;
+    }
 }
 
 uint32_t* mem_base_u32(void* mem_base, uint32_t address)

@@ -72,6 +72,10 @@ struct memory
 // compact layout.
 void* init_mem_base(void);
 void release_mem_base(void* mem_base);
+// Clears `size` bytes at p. Whole pages that lie inside the mapped block are handed back to the
+// system instead (they read as zeros and are committed again only when touched); anything else
+// is cleared in place.
+void clear_mem_range(void* p, size_t size);
 
 // Host pointer to the 32-bit word of a physical address inside the block, or null when the
 // block has no storage for that address.

@@ -177,11 +177,16 @@ static inline size_t block_slots(const struct precomp_block* block)
     return d / 4 + d / 16 + 1;
 }
 
-void init_blocks(struct cached_interp* cinterp)
+void init_page_flags(struct cached_interp* cinterp)
 {
     memset(cinterp->invalid_code, 1, sizeof(cinterp->invalid_code));
-    memset(cinterp->blocks, 0, sizeof(cinterp->blocks));
     cinterp->actual = NULL;
+}
+
+void init_blocks(struct cached_interp* cinterp)
+{
+    init_page_flags(cinterp);
+    memset(cinterp->blocks, 0, sizeof(cinterp->blocks));
 }
 
 void free_blocks(struct cached_interp* cinterp)

@@ -11,6 +11,8 @@ struct r4300_core;
 /* The processor whose pre-decoded code is running (handlers take no arguments). */
 extern struct r4300_core* g_ci_r4300;
 
+/* Every page's code flag set (nothing translated), no current block. */
+void init_page_flags(struct cached_interp* cinterp);
 void init_blocks(struct cached_interp* cinterp);
 void free_blocks(struct cached_interp* cinterp);
 

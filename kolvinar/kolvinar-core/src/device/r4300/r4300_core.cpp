@@ -69,12 +69,14 @@ void run_r4300(struct r4300_core* r4300)
     {
         DebugMessage(KV64MSG_INFO, "Starting R4300 emulator: Dynamic Recompiler");
         r4300->emumode = EMUMODE_DYNAREC;
-        init_blocks(&r4300->cached_interp);
+        /* Only the cached interpreter's own runs make interpreter blocks (and free them at their
+           end), so the recompiler needs just the page flags: the 8 MiB block table is neither
+           cleared nor walked here. */
+        init_page_flags(&r4300->cached_interp);
         if (new_dynarec_init(r4300))
         {
             new_dyna_start();
             new_dynarec_cleanup();
-            free_blocks(&r4300->cached_interp);
         }
         else
         {

@@ -11,7 +11,15 @@ int IgnoreTLBExceptions = 0;
 
 void poweron_tlb(struct tlb* tlb)
 {
-    memset(tlb, 0, sizeof(*tlb));
+    memset(tlb->entries, 0, sizeof(tlb->entries));
+    /* Tables that never held anything but zeros (the first power-on) are left alone: clearing
+       them would commit their 8 MiB for nothing. */
+    if (tlb->lut_written)
+    {
+        memset(tlb->LUT_r, 0, sizeof(tlb->LUT_r));
+        memset(tlb->LUT_w, 0, sizeof(tlb->LUT_w));
+        tlb->lut_written = 0;
+    }
 }
 
 /* Page walks run over page numbers in 64 bits so that a range ending at 0xFFFFFFFF terminates. */
@@ -46,6 +54,7 @@ static void map_half(struct tlb* tlb, uint32_t start, uint32_t end, uint32_t phy
     {
         return;
     }
+    tlb->lut_written = 1;
     for (uint64_t a = start; a < end; a += 0x1000)
     {
         const uint32_t value = 0x80000000u | (uint32_t)(phys + (a - start) + 0xFFF);

@@ -35,6 +35,8 @@ struct tlb
     struct tlb_entry entries[TLB_ENTRIES_COUNT];
     uint32_t LUT_r[TLB_LUT_SIZE];
     uint32_t LUT_w[TLB_LUT_SIZE];
+    /* Non-zero once anything but zeros may have been entered in the lookup tables. */
+    int lut_written;
 };
 
 /* Set by the machine from the "kolvinar-IgnoreTLBExceptions" option (0, 1 or 2). */

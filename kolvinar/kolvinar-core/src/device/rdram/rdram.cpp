@@ -48,7 +48,7 @@ void init_rdram(rdram* r, uint32_t* dram, size_t dram_size, r4300_core* r4300, m
 void poweron_rdram(rdram* r)
 {
     std::memset(r->regs, 0, sizeof(r->regs));
-    std::memset(r->dram, 0, r->dram_size);
+    clear_mem_range(r->dram, r->dram_size);
     DebugMessage(KV64MSG_INFO, "Initializing %u RDRAM modules for a total of %u MB",
                  static_cast<unsigned>(r->dram_size >> 21), static_cast<unsigned>(r->dram_size >> 20));
     size_t n = module_count(r);

@@ -167,10 +167,18 @@ void write_back_changes(int i, uint64_t is32_pre, uint64_t dirty_pre)
         }
         if (r <= PREG_STATUS)
         {
-            emit_storereg(r, h);
-            if ((is32_pre & bit(r)) && !(unneeded_reg_upper[i] & bit(r)))
+            const int with_upper = (is32_pre & bit(r)) && !(unneeded_reg_upper[i] & bit(r));
+            if (with_upper && r <= PREG_LO)
             {
-                store_with_sign_extension(h, r);
+                emit_storereg_sext(r, h);
+            }
+            else
+            {
+                emit_storereg(r, h);
+                if (with_upper)
+                {
+                    store_with_sign_extension(h, r);
+                }
             }
         }
         else if (r > 63)
@@ -795,6 +803,7 @@ void compile_once(int max_len)
     stubcount = 0;
     is_delayslot = 0;
     cop1_usable = 0;
+    fpu_xmm_forget();
     dirty_entry_count = 0;
     block_out_begin = out;
 

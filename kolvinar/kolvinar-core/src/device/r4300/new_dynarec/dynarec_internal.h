@@ -354,6 +354,8 @@ void imm16_assemble(int i, const struct regstat* i_regs);
 void cop0_assemble(int i, const struct regstat* i_regs);
 void cop1_assemble(int i, const struct regstat* i_regs);
 void float_assemble(int i, const struct regstat* i_regs);
+/* Forgets which FPU registers the xmm registers hold (a new block starts). */
+void fpu_xmm_forget(void);
 void fconv_assemble_x64(int i, const struct regstat* i_regs);
 void fcomp_assemble(int i, const struct regstat* i_regs);
 void interp_assemble(int i, const struct regstat* i_regs);
@@ -496,10 +498,13 @@ extern "C"
 
     extern struct new_dynarec_hot_state* dynarec_hot;
     extern uint16_t dynarec_host_fpu_cw;
+    /* The host's MXCSR while translated code runs, and the words for FCR31's rounding modes. */
+    extern uint32_t dynarec_host_mxcsr;
+    extern uint32_t dynarec_mxcsr_modes[4];
 }
 
 extern void (*const jump_vaddr_reg[8])(void);
 extern void (*const invalidate_block_reg[8])(void);
 
-/* Sets the x87 control word from FCR31's rounding mode. */
+/* Sets the x87 control word and MXCSR from FCR31's rounding mode. */
 void dynarec_load_fpu_cw(void);

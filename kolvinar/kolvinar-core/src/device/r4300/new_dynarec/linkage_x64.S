@@ -28,6 +28,7 @@
 
     .hidden dynarec_hot
     .hidden dynarec_host_fpu_cw
+    .hidden dynarec_host_mxcsr
     .hidden dynarec_first_block
     .hidden dynarec_cc_event
     .hidden dynarec_do_interrupt
@@ -50,6 +51,7 @@ ROUTINE new_dyna_start
     pushq %rbp
     subq $56, %rsp
     fnstcw dynarec_host_fpu_cw(%rip)
+    stmxcsr dynarec_host_mxcsr(%rip)
     call dynarec_first_block
     RELOAD_CYCLES
     jmp *%rax
@@ -58,6 +60,7 @@ ROUTINE new_dyna_start
 /* Entered by a jump with rsp at the frame: the end of recompiled execution. */
 ROUTINE dyna_stop_exit
     fldcw dynarec_host_fpu_cw(%rip)
+    ldmxcsr dynarec_host_mxcsr(%rip)
     addq $56, %rsp
     popq %rbp
     popq %r15

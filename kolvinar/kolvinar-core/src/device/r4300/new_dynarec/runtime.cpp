@@ -34,6 +34,8 @@ extern "C"
 {
     __attribute__((visibility("hidden"))) struct new_dynarec_hot_state* dynarec_hot = NULL;
     __attribute__((visibility("hidden"))) uint16_t dynarec_host_fpu_cw = 0x37F;
+    __attribute__((visibility("hidden"))) uint32_t dynarec_host_mxcsr = 0x1F80;
+    __attribute__((visibility("hidden"))) uint32_t dynarec_mxcsr_modes[4] = {0x1F80, 0x7F80, 0x5F80, 0x3F80};
 }
 
 namespace
@@ -221,7 +223,8 @@ bool targets_in_reach(void)
         (const void*)interpret_new, (const void*)fpu_slow_new, (const void*)get_addr_ht, (const void*)dyna_linker,
         (const void*)dyna_linker_ds, (const void*)verify_code, (const void*)cc_interrupt,
         (const void*)do_interrupt, (const void*)fp_exception, (const void*)jump_syscall, (const void*)jump_eret,
-        (const void*)jump_vaddr_eax, (const void*)invalidate_block_edi, (const void*)dyna_stop_exit};
+        (const void*)jump_vaddr_eax, (const void*)invalidate_block_edi, (const void*)dyna_stop_exit,
+        dynarec_mxcsr_modes};
     for (const void* t : targets)
     {
         if (!within_reach(t))
@@ -327,6 +330,15 @@ void dynarec_load_fpu_cw(void)
 {
     const uint16_t cw = (uint16_t)hot()->rounding_modes[hot()->fcr31 & 3];
     __asm__ volatile("fldcw %0" : : "m"(cw));
+    /* The SSE words keep the host's other MXCSR settings; the rounding field follows FCR31
+       (nearest, toward zero, up, down). */
+    static const uint32_t rc[4] = {0x0000, 0x6000, 0x4000, 0x2000};
+    const uint32_t base = dynarec_host_mxcsr & ~0x603Fu;
+    for (int m = 0; m < 4; ++m)
+    {
+        dynarec_mxcsr_modes[m] = base | rc[m];
+    }
+    __asm__ volatile("ldmxcsr %0" : : "m"(dynarec_mxcsr_modes[hot()->fcr31 & 3]));
 }
 
 /* Routines called from translated code */

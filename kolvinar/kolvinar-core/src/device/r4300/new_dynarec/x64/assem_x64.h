@@ -29,6 +29,8 @@ void emit_lea8(int rs, int rt);
 void emit_lea_rip(const void* addr, int rt);
 void emit_xchg(int rs, int rt);
 void emit_xchg64(int rs, int rt);
+/* A 32-bit value in hr stored as GPR/HI/LO code c (1..PREG_LO) with its sign-extended upper half. */
+void emit_storereg_sext(int c, int hr);
 void emit_readptr_rip(const void* addr, int rt);
 void emit_readdword_rip(const void* addr, int rt);
 
@@ -121,15 +123,6 @@ void emit_fildll(int r);
 void emit_fistpl(int r);
 void emit_fistpll(int r);
 void emit_fpop(void);
-void emit_fadd_st0(void);
-void emit_fsub_st0(void);
-void emit_fmul_st0(void);
-void emit_fdiv_st0(void);
-void emit_farith_mem(int op, int dbl, int r);
-void emit_fsqrt(void);
-void emit_fabs(void);
-void emit_fchs(void);
-void emit_fucomip(void);
 void emit_fldcw_rip(const void* addr);
 void emit_fldcw_indexedx4(int base, int index);
 void emit_fldcw_stack(void);
@@ -138,6 +131,16 @@ void emit_movss_load(int r);
 void emit_movsd_load(int r);
 void emit_movd_store(int r);
 void emit_cvttps2dq(void);
+/* Scalar SSE on xmm registers 0-15 (dbl: the double form): loads and stores through [base],
+   arithmetic x = x op src (op: SSE_ADD, SSE_SUB, SSE_MUL, SSE_DIV, SSE_SQRT), a full register
+   copy, the unordered compare of a with b and MXCSR from a table of words. */
+enum { SSE_SQRT = 0x51, SSE_ADD = 0x58, SSE_MUL = 0x59, SSE_SUB = 0x5C, SSE_DIV = 0x5E };
+void emit_sse_load(int dbl, int base, int x);
+void emit_sse_store(int dbl, int x, int base);
+void emit_sse_arith(int op, int dbl, int src, int x);
+void emit_movaps(int src, int x);
+void emit_ucomis(int dbl, int a, int b);
+void emit_ldmxcsr_indexedx4(int base, int index);
 void emit_cvttpd2dq(void);
 
 /* Calls out of generated code. */

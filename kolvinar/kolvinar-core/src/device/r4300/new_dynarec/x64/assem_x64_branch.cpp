@@ -432,11 +432,13 @@ void do_ccstub(int n)
                 {
                     if (code < PREG_STATUS)
                     {
-                        emit_storereg(code, hr);
-                        if (((is32 >> code) & 1) && code <= PREG_LO)
+                        if (((is32 >> code) & 1) && code >= 1 && code <= PREG_LO)
                         {
-                            emit_sarimm(hr, 31, HOST_TEMPREG);
-                            emit_storereg(code | 64, HOST_TEMPREG);
+                            emit_storereg_sext(code, hr);
+                        }
+                        else
+                        {
+                            emit_storereg(code, hr);
                         }
                     }
                 }

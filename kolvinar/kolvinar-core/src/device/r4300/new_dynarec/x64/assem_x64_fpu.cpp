@@ -1,6 +1,7 @@
-/* Coprocessor 1: moves, arithmetic on the x87 stack, conversions and compares. FPU registers are
- * reached through the pointer tables of the CPU state; only FCR31 takes part in the register
- * allocation. */
+/* Coprocessor 1: moves, scalar SSE arithmetic and compares, conversions on the x87 stack. FPU
+ * registers are reached through the pointer tables of the CPU state; only FCR31 takes part in the
+ * register allocation. MXCSR and the x87 control word both round as FCR31 says while translated
+ * code runs. */
 
 #include "device/r4300/new_dynarec/x64/assem_x64.h"
 
@@ -154,6 +155,8 @@ void cop1_assemble(int i, const struct regstat* i_regs)
             emit_and(temp, s, temp);
             emit_lea_rip(h->rounding_modes, HOST_TEMPREG);
             emit_fldcw_indexedx4(HOST_TEMPREG, temp);
+            emit_lea_rip(dynarec_mxcsr_modes, HOST_TEMPREG);
+            emit_ldmxcsr_indexedx4(HOST_TEMPREG, temp);
         }
         break;
     default:
@@ -219,6 +222,158 @@ static void set_stub_returns(int first_stub)
     }
 }
 
+/* Values of FPU registers held in xmm1-xmm15 across a run of consecutive arithmetic, move and
+   compare instructions of one block. Every result is also stored to its register (the registers
+   in memory are always current), so only reads are saved. A run ends at any other instruction,
+   at a branch target (code reaches it from elsewhere), in a delay slot and after an instruction
+   whose slow path runs the interpreter. */
+namespace
+{
+
+struct XmmSlot
+{
+    int dbl;
+    int fpr; /* -1: empty */
+    unsigned used;
+};
+
+const int XMM_FIRST = 1;
+const int XMM_LAST = 15;
+XmmSlot xmm_slots[XMM_LAST + 1];
+unsigned xmm_clock = 0;
+int xmm_next = -1; /* the instruction that may go on using the slots */
+const uint8_t* xmm_out = NULL;
+uint32_t xmm_block = 0;
+
+void xmm_forget(void)
+{
+    for (XmmSlot& s : xmm_slots)
+    {
+        s.fpr = -1;
+    }
+    xmm_next = -1;
+}
+
+void xmm_begin(int i)
+{
+    if (i != xmm_next || out != xmm_out || start != xmm_block || is_delayslot || bt[i])
+    {
+        xmm_forget();
+    }
+}
+
+void xmm_end(int i)
+{
+    if (is_delayslot)
+    {
+        xmm_forget();
+        return;
+    }
+    xmm_next = i + 1;
+    xmm_out = out;
+    xmm_block = start;
+}
+
+/* A write of FPU register fd in the given view: slots whose value it may change are dropped. The
+   two views overlap (an S register is half of a D one, and with FR clear D registers 2k and 2k+1
+   are the same), so a write drops every slot of the other view and the slots of its own view
+   that can share its storage. */
+void xmm_written(int dbl, int fd)
+{
+    for (int x = XMM_FIRST; x <= XMM_LAST; ++x)
+    {
+        XmmSlot& s = xmm_slots[x];
+        if (s.fpr >= 0 && (s.dbl != dbl || (dbl ? (s.fpr >> 1) == (fd >> 1) : s.fpr == fd)))
+        {
+            s.fpr = -1;
+        }
+    }
+}
+
+int xmm_find(int dbl, int fpr)
+{
+    for (int x = XMM_FIRST; x <= XMM_LAST; ++x)
+    {
+        if (xmm_slots[x].fpr == fpr && xmm_slots[x].dbl == dbl)
+        {
+            xmm_slots[x].used = ++xmm_clock;
+            return x;
+        }
+    }
+    return -1;
+}
+
+/* A free slot (else the one used longest ago), never `keep`. */
+int xmm_take(int keep)
+{
+    int best = -1;
+    for (int x = XMM_FIRST; x <= XMM_LAST; ++x)
+    {
+        if (x == keep)
+        {
+            continue;
+        }
+        if (xmm_slots[x].fpr < 0)
+        {
+            best = x;
+            break;
+        }
+        if (best < 0 || xmm_slots[x].used < xmm_slots[best].used)
+        {
+            best = x;
+        }
+    }
+    xmm_slots[best].fpr = -1;
+    xmm_slots[best].used = ++xmm_clock;
+    return best;
+}
+
+/* FPU register fpr in an xmm register, loaded through `temp` when it is not held yet. */
+int xmm_read(int dbl, int fpr, int temp, int keep)
+{
+    int x = xmm_find(dbl, fpr);
+    if (x < 0)
+    {
+        x = xmm_take(keep);
+        fpr_ptr(dbl, fpr, temp);
+        emit_sse_load(dbl, temp, x);
+        xmm_slots[x].dbl = dbl;
+        xmm_slots[x].fpr = fpr;
+    }
+    return x;
+}
+
+/* Stores xmm register x as FPU register fd, which the slot then holds. */
+void xmm_result(int dbl, int fd, int x, int temp)
+{
+    fpr_ptr(dbl, fd, temp);
+    emit_sse_store(dbl, x, temp);
+    xmm_written(dbl, fd);
+    xmm_slots[x].dbl = dbl;
+    xmm_slots[x].fpr = fd;
+    xmm_slots[x].used = ++xmm_clock;
+}
+
+/* fs in a register that may be overwritten: its own slot when fd replaces fs, else a copy. */
+int xmm_operand_copy(int dbl, int fs, int fd, int temp)
+{
+    const int xs = xmm_read(dbl, fs, temp, -1);
+    if (fd == fs)
+    {
+        return xs;
+    }
+    const int x = xmm_take(xs);
+    emit_movaps(xs, x);
+    return x;
+}
+
+} // namespace
+
+void fpu_xmm_forget(void)
+{
+    xmm_forget();
+}
+
 void float_assemble(int i, const struct regstat* i_regs)
 {
     const int fs = (int)((source[i] >> 11) & 31);
@@ -226,60 +381,64 @@ void float_assemble(int i, const struct regstat* i_regs)
     const int fd = (int)((source[i] >> 6) & 31);
     const int func = (int)(source[i] & 0x3F);
     const int dbl = opcode2[i] == 0x11;
+    xmm_begin(i);
     cop1_usable_check(i, i_regs);
     const int temp = free_temp(i_regs, i);
     switch (func)
     {
-    case 6: /* MOV */
+    case 6: /* MOV: the bits move unchanged, through the register fs is held in */
+    {
+        if (fs != fd)
+        {
+            const int x = xmm_read(dbl, fs, temp, -1);
+            xmm_result(dbl, fd, x, temp);
+        }
+        xmm_end(i);
+        return;
+    }
     case 5: /* ABS */
     case 7: /* NEG */
-        if (func == 6 && fs == fd)
-        {
-            return;
-        }
         fpr_ptr(dbl, fs, temp);
         fpr_bits_load(dbl, temp);
-        if (func != 6)
+        if (dbl)
         {
-            if (dbl)
-            {
-                /* btr/btc r15, 63 */
-                output_rex(1, 0, 0, 1);
-                output_byte(0x0F);
-                output_byte(0xBA);
-                output_modrm(3, HOST_TEMPREG, func == 5 ? 6 : 7);
-                output_byte(63);
-            }
-            else if (func == 5)
-            {
-                emit_andimm(HOST_TEMPREG, 0x7FFFFFFF, HOST_TEMPREG);
-            }
-            else
-            {
-                emit_xorimm(HOST_TEMPREG, (int)0x80000000, HOST_TEMPREG);
-            }
+            /* btr/btc r15, 63 */
+            output_rex(1, 0, 0, 1);
+            output_byte(0x0F);
+            output_byte(0xBA);
+            output_modrm(3, HOST_TEMPREG, func == 5 ? 6 : 7);
+            output_byte(63);
+        }
+        else if (func == 5)
+        {
+            emit_andimm(HOST_TEMPREG, 0x7FFFFFFF, HOST_TEMPREG);
+        }
+        else
+        {
+            emit_xorimm(HOST_TEMPREG, (int)0x80000000, HOST_TEMPREG);
         }
         if (fd != fs)
         {
             fpr_ptr(dbl, fd, temp);
         }
         fpr_bits_store(dbl, temp);
+        xmm_written(dbl, fd);
+        xmm_end(i);
         return;
     case 4: /* SQRT */
-        fpr_ptr(dbl, fs, temp);
-        fld_at(dbl, temp);
-        if (fd != fs)
-        {
-            fpr_ptr(dbl, fd, temp);
-        }
-        emit_fsqrt();
-        fstp_at(dbl, temp);
+    {
+        const int x = xmm_operand_copy(dbl, fs, fd, temp);
+        emit_sse_arith(SSE_SQRT, dbl, x, x);
+        xmm_result(dbl, fd, x, temp);
+        xmm_end(i);
         return;
+    }
     default:
         break;
     }
     if (func > 3)
     {
+        xmm_forget();
         return;
     }
     const int first_stub = stubcount;
@@ -295,38 +454,20 @@ void float_assemble(int i, const struct regstat* i_regs)
         const intptr_t j = emit_jcc_site(CC_E);
         add_fpu_slow_stub(j, i, i_regs, 0);
     }
-    static const int mem_op[4] = {0, 4, 1, 6};
-    fpr_ptr(dbl, fs, temp);
-    fld_at(dbl, temp);
-    if (ft == fs)
-    {
-        switch (func)
-        {
-        case 0:
-            emit_fadd_st0();
-            break;
-        case 1:
-            emit_fsub_st0();
-            break;
-        case 2:
-            emit_fmul_st0();
-            break;
-        default:
-            emit_fdiv_st0();
-            break;
-        }
-    }
-    else
-    {
-        fpr_ptr(dbl, ft, temp);
-        emit_farith_mem(mem_op[func], dbl, temp);
-    }
-    if (fd != ft)
-    {
-        fpr_ptr(dbl, fd, temp);
-    }
-    fstp_at(dbl, temp);
+    static const int sse_op[4] = {SSE_ADD, SSE_SUB, SSE_MUL, SSE_DIV};
+    /* fs op ft in the order the interpreter computes it (the first operand's NaN wins). */
+    const int x = xmm_operand_copy(dbl, fs, fd, temp);
+    const int xt = ft == fs ? x : xmm_read(dbl, ft, temp, x);
+    emit_sse_arith(sse_op[func], dbl, xt, x);
+    xmm_result(dbl, fd, x, temp);
     set_stub_returns(first_stub);
+    if (func == 3)
+    {
+        /* The slow path wrote the result to memory only. */
+        xmm_forget();
+        return;
+    }
+    xmm_end(i);
 }
 
 void fconv_assemble_x64(int i, const struct regstat* i_regs)
@@ -428,6 +569,7 @@ void fcomp_assemble(int i, const struct regstat* i_regs)
     const int ft = (int)((source[i] >> 16) & 31);
     const int cond = (int)(source[i] & 15);
     const int dbl = opcode2[i] == 0x11;
+    xmm_begin(i);
     cop1_usable_check(i, i_regs);
     const int f = get_reg(i_regs->regmap, PREG_FCR31);
     if (f < 0)
@@ -439,19 +581,17 @@ void fcomp_assemble(int i, const struct regstat* i_regs)
     if (cond == 0)
     {
         emit_andimm(f, keep, f);
+        xmm_end(i);
         return;
     }
     const int temp = free_temp(i_regs, i);
-    fpr_ptr(dbl, ft, temp);
-    fld_at(dbl, temp);
-    fpr_ptr(dbl, fs, temp);
-    fld_at(dbl, temp);
+    const int xs = xmm_read(dbl, fs, temp, -1);
+    const int xt = ft == fs ? xs : xmm_read(dbl, ft, temp, xs);
     emit_mov(f, HOST_TEMPREG);
     emit_andimm(HOST_TEMPREG, keep, HOST_TEMPREG);
     emit_mov(HOST_TEMPREG, temp);
     emit_orimm(temp, 0x800000, temp);
-    emit_fucomip();
-    emit_fpop();
+    emit_ucomis(dbl, xs, xt);
     const int first_stub = stubcount;
     if (cond & 8)
     {
@@ -497,6 +637,13 @@ void fcomp_assemble(int i, const struct regstat* i_regs)
         break;
     }
     set_stub_returns(first_stub);
+    if (cond & 8)
+    {
+        /* The slow path's call may change the xmm registers. */
+        xmm_forget();
+        return;
+    }
+    xmm_end(i);
 }
 
 void do_fpustub(int n)

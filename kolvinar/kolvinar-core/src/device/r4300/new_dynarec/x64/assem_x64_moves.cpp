@@ -71,12 +71,12 @@ static inline int is32_bit(uint64_t is32, int r)
 /* Stores host register hr as code c with the sign word of a 32-bit value above it. */
 static void store_with_upper(int c, int hr, int upper)
 {
-    emit_storereg(c, hr);
     if (upper && c >= 1 && c <= PREG_LO)
     {
-        emit_sarimm(hr, 31, HOST_TEMPREG);
-        emit_storereg(c | PREG_UPPER, HOST_TEMPREG);
+        emit_storereg_sext(c, hr);
+        return;
     }
+    emit_storereg(c, hr);
 }
 
 void wb_dirtys(const int8_t i_regmap[], uint64_t i_is32, uint64_t i_dirty)
