@@ -462,6 +462,9 @@ TEST(Translations, RightToLeftTextsInReadingOrder)
                         << id << ": direction mark in " << t;
                     EXPECT_FALSE((c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
                         << id << ": presentation form in " << t;
+                    // Persian writes keheh and Farsi yeh, never the Arabic kaf and yeh.
+                    if (std::strcmp(s.code, "fa") == 0)
+                        EXPECT_FALSE(c == 0x643 || c == 0x64A) << id << ": Arabic letter in " << t;
                     if (s.ascii_digits)
                     {
                         EXPECT_FALSE((c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9)) << id << ": " << t;
