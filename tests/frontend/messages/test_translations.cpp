@@ -436,6 +436,8 @@ TEST(Translations, RightToLeftTextsInReadingOrder)
                 continue;
             SCOPED_TRACE(d->code);
             checked++;
+            if (std::strcmp(s.code, "he") == 0)
+                EXPECT_NE(d->texts->texts[60], nullptr) << "Hebrew 60 is missing";
             const auto latin = sets.find(std::string(d->code) + " latin_names");
             const std::set<uint32_t> allowed_latin = latin == sets.end() ? std::set<uint32_t>{} : latin->second;
             for (uint32_t id = 0; id < MSG_TABLE_IDS; id++)
@@ -443,7 +445,16 @@ TEST(Translations, RightToLeftTextsInReadingOrder)
                 const char *t = d->texts->texts[id];
                 if (!t)
                     continue;
-                const std::vector<uint32_t> cps = code_points(t);
+                std::vector<uint32_t> cps = code_points(t);
+                // The one bidirectional control character: the right-to-left mark that closes
+                // Hebrew 60 after its bracket.
+                if (std::strcmp(s.code, "he") == 0 && id == 60)
+                {
+                    ASSERT_FALSE(cps.empty());
+                    EXPECT_EQ(cps.back(), 0x200Fu) << t;
+                    EXPECT_EQ(cps.size() > 1 ? cps[cps.size() - 2] : 0u, uint32_t(')')) << t;
+                    cps.pop_back();
+                }
                 for (uint32_t c : cps)
                 {
                     EXPECT_FALSE(c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
@@ -451,6 +462,9 @@ TEST(Translations, RightToLeftTextsInReadingOrder)
                         << id << ": direction mark in " << t;
                     EXPECT_FALSE((c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
                         << id << ": presentation form in " << t;
+                    // Persian writes keheh and Farsi yeh, never the Arabic kaf and yeh.
+                    if (std::strcmp(s.code, "fa") == 0)
+                        EXPECT_FALSE(c == 0x643 || c == 0x64A) << id << ": Arabic letter in " << t;
                     if (s.ascii_digits)
                     {
                         EXPECT_FALSE((c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9)) << id << ": " << t;
