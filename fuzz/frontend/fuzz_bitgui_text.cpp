@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             bitgui_blit_text(st, 64, (int)(size % 7) - 3, (int)(size % 5) - 2, text.c_str(), 1, 2);
         }
     char fitted[32];
-    bitgui_fit_text(fitted, sizeof(fitted), text.c_str(), size % 40);
+    unsigned offset = 0;
+    bitgui_fit_text(fitted, sizeof(fitted), text.c_str(), size % 40, 6, (size & 1) != 0, &offset);
     st->frame_buf.data = nullptr;
     std::free(fb);
     return 0;

@@ -11,6 +11,7 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_viewport.h"
 #include "menu/drivers/bitgui.h"
+#include "menu/menu_animation.h"
 #include "messages/messages.h"
 #include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
@@ -234,10 +235,17 @@ static void *bitgui_init(void **userdata, bool)
     st->thumbnail_load_pending = false;
     st->thumbnail_request_time = 0;
     std::memset(&st->pointer, 0, sizeof(st->pointer));
+    anim_get_ptr()->updatetime_cb = bitgui_ticker_update_time;
     *userdata = st;
     g_active = st;
     config_before_save_hook = bitgui_before_config_save;
     return menu;
+}
+
+void bitgui_ticker_update_time(float *increment, unsigned, unsigned)
+{
+    if (increment)
+        *increment *= 0.25f;
 }
 
 static void bitgui_free(void *data)
@@ -250,6 +258,8 @@ static void bitgui_free(void *data)
         g_active = nullptr;
         if (config_before_save_hook == bitgui_before_config_save)
             config_before_save_hook = nullptr;
+        if (anim_get_ptr()->updatetime_cb == bitgui_ticker_update_time)
+            anim_get_ptr()->updatetime_cb = nullptr;
     }
     bitgui_release(st);
 }

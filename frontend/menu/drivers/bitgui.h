@@ -298,8 +298,14 @@ void bitgui_draw_messagebox(bitgui_state_t *st, const char *text, unsigned width
 void bitgui_draw_osk(bitgui_state_t *st, unsigned width, unsigned height);
 void bitgui_sublabel_update(bitgui_state_t *st);
 unsigned bitgui_value_kind(const char *value, bool checked, bool switch_icons);
-// Fits a text into a field of len characters (UTF-8 characters counted).
-void bitgui_fit_text(char *out, size_t out_size, const char *text, unsigned len);
+// Fits a text into a field of len characters (UTF-8 characters counted) through the menu's
+// tickers; a selected text scrolls. *x_offset (may be null) gets the smooth ticker's pixel offset.
+// Returns whether the text scrolls.
+bool bitgui_fit_text(char *out, size_t out_size, const char *text, unsigned len, unsigned glyph_width,
+                     bool selected, unsigned *x_offset);
+// The animation layer's per-frame hook: smooth tickers move a quarter as fast in this low
+// resolution.
+void bitgui_ticker_update_time(float *increment, unsigned video_width, unsigned video_height);
 size_t bitgui_utf8_len(const char *s);
 
 #endif

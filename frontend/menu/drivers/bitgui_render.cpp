@@ -11,7 +11,9 @@
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
 #include "menu/drivers/bitgui.h"
+#include "menu/menu_animation.h"
 #include "menu/menu_input.h"
+#include "menu/menu_ticker.h"
 #include "messages/messages.h"
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
@@ -28,28 +30,55 @@ size_t bitgui_utf8_len(const char *s)
     return n;
 }
 
-// Texts longer than their field are cut at a character boundary. (Scrolling them belongs to the
-// menu's tickers.)
-void bitgui_fit_text(char *out, size_t out_size, const char *text, unsigned len)
+// Texts longer than their field go through the menu's tickers: with "menu_ticker_smooth" on they
+// scroll by pixels (every glyph GW wide; the sub-glyph start goes to *x_offset, to be added to the
+// text's x), else by whole characters. Only selected texts move; others are cut with "...".
+bool bitgui_fit_text(char *out, size_t out_size, const char *text, unsigned len, unsigned glyph_width,
+                     bool selected, unsigned *x_offset)
 {
+    unsigned offset = 0;
+    if (x_offset)
+        *x_offset = 0;
     if (!out || !out_size)
-        return;
+        return false;
     out[0] = '\0';
-    if (!text)
-        return;
-    size_t i = 0, chars = 0;
-    while (text[i])
+    if (!text || !*text || !len)
+        return false;
+    const settings_t *s = host_settings();
+    const anim_state_t *anim = anim_get_ptr();
+    const int type = s ? (int)s->uints.menu_ticker_type : TICKER_TYPE_BOUNCE;
+    if (s && s->bools.menu_ticker_smooth && glyph_width)
     {
-        size_t j = i + 1;
-        while (text[j] && ((unsigned char)text[j] & 0xC0) == 0x80)
-            j++;
-        if (chars >= len || j >= out_size)
-            break;
-        i = j;
-        chars++;
+        unsigned width = 0;
+        ticker_smooth_info_t t{};
+        t.idx = anim->ticker_pixel_idx;
+        t.src_str = text;
+        t.spacer = " | ";
+        t.dst_str = out;
+        t.dst_str_len = out_size;
+        t.dst_str_width = &width;
+        t.x_offset = &offset;
+        t.font = nullptr;
+        t.glyph_width = glyph_width;
+        t.field_width = len * glyph_width;
+        t.font_scale = 1.0f;
+        t.type = type;
+        t.selected = selected;
+        const bool scrolling = ticker_text_smooth(&t);
+        if (x_offset)
+            *x_offset = offset;
+        return scrolling;
     }
-    std::memcpy(out, text, i);
-    out[i] = '\0';
+    ticker_text_info_t t{};
+    t.idx = anim->ticker_idx;
+    t.s = out;
+    t.s_size = out_size;
+    t.str = text;
+    t.spacer = " | ";
+    t.len = len;
+    t.type = type;
+    t.selected = selected;
+    return ticker_text(&t);
 }
 
 unsigned bitgui_value_kind(const char *value, bool checked, bool switch_icons)
@@ -322,9 +351,10 @@ void bitgui_draw_osk(bitgui_state_t *st, unsigned W, unsigned H)
     if (*label)
     {
         char fitted[255];
-        bitgui_fit_text(fitted, sizeof(fitted), label, (unsigned)o.txw);
+        unsigned off = 0;
+        bitgui_fit_text(fitted, sizeof(fitted), label, (unsigned)o.txw, (unsigned)gw, true, &off);
         int len = (int)bitgui_utf8_len(fitted);
-        bitgui_blit_text(st, W, x + o.tp + (o.txw - len) * gw / 2, y + 10, fitted, st->colors.normal,
+        bitgui_blit_text(st, W, x + o.tp + (o.txw - len) * gw / 2 + (int)off, y + 10, fitted, st->colors.normal,
                          st->colors.shadow);
     }
     const size_t typed_len = bitgui_utf8_len(typed);
@@ -422,11 +452,13 @@ static void draw_header(bitgui_state_t *st, settings_t *s, unsigned W)
     const unsigned reserve = 5 + (bw > 5 ? bw : 5);
     const unsigned tl = st->term_width > reserve ? st->term_width - reserve : 0;
     char title[255];
-    bitgui_fit_text(title, sizeof(title), st->menu_title, tl);
+    unsigned off = 0;
+    const bool scrolling = bitgui_fit_text(title, sizeof(title), st->menu_title, tl, gw, true, &off);
     for (char *p = title; *p; p++)
         *p = (char)std::toupper((unsigned char)*p);
-    const unsigned len = (unsigned)bitgui_utf8_len(title);
-    int x = tx + ((int)st->term_width - (int)len) * (int)gw / 2;
+    // A scrolling title fills its whole field, whatever part of a glyph shows at its ends.
+    const unsigned len = scrolling ? tl : (unsigned)bitgui_utf8_len(title);
+    int x = tx + ((int)st->term_width - (int)len) * (int)gw / 2 + (int)off;
     if (bw > 5 && (int)len > (int)st->term_width - 2 * (int)bw)
         x -= (int)((bw - 5) * gw / 2);
     draw_text(st, W, x, hy, title, st->colors.title);
@@ -482,12 +514,14 @@ static void draw_entries(bitgui_state_t *st, settings_t *s, unsigned W, size_t s
             lbw = 0;
 
         char text[255];
-        bitgui_fit_text(text, sizeof(text), entry.rich_label[0] ? entry.rich_label : entry.path, (unsigned)lbw);
-        draw_text(st, W, tx + 2 * (int)gw, y, text, color);
+        unsigned off = 0;
+        bitgui_fit_text(text, sizeof(text), entry.rich_label[0] ? entry.rich_label : entry.path, (unsigned)lbw, gw,
+                        selected, &off);
+        draw_text(st, W, tx + 2 * (int)gw + (int)off, y, text, color);
         if (kind == 1)
         {
-            bitgui_fit_text(text, sizeof(text), value, vwd);
-            draw_text(st, W, txe - (int)((vwd + 1) * gw), y, text, color);
+            bitgui_fit_text(text, sizeof(text), value, vwd, gw, selected, &off);
+            draw_text(st, W, txe - (int)((vwd + 1) * gw) + (int)off, y, text, color);
         }
         else if (kind == 2 || kind == 3)
         {
@@ -509,11 +543,12 @@ static void draw_footer(bitgui_state_t *st, settings_t *s, unsigned W)
     const int tx = (int)st->term_start_x, txe = tx + (int)(st->term_width * gw);
     const int fy = (int)(st->term_start_y + st->term_height * gh + 2);
     const unsigned ftw = st->term_width > 8 ? st->term_width - 8 : 0;
-    char text[1024];
+    unsigned off = 0;
     if (s->bools.menu_show_sublabels && st->menu_sublabel[0])
     {
-        bitgui_fit_text(text, sizeof(text), st->menu_sublabel, ftw);
-        draw_text(st, W, tx + (int)gw, fy, text, st->colors.hover);
+        char text[1024];
+        bitgui_fit_text(text, sizeof(text), st->menu_sublabel, ftw, gw, true, &off);
+        draw_text(st, W, tx + (int)gw + (int)off, fy, text, st->colors.hover);
     }
     else if (s->bools.menu_core_enable)
     {
@@ -526,8 +561,9 @@ static void draw_footer(bitgui_state_t *st, settings_t *s, unsigned W)
             std::snprintf(line, sizeof(line), "%s%s - %s (%s)", QUORVANE_VERSION, "", name, version);
         else
             std::snprintf(line, sizeof(line), "%s%s - %s", QUORVANE_VERSION, "", name);
-        bitgui_fit_text(text, sizeof(text), line, ftw);
-        draw_text(st, W, tx + (int)gw, fy, text, st->colors.hover);
+        char text[64];
+        bitgui_fit_text(text, sizeof(text), line, ftw, gw, true, &off);
+        draw_text(st, W, tx + (int)gw + (int)off, fy, text, st->colors.hover);
     }
     if (s->bools.menu_timedate_enable)
     {
@@ -640,13 +676,15 @@ void bitgui_render(void *data, unsigned, unsigned, bool is_idle)
             {
                 const unsigned gw = st->font_width_stride;
                 char label[255];
-                bitgui_fit_text(label, sizeof(label), d->label, st->term_width - 10);
-                const int lwp = (int)(bitgui_utf8_len(label) * gw);
+                unsigned off = 0;
+                const bool scrolling =
+                    bitgui_fit_text(label, sizeof(label), d->label, st->term_width - 10, gw, true, &off);
+                const int lwp = (int)((scrolling ? st->term_width - 10 : bitgui_utf8_len(label)) * gw);
                 const int x = (int)st->term_start_x + ((int)(st->term_width * gw) - lwp) / 2;
                 if (x >= 5)
                     bitgui_fill_pattern(st->frame_buf.data, W, H, (unsigned)(x - 5), 0, (unsigned)(lwp + 10), gh,
                                         st->colors.bg_dark, st->colors.bg_light, st->bg_thickness);
-                draw_text(st, W, x, 0, label, st->colors.hover);
+                draw_text(st, W, x + (int)off, 0, label, st->colors.hover);
             }
         }
         else

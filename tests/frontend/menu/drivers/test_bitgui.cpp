@@ -3,6 +3,8 @@
 // record, and a rendered screen of a small list probed pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "gfx/font_backend.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/bitgui.h"
+#include "menu/menu_animation.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
 #include "quorvane/frontend_state.h"
@@ -733,6 +736,184 @@ TEST_F(BitguiDriver, KeyboardWithNoKeySelectedIsDrawn)
     EXPECT_GT(none, 320u * 240u / 4) << "the keyboard's box is drawn";
     EXPECT_GT(hover_first, hover_none) << "a selected key adds its outline";
     menu_osk_ptr_set(-1);
+}
+
+// Labels wider than their 45-character field go through the tickers: the selected one scrolls
+// as the animation clock moves on (by whole glyphs, or by pixels with the smooth ticker), an
+// unselected one is cut with "..." and stays, a short one is drawn whole. While a text scrolls
+// the ticker-active flag keeps the menu redrawing.
+TEST_F(BitguiDriver, LongTextsScrollThroughTheTickers)
+{
+    const std::string longer = "Abcdefghijklmnopqrstuvwxyz 0123456789 ABCDEFGHIJKLMNOPQRSTUV";
+    ASSERT_EQ(longer.size(), 60u);
+    ASSERT_TRUE(menu_entries_append(menu_entries_get_menu_stack_ptr(), nullptr, "main_menu", 0, 0, 0, 0));
+    for (const char *path : {longer.c_str(), longer.c_str(), "Quit"})
+        ASSERT_TRUE(menu_entries_append(menu_entries_get_selection_buf_ptr(), path, "", 0, 0, 0, 0));
+    s()->bools.menu_mouse_enable = false;
+    s()->uints.menu_ticker_type = 0; // bounce
+    anim_state_t *anim = anim_get_ptr();
+    const anim_state_t saved = *anim;
+
+    const bitgui_state_t *d = drv();
+    const unsigned tx = d->term_start_x, ty = d->term_start_y, field = d->term_width * 6;
+    ASSERT_EQ(d->term_width, 48u);
+    // The pixels of label row r in the given colour, from the text origin over the full field.
+    auto row_ink = [&](unsigned r, uint16_t color) {
+        std::vector<bool> out;
+        for (unsigned y = 0; y < 10; y++)
+            for (unsigned x = 0; x < field; x++)
+                out.push_back(d->frame_buf.data[(size_t)(ty + r * 11 + y) * 320 + tx + x] == color);
+        return out;
+    };
+    // The same region with only the text drawn, dx pixels right of the label column (and the
+    // selection mark for the selected row).
+    auto alone = [&](const std::string &text, unsigned dx, bool selected = false) {
+        bitgui_state_t probe = *d;
+        std::vector<uint16_t> buf((size_t)320 * 12, 0);
+        probe.frame_buf = {buf.data(), 320, 12};
+        bitgui_blit_text(&probe, 320, (int)(tx + 12 + dx), 0, text.c_str(), 1, 0);
+        if (selected)
+            bitgui_blit_text(&probe, 320, (int)tx, 0, ">", 1, 0);
+        std::vector<bool> out;
+        for (unsigned y = 0; y < 10; y++)
+            for (unsigned x = 0; x < field; x++)
+                out.push_back(buf[(size_t)y * 320 + tx + x] == 1);
+        return out;
+    };
+    auto render = [&](uint64_t idx) {
+        anim->ticker_idx = anim->ticker_pixel_idx = idx;
+        ms()->framebuffer_dirty = true;
+        menu_driver_bitgui.render(drv_, 1280, 720, false);
+    };
+
+    struct row
+    {
+        bool smooth;
+        uint64_t later;
+        std::string shown;  // the selected label at the later index
+        unsigned dx;        // and its pixel offset
+    } rows[] = {
+        // Bounce by glyphs: index 10 is 8 characters in (two steps of pause first).
+        {false, 10, longer.substr(8, 45), 0},
+        // Bounce by pixels: index 40 is 8 pixels in (32 of pause first): the second glyph shows
+        // its last 4 pixels, so the text starts 4 pixels right with the third glyph.
+        {true, 40, longer.substr(2, 44), 4},
+    };
+    for (const row &r : rows)
+    {
+        SCOPED_TRACE(r.smooth ? "smooth" : "by characters");
+        s()->bools.menu_ticker_smooth = r.smooth;
+        ms()->selection_ptr = 0;
+        render(0);
+        EXPECT_EQ(row_ink(0, d->colors.hover), alone(longer.substr(0, 45), 0, true));
+        EXPECT_EQ(row_ink(1, d->colors.normal), alone(longer.substr(0, 42) + "...", 0));
+        EXPECT_EQ(row_ink(2, d->colors.normal), alone("Quit", 0));
+        const std::vector<bool> unselected = row_ink(1, d->colors.normal);
+        EXPECT_TRUE(display_get_ticker_active());
+
+        render(r.later);
+        EXPECT_EQ(row_ink(0, d->colors.hover), alone(r.shown, r.dx, true)) << "the selected label moved on";
+        EXPECT_EQ(row_ink(1, d->colors.normal), unselected) << "an unselected label does not move";
+        EXPECT_EQ(row_ink(2, d->colors.normal), alone("Quit", 0));
+
+        // A scrolling text keeps the menu redrawing though nothing else asks for it.
+        ms()->framebuffer_dirty = false;
+        display_set_redraw_pending(false);
+        drv()->frame_buf.data[0] = 0x1234;
+        menu_driver_bitgui.render(drv_, 1280, 720, false);
+        EXPECT_NE(drv()->frame_buf.data[0], 0x1234);
+
+        // With the short label selected nothing scrolls, and an undisturbed menu is not redrawn.
+        ms()->selection_ptr = 2;
+        render(r.later);
+        EXPECT_FALSE(display_get_ticker_active());
+        EXPECT_EQ(row_ink(0, d->colors.normal), alone(longer.substr(0, 42) + "...", 0));
+        ms()->framebuffer_dirty = false;
+        drv()->frame_buf.data[0] = 0x1234;
+        menu_driver_bitgui.render(drv_, 1280, 720, false);
+        EXPECT_EQ(drv()->frame_buf.data[0], 0x1234);
+    }
+    anim->ticker_idx = saved.ticker_idx;
+    anim->ticker_pixel_idx = saved.ticker_pixel_idx;
+}
+
+// The title and the footer count as selected: long ones scroll by glyphs.
+TEST_F(BitguiDriver, TitleAndFooterScroll)
+{
+    entries(1);
+    s()->bools.menu_mouse_enable = false;
+    s()->bools.menu_ticker_smooth = false;
+    s()->uints.menu_ticker_type = 0;
+    s()->bools.menu_show_sublabels = true;
+    const std::string longer(70, 'x');
+    std::snprintf(drv()->menu_sublabel, sizeof(drv()->menu_sublabel), "A%s", longer.c_str());
+    std::snprintf(drv()->menu_title, sizeof(drv()->menu_title), "T%s", longer.c_str());
+    anim_state_t *anim = anim_get_ptr();
+    const uint64_t saved = anim->ticker_idx;
+    const bitgui_state_t *d = drv();
+    const unsigned tx = d->term_start_x, ty = d->term_start_y;
+    const unsigned fy = ty + d->term_height * 11 + 2, hy = ty - 11;
+    // The ink of one glyph cell in the given colour, and the same of a glyph drawn alone.
+    auto cell = [&](unsigned x0, unsigned y0, uint16_t color) {
+        std::vector<bool> out;
+        for (unsigned y = 0; y < 10; y++)
+            for (unsigned x = 0; x < 6; x++)
+                out.push_back(d->frame_buf.data[(size_t)(y0 + y) * 320 + x0 + x] == color);
+        return out;
+    };
+    auto glyph = [&](const char *g) {
+        bitgui_state_t probe = *d;
+        std::vector<uint16_t> buf((size_t)320 * 12, 0);
+        probe.frame_buf = {buf.data(), 320, 12};
+        bitgui_blit_text(&probe, 320, 0, 0, g, 1, 0);
+        std::vector<bool> out;
+        for (unsigned y = 0; y < 10; y++)
+            for (unsigned x = 0; x < 6; x++)
+                out.push_back(buf[(size_t)y * 320 + x] == 1);
+        return out;
+    };
+    // The title's field is 48 - 5 - 5 = 38 characters, centred: it starts 5 glyphs in.
+    const unsigned title_x = tx + 5 * 6, footer_x = tx + 6;
+    auto render = [&](uint64_t idx) {
+        anim->ticker_idx = idx;
+        ms()->framebuffer_dirty = true;
+        menu_driver_bitgui.render(drv_, 1280, 720, false);
+    };
+    render(0);
+    EXPECT_EQ(cell(title_x, hy, d->colors.title), glyph("T"));
+    EXPECT_EQ(cell(footer_x, fy, d->colors.hover), glyph("A"));
+    EXPECT_TRUE(display_get_ticker_active());
+    // After the pause of two steps, the next step scrolls the leading "T" and "A" out.
+    render(3);
+    EXPECT_EQ(cell(title_x, hy, d->colors.title), glyph("X"));
+    EXPECT_EQ(cell(footer_x, fy, d->colors.hover), glyph("x"));
+    anim->ticker_idx = saved;
+}
+
+// The update-time hook of the animation layer slows smooth tickers to a quarter while bitgui
+// is the menu, and is taken back when it goes.
+TEST_F(BitguiDriver, SmoothTickerRunsAtAQuarterSpeed)
+{
+    anim_state_t *anim = anim_get_ptr();
+    ASSERT_EQ(anim->updatetime_cb, &bitgui_ticker_update_time);
+    auto advance = [&]() {
+        // 160 frames of 1/60 s in one step.
+        const int64_t t0 = anim->old_time + 1000000;
+        anim->ticker_is_active = true;
+        anim_update(t0, false, 1.0f, 320, 240);
+        const uint64_t before = anim->ticker_pixel_idx;
+        anim->ticker_is_active = true;
+        anim_update(t0 + 160 * 16667, false, 1.0f, 320, 240);
+        return anim->ticker_pixel_idx - before;
+    };
+    const uint64_t slow = advance();
+    EXPECT_GE(slow, 39u);
+    EXPECT_LE(slow, 41u);
+    anim->updatetime_cb = nullptr;
+    const uint64_t full = advance();
+    EXPECT_GE(full, 159u);
+    EXPECT_LE(full, 161u);
+    anim->updatetime_cb = &bitgui_ticker_update_time;
 }
 
 TEST(BitguiValue, KindsOfValues)
