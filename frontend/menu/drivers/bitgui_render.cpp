@@ -352,8 +352,10 @@ void bitgui_draw_osk(bitgui_state_t *st, unsigned W, unsigned H)
     {
         char fitted[255];
         unsigned off = 0;
-        bitgui_fit_text(fitted, sizeof(fitted), label, (unsigned)o.txw, (unsigned)gw, true, &off);
-        int len = (int)bitgui_utf8_len(fitted);
+        // A scrolling label fills the whole field, so that it stays inside it.
+        const bool scrolling =
+            bitgui_fit_text(fitted, sizeof(fitted), label, (unsigned)o.txw, (unsigned)gw, true, &off);
+        int len = scrolling ? o.txw : (int)bitgui_utf8_len(fitted);
         bitgui_blit_text(st, W, x + o.tp + (o.txw - len) * gw / 2 + (int)off, y + 10, fitted, st->colors.normal,
                          st->colors.shadow);
     }
