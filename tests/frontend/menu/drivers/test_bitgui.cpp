@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <formats/image.h>
@@ -542,6 +543,29 @@ class BitguiDriver : public Bitgui
         }
     }
     bitgui_state_t *drv() const { return (bitgui_state_t *)drv_; }
+    // The pixels of the rendered frame in one colour over [x0, x0 + w) x [y0, y0 + 10).
+    std::vector<bool> ink_at(unsigned x0, unsigned y0, unsigned w, uint16_t color) const
+    {
+        std::vector<bool> out;
+        for (unsigned y = 0; y < 10; y++)
+            for (unsigned x = 0; x < w; x++)
+                out.push_back(drv()->frame_buf.data[(size_t)(y0 + y) * 320 + x0 + x] == color);
+        return out;
+    }
+    // The same region when only the given texts, each at its x, are drawn on one row.
+    std::vector<bool> ink_alone(const std::vector<std::pair<int, std::string>> &texts, unsigned x0, unsigned w) const
+    {
+        bitgui_state_t probe = *drv();
+        std::vector<uint16_t> buf((size_t)320 * 12, 0);
+        probe.frame_buf = {buf.data(), 320, 12};
+        for (const auto &t : texts)
+            bitgui_blit_text(&probe, 320, t.first, 0, t.second.c_str(), 1, 0);
+        std::vector<bool> out;
+        for (unsigned y = 0; y < 10; y++)
+            for (unsigned x = 0; x < w; x++)
+                out.push_back(buf[(size_t)y * 320 + x0 + x] == 1);
+        return out;
+    }
     static menu_state_t *ms() { return menu_state_get_ptr(); }
     void *drv_ = nullptr;
     menu_handle_t *handle_ = nullptr;
@@ -757,28 +781,14 @@ TEST_F(BitguiDriver, LongTextsScrollThroughTheTickers)
     const bitgui_state_t *d = drv();
     const unsigned tx = d->term_start_x, ty = d->term_start_y, field = d->term_width * 6;
     ASSERT_EQ(d->term_width, 48u);
-    // The pixels of label row r in the given colour, from the text origin over the full field.
-    auto row_ink = [&](unsigned r, uint16_t color) {
-        std::vector<bool> out;
-        for (unsigned y = 0; y < 10; y++)
-            for (unsigned x = 0; x < field; x++)
-                out.push_back(d->frame_buf.data[(size_t)(ty + r * 11 + y) * 320 + tx + x] == color);
-        return out;
-    };
-    // The same region with only the text drawn, dx pixels right of the label column (and the
-    // selection mark for the selected row).
+    // Label row r over the full field, and the same with only the text drawn, dx pixels right
+    // of the label column (with the selection mark for the selected row).
+    auto row_ink = [&](unsigned r, uint16_t color) { return ink_at(tx, ty + r * 11, field, color); };
     auto alone = [&](const std::string &text, unsigned dx, bool selected = false) {
-        bitgui_state_t probe = *d;
-        std::vector<uint16_t> buf((size_t)320 * 12, 0);
-        probe.frame_buf = {buf.data(), 320, 12};
-        bitgui_blit_text(&probe, 320, (int)(tx + 12 + dx), 0, text.c_str(), 1, 0);
+        std::vector<std::pair<int, std::string>> texts{{(int)(tx + 12 + dx), text}};
         if (selected)
-            bitgui_blit_text(&probe, 320, (int)tx, 0, ">", 1, 0);
-        std::vector<bool> out;
-        for (unsigned y = 0; y < 10; y++)
-            for (unsigned x = 0; x < field; x++)
-                out.push_back(buf[(size_t)y * 320 + tx + x] == 1);
-        return out;
+            texts.push_back({(int)tx, ">"});
+        return ink_alone(texts, tx, field);
     };
     auto render = [&](uint64_t idx) {
         anim->ticker_idx = anim->ticker_pixel_idx = idx;
@@ -854,24 +864,8 @@ TEST_F(BitguiDriver, TitleAndFooterScroll)
     const unsigned tx = d->term_start_x, ty = d->term_start_y;
     const unsigned fy = ty + d->term_height * 11 + 2, hy = ty - 11;
     // The ink of one glyph cell in the given colour, and the same of a glyph drawn alone.
-    auto cell = [&](unsigned x0, unsigned y0, uint16_t color) {
-        std::vector<bool> out;
-        for (unsigned y = 0; y < 10; y++)
-            for (unsigned x = 0; x < 6; x++)
-                out.push_back(d->frame_buf.data[(size_t)(y0 + y) * 320 + x0 + x] == color);
-        return out;
-    };
-    auto glyph = [&](const char *g) {
-        bitgui_state_t probe = *d;
-        std::vector<uint16_t> buf((size_t)320 * 12, 0);
-        probe.frame_buf = {buf.data(), 320, 12};
-        bitgui_blit_text(&probe, 320, 0, 0, g, 1, 0);
-        std::vector<bool> out;
-        for (unsigned y = 0; y < 10; y++)
-            for (unsigned x = 0; x < 6; x++)
-                out.push_back(buf[(size_t)y * 320 + x] == 1);
-        return out;
-    };
+    auto cell = [&](unsigned x0, unsigned y0, uint16_t color) { return ink_at(x0, y0, 6, color); };
+    auto glyph = [&](const char *g) { return ink_alone({{0, g}}, 0, 6); };
     // The title's field is 48 - 5 - 5 = 38 characters, centred: it starts 5 glyphs in.
     const unsigned title_x = tx + 5 * 6, footer_x = tx + 6;
     auto render = [&](uint64_t idx) {
