@@ -30,6 +30,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_sys.h"
+#include "tasks/task_powerstate.h"
 
 
 // ---- Driver records -------------------------------------------------------------------------
@@ -201,13 +202,9 @@ void menu_clock_text_update(menu_datetime_t *datetime)
         std::snprintf(datetime->s, datetime->len, "%s", ms->datetime_cache);
 }
 
-static unsigned g_power_state;
-static int g_power_percent;
-
 void menu_power_state_set(unsigned state, int percent)
 {
-    g_power_state = state;
-    g_power_percent = percent;
+    frontend_power_state_store((int)state, percent);
 }
 
 void menu_battery_text_update(menu_battery_t *battery)
@@ -216,16 +213,20 @@ void menu_battery_text_update(menu_battery_t *battery)
     if (!battery)
         return;
     battery->percent = 0;
+    // The platform is asked again at most every 30 seconds, by a background task whose completion
+    // stores the state read here.
     if (ms->current_time - ms->battery_check_time > 29999999)
     {
         ms->battery_check_time = ms->current_time;
-        // The power-state task is not built: the state stays what was last reported.
+        task_push_power_state();
     }
-    if (g_power_state >= 2 && g_power_state <= 4)
+    int percent = 0;
+    const int state = frontend_power_state_get(&percent);
+    if (state >= 2 && state <= 4)
     {
         battery->battery_enabled = true;
-        battery->charging = g_power_state == 2;
-        battery->percent = g_power_percent > 0 ? (unsigned)g_power_percent : 0;
+        battery->charging = state == 2;
+        battery->percent = percent > 0 ? (unsigned)percent : 0;
         if (battery->s && battery->len)
             std::snprintf(battery->s, battery->len, "%u%%", battery->percent);
     }

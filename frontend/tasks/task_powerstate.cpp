@@ -70,6 +70,12 @@ bool task_push_power_state(void)
     return true;
 }
 
+void frontend_power_state_store(int state, int percent)
+{
+    power_state = state;
+    battery_percent = percent;
+}
+
 int frontend_power_state_get(int *percent)
 {
     if (percent)

@@ -7,5 +7,7 @@
 bool task_push_power_state(void);
 // The last state and charge the task stored (0 and 0 before the first).
 int frontend_power_state_get(int *percent);
+// Sets what the task last stored (the state a test or a platform event reports).
+void frontend_power_state_store(int state, int percent);
 
 #endif

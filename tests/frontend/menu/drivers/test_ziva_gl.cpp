@@ -27,6 +27,7 @@
 #include "menu/menu_animation.h"
 #include "menu/menu_input.h"
 #include "quorvane/command.h"
+#include "quorvane/frontend_driver.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/runloop.h"
@@ -422,6 +423,10 @@ TEST_F(ZivaGl, ThumbnailSystemIsKeptAndCopiedBounded)
 TEST_F(ZivaGl, BatteryLevelInTheSystemBar)
 {
     std::vector<uint32_t> without = picture();
+    // The menu's own power-state task (queued by the first frames) ends before the states below
+    // are set, so its answer cannot overwrite them.
+    task_queue_wait(nullptr, nullptr);
+    task_queue_check();
     EXPECT_STREQ(zv->battery_text, "");
     menu_power_state_set(4, 19); // on battery
     std::vector<uint32_t> with = picture();
@@ -441,6 +446,31 @@ TEST_F(ZivaGl, BatteryLevelInTheSystemBar)
     for (size_t i = 0; i < gone.size() && (i / w) < zv->m.sys_bar_height; i++)
         left += gone[i] != without[i];
     EXPECT_LT(left, bar); // the battery text is gone again (the clock may have ticked)
+}
+
+// The battery state comes from the platform through the power-state task, asked again once
+// 30 seconds have passed since the last time.
+TEST_F(ZivaGl, BatteryLevelComesFromThePlatformThroughTheTask)
+{
+    picture();
+    task_queue_wait(nullptr, nullptr);
+    task_queue_check();
+    frontend_state_t *st = frontend_state_get_ptr();
+    const frontend_driver_t *real = st->frontend_driver;
+    frontend_driver_t on_battery = real ? *real : frontend_driver_t{};
+    on_battery.get_powerstate = [](int *, int *percent) {
+        *percent = 55;
+        return 4;
+    };
+    st->frontend_driver = &on_battery;
+    menu_state_get_ptr()->battery_check_time = menu_state_get_ptr()->current_time - 30000000;
+    picture(); // queues the task
+    task_queue_wait(nullptr, nullptr);
+    task_queue_check(); // its completion stores the state
+    picture();
+    st->frontend_driver = real;
+    EXPECT_STREQ(zv->battery_text, "55%");
+    menu_power_state_set(0, 0);
 }
 
 TEST_F(ZivaGl, EmptyListHasNoVisibleRange)
