@@ -60,6 +60,15 @@ inline std::string read_file(const std::string &path)
     return ss.str();
 }
 
+// How many times what occurs in text (overlapping occurrences count).
+inline size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+        n++;
+    return n;
+}
+
 // Runs python3 on a script written into dir; its standard output without the closing line
 // breaks, or "" when the script failed.
 inline std::string python(const std::string &dir, const std::string &script)

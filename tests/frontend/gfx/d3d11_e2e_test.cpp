@@ -15,30 +15,14 @@
 
 #include <formats/image.h>
 
+#include "support/app_process.h"
+
 namespace
 {
 
-std::string test_home()
-{
-    const char *h = std::getenv("QV_TEST_HOME");
-    return h ? h : "/tmp";
-}
-
-std::string read_text(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-size_t count_of(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
-        n++;
-    return n;
-}
+using app_process::count_of;
+using app_process::test_home;
+using app_process::read_file;
 
 unsigned widen(unsigned v, unsigned bits)
 {
@@ -71,7 +55,7 @@ struct image
 // The capture hook's file: "QVRGBA <w> <h>\n" and RGBA rows, top row first.
 bool load_capture(const std::string &path, image *out)
 {
-    std::string data = read_text(path);
+    std::string data = read_file(path);
     unsigned w = 0, h = 0;
     size_t nl = data.find('\n');
     if (nl == std::string::npos || std::sscanf(data.c_str(), "QVRGBA %u %u", &w, &h) != 2 ||
@@ -169,8 +153,8 @@ class D3d11E2E : public ::testing::Test
                           std::to_string(frames) + " --max-frames-ss --max-frames-ss-path='" + dir +
                           "/shot.png' -v --log-file='" + dir + "/log.txt' > '" + dir + "/stdout.txt' 2>&1";
         int rc = std::system(cmd.c_str());
-        log = read_text(dir + "/log.txt");
-        stdout_text = read_text(dir + "/stdout.txt");
+        log = read_file(dir + "/log.txt");
+        stdout_text = read_file(dir + "/stdout.txt");
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
 
@@ -235,7 +219,7 @@ TEST_F(D3d11E2E, SwapChainFailureEndsWithAWorkingDriverSaved)
     int rc = run(10, "d3d11", "QV_D3D_TEST_FAIL=CreateSwapChainForCoreWindow:always", "", true);
     EXPECT_NE(rc, 0);
     EXPECT_NE(log.find("[D3D11]: CreateSwapChainForCoreWindow failed."), std::string::npos) << log;
-    std::string cfg = read_text(dir + "/test.cfg");
+    std::string cfg = read_file(dir + "/test.cfg");
     EXPECT_NE(cfg.find("video_driver = \"gl\""), std::string::npos) << cfg;
     EXPECT_EQ(cfg.find("video_driver = \"d3d11\""), std::string::npos) << cfg;
     // The saved driver starts.
@@ -273,7 +257,7 @@ TEST_F(D3d11E2E, GlesCoreRunsOnGlAndTheD3d11SettingIsKept)
     image gl;
     ASSERT_TRUE(load_png(dir + "/shot.png", &gl));
     EXPECT_EQ(off_pattern(gl, "xrgb8888", 10), 0u);
-    std::string cfg = read_text(dir + "/test.cfg");
+    std::string cfg = read_file(dir + "/test.cfg");
     EXPECT_NE(cfg.find("video_driver = \"d3d11\""), std::string::npos) << cfg;
 }
 

@@ -14,24 +14,14 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "support/app_process.h"
+
 namespace
 {
 
-std::string read_text(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-size_t count_of(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
-        n++;
-    return n;
-}
+using app_process::count_of;
+using app_process::test_home;
+using app_process::read_file;
 
 unsigned expand5(unsigned c)
 {
@@ -71,7 +61,7 @@ struct shot
 // The capture file: "QVRGBA <w> <h>\n", then RGBA8 rows, top row first.
 bool read_shot(const std::string &path, shot *out)
 {
-    std::string data = read_text(path);
+    std::string data = read_file(path);
     size_t nl = data.find('\n');
     if (nl == std::string::npos || std::sscanf(data.c_str(), "QVRGBA %u %u", &out->width, &out->height) != 2)
         return false;
@@ -132,8 +122,8 @@ class D3D12E2E : public ::testing::Test
                           "' -c '" + dir + "/test.cfg' " + args + " content.bin --max-frames=" + std::to_string(frames) +
                           " -v --log-file='" + dir + "/log.txt' > '" + dir + "/stdout.txt' 2>&1";
         int rc = std::system(cmd.c_str());
-        log = read_text(dir + "/log.txt");
-        out = read_text(dir + "/stdout.txt");
+        log = read_file(dir + "/log.txt");
+        out = read_file(dir + "/stdout.txt");
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
 
@@ -193,7 +183,7 @@ TEST_F(D3D12E2E, AFailingSwapChainEndsWithTheGlDriverSaved)
     EXPECT_EQ(run(5, "", "QV_D3D_TEST_FAIL=CreateSwapChainForCoreWindow:always"), 1) << log;
     EXPECT_NE(log.find("[D3D12]: Failed to create the swap chain (0x80004005)"), std::string::npos) << log;
     EXPECT_NE(log.find("[D3D12]: Failed to init video driver."), std::string::npos) << log;
-    std::string cfg = read_text(dir + "/test.cfg");
+    std::string cfg = read_file(dir + "/test.cfg");
     EXPECT_NE(cfg.find("video_driver = \"gl\""), std::string::npos) << cfg;
     EXPECT_EQ(cfg.find("video_driver = \"d3d12\""), std::string::npos) << cfg;
 }
