@@ -80,11 +80,11 @@ struct Difference
 // line l sits on row l at line 8, on row l + 1 from line 28 to 91, on l + 2 from line 98 to 199 and
 // on l + 3 at line 229 in the textured ROM, the shift growing in three of its empty bands (an even
 // stretch would grow it every 80 rows, inside the rectangles), and the fill ROM's two rectangles
-// gain two rows and one. So each line is compared with the
-// reference row that the stretch gives it, found as the stretch that fits the picture best: the
-// shift from line to row starts at 0 or more, never shrinks, grows by at most a row from one line to
-// the next and stays within the 3 extra rows. The rectangles' own lines are checked apart (they
-// start on the lines the ROM gives them), so the freedom here cannot hide a picture out of place.
+// gain two rows and one. So each line is compared with the reference row that the stretch gives
+// it, found as the stretch that fits the picture best: the shift from line to row starts at 0 or
+// more, never shrinks, grows by at most a row from one line to the next and stays within the 3
+// extra rows. The rectangles' own lines are checked apart (they start on the lines the ROM gives
+// them), so the freedom here cannot hide a picture out of place.
 constexpr unsigned kActiveLines = 237;
 constexpr unsigned kExtraRows = 3;
 constexpr unsigned kHiddenLeft = 4;
@@ -374,7 +374,7 @@ TEST(RdpPictureAreas, ThreadedRendererOptionShowsTheSameColours)
 // frame display shows the lines one for one, and every row of it shows the reference's texels,
 // counted from the row where the reference's copy of the rectangle starts. (Where the reference
 // puts a rectangle is left to the whole picture check above: its rows do not follow one even
-// stretch of the lines, see below.)
+// stretch of the lines, see the frame display's mapping at the top.)
 TEST(RdpPictureAreas, UnscaledTextureRectanglesShowTheReferenceTexels)
 {
     struct Rect
