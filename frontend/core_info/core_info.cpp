@@ -661,6 +661,10 @@ core_info_list_t *core_info_list_new(const char *cores_dir, const char *info_dir
         slot->library_size = size;
         slot->library_mtime = mtime;
         config_file_t *conf = core_info_open_info_file(id, info_dir && *info_dir ? info_dir : cores_dir);
+        // A core that comes with the program has its information file beside it; the info folder's
+        // own file, when there is one, comes first.
+        if (!conf && info_dir && *info_dir && cores_dir && *cores_dir)
+            conf = core_info_open_info_file(id, cores_dir);
         if (conf)
         {
             core_info_read_info_file(list, slot, conf);

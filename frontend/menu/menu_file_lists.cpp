@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include <file/archive_file.h>
@@ -249,6 +250,9 @@ int menu_list_parse_load_core(menu_list_info_t *info, bool show_hidden, const ch
     }
     dir_list_sort(items, true);
     int count = 0;
+    // The cores folder may link to a core of the program's own (the build links the program's cores
+    // there): each library is listed once.
+    std::set<std::string> libraries;
     for (size_t i = 0; i < items->size; i++)
     {
         int attr = items->elems[i].attr.i;
@@ -258,6 +262,14 @@ int menu_list_parse_load_core(menu_list_info_t *info, bool show_hidden, const ch
         if (!name || !*name)
             continue;
         bool dir = attr == PATH_ENTRY_DIRECTORY;
+        if (!dir)
+        {
+            char *real = realpath(items->elems[i].data, nullptr);
+            const bool again = !libraries.insert(real ? real : items->elems[i].data).second;
+            std::free(real);
+            if (again)
+                continue;
+        }
         if (menu_entries_append(list, name, "", dir ? MSG_ID_KEY_FILE_BROWSER_DIRECTORY : MSG_ID_KEY_FILE_BROWSER_CORE,
                                 dir ? ENTRY_TYPE_DIRECTORY : ENTRY_TYPE_CORE, 0, 0))
         {

@@ -566,7 +566,7 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             kind = MENU_LIST_KIND_43;
             break;
         case 99:
-            new_path = setting_text("vantric_directory");
+            new_path = setting_text("vantric_dir_path");
             has_path = true;
             file_browser_mode_set(0);
             kind = MENU_LIST_KIND_41;
@@ -603,7 +603,7 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
         case 120:
             set_label_id(MSG_ID_KEY_DEFERRED_CORE_LIST_SET);
             st->edit_index = (unsigned)idx;
-            new_path = setting_text("vantric_directory");
+            new_path = setting_text("vantric_dir_path");
             has_path = true;
             new_type = 0;
             break;

@@ -149,6 +149,35 @@ TEST(CoreInfoList, BuildLocksQueriesAndCacheRoundTrip)
     core_info_list_free(list);
 }
 
+// A core that comes with the program keeps its information file beside it, in the cores folder:
+// that file is read when the info folder has none for the core, and the info folder's comes first.
+TEST(CoreInfoList, AnInformationFileBesideTheCoreServesWhenTheInfoFolderHasNone)
+{
+    const std::string cores = fresh_dir("beside_cores"), infos = fresh_dir("beside_infos");
+    write(cores + "/shipped_core.so", "S");
+    write(cores + "/shipped.info", "display_name = \"Shipped\"\nsupported_extensions = \"n64|z64\"\n");
+    write(cores + "/both_core.so", "B");
+    write(cores + "/both.info", "display_name = \"Beside\"\n");
+    write(infos + "/both.info", "display_name = \"From the info folder\"\n");
+    write(cores + "/bare_core.so", "N");
+
+    core_info_list_t *list = core_info_list_new(cores.c_str(), infos.c_str(), CORE_INFO_LIBRARY_EXT, false, false);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count, 3u);
+    EXPECT_EQ(list->info_count, 2u);
+    const core_info_t *shipped = core_info_find(list, "shipped_core.so");
+    ASSERT_NE(shipped, nullptr);
+    EXPECT_STREQ(shipped->display_name, "Shipped");
+    const core_info_t *supported = nullptr;
+    size_t n = 0;
+    core_info_list_get_supported_cores(list, "/roms/game.Z64", &supported, &n);
+    ASSERT_EQ(n, 1u);
+    EXPECT_STREQ(supported[0].display_name, "Shipped");
+    EXPECT_STREQ(core_info_find(list, "both_core.so")->display_name, "From the info folder");
+    EXPECT_STREQ(core_info_find(list, "bare_core.so")->display_name, "bare_core.so");
+    core_info_list_free(list);
+}
+
 TEST(CoreInfoList, CacheNoticesAReplacedLibraryAndDropsRemovedCores)
 {
     std::string dir = fresh_dir("updated");

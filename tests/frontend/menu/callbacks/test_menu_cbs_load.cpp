@@ -205,6 +205,27 @@ TEST_F(MenuLoad, AFileInTheStartDirectoryLoadsWithTheOnlyCoreForIt)
     EXPECT_NE(favorites.find("\"core_name\": \"Test Core\""), std::string::npos) << favorites;
 }
 
+// Load Core opens the cores folder (it once opened the list of drives, looking the folder up under
+// a name no setting has), listed with the program's own cores (the N64 core beside the program),
+// each library once though the cores folder links to it, and OK on a core there loads it.
+TEST_F(MenuLoad, LoadCoreBrowsesTheCoresFolder)
+{
+    const fs::path own = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib" / "kolvinar_core.so";
+    ASSERT_TRUE(fs::exists(own)) << own;
+    fs::create_symlink(own, dir_ / "cores" / "kolvinar_core.so");
+    start();
+    ASSERT_EQ(ok_on("load_core"), 0);
+    file_list *stack = menu_entries_get_menu_stack_ptr();
+    ASSERT_TRUE(stack && stack->size);
+    const char *shown = stack->list[stack->size - 1].path;
+    EXPECT_EQ(fs::path(shown ? shown : "").lexically_normal(), (dir_ / "cores").lexically_normal());
+    const std::vector<std::string> l = labels();
+    EXPECT_NE(std::find(l.begin(), l.end(), "testcore.so"), l.end());
+    EXPECT_EQ(std::count(l.begin(), l.end(), "kolvinar_core.so"), 1);
+    EXPECT_EQ(ok_on("testcore.so"), 0);
+    EXPECT_EQ(fs::path(frontend_state_get_ptr()->path_core).filename(), "testcore.so");
+}
+
 TEST_F(MenuLoad, TwoCoresForTheExtensionOpenTheCoreListFirst)
 {
     fs::copy_file(TESTCORE_PATH, dir_ / "cores" / "second.so");
