@@ -568,8 +568,22 @@ void cmd_iface_poll_all(void **handles, void (*press)(unsigned bind_id))
         std::memset(iface->state, 0, sizeof(iface->state));
         iface->poll(iface);
         for (unsigned b = 0; b < CMD_IFACE_BINDS; b++)
-            if (iface->state[b] && press)
+        {
+            const unsigned asked = iface->again[b] + (iface->state[b] ? 1u : 0u);
+            if (asked && iface->pressed[b])
+            {
+                // Asked for in two polls in a row: released now, pressed in a later poll.
+                iface->pressed[b] = 0;
+                iface->again[b] = (uint8_t)(asked < 255 ? asked : 255);
+            }
+            else
+            {
+                iface->pressed[b] = asked ? 1 : 0;
+                iface->again[b] = (uint8_t)(asked ? asked - 1 : 0);
+            }
+            if (iface->pressed[b] && press)
                 press(b);
+        }
     }
 }
 

@@ -23,6 +23,11 @@ struct cmd_iface_t
     void (*destroy)(cmd_iface_t *iface);
     void *data;
     uint8_t state[CMD_IFACE_BINDS];
+    // Hotkeys pressed in the last poll, and how many more presses of each are waiting: a command
+    // is a press for one poll, so a command for a hotkey pressed in the poll before waits until
+    // it has been released for a poll (it would be taken as the same press held down).
+    uint8_t pressed[CMD_IFACE_BINDS];
+    uint8_t again[CMD_IFACE_BINDS];
 };
 
 // What the handlers read of the running frontend; filled by the host, replaceable in tests.

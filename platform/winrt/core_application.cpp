@@ -106,6 +106,13 @@ bool CoreWindow::TryResizeView(int width, int height)
         return false;
     if (sdl_window_)
     {
+        // A view is never made larger than the work area of its display: such a request fails and
+        // the view keeps its size.
+        SDL_Rect area{};
+        const int display = SDL_GetWindowDisplayIndex((SDL_Window *)sdl_window_);
+        if (display >= 0 && SDL_GetDisplayUsableBounds(display, &area) == 0 && area.w > 0 && area.h > 0 &&
+            (width > area.w || height > area.h))
+            return false;
         SDL_SetWindowSize((SDL_Window *)sdl_window_, width, height);
         int w = width, h = height;
         SDL_GetWindowSize((SDL_Window *)sdl_window_, &w, &h);

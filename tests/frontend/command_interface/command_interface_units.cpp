@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -158,6 +159,43 @@ TEST_F(Parser, RamCommandsUseTheHostAddressSpace)
 }
 
 } // namespace
+
+namespace
+{
+// What each poll of a scripted interface reads: the hotkey lines of that poll.
+std::vector<std::vector<const char *>> script;
+size_t script_at;
+void scripted_poll(cmd_iface_t *iface)
+{
+    if (script_at < script.size())
+        for (const char *line : script[script_at])
+            cmd_iface_parse_line(iface, line);
+    script_at++;
+}
+std::vector<std::pair<size_t, unsigned>> presses; // (poll, bind)
+size_t poll_now;
+void record_press(unsigned bind)
+{
+    presses.emplace_back(poll_now, bind);
+}
+} // namespace
+
+// Every command is a press of its own: a hotkey asked for in polls that follow each other is
+// released in between (two frame advances in a row once ran one frame, the second taken as the
+// first one held down), and none is lost.
+TEST(CommandPresses, CommandsInPollsInARowArePressesWithReleasesBetween)
+{
+    cmd_iface_t iface{};
+    iface.poll = scripted_poll;
+    void *handles[3] = {&iface, nullptr, nullptr};
+    script = {{"FRAMEADVANCE", "PAUSE_TOGGLE"}, {"FRAMEADVANCE"}, {"FRAMEADVANCE"}, {}, {}, {}, {}, {"PAUSE_TOGGLE"}};
+    script_at = 0;
+    presses.clear();
+    for (poll_now = 0; poll_now < script.size(); poll_now++)
+        cmd_iface_poll_all(handles, record_press);
+    const std::vector<std::pair<size_t, unsigned>> want = {{0, 49u}, {0, 50u}, {2, 50u}, {4, 50u}, {7, 49u}};
+    EXPECT_EQ(presses, want);
+}
 
 // A sender that keeps the socket full cannot hold one poll: the datagrams beyond the per-poll
 // bound stay queued for the next frame.

@@ -310,4 +310,24 @@ TEST_F(Dxgi, ChosenCallsFailOnRequest)
     EXPECT_EQ(qv_d3d_test::should_fail("CreateTexture2D"), S_OK);
 }
 
+// A real window is never made larger than its display's work area (the virtual display here is
+// 800 x 600): the request fails and the window keeps its size. A headless window takes any size.
+TEST_F(Dxgi, AWindowLargerThanTheDisplayIsRefused)
+{
+    const int w = window->Width(), h = window->Height();
+    if (window->IsHeadless())
+    {
+        EXPECT_TRUE(window->TryResizeView(4000, 3000));
+        EXPECT_EQ(window->Width(), 4000);
+        return;
+    }
+    EXPECT_FALSE(window->TryResizeView(4000, 3000));
+    EXPECT_FALSE(window->TryResizeView(200, 3000));
+    EXPECT_EQ(window->Width(), w);
+    EXPECT_EQ(window->Height(), h);
+    EXPECT_TRUE(window->TryResizeView(320, 240));
+    EXPECT_EQ(window->Width(), 320);
+    EXPECT_EQ(window->Height(), 240);
+}
+
 } // namespace

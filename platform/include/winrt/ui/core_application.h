@@ -116,7 +116,8 @@ class CoreWindow
     }
     // Down and Locked bits of a virtual key as the window's key events left it (none headless).
     uint32_t GetKeyState(uint32_t virtual_key) const;
-    // Asks for a new client size (a headless window takes it at once).
+    // Asks for a new client size (a headless window takes it at once). A size larger than the work
+    // area of the window's display is refused: false, and the window keeps its size.
     bool TryResizeView(int width, int height);
     // Enters or leaves full-screen mode (desktop resolution); a headless window stays as it is.
     void SetFullScreen(bool fullscreen);
