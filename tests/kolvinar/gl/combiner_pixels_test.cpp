@@ -84,6 +84,48 @@ TEST_F(CombinerPixels, DepthFogBlendingGoesThroughTheBlendCache)
 	EXPECT_EQ(src, GL_ONE);
 }
 
+// The blender's first cycle in the shader: (P * A + M * B) over the combined colour, memory
+// (zero without frame-buffer reads), the blend colour and the fog colour, with each selector
+// reaching each of its four inputs. Without a forced blend the first input passes unchanged.
+TEST_F(CombinerPixels, ShaderBlenderSelectsEachInput)
+{
+	const RGBA blend = {0.1f, 0.8f, 0.45f, 0.5f}, fog = {0.7f, 0.2f, 0.35f, 0.25f};
+	struct Case
+	{
+		int m1a, m1b, m2a, m2b;
+		bool force;
+	};
+	const Case cases[] = {{0, 0, 1, 0, true}, {2, 1, 3, 0, true}, {3, 2, 0, 1, true}, {1, 3, 2, 2, true},
+	                      {0, 3, 3, 3, true}, {2, 0, 0, 0, false}, {3, 0, 0, 0, false}};
+	const Row& shadeRow = kRows[7];
+	const Vec4 combined = vec(kShade);
+	const Vec4 pm[4] = {combined, {{0, 0, 0, 0}}, vec(blend), vec(fog)};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << "selectors " << c.m1a << c.m1b << c.m2a << c.m2b << " forced " << c.force);
+		setState(shadeRow.cycleType, combineWord(shadeRow.c0, shadeRow.c1), texture[0].get(), texture[1].get());
+		gDP.blendColor.r = blend.r, gDP.blendColor.g = blend.g, gDP.blendColor.b = blend.b, gDP.blendColor.a = blend.a;
+		gDP.fogColor.r = fog.r, gDP.fogColor.g = fog.g, gDP.fogColor.b = fog.b, gDP.fogColor.a = fog.a;
+		gDP.otherMode.c1_m1a = u32(c.m1a);
+		gDP.otherMode.c1_m1b = u32(c.m1b);
+		gDP.otherMode.c1_m2a = u32(c.m2a);
+		gDP.otherMode.c1_m2b = u32(c.m2b);
+		gDP.otherMode.forceBlender = c.force ? 1 : 0;
+		const float a[4] = {combined.v[3], fog.a, kShade.a, 0.0f};
+		const float b[4] = {1.0f - a[c.m1b], 1.0f, 1.0f, 0.0f};
+		gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+		draw(false, kSize);
+		const std::vector<uint8_t> pixels = backEnd->egl.read_rgba();
+		for (int ch = 0; ch < 3; ++ch) {
+			float want = pm[c.m1a].v[ch];
+			if (c.force)
+				want = std::fmin(std::fmax(pm[c.m1a].v[ch] * a[c.m1b] + pm[c.m2a].v[ch] * b[c.m2b], 0.0f), 1.0f);
+			ASSERT_NEAR(pixels[size_t(ch)], std::lround(want * 255.0f), 1) << "channel " << ch;
+		}
+		ASSERT_NEAR(pixels[3], std::lround(combined.v[3] * 255.0f), 1) << "the blender leaves alpha";
+	}
+	gDP.otherMode._u64 = 0;
+}
+
 // Hardware lighting with the most lights a microcode sets: eleven lights and the ambient colour.
 TEST(CombinerLights, ElevenLightsReadTheAmbientSlot)
 {

@@ -283,9 +283,15 @@ void makeBlendParts(const opengl::GLInfo& glinfo, CombinerProgramBuilder::Parts&
 		p.fragmentBlendMux = "  lowp mat4 muxPM = mat4(vec4(0.0), vec4(0.0), uBlendColor, uFogColor);\n"
 		                     "  lowp vec4 muxA = vec4(0.0, uFogColor.a, shadeColor.a, 0.0);\n"
 		                     "  lowp vec4 muxB = vec4(0.0, 1.0, 1.0, 0.0);\n";
-		p.blender1 = "#define MUXA(pos) dot(muxA, STVEC(pos))\n"
-		             "#define MUXB(pos) dot(muxB, STVEC(pos))\n"
-		             "#define MUXPM(pos) (muxPM * STVEC(pos))\n"
+		// The mux selectors are two-bit fields (0-3). GLSL ES 1.00 cannot index a local array with
+		// a uniform, so it selects by a one-hot vector; later versions index at once, which costs a
+		// software rasteriser a fraction of the matrix product.
+		p.blender1 = std::string(gles2 ? "#define MUXA(pos) dot(muxA, STVEC(pos))\n"
+		                                 "#define MUXB(pos) dot(muxB, STVEC(pos))\n"
+		                                 "#define MUXPM(pos) (muxPM * STVEC(pos))\n"
+		                               : "#define MUXA(pos) muxA[pos]\n"
+		                                 "#define MUXB(pos) muxB[pos]\n"
+		                                 "#define MUXPM(pos) muxPM[pos]\n") +
 		             "  muxPM[0] = clampedColor;\n"
 		             "  if (uForceBlendCycle1 != 0) {\n"
 		             "    muxA[0] = clampedColor.a;\n"
