@@ -102,6 +102,7 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
     case NETPLAY_CTL_PAUSE:
         if (!np->paused_here)
             netplay_send_pause_state(np, true);
+        netplay_serve_joining(np);
         return true;
     case NETPLAY_CTL_UNPAUSE:
         if (np->paused_here)

@@ -347,12 +347,16 @@ bool netplay_send_local_input(netplay_t *netplay, netplay_connection *conn)
     if (!netplay->ring)
         return false;
     netplay_frame *frame = &netplay->ring[netplay->local_slot];
+    // A frame whose local input is not captured yet (a paused frontend captures none, and the
+    // slot may still hold an older frame) has nothing to send: the capture sends it to every
+    // connected peer.
+    bool current = frame->frame == netplay->local_frame;
     if (netplay->hosting)
     {
         uint32_t own = netplay_connection_client(netplay, conn);
         for (uint32_t c = 1; c < NETPLAY_MAX_CLIENTS; c++)
         {
-            if (c == own || !(netplay->player_mask & (1u << c)) || !frame->client_done[c])
+            if (c == own || !(netplay->player_mask & (1u << c)) || !current || !frame->client_done[c])
                 continue;
             if (!netplay_send_input_frame(netplay, frame, conn, nullptr, c, false))
                 return false;
@@ -364,7 +368,8 @@ bool netplay_send_local_input(netplay_t *netplay, netplay_connection *conn)
                 return false;
         }
     }
-    if (netplay->local_mode == NETPLAY_CONN_SLAVE || netplay->local_mode == NETPLAY_CONN_PLAYER)
+    if ((netplay->local_mode == NETPLAY_CONN_SLAVE || netplay->local_mode == NETPLAY_CONN_PLAYER) && current &&
+        frame->local_done)
         if (!netplay_send_input_frame(netplay, frame, conn, nullptr, netplay->self_client,
                                       netplay->local_mode == NETPLAY_CONN_SLAVE))
             return false;

@@ -222,6 +222,30 @@ int netplay_wait_for_input(netplay_t *netplay)
     return -1;
 }
 
+void netplay_serve_joining(netplay_t *netplay)
+{
+    if (!netplay->hosting)
+        return;
+    netplay_accept_client(netplay);
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *conn = &netplay->connections[i];
+        for (uint32_t pass = 0; pass < MAX_READ_PASSES && conn->active && conn->mode < NETPLAY_CONN_CONNECTED; pass++)
+        {
+            bool stepped = false;
+            if (!netplay_get_cmd(netplay, conn, &stepped))
+            {
+                netplay_hangup(netplay, conn);
+                break;
+            }
+            if (!stepped)
+                break;
+        }
+        if (conn->active && !netplay_buffer_flush(&conn->send_buf, conn->fd, false))
+            netplay_hangup(netplay, conn);
+    }
+}
+
 bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings)
 {
     if (!netplay_capture_local_input(netplay, input_blocked || netplay->local_frame == 0))

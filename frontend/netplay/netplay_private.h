@@ -355,6 +355,10 @@ struct netplay_poll_settings
     unsigned run_ahead_frames;
 };
 bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings);
+// While this frontend is paused no frame runs, so nothing else reads the sockets: a server still
+// takes new clients and carries their handshakes through (the sync tells a joining client that
+// the game is paused, so it waits instead of timing out). Connected peers wait for the resume.
+void netplay_serve_joining(netplay_t *netplay);
 // Stateless mode's wait for the input of the frame to run: 0 once it is there (or with nobody
 // to wait for), -1 when the peers stay silent.
 int netplay_wait_for_input(netplay_t *netplay);

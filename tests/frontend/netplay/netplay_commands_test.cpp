@@ -349,10 +349,17 @@ TEST(NetplayCommands, APlayerWithThreeKeyboardsSendsAllItsWordsAndTheyAreAccepte
         for (uint32_t w = 0; w < words; w++)
             e->data[w] = d * 16 + w;
     }
-    ASSERT_TRUE(netplay_send_local_input(sender.np, sender.conn));
     std::string wire;
     char buf[512];
     ssize_t n;
+    // Until the frame's local input counts as captured nothing goes out (a short command would
+    // make the peer hang up); the capture sends it.
+    ASSERT_TRUE(netplay_send_local_input(sender.np, sender.conn));
+    while ((n = read(sender.peer, buf, sizeof(buf))) > 0)
+        wire.append(buf, (size_t)n);
+    ASSERT_EQ(wire.size(), 0u);
+    f->local_done = true;
+    ASSERT_TRUE(netplay_send_local_input(sender.np, sender.conn));
     while ((n = read(sender.peer, buf, sizeof(buf))) > 0)
         wire.append(buf, (size_t)n);
     ASSERT_EQ(wire.size(), 8u + 8u + 16u * 4u);

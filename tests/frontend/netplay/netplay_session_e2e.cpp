@@ -251,8 +251,6 @@ TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
 }
 
 // A third frontend that joins a running two-player session as spectator gets the host's state and
-// runs the same frames from there on, and the two players go on agreeing.
-// A third frontend that joins a running two-player session as spectator gets the host's state and
 // runs the same frames from there on; asked through its command interface, it then plays too,
 // and all three go on agreeing.
 TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
@@ -298,6 +296,59 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
     agreement spectator = compare(h, l, l.first_loaded, settled);
     EXPECT_GE(spectator.common, 400u);
     EXPECT_EQ(spectator.differ, 0u) << "first differing frame " << spectator.first_differ;
+}
+
+void send_command(unsigned port, const std::string &text)
+{
+    int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(udp, text.data(), text.size(), 0, (sockaddr *)&a, sizeof(a));
+    close(udp);
+}
+
+// A client that joins while the host is paused (its window in the background, or its menu open)
+// is taken in and told of the pause, waits past its stall timeout without giving up, and runs in
+// step once the host goes on.
+TEST_F(NetplaySession, AClientJoiningAPausedHostWaitsForItAndThenRunsInStep)
+{
+    const unsigned command_port = free_port();
+    Process *host = start("host", {"-H", host_port()}, {},
+                          "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(command_port) + "\"\n");
+    ASSERT_TRUE(host->started());
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client", 30s)) << log_of("host");
+    ASSERT_TRUE(wait_runs("host", 30, 30s)) << log_of("host");
+    send_command(command_port, "PAUSE_TOGGLE");
+    unsigned paused_at = 0;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            unsigned before = read_trace(trace_path("host")).runs;
+            std::this_thread::sleep_for(300ms);
+            paused_at = read_trace(trace_path("host")).runs;
+            return before == paused_at;
+        },
+        10s))
+        << "the host did not pause";
+
+    Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {}, "netplay_start_as_spectator = \"true\"\n");
+    ASSERT_TRUE(client->started());
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Got connection from: \"client", 20s)) << log_of("host");
+    // Longer than a client waits for a silent host.
+    std::this_thread::sleep_for(11s);
+    EXPECT_EQ(read_trace(trace_path("host")).runs, paused_at) << "the host ran while paused";
+    ASSERT_EQ(log_of("client").find("Netplay disconnected"), std::string::npos) << log_of("client");
+
+    send_command(command_port, "PAUSE_TOGGLE");
+    ASSERT_TRUE(wait_runs("client", 300, 60s)) << log_of("client");
+    stop_all();
+    trace h = read_trace(trace_path("host"));
+    trace c = read_trace(trace_path("client"));
+    ASSERT_GT(c.first_loaded, 0u) << "the client never loaded the host's state";
+    agreement a = compare(h, c, c.first_loaded);
+    EXPECT_GE(a.common, 200u);
+    EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
 }
 
 // A TCP relay between one client and the host that holds every byte back for a few milliseconds
@@ -483,7 +534,9 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         stop_all();
         ASSERT_TRUE(reached) << log_of("client");
         if (proxied)
+        {
             EXPECT_GT(proxy->pieces(), frames);
+        }
 
         trace h = read_trace(trace_path("host"));
         trace c = read_trace(trace_path("client"));
