@@ -429,10 +429,12 @@ bool index_text_subdir(menu_list_info_t *info)
     return true;
 }
 
-// A line names a file below the download folder: no absolute path, no climbing out.
+// A line names a file below the download folder: no absolute path, no climbing out, and no NUL
+// byte (the entry keeps the text before one, which could end in "..").
 bool index_line_is_confined(const std::string &line)
 {
-    if (line.empty() || line[0] == '/' || line[0] == '\\' || (line.size() > 1 && line[1] == ':'))
+    if (line.empty() || line[0] == '/' || line[0] == '\\' || (line.size() > 1 && line[1] == ':') ||
+        line.find('\0') != std::string::npos)
         return false;
     size_t start = 0;
     while (start <= line.size())

@@ -406,7 +406,7 @@ TEST_F(MenuLists, IndexTextsTakeOnlyFinishedLinesThatStayBelowTheirFolder)
 {
     const struct
     {
-        const char *text;
+        std::string text;
         labels paths;
     } cases[] = {
         {"a\nb", {"a"}},
@@ -415,11 +415,13 @@ TEST_F(MenuLists, IndexTextsTakeOnlyFinishedLinesThatStayBelowTheirFolder)
         // Absolute lines and lines that climb out are not listed.
         {"/etc/passwd\n../up\ngood/file.zip\nsub/../../out\nC:\\x\n..\\win\nok..name\n",
          {"good/file.zip", "ok..name"}},
+        // A NUL byte would cut the entry to "a/..".
+        {std::string("a/..\0x\n\0\nkeep\n", 14), {"keep"}},
     };
     for (const auto &c : cases)
     {
         menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
-        int n = menu_list_from_index_text(entries(), c.text, std::strlen(c.text), "", ENTRY_TYPE_CORE_CONTENT_ENTRY,
+        int n = menu_list_from_index_text(entries(), c.text.data(), c.text.size(), "", ENTRY_TYPE_CORE_CONTENT_ENTRY,
                                           true);
         EXPECT_EQ(n, (int)c.paths.size()) << c.text;
         labels got;
@@ -488,7 +490,9 @@ TEST_F(MenuLists, TheMainMenuOffersStartCoreOnlyForACoreThatRunsWithoutContent)
         EXPECT_EQ(has("start_core"), c.start_core) << c.core << " " << c.no_game << c.running;
         EXPECT_EQ(has("quick_menu"), c.quick_menu) << c.core << " " << c.no_game << c.running;
         if (c.start_core)
+        {
             EXPECT_EQ(rows[0], "start_core");
+        }
     }
     st()->path_core[0] = '\0';
     core_system_get()->supports_no_game = false;
