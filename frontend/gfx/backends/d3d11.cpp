@@ -146,7 +146,9 @@ void d3d11_texture_init(ID3D11Device *device, d3d11_texture_rec *t)
             return;
         }
     }
-    else
+    // A texture with generated mipmaps is a render target only for the mipmap pass: its pixels
+    // come from the CPU like any other image's, so it needs the staging copy as well.
+    if (!(t->desc.BindFlags & D3D11_BIND_RENDER_TARGET) || (t->desc.MiscFlags & D3D11_RESOURCE_MISC_GENERATE_MIPS))
     {
         D3D11_TEXTURE2D_DESC desc = t->desc;
         desc.MipLevels = 1;
