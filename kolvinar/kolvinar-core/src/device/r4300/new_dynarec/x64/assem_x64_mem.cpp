@@ -20,6 +20,38 @@ static int agen_reg(const struct regstat* i_regs, int i)
     return ra;
 }
 
+/* The low address bits a halfword, word or doubleword access ignores. The VR4300 answers a
+   misaligned access with an address error, which is not emulated: like the interpreters, the
+   recompiled code then reads or writes the aligned halfword or word(s) at the address. */
+static int align_bits(int op)
+{
+    /* Code compiled for the TLB keeps the address whole (a miss reports it as the bad address). */
+    if (using_tlb)
+    {
+        return 0;
+    }
+    switch (op)
+    {
+    case 0x21:
+    case 0x25:
+    case 0x29:
+        return 1;
+    case 0x23:
+    case 0x27:
+    case 0x2B:
+    case 0x31:
+    case 0x39:
+    /* Doublewords too: each of their two words is found as a word access finds it. */
+    case 0x35:
+    case 0x37:
+    case 0x3D:
+    case 0x3F:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
 static uint32_t agen_imm(int i, uint32_t a)
 {
     if (opcode[i] == 0x22 || opcode[i] == 0x26)
@@ -30,7 +62,7 @@ static uint32_t agen_imm(int i, uint32_t a)
     {
         return a & ~7u;
     }
-    return a;
+    return a & ~(uint32_t)align_bits(opcode[i]);
 }
 
 void address_generation(int i, const struct regstat* i_regs, const int8_t entry[])
@@ -495,19 +527,26 @@ void load_assemble(int i, const struct regstat* i_regs)
         }
         return;
     }
-    const int a = (!c && imm[i] == 0 && s >= 0) ? s : temp;
+    int a = (!c && imm[i] == 0 && s >= 0) ? s : temp;
     if (a < 0)
     {
         compile_fatal("No address register for the load at %x", start + i * 4);
     }
     intptr_t jaddr = 0;
     int m;
+    /* The slow path takes the address as it is; the direct access reads the aligned unit. */
+    const int stub_a = a;
     if (!using_tlb)
     {
         if (!c)
         {
             emit_cmpimm(a, 0x800000);
             jaddr = emit_jcc_site(CC_NO);
+            if (align_bits(opcode[i]) && temp >= 0)
+            {
+                emit_andimm(a, ~align_bits(opcode[i]), temp);
+                a = temp;
+            }
         }
         m = direct_map_reg(i_regs);
     }
@@ -575,7 +614,7 @@ void load_assemble(int i, const struct regstat* i_regs)
     }
     if (jaddr)
     {
-        add_stub(kind, jaddr, (intptr_t)out, i, a, (intptr_t)i_regs, ccadj[i], reglist);
+        add_stub(kind, jaddr, (intptr_t)out, i, stub_a, (intptr_t)i_regs, ccadj[i], reglist);
     }
     if (opcode[i] == 0x27 && th >= 0)
     {
@@ -653,6 +692,11 @@ void store_assemble(int i, const struct regstat* i_regs)
             }
             jaddr = emit_jcc_site(CC_NO);
             a = temp;
+            /* The slow path takes the address as it is; the direct access writes the aligned unit. */
+            if (align_bits(opcode[i]))
+            {
+                emit_andimm(temp, ~align_bits(opcode[i]), temp);
+            }
         }
         m = direct_map_reg(i_regs);
     }
@@ -1162,6 +1206,13 @@ void c1ls_assemble(int i, const struct regstat* i_regs)
         emit_readptr_rip(fpr, temp);
     }
     const int b = a;
+    /* The slow path takes the address as it is; the direct access uses the aligned words. */
+    if (!using_tlb && !c && align_bits(op))
+    {
+        const int aligned = load ? tl : temp;
+        emit_andimm(a, ~align_bits(op), aligned);
+        a = aligned;
+    }
     if (load)
     {
         if (dbl)
