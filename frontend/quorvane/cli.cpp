@@ -147,8 +147,12 @@ void cli_setting_override_unset_all(void)
 
 void cli_print_version(void)
 {
+    // The title goes to standard error and the rest to standard output: flushed in turn, the
+    // lines keep their order when both streams go to one file or pipe.
+    std::fflush(stdout);
     std::fprintf(stderr, "%s: %s -- v%s", host_msg(122, "Quorvane"), host_msg(53, "Frontend for vantric"),
                  QUORVANE_VERSION);
+    std::fflush(stderr);
     std::fprintf(stdout, "\n");
     char compiler[200] = "";
     frontend_get_build_info(2, compiler, sizeof(compiler));

@@ -396,6 +396,8 @@ TEST_F(E2E, HelpNamesTheDefaultConfigWhereItIsCreated)
     EXPECT_NE(help.find("Defaults to $XDG_DATA_HOME/quorvane/quorvane.cfg"), std::string::npos) << help;
     EXPECT_NE(help.find("~/.local/share/quorvane/quorvane.cfg"), std::string::npos);
     EXPECT_EQ(help.find(".exe"), std::string::npos);
+    // Its banner reads in order although the title goes to the other stream.
+    EXPECT_EQ(help.rfind(std::string(67, '=') + "\nQuorvane: Frontend for vantric -- v", 0), 0u) << help;
 
     std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' '" QUORVANE_APP "' -L '" TESTCORE_PATH
                       "' content.bin --max-frames=2 > '" + dir + "/stdout.txt' 2>&1";
