@@ -24,6 +24,18 @@ namespace
 
 typedef EGLDisplay(EGLAPIENTRY *get_platform_display_t)(EGLenum, void *, const EGLint *);
 
+// The display the window context driver asks for (ANGLE on Direct3D 11), or none.
+EGLDisplay angle_d3d11_display(get_platform_display_t *entry = nullptr)
+{
+    auto get_display = (get_platform_display_t)uwp_egl::eglGetProcAddress("eglGetPlatformDisplayEXT");
+    if (entry)
+        *entry = get_display;
+    if (!get_display)
+        return EGL_NO_DISPLAY;
+    const EGLint d3d11[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_NONE};
+    return get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, d3d11);
+}
+
 TEST(EglStandIn, AngleRequestBecomesASurfacelessPbufferOfTheWindowsSize)
 {
     unsetenv("DISPLAY");
@@ -32,10 +44,9 @@ TEST(EglStandIn, AngleRequestBecomesASurfacelessPbufferOfTheWindowsSize)
     ASSERT_TRUE(window.IsHeadless());
     ASSERT_TRUE(window.TryResizeView(96, 64));
 
-    auto get_display = (get_platform_display_t)uwp_egl::eglGetProcAddress("eglGetPlatformDisplayEXT");
+    get_platform_display_t get_display = nullptr;
+    EGLDisplay dpy = angle_d3d11_display(&get_display);
     ASSERT_NE(get_display, nullptr);
-    const EGLint d3d11[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_NONE};
-    EGLDisplay dpy = get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, d3d11);
     ASSERT_NE(dpy, EGL_NO_DISPLAY);
     EXPECT_EQ(uwp_egl::platform_in_use(), uwp_egl::platform::surfaceless);
     ASSERT_TRUE(uwp_egl::eglInitialize(dpy, nullptr, nullptr));
@@ -104,10 +115,7 @@ TEST(EglStandIn, PbufferSwapsDoNotLetFramesPileUpInTheDriver)
     unsetenv("WAYLAND_DISPLAY");
     winrt_ui::CoreWindow window;
     ASSERT_TRUE(window.TryResizeView(1024, 768));
-    auto get_display = (get_platform_display_t)uwp_egl::eglGetProcAddress("eglGetPlatformDisplayEXT");
-    ASSERT_NE(get_display, nullptr);
-    const EGLint d3d11[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_NONE};
-    EGLDisplay dpy = get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, d3d11);
+    EGLDisplay dpy = angle_d3d11_display();
     ASSERT_NE(dpy, EGL_NO_DISPLAY);
     ASSERT_TRUE(uwp_egl::eglInitialize(dpy, nullptr, nullptr));
     const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
