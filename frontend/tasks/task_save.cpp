@@ -250,6 +250,8 @@ struct save_task_state
     bool thumbnail_enable;
     bool has_valid_framebuffer;
     bool compress_files;
+    // A read load state's message; shown once the core has taken the state.
+    char result_msg[PATH_MAX_LENGTH + 128];
 };
 
 struct undo_buffer
@@ -495,7 +497,11 @@ void task_load_state_handler(queued_task *task)
             strlcpy_vexa__(msg, msg_text_get(MSG_ID_LOADED_STATE_FROM_SLOT_AUTO), sizeof(msg));
         else
             std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_LOADED_STATE_FROM_SLOT), state->state_slot);
-        set_title(task, state->mute ? nullptr : msg);
+        // The file is whole, but the core may still refuse it: the completion shows the message
+        // only when the state was applied.
+        set_title(task, nullptr);
+        if (!state->mute)
+            strlcpy_vexa__(state->result_msg, msg, sizeof(state->result_msg));
         task_load_finish(task, state);
     }
 }
@@ -555,8 +561,9 @@ void load_state_failed(const char *path, const char *why)
     osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
 }
 
-// Applies a loaded state; frees the state and its data.
-void content_load_state_apply(save_task_state *state)
+// Applies a loaded state; frees the state and its data. True when the core took the state (or
+// it went to the undo-save buffer).
+bool content_load_state_apply(save_task_state *state)
 {
     bool ok = false;
     if (cheevos_hardcore_active())
@@ -574,7 +581,7 @@ void content_load_state_apply(save_task_state *state)
         state->data = nullptr;
         std::free(state->undo_data);
         std::free(state);
-        return;
+        return true;
     }
     {
         size_t snap_count = 0;
@@ -589,13 +596,22 @@ done:
     std::free(state->data);
     std::free(state->undo_data);
     std::free(state);
+    return ok;
 }
 
 void content_load_state_cb(queued_task *task, void *task_data, void *, const char *)
 {
     task_set_data(task, nullptr);
-    if (task_data)
-        content_load_state_apply((save_task_state *)task_data);
+    if (!task_data)
+        return;
+    save_task_state *state = (save_task_state *)task_data;
+    char msg[sizeof(state->result_msg)];
+    strlcpy_vexa__(msg, state->result_msg, sizeof(msg));
+    if (content_load_state_apply(state) && *msg)
+    {
+        set_title(task, msg);
+        task_queue_push_progress(task);
+    }
 }
 
 void task_load_and_save_state_cb(queued_task *task, void *task_data, void *, const char *)

@@ -20,6 +20,7 @@
 #include "custom/video/vi_framebuffer.h"
 #include "device/cart/cart.h"
 #include "device/controllers/game_controller.h"
+#include "device/memory/memory.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "glsm/glsm.h"
 #include "main/cheat.h"
@@ -768,6 +769,14 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
     if (game == nullptr || game->data == nullptr)
     {
         glue_log(VEXA_LOG_ERROR, "kolvinar: failed to load ROM\n");
+        return false;
+    }
+    // The cartridge window holds 64 MiB: a larger image is refused before anything of the machine
+    // is touched, with its size (a file of gigabytes is no ROM at all).
+    if (game->size > CART_ROM_MAX_SIZE)
+    {
+        glue_log(VEXA_LOG_ERROR, "kolvinar: failed to load ROM: the image of %zu bytes is larger than the %u bytes of the cartridge\n",
+                 game->size, CART_ROM_MAX_SIZE);
         return false;
     }
     if (vexa_dd_path_img == nullptr && game->path != nullptr)

@@ -250,9 +250,16 @@ EGLContext eglGetCurrentContext(void)
 
 EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface)
 {
-    // A pbuffer has nothing to present.
+    // A pbuffer has nothing to present, but the frame's commands are still handed to the driver
+    // as a window's swap does: without it they pile up in the driver frame after frame.
     if (is_surfaceless(dpy))
+    {
+        using gl_flush_t = void (*)(void);
+        static gl_flush_t gl_flush = (gl_flush_t)::eglGetProcAddress("glFlush");
+        if (gl_flush && ::eglGetCurrentContext() != EGL_NO_CONTEXT)
+            gl_flush();
         return EGL_TRUE;
+    }
     return ::eglSwapBuffers(dpy, surface);
 }
 

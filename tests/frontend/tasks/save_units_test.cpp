@@ -44,6 +44,7 @@ void write_file(const std::string &path, const std::string &bytes)
 // The fake core: its state is `core_state`; serialising copies it, unserialising replaces it.
 std::string core_state;
 bool serialize_fails;
+bool unserialize_fails;
 std::vector<std::string> unserialized;
 
 size_t fake_size(void)
@@ -62,6 +63,8 @@ bool fake_serialize(void *data, size_t size)
 bool fake_unserialize(const void *data, size_t size)
 {
     unserialized.emplace_back((const char *)data, size);
+    if (unserialize_fails)
+        return false;
     core_state.assign((const char *)data, size);
     return size > 0;
 }
@@ -95,6 +98,7 @@ class SaveState : public ::testing::Test
         st->core.vexa_unserialize = fake_unserialize;
         core_state = "0123456789abc";
         serialize_fails = false;
+        unserialize_fails = false;
         unserialized.clear();
         messages.clear();
         settings_t *s = host_settings();
@@ -286,6 +290,38 @@ TEST_F(SaveState, TruncatedAndEmptyStatesAreRefused)
     ASSERT_TRUE(content_load_state((dir + "/missing.state").c_str(), false));
     run_tasks();
     EXPECT_EQ(core_state, "current state");
+}
+
+// "Loaded state" is shown only for a state the core took: not for a whole file whose state the
+// core refuses (one of another game, a damaged one), nor for a cut file.
+TEST_F(SaveState, LoadIsAnnouncedOnlyWhenTheCoreTakesTheState)
+{
+    std::string path = dir + "/m.state";
+    core_state = "saved........";
+    ASSERT_TRUE(content_save_state(path.c_str(), true, false));
+    run_tasks();
+    write_file(dir + "/m_cut.state", read_file(path).substr(0, 20));
+    struct
+    {
+        const char *file;
+        bool core_refuses;
+        bool announced;
+    } cases[] = {{"/m.state", false, true}, {"/m.state", true, false}, {"/m_cut.state", false, false}};
+    for (const auto &c : cases)
+    {
+        core_state = "running......";
+        unserialize_fails = c.core_refuses;
+        messages.clear();
+        ASSERT_TRUE(content_load_state((dir + c.file).c_str(), false));
+        run_tasks();
+        bool announced = false;
+        for (const std::string &m : messages)
+            announced |= m.find("Loaded state") != std::string::npos;
+        EXPECT_EQ(announced, c.announced) << c.file << " refused " << c.core_refuses;
+        EXPECT_EQ(core_state, c.announced ? "saved........" : "running......") << c.file;
+        if (c.announced)
+            EXPECT_EQ(messages.back(), "100%: Loaded state from slot #3.");
+    }
 }
 
 TEST_F(SaveState, UndoSaveWritesTheOverwrittenFileBack)

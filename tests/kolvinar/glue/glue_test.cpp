@@ -206,6 +206,11 @@ TEST_F(Core, RefusesBadImages)
     std::vector<uint8_t> huge(0x4000000 + 4, 0);
     huge[0] = 0x80, huge[1] = 0x37, huge[2] = 0x12, huge[3] = 0x40;
     EXPECT_FALSE(load(huge)) << "larger than the cartridge window";
+    EXPECT_EQ(logged("the image of 67108868 bytes is larger than the 67108864 bytes of the cartridge"), 1u);
+    // A file of gigabytes says so too, and its bytes are not read (only its first ones exist here).
+    vexa_game_info giant = {nullptr, huge.data(), size_t(3) << 30, nullptr};
+    EXPECT_FALSE(vexa_load_game(&giant));
+    EXPECT_EQ(logged("the image of 3221225472 bytes is larger than the 67108864 bytes of the cartridge"), 1u);
     std::vector<uint8_t> rom = read_rom("CPUADD.N64");
     EXPECT_TRUE(load(rom));
 }

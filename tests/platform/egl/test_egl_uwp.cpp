@@ -1,6 +1,6 @@
 // The EGL stand-in without a window system: the window context driver's platform request lands
 // on Mesa's surfaceless platform, its window configuration and surface become a pbuffer of the
-// window's size, swaps do nothing, and the GLES library opens under its platform name with
+// window's size, swaps present nothing but still hand the frame to the driver, and the GLES library opens under its platform name with
 // extension entry points found through EGL.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,11 @@
 #include <EGL/eglext.h>
 #include <egl/egl_uwp.h>
 
+#include <GLES2/gl2.h>
+
 #include <dlfcn.h>
+#include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 
@@ -20,6 +24,18 @@ namespace
 
 typedef EGLDisplay(EGLAPIENTRY *get_platform_display_t)(EGLenum, void *, const EGLint *);
 
+// The display the window context driver asks for (ANGLE on Direct3D 11), or none.
+EGLDisplay angle_d3d11_display(get_platform_display_t *entry = nullptr)
+{
+    auto get_display = (get_platform_display_t)uwp_egl::eglGetProcAddress("eglGetPlatformDisplayEXT");
+    if (entry)
+        *entry = get_display;
+    if (!get_display)
+        return EGL_NO_DISPLAY;
+    const EGLint d3d11[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_NONE};
+    return get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, d3d11);
+}
+
 TEST(EglStandIn, AngleRequestBecomesASurfacelessPbufferOfTheWindowsSize)
 {
     unsetenv("DISPLAY");
@@ -28,10 +44,9 @@ TEST(EglStandIn, AngleRequestBecomesASurfacelessPbufferOfTheWindowsSize)
     ASSERT_TRUE(window.IsHeadless());
     ASSERT_TRUE(window.TryResizeView(96, 64));
 
-    auto get_display = (get_platform_display_t)uwp_egl::eglGetProcAddress("eglGetPlatformDisplayEXT");
+    get_platform_display_t get_display = nullptr;
+    EGLDisplay dpy = angle_d3d11_display(&get_display);
     ASSERT_NE(get_display, nullptr);
-    const EGLint d3d11[] = {EGL_PLATFORM_ANGLE_TYPE_ANGLE, EGL_PLATFORM_ANGLE_TYPE_D3D11_ANGLE, EGL_NONE};
-    EGLDisplay dpy = get_display(EGL_PLATFORM_ANGLE_ANGLE, EGL_DEFAULT_DISPLAY, d3d11);
     ASSERT_NE(dpy, EGL_NO_DISPLAY);
     EXPECT_EQ(uwp_egl::platform_in_use(), uwp_egl::platform::surfaceless);
     ASSERT_TRUE(uwp_egl::eglInitialize(dpy, nullptr, nullptr));
@@ -71,6 +86,69 @@ TEST(EglStandIn, AngleRequestBecomesASurfacelessPbufferOfTheWindowsSize)
     // Mesa's own error codes pass through.
     EXPECT_FALSE(uwp_egl::eglMakeCurrent(dpy, surface, surface, (EGLContext)&window));
     EXPECT_EQ(uwp_egl::eglGetError(), EGL_BAD_CONTEXT);
+
+    uwp_egl::eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    uwp_egl::eglDestroySurface(dpy, surface);
+    uwp_egl::eglDestroyContext(dpy, ctx);
+    uwp_egl::eglTerminate(dpy);
+}
+
+// Resident memory of this process in bytes.
+size_t resident_bytes()
+{
+    long pages = 0, resident = 0;
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    std::fclose(f);
+    return (size_t)resident * (size_t)sysconf(_SC_PAGESIZE);
+}
+
+// A window's swap ends the frame in the driver; the pbuffer's must too. Without that, the
+// commands of every frame stay queued in the driver and the program grows by megabytes a second
+// (a headless run whose core shows no new picture).
+TEST(EglStandIn, PbufferSwapsDoNotLetFramesPileUpInTheDriver)
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    winrt_ui::CoreWindow window;
+    ASSERT_TRUE(window.TryResizeView(1024, 768));
+    EGLDisplay dpy = angle_d3d11_display();
+    ASSERT_NE(dpy, EGL_NO_DISPLAY);
+    ASSERT_TRUE(uwp_egl::eglInitialize(dpy, nullptr, nullptr));
+    const EGLint attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
+                              EGL_RED_SIZE, 8, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint matched = 0;
+    ASSERT_TRUE(uwp_egl::eglChooseConfig(dpy, attribs, &config, 1, &matched));
+    ASSERT_EQ(matched, 1);
+    const EGLint ctx_attribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext ctx = uwp_egl::eglCreateContext(dpy, config, EGL_NO_CONTEXT, ctx_attribs);
+    ASSERT_NE(ctx, EGL_NO_CONTEXT);
+    EGLSurface surface = uwp_egl::eglCreateWindowSurface(dpy, config, (EGLNativeWindowType)&window, nullptr);
+    ASSERT_NE(surface, EGL_NO_SURFACE);
+    ASSERT_TRUE(uwp_egl::eglMakeCurrent(dpy, surface, surface, ctx));
+
+    // Each frame clears a part of the surface (a command for each of its tiles, where a clear of
+    // the whole surface would only restart the frame) and swaps.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(1, 1, 1000, 700);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; i++)
+        {
+            glClearColor((float)(i & 1), 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            uwp_egl::eglSwapBuffers(dpy, surface);
+        }
+    };
+    frames(200);
+    const size_t before = resident_bytes();
+    frames(3000);
+    const size_t after = resident_bytes();
+    ASSERT_GT(before, 0u);
+    EXPECT_LT(after, before + (size_t)32 * 1024 * 1024) << "grew by " << (after - before) / 1024 << " KiB";
 
     uwp_egl::eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     uwp_egl::eglDestroySurface(dpy, surface);
