@@ -320,7 +320,9 @@ TEST_F(SaveState, LoadIsAnnouncedOnlyWhenTheCoreTakesTheState)
         EXPECT_EQ(announced, c.announced) << c.file << " refused " << c.core_refuses;
         EXPECT_EQ(core_state, c.announced ? "saved........" : "running......") << c.file;
         if (c.announced)
+        {
             EXPECT_EQ(messages.back(), "100%: Loaded state from slot #3.");
+        }
     }
 }
 
