@@ -187,6 +187,13 @@ void FrameBuffer::init(u32 _address, u16 _format, u16 _size, u16 _width, bool _c
     {
         m_scale = static_cast<f32>(config.frameBufferEmulation.nativeResFactor);
     }
+    else if (VI.width == 0 && _width != 0)
+    {
+        // Drawn before the VI has a width (a game sets the VI up after its first frame): the VI
+        // will show this buffer across the screen, so it gets that scale now instead of the
+        // scale of no VI at all, or it would stay a blurred low-resolution copy.
+        m_scale = std::max(1.0f, static_cast<f32>(DisplayWindow::get().getWidth()) / static_cast<f32>(_width));
+    }
     else
     {
         m_scale = std::max(1.0f, DisplayWindow::get().getScaleX());

@@ -209,7 +209,8 @@ class RdpPicture : public ::testing::TestWithParam<Case>
 
 // Runs quorvane_app on the ROM for 60 frames into a 320 x 240 window and reads the screenshot and
 // the reference picture. Skips when there is no test ROM folder or no headless GL.
-void run_rom(const char* rom_file, Picture* got, Picture* want, const std::string& extra_options = "")
+void run_rom(const char* rom_file, Picture* got, Picture* want, const std::string& extra_options = "",
+             unsigned scale = 1)
 {
     const fs::path roms = testroms_dir();
     if (roms.empty())
@@ -229,7 +230,8 @@ void run_rom(const char* rom_file, Picture* got, Picture* want, const std::strin
     ASSERT_EQ(want->width, 320u);
     ASSERT_EQ(want->height, 240u);
 
-    const fs::path dir = fs::path(app_process::test_home()) / ("rdp_" + name + (extra_options.empty() ? "" : "_opt"));
+    const fs::path dir = fs::path(app_process::test_home()) /
+                         ("rdp_" + name + (extra_options.empty() ? "" : "_opt") + (scale == 1 ? "" : "_x" + std::to_string(scale)));
     fs::remove_all(dir);
     const fs::path data = dir / "data";
     const fs::path options = data / "quorvane" / "config" / "Kolvinar-Next";
@@ -237,8 +239,8 @@ void run_rom(const char* rom_file, Picture* got, Picture* want, const std::strin
     // The renderer's output size is the core option; the frontend keeps nothing between runs. The
     // references come from the console, so filtered textures use its three-point filter.
     app_process::write_file((options / "Kolvinar-Next.opt").string(),
-                            std::string("kolvinar-43screensize = \"320x240\"\nkolvinar-BilinearMode = \"3point\"\n") +
-                                extra_options);
+                            "kolvinar-43screensize = \"" + std::to_string(320 * scale) + "x" + std::to_string(240 * scale) +
+                                "\"\nkolvinar-BilinearMode = \"3point\"\n" + extra_options);
     const fs::path cfg = dir / "app.cfg";
     app_process::write_file(cfg.string(), "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
                                           "video_font_enable = \"false\"\nvideo_smooth = \"false\"\nvideo_scale = \"1.000000\"\n");
@@ -258,8 +260,8 @@ void run_rom(const char* rom_file, Picture* got, Picture* want, const std::strin
     const std::string text = app_process::read_file(log);
     ASSERT_NE(text.find("Using HW render"), std::string::npos) << text;
     ASSERT_TRUE(load_png(shot, got)) << "no screenshot written:\n" << text;
-    ASSERT_EQ(got->width, want->width);
-    ASSERT_EQ(got->height, want->height);
+    ASSERT_EQ(got->width, want->width * scale);
+    ASSERT_EQ(got->height, want->height * scale);
 }
 
 } // namespace
@@ -341,6 +343,41 @@ TEST(RdpPictureAreas, FillRectanglesLieOnTheirLines)
     {
         const uint32_t px = got.rgb[size_t(e.y) * got.width + e.x];
         EXPECT_EQ(px != 0u, e.inside) << "column " << e.x << ", line " << e.y << ": " << std::hex << px;
+    }
+}
+
+// At twice the resolution (the option's default of 640 x 480) the fill ROM, which draws before it
+// sets the VI up, shows the same picture in 2 x 2 blocks: its frame buffers get the scale of the
+// screen, so the columns of each rectangle and the dither of the first one are the reference's
+// (drawn at no scale and stretched, the first columns were lost and the dither blurred).
+TEST(RdpPictureAreas, TwiceTheResolutionShowsTheSameColumns)
+{
+    Picture got, want;
+    run_rom("FillRectangle16BPP320X240.N64", &got, &want, "", 2);
+    if (HasFatalFailure() || IsSkipped())
+    {
+        return;
+    }
+    struct Point
+    {
+        unsigned x, y;
+    };
+    // The first rectangle's edges and dither at line 100, the second's edges at line 200.
+    const Point points[] = {{15, 100}, {16, 100}, {17, 100}, {18, 100},  {178, 100},
+                            {179, 100}, {180, 100}, {158, 200}, {159, 200}, {309, 200}, {310, 200}};
+    for (const Point& p : points)
+    {
+        const uint32_t w = want.rgb[size_t(p.y) * want.width + p.x];
+        for (unsigned dy = 0; dy < 2; ++dy)
+            for (unsigned dx = 0; dx < 2; ++dx)
+            {
+                const uint32_t g = got.rgb[size_t(2 * p.y + dy) * got.width + 2 * p.x + dx];
+                for (int shift : {16, 8, 0})
+                {
+                    EXPECT_NEAR((g >> shift) & 0xFF, (w >> shift) & 0xFF, 8)
+                        << p.x << ", " << p.y << " (" << dx << ", " << dy << "): " << std::hex << g << " for " << w;
+                }
+            }
     }
 }
 
