@@ -38,6 +38,32 @@ protected:
         ASSERT_TRUE(
             menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
     }
+    // A playlist of the games at file, written; null when it could not be built.
+    static playlist_t *written_playlist(const std::string &file, std::initializer_list<const char *> games)
+    {
+        playlist_config_t config{};
+        config.capacity = 100;
+        playlist_config_set_path(&config, file.c_str());
+        playlist_t *pl = playlist_init(&config);
+        for (const char *game : games)
+        {
+            playlist_entry e{};
+            e.path = (char *)game;
+            e.core_path = (char *)"DETECT";
+            e.core_name = (char *)"DETECT";
+            if (pl && !playlist_push(pl, &e))
+            {
+                playlist_free(pl);
+                return nullptr;
+            }
+        }
+        if (pl && !playlist_write_file(pl))
+        {
+            playlist_free(pl);
+            return nullptr;
+        }
+        return pl;
+    }
 };
 
 TEST_F(Binding, TypeRangesChooseStartSelectAndInfo)
@@ -314,21 +340,9 @@ TEST_F(Binding, CoreUnlockReadsTheEntryPath)
 }
 TEST_F(Binding, RemovingAPlaylistEntryDeletesTheRowAndRewritesTheFile)
 {
-    playlist_config_t config{};
-    config.capacity = 100;
     std::string file = (dir_ / "list.vpl").string();
-    playlist_config_set_path(&config, file.c_str());
-    playlist_t *pl = playlist_init(&config);
+    playlist_t *pl = written_playlist(file, {"/games/one.bin", "/games/two.bin"});
     ASSERT_NE(pl, nullptr);
-    for (const char *game : {"/games/one.bin", "/games/two.bin"})
-    {
-        playlist_entry e{};
-        e.path = (char *)game;
-        e.core_path = (char *)"DETECT";
-        e.core_name = (char *)"DETECT";
-        ASSERT_TRUE(playlist_push(pl, &e));
-    }
-    ASSERT_TRUE(playlist_write_file(pl));
     menu_playlist_install(pl);
     ASSERT_TRUE(menu_entries_append(stack(), nullptr, "deferred_rpl_entry_actions", 0, 0, 0, 0));
     // The second row goes; the row order is the playlist's own.
@@ -349,21 +363,9 @@ TEST_F(Binding, RemovingAPlaylistEntryDeletesTheRowAndRewritesTheFile)
 // renaming through the keyboard line changes that row's label, not the first row's.
 TEST_F(Binding, ThePlaylistRowChosenIsTheOneItsActionsChange)
 {
-    playlist_config_t config{};
-    config.capacity = 100;
     std::string file = (dir_ / "list.vpl").string();
-    playlist_config_set_path(&config, file.c_str());
-    playlist_t *pl = playlist_init(&config);
+    playlist_t *pl = written_playlist(file, {"/games/a.bin", "/games/b.bin", "/games/c.bin", "/games/d.bin"});
     ASSERT_NE(pl, nullptr);
-    for (const char *game : {"/games/a.bin", "/games/b.bin", "/games/c.bin", "/games/d.bin"})
-    {
-        playlist_entry e{};
-        e.path = (char *)game;
-        e.core_path = (char *)"DETECT";
-        e.core_name = (char *)"DETECT";
-        ASSERT_TRUE(playlist_push(pl, &e));
-    }
-    ASSERT_TRUE(playlist_write_file(pl));
     menu_playlist_install(pl);
     host_settings()->bools.playlist_entry_rename = true;
     handle_.playlist_entry_index = 0;
