@@ -16,6 +16,7 @@
 #include "content/playlist.h"
 #include "database/vdb.h"
 #include "gfx/video_driver.h"
+#include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_display.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
@@ -726,6 +727,7 @@ int explore_list_build(file_list *list, settings_t *settings)
     if (menu_handle_t *menu = menu_handle_get())
     {
         menu->playlist_entry_index = (unsigned)e.playlist_index;
+        menu_cbs_state_get()->entry_actions_index = (unsigned)e.playlist_index;
         std::snprintf(menu->pending_load_path, 4095, "%s", e.entry->path ? e.entry->path : "");
     }
     menu_list_info_t info{};

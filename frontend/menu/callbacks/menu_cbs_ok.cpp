@@ -511,6 +511,9 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             set_label_id(MSG_ID_KEY_DEFERRED_RPL_ENTRY_ACTIONS);
             copy_text(st->detail_path, sizeof(st->detail_path), label);
             st->entry_actions_index = (unsigned)entry_idx;
+            // The action list and the entry's information read the chosen row from the menu.
+            if (menu_handle_t *menu = menu_handle_get())
+                menu->playlist_entry_index = (unsigned)entry_idx;
             has_path = false;
             new_type = 0;
             break;

@@ -252,7 +252,7 @@ static bool is_playlist_path(const char *path)
     if (!path)
         return false;
     size_t n = std::strlen(path);
-    return n > 4 && std::strcmp(path + n - 4, ".lpl") == 0;
+    return n > 4 && std::strcmp(path + n - 4, ".vpl") == 0;
 }
 
 void vev_load_playlist_icons(vev_state_t *vev)

@@ -30,7 +30,7 @@
 
 #include <log/log.h>
 
-static const char *const kPlaylistExt = "lpl";
+static const char *const kPlaylistExt = "vpl";
 
 static bool label_is(const char *label, unsigned id)
 {

@@ -332,6 +332,8 @@ void zuviv_draw_cursor(zuviv_state_t *st, void *userdata, unsigned w, unsigned h
                        unsigned height, float y, float alpha);
 // Fills out with one '*' per character of text (UTF-8 aware).
 void zuviv_mask_text(char *out, size_t size, const char *text);
+void zuviv_ticker(settings_t *s, const zuviv_font_t &f, const char *src, char *dst, size_t dst_size, unsigned field,
+                  bool selected, unsigned *x_offset);
 // The "Entry: %lu/%lu" format: the translation when its conversions match the English text, else
 // the English text.
 const char *zuviv_entry_index_format(const char *translated, const char *english);

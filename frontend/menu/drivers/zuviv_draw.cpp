@@ -120,46 +120,11 @@ void font_flush(zuviv_font_t &f, unsigned w, unsigned h)
     f.block.coords.vertices = 0;
 }
 
-// The label through the ticker: smooth (pixels) or by characters.
+// The label through the ticker (see zuviv_ticker).
 void ticker(zuviv_state_t *, settings_t *s, const zuviv_font_t &f, const char *src, char *dst, size_t dst_size,
             unsigned field, bool selected, unsigned *x_offset)
 {
-    *x_offset = 0;
-    anim_state_t *anim = anim_get_ptr();
-    if (s && s->bools.menu_ticker_smooth)
-    {
-        unsigned width = 0;
-        ticker_smooth_info_t t{};
-        t.idx = anim->ticker_pixel_idx;
-        t.src_str = src;
-        t.spacer = k_spacer;
-        t.dst_str = dst;
-        t.dst_str_width = &width;
-        t.x_offset = x_offset;
-        t.font = font_of(f);
-        t.dst_str_len = dst_size;
-        t.glyph_width = (unsigned)(f.glyph_width > 0 ? f.glyph_width : 1);
-        t.field_width = field;
-        t.font_scale = 1.0f;
-        t.type = (int)s->uints.menu_ticker_type;
-        t.selected = selected;
-        if (!ticker_text_smooth(&t))
-            std::snprintf(dst, dst_size, "%s", src);
-    }
-    else
-    {
-        ticker_text_info_t t{};
-        t.idx = anim->ticker_idx;
-        t.s = dst;
-        t.s_size = dst_size;
-        t.str = src;
-        t.spacer = k_spacer;
-        t.len = field / (unsigned)(f.glyph_width > 0 ? f.glyph_width : 1);
-        t.type = s ? (int)s->uints.menu_ticker_type : 0;
-        t.selected = selected;
-        if (!ticker_text(&t))
-            std::snprintf(dst, dst_size, "%s", src);
-    }
+    zuviv_ticker(s, f, src, dst, dst_size, field, selected, x_offset);
 }
 
 void pulse_step(void *userdata);
@@ -757,6 +722,51 @@ void dialog_faded_out(void *userdata)
 }
 
 } // namespace
+
+// A text through the ticker: smooth (pixels) or by characters. A text wider than the field
+// scrolls when selected and is cut with "..." otherwise; the whole text is shown only when the
+// ticker cannot measure it (no field, no font).
+void zuviv_ticker(settings_t *s, const zuviv_font_t &f, const char *src, char *dst, size_t dst_size,
+                  unsigned field, bool selected, unsigned *x_offset)
+{
+    *x_offset = 0;
+    anim_state_t *anim = anim_get_ptr();
+    if (s && s->bools.menu_ticker_smooth)
+    {
+        unsigned width = 0;
+        ticker_smooth_info_t t{};
+        t.idx = anim->ticker_pixel_idx;
+        t.src_str = src;
+        t.spacer = k_spacer;
+        t.dst_str = dst;
+        t.dst_str_width = &width;
+        t.x_offset = x_offset;
+        t.font = font_of(f);
+        t.dst_str_len = dst_size;
+        t.glyph_width = (unsigned)(f.glyph_width > 0 ? f.glyph_width : 1);
+        t.field_width = field;
+        t.font_scale = 1.0f;
+        t.type = (int)s->uints.menu_ticker_type;
+        t.selected = selected;
+        // False also answers a text that fits or was cut: only an empty result falls back.
+        if (!ticker_text_smooth(&t) && !dst[0])
+            std::snprintf(dst, dst_size, "%s", src ? src : "");
+    }
+    else
+    {
+        ticker_text_info_t t{};
+        t.idx = anim->ticker_idx;
+        t.s = dst;
+        t.s_size = dst_size;
+        t.str = src;
+        t.spacer = k_spacer;
+        t.len = field / (unsigned)(f.glyph_width > 0 ? f.glyph_width : 1);
+        t.type = s ? (int)s->uints.menu_ticker_type : 0;
+        t.selected = selected;
+        if (!ticker_text(&t) && !dst[0])
+            std::snprintf(dst, dst_size, "%s", src ? src : "");
+    }
+}
 
 // ---- Exported helpers ------------------------------------------------------------------------
 

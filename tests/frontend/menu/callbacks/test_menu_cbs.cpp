@@ -11,6 +11,10 @@
 #include "content/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "menu/callbacks/menu_cbs.h"
+#include "input/input_driver.h"
+#include "menu/callbacks/menu_cbs_ok_more.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
@@ -33,6 +37,32 @@ protected:
         ListTest::SetUp();
         ASSERT_TRUE(
             menu_entries_append(stack(), nullptr, "main_menu", MSG_ID_KEY_MAIN_MENU, 0, 0, 0));
+    }
+    // A playlist of the games at file, written; null when it could not be built.
+    static playlist_t *written_playlist(const std::string &file, std::initializer_list<const char *> games)
+    {
+        playlist_config_t config{};
+        config.capacity = 100;
+        playlist_config_set_path(&config, file.c_str());
+        playlist_t *pl = playlist_init(&config);
+        for (const char *game : games)
+        {
+            playlist_entry e{};
+            e.path = (char *)game;
+            e.core_path = (char *)"DETECT";
+            e.core_name = (char *)"DETECT";
+            if (pl && !playlist_push(pl, &e))
+            {
+                playlist_free(pl);
+                return nullptr;
+            }
+        }
+        if (pl && !playlist_write_file(pl))
+        {
+            playlist_free(pl);
+            return nullptr;
+        }
+        return pl;
     }
 };
 
@@ -310,21 +340,9 @@ TEST_F(Binding, CoreUnlockReadsTheEntryPath)
 }
 TEST_F(Binding, RemovingAPlaylistEntryDeletesTheRowAndRewritesTheFile)
 {
-    playlist_config_t config{};
-    config.capacity = 100;
     std::string file = (dir_ / "list.vpl").string();
-    playlist_config_set_path(&config, file.c_str());
-    playlist_t *pl = playlist_init(&config);
+    playlist_t *pl = written_playlist(file, {"/games/one.bin", "/games/two.bin"});
     ASSERT_NE(pl, nullptr);
-    for (const char *game : {"/games/one.bin", "/games/two.bin"})
-    {
-        playlist_entry e{};
-        e.path = (char *)game;
-        e.core_path = (char *)"DETECT";
-        e.core_name = (char *)"DETECT";
-        ASSERT_TRUE(playlist_push(pl, &e));
-    }
-    ASSERT_TRUE(playlist_write_file(pl));
     menu_playlist_install(pl);
     ASSERT_TRUE(menu_entries_append(stack(), nullptr, "deferred_rpl_entry_actions", 0, 0, 0, 0));
     // The second row goes; the row order is the playlist's own.
@@ -339,6 +357,50 @@ TEST_F(Binding, RemovingAPlaylistEntryDeletesTheRowAndRewritesTheFile)
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find(gone), std::string::npos);
     EXPECT_NE(text.find(keep), std::string::npos);
+    menu_playlist_release();
+}
+// OK on a playlist row opens its actions for that row: the action rows carry its index, and
+// renaming through the keyboard line changes that row's label, not the first row's.
+TEST_F(Binding, ThePlaylistRowChosenIsTheOneItsActionsChange)
+{
+    std::string file = (dir_ / "list.vpl").string();
+    playlist_t *pl = written_playlist(file, {"/games/a.bin", "/games/b.bin", "/games/c.bin", "/games/d.bin"});
+    ASSERT_NE(pl, nullptr);
+    menu_playlist_install(pl);
+    host_settings()->bools.playlist_entry_rename = true;
+    handle_.playlist_entry_index = 0;
+
+    ASSERT_EQ(entry_ok_push_list("/games/c.bin", nullptr, "c", 0, 2, 2, 26), 0);
+    EXPECT_EQ(handle_.playlist_entry_index, 2u);
+    EXPECT_EQ(menu_cbs_state_get()->entry_actions_index, 2u);
+    menu_list_info_t info{};
+    info.list = entries();
+    ASSERT_TRUE(menu_list_build(MENU_LIST_PLAYLIST_ENTRY_ACTIONS, &info, host_settings()));
+    menu_list_info_free(&info);
+    size_t rename = entries()->size;
+    for (size_t i = 0; i < entries()->size; i++)
+    {
+        EXPECT_EQ(entries()->list[i].entry_idx, 2u) << entries()->list[i].label;
+        if (std::strcmp(entries()->list[i].label, "rename_entry") == 0)
+            rename = i;
+    }
+    ASSERT_LT(rename, entries()->size);
+
+    ASSERT_EQ(entry_ok_rename_entry("", "rename_entry", entries()->list[rename].type, rename,
+                                    entries()->list[rename].entry_idx),
+              0);
+    input_keyboard_line_t *line = frontend_state_get_ptr()->keyboard_line;
+    ASSERT_NE(line, nullptr);
+    line->cb(line->userdata, "Renamed");
+    EXPECT_STREQ(playlist_get_index(pl, 2)->label, "Renamed");
+    for (size_t i : {0, 1, 3})
+        EXPECT_TRUE(!playlist_get_index(pl, i)->label || std::strcmp(playlist_get_index(pl, i)->label, "Renamed") != 0)
+            << i;
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Renamed"), std::string::npos) << "the file is written";
+    size_t selection = 0;
+    menu_entries_pop_stack(&selection, false);
     menu_playlist_release();
 }
 TEST_F(Binding, PushActionsOpenTheirLevelWithItsPathAndType)

@@ -838,6 +838,32 @@ TEST_F(VevMenu, TabsWrapAroundAndTheHighlightFollows)
 
 // LEFT and RIGHT on a top-level entry go through the entry's own callbacks, as the frame step
 // sends them, and move between the tabs; deeper they are the entry's own.
+// A playlist file of the playlist folder gets its tab, with the theme's icons of its name for the
+// tab and for its entries.
+TEST_F(VevMenu, PlaylistTabsTakeTheIconsOfTheirName)
+{
+    settle();
+    settings_t *s = host_settings();
+    const std::string lists = dir + "/playlists";
+    ASSERT_EQ(std::system(("mkdir -p '" + lists + "'").c_str()), 0);
+    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s", lists.c_str());
+    s->bools.content_show_playlists = true;
+    std::ofstream(lists + "/Sys.vpl") << "{\n  \"version\": \"1.4\",\n  \"items\": [\n    {\"path\": \"/r/a.z64\", "
+                                         "\"label\": \"A\", \"core_path\": \"DETECT\", \"core_name\": \"DETECT\"}\n  ]\n}\n";
+    const std::string png = dir + "/assets/vev/monochrome/png/";
+    std::vector<uint8_t> px(16 * 16 * 3, 90);
+    ASSERT_TRUE(vpng_save_image_bgr24((png + "Sys.png").c_str(), px.data(), 16, 16, 48));
+    ASSERT_TRUE(vpng_save_image_bgr24((png + "Sys-content.png").c_str(), px.data(), 16, 16, 48));
+
+    vev_reset_horizontal_list(vev);
+    ASSERT_EQ(vev->horizontal_list.size, 1u);
+    EXPECT_EQ(vev_last_tab_position(vev), 9u);
+    const vev_entry_node_t *node = (const vev_entry_node_t *)vev->horizontal_list.list[0].userdata;
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(node->icon, 0u);
+    EXPECT_NE(node->content_icon, 0u);
+}
+
 TEST_F(VevMenu, LeftAndRightOnTheEntriesSwitchTabs)
 {
     settle();

@@ -119,6 +119,42 @@ TEST(ZuvivText, SecretsAreMaskedPerCharacterAndTheIndexFormatKeepsItsConversions
         EXPECT_STREQ(zuviv_entry_index_format(f.translated, english), f.expect) << (f.translated ? f.translated : "null");
 }
 
+// A label or value wider than its field is cut with "..." on the entries not selected (only the
+// selected one scrolls), by pixels and by characters; a text that fits and a field of no width show
+// the whole text.
+TEST(ZuvivText, TickerCutsLongTextsOfEntriesNotSelected)
+{
+    settings_t *s = (settings_t *)std::calloc(1, sizeof(settings_t));
+    zuviv_font_t f{};
+    f.glyph_width = 10;
+    struct Case
+    {
+        bool smooth;
+        const char *text;
+        unsigned field;
+        const char *shown;
+    } cases[] = {
+        {true, "/work/data/quorvane/downloads/", 100, "/work/d..."},
+        {false, "/work/data/quorvane/downloads/", 100, "/work/d..."},
+        {true, "short", 100, "short"},
+        {false, "short", 100, "short"},
+        {true, "/work/data/quorvane/downloads/", 0, "/work/data/quorvane/downloads/"},
+        {false, "/work/data/quorvane/downloads/", 0, "/work/data/quorvane/downloads/"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.smooth ? "smooth " : "by characters ") + c.text + " in " +
+                     std::to_string(c.field));
+        s->bools.menu_ticker_smooth = c.smooth;
+        char out[128];
+        unsigned off = 99;
+        zuviv_ticker(s, f, c.text, out, sizeof(out), c.field, false, &off);
+        EXPECT_STREQ(out, c.shown);
+        EXPECT_EQ(off, 0u);
+    }
+    std::free(s);
+}
+
 // ---- Themes and icons -----------------------------------------------------------------------------------
 
 TEST(ZuvivTheme, UnknownNumbersGiveBasicBlackAndOpacitySetsTheBackgroundAlphas)

@@ -16,6 +16,7 @@
 
 #include "gfx/video_driver.h"
 #include "menu/menu_driver.h"
+#include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_explore.h"
 #include "menu/menu_list_builder.h"
@@ -172,6 +173,7 @@ TEST_F(Explore, SearchIgnoresCaseAndItemsOpenTheirActions)
     ASSERT_NE(menu_playlist_get_cached(), nullptr);
     EXPECT_EQ(std::string(handle_.pending_load_path), "/r/b.z64");
     EXPECT_EQ(handle_.playlist_entry_index, 1u);
+    EXPECT_EQ(menu_cbs_state_get()->entry_actions_index, 1u) << "remove and core association act on it";
     strings actions;
     for (size_t i = 0; i < entries()->size; i++)
         actions.push_back(entries()->list[i].label);

@@ -87,6 +87,27 @@ TEST_F(InfoLists, SystemInformationCountsTheProcessorsAndListsTheFeatures)
     EXPECT_NE(std::find(p.begin(), p.end(), "XAudio2 Support: Yes"), p.end());
 }
 
+// The screens the Information list opens are built by the list builder (the menu opens them
+// through it): each gives its lines, or a placeholder, never a failed, empty list.
+TEST_F(InfoLists, TheInformationScreensBuildThroughTheListBuilder)
+{
+    for (unsigned kind : {MENU_LIST_SYSTEM_INFORMATION, MENU_LIST_NETWORK_INFORMATION, MENU_LIST_INFORMATION_LIST})
+    {
+        menu_list_info_t info{};
+        info.list = entries();
+        EXPECT_TRUE(menu_list_build(kind, &info, host_settings())) << kind;
+        menu_list_info_free(&info);
+        EXPECT_GT(entries()->size, 0u) << kind;
+    }
+    menu_list_info_t info{};
+    info.list = entries();
+    ASSERT_TRUE(menu_list_build(MENU_LIST_SYSTEM_INFORMATION, &info, host_settings()));
+    menu_list_info_free(&info);
+    std::vector<std::string> p = paths();
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.front().rfind("Build Date: ", 0), 0u);
+}
+
 TEST_F(InfoLists, ACoreRecordGivesItsLinesAndItsFirmware)
 {
     fs::path dir = dir_;
