@@ -193,6 +193,29 @@ agreement compare(const trace &a, const trace &b, unsigned from, unsigned to = ~
     return r;
 }
 
+// A command to a frontend's command interface on loopback.
+void send_command(unsigned port, const std::string &text)
+{
+    int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(udp, text.data(), text.size(), 0, (sockaddr *)&a, sizeof(a));
+    close(udp);
+}
+
+// The client loaded the host's state and ran at least `frames` frames in step with it from there on.
+void expect_in_step(const std::string &host_trace, const std::string &client_trace, unsigned frames)
+{
+    trace h = read_trace(host_trace);
+    trace c = read_trace(client_trace);
+    ASSERT_GT(c.first_loaded, 0u) << "the client never loaded the host's state";
+    agreement a = compare(h, c, c.first_loaded);
+    EXPECT_GE(a.common, frames);
+    EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
+}
+
 TEST_F(NetplaySession, ASpectatingClientTakesTheHostsStateAndRunsItsFramesInStep)
 {
     Process *host = start("host", {"-H", host_port()});
@@ -203,12 +226,7 @@ TEST_F(NetplaySession, ASpectatingClientTakesTheHostsStateAndRunsItsFramesInStep
     ASSERT_TRUE(wait_runs("client", 600, 90s)) << log_of("client");
     stop_all();
 
-    trace h = read_trace(trace_path("host"));
-    trace c = read_trace(trace_path("client"));
-    ASSERT_GT(c.first_loaded, 0u) << "the client never loaded the host's state";
-    agreement a = compare(h, c, c.first_loaded);
-    EXPECT_GE(a.common, 500u);
-    EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
+    expect_in_step(trace_path("host"), trace_path("client"), 500);
     EXPECT_NE(log_of("host").find("Got connection from: \"client"), std::string::npos) << log_of("host");
     EXPECT_EQ(log_of("host").find("has joined as player 2"), std::string::npos) << "the spectator played";
 }
@@ -270,14 +288,7 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
     ASSERT_TRUE(wait_runs("late", 300, 90s)) << log_of("late");
     EXPECT_EQ(log_of("late").find("You have joined"), std::string::npos) << "the spectator played at once";
 
-    int udp = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((uint16_t)command_port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const char watch[] = "NETPLAY_GAME_WATCH";
-    sendto(udp, watch, sizeof(watch) - 1, 0, (sockaddr *)&a, sizeof(a));
-    close(udp);
+    send_command(command_port, "NETPLAY_GAME_WATCH");
     EXPECT_TRUE(wait_for_text(dir + "/late/log.txt", "You have joined as player 3", 30s)) << log_of("late");
     const unsigned runs_when_playing = read_trace(trace_path("late")).runs;
     ASSERT_TRUE(wait_runs("late", runs_when_playing + 300, 90s)) << log_of("late");
@@ -296,17 +307,6 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
     agreement spectator = compare(h, l, l.first_loaded, settled);
     EXPECT_GE(spectator.common, 400u);
     EXPECT_EQ(spectator.differ, 0u) << "first differing frame " << spectator.first_differ;
-}
-
-void send_command(unsigned port, const std::string &text)
-{
-    int udp = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons((uint16_t)port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sendto(udp, text.data(), text.size(), 0, (sockaddr *)&a, sizeof(a));
-    close(udp);
 }
 
 // A client that joins while the host is paused (its window in the background, or its menu open)
@@ -343,12 +343,7 @@ TEST_F(NetplaySession, AClientJoiningAPausedHostWaitsForItAndThenRunsInStep)
     send_command(command_port, "PAUSE_TOGGLE");
     ASSERT_TRUE(wait_runs("client", 300, 60s)) << log_of("client");
     stop_all();
-    trace h = read_trace(trace_path("host"));
-    trace c = read_trace(trace_path("client"));
-    ASSERT_GT(c.first_loaded, 0u) << "the client never loaded the host's state";
-    agreement a = compare(h, c, c.first_loaded);
-    EXPECT_GE(a.common, 200u);
-    EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
+    expect_in_step(trace_path("host"), trace_path("client"), 200);
 }
 
 // A TCP relay between one client and the host that holds every byte back for a few milliseconds
