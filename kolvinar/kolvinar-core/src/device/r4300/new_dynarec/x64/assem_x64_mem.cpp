@@ -62,6 +62,12 @@ static uint32_t agen_imm(int i, uint32_t a)
     {
         return a & ~7u;
     }
+    /* A known address of an FPU access also reaches its slow path in this register, which must
+       keep the address as it is: that access aligns its own copy. */
+    if (itype[i] == ITYPE_COP1_MEM)
+    {
+        return a;
+    }
     return a & ~(uint32_t)align_bits(opcode[i]);
 }
 
@@ -1207,7 +1213,7 @@ void c1ls_assemble(int i, const struct regstat* i_regs)
     }
     const int b = a;
     /* The slow path takes the address as it is; the direct access uses the aligned words. */
-    if (!using_tlb && !c && align_bits(op))
+    if (!using_tlb && (!c || memtarget(A)) && align_bits(op))
     {
         const int aligned = load ? tl : temp;
         emit_andimm(a, ~align_bits(op), aligned);
