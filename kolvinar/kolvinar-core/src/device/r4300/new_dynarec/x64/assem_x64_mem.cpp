@@ -1190,12 +1190,13 @@ void c1ls_assemble(int i, const struct regstat* i_regs)
                 emit_readptr_rip(fpr, temp);
                 pointer_loaded = 1;
             }
-            jaddr = emit_jcc_site(CC_NO);
-            if (!load && a == s)
+            else if (a == s)
             {
+                // Before the branch: the slow path takes the address from temp as well.
                 emit_mov(s, temp);
                 a = temp;
             }
+            jaddr = emit_jcc_site(CC_NO);
         }
         else if (!memtarget(A))
         {
