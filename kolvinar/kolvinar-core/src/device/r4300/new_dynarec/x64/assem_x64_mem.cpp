@@ -540,7 +540,8 @@ void load_assemble(int i, const struct regstat* i_regs)
     }
     intptr_t jaddr = 0;
     int m;
-    /* The slow path takes the address as it is; the direct access reads the aligned unit. */
+    /* The slow path takes the address as it is; the direct access reads the aligned unit (when
+       the address is a register of its own, with no address register left, it stays as it is). */
     const int stub_a = a;
     if (!using_tlb)
     {
@@ -1192,7 +1193,7 @@ void c1ls_assemble(int i, const struct regstat* i_regs)
             }
             else if (a == s)
             {
-                // Before the branch: the slow path takes the address from temp as well.
+                /* Before the branch: the slow path takes the address from temp as well. */
                 emit_mov(s, temp);
                 a = temp;
             }
@@ -1214,7 +1215,7 @@ void c1ls_assemble(int i, const struct regstat* i_regs)
     }
     const int b = a;
     /* The slow path takes the address as it is; the direct access uses the aligned words. */
-    if (!using_tlb && (!c || memtarget(A)) && align_bits(op))
+    if ((!c || memtarget(A)) && align_bits(op))
     {
         const int aligned = load ? tl : temp;
         emit_andimm(a, ~align_bits(op), aligned);
