@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The same bytes as catalogue text.
     std::string text(reinterpret_cast<const char*>(data), size);
     romdatabase_open_text(text.c_str());
-    ini_search_by_crc(0, 0);
+    // Every bucket of the checksum index is walked, so that a node linked twice shows at once.
+    for (uint32_t bucket = 0; bucket < 256; ++bucket)
+        ini_search_by_crc(bucket << 24, 0);
     return 0;
 }

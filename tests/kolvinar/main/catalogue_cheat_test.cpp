@@ -76,9 +76,15 @@ TEST(Catalogue, ParsesSectionsReferencesAndRefusals)
     romdatabase_close();
 
     // A section that repeats its CRC line keeps the last one, and the bucket walk ends, whether
-    // the two checksums share a bucket or not.
+    // the two checksums share a bucket or not, and when a broken CRC line comes between the two.
     romdatabase_open_text("[00000000000000000000000000000007]\nCRC=AA000001 00000002\nCRC=AA000003 00000004\n"
-                          "[00000000000000000000000000000008]\nCRC=BB000001 00000005\nCRC=CC000001 00000006\n");
+                          "[00000000000000000000000000000008]\nCRC=BB000001 00000005\nCRC=CC000001 00000006\n"
+                          "[00000000000000000000000000000009]\nCRC=DD000001 00000007\nCRC=broken\n"
+                          "CRC=DD000002 00000008\n");
+    romdatabase_entry* after_broken = ini_search_by_crc(0xDD000002, 0);
+    ASSERT_NE(after_broken, nullptr);
+    EXPECT_EQ(after_broken->crc2, 0x00000008u);
+    EXPECT_EQ(ini_search_by_crc(0xDD0000FF, 0), nullptr);
     romdatabase_entry* same = ini_search_by_crc(0xAA000003, 0);
     ASSERT_NE(same, nullptr);
     EXPECT_EQ(same->crc2, 0x00000004u);

@@ -83,6 +83,25 @@ bool ranged_int(const char* value, int lo, int hi, int* out)
     return true;
 }
 
+// Takes the node out of the bucket of its checksum, where it is linked.
+void crc_unlink(romdatabase_search* node)
+{
+    if ((node->entry.set_flags & FLAG_CRC) == 0)
+    {
+        return;
+    }
+    romdatabase_search** link = &g_romdatabase.crc_lists[(node->entry.crc1 >> 24) & 0xFF];
+    while (*link != nullptr && *link != node)
+    {
+        link = &(*link)->next_crc;
+    }
+    if (*link == node)
+    {
+        *link = node->next_crc;
+    }
+    node->next_crc = nullptr;
+}
+
 void parse_property(romdatabase_search* node, const char* name, const char* value, int line)
 {
     romdatabase_entry* e = &node->entry;
@@ -97,23 +116,12 @@ void parse_property(romdatabase_search* node, const char* name, const char* valu
     {
         unsigned int c1 = 0, c2 = 0;
         char extra = 0;
+        // A second CRC line in one section replaces the first, and a broken one clears it: either
+        // way the node leaves the bucket of its old checksum first, so that it never sits in a
+        // bucket twice (which would loop).
+        crc_unlink(node);
         if (std::sscanf(value, "%X %X%c", &c1, &c2, &extra) == 2)
         {
-            // A second CRC line in one section replaces the first: take the node out of the
-            // bucket it is in, so that it never sits in a bucket twice (which would loop).
-            if ((e->set_flags & FLAG_CRC) != 0)
-            {
-                romdatabase_search** link = &g_romdatabase.crc_lists[(e->crc1 >> 24) & 0xFF];
-                while (*link != nullptr && *link != node)
-                {
-                    link = &(*link)->next_crc;
-                }
-                if (*link == node)
-                {
-                    *link = node->next_crc;
-                }
-                node->next_crc = nullptr;
-            }
             e->crc1 = c1;
             e->crc2 = c2;
             e->set_flags |= FLAG_CRC;
