@@ -362,6 +362,14 @@ bool recv_info(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
     if (r == NETPLAY_RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_INFO)
     {
         log_error("Failed to receive netplay info.\n");
+        // A host hangs up on a wrong password instead of sending its INFO: the client answered a
+        // salted header, so that is what the user is told rather than a bare disconnection.
+        if (r == NETPLAY_RECV_ERROR && !netplay->hosting && conn->salt)
+        {
+            const char *text = host_msg(29, "Incorrect password");
+            log_error("%s\n", text);
+            osd_msg_push(text, 1, 180, false, nullptr, 0, 0);
+        }
         return false;
     }
     uint32_t size = ntohl(head[1]);

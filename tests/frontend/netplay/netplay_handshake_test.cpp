@@ -5,6 +5,9 @@
 #include <string>
 
 #include "netplay_fixture.h"
+#include "quorvane/osd_msg.h"
+
+#include <queues/message_queue.h>
 
 #include <vantric.h>
 
@@ -420,6 +423,34 @@ TEST_F(NetplayHandshake, ASaltedHostGetsTheEnteredPasswordsHash)
     EXPECT_EQ(got.substr(0, 8), be({NETPLAY_CMD_NICK, 32}));
     EXPECT_EQ(got.substr(40), be({NETPLAY_CMD_PASSWORD, 64}) +
                                   "cf32dee804e6582c52b58070a5ef931b37a7f6e134f7b2716919eab514500392");
+}
+
+// A host refuses a wrong password by hanging up where its INFO would come; the client says why.
+TEST_F(NetplayHandshake, AHostHangingUpAfterThePasswordMeansItWasWrong)
+{
+    struct Case { const char *name; uint32_t salt; const char *shown; };
+    const Case cases[] = {
+        {"salted header, password sent", 0xDEADBEEF, "Incorrect password"},
+        {"no password asked", 0, ""},
+    };
+    prompt_answer = "guess";
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        osd_msg_queue_init();
+        raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
+        std::string h = header(5, netplay_impl_magic(), c.salt) + be({NETPLAY_CMD_NICK, 32}) + padded("Host", 32);
+        s.send_bytes(h.data(), h.size());
+        ASSERT_TRUE(s.get_cmd());
+        ASSERT_TRUE(s.get_cmd());
+        ASSERT_EQ(s.conn->mode, NETPLAY_CONN_AWAIT_INFO);
+        s.received();
+        shutdown(s.peer, SHUT_WR);
+        EXPECT_FALSE(s.get_cmd());
+        const char *m = message_queue_pull(osd_msg_queue_get());
+        EXPECT_STREQ(m ? m : "", c.shown);
+        osd_msg_queue_deinit();
+    }
 }
 
 uint16_t listening_port(int fd)
