@@ -2,7 +2,9 @@
 // handshake between two instances over loopback.
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "netplay_fixture.h"
 #include "quorvane/osd_msg.h"
@@ -353,6 +355,36 @@ TEST_F(NetplayHandshake, ClientTakesTheHostsSaveRamForTheSessionOnly)
     EXPECT_EQ(std::string((const char *)core_sram, 8), "OWNSAVE!");
 }
 
+std::vector<std::string> shown_messages()
+{
+    std::vector<std::string> out;
+    message_queue_entry entry;
+    while (message_queue_extract(osd_msg_queue_get(), &entry))
+        out.push_back(entry.msg);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(NetplayHandshake, JoiningAPausedHostSaysTheGameIsHeld)
+{
+    for (bool paused : {true, false})
+    {
+        SCOPED_TRACE(paused ? "host paused" : "host running");
+        osd_msg_queue_init();
+        raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
+        client_to_sync(s);
+        std::string sync = sync_cmd(2 | (paused ? 0x80000000u : 0), "");
+        s.send_bytes(sync.data(), sync.size());
+        ASSERT_TRUE(s.get_cmd());
+        EXPECT_EQ(s.np->paused_remote, paused);
+        std::vector<std::string> expected = {"Connected to: \"Host\""};
+        if (paused)
+            expected.push_back("Netplay peer \"Host\" paused");
+        EXPECT_EQ(shown_messages(), expected);
+        osd_msg_queue_deinit();
+    }
+}
+
 TEST_F(NetplayHandshake, ASaveRamOfAnotherSizeIsSkippedExactly)
 {
     raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
@@ -447,8 +479,10 @@ TEST_F(NetplayHandshake, AHostHangingUpAfterThePasswordMeansItWasWrong)
         s.received();
         shutdown(s.peer, SHUT_WR);
         EXPECT_FALSE(s.get_cmd());
-        const char *m = message_queue_pull(osd_msg_queue_get());
-        EXPECT_STREQ(m ? m : "", c.shown);
+        std::vector<std::string> expected;
+        if (*c.shown)
+            expected.push_back(c.shown);
+        EXPECT_EQ(shown_messages(), expected);
         osd_msg_queue_deinit();
     }
 }
