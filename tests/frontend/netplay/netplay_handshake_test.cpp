@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "netplay_fixture.h"
+#include "configuration/configuration.h"
 #include "quorvane/osd_msg.h"
 
 #include <queues/message_queue.h>
@@ -485,6 +486,35 @@ TEST_F(NetplayHandshake, AHostHangingUpAfterThePasswordMeansItWasWrong)
         EXPECT_EQ(shown_messages(), expected);
         osd_msg_queue_deinit();
     }
+}
+
+// Without a prompt the client's settings answer a salted host: the play password, or the spectate
+// password when only that one is set.
+TEST_F(NetplayHandshake, TheConfiguredPasswordAnswersASaltedHost)
+{
+    struct Case { const char *name; const char *play; const char *spectate; const char *sent; };
+    const Case cases[] = {
+        {"play password", "pass word", "watch", "pass word"},
+        {"spectate password only", "", "watch", "watch"},
+        {"none", "", "", ""},
+    };
+    settings_t *settings = (settings_t *)std::calloc(1, sizeof(settings_t));
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::snprintf(settings->paths.netplay_password, sizeof(settings->paths.netplay_password), "%s", c.play);
+        std::snprintf(settings->paths.netplay_spectate_password, sizeof(settings->paths.netplay_spectate_password),
+                      "%s", c.spectate);
+        netplay_session_prepare(settings);
+        raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
+        std::string h = header(5, netplay_impl_magic(), 0xDEADBEEF);
+        s.send_bytes(h.data(), h.size());
+        ASSERT_TRUE(s.get_cmd());
+        char hash[NETPLAY_PASS_HASH_LEN + 1];
+        netplay_password_hash(hash, 0xDEADBEEF, c.sent);
+        EXPECT_EQ(s.received().substr(40), be({NETPLAY_CMD_PASSWORD, 64}) + hash);
+    }
+    std::free(settings);
 }
 
 uint16_t listening_port(int fd)
