@@ -514,14 +514,18 @@ bool cheevos_load(const vexa_game_info *info)
     cheevos_apply_leaderboard_setting();
     cheevos_check_disallowed_settings();
     const char *base = cheevos_request_base();
+    // Achievements are on but cannot reach a service: say so on screen too, or nothing tells the
+    // player why none of them ever shows up.
     if (!base[0])
     {
         log_warn("[ACHIEVEMENTS]: no achievements service address is set\n");
+        message("Achievements: no service address is set.", 300);
         return false;
     }
     if (!cheevos_endpoint_allows_secret(base))
     {
         log_error("[ACHIEVEMENTS]: the achievements service address must be https\n");
+        message("Achievements: the service address must be https.", 300);
         return false;
     }
     cheevos_load_task_t *t = new (std::nothrow) cheevos_load_task_t();

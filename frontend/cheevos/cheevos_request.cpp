@@ -65,6 +65,14 @@ bool cheevos_endpoint_allows_secret(const char *base)
 
 namespace
 {
+// A service address is written as "http://host:port" as often as "http://host:port/": the '/'
+// that ends it is added when missing, so the endpoint never runs into the port or the last folder.
+const char *base_separator(const char *base)
+{
+    size_t n = base ? strlen(base) : 0;
+    return n && base[n - 1] != '/' ? "/" : "";
+}
+
 // Appends to a fixed buffer; remembers when anything did not fit.
 struct text_builder
 {
@@ -112,7 +120,7 @@ struct request_builder
     {
         r->url[0] = 0;
         r->body[0] = 0;
-        url.add("%sdorequest.php?", base ? base : "");
+        url.add("%s%sdorequest.php?", base ? base : "", base_separator(base));
         url.add_encoded("r", name, 64);
     }
     int finish()
@@ -233,7 +241,8 @@ int ach_url_ping(cheevos_http_request_t *req, const char *base, const char *user
 
 int ach_url_badge(char *url, size_t size, const char *image_base, const char *file_name)
 {
-    int n = snprintf(url, size, "%sBadge/%s", image_base ? image_base : "", file_name ? file_name : "");
+    int n = snprintf(url, size, "%s%sBadge/%s", image_base ? image_base : "", base_separator(image_base),
+                     file_name ? file_name : "");
     if (n < 0 || (size_t)n >= size)
     {
         if (size)

@@ -362,6 +362,14 @@ bool recv_info(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
     if (r == NETPLAY_RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_INFO)
     {
         log_error("Failed to receive netplay info.\n");
+        // A host hangs up on a wrong password instead of sending its INFO: the client answered a
+        // salted header, so that is what the user is told rather than a bare disconnection.
+        if (r == NETPLAY_RECV_ERROR && !netplay->hosting && conn->salt)
+        {
+            const char *text = host_msg(29, "Incorrect password");
+            log_error("%s\n", text);
+            osd_msg_push(text, 1, 180, false, nullptr, 0, 0);
+        }
         return false;
     }
     uint32_t size = ntohl(head[1]);
@@ -545,6 +553,15 @@ bool recv_sync(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
     netplay->local_mode = NETPLAY_CONN_SPECTATOR;
     conn->mode = NETPLAY_CONN_PLAYER;
     announce(netplay, conn);
+    // A host that is paused when the client joins holds the game until it resumes: say so, or the
+    // client shows a still picture with nothing but the connection message.
+    if (paused)
+    {
+        char text[128];
+        std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "Netplay peer \"%s\" paused"), conn->nick);
+        log_info("[netplay] %s\n", text);
+        osd_msg_push(text, 1, 180, false, nullptr, 0, 0);
+    }
     if (!local_info.start_as_spectator)
         return netplay_request_mode(netplay, NETPLAY_CONN_PLAYER);
     return true;

@@ -72,10 +72,11 @@ void frontend_fast_forward(bool on)
     driver_set_nonblock_state();
 }
 
-// No prompt is shown: the configured password answers the host's request for one.
+// No prompt is shown: the configured password answers the host's request for one. A client that
+// has only the spectate password set (to watch a room that asks for it) answers with that one.
 bool answer_with_setting(netplay_t *netplay, netplay_connection *conn)
 {
-    return netplay_handshake_password(netplay, conn, password);
+    return netplay_handshake_password(netplay, conn, *password ? password : spectate_password);
 }
 
 } // namespace

@@ -330,7 +330,69 @@ void cmd_iface_udp_destroy(cmd_iface_t *iface)
     std::free(iface);
 }
 
-void cmd_iface_stdin_poll(cmd_iface_t *) {}
+// What standard input has delivered of a line not yet ended.
+struct stdin_data
+{
+    bool closed;   // end of input: nothing more is read
+    bool skipping; // inside a line too long for the buffer, dropped up to its end
+    size_t used;
+    char buf[4096];
+};
+
+// Reads what is waiting on standard input without blocking the frame, and runs each complete line.
+void cmd_iface_stdin_poll(cmd_iface_t *iface)
+{
+    stdin_data *d = (stdin_data *)iface->data;
+    for (unsigned reads = 0; !d->closed && reads < CMD_IFACE_MAX_DATAGRAMS; reads++)
+    {
+        pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+        if (::poll(&pfd, 1, 0) <= 0)
+            return;
+        if (pfd.revents & POLLNVAL)
+        {
+            d->closed = true;
+            return;
+        }
+        ssize_t n = read(STDIN_FILENO, d->buf + d->used, sizeof(d->buf) - 1 - d->used);
+        if (n <= 0)
+        {
+            if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                d->closed = true;
+            return;
+        }
+        d->used += (size_t)n;
+        d->buf[d->used] = '\0';
+        char *start = d->buf;
+        if (d->skipping)
+        {
+            char *nl = std::strchr(start, '\n');
+            if (!nl)
+            {
+                d->used = 0;
+                continue;
+            }
+            d->skipping = false;
+            start = nl + 1;
+        }
+        char *last = std::strrchr(start, '\n');
+        if (last)
+        {
+            *last = '\0';
+            cmd_iface_parse_text(iface, start);
+            start = last + 1;
+        }
+        size_t rest = d->used - (size_t)(start - d->buf);
+        if (rest == sizeof(d->buf) - 1)
+        {
+            log_warn("[Command]: A line of more than %u bytes on standard input was dropped.\n",
+                     (unsigned)(sizeof(d->buf) - 1));
+            d->skipping = true;
+            rest = 0;
+        }
+        std::memmove(d->buf, start, rest);
+        d->used = rest;
+    }
+}
 
 void cmd_iface_stdin_reply(cmd_iface_t *, const char *data, size_t len)
 {
@@ -515,7 +577,7 @@ cmd_iface_t *cmd_iface_udp_new(uint16_t port, const char *bind_address)
 cmd_iface_t *cmd_iface_stdin_new(void)
 {
     cmd_iface_t *iface = (cmd_iface_t *)std::calloc(1, sizeof(*iface));
-    void *buf = std::calloc(1, 4104);
+    void *buf = std::calloc(1, sizeof(stdin_data));
     if (!iface || !buf)
     {
         std::free(iface);

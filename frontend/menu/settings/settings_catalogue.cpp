@@ -21,6 +21,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/paths.h"
 #include "quorvane/platform_info.h"
+#include "tasks/manual_content_scan.h"
 
 // ---- Build conditions ------------------------------------------------------------------------
 
@@ -331,7 +332,8 @@ static void *resolve_outside(uint8_t which, uint32_t *size)
 {
     config_frontend_t *front = config_frontend_get();
     config_outside_t *outside = config_outside_get();
-    manual_content_scan_state_t *scan = manual_content_scan_get_state();
+    // The manual scan's rows edit the settings the scan task reads.
+    manual_content_scan_settings *scan = manual_content_scan_get_ptr();
     switch (which)
     {
     case OUT_VERBOSITY:

@@ -57,12 +57,6 @@ bool video_driver_set_filtering(unsigned index, bool smooth, bool ctx_scaling)
 
 // ---- Content and tasks -----------------------------------------------------------------------
 
-manual_content_scan_state_t *manual_content_scan_get_state(void)
-{
-    static manual_content_scan_state_t state = {"", "", "", true, false, false, false};
-    return &state;
-}
-
 void manual_content_scan_scrub_file_exts(char *exts)
 {
     // Lower case, no dots or blanks, one "|" between extensions.

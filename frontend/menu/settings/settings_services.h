@@ -46,18 +46,6 @@ float *input_driver_get_axis_threshold_ptr(void);
 
 // ---- Content and tasks -----------------------------------------------------------------------
 
-// The manual content scan's own settings.
-struct manual_content_scan_state_t
-{
-    char system_name_custom[4096];
-    char file_exts_custom[4096];
-    char dat_file_path[4096];
-    bool search_recursively;
-    bool search_archives;
-    bool filter_dat_content;
-    bool overwrite_playlist;
-};
-manual_content_scan_state_t *manual_content_scan_get_state(void);
 void manual_content_scan_scrub_file_exts(char *file_exts);
 // True when the path ends in dat or xml and names a non-empty file; its size in *size.
 bool logiqx_dat_path_is_valid(const char *path, uint64_t *size);

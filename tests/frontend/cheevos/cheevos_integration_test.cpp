@@ -389,6 +389,32 @@ TEST_F(Integration, SecretsAreNotSentOverPlainHttpToOtherHosts) {
   EXPECT_FALSE(cheevos_send_request(&req, CHEEVOS_REQUEST_AWARD, 1));
 }
 
+// With achievements on, a missing or plain-http service address stops the load before any request
+// and says why on screen.
+TEST_F(Integration, ALoadWithoutAUsableServiceAddressSaysWhy) {
+  struct Case { const char* url; const char* shown; };
+  const Case cases[] = {
+      {"", "Achievements: no service address is set."},
+      {"http://svc.example/", "Achievements: the service address must be https."},
+  };
+  settings_t* s = host_settings();
+  const char rom[] = "ROM";
+  vexa_game_info info = {"/nonexistent/game.n64", rom, sizeof(rom), nullptr};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    osd_msg_queue_init();
+    snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "%s", c.url);
+    EXPECT_FALSE(cheevos_load(&info));
+    EXPECT_FALSE(cheevos_load_running());
+    ASSERT_EQ(osd_msg_waiting_count(), 1u);
+    message_queue_entry entry;
+    ASSERT_TRUE(message_queue_extract(osd_msg_queue_get(), &entry));
+    EXPECT_STREQ(entry.msg, c.shown);
+    osd_msg_queue_deinit();
+  }
+  s->arrays.cheevos_request_url[0] = 0;
+}
+
 std::string write_home_file(const std::string& name, const std::string& bytes) {
   const char* h = getenv("QV_TEST_HOME");
   std::string path = std::string(h ? h : "/tmp") + "/" + name;

@@ -158,6 +158,38 @@ TEST(CheevosRequest, PingCarriesTokenAndRichPresenceInItsBody) {
   EXPECT_STREQ(r.body, "t=TOK");
 }
 
+// An address typed without its closing '/' used to run into the endpoint ("http://h:8080dorequest.php"),
+// so no request reached the service and the game was logged as having no achievements.
+TEST(CheevosRequest, ServiceAddressesWithAndWithoutTheirClosingSlash) {
+  struct Case { const char* base; const char* request; const char* badge; };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080/dorequest.php?r=gameid&m=ab",
+       "http://127.0.0.1:8080/Badge/1.png"},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/dorequest.php?r=gameid&m=ab",
+       "http://127.0.0.1:8080/Badge/1.png"},
+      {"https://svc.example/api", "https://svc.example/api/dorequest.php?r=gameid&m=ab",
+       "https://svc.example/api/Badge/1.png"},
+  };
+  for (const Case& c : cases) {
+    cheevos_http_request_t r;
+    ASSERT_EQ(ach_url_gameid(&r, c.base, "ab"), 0) << c.base;
+    EXPECT_STREQ(r.url, c.request);
+    char badge[256];
+    ASSERT_EQ(ach_url_badge(badge, sizeof(badge), c.base, "1.png"), 0) << c.base;
+    EXPECT_STREQ(badge, c.badge);
+  }
+  // The added slash counts against the buffer: "http://s/a/Badge/x.png" is 22 characters.
+  char badge[23];
+  EXPECT_EQ(ach_url_badge(badge, sizeof(badge), "http://s/a", "x.png"), 0);
+  EXPECT_EQ(ach_url_badge(badge, sizeof(badge), "http://s/ab", "x.png"), -1);
+  EXPECT_STREQ(badge, "");
+  // A base of 229 characters, its slash and "dorequest.php?r=gameid&m=" fill the URL's 255.
+  cheevos_http_request_t r;
+  EXPECT_EQ(ach_url_gameid(&r, ("https://s/" + std::string(219, 'b')).c_str(), ""), 0);
+  EXPECT_EQ(strlen(r.url), CHEEVOS_URL_SIZE - 1u);
+  EXPECT_EQ(ach_url_gameid(&r, ("https://s/" + std::string(220, 'b')).c_str(), ""), -1);
+}
+
 TEST(CheevosRequest, OverlongValuesFailAndEmptyTheRequest) {
   cheevos_http_request_t r;
   std::string user(64, 'x');  // 64 characters do not fit a 64-byte buffer with its terminator

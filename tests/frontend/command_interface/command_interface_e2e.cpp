@@ -169,6 +169,25 @@ TEST_F(CommandInterface, NoContentRunsTheDummyCore)
     EXPECT_EQ(c.ask("READ_CORE_MEMORY 80000000 4"), "READ_CORE_MEMORY 80000000 -1 no memory map defined\n");
 }
 
+// Commands read from standard input run line by line, answers on standard output; a line too long
+// for the buffer is dropped whole and the lines after it still run.
+TEST_F(CommandInterface, StandardInputCommandsRunLineByLine)
+{
+    write_file(dir + "/stdin.cfg", "stdin_cmd_enable = \"true\"\n"
+                                   "config_save_on_exit = \"false\"\nvideo_driver = \"null\"\n");
+    write_file(dir + "/input.txt", "VERSION\n" + std::string(6000, 'A') + "\nGET_CONFIG_PARAM video_fullscreen\n");
+    std::string cmd = "'" + std::string(QUORVANE_APP) + "' -c '" + dir + "/stdin.cfg' -L '" + TESTCORE_PATH + "' '" +
+                      dir + "/content.bin' --max-frames=60 < '" + dir + "/input.txt' > '" + dir +
+                      "/out.txt' 2> '" + dir + "/err.txt'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string out = app_process::read_file(dir + "/out.txt");
+    size_t first = out.find('\n');
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(out.find("AAAA"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(first + 1), "GET_CONFIG_PARAM video_fullscreen false\n");
+}
+
 TEST_F(CommandInterface, CommandSender)
 {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);

@@ -2,9 +2,15 @@
 // handshake between two instances over loopback.
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "netplay_fixture.h"
+#include "configuration/configuration.h"
+#include "quorvane/osd_msg.h"
+
+#include <queues/message_queue.h>
 
 #include <vantric.h>
 
@@ -350,6 +356,36 @@ TEST_F(NetplayHandshake, ClientTakesTheHostsSaveRamForTheSessionOnly)
     EXPECT_EQ(std::string((const char *)core_sram, 8), "OWNSAVE!");
 }
 
+std::vector<std::string> shown_messages()
+{
+    std::vector<std::string> out;
+    message_queue_entry entry;
+    while (message_queue_extract(osd_msg_queue_get(), &entry))
+        out.push_back(entry.msg);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(NetplayHandshake, JoiningAPausedHostSaysTheGameIsHeld)
+{
+    for (bool paused : {true, false})
+    {
+        SCOPED_TRACE(paused ? "host paused" : "host running");
+        osd_msg_queue_init();
+        raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
+        client_to_sync(s);
+        std::string sync = sync_cmd(2 | (paused ? 0x80000000u : 0), "");
+        s.send_bytes(sync.data(), sync.size());
+        ASSERT_TRUE(s.get_cmd());
+        EXPECT_EQ(s.np->paused_remote, paused);
+        std::vector<std::string> expected = {"Connected to: \"Host\""};
+        if (paused)
+            expected.push_back("Netplay peer \"Host\" paused");
+        EXPECT_EQ(shown_messages(), expected);
+        osd_msg_queue_deinit();
+    }
+}
+
 TEST_F(NetplayHandshake, ASaveRamOfAnotherSizeIsSkippedExactly)
 {
     raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
@@ -420,6 +456,65 @@ TEST_F(NetplayHandshake, ASaltedHostGetsTheEnteredPasswordsHash)
     EXPECT_EQ(got.substr(0, 8), be({NETPLAY_CMD_NICK, 32}));
     EXPECT_EQ(got.substr(40), be({NETPLAY_CMD_PASSWORD, 64}) +
                                   "cf32dee804e6582c52b58070a5ef931b37a7f6e134f7b2716919eab514500392");
+}
+
+// A host refuses a wrong password by hanging up where its INFO would come; the client says why.
+TEST_F(NetplayHandshake, AHostHangingUpAfterThePasswordMeansItWasWrong)
+{
+    struct Case { const char *name; uint32_t salt; const char *shown; };
+    const Case cases[] = {
+        {"salted header, password sent", 0xDEADBEEF, "Incorrect password"},
+        {"no password asked", 0, ""},
+    };
+    prompt_answer = "guess";
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        osd_msg_queue_init();
+        raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
+        std::string h = header(5, netplay_impl_magic(), c.salt) + be({NETPLAY_CMD_NICK, 32}) + padded("Host", 32);
+        s.send_bytes(h.data(), h.size());
+        ASSERT_TRUE(s.get_cmd());
+        ASSERT_TRUE(s.get_cmd());
+        ASSERT_EQ(s.conn->mode, NETPLAY_CONN_AWAIT_INFO);
+        s.received();
+        shutdown(s.peer, SHUT_WR);
+        EXPECT_FALSE(s.get_cmd());
+        std::vector<std::string> expected;
+        if (*c.shown)
+            expected.push_back(c.shown);
+        EXPECT_EQ(shown_messages(), expected);
+        osd_msg_queue_deinit();
+    }
+}
+
+// Without a prompt the client's settings answer a salted host: the play password, or the spectate
+// password when only that one is set.
+TEST_F(NetplayHandshake, TheConfiguredPasswordAnswersASaltedHost)
+{
+    struct Case { const char *name; const char *play; const char *spectate; const char *sent; };
+    const Case cases[] = {
+        {"play password", "pass word", "watch", "pass word"},
+        {"spectate password only", "", "watch", "watch"},
+        {"none", "", "", ""},
+    };
+    settings_t *settings = (settings_t *)std::calloc(1, sizeof(settings_t));
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::snprintf(settings->paths.netplay_password, sizeof(settings->paths.netplay_password), "%s", c.play);
+        std::snprintf(settings->paths.netplay_spectate_password, sizeof(settings->paths.netplay_spectate_password),
+                      "%s", c.spectate);
+        netplay_session_prepare(settings);
+        raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
+        std::string h = header(5, netplay_impl_magic(), 0xDEADBEEF);
+        s.send_bytes(h.data(), h.size());
+        ASSERT_TRUE(s.get_cmd());
+        char hash[NETPLAY_PASS_HASH_LEN + 1];
+        netplay_password_hash(hash, 0xDEADBEEF, c.sent);
+        EXPECT_EQ(s.received().substr(40), be({NETPLAY_CMD_PASSWORD, 64}) + hash);
+    }
+    std::free(settings);
 }
 
 uint16_t listening_port(int fd)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -268,4 +269,43 @@ TEST_F(Scans, ManualScanWithDatFilterAndM3uCleanup)
     manual_content_scan_reset();
 }
 
+} // namespace
+
+namespace
+{
+// With "Scan Inside Archives" each archive holding a wanted file becomes one entry for its first
+// member by name; an archive that cannot be read is left out and the scan goes on.
+TEST_F(Scans, ManualScanLooksInsideArchives)
+{
+    std::string folder = dir + "/content/N64";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    python(dir, "import zipfile\n"
+                "z = zipfile.ZipFile('" + folder + "/two.zip', 'w')\n"
+                "z.writestr('b.z64', b'B' * 64)\nz.writestr('a.z64', b'A' * 64)\nz.close()\n"
+                "z = zipfile.ZipFile('" + folder + "/one.zip', 'w')\nz.writestr('c.txt', b'C')\n"
+                "z.writestr('c.z64', b'C' * 64)\nz.close()\n"
+                "z = zipfile.ZipFile('" + folder + "/text.zip', 'w')\nz.writestr('notes.txt', b'x')\nz.close()\n"
+                "open('" + folder + "/broken.zip', 'wb').write(b'PK\\x03\\x04' + b'\\0' * 40)\n");
+    manual_content_scan_reset();
+    ASSERT_TRUE(manual_content_scan_set_content_dir(folder.c_str()));
+    ASSERT_TRUE(manual_content_scan_set_system_name(MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr));
+    manual_content_scan_settings *s = manual_content_scan_get_ptr();
+    std::snprintf(s->file_exts_custom, sizeof(s->file_exts_custom), "z64|n64");
+    s->search_archives = true;
+    playlist_config_t config;
+    std::memset(&config, 0, sizeof(config));
+    config.capacity = PLAYLIST_CAPACITY_UNLIMITED;
+    ASSERT_TRUE(task_push_manual_content_scan(&config, (dir + "/playlists").c_str()));
+    task_queue_wait(nullptr, nullptr);
+    std::string got = read_file(dir + "/playlists/N64.vpl");
+    std::vector<std::string> paths;
+    for (size_t at = 0; (at = got.find("\"path\": \"", at)) != std::string::npos;)
+    {
+        at += 9;
+        paths.push_back(got.substr(at, got.find('"', at) - at));
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{folder + "/one.zip#c.z64", folder + "/two.zip#a.z64"})) << got;
+    manual_content_scan_reset();
+}
 } // namespace

@@ -23,6 +23,7 @@
 #include "gfx/video_viewport.h"
 #include "menu/settings/settings_services.h"
 #include "quorvane/frontend_state.h"
+#include "tasks/manual_content_scan.h"
 
 using namespace settings_test;
 
@@ -490,6 +491,43 @@ TEST_F(SettingParticulars, ChangeHandlersReachTheirSubsystems)
     setting_entry_t *custom = built.find("manual_content_scan_system_name_custom");
     setting_set_from_string(custom, "Nin:ten*do|64?");
     EXPECT_STREQ(custom->value.string, "Nin_ten_do_64_");
+}
+
+// The Manual Scan rows edit what the scan task reads: a change made in the menu reaches the next
+// scan, and building the list again (each time the menu opens it) keeps it.
+TEST_F(SettingParticulars, ManualScanRowsEditTheScansOwnSettings)
+{
+    manual_content_scan_reset();
+    manual_content_scan_settings *scan = manual_content_scan_get_ptr();
+    {
+        built_list built;
+        const struct
+        {
+            const char *name;
+            const char *value;
+        } rows[] = {
+            {"manual_content_scan_search_archives", "true"},
+            {"manual_content_scan_search_recursively", "false"},
+            {"manual_content_scan_dat_file_filter", "true"},
+            {"manual_content_scan_overwrite", "true"},
+            {"manual_content_scan_file_exts", "Z64, .n64"},
+            {"manual_content_scan_system_name_custom", "My N64"},
+        };
+        for (const auto &row : rows)
+        {
+            setting_entry_t *e = built.find(row.name);
+            ASSERT_NE(e, nullptr) << row.name;
+            setting_set_from_string(e, row.value);
+        }
+    }
+    built_list again;
+    EXPECT_TRUE(scan->search_archives);
+    EXPECT_FALSE(scan->search_recursively);
+    EXPECT_TRUE(scan->filter_dat_content);
+    EXPECT_TRUE(scan->overwrite_playlist);
+    EXPECT_STREQ(scan->file_exts_custom, "z64|n64");
+    EXPECT_STREQ(scan->system_name_custom, "My N64");
+    manual_content_scan_reset();
 }
 
 // A WAV file of 16-bit stereo silence at 48000 Hz.
