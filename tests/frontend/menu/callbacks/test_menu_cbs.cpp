@@ -636,4 +636,22 @@ TEST_F(Binding, CheatEntriesOpenTheirDetailsAndTheSearchItsList)
     EXPECT_EQ(stale->cb_ok("", "", ENTRY_TYPE_CHEAT_BEGIN + 5, entries()->size - 1, 0), -1);
     cheat_manager_free();
 }
+
+// The overlay screen's "Overlay Preset" row opens the overlay browser (a new level), as the
+// other file settings of their screens do; it used to rebuild the screen it was on.
+TEST_F(Binding, TheOverlayPresetRowOpensItsBrowser)
+{
+    ASSERT_TRUE(build(MENU_LIST_ONSCREEN_OVERLAY_SETTINGS));
+    std::vector<std::string> keys = label_keys();
+    auto row = std::find(keys.begin(), keys.end(), "input_overlay");
+    ASSERT_NE(row, keys.end());
+    size_t i = (size_t)(row - keys.begin());
+    file_list_item &item = entries()->list[i];
+    menu_entry_callbacks_t *cbs = (menu_entry_callbacks_t *)item.actiondata;
+    ASSERT_NE(cbs, nullptr);
+    size_t depth = stack()->size;
+    EXPECT_EQ(cbs->cb_ok(item.path, item.label, item.type, i, i), 0);
+    ASSERT_EQ(stack()->size, depth + 1);
+    EXPECT_STREQ(menu_entries_get_label(), "input_overlay");
+}
 } // namespace
