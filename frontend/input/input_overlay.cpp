@@ -3,10 +3,12 @@
 #include "input/input_overlay.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include <file/file_path.h>
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
@@ -16,6 +18,8 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
+#include "quorvane/host_msg.h"
+#include "quorvane/osd_msg.h"
 
 static input_overlay_t *overlay_ptr;
 static overlay_interface_source_t interface_source;
@@ -121,11 +125,25 @@ void input_overlay_init(frontend_state_t *st)
                            settings->bools.input_overlay_enable, settings->floats.input_overlay_opacity, &layout);
 }
 
+void input_overlay_load_failed(const char *path)
+{
+    log_error("[Overlay]: Failed to load overlay \"%s\".\n", path ? path : "");
+    char msg[512];
+    std::snprintf(msg, sizeof(msg), "%s: %s", host_msg(HOST_MSG_NO_ID, "Failed to load overlay"),
+                  path_basename(path ? path : ""));
+    osd_msg_push(msg, 1, 180, true, nullptr, 0, 0);
+}
+
 void input_overlay_loaded(queued_task *, void *task_data, void *, const char *error)
 {
     overlay_task_data_t *data = (overlay_task_data_t *)task_data;
     if (error || !data)
+    {
+        // The loader logged why; the player is told that the file they chose did not load.
+        if (error)
+            input_overlay_load_failed(host_settings()->paths.input_overlay);
         return;
+    }
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     const video_overlay_interface_t *iface = nullptr;
