@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include <file/file_path.h>
@@ -125,9 +126,16 @@ void input_overlay_init(frontend_state_t *st)
                            settings->bools.input_overlay_enable, settings->floats.input_overlay_opacity, &layout);
 }
 
+// The file whose failure was last shown: the overlay is loaded again each time the menu closes,
+// and the same broken file is named on screen only once.
+static std::string g_failed_overlay;
+
 void input_overlay_load_failed(const char *path)
 {
     log_error("[Overlay]: Failed to load overlay \"%s\".\n", path ? path : "");
+    if (g_failed_overlay == (path ? path : ""))
+        return;
+    g_failed_overlay = path ? path : "";
     char msg[512];
     std::snprintf(msg, sizeof(msg), "%s: %s", host_msg(HOST_MSG_NO_ID, "Failed to load overlay"),
                   path_basename(path ? path : ""));
@@ -179,6 +187,7 @@ void input_overlay_loaded(queued_task *, void *task_data, void *, const char *er
     ol->next_index = (ol->index + 1) % ol->size;
     input_overlay_set_ptr(ol);
     std::free(data);
+    g_failed_overlay.clear();
 
     if (!settings->bools.input_overlay_show_mouse_cursor)
         video_driver_hide_mouse();

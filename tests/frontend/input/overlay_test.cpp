@@ -124,8 +124,8 @@ void keep_shown(const void *, const char *msg, unsigned, bool)
     g_shown.push_back(msg ? msg : "");
 }
 
-// A file that does not load is named on screen: one the loader refuses at once (no pages) and
-// one whose task fails later; the log alone told the player nothing.
+// A file that does not load is named on screen, once: one the loader refuses at once (no pages)
+// and one whose task fails later; the log alone told the player nothing.
 TEST(OverlayLoader, AFileThatDoesNotLoadIsNamedOnScreen)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -142,6 +142,8 @@ TEST(OverlayLoader, AFileThatDoesNotLoadIsNamedOnScreen)
                                         0.7f, &layout));
     settings_t *s = host_settings();
     std::snprintf(s->paths.input_overlay, sizeof(s->paths.input_overlay), "%s/late.cfg", dir.c_str());
+    input_overlay_loaded(nullptr, nullptr, nullptr, "overlay load failed");
+    // The next menu close loads the same file again: the log has it, the screen not twice.
     input_overlay_loaded(nullptr, nullptr, nullptr, "overlay load failed");
     osd_msg_set_widgets_push(nullptr);
     st->widgets_active = false;
