@@ -144,8 +144,7 @@ std::string parent_of(const char *dir, const char *name)
     return joined;
 }
 
-// The upper end of a setting's range (the list has no such setting when the menu began without
-// cheats; then nothing is bounded here and the catalogue's own ranges hold).
+// The upper end of a setting's range; a settings list without that setting is left as it is.
 void set_setting_max(const char *name, double max)
 {
     if (setting_entry_t *s = setting_find_by_name(name))

@@ -25,6 +25,8 @@ namespace
 {
 using lists_test::ListTest;
 
+menu_handle_t g_setup_handle;
+
 class Binding : public ListTest
 {
 protected:
@@ -634,6 +636,27 @@ TEST_F(Binding, CheatEntriesOpenTheirDetailsAndTheSearchItsList)
     // A stale cheat entry (past the list) opens nothing.
     menu_entry_callbacks_t *stale = append("", 0, ENTRY_TYPE_CHEAT_BEGIN + 5);
     EXPECT_EQ(stale->cb_ok("", "", ENTRY_TYPE_CHEAT_BEGIN + 5, entries()->size - 1, 0), -1);
+    cheat_manager_free();
+}
+
+// The menu builds its settings list once, often before any content (and so any cheat list)
+// exists: the cheat details' rows are in it all the same, for content loaded later from the menu.
+TEST_F(Binding, AMenuStartedWithoutCheatsHasTheCheatRows)
+{
+    cheat_manager_free();
+    menu_state_t *ms = menu_state_get_ptr();
+    menu_list_t *kept_list = ms->menu_list;
+    setting_entry_t *kept_settings = ms->settings_list;
+    driver_.init = [](void **, bool) -> void * { return &g_setup_handle; };
+    ASSERT_TRUE(menu_driver_setup(host_settings(), false));
+    EXPECT_NE(setting_find_by_name("cheat_code"), nullptr);
+    EXPECT_NE(setting_find_by_name("cheat_search_exact"), nullptr);
+    settings_list_free(ms->settings_list);
+    std::free(ms->settings_list);
+    menu_list_free(&driver_, ms->menu_list);
+    ms->settings_list = kept_settings;
+    ms->menu_list = kept_list;
+    st()->menu_handle = &handle_;
     cheat_manager_free();
 }
 
