@@ -13,6 +13,8 @@
 
 #include "audio/audio_mixer.h"
 #include "quorvane/host_log.h"
+#include "quorvane/host_msg.h"
+#include "quorvane/osd_msg.h"
 #include "tasks/task_file.h"
 
 namespace
@@ -110,7 +112,17 @@ void add_stream(queued_task *task, void *task_data, void *user_data, int format,
         params.state = state;
         params.cb = nullptr;
         if (!audio_driver_mixer_add_stream(&params))
+        {
             log_warn("[audio mixer load] Could not add \"%s\" to the mixer.\n", result->path ? result->path : "");
+            // A file the player chose says so on screen; the menu's own sounds only in the log.
+            if (req->stream_type == AUDIO_STREAM_TYPE_USER)
+            {
+                char msg[512];
+                std::snprintf(msg, sizeof(msg), "%s: %s", host_msg(HOST_MSG_NO_ID, "Could not add to the mixer"),
+                              params.basename ? params.basename : "");
+                osd_msg_push(msg, 1, 180, true, nullptr, 0, 0);
+            }
+        }
     }
     if (result)
         std::free(result->path);

@@ -3,10 +3,13 @@
 #include "input/input_overlay.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
+#include <file/file_path.h>
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
@@ -16,6 +19,8 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
+#include "quorvane/host_msg.h"
+#include "quorvane/osd_msg.h"
 
 static input_overlay_t *overlay_ptr;
 static overlay_interface_source_t interface_source;
@@ -121,11 +126,32 @@ void input_overlay_init(frontend_state_t *st)
                            settings->bools.input_overlay_enable, settings->floats.input_overlay_opacity, &layout);
 }
 
+// The file whose failure was last shown: the overlay is loaded again each time the menu closes,
+// and the same broken file is named on screen only once.
+static std::string g_failed_overlay;
+
+void input_overlay_load_failed(const char *path)
+{
+    log_error("[Overlay]: Failed to load overlay \"%s\".\n", path ? path : "");
+    if (g_failed_overlay == (path ? path : ""))
+        return;
+    g_failed_overlay = path ? path : "";
+    char msg[512];
+    std::snprintf(msg, sizeof(msg), "%s: %s", host_msg(HOST_MSG_NO_ID, "Failed to load overlay"),
+                  path_basename(path ? path : ""));
+    osd_msg_push(msg, 1, 180, true, nullptr, 0, 0);
+}
+
 void input_overlay_loaded(queued_task *, void *task_data, void *, const char *error)
 {
     overlay_task_data_t *data = (overlay_task_data_t *)task_data;
     if (error || !data)
+    {
+        // The loader logged why; the player is told that the file they chose did not load.
+        if (error)
+            input_overlay_load_failed(host_settings()->paths.input_overlay);
         return;
+    }
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     const video_overlay_interface_t *iface = nullptr;
@@ -161,6 +187,7 @@ void input_overlay_loaded(queued_task *, void *task_data, void *, const char *er
     ol->next_index = (ol->index + 1) % ol->size;
     input_overlay_set_ptr(ol);
     std::free(data);
+    g_failed_overlay.clear();
 
     if (!settings->bools.input_overlay_show_mouse_cursor)
         video_driver_hide_mouse();

@@ -165,6 +165,8 @@ void overlay_layout_desc_from_settings(const settings_t *settings, overlay_layou
 void input_overlay_init(frontend_state_t *st);
 // The loading task's completion (main thread).
 void input_overlay_loaded(queued_task *task, void *task_data, void *user_data, const char *error);
+// Logs and shows on screen that the overlay file at path did not load.
+void input_overlay_load_failed(const char *path);
 void input_overlay_free(input_overlay_t *ol);
 void input_overlay_free_overlays(overlay_t *overlays, size_t count);
 void input_overlay_set_layout(input_overlay_t *ol, const overlay_layout_desc_t *layout);

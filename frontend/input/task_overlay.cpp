@@ -635,13 +635,13 @@ bool task_push_overlay_load(const char *path, overlay_loaded_t cb, bool hide_in_
         return false;
     if (task_queue_find(find_overlay_task, (void *)path))
         return false;
+    // A file that cannot be read or names no pages fails here, before any task runs.
     config_file_t *conf = config_file_new_from_path_to_string(path);
-    if (!conf)
-        return false;
-    overlay_loader_t *loader = loader_new(path, conf);
+    overlay_loader_t *loader = conf ? loader_new(path, conf) : nullptr;
     if (!loader)
     {
         config_file_free(conf);
+        input_overlay_load_failed(path);
         return false;
     }
     loader->enable = enable;

@@ -15,6 +15,7 @@
 #include <formats/image.h>
 #include <time/vtime.h>
 
+#include "content_aids/cheat_manager.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_display.h"
 #include "menu/menu_explore.h"
@@ -328,6 +329,9 @@ bool menu_driver_setup(settings_t *settings, bool video_is_threaded)
     ms->menu_list = menu_list_new(driver);
     if (!ms->menu_list)
         return false;
+    // The settings list is built once, and holds the cheat details and search rows only when a
+    // cheat list exists: one is made here, so that content loaded later from the menu has them.
+    cheat_manager_alloc_if_empty();
     settings_list_info_t list_info = {0, 32};
     ms->settings_list = settings_list_new(&list_info);
     if (!ms->settings_list)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "configuration/config_tables.h"
+#include "content_aids/cheat_manager.h"
 #include "gfx/video_context_driver.h"
 #include "gfx/video_display_server.h"
 #include "gfx/video_driver.h"
@@ -512,6 +513,76 @@ void accessibility(screen &s)
         s.row("accessibility_narrator_speech_speed", F::MENU_SETTING_FILTER_UINT);
 }
 
+// ---- Cheats --------------------------------------------------------------------------------
+
+void set_max(const char *key, double max)
+{
+    if (setting_entry_t *e = setting_find_by_name(key))
+        e->max = max;
+}
+
+// The cheat being edited (the working copy): a frontend memory cheat shows its memory fields, a
+// cheat the core handles its code.
+void cheat_details(screen &s)
+{
+    cheat_manager_t *cm = cheat_manager_get();
+    if (!cm->memory_initialized)
+        cheat_manager_search_init(false, true);
+    double memory_max = cm->total_memory_size ? cm->total_memory_size - 1.0 : 0.0;
+    set_max("cheat_address", memory_max);
+    set_max("cheat_browse_memory", memory_max);
+    set_max("cheat_address_bit_position", cm->search_bit_size < 3 ? 255 : 0);
+    s.row("cheat_idx", F::MENU_SETTING_FILTER_UINT);
+    s.row("cheat_state", F::MENU_SETTING_FILTER_BOOL);
+    s.row("cheat_desc", F::MENU_SETTING_FILTER_STRING);
+    s.row("cheat_handler", F::MENU_SETTING_FILTER_UINT);
+    if (cm->working_cheat.handler != 0)
+        s.rows(F::MENU_SETTING_FILTER_UINT,
+               {"cheat_memory_search_size", "cheat_type", "cheat_value", "cheat_address", "cheat_browse_memory",
+                "cheat_address_bit_position", "cheat_repeat_count", "cheat_repeat_add_to_address",
+                "cheat_repeat_add_to_value", "cheat_rumble_type", "cheat_rumble_value", "cheat_rumble_port",
+                "cheat_rumble_primary_strength", "cheat_rumble_primary_duration", "cheat_rumble_secondary_strength",
+                "cheat_rumble_secondary_duration"});
+    else
+        s.row("cheat_code", F::MENU_SETTING_FILTER_STRING);
+    const struct
+    {
+        const char *key;
+        uint32_t text;
+    } actions[] = {{"cheat_add_new_after", MSG_ID_TEXT_CHEAT_ADD_NEW_AFTER},
+                   {"cheat_add_new_before", MSG_ID_TEXT_CHEAT_ADD_NEW_BEFORE},
+                   {"cheat_copy_after", MSG_ID_TEXT_CHEAT_COPY_AFTER},
+                   {"cheat_copy_before", MSG_ID_TEXT_CHEAT_COPY_BEFORE},
+                   {"cheat_delete", MSG_ID_TEXT_CHEAT_DELETE}};
+    for (const auto &a : actions)
+        s.entry(msg_text_get(a.text), a.key, ENTRY_TYPE_ACTION);
+}
+
+void cheat_search(screen &s)
+{
+    cheat_manager_t *cm = cheat_manager_get();
+    s.row("cheat_start_or_restart", F::MENU_SETTING_FILTER_UINT);
+    s.row("cheat_big_endian", F::MENU_SETTING_FILTER_BOOL);
+    s.rows(F::MENU_SETTING_FILTER_UINT,
+           {"cheat_search_exact", "cheat_search_lt", "cheat_search_lte", "cheat_search_gt", "cheat_search_gte",
+            "cheat_search_eq", "cheat_search_neq", "cheat_search_eqplus", "cheat_search_eqminus"});
+    char text[256];
+    std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_TEXT_CHEAT_ADD_MATCHES), cm->num_matches);
+    s.entry(text, "cheat_add_matches", ENTRY_TYPE_ACTION);
+    s.rows(F::MENU_SETTING_FILTER_UINT, {"cheat_delete_match", "cheat_copy_match"});
+    unsigned address = 0, mask = 0;
+    if (cm->num_matches)
+        cheat_manager_match_action(0, cm->match_idx, &address, &mask, nullptr, nullptr);
+    std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_TEXT_CHEAT_MATCH), address, mask);
+    if (menu_entries_append(s.list, text, "", 0, ENTRY_TYPE_CHEAT_SEARCH_MATCH, 0, 0))
+        s.count++;
+    s.row("cheat_browse_memory", F::MENU_SETTING_FILTER_UINT);
+    double matches_max = cm->num_matches ? cm->num_matches - 1.0 : 0.0;
+    set_max("cheat_delete_match", matches_max);
+    set_max("cheat_copy_match", matches_max);
+    set_max("cheat_browse_memory", cm->total_memory_size ? cm->total_memory_size - 1.0 : 0.0);
+}
+
 // ---- Top level, interface, network and services --------------------------------------------
 
 void settings_top(screen &s)
@@ -945,6 +1016,8 @@ const screen_row k_screens[] = {
     {MENU_LIST_LATENCY_SETTINGS, latency},
     {MENU_LIST_AI_SERVICE_SETTINGS, ai_service},
     {MENU_LIST_ACCESSIBILITY_SETTINGS, accessibility},
+    {MENU_LIST_CHEAT_DETAILS_SETTINGS, cheat_details},
+    {MENU_LIST_CHEAT_SEARCH_SETTINGS, cheat_search},
     {MENU_LIST_SETTINGS, settings_top},
     {MENU_LIST_ONSCREEN_DISPLAY_SETTINGS, onscreen_display},
     {MENU_LIST_ONSCREEN_OVERLAY_SETTINGS, overlay},

@@ -385,10 +385,27 @@ void stop_threaded_machine(void)
     route_audio();
 }
 
+// The renderer's objects live in the frontend's context, which the frontend may replace while a
+// game runs (a change between window and full screen re-creates its video driver). They are
+// released with the old context and made again in the new one; the threaded renderer keeps its
+// objects as they are.
+bool renderer_follows_context(void)
+{
+    return hardware_renderer() && !threaded_renderer && lum64ContextLost != nullptr &&
+           lum64ContextRestored != nullptr;
+}
+
 void context_reset(void)
 {
     glue_log(VEXA_LOG_DEBUG, "kolvinar: context_reset()\n");
     glsm_ctl(GLSM_CTL_STATE_CONTEXT_RESET, nullptr);
+    if (!first_context_reset && renderer_follows_context())
+    {
+        glue_log(VEXA_LOG_DEBUG, "kolvinar: the renderer's objects are made in the new context\n");
+        gl_bind();
+        lum64ContextRestored();
+        gl_unbind();
+    }
     if (first_context_reset)
     {
         first_context_reset = false;
@@ -403,6 +420,13 @@ void context_reset(void)
 
 void context_destroy(void)
 {
+    if (renderer_follows_context())
+    {
+        glue_log(VEXA_LOG_DEBUG, "kolvinar: the renderer's objects go with the context\n");
+        gl_bind();
+        lum64ContextLost();
+        gl_unbind();
+    }
     glsm_ctl(GLSM_CTL_STATE_CONTEXT_DESTROY, nullptr);
 }
 

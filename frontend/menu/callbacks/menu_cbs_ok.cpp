@@ -144,6 +144,13 @@ std::string parent_of(const char *dir, const char *name)
     return joined;
 }
 
+// The upper end of a setting's range; a settings list without that setting is left as it is.
+void set_setting_max(const char *name, double max)
+{
+    if (setting_entry_t *s = setting_find_by_name(name))
+        s->max = max;
+}
+
 // Fixed pushes: an action id, the label key of the list it opens.
 struct simple_push
 {
@@ -388,6 +395,29 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             has_path = true;
             file_browser_mode_set(0);
             kind = MENU_LIST_KIND_40;
+            break;
+        }
+        case 73:
+        {
+            // A cheat of the list: its details edit a working copy, whose value ranges follow
+            // the cheat's memory-search size.
+            if (!cheat_manager_copy_to_working(type - ENTRY_TYPE_CHEAT_BEGIN))
+                return -1;
+            cheat_manager_t *cm = cheat_manager_get();
+            unsigned size = cm->working_cheat.memory_search_size;
+            set_setting_max("cheat_idx", cm->size ? cm->size - 1 : 0);
+            set_setting_max("cheat_value", cheat_manager_search_size_mask(size));
+            set_setting_max("cheat_rumble_value", cheat_manager_search_size_mask(size));
+            set_setting_max("cheat_address_bit_position", size < 3 ? 7 : 0);
+            set_label_id(MSG_ID_KEY_DEFERRED_CHEAT_DETAILS_SETTINGS_LIST);
+            break;
+        }
+        case 74:
+        {
+            unsigned mask = cheat_manager_search_size_mask(cheat_manager_get()->search_bit_size);
+            for (const char *key : {"cheat_search_exact", "cheat_search_eqplus", "cheat_search_eqminus"})
+                set_setting_max(key, mask);
+            set_label_id(MSG_ID_KEY_DEFERRED_CHEAT_SEARCH_SETTINGS_LIST);
             break;
         }
         case 97:

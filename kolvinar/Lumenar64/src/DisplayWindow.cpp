@@ -42,9 +42,34 @@ bool DisplayWindow::start()
 
 void DisplayWindow::stop()
 {
+    if (!m_bContextReleased)
+    {
+        m_drawer._destroyData();
+        gfxContext.destroy();
+    }
+    m_bContextReleased = false;
+    _stop();
+}
+
+void DisplayWindow::releaseContext()
+{
+    if (m_bContextReleased)
+    {
+        return;
+    }
     m_drawer._destroyData();
     gfxContext.destroy();
-    _stop();
+    m_bContextReleased = true;
+}
+
+bool DisplayWindow::restoreContext()
+{
+    if (!m_bContextReleased)
+    {
+        return true;
+    }
+    m_bContextReleased = false;
+    return start();
 }
 
 void DisplayWindow::swapBuffers()

@@ -12,6 +12,11 @@ public:
 
     bool start();
     void stop();
+    // The frontend takes its context away (a change of window mode or of video driver): every
+    // object of the renderer is released while that context is still current, and made again in
+    // the context that replaces it.
+    void releaseContext();
+    bool restoreContext();
     void swapBuffers();
     void saveScreenshot();
     void saveBufferContent(graphics::ObjectHandle fbo, CachedTexture* pTexture);
@@ -46,6 +51,7 @@ public:
     bool m_bResizeWindow = false;
     bool m_bFullscreen = false;
     bool m_bAdjustScreen = false;
+    bool m_bContextReleased = false;
     u32 m_buffersSwapCount = 0;
     u32 m_width = 0, m_height = 0, m_heightOffset = 0;
     u32 m_screenWidth = 0, m_screenHeight = 0;

@@ -86,6 +86,16 @@ void lum64ChangeWindow(void)
     PluginAPI::get().ChangeWindow();
 }
 
+void lum64ContextLost(void)
+{
+    PluginAPI::get().ContextLost();
+}
+
+void lum64ContextRestored(void)
+{
+    PluginAPI::get().ContextRestored();
+}
+
 void lum64ReadScreen2(void* dest, int* width, int* height, int front)
 {
     PluginAPI::get().ReadScreen2(dest, width, height, front);

@@ -111,6 +111,23 @@ void PluginAPI::ChangeWindow()
     }
 }
 
+// Only a renderer that has started owns objects of the frontend's context.
+void PluginAPI::ContextLost()
+{
+    if (m_bRomOpen)
+    {
+        DisplayWindow::get().releaseContext();
+    }
+}
+
+void PluginAPI::ContextRestored()
+{
+    if (m_bRomOpen)
+    {
+        DisplayWindow::get().restoreContext();
+    }
+}
+
 void PluginAPI::ReadScreen2(void* dest, int* width, int* height, int front)
 {
     DisplayWindow::get().readScreen2(dest, width, height, front);

@@ -18,6 +18,8 @@ public:
     void UpdateScreen();
     void ShowCFB();
     void ChangeWindow();
+    void ContextLost();
+    void ContextRestored();
     void ReadScreen2(void* dest, int* width, int* height, int front);
     void ResizeVideoOutput(int width, int height);
     void SetRenderingCallback(void (*callback)(int));

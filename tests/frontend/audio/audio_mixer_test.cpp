@@ -14,6 +14,7 @@
 #include "audio/audio_mixer.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/osd_msg.h"
 
 namespace
 {
@@ -229,12 +230,21 @@ void completed(queued_task *, void *, void *, const char *)
     completions++;
 }
 
+std::vector<std::string> g_shown;
+void keep_shown(const void *, const char *msg, unsigned, bool)
+{
+    g_shown.push_back(msg ? msg : "");
+}
+
 class MixerLoad : public Mixer
 {
   protected:
     void SetUp() override
     {
         Mixer::SetUp();
+        g_shown.clear();
+        frontend_state_get_ptr()->widgets_active = true;
+        osd_msg_set_widgets_push(keep_shown);
         task_queue_init(false, nullptr);
         const char *home = std::getenv("QV_TEST_HOME");
         dir = std::string(home ? home : "/tmp");
@@ -245,6 +255,8 @@ class MixerLoad : public Mixer
         for (int i = 0; i < 20; i++)
             task_queue_check();
         task_queue_deinit();
+        osd_msg_set_widgets_push(nullptr);
+        frontend_state_get_ptr()->widgets_active = false;
         Mixer::TearDown();
     }
     std::string file(const std::string &name, const std::vector<uint8_t> &bytes)
@@ -281,6 +293,8 @@ TEST_F(MixerLoad, FilesByExtension)
     EXPECT_NEAR((double)wav_slot.frames, 441.0 * 48000 / 22050, 48);
     EXPECT_FALSE(info(8).has_sound); // read, then refused: only WAV is decoded
     EXPECT_FALSE(info(9).has_sound);
+    // The refused file is named on screen (a file of no known kind is not offered to the mixer).
+    EXPECT_EQ(g_shown, (std::vector<std::string>{"Could not add to the mixer: tune.ogg"}));
 
     ASSERT_TRUE(audio_mixer_task_push_load_and_play(file("play.wav", f).c_str()));
     run_tasks();

@@ -25,6 +25,7 @@
 #include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/osd_msg.h"
 #include "quorvane/runloop.h"
 
 namespace
@@ -115,6 +116,41 @@ TEST(OverlayLoader, BrokenConfigurationsFailTheLoad)
     };
     for (const char *text : broken)
         EXPECT_EQ(load_text(text), nullptr) << text;
+}
+
+std::vector<std::string> g_shown;
+void keep_shown(const void *, const char *msg, unsigned, bool)
+{
+    g_shown.push_back(msg ? msg : "");
+}
+
+// A file that does not load is named on screen, once: one the loader refuses at once (no pages)
+// and one whose task fails later; the log alone told the player nothing.
+TEST(OverlayLoader, AFileThatDoesNotLoadIsNamedOnScreen)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    st->widgets_active = true;
+    osd_msg_set_widgets_push(keep_shown);
+    g_shown.clear();
+    std::string dir = home() + "/overlay_named";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(dir + "/garbage.cfg") << "not an overlay\n";
+    overlay_layout_desc_t layout{};
+    EXPECT_FALSE(task_push_overlay_load((dir + "/garbage.cfg").c_str(), input_overlay_loaded, false, false, true,
+                                        0.7f, &layout));
+    EXPECT_FALSE(task_push_overlay_load((dir + "/absent.cfg").c_str(), input_overlay_loaded, false, false, true,
+                                        0.7f, &layout));
+    settings_t *s = host_settings();
+    std::snprintf(s->paths.input_overlay, sizeof(s->paths.input_overlay), "%s/late.cfg", dir.c_str());
+    input_overlay_loaded(nullptr, nullptr, nullptr, "overlay load failed");
+    // The next menu close loads the same file again: the log has it, the screen not twice.
+    input_overlay_loaded(nullptr, nullptr, nullptr, "overlay load failed");
+    osd_msg_set_widgets_push(nullptr);
+    st->widgets_active = false;
+    s->paths.input_overlay[0] = '\0';
+    EXPECT_EQ(g_shown, (std::vector<std::string>{"Failed to load overlay: garbage.cfg",
+                                                 "Failed to load overlay: absent.cfg",
+                                                 "Failed to load overlay: late.cfg"}));
 }
 
 TEST(OverlayLoader, PageHeadersAreReadAQuarterAtATime)
@@ -617,6 +653,7 @@ TEST(OverlayFixture, ABrokenDescriptorFailsTheLoad)
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("[Overlay]: Analog hitbox type must be \"radial\"."), std::string::npos) << log;
     EXPECT_NE(log.find("[Overlay]: Failed to load overlay descs for overlay #0."), std::string::npos);
+    EXPECT_NE(log.find("[Overlay]: Failed to load overlay \"" + fixture("broken_stick.cfg") + "\"."), std::string::npos);
     EXPECT_EQ(log.find("Overlay interface is not present"), std::string::npos);
 }
 

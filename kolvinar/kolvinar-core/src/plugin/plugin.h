@@ -221,6 +221,8 @@ extern "C"
 {
     kv64p_error lum64PluginGetVersion(kv64p_plugin_type*, int*, int*, const char**, int*) __attribute__((weak));
     void lum64ChangeWindow(void) __attribute__((weak));
+    void lum64ContextLost(void) __attribute__((weak));
+    void lum64ContextRestored(void) __attribute__((weak));
     int lum64InitiateGFX(const GFX_INFO* info) __attribute__((weak));
     void lum64MoveScreen(int, int) __attribute__((weak));
     void lum64ProcessDList(void) __attribute__((weak));

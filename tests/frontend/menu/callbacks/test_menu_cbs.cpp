@@ -2,6 +2,7 @@
 // database lookup push and the OK actions that must refuse to act.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,6 +24,8 @@
 namespace
 {
 using lists_test::ListTest;
+
+menu_handle_t g_setup_handle;
 
 class Binding : public ListTest
 {
@@ -576,5 +579,102 @@ TEST_F(Binding, CheatFilesReplaceOrAppendFromTheirBrowser)
         EXPECT_EQ(cheat_manager_get_size(), loaded) << "a file that does not load loses no cheats";
     }
     cheat_manager_free();
+}
+
+// A cheat of the Cheats list opens its details on a working copy of that cheat; "Start or
+// Continue Cheat Search" opens the search. Both lists are built from the settings list, which
+// holds the cheat rows when it was built with a cheat list present.
+TEST_F(Binding, CheatEntriesOpenTheirDetailsAndTheSearchItsList)
+{
+    cheat_manager_free();
+    ASSERT_TRUE(cheat_manager_realloc(2, 0));
+    cheat_manager_get()->cheats[1].code = strdup("8033B21E 0009");
+    cheat_manager_get()->cheats[1].desc = strdup("lives");
+    delete settings_;
+    settings_ = new settings_test::built_list();
+    auto opens = [&](const char *label, uint32_t id, unsigned type) {
+        menu_entry_callbacks_t *cbs = append(label, id, type);
+        EXPECT_EQ(cbs->cb_ok("Cheat #1: lives", label, type, entries()->size - 1, 0), 0) << label;
+        return std::string(menu_entries_get_label());
+    };
+    auto has = [](const std::vector<std::string> &keys, const char *key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+
+    EXPECT_EQ(opens("", 0, ENTRY_TYPE_CHEAT_BEGIN + 1), "deferred_cheat_details_settings_list");
+    cheat_manager_t *cm = cheat_manager_get();
+    EXPECT_EQ(cm->working_cheat.idx, 1u);
+    EXPECT_STREQ(cm->working_code, "8033B21E 0009");
+    EXPECT_STREQ(cm->working_desc, "lives");
+    EXPECT_EQ(settings_->find("cheat_idx")->max, 1.0) << "the index goes up to the last cheat";
+
+    // A cheat the core handles is edited as a code; one of the frontend's memory engine by its
+    // address and value.
+    ASSERT_TRUE(build(MENU_LIST_CHEAT_DETAILS_SETTINGS));
+    std::vector<std::string> keys = label_keys();
+    for (const char *key : {"cheat_idx", "cheat_state", "cheat_desc", "cheat_handler", "cheat_code",
+                            "cheat_add_new_after", "cheat_copy_before", "cheat_delete"})
+        EXPECT_TRUE(has(keys, key)) << key;
+    EXPECT_FALSE(has(keys, "cheat_address"));
+    EXPECT_TRUE(has(paths(), "Delete This Cheat")) << "an action shows its text, not its key";
+    cm->working_cheat.handler = 1;
+    ASSERT_TRUE(build(MENU_LIST_CHEAT_DETAILS_SETTINGS));
+    keys = label_keys();
+    EXPECT_TRUE(has(keys, "cheat_address"));
+    EXPECT_TRUE(has(keys, "cheat_value"));
+    EXPECT_FALSE(has(keys, "cheat_code"));
+
+    EXPECT_EQ(opens("cheat_start_or_cont", MSG_ID_KEY_CHEAT_START_OR_CONT, 0),
+              "deferred_cheat_search_settings_list");
+    ASSERT_TRUE(build(MENU_LIST_CHEAT_SEARCH_SETTINGS));
+    keys = label_keys();
+    for (const char *key : {"cheat_start_or_restart", "cheat_search_exact", "cheat_search_eqminus",
+                            "cheat_add_matches", "cheat_copy_match", "cheat_browse_memory"})
+        EXPECT_TRUE(has(keys, key)) << key;
+    EXPECT_TRUE(has(paths(), "Add the 0 Matches to Your List"));
+
+    // A stale cheat entry (past the list) opens nothing.
+    menu_entry_callbacks_t *stale = append("", 0, ENTRY_TYPE_CHEAT_BEGIN + 5);
+    EXPECT_EQ(stale->cb_ok("", "", ENTRY_TYPE_CHEAT_BEGIN + 5, entries()->size - 1, 0), -1);
+    cheat_manager_free();
+}
+
+// The menu builds its settings list once, often before any content (and so any cheat list)
+// exists: the cheat details' rows are in it all the same, for content loaded later from the menu.
+TEST_F(Binding, AMenuStartedWithoutCheatsHasTheCheatRows)
+{
+    cheat_manager_free();
+    menu_state_t *ms = menu_state_get_ptr();
+    menu_list_t *kept_list = ms->menu_list;
+    setting_entry_t *kept_settings = ms->settings_list;
+    driver_.init = [](void **, bool) -> void * { return &g_setup_handle; };
+    ASSERT_TRUE(menu_driver_setup(host_settings(), false));
+    EXPECT_NE(setting_find_by_name("cheat_code"), nullptr);
+    EXPECT_NE(setting_find_by_name("cheat_search_exact"), nullptr);
+    settings_list_free(ms->settings_list);
+    std::free(ms->settings_list);
+    menu_list_free(&driver_, ms->menu_list);
+    ms->settings_list = kept_settings;
+    ms->menu_list = kept_list;
+    st()->menu_handle = &handle_;
+    cheat_manager_free();
+}
+
+// The overlay screen's "Overlay Preset" row opens the overlay browser (a new level), as the
+// other file settings of their screens do; it used to rebuild the screen it was on.
+TEST_F(Binding, TheOverlayPresetRowOpensItsBrowser)
+{
+    ASSERT_TRUE(build(MENU_LIST_ONSCREEN_OVERLAY_SETTINGS));
+    std::vector<std::string> keys = label_keys();
+    auto row = std::find(keys.begin(), keys.end(), "input_overlay");
+    ASSERT_NE(row, keys.end());
+    size_t i = (size_t)(row - keys.begin());
+    file_list_item &item = entries()->list[i];
+    menu_entry_callbacks_t *cbs = (menu_entry_callbacks_t *)item.actiondata;
+    ASSERT_NE(cbs, nullptr);
+    size_t depth = stack()->size;
+    EXPECT_EQ(cbs->cb_ok(item.path, item.label, item.type, i, i), 0);
+    ASSERT_EQ(stack()->size, depth + 1);
+    EXPECT_STREQ(menu_entries_get_label(), "input_overlay");
 }
 } // namespace

@@ -257,9 +257,13 @@ TEST_F(MenuLists, AUsersBindsAreNumberedInOrderAndStopAtTheGroupsEnd)
     ASSERT_FALSE(t.empty());
     for (size_t i = 0; i < t.size(); i++)
         EXPECT_EQ(t[i], ENTRY_TYPE_USER_BIND_BEGIN + i);
-    // Nothing of the next user's group is listed.
+    // Nothing of the next user's group is listed, and the group is listed to its last bind, the
+    // turbo button (type 7824, which the drivers draw with the turbo icon).
     for (const std::string &k : keys())
         EXPECT_EQ(k.find("p2_"), std::string::npos) << k;
+    ASSERT_FALSE(keys().empty());
+    EXPECT_EQ(keys().back(), "p1_turbo");
+    EXPECT_EQ(t.back(), 7824u);
     EXPECT_FALSE(build(MENU_LIST_USER_BINDS, "17"));
 }
 

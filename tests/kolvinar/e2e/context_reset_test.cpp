@@ -1,0 +1,140 @@
+// The whole stack, headless: while kolvinar_core runs a ROM on the renderer, quorvane_app builds its
+// video driver again (a switch between window and full screen does) and so replaces the GL context
+// the renderer's objects live in. The renderer must release them with the old context and make them
+// again in the new one: its persistently mapped vertex buffers were written after the old context
+// had freed them (a heap use after free, caught by AddressSanitizer, and a crash in an optimised
+// build).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <signal.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "support/app_process.h"
+#include "support/egl_headless.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+fs::path testroms_dir()
+{
+    for (fs::path p : {fs::path(QV_TESTROMS_DIR), fs::path(QV_SOURCE_DIR) / ".." / ".." / "shared" / "testroms"})
+    {
+        if (fs::is_directory(p))
+        {
+            return p;
+        }
+    }
+    return {};
+}
+
+int free_udp_port()
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A command over the app's UDP interface; its reply (or "" after a second). The app reads its
+// commands once per pass of the run loop, so every reply is a frame of the game.
+std::string ask(int port, const std::string& cmd)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, cmd.data(), cmd.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    pollfd p = {fd, POLLIN, 0};
+    std::string reply;
+    if (poll(&p, 1, 1000) > 0)
+    {
+        char buf[4096];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n > 0)
+        {
+            reply.assign(buf, static_cast<size_t>(n));
+        }
+    }
+    close(fd);
+    return reply;
+}
+
+} // namespace
+
+TEST(RendererContext, TheRendererFollowsTheFrontendIntoANewContext)
+{
+    const fs::path roms = testroms_dir();
+    if (roms.empty())
+    {
+        GTEST_SKIP() << "test ROM folder not found";
+    }
+    {
+        qvtest::EglHeadless egl;
+        if (!egl.create(16, 16))
+        {
+            GTEST_SKIP() << "no headless GLES 3 context: " << egl.error();
+        }
+    }
+    const fs::path dir = fs::path(app_process::test_home()) / "renderer_context";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    const int port = free_udp_port();
+    const fs::path cfg = dir / "app.cfg";
+    app_process::write_file(cfg.string(), "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                                          "video_font_enable = \"false\"\nvantric_log_level = \"0\"\n"
+                                          "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
+                                              std::to_string(port) + "\"\n");
+    const std::string log = (dir / "app.log").string();
+    // The leak checker's thread-stopping step crashes at this app's exit when it runs as a child
+    // of a test (see damaged_roms_test.cpp), so the child runs without it.
+    app_process::Process app({QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", cfg.string(),
+                              (roms / "FillRectangle16BPP320X240.N64").string(), "-v", "--log-file=" + log},
+                             (dir / "app.txt").string(),
+                             {"XDG_DATA_HOME=" + (dir / "data").string(), "DISPLAY=", "WAYLAND_DISPLAY=",
+                              "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"});
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(app_process::wait_for_text(log, "kolvinar: context_reset()", 120s)) << app_process::read_file(log);
+    // Each toggle builds the video driver again, and the core gets a new context; the game goes
+    // on drawing in between.
+    const char* reset = "kolvinar: context_reset()";
+    for (size_t times = 2; times <= 3; ++times)
+    {
+        ASSERT_TRUE(app_process::wait_until(
+            [&] {
+                ask(port, "FULLSCREEN_TOGGLE");
+                return app_process::wait_until(
+                    [&] { return app_process::count_of(app_process::read_file(log), reset) >= times; }, 3s);
+            },
+            120s))
+            << app_process::read_file((dir / "app.txt").string());
+        // Frames drawn in the new context.
+        for (int i = 0; i < 10; ++i)
+        {
+            EXPECT_NE(ask(port, "VERSION"), "") << app_process::read_file((dir / "app.txt").string());
+        }
+    }
+    ASSERT_TRUE(app.running()) << app_process::read_file((dir / "app.txt").string());
+    app.signal(SIGTERM);
+    ASSERT_TRUE(app.wait_exit(120s)) << "still running after 120 s";
+    const std::string text = app_process::read_file(log);
+    EXPECT_EQ(app.exit_code(), 0) << app_process::read_file((dir / "app.txt").string());
+    EXPECT_NE(text.find("kolvinar: the renderer's objects go with the context"), std::string::npos) << text;
+    EXPECT_NE(text.find("kolvinar: the renderer's objects are made in the new context"), std::string::npos);
+}
