@@ -22,6 +22,7 @@
 #include "plugin/plugin.h"
 #include "lumenar64/recording_context.h"
 #include "vantric.h"
+#include "support/testroms.h"
 
 namespace fs = std::filesystem;
 
@@ -72,17 +73,7 @@ int16_t state(unsigned, unsigned, unsigned, unsigned)
     return 0;
 }
 
-fs::path testroms()
-{
-    for (fs::path p : {fs::path(QV_TESTROMS_DIR), fs::path(QV_SOURCE_DIR) / ".." / ".." / "shared" / "testroms"})
-    {
-        if (fs::is_directory(p))
-        {
-            return p;
-        }
-    }
-    return {};
-}
+using testsupport::testroms_dir;
 
 bool read_png(const fs::path& path, unsigned* width, unsigned* height, std::vector<uint8_t>* rgb)
 {
@@ -121,7 +112,7 @@ gfx_plugin_functions renderer_table()
 
 TEST(FillRectangleRom, FrameBufferInRdramEqualsReference)
 {
-    fs::path dir = testroms();
+    fs::path dir = testroms_dir();
     if (dir.empty())
     {
         GTEST_SKIP() << "test ROM folder not found";

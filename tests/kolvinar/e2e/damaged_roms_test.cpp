@@ -12,6 +12,7 @@
 
 #include "support/damaged_roms.h"
 #include "support/app_process.h"
+#include "support/testroms.h"
 
 #include <csignal>
 #include <memory>
@@ -22,17 +23,7 @@ using namespace std::chrono_literals;
 namespace
 {
 
-fs::path testroms_dir()
-{
-    for (fs::path p : {fs::path(QV_TESTROMS_DIR), fs::path(QV_SOURCE_DIR) / ".." / ".." / "shared" / "testroms"})
-    {
-        if (fs::is_directory(p))
-        {
-            return p;
-        }
-    }
-    return {};
-}
+using testsupport::testroms_dir;
 
 std::vector<uint8_t> read_bytes(const fs::path& p)
 {

@@ -19,6 +19,7 @@
 #include "support/app_process.h"
 #include "support/egl_headless.h"
 #include "support/mesa_resident.h"
+#include "support/testroms.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -26,17 +27,7 @@ using namespace std::chrono_literals;
 namespace
 {
 
-fs::path testroms_dir()
-{
-    for (fs::path p : {fs::path(QV_TESTROMS_DIR), fs::path(QV_SOURCE_DIR) / ".." / ".." / "shared" / "testroms"})
-    {
-        if (fs::is_directory(p))
-        {
-            return p;
-        }
-    }
-    return {};
-}
+using testsupport::testroms_dir;
 
 struct Picture
 {

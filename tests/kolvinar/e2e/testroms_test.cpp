@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+#include "support/testroms.h"
 
 namespace fs = std::filesystem;
 
@@ -43,17 +44,7 @@ bool read_png(const std::string& path, Image* img)
     return ok;
 }
 
-fs::path testroms_dir()
-{
-    for (fs::path p : {fs::path(QV_TESTROMS_DIR), fs::path(QV_SOURCE_DIR) / ".." / ".." / "shared" / "testroms"})
-    {
-        if (fs::is_directory(p))
-        {
-            return p;
-        }
-    }
-    return {};
-}
+using testsupport::testroms_dir;
 
 int run(const std::string& command)
 {

@@ -15,6 +15,7 @@
 #include "main/machine_assembly.h"
 #include "main/main.h"
 #include "support/damaged_roms.h"
+#include "support/testroms.h"
 #include "vantric.h"
 
 namespace fs = std::filesystem;
@@ -104,21 +105,11 @@ int16_t state(unsigned port, unsigned device, unsigned, unsigned id)
     return port == 0 && device == VEXA_DEVICE_JOYPAD && id < 16 && ((pressed >> id) & 1) ? 1 : 0;
 }
 
-fs::path testroms()
-{
-    for (fs::path p : {fs::path(QV_TESTROMS_DIR), fs::path(QV_SOURCE_DIR) / ".." / ".." / "shared" / "testroms"})
-    {
-        if (fs::is_directory(p))
-        {
-            return p;
-        }
-    }
-    return {};
-}
+using testsupport::testroms_dir;
 
 std::vector<uint8_t> read_rom(const char* name)
 {
-    std::ifstream f(testroms() / name, std::ios::binary);
+    std::ifstream f(testroms_dir() / name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
@@ -127,7 +118,7 @@ class Core : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (testroms().empty())
+        if (testroms_dir().empty())
         {
             GTEST_SKIP() << "test ROM folder not found";
         }
@@ -144,7 +135,7 @@ protected:
 
     void TearDown() override
     {
-        if (!testroms().empty())
+        if (!testroms_dir().empty())
         {
             vexa_unload_game();
             vexa_deinit();

@@ -17,6 +17,7 @@
 
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "support/egl_headless.h"
+#include "support/testroms.h"
 #include "vantric.h"
 #include "vantric/vantric_glue.h"
 
@@ -125,17 +126,7 @@ int16_t input(unsigned, unsigned, unsigned, unsigned)
     return 0;
 }
 
-fs::path testroms()
-{
-    for (fs::path p : {fs::path(QV_TESTROMS_DIR), fs::path(QV_SOURCE_DIR) / ".." / ".." / "shared" / "testroms"})
-    {
-        if (fs::is_directory(p))
-        {
-            return p;
-        }
-    }
-    return {};
-}
+using testsupport::testroms_dir;
 
 struct Game
 {
@@ -148,7 +139,7 @@ class ThreadedRenderer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (testroms().empty())
+        if (testroms_dir().empty())
         {
             GTEST_SKIP() << "test ROM folder not found";
         }
@@ -159,7 +150,7 @@ protected:
         g_egl = &m_egl;
         g_frontend_thread = std::this_thread::get_id();
         g_sysdir = std::getenv("QV_TEST_HOME");
-        std::ifstream f(testroms() / "FillRectangle16BPP320X240.N64", std::ios::binary);
+        std::ifstream f(testroms_dir() / "FillRectangle16BPP320X240.N64", std::ios::binary);
         m_rom.assign(std::istreambuf_iterator<char>(f), {});
         ASSERT_FALSE(m_rom.empty());
     }
