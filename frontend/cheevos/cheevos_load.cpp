@@ -241,7 +241,8 @@ int login_step(cheevos_load_task_t *t)
     char error[224];
     char token[32];
     bool has_error = cheevos_json_get_value(response, CHEEVOS_JSON_KEY_ERROR, error, sizeof(error)) == 0 && error[0];
-    bool has_token = cheevos_json_get_value(response, CHEEVOS_JSON_KEY_TOKEN, token, sizeof(token)) == 0;
+    // An empty token logs nobody in: taking it would clear the password and leave no way to log in.
+    bool has_token = cheevos_json_get_value(response, CHEEVOS_JSON_KEY_TOKEN, token, sizeof(token)) == 0 && token[0];
     free(response);
     if (has_error || !has_token)
     {

@@ -537,6 +537,35 @@ TEST_P(LoadSequence, AgainstTheFakeService) {
 
 INSTANTIATE_TEST_SUITE_P(QueueModes, LoadSequence, ::testing::Values(false, true));
 
+// A login answered with an empty token is refused: nothing is loaded, and the password stays for
+// the next attempt.
+TEST_F(Integration, ALoginAnsweredWithAnEmptyTokenKeepsThePassword) {
+  std::string rom = write_home_file("game3.n64", std::string(5000, 'y'));
+  std::string patch = write_home_file("patch3.json", kPatch);
+  FakeService service(rom, patch);
+  ASSERT_GT(service.port, 0);
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
+  strcpy(s->arrays.cheevos_username, "player one");
+  strcpy(s->arrays.cheevos_password, "no token");
+  s->arrays.cheevos_token[0] = 0;
+  cs->token[0] = 0;
+  task_queue_set_threaded(false);
+  task_queue_init(false, nullptr);
+  vexa_game_info info = {rom.c_str(), nullptr, 0, nullptr};
+  ASSERT_TRUE(cheevos_load(&info));
+  run_load();
+  EXPECT_FALSE(cs->loaded);
+  EXPECT_STREQ(s->arrays.cheevos_password, "no token");
+  EXPECT_STREQ(s->arrays.cheevos_token, "");
+  std::vector<std::string> seen = service.requests();
+  ASSERT_EQ(seen.size(), 2u) << "nothing is asked after the login";
+  task_queue_deinit();
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
+  s->arrays.cheevos_password[0] = 0;
+}
+
 // A stored token the service refuses is cleared, so that the next content logs in with the
 // password; nothing is loaded.
 TEST_F(Integration, RefusedLoginClearsTheStoredToken) {

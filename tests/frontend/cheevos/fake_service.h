@@ -11,7 +11,8 @@
 #include <vector>
 
 // It records every request (method, path, body); identifies the content whose file it is given;
-// accepts the password "hunter2 secret" and then the token TOKEN777; serves the patch file, an
+// accepts the password "hunter2 secret" and then the token TOKEN777 (and answers the password
+// "no token" with a success that holds an empty token); serves the patch file, an
 // unlock list and badge images; and answers the first award with a 500.
 
 static const char* const kFakeService = R"py(
@@ -42,6 +43,8 @@ class H(http.server.BaseHTTPRequestHandler):
         if r == "login":
             if form.get("p") == ["hunter2 secret"]:
                 return self.answer(200, b'{"Success":true,"Token":"TOKEN777"}')
+            if form.get("p") == ["no token"]:
+                return self.answer(200, b'{"Success":true,"Token":""}')
             return self.answer(200, b'{"Success":false,"Error":"Invalid password"}')
         if form.get("t") != ["TOKEN777"] and r != "awardachievement":
             return self.answer(200, b'{"Success":false,"Error":"Bad token"}')
