@@ -537,60 +537,48 @@ TEST_P(LoadSequence, AgainstTheFakeService) {
 
 INSTANTIATE_TEST_SUITE_P(QueueModes, LoadSequence, ::testing::Values(false, true));
 
-// A login answered with an empty token is refused: nothing is loaded, and the password stays for
-// the next attempt.
-TEST_F(Integration, ALoginAnsweredWithAnEmptyTokenKeepsThePassword) {
-  std::string rom = write_home_file("game3.n64", std::string(5000, 'y'));
-  std::string patch = write_home_file("patch3.json", kPatch);
-  FakeService service(rom, patch);
-  ASSERT_GT(service.port, 0);
+// Logins that load nothing, each against the fake service: a success answered with an empty token
+// is refused and the password stays for the next attempt; a stored token the service refuses is
+// cleared, so that the next content logs in with the password. Nothing is asked after the login.
+TEST_F(Integration, RefusedLoginsLoadNothing) {
+  struct Case {
+    const char* password;
+    const char* stored_token;
+    const char* login_request;
+  };
+  const Case cases[] = {
+      {"no token", "", "POST /dorequest.php?r=login&u=player+one p=no+token"},
+      {"", "STALE", "POST /dorequest.php?r=login&u=player+one t=STALE"},
+  };
+  std::string rom = write_home_file("game2.n64", std::string(5000, 'x'));
+  std::string patch = write_home_file("patch2.json", kPatch);
   settings_t* s = host_settings();
-  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
-  strcpy(s->arrays.cheevos_username, "player one");
-  strcpy(s->arrays.cheevos_password, "no token");
-  s->arrays.cheevos_token[0] = 0;
-  cs->token[0] = 0;
-  task_queue_set_threaded(false);
-  task_queue_init(false, nullptr);
-  vexa_game_info info = {rom.c_str(), nullptr, 0, nullptr};
-  ASSERT_TRUE(cheevos_load(&info));
-  run_load();
-  EXPECT_FALSE(cs->loaded);
-  EXPECT_STREQ(s->arrays.cheevos_password, "no token");
-  EXPECT_STREQ(s->arrays.cheevos_token, "");
-  std::vector<std::string> seen = service.requests();
-  ASSERT_EQ(seen.size(), 2u) << "nothing is asked after the login";
-  task_queue_deinit();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.login_request);
+    FakeService service(rom, patch);
+    ASSERT_GT(service.port, 0);
+    snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/",
+             service.port);
+    strcpy(s->arrays.cheevos_username, "player one");
+    strcpy(s->arrays.cheevos_password, c.password);
+    strcpy(s->arrays.cheevos_token, c.stored_token);
+    cs->token[0] = 0;
+    task_queue_set_threaded(false);
+    task_queue_init(false, nullptr);
+    vexa_game_info info = {rom.c_str(), nullptr, 0, nullptr};
+    ASSERT_TRUE(cheevos_load(&info));
+    run_load();
+    EXPECT_FALSE(cs->loaded);
+    EXPECT_STREQ(s->arrays.cheevos_password, c.password);
+    EXPECT_STREQ(s->arrays.cheevos_token, "");
+    std::vector<std::string> seen = service.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], c.login_request);
+    task_queue_deinit();
+  }
   s->arrays.cheevos_request_url[0] = 0;
   s->arrays.cheevos_username[0] = 0;
   s->arrays.cheevos_password[0] = 0;
-}
-
-// A stored token the service refuses is cleared, so that the next content logs in with the
-// password; nothing is loaded.
-TEST_F(Integration, RefusedLoginClearsTheStoredToken) {
-  std::string rom = write_home_file("game2.n64", std::string(5000, 'x'));
-  std::string patch = write_home_file("patch2.json", kPatch);
-  FakeService service(rom, patch);
-  ASSERT_GT(service.port, 0);
-  settings_t* s = host_settings();
-  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
-  strcpy(s->arrays.cheevos_username, "player one");
-  strcpy(s->arrays.cheevos_token, "STALE");
-  cs->token[0] = 0;
-  task_queue_set_threaded(false);
-  task_queue_init(false, nullptr);
-  vexa_game_info info = {rom.c_str(), nullptr, 0, nullptr};
-  ASSERT_TRUE(cheevos_load(&info));
-  run_load();
-  EXPECT_FALSE(cs->loaded);
-  EXPECT_STREQ(s->arrays.cheevos_token, "");
-  std::vector<std::string> seen = service.requests();
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1], "POST /dorequest.php?r=login&u=player+one t=STALE");
-  task_queue_deinit();
-  s->arrays.cheevos_request_url[0] = 0;
-  s->arrays.cheevos_username[0] = 0;
 }
 
 }  // namespace
