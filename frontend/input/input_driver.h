@@ -104,6 +104,8 @@ void input_driver_get_pressed_hotkeys(bool menu_input_mode, unsigned block_delay
 void input_driver_press_bind(unsigned bind_id);
 bool input_driver_bind_pressed(unsigned bind_id);
 void input_driver_clear_pressed(void);
+// The presses the command interface has asked for this frame (before the hotkeys take them).
+void input_driver_get_command_presses(input_bits_t *bits);
 
 // The one entry for key events (window, on-screen keyboard, keyboard mapper, overlay keys).
 void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod, unsigned device);

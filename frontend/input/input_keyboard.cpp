@@ -33,6 +33,14 @@ void input_driver_clear_pressed(void)
     pressed_binds.reset();
 }
 
+void input_driver_get_command_presses(input_bits_t *bits)
+{
+    input_bits_clear(bits);
+    for (unsigned i = 0; i < pressed_binds.size(); i++)
+        if (pressed_binds.test(i))
+            input_bits_set(bits, i);
+}
+
 // ---- Hotkeys -------------------------------------------------------------------------------------
 
 static bool bind_has_anything(const input_bind_t *b)

@@ -425,6 +425,8 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     bool menu_input_mode = st->menu_alive && (!settings->bools.menu_unified_controls || st->menu_dialog_keyboard);
 
     cmd_iface_poll_all(st->command_handles, input_driver_press_bind);
+    input_bits_t commanded;
+    input_driver_get_command_presses(&commanded);
     input_driver_get_pressed_hotkeys(menu_input_mode, settings->uints.input_hotkey_block_delay, &bits);
     if (menu_input_mode && !st->menu_dialog_keyboard)
         menu_keyboard_gather(st, settings, &bits);
@@ -435,14 +437,20 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         input_bits_set(&bits, BIND_MENU_TOGGLE);
 
     // Input flush.
+    // Commands are requests, not keys still held from before: they pass through the flush.
     if (st->flush_input_frames > 0)
     {
-        bool any = input_bits_any(&bits);
+        input_bits_t held = bits;
+        for (unsigned w = 0; w < 8; w++)
+            held.data[w] &= ~commanded.data[w];
+        bool any = input_bits_any(&held);
         if (!any)
             st->flush_input_frames--;
         if (any || st->flush_input_frames > 0)
         {
             input_bits_clear(&bits);
+            for (unsigned w = 0; w < 8; w++)
+                bits.data[w] = commanded.data[w];
             // A pause key held through the flush does not toggle when the flush ends.
             if (st->paused)
                 input_bits_set(&bits, BIND_PAUSE_TOGGLE);

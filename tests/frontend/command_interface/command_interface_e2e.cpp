@@ -188,6 +188,24 @@ TEST_F(CommandInterface, StandardInputCommandsRunLineByLine)
     EXPECT_EQ(out.substr(first + 1), "GET_CONFIG_PARAM video_fullscreen false\n");
 }
 
+// A hotkey command waiting on standard input at start runs, although the start-up input flush
+// drops the keys held in the first frames.
+TEST_F(CommandInterface, AHotkeyCommandReadAtStartIsNotFlushed)
+{
+    write_file(dir + "/stdin.cfg", "stdin_cmd_enable = \"true\"\nquit_press_twice = \"false\"\n"
+                                   "config_save_on_exit = \"false\"\nvideo_driver = \"null\"\n");
+    write_file(dir + "/input.txt", "QUIT\n");
+    std::string cmd = "'" + std::string(QUORVANE_APP) + "' -c '" + dir + "/stdin.cfg' -L '" + TESTCORE_PATH + "' '" +
+                      dir + "/content.bin' -v --max-frames=600 < '" + dir + "/input.txt' > '" + dir +
+                      "/out.txt' 2> '" + dir + "/err.txt'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string err = app_process::read_file(dir + "/err.txt");
+    size_t at = err.find("deinit after ");
+    ASSERT_NE(at, std::string::npos) << err;
+    unsigned runs = (unsigned)std::strtoul(err.c_str() + at + std::strlen("deinit after "), nullptr, 10);
+    EXPECT_LT(runs, 600u) << "the QUIT command was dropped";
+}
+
 TEST_F(CommandInterface, CommandSender)
 {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
