@@ -172,6 +172,10 @@ bool video_shader_apply_preset_path_confined(const char *path);
 const char *video_shader_get_current_preset(void);
 void video_shader_set_current_preset(const char *path);
 void video_shader_clear_current_preset(void);
+// Switching shaders off keeps the running preset; switching them on again applies it (false when
+// none was kept, a preset already runs, or the driver refuses it).
+void video_shader_keep_disabled_preset(void);
+bool video_shader_restore_disabled_preset(void);
 
 void video_shader_delay_timer_set_done(bool done);
 // A core was initialised: the delayed preset and the command line's preset apply again.

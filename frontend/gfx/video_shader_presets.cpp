@@ -22,6 +22,8 @@
 #include "gfx/video_shader_auto.h"
 
 static char runtime_shader_preset[QV_PATH_MAX];
+// The preset that ran when shaders were switched off, brought back when they are switched on.
+static char disabled_shader_preset[QV_PATH_MAX];
 static bool shader_delay_timer_done;
 static bool shader_presets_need_reload = true;
 
@@ -38,6 +40,22 @@ void video_shader_set_current_preset(const char *path)
 void video_shader_clear_current_preset(void)
 {
     runtime_shader_preset[0] = '\0';
+    disabled_shader_preset[0] = '\0';
+}
+
+void video_shader_keep_disabled_preset(void)
+{
+    strlcpy_vexa__(disabled_shader_preset, runtime_shader_preset, sizeof(disabled_shader_preset));
+}
+
+bool video_shader_restore_disabled_preset(void)
+{
+    if (!*disabled_shader_preset || *runtime_shader_preset)
+        return false;
+    char path[QV_PATH_MAX];
+    strlcpy_vexa__(path, disabled_shader_preset, sizeof(path));
+    disabled_shader_preset[0] = '\0';
+    return video_shader_apply_preset(video_shader_parse_type(video_shader_path_extension(path)), path, true);
 }
 
 void video_shader_delay_timer_set_done(bool done)

@@ -169,6 +169,7 @@ void setting_general_write_handler(setting_entry_t *e)
     case MSG_ID_KEY_VIDEO_SHADER_ENABLE:
         if (e->value.boolean && !*e->value.boolean && video_shader_any_supported())
         {
+            video_shader_keep_disabled_preset();
             if (video_shader_t *shader = menu_shader_get())
                 menu_shader_clear(shader);
             setting_list_refresh();
@@ -177,7 +178,11 @@ void setting_general_write_handler(setting_entry_t *e)
             s->bools.video_shader_enable = false;
         }
         else
+        {
+            if (e->value.boolean && *e->value.boolean && video_shader_any_supported())
+                video_shader_restore_disabled_preset();
             setting_list_refresh();
+        }
         break;
     case MSG_ID_KEY_INPUT_MAX_USERS:
         command_dispatch(COMMAND_CONTROLLERS_INIT, nullptr);

@@ -19,6 +19,8 @@
 #include "configuration/configuration.h"
 #include "gfx/video_shader.h"
 #include "menu/menu_shader.h"
+#include "menu/settings/setting_entry.h"
+#include "messages/messages.h"
 #include "quorvane/command.h"
 #include "quorvane/command_interface.h"
 #include "quorvane/core_impl.h"
@@ -649,3 +651,49 @@ TEST_F(Shaders, MenuRecordIsRebuiltFromTheRunningPreset)
 }
 
 } // namespace
+
+namespace
+{
+
+// Flips "video_shader_enable" the way the settings list does: the value, then its write handler.
+void switch_shaders(settings_t *s, bool on)
+{
+    setting_entry_t e{};
+    e.label_msg = MSG_ID_KEY_VIDEO_SHADER_ENABLE;
+    e.value.boolean = &s->bools.video_shader_enable;
+    s->bools.video_shader_enable = on;
+    setting_general_write_handler(&e);
+}
+
+} // namespace
+
+TEST_F(Shaders, SwitchingShadersOffAndOnBringsThePresetBack)
+{
+    ASSERT_TRUE(video_shader_apply_preset_path("alpha.glsl"));
+    applied.clear();
+
+    switch_shaders(s, false);
+    EXPECT_FALSE(s->bools.video_shader_enable);
+    ASSERT_FALSE(applied.empty());
+    EXPECT_EQ(applied.back(), ""); // the driver runs no preset
+    EXPECT_STREQ(video_shader_get_current_preset(), "");
+
+    applied.clear();
+    switch_shaders(s, true);
+    EXPECT_TRUE(s->bools.video_shader_enable);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], dir_a + "/alpha.glsl");
+    EXPECT_EQ(std::string(video_shader_get_current_preset()), dir_a + "/alpha.glsl");
+
+    // Switching on again while a preset runs applies nothing more.
+    applied.clear();
+    switch_shaders(s, true);
+    EXPECT_TRUE(applied.empty());
+
+    // A closed core's preset is not brought back for the next one.
+    switch_shaders(s, false);
+    video_shader_clear_current_preset();
+    applied.clear();
+    switch_shaders(s, true);
+    EXPECT_TRUE(applied.empty());
+}
