@@ -8,11 +8,16 @@
 #include <features/features_cpu.h>
 #include <log/log.h>
 
+#include "quorvane/host_msg.h"
+#include "quorvane/osd_msg.h"
+
 namespace
 {
 
 const uint64_t SERVER_STALL_TIMEOUT_US = 5000000;
 const uint64_t CLIENT_STALL_TIMEOUT_US = 10000000;
+// How long a joining client waits for the host's next handshake step.
+const uint64_t HANDSHAKE_TIMEOUT_US = 10000000;
 const uint32_t MAX_READ_PASSES = 64;
 
 uint64_t now_usec(void)
@@ -187,6 +192,32 @@ void check_timeout(netplay_t *netplay)
         netplay->stall = NETPLAY_STALL_NONE;
 }
 
+// A host that took the connection but stopped answering the handshake is given up on.
+void check_handshake_timeout(netplay_t *netplay, int32_t mode_before)
+{
+    netplay_connection *conn = &netplay->connections[0];
+    if (netplay->hosting || netplay->handshake_since == 0 || !conn->active)
+        return;
+    uint64_t now = now_usec();
+    if (conn->mode >= NETPLAY_CONN_CONNECTED)
+    {
+        netplay->handshake_since = 0;
+        return;
+    }
+    if (conn->mode != mode_before)
+    {
+        netplay->handshake_since = now;
+        return;
+    }
+    if (now - netplay->handshake_since < HANDSHAKE_TIMEOUT_US)
+        return;
+    const char *text = host_msg(HOST_MSG_NO_ID, "The netplay host did not answer in time.");
+    log_error("%s\n", text);
+    osd_msg_push(text, 1, 180, false, nullptr, 0, 0);
+    netplay->handshake_since = 0;
+    netplay_hangup(netplay, conn);
+}
+
 } // namespace
 
 int netplay_wait_for_input(netplay_t *netplay)
@@ -256,6 +287,7 @@ bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_set
     netplay_announce_leavers(netplay);
     if (netplay->local_mode == NETPLAY_CONN_NONE)
         return true;
+    int32_t handshake_mode = netplay->connection_count ? netplay->connections[0].mode : NETPLAY_CONN_NONE;
 
     netplay_update_complete(netplay);
     if (netplay->stateless && netplay->player_mask >= 2 && netplay->run_frame >= netplay->complete_frame)
@@ -277,6 +309,10 @@ bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_set
                 break;
         }
     }
+
+    check_handshake_timeout(netplay, handshake_mode);
+    if (netplay->local_mode == NETPLAY_CONN_NONE)
+        return true;
 
     netplay_resolve_input(netplay, netplay->run_slot, false);
     if (netplay->hosting && netplay->slave_mask)

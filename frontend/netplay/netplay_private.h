@@ -145,6 +145,8 @@ struct netplay_t
 {
     uint64_t catch_up_timer;
     uint64_t stall_since;
+    // A joining client: when its handshake last moved on (0: no limit is kept).
+    uint64_t handshake_since;
     uint64_t frame_run_times[120];
     uint64_t frame_run_time_sum;
     uint64_t frame_run_time_avg;

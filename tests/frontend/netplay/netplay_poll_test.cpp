@@ -147,3 +147,35 @@ TEST(NetplayPoll, StatelessWaitEndsWhenTheInputArrives)
 }
 
 } // namespace
+
+// A joining client whose host accepted the connection but sends nothing gives up after ten
+// seconds without a handshake step; a host that answered in time keeps the connection.
+TEST(NetplayPoll, AJoiningClientGivesUpOnASilentHost)
+{
+    uint64_t now = (uint64_t)cpu_features_get_time_usec();
+    ASSERT_GT(now, 11000000u);
+    const struct
+    {
+        const char *what;
+        int mode;
+        uint64_t waited_us;
+        bool kept;
+    } cases[] = {
+        {"awaiting the header for 11 s", NETPLAY_CONN_AWAIT_HEADER, 11000000, false},
+        {"awaiting the sync for 11 s", NETPLAY_CONN_AWAIT_SYNC, 11000000, false},
+        {"awaiting the header for 2 s", NETPLAY_CONN_AWAIT_HEADER, 2000000, true},
+        {"joined long ago", NETPLAY_CONN_PLAYER, 11000000, true},
+    };
+    netplay_poll_settings settings = {};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        raw_session s(false, c.mode);
+        s.np->local_mode = c.mode;
+        s.np->handshake_since = now - c.waited_us;
+        ASSERT_TRUE(netplay_poll(s.np, false, &settings));
+        EXPECT_EQ(s.conn->active, c.kept);
+        if (!c.kept)
+            EXPECT_EQ(s.np->local_mode, NETPLAY_CONN_NONE);
+    }
+}
