@@ -808,21 +808,56 @@ TEST_F(CheckState, MaxFramesEndsTheRun)
     st->video_frame_count = 0;
 }
 
-TEST_F(CheckState, InputFlushKeepsPauseWhilePaused)
+// Port 0's pad with its first button held while `pad_button_held` is set.
+bool pad_button_held;
+int16_t held_pad_state(void *, const joypad_driver_t *, const joypad_driver_t *, const joypad_info_t *,
+                       const input_bind_t *const *, bool, unsigned port, unsigned device, unsigned, unsigned id)
 {
+    return port == 0 && device == VEXA_DEVICE_JOYPAD && id == VEXA_DEVICE_ID_JOYPAD_MASK && pad_button_held ? 1 : 0;
+}
+input_driver make_held_pad()
+{
+    input_driver d{};
+    d.input_state = held_pad_state;
+    d.ident = "heldpad";
+    return d;
+}
+const input_driver held_pad = make_held_pad();
+
+// A flush lasts while a button is held; pause stays as it was through it, and a command sent
+// during it still runs.
+TEST_F(CheckState, InputFlushKeepsPauseWhilePausedAndLetsCommandsThrough)
+{
+    const input_driver *saved = st->current_input;
+    st->current_input = &held_pad;
     run_loop_check_state(st, settings, 0);
     input_driver_press_bind(BIND_PAUSE_TOGGLE);
     run_loop_check_state(st, settings, 0);
     ASSERT_TRUE(st->paused);
-    // The pause key held through a flush does not toggle pause again.
     st->flush_input_frames = 1;
-    input_driver_press_bind(BIND_PAUSE_TOGGLE);
+    pad_button_held = true;
     run_loop_check_state(st, settings, 0);
     EXPECT_EQ(st->flush_input_frames, 1u);
     EXPECT_TRUE(st->paused);
+    pad_button_held = false;
     run_loop_check_state(st, settings, 0);
     EXPECT_EQ(st->flush_input_frames, 0u);
     EXPECT_TRUE(st->paused);
+
+    // Unpaused, with the button held through a long flush: the pause command toggles at once,
+    // and does not end the flush early.
+    input_driver_press_bind(BIND_PAUSE_TOGGLE);
+    run_loop_check_state(st, settings, 0);
+    ASSERT_FALSE(st->paused);
+    run_loop_check_state(st, settings, 0);
+    st->flush_input_frames = 3;
+    pad_button_held = true;
+    input_driver_press_bind(BIND_PAUSE_TOGGLE);
+    run_loop_check_state(st, settings, 0);
+    EXPECT_TRUE(st->paused);
+    EXPECT_EQ(st->flush_input_frames, 3u);
+    pad_button_held = false;
+    st->current_input = saved;
 }
 
 TEST_F(CheckState, SlotMinusAtZeroStaysAndShowsTheSlot)
