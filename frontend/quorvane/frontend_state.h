@@ -189,6 +189,8 @@ struct frontend_state_t
     bool widgets_active;
     bool widgets_persisting;
     bool error_on_init;
+    // The last start could not bring up the asked-for core and content and runs without them.
+    bool init_fell_back_to_dummy;
     bool has_set_netplay_nickname;
     bool has_set_core;
     bool has_set_verbosity;

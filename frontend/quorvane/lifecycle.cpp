@@ -224,6 +224,7 @@ bool frontend_init(int argc, char *argv[])
     try
     {
         st->error_on_init = true;
+        st->init_fell_back_to_dummy = false;
         // Until a log file is opened, log lines go to the standard error stream.
         if (!settings->bools.log_to_file)
             log_file_deinit();
@@ -276,6 +277,7 @@ bool frontend_init(int argc, char *argv[])
             type = CORE_TYPE_DUMMY;
             if (!command_dispatch(COMMAND_CORE_INIT, &type))
                 goto fail;
+            st->init_fell_back_to_dummy = true;
         }
 
         host_cheats_init();
@@ -340,7 +342,9 @@ int frontend_entry(void)
         content_load_info info;
         std::memset(&info, 0, sizeof(info));
         info.environ_get = st->frontend_driver->environment_get;
-        if (!content_load_with_current_core(&info, true))
+        // Content that failed to load while the frontend came up without it is no failed start:
+        // the menu runs, and has shown why.
+        if (!content_load_with_current_core(&info, true) && !st->is_inited)
             return 1;
     }
     return 0;

@@ -262,6 +262,14 @@ bool content_load_reinit(content_load_info *info)
     return true;
 }
 
+// A restart for a load that brought up the asked-for core and content. When they did not load
+// and the frontend came up without them, the load failed: it opens no Quick Menu and adds nothing
+// to the history.
+bool content_load_reinit_loaded(content_load_info *info)
+{
+    return content_load_reinit(info) && !frontend_state_get_ptr()->init_fell_back_to_dummy;
+}
+
 void content_history_push_after_load(bool pending_quick_menu)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -331,7 +339,7 @@ bool content_load_with_current_core(content_load_info *info, bool pending_quick_
     default_environment(info);
     if (content_firmware_blocks())
         return false;
-    if (!content_load_reinit(info))
+    if (!content_load_reinit_loaded(info))
         return false;
     content_history_push_after_load(pending_quick_menu);
     return true;
@@ -354,7 +362,7 @@ bool content_load_with_core(const char *core_path, const char *content_path, con
     // A blocked load has shown its message and leaves the running core and content alone.
     if (content_firmware_blocks())
         return false;
-    if (!content_load_reinit(info))
+    if (!content_load_reinit_loaded(info))
     {
         menu_state_enter();
         return false;
@@ -382,7 +390,7 @@ bool content_load_from_playlist(const char *core_path, const char *content_path,
     content_load_info info;
     std::memset(&info, 0, sizeof(info));
     info.environ_get = content_environment_fill;
-    if (!content_load_reinit(&info))
+    if (!content_load_reinit_loaded(&info))
     {
         menu_state_enter();
         return false;
@@ -405,7 +413,7 @@ bool content_start_contentless_core(content_load_info *info)
     }
     if (content_firmware_blocks())
         return false;
-    if (!content_load_reinit(info))
+    if (!content_load_reinit_loaded(info))
     {
         menu_state_enter();
         return false;

@@ -26,6 +26,7 @@
 #include "quorvane/lifecycle.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/runloop.h"
+#include "menu/menu_driver.h"
 
 using namespace std::chrono_literals;
 using app_process::read_file;
@@ -199,6 +200,53 @@ TEST_F(OnTestCore, SavedStateGetsItsThumbnail)
     EXPECT_TRUE(written);
     EXPECT_EQ(read_file(state).compare(0, 7, "QVSTATE"), 0);
     host_settings()->bools.savestate_thumbnail_enable = false;
+}
+
+// A load that fails (an archive member that is no content, an archive member or a file the core
+// refuses) reports failure and opens no Quick Menu: the frontend goes on without content and the
+// user sees why. A good archive member still loads.
+TEST_F(OnTestCore, FailedLoadsFromArchivesAndFilesOpenNoQuickMenu)
+{
+    ASSERT_EQ(app_process::python(dir, "import zipfile\n"
+                                       "with zipfile.ZipFile('" + dir + "/notes.zip', 'w') as z:\n"
+                                       "    z.writestr('readme.txt', 'no game here')\n"
+                                       "with zipfile.ZipFile('" + dir + "/game.zip', 'w') as z:\n"
+                                       "    z.writestr('inner.bin', 'g' * 64)\n"
+                                       "print('ok')\n"),
+              "ok");
+    start();
+    frames(2);
+    const struct
+    {
+        const char *what;
+        std::string content;
+        bool core_refuses;
+        bool loads;
+    } cases[] = {
+        {"archive without content", dir + "/notes.zip", false, false},
+        {"archive member the core refuses", dir + "/game.zip#inner.bin", true, false},
+        {"file the core refuses", dir + "/game.bin", true, false},
+        {"good archive member", dir + "/game.zip#inner.bin", false, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.core_refuses)
+            setenv("TESTCORE_FAIL_LOAD", "1", 1);
+        osd_msg_queue_init();
+        menu_state_get_ptr()->pending_quick_menu = false;
+        content_load_info info{};
+        EXPECT_EQ(content_load_with_core(TESTCORE_PATH, c.content.c_str(), &info), c.loads);
+        unsetenv("TESTCORE_FAIL_LOAD");
+        EXPECT_EQ(menu_state_get_ptr()->pending_quick_menu, c.loads);
+        EXPECT_EQ(frontend_state_get_ptr()->core_type == CORE_TYPE_DUMMY, !c.loads);
+        if (!c.loads)
+        {
+            const char *m = message_queue_pull(osd_msg_queue_get());
+            EXPECT_NE(std::string(m ? m : ""), "") << "no message tells of the failure";
+        }
+        frames(1);
+    }
 }
 
 } // namespace
