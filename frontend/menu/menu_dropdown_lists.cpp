@@ -22,6 +22,7 @@
 #include "quorvane/core_option_manager.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "tasks/manual_content_scan.h"
 
 namespace
 {
@@ -229,6 +230,29 @@ int fixed_choices(dropdown &d, unsigned type, std::initializer_list<const char *
     }
     return d.count;
 }
+// The manual scan's system names (the content folder's name, a name of one's own, then the
+// databases) or its cores (unspecified, then every installed core); the current choice is checked.
+int manual_scan_dropdown(dropdown &d, unsigned kind)
+{
+    bool systems = kind == MENU_LIST_DROPDOWN_MANUAL_CONTENT_SCAN_SYSTEM_NAME;
+    const settings_t *settings = host_settings();
+    string_list *names = systems ? manual_content_scan_get_system_name_list(settings->paths.content_database_path,
+                                                                            settings->bools.show_hidden_files)
+                                 : manual_content_scan_get_core_name_list();
+    if (!names)
+        return 0;
+    const char *current = nullptr;
+    bool known = systems ? manual_content_scan_get_system_name(&current) : manual_content_scan_get_core_name(&current);
+    unsigned type = systems ? ENTRY_TYPE_DROPDOWN_MANUAL_SCAN_SYSTEM_NAME : ENTRY_TYPE_DROPDOWN_MANUAL_SCAN_CORE_NAME;
+    for (size_t i = 0; i < names->size; i++)
+    {
+        const char *name = names->elems[i].data ? names->elems[i].data : "";
+        d.add(name, "", type, i, known && current && std::strcmp(name, current) == 0);
+    }
+    string_list_free(names);
+    return d.count;
+}
+
 int playlist_dropdown(dropdown &d, unsigned kind, playlist_t *playlist)
 {
     switch (kind)
@@ -331,8 +355,11 @@ int menu_dropdown_list_build(unsigned kind, menu_list_info_t *info, settings_t *
         playlist_t *playlist = menu_playlist_get_cached();
         return playlist ? playlist_dropdown(d, kind, playlist) : 0;
     }
+    case MENU_LIST_DROPDOWN_MANUAL_CONTENT_SCAN_SYSTEM_NAME:
+    case MENU_LIST_DROPDOWN_MANUAL_CONTENT_SCAN_CORE_NAME:
+        return manual_scan_dropdown(d, kind);
     default:
-        // Manual-scan names and disk images: their sources are not reachable from the menu yet.
+        // Disk images: their source is not reachable from the menu yet.
         return 0;
     }
 }

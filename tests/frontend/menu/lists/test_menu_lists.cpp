@@ -25,6 +25,9 @@
 #include "quorvane/core_types.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "tasks/manual_content_scan.h"
+#include "core_info/core_info.h"
+#include <filesystem>
 
 namespace
 {
@@ -402,6 +405,45 @@ TEST_F(MenuLists, TheShaderPassesDropDownHasSixtyFiveEntries)
     ASSERT_EQ(entries()->size, 65u);
     EXPECT_EQ(path(64), "64");
     EXPECT_TRUE(checked(0));
+}
+
+// The manual scan's drop-downs offer what its left and right step through: the system names
+// (the content folder's, one's own, then each database) and the cores (unspecified, then each
+// installed core), with the current choice checked.
+TEST_F(MenuLists, TheManualScanDropDownsListSystemNamesAndCores)
+{
+    settings_t *s = host_settings();
+    std::filesystem::create_directories(dir_ / "db");
+    std::ofstream(dir_ / "db" / "Nintendo - Nintendo 64.vdb") << "x";
+    std::snprintf(s->paths.content_database_path, sizeof(s->paths.content_database_path), "%s",
+                  (dir_ / "db").string().c_str());
+    std::filesystem::create_directories(dir_ / "cores");
+    std::ofstream(dir_ / "cores" / "n64.so") << "x";
+    std::ofstream(dir_ / "cores" / "n64.info") << "corename = \"N64\"\ndisplay_name = \"N64 Core\"\n";
+    ASSERT_TRUE(core_info_init_list((dir_ / "cores").string().c_str(), (dir_ / "cores").string().c_str(), "so",
+                                    false, false));
+    manual_content_scan_reset();
+
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_MANUAL_CONTENT_SCAN_SYSTEM_NAME));
+    ASSERT_EQ(entries()->size, 3u);
+    EXPECT_EQ(path(0), msg_text_get(MSG_ID_SCAN_SYSTEM_CONTENT_DIR));
+    EXPECT_EQ(path(2), "Nintendo - Nintendo 64");
+    EXPECT_TRUE(checked(0));
+    for (unsigned t : types())
+        EXPECT_EQ(t, ENTRY_TYPE_DROPDOWN_MANUAL_SCAN_SYSTEM_NAME);
+
+    ASSERT_TRUE(manual_content_scan_set_core_name(1, "N64 Core"));
+    ASSERT_TRUE(build(MENU_LIST_DROPDOWN_MANUAL_CONTENT_SCAN_CORE_NAME));
+    ASSERT_EQ(entries()->size, 2u);
+    EXPECT_EQ(path(0), msg_text_get(MSG_ID_SCAN_CORE_UNSPECIFIED));
+    EXPECT_EQ(path(1), "N64 Core");
+    EXPECT_FALSE(checked(0));
+    EXPECT_TRUE(checked(1));
+    EXPECT_EQ(entries()->list[1].directory_ptr, 1u);
+    EXPECT_EQ(types().back(), ENTRY_TYPE_DROPDOWN_MANUAL_SCAN_CORE_NAME);
+
+    manual_content_scan_reset();
+    core_info_deinit_list();
 }
 
 // ---- Index texts ----------------------------------------------------------------------------
