@@ -175,6 +175,9 @@ uint32_t simple_push_list(unsigned action)
 
 // ---- The list push ----------------------------------------------------------------------------
 
+// The content path of row `index` of the playlist the menu shows, or "" without one.
+static std::string playlist_row_path(size_t index);
+
 int entry_ok_push_list(const char *path, const char *start_path, const char *label, unsigned type,
                        size_t idx, size_t entry_idx, unsigned action)
 {
@@ -634,12 +637,18 @@ int entry_ok_push_list(const char *path, const char *start_path, const char *lab
             set_label_id(MSG_ID_KEY_DEFERRED_CORE_LIST);
             break;
         case 120:
+        {
+            // The row is the entry's playlist index (the position of "Set Core Association"
+            // in the entry's actions is not a row). The list offers the cores that open the
+            // row's content; without a row it names the cores folder, which no core opens.
             set_label_id(MSG_ID_KEY_DEFERRED_CORE_LIST_SET);
-            st->edit_index = (unsigned)idx;
-            new_path = setting_text("vantric_dir_path");
+            st->edit_index = (unsigned)entry_idx;
+            std::string content = playlist_row_path(entry_idx);
+            new_path = content.empty() ? setting_text("vantric_dir_path") : content;
             has_path = true;
             new_type = 0;
             break;
+        }
         default:
             if (uint32_t list_id = simple_push_list(action))
                 set_label_id(list_id);
@@ -1347,6 +1356,19 @@ struct row_playlist
             playlist_free(owned);
     }
 };
+
+} // namespace
+
+static std::string playlist_row_path(size_t index)
+{
+    row_playlist rows;
+    const playlist_entry *entry =
+        rows.playlist && index < playlist_size(rows.playlist) ? playlist_get_index(rows.playlist, index) : nullptr;
+    return entry && entry->path ? entry->path : "";
+}
+
+namespace
+{
 
 int entry_ok_playlist_entry(const char *, const char *, unsigned, size_t, size_t entry_idx)
 {

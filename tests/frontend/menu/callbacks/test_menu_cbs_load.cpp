@@ -550,6 +550,36 @@ TEST_F(MenuLoad, APlaylistRowLoadsWithItsCoreOrAsksForOne)
     EXPECT_EQ(run_row(0), 0);
     EXPECT_STREQ(menu_entries_get_label(), "deferred_core_list_set");
     EXPECT_EQ(loaded_path(), "");
+    // It offers the cores that open the row's content, and choosing one sets the row's core.
+    ASSERT_TRUE(menu_list_refresh_current());
+    file_list *cores = menu_entries_get_selection_buf_ptr();
+    ASSERT_EQ(cores->size, 1u);
+    EXPECT_EQ(std::string(cores->list[0].path ? cores->list[0].path : ""), core);
+    const menu_entry_callbacks_t *pick = (const menu_entry_callbacks_t *)cores->list[0].actiondata;
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->cb_ok(core.c_str(), cores->list[0].label, cores->list[0].type, 0, 0), 0);
+    EXPECT_NE(read_file(dir_ / "detect.vpl").find("testcore.so"), std::string::npos);
+
+    // "Set Core Association" among the row's actions (not at the row's own position) offers
+    // the same cores for that row.
+    one_row_playlist(dir_ / "set.vpl", game, "DETECT");
+    file_list *actions = menu_entries_get_selection_buf_ptr();
+    for (const char *filler : {"Run", "Rename"})
+        menu_entries_append(actions, filler, "", 0, 0, 0, 0);
+    ASSERT_TRUE(menu_entries_append(actions, "Set Core Association", "set_core_association",
+                                    menu_msg_id_of_key("set_core_association"), ENTRY_TYPE_ACTION_BY_LABEL, 0, 0));
+    size_t at = actions->size - 1;
+    ASSERT_GT(at, 0u);
+    const menu_entry_callbacks_t *set = (const menu_entry_callbacks_t *)actions->list[at].actiondata;
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->cb_ok("Set Core Association", "set_core_association", ENTRY_TYPE_ACTION_BY_LABEL, at, 0), 0);
+    ASSERT_TRUE(menu_list_refresh_current());
+    cores = menu_entries_get_selection_buf_ptr();
+    ASSERT_EQ(cores->size, 1u);
+    EXPECT_EQ(std::string(cores->list[0].path ? cores->list[0].path : ""), core);
+    pick = (const menu_entry_callbacks_t *)cores->list[0].actiondata;
+    EXPECT_EQ(pick->cb_ok(core.c_str(), cores->list[0].label, cores->list[0].type, 0, 0), 0);
+    EXPECT_NE(read_file(dir_ / "set.vpl").find("testcore.so"), std::string::npos);
 
     // With a default core the row gets that core written into the playlist, then loads.
     playlist_t *pl = one_row_playlist(dir_ / "default.vpl", game, "DETECT");
