@@ -81,6 +81,20 @@ class CommandInterface : public ::testing::Test
         write_file(dir + "/content.bin", content);
         port = free_udp_port();
     }
+    // Runs the app on the test core for at most `frames` frames with the stdin interface on (and
+    // the extra configuration lines), standard input read from `input`; its exit status. Its
+    // standard output lands in out.txt, its verbose log in err.txt.
+    int run_on_stdin(const std::string &extra_config, const std::string &input, unsigned frames)
+    {
+        write_file(dir + "/stdin.cfg", "stdin_cmd_enable = \"true\"\nconfig_save_on_exit = \"false\"\n"
+                                       "video_driver = \"null\"\n" + extra_config);
+        write_file(dir + "/input.txt", input);
+        std::string cmd = "'" + std::string(QUORVANE_APP) + "' -c '" + dir + "/stdin.cfg' -L '" + TESTCORE_PATH +
+                          "' '" + dir + "/content.bin' -v --max-frames=" + std::to_string(frames) + " < '" + dir +
+                          "/input.txt' > '" + dir + "/out.txt' 2> '" + dir + "/err.txt'";
+        return std::system(cmd.c_str());
+    }
+
     std::string dir;
     int port = 0;
 };
@@ -173,13 +187,7 @@ TEST_F(CommandInterface, NoContentRunsTheDummyCore)
 // for the buffer is dropped whole and the lines after it still run.
 TEST_F(CommandInterface, StandardInputCommandsRunLineByLine)
 {
-    write_file(dir + "/stdin.cfg", "stdin_cmd_enable = \"true\"\n"
-                                   "config_save_on_exit = \"false\"\nvideo_driver = \"null\"\n");
-    write_file(dir + "/input.txt", "VERSION\n" + std::string(6000, 'A') + "\nGET_CONFIG_PARAM video_fullscreen\n");
-    std::string cmd = "'" + std::string(QUORVANE_APP) + "' -c '" + dir + "/stdin.cfg' -L '" + TESTCORE_PATH + "' '" +
-                      dir + "/content.bin' --max-frames=60 < '" + dir + "/input.txt' > '" + dir +
-                      "/out.txt' 2> '" + dir + "/err.txt'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(run_on_stdin("", "VERSION\n" + std::string(6000, 'A') + "\nGET_CONFIG_PARAM video_fullscreen\n", 60), 0);
     std::string out = app_process::read_file(dir + "/out.txt");
     size_t first = out.find('\n');
     ASSERT_NE(first, std::string::npos) << out;
@@ -192,13 +200,7 @@ TEST_F(CommandInterface, StandardInputCommandsRunLineByLine)
 // drops the keys held in the first frames.
 TEST_F(CommandInterface, AHotkeyCommandReadAtStartIsNotFlushed)
 {
-    write_file(dir + "/stdin.cfg", "stdin_cmd_enable = \"true\"\nquit_press_twice = \"false\"\n"
-                                   "config_save_on_exit = \"false\"\nvideo_driver = \"null\"\n");
-    write_file(dir + "/input.txt", "QUIT\n");
-    std::string cmd = "'" + std::string(QUORVANE_APP) + "' -c '" + dir + "/stdin.cfg' -L '" + TESTCORE_PATH + "' '" +
-                      dir + "/content.bin' -v --max-frames=600 < '" + dir + "/input.txt' > '" + dir +
-                      "/out.txt' 2> '" + dir + "/err.txt'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(run_on_stdin("quit_press_twice = \"false\"\n", "QUIT\n", 600), 0);
     std::string err = app_process::read_file(dir + "/err.txt");
     size_t at = err.find("deinit after ");
     ASSERT_NE(at, std::string::npos) << err;
