@@ -436,8 +436,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         input_combo_pressed(settings->uints.input_menu_toggle_gamepad_combo, now))
         input_bits_set(&bits, BIND_MENU_TOGGLE);
 
-    // Input flush.
-    // Commands are requests, not keys still held from before: they pass through the flush.
+    // Input flush. Commands are requests, not keys still held from before: they pass through it.
     if (st->flush_input_frames > 0)
     {
         input_bits_t held = bits;
