@@ -321,7 +321,15 @@ static bool menu_frame(frontend_state_t *st, settings_t *settings, input_bits_t 
     {
         bool running = !settings->bools.menu_pause_vantric && st->is_inited && st->core_type != CORE_TYPE_DUMMY;
         menu = menu_handle_get();
-        if (menu)
+        // A menu that this frame's action closed (Resume, a state load that resumes, cancel at
+        // the top) draws nothing more: a frame-buffer menu would hand the driver its picture
+        // again and leave it over the content.
+        if (menu && !st->menu_alive)
+        {
+            ms->framebuffer_dirty = false;
+            menu->state = 0;
+        }
+        else if (menu)
         {
             const menu_driver_t *driver = menu->driver_ctx;
             if (menu->state & MENU_STATE_MESSAGE)

@@ -22,6 +22,7 @@
 #include "quorvane/osd_msg.h"
 #include "quorvane/runloop.h"
 #include "quorvane/runloop_binds.h"
+#include "gfx/video_driver.h"
 
 namespace
 {
@@ -247,6 +248,59 @@ TEST_F(RunLoop, MenuToggleAndF1CloseTheMenuOverContent)
     frame(now += 16000);
     frame(now += 16000, BIND_MENU_TOGGLE);
     EXPECT_FALSE(st->menu_alive);
+}
+
+// The menu texture the video driver is told to show (bitgui hands its picture over as one).
+bool menu_texture_shown;
+int menu_texture_uploads;
+void record_texture_enable(void *, bool enable, bool)
+{
+    menu_texture_shown = enable;
+}
+void record_texture_frame(void *, const void *, bool, unsigned, unsigned, float)
+{
+    menu_texture_uploads++;
+}
+
+// A menu closed by its own action (Resume here, a resuming state load alike) leaves no menu
+// picture over the content.
+TEST_F(RunLoop, AMenuClosedByItsOwnActionHidesItsPicture)
+{
+    video_poke_interface_t poke{};
+    poke.set_texture_enable = record_texture_enable;
+    poke.set_texture_frame = record_texture_frame;
+    video_state_get_ptr()->poke = &poke;
+    int video = 0;
+    st->video_data = &video;
+    menu_texture_shown = false;
+    menu_texture_uploads = 0;
+
+    int64_t now = 1000000;
+    frame(now += 16000); // no toggle held from before
+    frame(now += 16000, BIND_MENU_TOGGLE);
+    ASSERT_TRUE(st->menu_alive);
+    for (int i = 0; i < 3; i++)
+        frame(now += 16000);
+    ASSERT_TRUE(menu_texture_shown) << "the open menu shows its picture";
+
+    // OK on the main menu's Quick Menu, then on its Resume.
+    for (int step = 0; step < 2; step++)
+    {
+        held_buttons = 1u << BIND_A;
+        frame(now += 16000);
+        held_buttons = 0;
+        frame(now += 16000);
+        frame(now += 16000);
+    }
+    EXPECT_FALSE(st->menu_alive);
+    EXPECT_FALSE(menu_texture_shown) << "the closed menu's picture stays over the content";
+    int uploads = menu_texture_uploads;
+    frame(now += 16000);
+    EXPECT_FALSE(menu_texture_shown);
+    EXPECT_EQ(menu_texture_uploads, uploads);
+
+    st->video_data = nullptr;
+    video_state_get_ptr()->poke = nullptr;
 }
 
 TEST_F(RunLoop, HotkeyHeldThroughAnEarlyReturnFiresWhenItsCheckIsReached)
