@@ -171,6 +171,31 @@ TEST_F(RendererOnGL, RectangleReachesTheScreenAndRdram)
     EXPECT_EQ(outside[2], 0);
 }
 
+// At twice the resolution the buffer is drawn at scale 2, and its copy to RDRAM first scales it
+// down into a framebuffer of the copy's own. On an EGL that offers images that framebuffer was
+// given an external-image texture, which GLES cannot attach: the copy read zeros and RDRAM kept
+// what it held (the picture was lost where a game or a new GL context read it back).
+TEST_F(RendererOnGL, ScaledBufferCopiesToRdramAsWell)
+{
+    r.reset();
+    vexa_screen_width = 640;
+    vexa_screen_height = 480;
+    r = std::make_unique<Renderer>();
+    config.generalEmulation.enableLOD = 0;
+    config.frameBufferEmulation.copyToRDRAM = Config::ctSync;
+    r->vi320x240(kColour);
+    VI_UpdateSize();
+    DisplayWindow::get().updateScale();
+    ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
+    r->rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
+                          rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(0x00FFFFFFFFFDF6FBull),
+                          {0xFA000000u, 0xFF0000FFu}, rdp::fillRect(10, 10, 49, 49), rdp::fullSync()});
+    EXPECT_EQ(colourAt(12, 12), 0xF801);
+    EXPECT_EQ(colourAt(30, 30), 0xF801);
+    EXPECT_EQ(colourAt(47, 47), 0xF801);
+    EXPECT_EQ(colourAt(60, 30), 0x0000);
+}
+
 // A 16-bit fill word of two different pixels: even columns take the high half, odd ones the low
 // half, on the screen as in RDRAM, whichever parity the rectangle starts on.
 TEST_F(RendererOnGL, FillWordOfTwoPixelsAlternatesByColumn)
