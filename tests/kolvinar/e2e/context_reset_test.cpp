@@ -13,9 +13,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <formats/image.h>
 
 #include "support/app_process.h"
 #include "support/egl_headless.h"
@@ -65,6 +71,39 @@ std::string ask(int port, const std::string& cmd)
     }
     close(fd);
     return reply;
+}
+
+std::vector<fs::path> pictures_in(const fs::path& dir)
+{
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+    {
+        if (e.path().extension() == ".png")
+        {
+            out.push_back(e.path());
+        }
+    }
+    return out;
+}
+
+// The white pixels of a screenshot (the textured ROM's arrows and tiles), or -1 while the file
+// cannot be read yet (the screenshot is written on a thread).
+long white_pixels(const fs::path& png)
+{
+    texture_image img{};
+    if (!image_texture_load(&img, png.c_str()))
+    {
+        return -1;
+    }
+    long n = 0;
+    for (size_t i = 0; i < static_cast<size_t>(img.width) * img.height; ++i)
+    {
+        const uint32_t p = img.pixels[i];
+        n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+    }
+    std::free(img.pixels);
+    return n;
 }
 
 } // namespace
@@ -128,4 +167,104 @@ TEST(RendererContext, TheRendererFollowsTheFrontendIntoANewContext)
     EXPECT_EQ(app.exit_code(), 0) << app_process::read_file((dir / "app.txt").string());
     EXPECT_NE(text.find("kolvinar: the renderer's objects go with the context"), std::string::npos) << text;
     EXPECT_NE(text.find("kolvinar: the renderer's objects are made in the new context"), std::string::npos);
+}
+
+// A still picture the game drew once survives the change of context. The textured ROM draws its
+// rectangles once, at the renderer's default of twice the resolution, and then only loops; its
+// textures exist in the renderer's colour buffer alone (only fills reach RDRAM as they are drawn),
+// and that buffer goes with the old context. After the switch the screen showed the background
+// fill without a single rectangle.
+TEST(RendererContext, AStillPictureComesBackInTheNewContext)
+{
+    const fs::path roms = testroms_dir();
+    if (roms.empty())
+    {
+        GTEST_SKIP() << "test ROM folder not found";
+    }
+    {
+        qvtest::EglHeadless egl;
+        if (!egl.create(16, 16))
+        {
+            GTEST_SKIP() << "no headless GLES 3 context: " << egl.error();
+        }
+    }
+    const fs::path dir = fs::path(app_process::test_home()) / "renderer_context_picture";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    fs::create_directories(dir / "shots");
+    const int port = free_udp_port();
+    const fs::path cfg = dir / "app.cfg";
+    app_process::write_file(cfg.string(), "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                                          "video_font_enable = \"false\"\nvantric_log_level = \"0\"\n"
+                                          "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
+                                              std::to_string(port) + "\"\nscreenshot_directory = \"" +
+                                              (dir / "shots").string() + "\"\n");
+    const std::string log = (dir / "app.log").string();
+    const std::string out = (dir / "app.txt").string();
+    app_process::Process app({QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", cfg.string(),
+                              (roms / "Cycle1TextureRectangle16BPPRGBA16B320X240.N64").string(), "-v",
+                              "--log-file=" + log},
+                             out,
+                             {"XDG_DATA_HOME=" + (dir / "data").string(), "DISPLAY=", "WAYLAND_DISPLAY=",
+                              "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"});
+    ASSERT_TRUE(app.started());
+    const char* reset = "kolvinar: context_reset()";
+    ASSERT_TRUE(app_process::wait_for_text(log, reset, 120s)) << app_process::read_file(log);
+    // Each reply is a frame of the game: the ROM has drawn its picture long before the last.
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_NE(ask(port, "VERSION"), "") << app_process::read_file(out);
+        }
+    };
+    // A screenshot of the screen as it is now, once its file reads; its white pixels.
+    const auto shot = [&](size_t number) -> long {
+        ask(port, "SCREENSHOT");
+        long white = -1;
+        app_process::wait_until(
+            [&] {
+                const std::vector<fs::path> files = pictures_in(dir / "shots");
+                if (files.size() < number)
+                {
+                    return false;
+                }
+                std::vector<fs::path> sorted = files;
+                std::sort(sorted.begin(), sorted.end());
+                white = white_pixels(sorted[number - 1]);
+                return white >= 0;
+            },
+            60s);
+        return white;
+    };
+    ASSERT_TRUE(app_process::wait_until([&] { return !ask(port, "VERSION").empty(); }, 120s))
+        << app_process::read_file(out);
+    frames(30);
+    if (HasFatalFailure())
+    {
+        return;
+    }
+    const long before = shot(1);
+    ASSERT_GT(before, 1000) << "no textured rectangles on the first screenshot";
+
+    ASSERT_TRUE(app_process::wait_until(
+        [&] {
+            ask(port, "FULLSCREEN_TOGGLE");
+            return app_process::wait_until(
+                [&] { return app_process::count_of(app_process::read_file(log), reset) >= 2; }, 3s);
+        },
+        120s))
+        << app_process::read_file(out);
+    frames(30);
+    if (HasFatalFailure())
+    {
+        return;
+    }
+    // The screenshots' names hold the time to the second.
+    std::this_thread::sleep_for(1100ms);
+    const long after = shot(2);
+    EXPECT_GE(after, before * 8 / 10) << "white pixels before the switch " << before << ", after " << after;
+
+    app.signal(SIGTERM);
+    ASSERT_TRUE(app.wait_exit(120s)) << "still running after 120 s";
+    EXPECT_EQ(app.exit_code(), 0) << app_process::read_file(out);
 }
