@@ -20,6 +20,7 @@
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
 #include "quorvane/core_impl.h"
+#include "quorvane/frontend_driver.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/osd_msg.h"
@@ -375,9 +376,13 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
             unsigned interval = settings->uints.memory_update_interval ? settings->uints.memory_update_interval : 1;
             if (st->video_frame_count % interval == 0)
             {
-                // The platform driver of this frontend reports no memory figures.
-                fps_state.mem_total = 0;
-                fps_state.mem_used = 0;
+                // The platform driver's figures: nothing without a total, and all of it in use
+                // when it cannot tell what is used.
+                const frontend_driver_t *drv = st->frontend_driver;
+                fps_state.mem_total = drv && drv->get_total_memory ? drv->get_total_memory() : 0;
+                fps_state.mem_used = fps_state.mem_total;
+                if (fps_state.mem_total && drv->get_used_memory)
+                    fps_state.mem_used = drv->get_used_memory();
             }
             char piece[64];
             std::snprintf(piece, sizeof(piece), "MEM: %.2f/%.2fMB", (double)fps_state.mem_used / 1048576.0,
