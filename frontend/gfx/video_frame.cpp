@@ -13,6 +13,7 @@
 #include <log/log.h>
 #include <queues/message_queue.h>
 
+#include "audio/audio_driver.h"
 #include "configuration/configuration.h"
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
@@ -241,11 +242,19 @@ bool audio_compute_buffer_statistics_from(const unsigned *free_samples, uint64_t
     return true;
 }
 
-// The audio layer keeps no free-space samples yet, so there is nothing to compute.
 bool audio_compute_buffer_statistics(audio_statistics *stats)
 {
-    (void)stats;
-    return false;
+    const int32_t *history = nullptr;
+    uint64_t count = 0;
+    size_t buffer_size = 0;
+    audio_driver_get_write_avail_history(&history, &count, &buffer_size);
+    if (!history)
+        return false;
+    static unsigned free_samples[8192];
+    const uint64_t n = count < 8192 ? count : 8192;
+    for (uint64_t i = 0; i < n; i++)
+        free_samples[i] = history[i] > 0 ? (unsigned)history[i] : 0u;
+    return audio_compute_buffer_statistics_from(free_samples, count, buffer_size, stats);
 }
 
 video_pixel_scaler_t *video_driver_pixel_converter_init(unsigned format, const vexa_hw_render_callback *hwr,
