@@ -140,6 +140,15 @@ void drawDepthTriangle(Renderer& r)
     gSP1Triangle(0, 1, 2);
 }
 
+// A red square at 10..49 in one-cycle mode (its colour from the primitive colour), then a full
+// sync, which copies the colour buffer back to RDRAM.
+void drawRedSquare(Renderer& r)
+{
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
+                         rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(0x00FFFFFFFFFDF6FBull),
+                         {0xFA000000u, 0xFF0000FFu}, rdp::fillRect(10, 10, 49, 49), rdp::fullSync()});
+}
+
 // A display-list command that draws the depth scene: the depth clear belongs to the task whose
 // end copies the depth buffer.
 Renderer* g_scene = nullptr;
@@ -152,9 +161,7 @@ void depthSceneCommand(u32, u32)
 
 TEST_F(RendererOnGL, RectangleReachesTheScreenAndRdram)
 {
-    r->rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
-                          rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(0x00FFFFFFFFFDF6FBull),
-                          {0xFA000000u, 0xFF0000FFu}, rdp::fillRect(10, 10, 49, 49), rdp::fullSync()});
+    drawRedSquare(*r);
     // The full sync copied the buffer back: red 255 with alpha is 0xF801 in RGBA5551.
     EXPECT_EQ(colourAt(10, 10), 0xF801);
     EXPECT_EQ(colourAt(30, 30), 0xF801);
@@ -187,9 +194,7 @@ TEST_F(RendererOnGL, ScaledBufferCopiesToRdramAsWell)
     VI_UpdateSize();
     DisplayWindow::get().updateScale();
     ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
-    r->rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
-                          rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(0x00FFFFFFFFFDF6FBull),
-                          {0xFA000000u, 0xFF0000FFu}, rdp::fillRect(10, 10, 49, 49), rdp::fullSync()});
+    drawRedSquare(*r);
     EXPECT_EQ(colourAt(12, 12), 0xF801);
     EXPECT_EQ(colourAt(30, 30), 0xF801);
     EXPECT_EQ(colourAt(47, 47), 0xF801);
