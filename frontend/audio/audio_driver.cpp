@@ -164,6 +164,16 @@ float audio_driver_get_rate_control_delta(void)
     return audio_st.rate_control_delta;
 }
 
+void audio_driver_get_write_avail_history(const int32_t **history, uint64_t *count, size_t *buffer_size)
+{
+    if (history)
+        *history = audio_st.write_avail_history;
+    if (count)
+        *count = audio_st.write_avail_count;
+    if (buffer_size)
+        *buffer_size = audio_st.buffer_size;
+}
+
 void audio_driver_set_source_ratio(double ratio)
 {
     audio_st.source_ratio_original = audio_st.source_ratio_current = ratio;

@@ -81,6 +81,9 @@ float audio_driver_get_mixer_volume_gain(void);
 uint64_t audio_driver_frames_received(void);
 // The resampling ratio after rate control (output rate / input rate).
 double audio_driver_get_source_ratio(void);
+// The driver's free space at each rate-controlled flush since the driver started: the ring of at
+// most 8192 values, their running count and the driver's buffer size.
+void audio_driver_get_write_avail_history(const int32_t **history, uint64_t *count, size_t *buffer_size);
 // The dynamic rate-control delta in effect (0 turns the adjustment off).
 void audio_driver_set_rate_control_delta(float delta);
 float audio_driver_get_rate_control_delta(void);

@@ -13,6 +13,7 @@
 #include <log/log.h>
 #include <queues/message_queue.h>
 
+#include "audio/audio_driver.h"
 #include "configuration/configuration.h"
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
@@ -20,6 +21,7 @@
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
 #include "quorvane/core_impl.h"
+#include "quorvane/frontend_driver.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/osd_msg.h"
@@ -240,11 +242,19 @@ bool audio_compute_buffer_statistics_from(const unsigned *free_samples, uint64_t
     return true;
 }
 
-// The audio layer keeps no free-space samples yet, so there is nothing to compute.
 bool audio_compute_buffer_statistics(audio_statistics *stats)
 {
-    (void)stats;
-    return false;
+    const int32_t *history = nullptr;
+    uint64_t count = 0;
+    size_t buffer_size = 0;
+    audio_driver_get_write_avail_history(&history, &count, &buffer_size);
+    if (!history)
+        return false;
+    static unsigned free_samples[8192];
+    const uint64_t n = count < 8192 ? count : 8192;
+    for (uint64_t i = 0; i < n; i++)
+        free_samples[i] = history[i] > 0 ? (unsigned)history[i] : 0u;
+    return audio_compute_buffer_statistics_from(free_samples, count, buffer_size, stats);
 }
 
 video_pixel_scaler_t *video_driver_pixel_converter_init(unsigned format, const vexa_hw_render_callback *hwr,
@@ -375,9 +385,13 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
             unsigned interval = settings->uints.memory_update_interval ? settings->uints.memory_update_interval : 1;
             if (st->video_frame_count % interval == 0)
             {
-                // The platform driver of this frontend reports no memory figures.
-                fps_state.mem_total = 0;
-                fps_state.mem_used = 0;
+                // The platform driver's figures: nothing without a total, and all of it in use
+                // when it cannot tell what is used.
+                const frontend_driver_t *drv = st->frontend_driver;
+                fps_state.mem_total = drv && drv->get_total_memory ? drv->get_total_memory() : 0;
+                fps_state.mem_used = fps_state.mem_total;
+                if (fps_state.mem_total && drv->get_used_memory)
+                    fps_state.mem_used = drv->get_used_memory();
             }
             char piece[64];
             std::snprintf(piece, sizeof(piece), "MEM: %.2f/%.2fMB", (double)fps_state.mem_used / 1048576.0,

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <win32/findapi.h>
 
@@ -127,12 +129,60 @@ bool CoreWindow::TryResizeView(int width, int height)
     return true;
 }
 
+// Whether the window is on an X display where no window manager runs. SDL's full-screen request
+// is a message to the window manager; without one nothing acts on it, the window keeps its size,
+// and SDL reports the display's size all the same (the picture was then drawn for a surface of
+// another size, and after leaving full screen the display's size stayed).
+static bool x11_without_window_manager(SDL_Window *window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display *display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return true;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    const int rc = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                      &format, &count, &after, &data);
+    const bool found = rc == Success && data != nullptr && count == 1;
+    if (data)
+        XFree(data);
+    return !found;
+}
+
 void CoreWindow::SetFullScreen(bool fullscreen)
 {
-    if (sdl_window_ && fullscreen != fullscreen_)
+    SDL_Window *window = (SDL_Window *)sdl_window_;
+    if (window && fullscreen != fullscreen_)
     {
-        SDL_SetWindowFullscreen((SDL_Window *)sdl_window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        SDL_GetWindowSize((SDL_Window *)sdl_window_, &width_, &height_);
+        SDL_Rect bounds{};
+        const int display = SDL_GetWindowDisplayIndex(window);
+        if (fullscreen && x11_without_window_manager(window) && display >= 0 &&
+            SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
+        {
+            SDL_GetWindowPosition(window, &windowed_x_, &windowed_y_);
+            SDL_GetWindowSize(window, &windowed_w_, &windowed_h_);
+            windowed_bordered_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0;
+            SDL_SetWindowBordered(window, SDL_FALSE);
+            SDL_SetWindowPosition(window, bounds.x, bounds.y);
+            SDL_SetWindowSize(window, bounds.w, bounds.h);
+            own_fullscreen_ = true;
+        }
+        else if (!fullscreen && own_fullscreen_)
+        {
+            SDL_SetWindowSize(window, windowed_w_, windowed_h_);
+            SDL_SetWindowPosition(window, windowed_x_, windowed_y_);
+            SDL_SetWindowBordered(window, windowed_bordered_ ? SDL_TRUE : SDL_FALSE);
+            own_fullscreen_ = false;
+        }
+        else
+            SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SDL_GetWindowSize(window, &width_, &height_);
     }
     fullscreen_ = fullscreen;
 }

@@ -13,6 +13,7 @@
 #include "FrameBuffer.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "Graphics/OpenGLContext/opengl_Utils.h"
+#include "N64Regs.h"
 #include "PluginAPI.h"
 #include "RSP.h"
 #include "VI.h"
@@ -56,6 +57,14 @@ void DisplayWindow::releaseContext()
     if (m_bContextReleased)
     {
         return;
+    }
+    // What the VI shows may exist only in the renderer's colour buffer (textured rectangles and
+    // triangles are drawn on the GPU alone), and that buffer goes with the old context. It is
+    // copied to RDRAM while the old context is still current, so that the buffers made in the
+    // new context load it from there and a picture the game does not draw again comes back.
+    if (m_drawer.m_dataInited && config.frameBufferEmulation.enable != 0 && REG.VI_ORIGIN != nullptr)
+    {
+        FrameBuffer_CopyToRDRAM(*REG.VI_ORIGIN & 0xFFFFFF, true);
     }
     m_drawer._destroyData();
     gfxContext.destroy();

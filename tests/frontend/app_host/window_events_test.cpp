@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <string>
@@ -314,6 +315,47 @@ TEST_F(RealWindow, TwoTouchPointsGiveTwoRecords)
     uwp_input_poll();
     EXPECT_EQ(f->touch_count, 2u);
     EXPECT_EQ(f->touches[0].pointer_id, 33u);
+}
+
+// The size of the X window as the X server has it (not as SDL believes it), {-1, -1} when the
+// window is not an X11 one.
+std::pair<int, int> x11_size(winrt_ui::CoreWindow &window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo((SDL_Window *)window.NativeWindow(), &info) || info.subsystem != SDL_SYSWM_X11)
+        return {-1, -1};
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a))
+        return {-1, -1};
+    return {a.width, a.height};
+}
+
+// The virtual display runs no window manager, so nothing answers SDL's full-screen request: the
+// window kept its size while the window and SDL reported the display's, and the picture and the
+// notifications were drawn for a surface of the display's size into the smaller window (black,
+// or its corner of the picture). After leaving full screen the display's size stayed.
+TEST_F(RealWindow, FullScreenCoversTheDisplayAndLeavesItWithoutAWindowManager)
+{
+    const std::pair<int, int> windowed = x11_size(*window);
+    if (windowed.first < 0)
+        GTEST_SKIP() << "not an X11 window";
+    ASSERT_EQ(windowed, std::make_pair(window->Width(), window->Height()));
+    int screen_w = 0, screen_h = 0;
+    window->ScreenSize(&screen_w, &screen_h);
+    ASSERT_NE(std::make_pair(screen_w, screen_h), windowed) << "the window already covers the display";
+
+    window->SetFullScreen(true);
+    pump(*window);
+    EXPECT_TRUE(window->IsFullScreen());
+    EXPECT_EQ(x11_size(*window), std::make_pair(screen_w, screen_h));
+    EXPECT_EQ(std::make_pair(window->Width(), window->Height()), std::make_pair(screen_w, screen_h));
+
+    window->SetFullScreen(false);
+    pump(*window);
+    EXPECT_FALSE(window->IsFullScreen());
+    EXPECT_EQ(x11_size(*window), windowed);
+    EXPECT_EQ(std::make_pair(window->Width(), window->Height()), windowed);
 }
 
 // Last: closing marks the application as ending for the rest of the process.

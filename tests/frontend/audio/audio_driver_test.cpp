@@ -15,6 +15,7 @@
 
 #include "app_host/app_view.h"
 #include "audio/audio_driver.h"
+#include "gfx/video_driver.h"
 #include "configuration/configuration.h"
 #include "quorvane/command.h"
 #include "quorvane/drivers.h"
@@ -375,6 +376,28 @@ TEST_F(AudioLayer, RateControlFollowsTheDriversFreeSpace)
         audio_driver_sample_batch(in.data(), 64);
         EXPECT_NEAR(audio_driver_get_source_ratio(), c.ratio, 1e-9);
     }
+}
+
+// The statistics display reads the free space the rate control saw at each flush (it showed no
+// samples and 0 % everywhere, whatever the driver's buffer did).
+TEST_F(AudioLayer, StatisticsReadTheFreeSpaceOfEveryRateControlledFlush)
+{
+    settings->bools.audio_rate_control = true;
+    config_outside_get()->audio_rate_control_delta = 0.005f;
+    capture.buffer = 8000;
+    init();
+    audio_statistics stats = {};
+    EXPECT_FALSE(audio_compute_buffer_statistics(&stats));
+    // A quarter of the buffer free: three quarters full, at the blocking mark every time.
+    capture.avail = 2000;
+    std::vector<int16_t> in = ramp(64);
+    for (int i = 0; i < 10; i++)
+        audio_driver_sample_batch(in.data(), 64);
+    ASSERT_TRUE(audio_compute_buffer_statistics(&stats));
+    EXPECT_EQ(stats.samples, 10u);
+    EXPECT_FLOAT_EQ(stats.average_buffer_saturation, 75.0f);
+    EXPECT_FLOAT_EQ(stats.close_to_blocking, 100.0f);
+    EXPECT_FLOAT_EQ(stats.close_to_underrun, 0.0f);
 }
 
 TEST_F(AudioLayer, InputRateTooLowForTheResamplerTurnsAudioOff)

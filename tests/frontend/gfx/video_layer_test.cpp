@@ -22,6 +22,7 @@
 #include "gfx/video_filter.h"
 #include "gfx/video_viewport.h"
 #include "quorvane/core_impl.h"
+#include "quorvane/frontend_driver.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/osd_msg.h"
@@ -347,6 +348,51 @@ TEST_F(FramePath, StatusPiecesInOrderAndZeroIntervalsAreTakenAsOne)
     EXPECT_NE(frames, std::string::npos) << text;
     EXPECT_NE(mem, std::string::npos) << text;
     EXPECT_LT(frames, mem);
+}
+
+// The memory piece shows the platform driver's figures (it showed 0.00/0.00MB whatever the
+// driver reported).
+uint64_t total_64_mib()
+{
+    return 64ull << 20;
+}
+uint64_t used_16_mib()
+{
+    return 16ull << 20;
+}
+
+TEST_F(FramePath, MemoryPieceShowsThePlatformDriversFigures)
+{
+    s->bools.memory_show = true;
+    s->uints.memory_update_interval = 1;
+    frontend_driver_t drv{};
+    drv.get_total_memory = total_64_mib;
+    drv.get_used_memory = used_16_mib;
+    const frontend_driver_t *saved = st->frontend_driver;
+    struct Cases
+    {
+        uint64_t (*total)(void);
+        uint64_t (*used)(void);
+        const char *piece;
+    } cases[] = {
+        {total_64_mib, used_16_mib, "MEM: 16.00/64.00MB"},
+        {total_64_mib, nullptr, "MEM: 64.00/64.00MB"},
+        {nullptr, used_16_mib, "MEM: 0.00/0.00MB"},
+    };
+    uint32_t px[4] = {};
+    // The first frame has no frame time yet and shows "N/A".
+    video_driver_frame(px, 2, 2, 8);
+    status();
+    for (const Cases &c : cases)
+    {
+        drv.get_total_memory = c.total;
+        drv.get_used_memory = c.used;
+        st->frontend_driver = &drv;
+        video_driver_frame(px, 2, 2, 8);
+        std::string text = status();
+        EXPECT_NE(text.find(c.piece), std::string::npos) << text << " for " << c.piece;
+    }
+    st->frontend_driver = saved;
 }
 
 TEST_F(FramePath, NullFrameKeepsTheCachedDataAndHardwareFramesAreNotConverted)

@@ -140,6 +140,15 @@ void drawDepthTriangle(Renderer& r)
     gSP1Triangle(0, 1, 2);
 }
 
+// A red square at 10..49 in one-cycle mode (its colour from the primitive colour), then a full
+// sync, which copies the colour buffer back to RDRAM.
+void drawRedSquare(Renderer& r)
+{
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
+                         rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(0x00FFFFFFFFFDF6FBull),
+                         {0xFA000000u, 0xFF0000FFu}, rdp::fillRect(10, 10, 49, 49), rdp::fullSync()});
+}
+
 // A display-list command that draws the depth scene: the depth clear belongs to the task whose
 // end copies the depth buffer.
 Renderer* g_scene = nullptr;
@@ -152,9 +161,7 @@ void depthSceneCommand(u32, u32)
 
 TEST_F(RendererOnGL, RectangleReachesTheScreenAndRdram)
 {
-    r->rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
-                          rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(0x00FFFFFFFFFDF6FBull),
-                          {0xFA000000u, 0xFF0000FFu}, rdp::fillRect(10, 10, 49, 49), rdp::fullSync()});
+    drawRedSquare(*r);
     // The full sync copied the buffer back: red 255 with alpha is 0xF801 in RGBA5551.
     EXPECT_EQ(colourAt(10, 10), 0xF801);
     EXPECT_EQ(colourAt(30, 30), 0xF801);
@@ -169,6 +176,29 @@ TEST_F(RendererOnGL, RectangleReachesTheScreenAndRdram)
     EXPECT_EQ(outside[0], 0);
     EXPECT_EQ(outside[1], 0);
     EXPECT_EQ(outside[2], 0);
+}
+
+// At twice the resolution the buffer is drawn at scale 2, and its copy to RDRAM first scales it
+// down into a framebuffer of the copy's own. On an EGL that offers images that framebuffer was
+// given an external-image texture, which GLES cannot attach: the copy read zeros and RDRAM kept
+// what it held (the picture was lost where a game or a new GL context read it back).
+TEST_F(RendererOnGL, ScaledBufferCopiesToRdramAsWell)
+{
+    r.reset();
+    vexa_screen_width = 640;
+    vexa_screen_height = 480;
+    r = std::make_unique<Renderer>();
+    config.generalEmulation.enableLOD = 0;
+    config.frameBufferEmulation.copyToRDRAM = Config::ctSync;
+    r->vi320x240(kColour);
+    VI_UpdateSize();
+    DisplayWindow::get().updateScale();
+    ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
+    drawRedSquare(*r);
+    EXPECT_EQ(colourAt(12, 12), 0xF801);
+    EXPECT_EQ(colourAt(30, 30), 0xF801);
+    EXPECT_EQ(colourAt(47, 47), 0xF801);
+    EXPECT_EQ(colourAt(60, 30), 0x0000);
 }
 
 // A 16-bit fill word of two different pixels: even columns take the high half, odd ones the low

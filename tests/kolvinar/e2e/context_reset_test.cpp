@@ -13,9 +13,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <formats/image.h>
 
 #include "support/app_process.h"
 #include "support/egl_headless.h"
@@ -67,45 +74,91 @@ std::string ask(int port, const std::string& cmd)
     return reply;
 }
 
-} // namespace
-
-TEST(RendererContext, TheRendererFollowsTheFrontendIntoANewContext)
+std::vector<fs::path> pictures_in(const fs::path& dir)
 {
-    const fs::path roms = testroms_dir();
-    if (roms.empty())
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
     {
-        GTEST_SKIP() << "test ROM folder not found";
+        if (e.path().extension() == ".png")
+        {
+            out.push_back(e.path());
+        }
     }
+    return out;
+}
+
+// The white pixels of a screenshot (the textured ROM's arrows and tiles), or -1 while the file
+// cannot be read yet (the screenshot is written on a thread).
+long white_pixels(const fs::path& png)
+{
+    texture_image img{};
+    if (!image_texture_load(&img, png.c_str()))
     {
+        return -1;
+    }
+    long n = 0;
+    for (size_t i = 0; i < static_cast<size_t>(img.width) * img.height; ++i)
+    {
+        const uint32_t p = img.pixels[i];
+        n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+    }
+    std::free(img.pixels);
+    return n;
+}
+
+// quorvane_app on a test ROM, headless, with its command interface on a port of its own and the
+// core's debug lines in its log. Skips without the test ROMs or a headless GLES 3 context.
+class RendererContext : public ::testing::Test
+{
+  protected:
+    const char* reset = "kolvinar: context_reset()";
+
+    void SetUp() override
+    {
+        roms = testroms_dir();
+        if (roms.empty())
+        {
+            GTEST_SKIP() << "test ROM folder not found";
+        }
         qvtest::EglHeadless egl;
         if (!egl.create(16, 16))
         {
             GTEST_SKIP() << "no headless GLES 3 context: " << egl.error();
         }
     }
-    const fs::path dir = fs::path(app_process::test_home()) / "renderer_context";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    const int port = free_udp_port();
-    const fs::path cfg = dir / "app.cfg";
-    app_process::write_file(cfg.string(), "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                          "video_font_enable = \"false\"\nvantric_log_level = \"0\"\n"
-                                          "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
-                                              std::to_string(port) + "\"\n");
-    const std::string log = (dir / "app.log").string();
-    // The leak checker's thread-stopping step crashes at this app's exit when it runs as a child
-    // of a test (see damaged_roms_test.cpp), so the child runs without it.
-    app_process::Process app({QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", cfg.string(),
-                              (roms / "FillRectangle16BPP320X240.N64").string(), "-v", "--log-file=" + log},
-                             (dir / "app.txt").string(),
-                             {"XDG_DATA_HOME=" + (dir / "data").string(), "DISPLAY=", "WAYLAND_DISPLAY=",
-                              "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"});
-    ASSERT_TRUE(app.started());
-    ASSERT_TRUE(app_process::wait_for_text(log, "kolvinar: context_reset()", 120s)) << app_process::read_file(log);
-    // Each toggle builds the video driver again, and the core gets a new context; the game goes
-    // on drawing in between.
-    const char* reset = "kolvinar: context_reset()";
-    for (size_t times = 2; times <= 3; ++times)
+
+    // Starts the app in a fresh folder under the test home (with a "shots" folder for screenshots)
+    // and waits for the core's first context.
+    void start(const std::string& name, const std::string& rom, const std::string& extra_config = "")
+    {
+        dir = fs::path(app_process::test_home()) / name;
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        fs::create_directories(dir / "shots");
+        port = free_udp_port();
+        const fs::path cfg = dir / "app.cfg";
+        app_process::write_file(cfg.string(), "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                                              "video_font_enable = \"false\"\nvantric_log_level = \"0\"\n"
+                                              "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" +
+                                                  std::to_string(port) + "\"\n" + extra_config);
+        log = (dir / "app.log").string();
+        out = (dir / "app.txt").string();
+        // The leak checker's thread-stopping step crashes at this app's exit when it runs as a child
+        // of a test (see damaged_roms_test.cpp), so the child runs without it.
+        app = std::make_unique<app_process::Process>(
+            std::vector<std::string>{QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", cfg.string(), (roms / rom).string(), "-v",
+                                     "--log-file=" + log},
+            out,
+            std::vector<std::string>{"XDG_DATA_HOME=" + (dir / "data").string(), "DISPLAY=", "WAYLAND_DISPLAY=",
+                                     "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"});
+        ASSERT_TRUE(app->started());
+        ASSERT_TRUE(app_process::wait_for_text(log, reset, 120s)) << app_process::read_file(log);
+    }
+
+    // Switches between window and full screen until the core has had its context reset `times`
+    // times in all (each switch builds the video driver again).
+    void switch_until_reset(size_t times)
     {
         ASSERT_TRUE(app_process::wait_until(
             [&] {
@@ -114,18 +167,113 @@ TEST(RendererContext, TheRendererFollowsTheFrontendIntoANewContext)
                     [&] { return app_process::count_of(app_process::read_file(log), reset) >= times; }, 3s);
             },
             120s))
-            << app_process::read_file((dir / "app.txt").string());
+            << app_process::read_file(out);
+    }
+
+    void stop()
+    {
+        app->signal(SIGTERM);
+        ASSERT_TRUE(app->wait_exit(120s)) << "still running after 120 s";
+        EXPECT_EQ(app->exit_code(), 0) << app_process::read_file(out);
+    }
+
+    fs::path roms;
+    fs::path dir;
+    int port = 0;
+    std::string log;
+    std::string out;
+    std::unique_ptr<app_process::Process> app;
+};
+
+} // namespace
+
+TEST_F(RendererContext, TheRendererFollowsTheFrontendIntoANewContext)
+{
+    start("renderer_context", "FillRectangle16BPP320X240.N64");
+    if (HasFatalFailure())
+    {
+        return;
+    }
+    // Each toggle builds the video driver again, and the core gets a new context; the game goes
+    // on drawing in between.
+    for (size_t times = 2; times <= 3; ++times)
+    {
+        switch_until_reset(times);
+        if (HasFatalFailure())
+        {
+            return;
+        }
         // Frames drawn in the new context.
         for (int i = 0; i < 10; ++i)
         {
-            EXPECT_NE(ask(port, "VERSION"), "") << app_process::read_file((dir / "app.txt").string());
+            EXPECT_NE(ask(port, "VERSION"), "") << app_process::read_file(out);
         }
     }
-    ASSERT_TRUE(app.running()) << app_process::read_file((dir / "app.txt").string());
-    app.signal(SIGTERM);
-    ASSERT_TRUE(app.wait_exit(120s)) << "still running after 120 s";
+    ASSERT_TRUE(app->running()) << app_process::read_file(out);
+    stop();
     const std::string text = app_process::read_file(log);
-    EXPECT_EQ(app.exit_code(), 0) << app_process::read_file((dir / "app.txt").string());
     EXPECT_NE(text.find("kolvinar: the renderer's objects go with the context"), std::string::npos) << text;
     EXPECT_NE(text.find("kolvinar: the renderer's objects are made in the new context"), std::string::npos);
+}
+
+// A still picture the game drew once survives the change of context. The textured ROM draws its
+// rectangles once, at the renderer's default of twice the resolution, and then only loops; its
+// textures exist in the renderer's colour buffer alone (only fills reach RDRAM as they are drawn),
+// and that buffer goes with the old context. After the switch the screen showed the background
+// fill without a single rectangle.
+TEST_F(RendererContext, AStillPictureComesBackInTheNewContext)
+{
+    const std::string shots = (fs::path(app_process::test_home()) / "renderer_context_picture" / "shots").string();
+    start("renderer_context_picture", "Cycle1TextureRectangle16BPPRGBA16B320X240.N64",
+          "screenshot_directory = \"" + shots + "\"\n");
+    if (HasFatalFailure())
+    {
+        return;
+    }
+    // Each reply is a frame of the game: the ROM has drawn its picture long before the last.
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_NE(ask(port, "VERSION"), "") << app_process::read_file(out);
+        }
+    };
+    // A screenshot of the screen as it is now, once its file reads; its white pixels.
+    const auto shot = [&](size_t number) -> long {
+        ask(port, "SCREENSHOT");
+        long white = -1;
+        app_process::wait_until(
+            [&] {
+                std::vector<fs::path> files = pictures_in(shots);
+                if (files.size() < number)
+                {
+                    return false;
+                }
+                std::sort(files.begin(), files.end());
+                white = white_pixels(files[number - 1]);
+                return white >= 0;
+            },
+            60s);
+        return white;
+    };
+    ASSERT_TRUE(app_process::wait_until([&] { return !ask(port, "VERSION").empty(); }, 120s))
+        << app_process::read_file(out);
+    frames(30);
+    if (HasFatalFailure())
+    {
+        return;
+    }
+    const long before = shot(1);
+    ASSERT_GT(before, 1000) << "no textured rectangles on the first screenshot";
+
+    switch_until_reset(2);
+    frames(30);
+    if (HasFatalFailure())
+    {
+        return;
+    }
+    // The screenshots' names hold the time to the second.
+    std::this_thread::sleep_for(1100ms);
+    const long after = shot(2);
+    EXPECT_GE(after, before * 8 / 10) << "white pixels before the switch " << before << ", after " << after;
+    stop();
 }

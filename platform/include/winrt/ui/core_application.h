@@ -120,6 +120,8 @@ class CoreWindow
     // area of the window's display is refused: false, and the window keeps its size.
     bool TryResizeView(int width, int height);
     // Enters or leaves full-screen mode (desktop resolution); a headless window stays as it is.
+    // On an X display without a window manager, which would leave the request unanswered, the
+    // window itself covers its display and gets its place and size back afterwards.
     void SetFullScreen(bool fullscreen);
     bool IsFullScreen() const
     {
@@ -172,6 +174,10 @@ class CoreWindow
     uint32_t buttons_ = 0;
     int32_t mouse_x_ = 0, mouse_y_ = 0;
     bool fullscreen_ = false;
+    // Full screen made by the window itself, and the windowed place and size it goes back to.
+    bool own_fullscreen_ = false;
+    int windowed_x_ = 0, windowed_y_ = 0, windowed_w_ = 0, windowed_h_ = 0;
+    bool windowed_bordered_ = true;
     bool pointer_visible_ = true;
 };
 

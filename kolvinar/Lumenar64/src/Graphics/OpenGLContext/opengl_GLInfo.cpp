@@ -169,8 +169,12 @@ void GLInfo::init()
 	ext_fetch = Utils::isExtensionSupported(*this, "GL_EXT_shader_framebuffer_fetch") && !isGLES2 &&
 	            indexedDrawBuffers && !imagePath;
 
-	eglImage = Utils::isEGLExtensionSupported("EGL_KHR_image_base") || Utils::isEGLExtensionSupported("EGL_KHR_image");
-	eglImageFramebuffer = eglImage && !isGLES2;
+	// The colour copies to RDRAM would then make their texture an external EGL image, which only a
+	// reader of hardware buffers reads; the readers here read pixel buffers, and GLES cannot attach
+	// an external texture to a framebuffer at all (the copy framebuffer stayed incomplete and every
+	// scaled copy read zeros). The copies keep plain 2D textures whatever EGL offers.
+	eglImage = false;
+	eglImageFramebuffer = false;
 
 	u32& compare = config.frameBufferEmulation.N64DepthCompare;
 	if (compare == Config::dcFast) {
