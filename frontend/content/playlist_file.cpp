@@ -813,8 +813,13 @@ bool playlist_write_file(playlist_t *pl)
     }
 
     // Written beside the file and renamed over it, so that a failed write leaves the old file.
-    static std::atomic<unsigned> writes;
-    std::string tmp = std::string(path) + ".tmp" + std::to_string((long)getpid()) + "." + std::to_string(writes++);
+    std::string tmp(std::strlen(path) + 48, '\0');
+    if (!filestream_temp_path(path, &tmp[0], tmp.size()))
+    {
+        log_error("Failed to write to playlist file: %s\n", path);
+        return false;
+    }
+    tmp.resize(std::strlen(tmp.c_str()));
     intf_stream_t *stream = pl->config.compress ? intf_stream_open_vzip(tmp.c_str(), VZIPSTREAM_MODE_WRITE)
                                                 : intf_stream_open_file(tmp.c_str(), FILESTREAM_ACCESS_WRITE);
     if (!stream)

@@ -265,7 +265,6 @@ undo_buffer undo_save_buffer;
 undo_buffer undo_load_buffer;
 save_state_written_t written_hook;
 mutex_handle *frame_lock;
-std::atomic<unsigned> temp_counter;
 
 void undo_buffer_free(undo_buffer *b)
 {
@@ -356,8 +355,11 @@ void save_task_fail(queued_task *task, save_task_state *state)
 // Opens the temporary file beside the state file.
 bool save_task_open(save_task_state *state)
 {
-    std::snprintf(state->temp_path, sizeof(state->temp_path), "%s.%ld.%u.tmp", state->path, (long)getpid(),
-                  temp_counter++);
+    if (!filestream_temp_path(state->path, state->temp_path, sizeof(state->temp_path)))
+    {
+        state->temp_path[0] = '\0';
+        return false;
+    }
     state->file = state->compress_files ? intf_stream_open_vzip(state->temp_path, 2)
                                         : intf_stream_open_file(state->temp_path, FILESTREAM_ACCESS_WRITE);
     if (!state->file)
@@ -929,7 +931,8 @@ bool content_write_file(const char *path, const void *data, size_t size, bool co
     if (string_is_empty(path))
         return false;
     char temp[PATH_MAX_LENGTH + 64];
-    std::snprintf(temp, sizeof(temp), "%s.%ld.%u.tmp", path, (long)getpid(), temp_counter++);
+    if (!filestream_temp_path(path, temp, sizeof(temp)))
+        return false;
     bool ok = vzipstream_write_file(temp, data, (int64_t)size) && filestream_rename(temp, path) == 0;
     if (!ok)
         filestream_delete(temp);

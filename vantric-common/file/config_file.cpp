@@ -851,7 +851,6 @@ bool config_file_dump(config_file_t *conf, FILE *file, bool sort)
 
 bool config_file_write(config_file_t *conf, const char *path, bool sort)
 {
-    static std::atomic<unsigned> temp_counter{0};
     if (!conf)
         return false;
     if (!conf->modified)
@@ -879,7 +878,8 @@ bool config_file_write(config_file_t *conf, const char *path, bool sort)
         return false;
 
     char tmp[CONFIG_PATH_MAX + 64];
-    snprintf(tmp, sizeof(tmp), "%s.%ld.%u.tmp", target, (long)getpid(), temp_counter++);
+    if (!filestream_temp_path(target, tmp, sizeof(tmp)))
+        return false;
     int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;

@@ -4,6 +4,7 @@
 #include <winrt/storage/vfs_uwp.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -302,9 +303,30 @@ int filestream_read_file(const char *path, void **buf, int64_t *len)
     return 1;
 }
 
-bool filestream_write_file(const char *path, const void *data, int64_t size)
+bool filestream_temp_path(const char *path, char *out, size_t size)
 {
     static std::atomic<unsigned> temp_counter{0};
+    if (!path || !*path || !out || size == 0)
+        return false;
+    char suffix[48];
+    int suffix_len = snprintf(suffix, sizeof(suffix), ".%ld.%u.tmp", (long)getpid(), temp_counter++);
+    const char *slash = strrchr(path, '/');
+    size_t dir_len = slash ? (size_t)(slash + 1 - path) : 0;
+    size_t name_len = strlen(path + dir_len);
+    /* A name that only just fits the limit must not make the temporary name fail to open. */
+    const size_t name_max = NAME_MAX;
+    if (name_len + (size_t)suffix_len > name_max)
+    {
+        name_len = name_max > (size_t)suffix_len ? name_max - (size_t)suffix_len : 0;
+        while (name_len > 0 && ((unsigned char)path[dir_len + name_len] & 0xC0) == 0x80)
+            name_len--;
+    }
+    int n = snprintf(out, size, "%.*s%.*s%s", (int)dir_len, path, (int)name_len, path + dir_len, suffix);
+    return n >= 0 && (size_t)n < size;
+}
+
+bool filestream_write_file(const char *path, const void *data, int64_t size)
+{
     if (!path || !*path || size < 0 || (!data && size))
         return false;
     /* A unique name beside the target, so that the rename stays on one file system and an
@@ -313,10 +335,10 @@ bool filestream_write_file(const char *path, const void *data, int64_t size)
     char *tmp_path = (char *)malloc(tmp_len);
     if (!tmp_path)
         return false;
-    snprintf(tmp_path, tmp_len, "%s.%ld.%u.tmp", path, (long)getpid(), temp_counter++);
-
     bool ok = false;
-    RFILE *file = filestream_open(tmp_path, FILESTREAM_ACCESS_WRITE, FILESTREAM_HINT_NONE);
+    RFILE *file = filestream_temp_path(path, tmp_path, tmp_len)
+                      ? filestream_open(tmp_path, FILESTREAM_ACCESS_WRITE, FILESTREAM_HINT_NONE)
+                      : nullptr;
     if (file)
     {
         int64_t written = filestream_write(file, data, size);

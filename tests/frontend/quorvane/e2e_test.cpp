@@ -280,6 +280,19 @@ TEST_F(E2E, AutomaticStateIsWrittenAtQuitAndLoadedAtStart)
     EXPECT_EQ(count_prefix(lines.begin()->second, "run frame=41"), 1u);
 }
 
+// Content whose name only just fits the file system's limit keeps its save RAM and state files.
+TEST_F(E2E, SaveFilesOfContentWithLongNameAreWritten)
+{
+    std::string stem = "\xc3\xa9 '" + std::string(238, 'a');
+    ASSERT_EQ(std::system(("cp '" + dir + "/content.bin' \"" + dir + "/" + stem + ".bin\"").c_str()), 0);
+    write_text(config, read_text(config) + "savestate_auto_save = \"true\"\n");
+    AppRun r = run("\"" + stem + ".bin\" --max-frames=5");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(read_text(dir + "/data/quorvane/saves/" + stem + ".srm").size(), 2048u) << r.log;
+    EXPECT_FALSE(read_text(dir + "/data/quorvane/states/" + stem + ".state.auto").empty());
+    EXPECT_EQ(r.log.find("Failed to save"), std::string::npos);
+}
+
 TEST_F(E2E, CoreShutdownEndsTheRun)
 {
     AppRun r = run("content.bin --max-frames=100", "TESTCORE_SHUTDOWN_AFTER=10");

@@ -166,6 +166,38 @@ TEST_F(FileStream, WholeFileWritesReplaceTheFileOrLeaveIt)
     EXPECT_EQ(filestream_delete(path.c_str()), -1);
 }
 
+// Names that only just fit the file system's limit are still written whole through their
+// temporary file, whose name is shortened (on a character boundary) to fit.
+TEST_F(FileStream, WholeFileWritesWorkForNamesAtTheLengthLimit)
+{
+    for (const std::string &name : {std::string(255, 'a'), std::string("\xc3\xa9") + std::string(249, 'b') + ".srm"})
+    {
+        std::string path = dir + name;
+        ASSERT_LE(name.size(), 255u);
+        ASSERT_TRUE(filestream_write_file(path.c_str(), "whole", 5)) << name.size();
+        EXPECT_EQ(get(path), "whole");
+        EXPECT_EQ(entries(), 1) << "no temporary file is left behind";
+        EXPECT_EQ(filestream_delete(path.c_str()), 0);
+    }
+
+    // The shortened name keeps whole characters and stays beside the target.
+    std::string target = dir + std::string(240, 'c') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
+    char tmp[4096];
+    ASSERT_TRUE(filestream_temp_path(target.c_str(), tmp, sizeof(tmp)));
+    std::string t = tmp;
+    ASSERT_EQ(t.compare(0, dir.size(), dir), 0);
+    std::string leaf = t.substr(dir.size());
+    EXPECT_LE(leaf.size(), 255u);
+    size_t dot = leaf.find('.');
+    ASSERT_NE(dot, std::string::npos);
+    EXPECT_NE((unsigned char)leaf[dot - 1], 0xc3) << "a character is cut in two";
+    EXPECT_EQ(leaf.compare(leaf.size() - 4, 4, ".tmp"), 0);
+    char again[4096];
+    ASSERT_TRUE(filestream_temp_path(target.c_str(), again, sizeof(again)));
+    EXPECT_STRNE(tmp, again) << "each call names another file";
+    EXPECT_FALSE(filestream_temp_path(target.c_str(), tmp, 16));
+}
+
 TEST_F(FileStream, Crc32CoversAtMost64MiB)
 {
     EXPECT_EQ(file_crc32(put("check", "123456789").c_str()), 0xCBF43926u);

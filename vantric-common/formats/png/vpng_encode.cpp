@@ -209,7 +209,10 @@ bool vpng_save_image_bgr24(const char *path, const uint8_t *data, unsigned width
 {
     if (!path || !*path)
         return false;
-    std::string tmp = std::string(path) + ".tmp" + std::to_string(getpid());
+    std::string tmp(strlen(path) + 48, '\0');
+    if (!filestream_temp_path(path, &tmp[0], tmp.size()))
+        return false;
+    tmp.resize(strlen(tmp.c_str()));
     intf_stream_t *stream = intf_stream_open_file(tmp.c_str(), FILESTREAM_ACCESS_WRITE);
     if (!stream)
         return false;

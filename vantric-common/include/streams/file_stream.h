@@ -63,6 +63,11 @@ extern "C"
     /* Writes size bytes to a temporary file beside path and renames it over path; true only when
      * every byte was written and the file is in place. */
     bool filestream_write_file(const char *path, const void *data, int64_t size);
+    /* Fills out with a name for a temporary file beside path, unique within this process
+     * ("<path>.<pid>.<n>.tmp"); when that last component would pass the file system's name limit,
+     * the file name part is shortened (on a character boundary) so the name still works.
+     * False when out is too small. */
+    bool filestream_temp_path(const char *path, char *out, size_t size);
 
     /* CRC-32 of the first 64 MiB of a file; 0 when it cannot be read. */
     uint32_t file_crc32(const char *path);
