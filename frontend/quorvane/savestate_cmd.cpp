@@ -256,8 +256,12 @@ bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, u
             else
                 log_info("[State]: %s \"%s\", %u %s.\n", "Saving state", path, (unsigned)size, "bytes");
         }
+        // The line below tells whether the file was written, not only queued.
         if (data || core_env_get()->save_state_in_background)
-            ok = task_push_save_state(path, data, size, true);
+        {
+            task_save_state_wait_auto();
+            ok = task_push_save_state(path, data, size, true) && task_save_state_wait_auto();
+        }
     }
     log_info("%s \"%s\" %s.\n", "Auto save state to", path, ok ? "succeeded" : "failed");
     return true;

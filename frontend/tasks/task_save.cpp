@@ -265,6 +265,9 @@ undo_buffer undo_save_buffer;
 undo_buffer undo_load_buffer;
 save_state_written_t written_hook;
 mutex_handle *frame_lock;
+// Automatic save states queued and not ended yet, and the failures among ended ones (main thread).
+unsigned autosaves_pending;
+unsigned autosaves_failed;
 
 void undo_buffer_free(undo_buffer *b)
 {
@@ -653,6 +656,12 @@ void save_state_cb(queued_task *task, void *task_data, void *, const char *error
     save_task_state *state = (save_task_state *)task_data;
     if (!state)
         return;
+    if (state->autosave && autosaves_pending > 0)
+    {
+        autosaves_pending--;
+        if (!string_is_empty(error))
+            autosaves_failed++;
+    }
     if (string_is_empty(error))
     {
         if (state->thumbnail_enable)
@@ -746,6 +755,11 @@ bool save_state_waiting(void *)
     return task_save_state_in_progress();
 }
 
+bool autosave_waiting(void *)
+{
+    return autosaves_pending > 0;
+}
+
 } // namespace
 
 bool task_push_save_state(const char *path, void *data, size_t size, bool autosave)
@@ -761,7 +775,11 @@ bool task_push_save_state(const char *path, void *data, size_t size, bool autosa
     state->autosave = autosave;
     state->mute = autosave;
     state->thumbnail_enable = host_settings()->bools.savestate_thumbnail_enable;
-    return push_task(state, task_save_state_handler, save_state_cb, MSG_ID_SAVING_STATE, autosave);
+    if (!push_task(state, task_save_state_handler, save_state_cb, MSG_ID_SAVING_STATE, autosave))
+        return false;
+    if (autosave)
+        autosaves_pending++;
+    return true;
 }
 
 bool task_push_load_and_save_state(const char *path, void *data, size_t size, bool autosave)
@@ -878,6 +896,17 @@ void task_save_state_wait(void)
 {
     if (task_save_state_in_progress())
         task_queue_wait(save_state_waiting, nullptr);
+}
+
+bool task_save_state_wait_auto(void)
+{
+    if (autosaves_pending > 0)
+        task_queue_wait(autosave_waiting, nullptr);
+    // A state still counted here never reached its completion (the queue was reset): not written.
+    bool ok = autosaves_pending == 0 && autosaves_failed == 0;
+    autosaves_pending = 0;
+    autosaves_failed = 0;
+    return ok;
 }
 
 bool content_undo_load_has_data(void)

@@ -293,6 +293,22 @@ TEST_F(E2E, SaveFilesOfContentWithLongNameAreWritten)
     EXPECT_EQ(r.log.find("Failed to save"), std::string::npos);
 }
 
+// The automatic state at quit is reported by what happened to its file: a file that cannot be put
+// in place (a folder holds its name) is reported as failed, never as succeeded.
+TEST_F(E2E, AutomaticStateThatCannotBeWrittenIsReportedAsFailed)
+{
+    write_text(config, read_text(config) + "savestate_auto_save = \"true\"\n");
+    std::string blocker = dir + "/data/quorvane/states/content.state.auto";
+    ASSERT_EQ(std::system(("mkdir -p '" + blocker + "/inner'").c_str()), 0);
+    AppRun r = run("content.bin --max-frames=5");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.log.find("Auto save state to \"" + blocker + "\" failed."), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("succeeded"), std::string::npos);
+    EXPECT_NE(r.log.find("[State]: Failed to save state to " + blocker), std::string::npos);
+    struct stat sb;
+    EXPECT_EQ(stat((blocker + "/inner").c_str(), &sb), 0) << "the folder in the way is left alone";
+}
+
 TEST_F(E2E, CoreShutdownEndsTheRun)
 {
     AppRun r = run("content.bin --max-frames=100", "TESTCORE_SHUTDOWN_AFTER=10");
