@@ -1007,6 +1007,9 @@ bool content_save_ram_recovery(const void *data, size_t size, unsigned type)
     size_t n = std::strlen(dir);
     while (n > 1 && path_char_is_slash(dir[n - 1]))
         dir[--n] = '\0';
+    // The folder may not exist yet on a new system; the save RAM has nowhere else to go.
+    if (!path_is_directory(dir))
+        path_mkdir(dir);
     char stamp[256];
     std::time_t now = std::time(nullptr);
     struct tm tm_now;

@@ -149,7 +149,7 @@ TEST_F(OnTestCore, FailedAutosaveIsRetried)
 }
 
 // A save RAM file that cannot be written is reported and kept as a recovery file in the
-// configuration folder, named after the memory type.
+// configuration folder, named after the memory type; the folder is made when it is missing.
 TEST_F(OnTestCore, UnwritableSaveFileLeavesARecoveryFile)
 {
     start();
@@ -158,28 +158,33 @@ TEST_F(OnTestCore, UnwritableSaveFileLeavesARecoveryFile)
     std::string srm = st->globals.name_savefile;
     std::remove(srm.c_str());
     ASSERT_EQ(mkdir(srm.c_str(), 0700), 0);
-    std::string config_home = dir + "/xdg";
-    ASSERT_EQ(std::system(("mkdir -p '" + config_home + "/quorvane'").c_str()), 0);
-    const char *old = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = old ? old : "";
-    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-    EXPECT_FALSE(content_save_files(true));
-    if (old)
-        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
-    std::vector<uint8_t> ram = save_ram();
-    std::string found;
-    DIR *d = opendir((config_home + "/quorvane").c_str());
-    ASSERT_NE(d, nullptr);
-    while (struct dirent *e = readdir(d))
-        if (std::strncmp(e->d_name, "Quorvane-recovery-0", 19) == 0)
-            found = config_home + "/quorvane/" + e->d_name;
-    closedir(d);
-    ASSERT_FALSE(found.empty());
-    std::string bytes = read_file(found);
-    ASSERT_EQ(bytes.size(), ram.size());
-    EXPECT_EQ(std::memcmp(bytes.data(), ram.data(), ram.size()), 0);
+    for (bool folder_exists : {true, false})
+    {
+        SCOPED_TRACE(folder_exists ? "folder exists" : "folder missing");
+        std::string config_home = dir + (folder_exists ? "/xdg" : "/new/xdg");
+        if (folder_exists)
+            ASSERT_EQ(std::system(("mkdir -p '" + config_home + "/quorvane'").c_str()), 0);
+        const char *old = std::getenv("XDG_CONFIG_HOME");
+        std::string saved = old ? old : "";
+        setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+        EXPECT_FALSE(content_save_files(true));
+        if (old)
+            setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        std::vector<uint8_t> ram = save_ram();
+        std::string found;
+        DIR *d = opendir((config_home + "/quorvane").c_str());
+        ASSERT_NE(d, nullptr);
+        while (struct dirent *e = readdir(d))
+            if (std::strncmp(e->d_name, "Quorvane-recovery-0", 19) == 0)
+                found = config_home + "/quorvane/" + e->d_name;
+        closedir(d);
+        ASSERT_FALSE(found.empty());
+        std::string bytes = read_file(found);
+        ASSERT_EQ(bytes.size(), ram.size());
+        EXPECT_EQ(std::memcmp(bytes.data(), ram.data(), ram.size()), 0);
+    }
     rmdir(srm.c_str());
 }
 
