@@ -223,9 +223,11 @@ void core_options_deinit(const char *override_path)
         if (conf)
         {
             core_options_flush(conf, opts);
-            log_info("[Core Options]: Saved %s-specific core options to \"%s\"\n",
-                     st->game_options_active ? "game" : "folder", override_path);
-            if (!config_file_write(conf, override_path, true))
+            // Said saved only once the file is in place.
+            if (config_file_write(conf, override_path, true))
+                log_info("[Core Options]: Saved %s-specific core options to \"%s\"\n",
+                         st->game_options_active ? "game" : "folder", override_path);
+            else
                 log_error("[Core Options]: Could not write \"%s\".\n", override_path);
             config_file_free(conf);
         }
@@ -234,8 +236,9 @@ void core_options_deinit(const char *override_path)
     else
     {
         core_options_flush(opts->config, opts);
-        log_info("[Core Options]: Saved core options file to \"%s\"\n", opts->config_path);
-        if (!config_file_write(opts->config, opts->config_path, true))
+        if (config_file_write(opts->config, opts->config_path, true))
+            log_info("[Core Options]: Saved core options file to \"%s\"\n", opts->config_path);
+        else
             log_error("[Core Options]: Could not write \"%s\".\n", opts->config_path);
     }
     st->game_options_active = false;

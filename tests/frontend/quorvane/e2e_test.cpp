@@ -239,6 +239,31 @@ TEST_F(E2E, OptionsFileHoldsTheOptionValuesAndIsReadBack)
     EXPECT_NE(read_text(opt).find("testcore_fps = \"50\""), std::string::npos);
 }
 
+// An options file that cannot be written at the end is reported as such, never as saved.
+TEST_F(E2E, OptionsFileThatCannotBeWrittenIsNotReportedAsSaved)
+{
+    ASSERT_EQ(run("content.bin --max-frames=2").status, 0);
+    std::string opt = find_file(dir + "/data", "Test Core.opt");
+    ASSERT_FALSE(opt.empty());
+    std::string folder = opt.substr(0, opt.rfind('/'));
+    for (const std::string &name : {std::string("Test Core.opt"), std::string("content.opt")})
+    {
+        SCOPED_TRACE(name);
+        // A folder in the file's place: the per-core file, then the game-specific one.
+        std::remove(opt.c_str());
+        std::remove((folder + "/content.opt").c_str());
+        if (name == "content.opt")
+            write_text(opt, "testcore_fps = \"60\"\n");
+        ASSERT_EQ(std::system(("mkdir -p '" + folder + "/" + name + "/inner'").c_str()), 0);
+        AppRun r = run("content.bin --max-frames=2");
+        ASSERT_EQ(r.status, 0);
+        EXPECT_NE(r.log.find("[Core Options]: Could not write \"" + folder + "/" + name + "\"."), std::string::npos)
+            << r.log;
+        EXPECT_EQ(r.log.find("[Core Options]: Saved"), std::string::npos) << r.log;
+        ASSERT_EQ(std::system(("rm -rf '" + folder + "/" + name + "'").c_str()), 0);
+    }
+}
+
 TEST_F(E2E, GameSpecificOptionsFileWinsAndKeepsItsValues)
 {
     ASSERT_EQ(run("content.bin --max-frames=2").status, 0);
