@@ -531,15 +531,25 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
     config_tables_build(s, &t);
 
     std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(nullptr, config_file_free);
+    // A main file that is missing or unreadable leaves the defaults, but the settings derived from
+    // the file's place (the history and favourites files beside it) are still worked out.
+    bool missing = false;
     if (path && *path)
+    {
         conf.reset(config_file_new_from_path_to_string(path));
+        if (!conf)
+        {
+            missing = true;
+            conf.reset(config_file_new_alloc());
+        }
+    }
     else
         conf.reset(config_create_default_file());
     if (!conf)
         return !(path && *path);
 
     const char *append = config_path_get(CONFIG_PATH_CONFIG_APPEND);
-    if (*append)
+    if (*append && !missing)
     {
         char copy[CONFIG_PATH_MAX];
         config_strlcpy(copy, append, sizeof(copy));
@@ -754,7 +764,7 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         s->ints.content_favorites_size =
             s->uints.content_history_size > 999 ? -1 : static_cast<int32_t>(s->uints.content_history_size);
 
-    return true;
+    return !missing;
 }
 
 bool config_load_file(config_frontend_t *front, const char *path, settings_t *settings)

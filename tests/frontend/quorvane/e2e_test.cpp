@@ -305,6 +305,20 @@ TEST_F(E2E, AutomaticStateIsWrittenAtQuitAndLoadedAtStart)
     EXPECT_EQ(count_prefix(lines.begin()->second, "run frame=41"), 1u);
 }
 
+// A configuration file named on the command line that does not exist yet: the run uses the
+// defaults, records the content in the history beside that file and writes the file at the end.
+TEST_F(E2E, NewConfigurationFileKeepsTheHistoryBesideIt)
+{
+    config = dir + "/new/quorvane.cfg";
+    ASSERT_EQ(mkdir((dir + "/new").c_str(), 0755), 0);
+    AppRun r = run("content.bin --max-frames=5");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.log.find("Failed to write to playlist file"), std::string::npos) << r.log;
+    std::string history = read_text(dir + "/new/content_history.vpl");
+    EXPECT_NE(history.find("\"path\": \"" + dir + "/content.bin\""), std::string::npos) << history;
+    EXPECT_NE(read_text(config).find("content_history_size"), std::string::npos);
+}
+
 // Content whose name only just fits the file system's limit keeps its save RAM and state files.
 TEST_F(E2E, SaveFilesOfContentWithLongNameAreWritten)
 {
