@@ -366,16 +366,26 @@ TEST_F(RealWindow, TwoTouchPointsGiveTwoRecords)
     EXPECT_EQ(f->touches[0].pointer_id, 33u);
 }
 
-// The size of the X window as the X server has it (not as SDL believes it), {-1, -1} when the
-// window is not an X11 one.
-std::pair<int, int> x11_size(winrt_ui::CoreWindow &window)
+// The X display and window of a core window; false when it is not an X11 one.
+bool x11_window(winrt_ui::CoreWindow &window, Display **display, Window *x_window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo((SDL_Window *)window.NativeWindow(), &info) || info.subsystem != SDL_SYSWM_X11)
-        return {-1, -1};
+        return false;
+    *display = info.info.x11.display;
+    *x_window = info.info.x11.window;
+    return true;
+}
+
+// The size of the X window as the X server has it (not as SDL believes it), {-1, -1} when the
+// window is not an X11 one.
+std::pair<int, int> x11_size(winrt_ui::CoreWindow &window)
+{
+    Display *d = nullptr;
+    Window w = 0;
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a))
+    if (!x11_window(window, &d, &w) || !XGetWindowAttributes(d, w, &a))
         return {-1, -1};
     return {a.width, a.height};
 }
@@ -410,14 +420,10 @@ TEST_F(RealWindow, FullScreenCoversTheDisplayAndLeavesItWithoutAWindowManager)
 // Where the X server has the window's top left corner, {-1, -1} when it is not an X11 window.
 std::pair<int, int> x11_origin(winrt_ui::CoreWindow &window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo((SDL_Window *)window.NativeWindow(), &info) || info.subsystem != SDL_SYSWM_X11)
-        return {-1, -1};
-    Display *d = info.info.x11.display;
+    Display *d = nullptr;
+    Window w = 0, child = 0;
     int x = 0, y = 0;
-    Window child = 0;
-    if (!XTranslateCoordinates(d, info.info.x11.window, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+    if (!x11_window(window, &d, &w) || !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
         return {-1, -1};
     return {x, y};
 }
