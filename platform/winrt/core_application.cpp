@@ -384,12 +384,13 @@ void CoreWindow::pump()
     CoreApplication_PollSuspending();
     if (!sdl_window_)
         return;
-    // Each key and mouse button changes at most once a pass, so that the frame after it sees every
-    // press: a press and its release inside one pass (a quick tap on a slow frame, or two taps of
-    // one key) left the key up for every poll. The event that would change one a second time, and
+    // Each key, mouse button and touch contact changes at most once a pass, so that the frame after
+    // it sees every press: a press and its release inside one pass (a quick tap on a slow frame, or
+    // two taps of one key) left the key up for every poll. The event that would change one a second time, and
     // all after it, wait for the next pass.
     std::memset(changed_keys_, 0, sizeof(changed_keys_));
     changed_buttons_ = 0;
+    changed_finger_count_ = 0;
     if (held_event_)
     {
         std::unique_ptr<SDL_Event> held(held_event_);
@@ -413,7 +414,8 @@ void CoreWindow::pump()
     }
 }
 
-// Marks the key or button an event changes; false when it changed already in this pass.
+// Marks the key, mouse button or touch contact an event changes; false when it changed already in
+// this pass.
 bool CoreWindow::note_change(const SDL_Event &ev)
 {
     if ((ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) && !ev.key.repeat)
@@ -434,6 +436,15 @@ bool CoreWindow::note_change(const SDL_Event &ev)
         if (changed_buttons_ & bit)
             return false;
         changed_buttons_ |= bit;
+    }
+    else if (ev.type == SDL_FINGERDOWN || ev.type == SDL_FINGERUP)
+    {
+        const int64_t id = (int64_t)ev.tfinger.fingerId;
+        for (unsigned i = 0; i < changed_finger_count_; i++)
+            if (changed_fingers_[i] == id)
+                return false;
+        if (changed_finger_count_ < sizeof(changed_fingers_) / sizeof(changed_fingers_[0]))
+            changed_fingers_[changed_finger_count_++] = id;
     }
     return true;
 }

@@ -364,6 +364,26 @@ TEST_F(RealWindow, TwoTouchPointsGiveTwoRecords)
     uwp_input_poll();
     EXPECT_EQ(f->touch_count, 2u);
     EXPECT_EQ(f->touches[0].pointer_id, 33u);
+
+    // A tap inside one pass is in contact for one poll.
+    auto contacts = [f]() {
+        int n = 0;
+        for (uint32_t i = 0; i < f->touch_count && i < UWP_MAX_TOUCHES; i++)
+            n += f->touches[i].in_contact ? 1 : 0;
+        return n;
+    };
+    push_finger(SDL_FINGERUP, 22, 0.75f, 0.5f);
+    push_finger(SDL_FINGERUP, 33, 0.5f, 0.5f);
+    pump(*window);
+    uwp_input_poll();
+    push_finger(SDL_FINGERDOWN, 44, 0.5f, 0.5f);
+    push_finger(SDL_FINGERUP, 44, 0.5f, 0.5f);
+    pump(*window);
+    uwp_input_poll();
+    EXPECT_EQ(contacts(), 1);
+    pump(*window);
+    uwp_input_poll();
+    EXPECT_EQ(contacts(), 0);
 }
 
 // The X display and window of a core window; false when it is not an X11 one.

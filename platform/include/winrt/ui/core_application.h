@@ -171,10 +171,13 @@ class CoreWindow
     int width_;
     int height_;
     uint8_t key_down_[256];
-    // Keys and mouse buttons that changed in the current pass of the event pump, and the event
-    // that waits for the next pass (owned).
+    // Keys, mouse buttons and touch contacts that changed in the current pass of the event pump
+    // (contacts past the first ten are not tracked), and the event that waits for the next pass
+    // (owned).
     uint8_t changed_keys_[256] = {};
     uint32_t changed_buttons_ = 0;
+    int64_t changed_fingers_[10] = {};
+    unsigned changed_finger_count_ = 0;
     SDL_Event *held_event_ = nullptr;
     std::thread::id owner_ = std::this_thread::get_id();
     // Modifier state of the last key event (its locks answer GetKeyState's Locked bit).
