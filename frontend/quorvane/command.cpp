@@ -17,6 +17,7 @@
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
 #include "core_info/core_info.h"
+#include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "input/input_overlay.h"
 #include "menu/menu_driver.h"
@@ -91,7 +92,10 @@ static bool command_video_has_windowed(void)
 
 static void command_video_show_mouse(bool show)
 {
-    (void)show;
+    if (show)
+        video_driver_show_mouse();
+    else
+        video_driver_hide_mouse();
 }
 
 bool input_mouse_grab(frontend_state_t *st)

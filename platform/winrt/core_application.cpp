@@ -94,12 +94,36 @@ CoreWindow::CoreWindow() : dispatcher_(this), sdl_window_(nullptr), sdl_inited_(
 
 CoreWindow::~CoreWindow()
 {
+    delete held_event_;
     if (sdl_window_)
         SDL_DestroyWindow((SDL_Window *)sdl_window_);
     if (sdl_inited_)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (current_window == this)
         current_window = nullptr;
+}
+
+// Moves a window that runs past the work area of its display back inside it (its top left
+// corner first when it is larger). A window placed for one size keeps that place when it grows,
+// so a larger size, or the windowed size after a full screen the program started in, would
+// otherwise hang off the display's edge.
+static void keep_on_display(SDL_Window *window)
+{
+    SDL_Rect area{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0)
+        return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    auto inside = [](int pos, int size, int start, int length) {
+        if (pos + size > start + length)
+            pos = start + length - size;
+        return pos < start ? start : pos;
+    };
+    const int nx = inside(x, w, area.x, area.w), ny = inside(y, h, area.y, area.h);
+    if (nx != x || ny != y)
+        SDL_SetWindowPosition(window, nx, ny);
 }
 
 bool CoreWindow::TryResizeView(int width, int height)
@@ -116,6 +140,7 @@ bool CoreWindow::TryResizeView(int width, int height)
             (width > area.w || height > area.h))
             return false;
         SDL_SetWindowSize((SDL_Window *)sdl_window_, width, height);
+        keep_on_display((SDL_Window *)sdl_window_);
         int w = width, h = height;
         SDL_GetWindowSize((SDL_Window *)sdl_window_, &w, &h);
         width_ = w;
@@ -178,6 +203,7 @@ void CoreWindow::SetFullScreen(bool fullscreen)
             SDL_SetWindowSize(window, windowed_w_, windowed_h_);
             SDL_SetWindowPosition(window, windowed_x_, windowed_y_);
             SDL_SetWindowBordered(window, windowed_bordered_ ? SDL_TRUE : SDL_FALSE);
+            keep_on_display(window);
             own_fullscreen_ = false;
         }
         else
@@ -358,138 +384,200 @@ void CoreWindow::pump()
     CoreApplication_PollSuspending();
     if (!sdl_window_)
         return;
-    SDL_Event ev;
-    // A bounded pass: events that keep arriving wait for the next one.
-    for (int n = 0; n < 4096 && SDL_PollEvent(&ev); n++)
+    // Each key, mouse button and touch contact changes at most once a pass, so that the frame after
+    // it sees every press: a press and its release inside one pass (a quick tap on a slow frame, or
+    // two taps of one key) left the key up for every poll. The event that would change one a second time, and
+    // all after it, wait for the next pass.
+    std::memset(changed_keys_, 0, sizeof(changed_keys_));
+    changed_buttons_ = 0;
+    changed_finger_count_ = 0;
+    if (held_event_)
     {
-        switch (ev.type)
+        std::unique_ptr<SDL_Event> held(held_event_);
+        held_event_ = nullptr;
+        note_change(*held);
+        dispatch(*held);
+    }
+    // A bounded pass: events that keep arriving wait for the next one. The queue is read without
+    // SDL_PollEvent, whose end-of-pass marker, left behind by a held event, would end the next
+    // pass before the events that came after it.
+    SDL_PumpEvents();
+    SDL_Event ev;
+    for (int n = 0; n < 4096 && SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1; n++)
+    {
+        if (!note_change(ev))
         {
-        case SDL_QUIT:
+            held_event_ = new SDL_Event(ev);
+            break;
+        }
+        dispatch(ev);
+    }
+}
+
+// Marks the key, mouse button or touch contact an event changes; false when it changed already in
+// this pass.
+bool CoreWindow::note_change(const SDL_Event &ev)
+{
+    if ((ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) && !ev.key.repeat)
+    {
+        const uint32_t vk = scancode_to_vk(ev.key.keysym.scancode);
+        if (vk == 0 || vk >= 256 || key_down_[vk] == (ev.type == SDL_KEYDOWN ? 1 : 0))
+            return true;
+        if (changed_keys_[vk])
+            return false;
+        changed_keys_[vk] = 1;
+    }
+    else if ((ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP) &&
+             ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button >= 1 && ev.button.button <= 5)
+    {
+        const uint32_t bit = 1u << (ev.button.button - 1);
+        if (((buttons_ & bit) != 0) == (ev.type == SDL_MOUSEBUTTONDOWN))
+            return true;
+        if (changed_buttons_ & bit)
+            return false;
+        changed_buttons_ |= bit;
+    }
+    else if (ev.type == SDL_FINGERDOWN || ev.type == SDL_FINGERUP)
+    {
+        const int64_t id = (int64_t)ev.tfinger.fingerId;
+        for (unsigned i = 0; i < changed_finger_count_; i++)
+            if (changed_fingers_[i] == id)
+                return false;
+        if (changed_finger_count_ < sizeof(changed_fingers_) / sizeof(changed_fingers_[0]))
+            changed_fingers_[changed_finger_count_++] = id;
+    }
+    return true;
+}
+
+void CoreWindow::dispatch(const SDL_Event &ev)
+{
+    switch (ev.type)
+    {
+    case SDL_QUIT:
+        raise(Closed);
+        break;
+    case SDL_APP_WILLENTERBACKGROUND:
+        CoreApplication_RaiseSuspending();
+        break;
+    case SDL_APP_DIDENTERFOREGROUND:
+        raise(resuming_handlers);
+        break;
+    case SDL_DISPLAYEVENT:
+        if (ev.display.event == SDL_DISPLAYEVENT_ORIENTATION)
+            raise(OrientationChanged);
+        break;
+    case SDL_TEXTINPUT:
+        raise_text(ev.text.text);
+        break;
+    case SDL_WINDOWEVENT:
+        switch (ev.window.event)
+        {
+        case SDL_WINDOWEVENT_CLOSE:
             raise(Closed);
             break;
-        case SDL_APP_WILLENTERBACKGROUND:
-            CoreApplication_RaiseSuspending();
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            width_ = ev.window.data1;
+            height_ = ev.window.data2;
+            raise(SizeChanged, width_, height_);
             break;
-        case SDL_APP_DIDENTERFOREGROUND:
-            raise(resuming_handlers);
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            raise(DpiChanged);
             break;
-        case SDL_DISPLAYEVENT:
-            if (ev.display.event == SDL_DISPLAYEVENT_ORIENTATION)
-                raise(OrientationChanged);
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+            raise(VisibilityChanged, true);
             break;
-        case SDL_TEXTINPUT:
-            raise_text(ev.text.text);
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            raise(VisibilityChanged, false);
             break;
-        case SDL_WINDOWEVENT:
-            switch (ev.window.event)
-            {
-            case SDL_WINDOWEVENT_CLOSE:
-                raise(Closed);
-                break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                width_ = ev.window.data1;
-                height_ = ev.window.data2;
-                raise(SizeChanged, width_, height_);
-                break;
-            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-                raise(DpiChanged);
-                break;
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED:
-                raise(VisibilityChanged, true);
-                break;
-            case SDL_WINDOWEVENT_HIDDEN:
-            case SDL_WINDOWEVENT_MINIMIZED:
-                raise(VisibilityChanged, false);
-                break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                raise(Activated, true);
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                raise(Activated, false);
-                break;
-            default:
-                break;
-            }
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            raise(Activated, true);
             break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-        {
-            uint32_t vk = scancode_to_vk(ev.key.keysym.scancode);
-            key_mod_ = ev.key.keysym.mod;
-            if (vk < 256)
-                key_down_[vk] = ev.type == SDL_KEYDOWN ? 1 : 0;
-            // The control characters of line editing come with their keys; printable ones come as
-            // text events.
-            uint32_t character = 0;
-            if (ev.type == SDL_KEYDOWN && (vk == 8 || vk == 9 || vk == 13 || vk == 27))
-                character = vk;
-            KeyEventArgs args{ev.type == SDL_KEYDOWN, vk, character, sdl_modifiers(ev.key.keysym.mod)};
-            if (args.down)
-                raise(KeyDown, args);
-            else
-                raise(KeyUp, args);
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            raise(Activated, false);
             break;
-        }
-        case SDL_MOUSEMOTION:
-        {
-            // Touches come as finger events; SDL's mouse copies of them are dropped.
-            if (ev.motion.which == SDL_TOUCH_MOUSEID)
-                break;
-            mouse_x_ = ev.motion.x;
-            mouse_y_ = ev.motion.y;
-            PointerEventArgs args{ev.motion.x, ev.motion.y, 0, 0, buttons_};
-            raise(PointerMoved, args);
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        {
-            if (ev.button.which == SDL_TOUCH_MOUSEID)
-                break;
-            if (ev.button.button >= 1 && ev.button.button <= 5)
-            {
-                uint32_t bit = 1u << (ev.button.button - 1);
-                buttons_ = ev.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
-            }
-            mouse_x_ = ev.button.x;
-            mouse_y_ = ev.button.y;
-            PointerEventArgs args{ev.button.x, ev.button.y, 0, 0, buttons_};
-            if (ev.type == SDL_MOUSEBUTTONDOWN)
-                raise(PointerPressed, args);
-            else
-                raise(PointerReleased, args);
-            break;
-        }
-        case SDL_MOUSEWHEEL:
-        {
-            if (ev.wheel.which == SDL_TOUCH_MOUSEID)
-                break;
-            int sign = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-            PointerEventArgs args{mouse_x_, mouse_y_, sign * ev.wheel.x * 120, sign * ev.wheel.y * 120, buttons_};
-            raise(PointerWheelChanged, args);
-            break;
-        }
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
-        {
-            PointerEventArgs args{(int32_t)(ev.tfinger.x * (float)width_), (int32_t)(ev.tfinger.y * (float)height_), 0, 0,
-                                  0};
-            args.device = PointerDeviceType::Touch;
-            args.pointer_id = (uint32_t)ev.tfinger.fingerId;
-            args.in_contact = ev.type != SDL_FINGERUP;
-            if (ev.type == SDL_FINGERDOWN)
-                raise(PointerPressed, args);
-            else if (ev.type == SDL_FINGERUP)
-                raise(PointerReleased, args);
-            else
-                raise(PointerMoved, args);
-            break;
-        }
         default:
             break;
         }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    {
+        uint32_t vk = scancode_to_vk(ev.key.keysym.scancode);
+        key_mod_ = ev.key.keysym.mod;
+        if (vk < 256)
+            key_down_[vk] = ev.type == SDL_KEYDOWN ? 1 : 0;
+        // The control characters of line editing come with their keys; printable ones come as
+        // text events.
+        uint32_t character = 0;
+        if (ev.type == SDL_KEYDOWN && (vk == 8 || vk == 9 || vk == 13 || vk == 27))
+            character = vk;
+        KeyEventArgs args{ev.type == SDL_KEYDOWN, vk, character, sdl_modifiers(ev.key.keysym.mod)};
+        if (args.down)
+            raise(KeyDown, args);
+        else
+            raise(KeyUp, args);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+    {
+        // Touches come as finger events; SDL's mouse copies of them are dropped.
+        if (ev.motion.which == SDL_TOUCH_MOUSEID)
+            break;
+        mouse_x_ = ev.motion.x;
+        mouse_y_ = ev.motion.y;
+        PointerEventArgs args{ev.motion.x, ev.motion.y, 0, 0, buttons_};
+        raise(PointerMoved, args);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    {
+        if (ev.button.which == SDL_TOUCH_MOUSEID)
+            break;
+        if (ev.button.button >= 1 && ev.button.button <= 5)
+        {
+            uint32_t bit = 1u << (ev.button.button - 1);
+            buttons_ = ev.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+        }
+        mouse_x_ = ev.button.x;
+        mouse_y_ = ev.button.y;
+        PointerEventArgs args{ev.button.x, ev.button.y, 0, 0, buttons_};
+        if (ev.type == SDL_MOUSEBUTTONDOWN)
+            raise(PointerPressed, args);
+        else
+            raise(PointerReleased, args);
+        break;
+    }
+    case SDL_MOUSEWHEEL:
+    {
+        if (ev.wheel.which == SDL_TOUCH_MOUSEID)
+            break;
+        int sign = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        PointerEventArgs args{mouse_x_, mouse_y_, sign * ev.wheel.x * 120, sign * ev.wheel.y * 120, buttons_};
+        raise(PointerWheelChanged, args);
+        break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+    {
+        PointerEventArgs args{(int32_t)(ev.tfinger.x * (float)width_), (int32_t)(ev.tfinger.y * (float)height_), 0, 0,
+                              0};
+        args.device = PointerDeviceType::Touch;
+        args.pointer_id = (uint32_t)ev.tfinger.fingerId;
+        args.in_contact = ev.type != SDL_FINGERUP;
+        if (ev.type == SDL_FINGERDOWN)
+            raise(PointerPressed, args);
+        else if (ev.type == SDL_FINGERUP)
+            raise(PointerReleased, args);
+        else
+            raise(PointerMoved, args);
+        break;
+    }
+    default:
+        break;
     }
 }
 

@@ -242,6 +242,8 @@ TEST_F(RealWindow, KeysCarryModifiersAndTypedTextFillsALine)
     push_key(SDL_SCANCODE_G, true, KMOD_LSHIFT | KMOD_CAPS);
     push_key(SDL_SCANCODE_LSHIFT, false, KMOD_CAPS);
     push_key(SDL_SCANCODE_G, false, KMOD_CAPS);
+    // Shift goes down and up, so its release waits for the second pass.
+    pump(*window);
     pump(*window);
     ASSERT_EQ(keys.size(), 4u);
     EXPECT_TRUE(keys[1].down);
@@ -261,8 +263,55 @@ TEST_F(RealWindow, KeysCarryModifiersAndTypedTextFillsALine)
     push_text("y");
     push_key(SDL_SCANCODE_RETURN, true, 0);
     pump(*window);
+    pump(*window);
     EXPECT_EQ(typed_line, "hy");
     EXPECT_FALSE(frontend_state_get_ptr()->keyboard_line_active);
+}
+
+// A tap whose press and release arrive between two polls (a quick tap on a slow frame, or keys
+// sent in quick succession) left the key up for every poll, so the menu and the core never saw it.
+// Each press now holds for one poll, and a second tap of the same key for the next ones, in order.
+TEST_F(RealWindow, TapsBetweenTwoPollsAreEachSeenByOnePoll)
+{
+    auto key_is_down = [](unsigned key) { return uwp_keyboard_pressed(key); };
+    for (int tap = 0; tap < 3; tap++)
+    {
+        push_key(SDL_SCANCODE_DOWN, true, 0);
+        push_key(SDL_SCANCODE_DOWN, false, 0);
+    }
+    std::vector<bool> seen;
+    for (int poll = 0; poll < 7; poll++)
+    {
+        pump(*window);
+        seen.push_back(key_is_down(VEXAK_DOWN));
+    }
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false, true, false, false}));
+    ASSERT_EQ(keys.size(), 6u);
+    for (size_t i = 0; i < keys.size(); i++)
+    {
+        EXPECT_EQ(keys[i].down, i % 2 == 0) << "event " << i;
+        EXPECT_EQ(keys[i].code, (unsigned)VEXAK_DOWN);
+    }
+
+    // Taps of different keys in one pass are all seen by the first poll; a click inside one pass
+    // holds the button for one poll.
+    uwp_input_reset();
+    push_key(SDL_SCANCODE_X, true, 0);
+    push_key(SDL_SCANCODE_Z, true, 0);
+    push_button(SDL_BUTTON_LEFT, true, 10, 10);
+    push_button(SDL_BUTTON_LEFT, false, 10, 10);
+    pump(*window);
+    uwp_input_poll();
+    EXPECT_TRUE(key_is_down(VEXAK_x));
+    EXPECT_TRUE(key_is_down(VEXAK_z));
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_LEFT, false), 1);
+    push_key(SDL_SCANCODE_X, false, 0);
+    push_key(SDL_SCANCODE_Z, false, 0);
+    pump(*window);
+    uwp_input_poll();
+    EXPECT_FALSE(key_is_down(VEXAK_x));
+    EXPECT_FALSE(key_is_down(VEXAK_z));
+    EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_LEFT, false), 0);
 }
 
 TEST_F(RealWindow, MouseButtonsDeltasAndOneWheelNotch)
@@ -315,18 +364,48 @@ TEST_F(RealWindow, TwoTouchPointsGiveTwoRecords)
     uwp_input_poll();
     EXPECT_EQ(f->touch_count, 2u);
     EXPECT_EQ(f->touches[0].pointer_id, 33u);
+
+    // A tap inside one pass is in contact for one poll.
+    auto contacts = [f]() {
+        int n = 0;
+        for (uint32_t i = 0; i < f->touch_count && i < UWP_MAX_TOUCHES; i++)
+            n += f->touches[i].in_contact ? 1 : 0;
+        return n;
+    };
+    push_finger(SDL_FINGERUP, 22, 0.75f, 0.5f);
+    push_finger(SDL_FINGERUP, 33, 0.5f, 0.5f);
+    pump(*window);
+    uwp_input_poll();
+    push_finger(SDL_FINGERDOWN, 44, 0.5f, 0.5f);
+    push_finger(SDL_FINGERUP, 44, 0.5f, 0.5f);
+    pump(*window);
+    uwp_input_poll();
+    EXPECT_EQ(contacts(), 1);
+    pump(*window);
+    uwp_input_poll();
+    EXPECT_EQ(contacts(), 0);
+}
+
+// The X display and window of a core window; false when it is not an X11 one.
+bool x11_window(winrt_ui::CoreWindow &window, Display **display, Window *x_window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo((SDL_Window *)window.NativeWindow(), &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *display = info.info.x11.display;
+    *x_window = info.info.x11.window;
+    return true;
 }
 
 // The size of the X window as the X server has it (not as SDL believes it), {-1, -1} when the
 // window is not an X11 one.
 std::pair<int, int> x11_size(winrt_ui::CoreWindow &window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo((SDL_Window *)window.NativeWindow(), &info) || info.subsystem != SDL_SYSWM_X11)
-        return {-1, -1};
+    Display *d = nullptr;
+    Window w = 0;
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a))
+    if (!x11_window(window, &d, &w) || !XGetWindowAttributes(d, w, &a))
         return {-1, -1};
     return {a.width, a.height};
 }
@@ -356,6 +435,47 @@ TEST_F(RealWindow, FullScreenCoversTheDisplayAndLeavesItWithoutAWindowManager)
     EXPECT_FALSE(window->IsFullScreen());
     EXPECT_EQ(x11_size(*window), windowed);
     EXPECT_EQ(std::make_pair(window->Width(), window->Height()), windowed);
+}
+
+// Where the X server has the window's top left corner, {-1, -1} when it is not an X11 window.
+std::pair<int, int> x11_origin(winrt_ui::CoreWindow &window)
+{
+    Display *d = nullptr;
+    Window w = 0, child = 0;
+    int x = 0, y = 0;
+    if (!x11_window(window, &d, &w) || !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+        return {-1, -1};
+    return {x, y};
+}
+
+// A window placed for its first size kept that place when it grew, so after a full screen the
+// program started in, its larger windowed size hung off the display's edge.
+TEST_F(RealWindow, AGrownWindowStaysOnItsDisplay)
+{
+    if (x11_origin(*window).first < 0)
+        GTEST_SKIP() << "not an X11 window";
+    SDL_Window *sdl = (SDL_Window *)window->NativeWindow();
+    SDL_Rect area{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl), &area), 0) << SDL_GetError();
+    ASSERT_GT(area.w, 200);
+    ASSERT_GT(area.h, 200);
+    // Placed near the far corner, with room for a small window only.
+    ASSERT_TRUE(window->TryResizeView(area.w / 4, area.h / 4));
+    SDL_SetWindowPosition(sdl, area.x + area.w / 2, area.y + area.h / 2);
+    pump(*window);
+    window->SetFullScreen(true);
+    pump(*window);
+    window->SetFullScreen(false);
+    pump(*window);
+    const int w = area.w * 9 / 10, h = area.h * 9 / 10;
+    ASSERT_TRUE(window->TryResizeView(w, h));
+    pump(*window);
+    ASSERT_EQ(x11_size(*window), std::make_pair(w, h));
+    const std::pair<int, int> at = x11_origin(*window);
+    EXPECT_GE(at.first, area.x);
+    EXPECT_GE(at.second, area.y);
+    EXPECT_LE(at.first + w, area.x + area.w);
+    EXPECT_LE(at.second + h, area.y + area.h);
 }
 
 // Last: closing marks the application as ending for the rest of the process.

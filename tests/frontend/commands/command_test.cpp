@@ -22,6 +22,8 @@
 #include <queues/task_queue.h>
 
 #include "app_host/app_view.h"
+#include "app_host/uwp_window.h"
+#include <winrt/ui/core_application.h>
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
@@ -579,6 +581,27 @@ class OnTestCore : public ::testing::Test
     std::vector<std::string> args;
     std::vector<char *> argv;
 };
+
+// Leaving full screen showed no pointer over the window: the dispatcher's cursor step did nothing,
+// so the pointer the full screen had hidden stayed hidden in the window afterwards.
+TEST_F(OnTestCore, FullScreenHidesThePointerAndLeavingItShowsItAgain)
+{
+    // The cursor is the video driver's to show: the GL driver here, drawing off-screen.
+    std::ofstream(cfg) << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                          "video_driver = \"gl\"\nvideo_fullscreen = \"false\"\nvideo_windowed_fullscreen = \"true\"\n";
+    start();
+    frames(1);
+    winrt_ui::CoreWindow *window = uwp_get_core_window();
+    ASSERT_NE(window, nullptr);
+    window->SetPointerCursor(true);
+    ASSERT_TRUE(command_dispatch(COMMAND_FULLSCREEN_TOGGLE, nullptr));
+    EXPECT_TRUE(host_settings()->bools.video_fullscreen);
+    EXPECT_FALSE(window->PointerVisible());
+    frames(1);
+    ASSERT_TRUE(command_dispatch(COMMAND_FULLSCREEN_TOGGLE, nullptr));
+    EXPECT_FALSE(host_settings()->bools.video_fullscreen);
+    EXPECT_TRUE(window->PointerVisible());
+}
 
 TEST_F(OnTestCore, AutoIndexedSavesWriteSuccessiveSlots)
 {

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+union SDL_Event;
+
 namespace winrt_ui
 {
 
@@ -160,6 +162,8 @@ class CoreWindow
   private:
     friend class CoreDispatcher;
     void pump();
+    bool note_change(const SDL_Event &ev);
+    void dispatch(const SDL_Event &ev);
     void raise_text(const char *text);
     CoreDispatcher dispatcher_;
     void *sdl_window_;
@@ -167,6 +171,14 @@ class CoreWindow
     int width_;
     int height_;
     uint8_t key_down_[256];
+    // Keys, mouse buttons and touch contacts that changed in the current pass of the event pump
+    // (contacts past the first ten are not tracked), and the event that waits for the next pass
+    // (owned).
+    uint8_t changed_keys_[256] = {};
+    uint32_t changed_buttons_ = 0;
+    int64_t changed_fingers_[10] = {};
+    unsigned changed_finger_count_ = 0;
+    SDL_Event *held_event_ = nullptr;
     std::thread::id owner_ = std::this_thread::get_id();
     // Modifier state of the last key event (its locks answer GetKeyState's Locked bit).
     uint16_t key_mod_ = 0;
