@@ -47,13 +47,20 @@ protected:
         }
         ASSERT_TRUE(gltest::bindCoreState(egl));
         m_bound = true;
-        vexa_screen_width = 320;
-        vexa_screen_height = 240;
         EnableShadersStorage = 0;
         EnableDitheringPattern = 0;
         EnableDitheringQuantization = 0;
         EnableN64DepthCompare = 0;
         EnableFragmentDepthWrite = 1; // the option's default
+        startRenderer(320, 240);
+    }
+
+    // A renderer for a screen of width x height showing a 320 x 240 frame buffer.
+    void startRenderer(unsigned width, unsigned height)
+    {
+        r.reset();
+        vexa_screen_width = width;
+        vexa_screen_height = height;
         r = std::make_unique<Renderer>();
         config.generalEmulation.enableLOD = 0;
         config.frameBufferEmulation.copyToRDRAM = Config::ctSync;
@@ -184,15 +191,7 @@ TEST_F(RendererOnGL, RectangleReachesTheScreenAndRdram)
 // what it held (the picture was lost where a game or a new GL context read it back).
 TEST_F(RendererOnGL, ScaledBufferCopiesToRdramAsWell)
 {
-    r.reset();
-    vexa_screen_width = 640;
-    vexa_screen_height = 480;
-    r = std::make_unique<Renderer>();
-    config.generalEmulation.enableLOD = 0;
-    config.frameBufferEmulation.copyToRDRAM = Config::ctSync;
-    r->vi320x240(kColour);
-    VI_UpdateSize();
-    DisplayWindow::get().updateScale();
+    startRenderer(640, 480);
     ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
     drawRedSquare(*r);
     EXPECT_EQ(colourAt(12, 12), 0xF801);
