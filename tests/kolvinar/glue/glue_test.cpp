@@ -530,3 +530,37 @@ TEST_F(Core, SelectingTheRecompilerSaysOnceWhichEngineRuns)
     EXPECT_EQ(logged("The dynamic recompiler is not part of this build: using the cached interpreter"), 0u);
     EXPECT_EQ(g_dev.r4300.emumode, unsigned(EMUMODE_DYNAREC));
 }
+
+// A soft reset pressed between two frames (the machine waits inside its vertical interrupt) raises
+// the pre-NMI line and leaves the VI interrupting once a field, on every engine.
+TEST_F(Core, SoftResetBetweenFramesKeepsTheViPaceAndRaisesThePreNmiLine)
+{
+    for (const char* engine : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
+    {
+        SCOPED_TRACE(engine);
+        vexa_unload_game();
+        vexa_deinit();
+        cpu = engine;
+        vexa_init();
+        log_lines.clear();
+        ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+        run(60);
+        const uint64_t vi = main_vi_count();
+        ASSERT_GT(vi, 0u) << "the test ROM never programmed the VI";
+        uint32_t start = count_register();
+        run(10);
+        ASSERT_EQ(main_vi_count(), vi + 10);
+        const uint32_t field = (count_register() - start) / 10;
+
+        vexa_reset();
+        run(1);
+        const uint32_t cause = g_dev.r4300.new_dynarec_hot_state.cp0_regs[CP0_CAUSE_REG];
+        EXPECT_NE(cause & CP0_CAUSE_IP4, 0u) << "the reset's interrupt was lost";
+        start = count_register();
+        run(10);
+        const uint32_t after = (count_register() - start) / 10;
+        EXPECT_GT(after, field - field / 50) << "the VI interrupts more often after the reset";
+        EXPECT_LT(after, field + field / 50);
+        EXPECT_EQ(logged("two events of type 0x1 in interrupt queue"), 0u);
+    }
+}

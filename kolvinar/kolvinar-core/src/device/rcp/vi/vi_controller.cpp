@@ -226,10 +226,13 @@ void vi_vertical_interrupt_event(void* opaque)
     {
         vi->delay = VI_FALLBACK_DELAY;
     }
+    // The machine waited in new_vi() for the frontend's next frame, and the frontend may have
+    // queued events since (a reset's pre-NMI interrupt lands at the head): the VI's own event is
+    // the one taken off and queued again.
+    const uint32_t count = r4300_cp0_regs(&r4300->cp0)[CP0_COUNT_REG];
     const unsigned int* due = get_event(&r4300->cp0.q, VI_INT);
-    uint32_t next = (due != nullptr ? *due : r4300_cp0_regs(&r4300->cp0)[CP0_COUNT_REG]) + vi->delay;
-    remove_interrupt_event(&r4300->cp0);
-    add_interrupt_event_count(&r4300->cp0, VI_INT, next);
+    uint32_t next = (due != nullptr ? *due : count) + vi->delay;
+    reschedule_interrupt_event(&r4300->cp0, VI_INT, next - count);
     push_frame_bound_past_vi(vi);
 
     raise_rcp_interrupt(vi->mi, MI_INTR_VI);
