@@ -486,6 +486,14 @@ void free_dd_paths(void)
 
 bool run_job(savestates_job job, void* buffer, size_t size)
 {
+    // A state handed over before the first frame (the second instance a frontend runs ahead
+    // with loads one at once) needs a machine to take it: the machine is started here, and runs
+    // up to the end of its first frame, as the first run would.
+    if (job == savestates_job_load && buffer != nullptr && size >= SAVESTATE_SIZE && game_loaded &&
+        initializing && !emu_started && !threaded_renderer && !first_context_reset && game_thread != nullptr)
+    {
+        co_switch(game_thread);
+    }
     if (initializing || !machine_running() || buffer == nullptr || size < SAVESTATE_SIZE)
     {
         return false;

@@ -564,3 +564,35 @@ TEST_F(Core, SoftResetBetweenFramesKeepsTheViPaceAndRaisesThePreNmiLine)
         EXPECT_EQ(logged("two events of type 0x1 in interrupt queue"), 0u);
     }
 }
+
+// A state handed over right after the game loads, before its first frame (a second instance the
+// frontend runs ahead with), is taken: the machine continues from it.
+TEST_F(Core, StateLoadsBeforeTheFirstFrame)
+{
+    const std::vector<uint8_t> rom = read_rom("Mandelbrot32BPP320X240.N64");
+    std::vector<uint8_t> buffer(vexa_serialize_size());
+    ASSERT_TRUE(load(rom));
+    run(10);
+    ASSERT_TRUE(vexa_serialize(buffer.data(), buffer.size()));
+    run(15);
+    const std::vector<uint8_t> after = rdram();
+
+    vexa_unload_game();
+    vexa_deinit();
+    vexa_init();
+    ASSERT_TRUE(load(rom));
+    ASSERT_TRUE(vexa_unserialize(buffer.data(), buffer.size()));
+    run(15);
+    EXPECT_TRUE(rdram() == after) << "the machine did not continue from the state";
+
+    std::vector<uint8_t> other = buffer;
+    other[12] ^= 0x01; // another ROM's MD5
+    vexa_unload_game();
+    vexa_deinit();
+    vexa_init();
+    ASSERT_TRUE(load(rom));
+    EXPECT_FALSE(vexa_unserialize(other.data(), other.size()));
+    frames_seen = 0;
+    run(3);
+    EXPECT_EQ(frames_seen, 3u) << "the refused state left the machine stuck";
+}
