@@ -461,6 +461,10 @@ static bool ra_secondary_start(void)
     frontend_state_t *st = frontend_state_get_ptr();
     if (st->core_type != CORE_TYPE_LIBRARY || !ra_have_load_info)
         return false;
+    // The second instance gets no hardware context of its own: a core that renders through the
+    // frontend's context would show frames of another kind from it. It runs ahead on one instance.
+    if (core_env_get()->hw_render.context_type != VEXA_HW_CONTEXT_NONE)
+        return false;
     if (!ra_copy_and_bind())
         return false;
     ra_second.symbols_inited = true;

@@ -426,6 +426,24 @@ TEST_F(E2E, RunAheadSecondInstanceRunsAheadAndLeavesNoCopyBehind)
     EXPECT_EQ(entries, 0);
 }
 
+// The second instance gets no hardware context of its own, so its frames could not show what the
+// first one draws through the frontend's: a core that renders through the context runs ahead on
+// one instance.
+TEST_F(E2E, RunAheadOfAHardwareRenderedCoreStaysOnOneInstance)
+{
+    std::string rundir = dir + "/run";
+    ASSERT_EQ(mkdir(rundir.c_str(), 0700), 0);
+    write_text(config, read_text(config) + "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"2\"\n"
+                                           "run_ahead_secondary_instance = \"true\"\n");
+    AppRun r = run("content.bin --max-frames=30", "TESTCORE_HW_RENDER=full XDG_RUNTIME_DIR='" + rundir + "'");
+    ASSERT_EQ(r.status, 0) << read_text(dir + "/stdout.txt");
+    auto lines = trace_by_instance(r.trace);
+    ASSERT_EQ(lines.size(), 1u) << r.trace;
+    EXPECT_EQ(count_prefix(lines.begin()->second, "hw_render full accepted"), 1u) << r.trace;
+    // Each frame runs the frame shown and the two ahead of it.
+    EXPECT_GE(count_prefix(lines.begin()->second, "run "), 85u);
+}
+
 TEST_F(E2E, RunAheadWithoutStatesFallsBackToPlainFrames)
 {
     write_text(config, read_text(config) + "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
