@@ -97,6 +97,12 @@ void displayLoadProgress(const wchar_t* format, ...)
     const size_t n = std::wcstombs(buf, wbuf, sizeof(buf) - 1);
     buf[n == static_cast<size_t>(-1) ? 0 : n] = '\0';
 
+    // The texture cache reports its progress when the game closes too, after the frontend has
+    // taken its GL context away: nothing is drawn then.
+    if (!gfxContext.ready())
+    {
+        return;
+    }
     FrameBuffer* pBuffer = frameBufferList().getCurrent();
     if (pBuffer != nullptr)
     {

@@ -494,3 +494,22 @@ INSTANTIATE_TEST_SUITE_P(TestRoms, RdpPicture,
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.index == 0 ? "Fill" : "Texture");
                          });
+
+// With the texture filter or enhancement on, the renderer keeps a texture cache that it writes out
+// when the game closes, after the frontend has taken its GL context away: the game still ends
+// cleanly, with its picture.
+TEST(RdpPictureAreas, FilteredTexturesEndTheGameCleanly)
+{
+    for (const char* option : {"kolvinar-txFilterMode = \"Sharp filtering 2\"\n",
+                               "kolvinar-txEnhancementMode = \"6xBRZ\"\n"})
+    {
+        SCOPED_TRACE(option);
+        Picture got, want;
+        run_rom("Cycle1TextureRectangle16BPPRGBA16B320X240.N64", &got, &want, option);
+        if (HasFatalFailure() || IsSkipped())
+        {
+            return;
+        }
+        EXPECT_EQ(got.width, 320u);
+    }
+}

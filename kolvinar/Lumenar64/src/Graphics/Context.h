@@ -61,6 +61,8 @@ public:
 	// ObjectHandle::defaultFramebuffer first.
 	void init();
 	void destroy();
+	// Whether a back end runs (between init and destroy): without one nothing may be drawn.
+	bool ready() const { return m_impl != nullptr; }
 
 	void setClampMode(ClampMode mode);
 	ClampMode getClampMode();
