@@ -513,3 +513,18 @@ TEST(RdpPictureAreas, FilteredTexturesEndTheGameCleanly)
         EXPECT_EQ(got.width, 320u);
     }
 }
+
+// An MSAA level beyond what the GL takes (Mesa's software GL takes 4) still shows the picture,
+// at the largest level the GL has.
+TEST(RdpPictureAreas, MsaaLevelBeyondTheGlsLimitStillShowsThePicture)
+{
+    Picture got, want;
+    run_rom("Cycle1TextureRectangle16BPPRGBA16B320X240.N64", &got, &want, "kolvinar-MultiSampling = \"16\"\n");
+    if (HasFatalFailure() || IsSkipped())
+    {
+        return;
+    }
+    const Difference d = compare(got, as_displayed(got, want, 8), 8);
+    EXPECT_LE(d.outside, static_cast<size_t>(0.005 * want.rgb.size())) << "the first at " << d.first;
+    EXPECT_GE(d.psnr, 38.0) << "largest difference " << d.largest;
+}

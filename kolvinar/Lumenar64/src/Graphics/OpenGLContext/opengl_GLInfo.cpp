@@ -2,11 +2,13 @@
 
 #include <EGL/egl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
 
 #include "Config.h"
+#include "Log.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "Graphics/OpenGLContext/opengl_GLFunctions.h"
 #include "Graphics/OpenGLContext/opengl_Utils.h"
@@ -92,6 +94,27 @@ void GLInfo::init()
 	} else {
 		imageTextures = number >= 42 || Utils::isExtensionSupported(*this, "GL_ARB_shader_image_load_store");
 		msaa = true;
+	}
+
+	// The MSAA level the settings ask for may be more than the GL can make: the frame buffers
+	// would stay incomplete and nothing would show. It is lowered to the largest the GL takes.
+	if (config.video.multisampling != 0) {
+		GLint limit = 0;
+		if (msaa) {
+			GLint colors = 0, depths = 0;
+			FunctionWrapper::wrGetIntegerv(GL_MAX_SAMPLES, &limit);
+			FunctionWrapper::wrGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colors);
+			FunctionWrapper::wrGetIntegerv(GL_MAX_DEPTH_TEXTURE_SAMPLES, &depths);
+			limit = std::min(limit, std::min(colors, depths));
+		}
+		u32 level = config.video.multisampling;
+		while (level > 1 && level > u32(std::max(limit, 0)))
+			level >>= 1;
+		if (level < 2)
+			level = 0;
+		if (level != config.video.multisampling)
+			LOG(LOG_WARNING, "MSAA level %u is more than this GL takes: using %u", config.video.multisampling, level);
+		config.video.multisampling = level;
 	}
 
 	const bool brokenInterlock = renderer == Renderer::Tegra && isBrokenNvidiaInterlock(versionText);
