@@ -1,7 +1,9 @@
 #include "vantric/options.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "custom/input/input_plugin.h"
@@ -96,6 +98,88 @@ int cbutton_id(const char* v, int current)
 void log_info(const char* text)
 {
     (void)text;
+}
+
+// Options that a running game takes at once; every other one is read when the game starts.
+bool applies_at_once(const char* key)
+{
+    static const char* const keys[] = {"kolvinar-pak1", "kolvinar-pak2", "kolvinar-pak3", "kolvinar-pak4",
+                                       "kolvinar-astick-deadzone", "kolvinar-astick-sensitivity",
+                                       "kolvinar-r-cbutton", "kolvinar-l-cbutton", "kolvinar-d-cbutton",
+                                       "kolvinar-u-cbutton", "kolvinar-alt-map"};
+    for (const char* k : keys)
+    {
+        if (is(key, k))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The values the running game started with, and the changes the player has been told about.
+std::map<std::string, std::string> started_with;
+std::map<std::string, std::string> told;
+
+void remember_started_values(void)
+{
+    started_with.clear();
+    told.clear();
+    for (const vexa_core_option_definition* d = option_defs_us; d->key != nullptr; ++d)
+    {
+        const char* v = applies_at_once(d->key) ? nullptr : get_option(d->key);
+        if (v != nullptr)
+        {
+            started_with[d->key] = v;
+        }
+    }
+}
+
+// A change to an option read at start does nothing until the next start: the player is told so,
+// once for each new value.
+void tell_of_changes_for_next_start(void)
+{
+    for (const vexa_core_option_definition* d = option_defs_us; d->key != nullptr; ++d)
+    {
+        auto start = started_with.find(d->key);
+        const char* v = start != started_with.end() ? get_option(d->key) : nullptr;
+        if (v == nullptr || start->second == v)
+        {
+            told.erase(d->key);
+            continue;
+        }
+        auto said = told.find(d->key);
+        if (said != told.end() && said->second == v)
+        {
+            continue;
+        }
+        told[d->key] = v;
+        char text[256];
+        std::snprintf(text, sizeof(text), "%s: the change takes effect when the game starts again",
+                      d->desc != nullptr ? d->desc : d->key);
+        vexa_message msg = {text, 180};
+        environ_cb(VEXA_ENVIRONMENT_SET_MESSAGE, &msg);
+    }
+}
+
+void update_input_options(void)
+{
+    if (const char* t = get_option("kolvinar-astick-deadzone"))
+    {
+        astick_deadzone = static_cast<int>(leading_number(t) * 327.68);
+    }
+    if (const char* t = get_option("kolvinar-astick-sensitivity"))
+    {
+        astick_sensitivity = static_cast<int>(leading_number(t));
+    }
+    if (const char* t = get_option("kolvinar-r-cbutton")) r_cbutton = cbutton_id(t, r_cbutton);
+    if (const char* t = get_option("kolvinar-l-cbutton")) l_cbutton = cbutton_id(t, l_cbutton);
+    if (const char* t = get_option("kolvinar-d-cbutton")) d_cbutton = cbutton_id(t, d_cbutton);
+    if (const char* t = get_option("kolvinar-u-cbutton")) u_cbutton = cbutton_id(t, u_cbutton);
+    if (const char* t = get_option("kolvinar-alt-map"))
+    {
+        alternate_mapping = !is(t, "False");
+    }
 }
 
 } // namespace
@@ -292,14 +376,6 @@ void update_variables(bool startup)
                 EnableNativeResFactor = 1;
             }
         }
-        if (const char* t = get_option("kolvinar-astick-deadzone"))
-        {
-            astick_deadzone = static_cast<int>(leading_number(t) * 327.68);
-        }
-        if (const char* t = get_option("kolvinar-astick-sensitivity"))
-        {
-            astick_sensitivity = static_cast<int>(leading_number(t));
-        }
         number("kolvinar-CountPerOp", &CountPerOp);
         if (EnableFullspeed)
         {
@@ -309,10 +385,6 @@ void update_variables(bool startup)
                 EnableFrameDuping = 1;
             }
         }
-        if (const char* t = get_option("kolvinar-r-cbutton")) r_cbutton = cbutton_id(t, r_cbutton);
-        if (const char* t = get_option("kolvinar-l-cbutton")) l_cbutton = cbutton_id(t, l_cbutton);
-        if (const char* t = get_option("kolvinar-d-cbutton")) d_cbutton = cbutton_id(t, d_cbutton);
-        if (const char* t = get_option("kolvinar-u-cbutton")) u_cbutton = cbutton_id(t, u_cbutton);
         if (const char* t = get_option("kolvinar-EnableOverscan"))
         {
             EnableOverscan = is(t, "Enabled") ? 1 : 0;
@@ -321,10 +393,6 @@ void update_variables(bool startup)
         number("kolvinar-OverscanLeft", &OverscanLeft);
         number("kolvinar-OverscanRight", &OverscanRight);
         number("kolvinar-OverscanBottom", &OverscanBottom);
-        if (const char* t = get_option("kolvinar-alt-map"))
-        {
-            alternate_mapping = !is(t, "False");
-        }
         zero_for("kolvinar-ForceDisableExtraMem", "False", &ForceDisableExtraMem);
         if (const char* t = get_option("kolvinar-IgnoreTLBExceptions"))
         {
@@ -332,7 +400,13 @@ void update_variables(bool startup)
             else if (is(t, "OnlyNotEnabled")) IgnoreTLBExceptions = 1;
             else if (is(t, "AlwaysIgnoreTLB")) IgnoreTLBExceptions = 2;
         }
+        remember_started_values();
     }
+    else if (environ_cb != nullptr)
+    {
+        tell_of_changes_for_next_start();
+    }
+    update_input_options();
     update_controllers();
 }
 

@@ -24,6 +24,7 @@ namespace
 
 std::map<std::string, std::string> options;
 const char* system_dir = nullptr;
+std::vector<std::string> messages;
 
 bool environment(unsigned cmd, void* data)
 {
@@ -36,6 +37,11 @@ bool environment(unsigned cmd, void* data)
             return false;
         }
         var->value = it->second.c_str();
+        return true;
+    }
+    if (cmd == VEXA_ENVIRONMENT_SET_MESSAGE)
+    {
+        messages.push_back(static_cast<const vexa_message*>(data)->msg);
         return true;
     }
     if (cmd == VEXA_ENVIRONMENT_SYSTEM_DIRECTORY)
@@ -100,6 +106,53 @@ TEST(Options, LegacyListAndValues)
     EXPECT_EQ(txFilterIgnoreBG, 0u);
     CountPerScanlineOverride = 0;
     CountPerOp = 0;
+    environ_cb = nullptr;
+}
+
+// While the game runs, the stick and C-button options apply at once; a change to any other
+// option waits for the next start, and the player is told so once.
+TEST(Options, ChangesWhileTheGameRuns)
+{
+    environ_cb = environment;
+    options = {{"kolvinar-cpucore", "pure_interpreter"}, {"kolvinar-astick-deadzone", "15"},
+               {"kolvinar-r-cbutton", "C1"}, {"kolvinar-aspect", "4:3"}};
+    messages.clear();
+    update_variables(true);
+    update_variables(false);
+    EXPECT_TRUE(messages.empty());
+
+    options["kolvinar-astick-deadzone"] = "30";
+    options["kolvinar-r-cbutton"] = "C2";
+    update_variables(false);
+    EXPECT_EQ(astick_deadzone, 9830);
+    EXPECT_EQ(r_cbutton, 1);
+    EXPECT_TRUE(messages.empty());
+
+    options["kolvinar-cpucore"] = "cached_interpreter";
+    options["kolvinar-aspect"] = "16:9";
+    update_variables(false);
+    update_variables(false);
+    EXPECT_EQ(r4300_emumode, 0u);
+    EXPECT_FLOAT_EQ(vexa_screen_aspect, 4.0f / 3.0f);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "CPU Core: the change takes effect when the game starts again");
+    EXPECT_EQ(messages[1], "Aspect Ratio: the change takes effect when the game starts again");
+
+    // Back to the value the game started with, then away again: said again.
+    options["kolvinar-cpucore"] = "pure_interpreter";
+    update_variables(false);
+    options["kolvinar-cpucore"] = "dynamic_recompiler";
+    update_variables(false);
+    EXPECT_EQ(messages.size(), 3u);
+
+    update_variables(true);
+    EXPECT_EQ(r4300_emumode, 2u) << "the next start takes the new value";
+    EXPECT_FLOAT_EQ(vexa_screen_aspect, 16.0f / 9.0f);
+    r_cbutton = 8;
+    astick_deadzone = 0;
+    r4300_emumode = 0;
+    AspectRatio = 1;
+    vexa_screen_aspect = 4.0f / 3.0f;
     environ_cb = nullptr;
 }
 
