@@ -152,6 +152,46 @@ TEST(KolvinarRun, EveryTestRomBootsAndRuns)
     }
 }
 
+// COP0Register prints each CP0 register on a line of 8 pixels (register n from row 16 + 8 n, the
+// reference one row higher) with its verdict. The lines of the registers a simulated boot sets as
+// the console leaves them match the reference exactly: Compare (11), EPC (14) and the processor's
+// revision, PRId (15), whose verdict is a pass.
+TEST(KolvinarRun, Cop0RegistersShowTheConsolesValues)
+{
+    fs::path dir = testroms_dir();
+    if (dir.empty())
+    {
+        GTEST_SKIP() << "test ROM folder not found";
+    }
+    for (const char* cpu : {"pure", "dynarec"})
+    {
+        fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / (std::string("COP0Register_") + cpu + ".png");
+        std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " --png " + quoted(out) + " " +
+                          quoted(dir / "COP0Register.N64") + " > /dev/null";
+        ASSERT_EQ(run(cmd), 0) << cmd;
+        Image got, want;
+        ASSERT_TRUE(read_png(out.string(), &got));
+        ASSERT_TRUE(read_png((dir / "COP0Register.png").string(), &want));
+        ASSERT_EQ(got.width, 320u);
+        ASSERT_EQ(want.width, 320u);
+        ASSERT_EQ(got.height, want.height);
+        for (unsigned reg : {11u, 14u, 15u})
+        {
+            size_t differing = 0;
+            for (unsigned y = 16 + 8 * reg - 1; y < 16 + 8 * reg + 7; ++y)
+            {
+                for (unsigned x = 0; x < 160; ++x)
+                {
+                    const size_t a = (size_t(y) * got.width + x) * 3;
+                    const size_t b = (size_t(y - 1) * want.width + x) * 3;
+                    differing += std::memcmp(&got.rgb[a], &want.rgb[b], 3) != 0 ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(differing, 0u) << "register " << reg << " on " << cpu;
+        }
+    }
+}
+
 TEST(KolvinarRun, RefusesBadRoms)
 {
     fs::path home = std::getenv("QV_TEST_HOME");

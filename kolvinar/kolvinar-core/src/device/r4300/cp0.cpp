@@ -25,7 +25,7 @@ void poweron_cp0(struct cp0* cp0)
     regs[CP0_STATUS_REG] = 0x34000000;
     regs[CP0_CAUSE_REG] = 0x0000005C;
     regs[CP0_EPC_REG] = 0xFFFFFFFF;
-    regs[CP0_PREVID_REG] = 0x00000B00;
+    regs[CP0_PREVID_REG] = 0x00000B22; // VR4300, revision 2.2
     regs[CP0_CONFIG_REG] = 0x0006E463;
     regs[CP0_ERROREPC_REG] = 0xFFFFFFFF;
 
