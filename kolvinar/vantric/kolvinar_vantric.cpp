@@ -798,9 +798,10 @@ VEXA_API unsigned vexa_get_region(void)
 
 VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
 {
-    if (game == nullptr || game->data == nullptr)
+    if (game == nullptr || game->data == nullptr || game->size == 0)
     {
-        glue_log(VEXA_LOG_ERROR, "kolvinar: failed to load ROM\n");
+        glue_log(VEXA_LOG_ERROR, game != nullptr && game->size == 0 ? "kolvinar: failed to load ROM: the file is empty\n"
+                                                                   : "kolvinar: failed to load ROM\n");
         return false;
     }
     // The cartridge window holds 64 MiB: a larger image is refused before anything of the machine

@@ -202,6 +202,13 @@ TEST_F(Core, RefusesBadImages)
     vexa_game_info giant = {nullptr, huge.data(), size_t(3) << 30, nullptr};
     EXPECT_FALSE(vexa_load_game(&giant));
     EXPECT_EQ(logged("the image of 3221225472 bytes is larger than the 67108864 bytes of the cartridge"), 1u);
+    // An empty file and one shorter than a ROM's header and boot code say why they are refused.
+    vexa_game_info empty = {nullptr, nullptr, 0, nullptr};
+    EXPECT_FALSE(vexa_load_game(&empty));
+    EXPECT_EQ(logged("kolvinar: failed to load ROM: the file is empty"), 1u);
+    std::vector<uint8_t> tiny = {0x80, 0x37, 0x12, 0x40, 0, 0, 0, 0};
+    EXPECT_FALSE(load(tiny));
+    EXPECT_EQ(logged("the image of 8 bytes is shorter than the 4096 bytes of a ROM's header and boot code"), 1u);
     std::vector<uint8_t> rom = read_rom("CPUADD.N64");
     EXPECT_TRUE(load(rom));
 }

@@ -100,6 +100,12 @@ kv64p_error CoreDoCommand(kv64p_command command, int int_param, void* ptr_param)
         }
         if (ptr_param == nullptr || int_param < 4096)
         {
+            if (ptr_param != nullptr)
+            {
+                DebugMessage(KV64MSG_ERROR,
+                             "open_rom(): the image of %d bytes is shorter than the 4096 bytes of a ROM's header and boot code",
+                             int_param);
+            }
             return KV64ERR_INPUT_ASSERT;
         }
         kv64p_error rval = open_rom(static_cast<const unsigned char*>(ptr_param), static_cast<unsigned int>(int_param));
