@@ -6,6 +6,7 @@
 // reports the frames run, how many of them ended at a vertical interrupt, the emulated seconds,
 // the host seconds and their ratio. The status is 1 when the machine stopped before the end or
 // the VI shows no picture for --png.
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "custom/video/vi_framebuffer.h"
+#include "device/memory/memory.h"
 #include "main/main.h"
 #include "main/rom.h"
 #include "vantric.h"
@@ -151,8 +153,9 @@ int main(int argc, char** argv)
         if (a == "--frames" && i + 1 < argc)
         {
             char* end = nullptr;
+            errno = 0;
             frames = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || frames < 0)
+            if (end == argv[i] || *end != '\0' || frames < 0 || errno == ERANGE)
             {
                 std::fprintf(stderr, "kolvinar-run: bad frame count: %s\n", argv[i]);
                 return 2;
@@ -182,6 +185,10 @@ int main(int argc, char** argv)
         {
             return usage(argv[0]);
         }
+        else if (rom_path != nullptr)
+        {
+            return usage(argv[0]);
+        }
         else
         {
             rom_path = argv[i];
@@ -198,14 +205,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kolvinar-run: cannot open ROM: %s\n", rom_path);
         return 1;
     }
+    // At most one byte more than the cartridge holds is read: a larger file (or an endless one,
+    // such as a device) is refused without reading it all.
     std::vector<unsigned char> rom;
     unsigned char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+    while (rom.size() <= CART_ROM_MAX_SIZE && (n = std::fread(buf, 1, sizeof(buf), f)) > 0)
     {
         rom.insert(rom.end(), buf, buf + n);
     }
+    const bool unreadable = std::ferror(f) != 0;
     std::fclose(f);
+    if (unreadable)
+    {
+        std::fprintf(stderr, "kolvinar-run: cannot read ROM: %s\n", rom_path);
+        return 1;
+    }
+    if (rom.size() > CART_ROM_MAX_SIZE)
+    {
+        std::fprintf(stderr, "kolvinar-run: ROM too large (more than the %u bytes of the cartridge): %s\n",
+                     CART_ROM_MAX_SIZE, rom_path);
+        return 1;
+    }
     if (rom.size() < 4096)
     {
         std::fprintf(stderr, "kolvinar-run: ROM too short (%zu bytes, at least 4096 needed): %s\n", rom.size(),

@@ -212,6 +212,41 @@ TEST(KolvinarRun, RefusesBadRoms)
     {
         EXPECT_NE(run(std::string(KOLVINAR_RUN) + " --frames 1 " + quoted(p) + " 2> /dev/null"), 0) << p;
     }
+    // A file larger than the cartridge (here sparse) and an endless one are refused without being
+    // read to their end; a folder cannot be read at all.
+    fs::path large = home / "large.z64";
+    {
+        std::vector<char> header(4096, 0);
+        header[0] = char(0x80), header[1] = 0x37, header[2] = 0x12, header[3] = 0x40;
+        FILE* f = std::fopen(large.c_str(), "wb");
+        std::fwrite(header.data(), 1, header.size(), f);
+        std::fclose(f);
+        fs::resize_file(large, 0x4000000 + 1);
+    }
+    const struct
+    {
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {quoted(large), 1, "ROM too large (more than the 67108864 bytes of the cartridge)"},
+        {"/dev/zero", 1, "ROM too large"},
+        {quoted(home), 1, "cannot read ROM"},
+        {"--frames 99999999999999999999 " + quoted(large), 2, "bad frame count"},
+        {"--frames '' " + quoted(large), 2, "bad frame count"},
+        {quoted(large) + " " + quoted(large), 2, "usage:"},
+    };
+    fs::path out = home / "refused.txt";
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(run("timeout 60 " + std::string(KOLVINAR_RUN) + " --frames 1 " + c.args + " > " + quoted(out) + " 2>&1"),
+                  c.status)
+            << c.args;
+        std::ifstream f(out);
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.args << ": " << text;
+    }
+    fs::remove(large);
 }
 
 // A core that cannot start (here: its memory block cannot be had) refuses the ROM at once instead
