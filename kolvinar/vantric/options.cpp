@@ -210,11 +210,6 @@ void update_variables(bool startup)
 {
     if (startup)
     {
-        if (current_rdp_type == RDP_PLUGIN_LUMENAR64 && EnableThreadedRenderer && environ_cb != nullptr)
-        {
-            unsigned poll_type = 1;
-            environ_cb(VEXA_ENVIRONMENT_POLL_TYPE_OVERRIDE, &poll_type);
-        }
         const char* v = get_option("kolvinar-rdp-plugin");
         if (v == nullptr || v[0] == '\0' || is(v, "lumenar64"))
         {
@@ -260,6 +255,13 @@ void update_variables(bool startup)
         if (const char* t = get_option("kolvinar-ThreadedRenderer"))
         {
             EnableThreadedRenderer = is(t, "True") ? 1 : 0;
+        }
+        // The threaded renderer's machine never asks the frontend to poll: the frontend polls
+        // before each frame instead.
+        if (current_rdp_type == RDP_PLUGIN_LUMENAR64 && EnableThreadedRenderer && environ_cb != nullptr)
+        {
+            unsigned poll_type = 1;
+            environ_cb(VEXA_ENVIRONMENT_POLL_TYPE_OVERRIDE, &poll_type);
         }
         if (const char* t = get_option("kolvinar-BilinearMode"))
         {

@@ -25,6 +25,7 @@ namespace
 std::map<std::string, std::string> options;
 const char* system_dir = nullptr;
 std::vector<std::string> messages;
+std::vector<unsigned> poll_overrides;
 
 bool environment(unsigned cmd, void* data)
 {
@@ -37,6 +38,11 @@ bool environment(unsigned cmd, void* data)
             return false;
         }
         var->value = it->second.c_str();
+        return true;
+    }
+    if (cmd == VEXA_ENVIRONMENT_POLL_TYPE_OVERRIDE)
+    {
+        poll_overrides.push_back(*static_cast<const unsigned*>(data));
         return true;
     }
     if (cmd == VEXA_ENVIRONMENT_SET_MESSAGE)
@@ -153,6 +159,24 @@ TEST(Options, ChangesWhileTheGameRuns)
     r4300_emumode = 0;
     AspectRatio = 1;
     vexa_screen_aspect = 4.0f / 3.0f;
+    environ_cb = nullptr;
+}
+
+// The first start with the threaded renderer asks the frontend to poll before each frame (the
+// machine's thread never polls); without it nothing is asked.
+TEST(Options, ThreadedRendererAsksForEarlyPollingAtTheFirstStart)
+{
+    environ_cb = environment;
+    EnableThreadedRenderer = 0;
+    options = {{"kolvinar-ThreadedRenderer", "False"}};
+    poll_overrides.clear();
+    update_variables(true);
+    EXPECT_TRUE(poll_overrides.empty());
+    options["kolvinar-ThreadedRenderer"] = "True";
+    update_variables(true);
+    ASSERT_EQ(poll_overrides.size(), 1u);
+    EXPECT_EQ(poll_overrides[0], 1u);
+    EnableThreadedRenderer = 0;
     environ_cb = nullptr;
 }
 
