@@ -545,22 +545,48 @@ const char* vexa_dd_disk_path(void)
     return vexa_dd_path_img;
 }
 
+// The disk's written sectors are kept in the frontend's save folder, named after the disk image:
+// the image itself may be a copy the frontend removes when the game closes. Without a save folder
+// the save lies beside the image.
 void vexa_dd_save_path(const char* image_path, char* out, size_t size)
 {
+    const char* dir = nullptr;
+    if (environ_cb != nullptr && environ_cb(VEXA_ENVIRONMENT_GET_SAVE_DIRECTORY, &dir) && dir != nullptr &&
+        dir[0] != '\0')
+    {
+        const char* name = image_path;
+        for (const char* p = image_path; *p != '\0'; ++p)
+        {
+            if (*p == '/' || *p == '\\')
+            {
+                name = p + 1;
+            }
+        }
+        const size_t n = std::strlen(dir);
+        const bool slash = dir[n - 1] == '/' || dir[n - 1] == '\\';
+        std::snprintf(out, size, "%s%s%s.save", dir, slash ? "" : "/", name);
+        return;
+    }
     std::snprintf(out, size, "%s.save", image_path);
 }
 
 int vexa_dd_open_disk(file_storage* fstorage, const char* path)
 {
     char save[4096];
+    char beside[4096];
     vexa_dd_save_path(path, save, sizeof(save));
-    struct stat st;
-    if (::stat(save, &st) == 0 && static_cast<size_t>(st.st_size) == MAME_FORMAT_DUMP_SIZE &&
-        open_rom_file_storage(fstorage, save) == 0)
+    // An earlier save beside the image is still taken when the save folder holds none.
+    std::snprintf(beside, sizeof(beside), "%s.save", path);
+    for (const char* candidate : {save, beside})
     {
-        std::free(fstorage->filename);
-        fstorage->filename = strdup(path);
-        return 0;
+        struct stat st;
+        if (::stat(candidate, &st) == 0 && static_cast<size_t>(st.st_size) == MAME_FORMAT_DUMP_SIZE &&
+            open_rom_file_storage(fstorage, candidate) == 0)
+        {
+            std::free(fstorage->filename);
+            fstorage->filename = strdup(path);
+            return 0;
+        }
     }
     return open_rom_file_storage(fstorage, path);
 }

@@ -103,6 +103,52 @@ TEST(DiskDrive, WrittenSectorsAreKeptInTheSaveFile)
     close_file_storage(&again);
 }
 
+// The frontend may hand the core a copy of the disk image that it removes when the game closes:
+// the written sectors go to the frontend's save folder, under the image's name, and a later load
+// of the disk from anywhere starts from them.
+TEST(DiskDrive, WrittenSectorsGoToTheSaveFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path home = std::getenv("QV_TEST_HOME");
+    static std::string saves;
+    saves = (home / "saves").string();
+    fs::create_directories(saves);
+    fs::create_directories(home / "copy1");
+    fs::create_directories(home / "copy2");
+    environ_cb = [](unsigned cmd, void* data) {
+        if (cmd != VEXA_ENVIRONMENT_GET_SAVE_DIRECTORY)
+        {
+            return false;
+        }
+        *static_cast<const char**>(data) = saves.c_str();
+        return true;
+    };
+    const std::string first = (home / "copy1" / "game.ndd").string();
+    char save[4096];
+    vexa_dd_save_path(first.c_str(), save, sizeof(save));
+    EXPECT_EQ(std::string(save), saves + "/game.ndd.save");
+    std::remove(save);
+    {
+        DiskDrive d(first);
+        d.disk.data[1000] = 0x5A;
+        d.dd.disk_dirty = 1;
+        dd_flush_disk(&d.dd);
+    }
+    EXPECT_FALSE(fs::exists(first + ".save")) << "the save went beside the copy";
+    const std::string second = (home / "copy2" / "game.ndd").string();
+    {
+        std::vector<char> blank(MAME_FORMAT_DUMP_SIZE, 0);
+        std::ofstream(second, std::ios::binary).write(blank.data(), blank.size());
+    }
+    file_storage again{};
+    ASSERT_EQ(vexa_dd_open_disk(&again, second.c_str()), 0);
+    EXPECT_EQ(again.data[1000], 0x5A);
+    EXPECT_EQ(std::string(again.filename), second);
+    close_file_storage(&again);
+    environ_cb = nullptr;
+    std::remove(save);
+}
+
 TEST(DiskDrive, DmaStaysInsideTheBuffers)
 {
     DiskDrive d(temp_path("dma.ndd"));
