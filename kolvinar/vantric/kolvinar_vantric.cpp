@@ -187,7 +187,8 @@ void glue_log(enum vexa_log_level level, const char* fmt, ...)
     log_cb(level, "%s", buffer);
 }
 
-void n64DebugCallback(void*, int, const char* message)
+// The machine's messages reach the frontend's log at their own level: its errors as errors.
+void n64DebugCallback(void*, int level, const char* message)
 {
     if (log_cb == nullptr)
     {
@@ -195,7 +196,11 @@ void n64DebugCallback(void*, int, const char* message)
     }
     char buffer[1024];
     std::snprintf(buffer, sizeof(buffer), "kolvinar: %s\n", message);
-    log_cb(VEXA_LOG_INFO, "%s", buffer);
+    const vexa_log_level to = level == KV64MSG_ERROR     ? VEXA_LOG_ERROR
+                              : level == KV64MSG_WARNING ? VEXA_LOG_WARN
+                              : level == KV64MSG_VERBOSE ? VEXA_LOG_DEBUG
+                                                         : VEXA_LOG_INFO;
+    log_cb(to, "%s", buffer);
 }
 
 void n64StateCallback(void*, kv64p_core_param param, int value)

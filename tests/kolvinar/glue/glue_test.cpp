@@ -26,8 +26,9 @@ namespace
 std::string cpu = "pure_interpreter";
 std::string sysdir;
 std::vector<std::string> log_lines;
+std::vector<enum vexa_log_level> log_levels;
 
-void log_line(enum vexa_log_level, const char* fmt, ...)
+void log_line(enum vexa_log_level level, const char* fmt, ...)
 {
     char text[1024];
     va_list args;
@@ -35,6 +36,20 @@ void log_line(enum vexa_log_level, const char* fmt, ...)
     std::vsnprintf(text, sizeof(text), fmt, args);
     va_end(args);
     log_lines.push_back(text);
+    log_levels.push_back(level);
+}
+
+// The level of the first line holding text, or -1.
+int level_of(const std::string& text)
+{
+    for (size_t i = 0; i < log_lines.size(); ++i)
+    {
+        if (log_lines[i].find(text) != std::string::npos)
+        {
+            return int(log_levels[i]);
+        }
+    }
+    return -1;
 }
 
 size_t logged(const std::string& text)
@@ -124,6 +139,7 @@ protected:
         }
         cpu = "pure_interpreter";
         log_lines.clear();
+        log_levels.clear();
         sysdir = std::getenv("QV_TEST_HOME");
         vexa_set_environment(environment);
         vexa_set_video_refresh(video);
@@ -209,6 +225,9 @@ TEST_F(Core, RefusesBadImages)
     std::vector<uint8_t> tiny = {0x80, 0x37, 0x12, 0x40, 0, 0, 0, 0};
     EXPECT_FALSE(load(tiny));
     EXPECT_EQ(logged("the image of 8 bytes is shorter than the 4096 bytes of a ROM's header and boot code"), 1u);
+    // The machine's own errors are logged as errors, its notes as information.
+    EXPECT_EQ(level_of("open_rom(): the image of 8 bytes"), int(VEXA_LOG_ERROR));
+    EXPECT_EQ(level_of("open_rom(): not a valid ROM image"), int(VEXA_LOG_ERROR));
     std::vector<uint8_t> rom = read_rom("CPUADD.N64");
     EXPECT_TRUE(load(rom));
 }
@@ -550,6 +569,7 @@ TEST_F(Core, SoftResetBetweenFramesKeepsTheViPaceAndRaisesThePreNmiLine)
         cpu = engine;
         vexa_init();
         log_lines.clear();
+        log_levels.clear();
         ASSERT_TRUE(load(read_rom("CPUADD.N64")));
         run(60);
         const uint64_t vi = main_vi_count();
