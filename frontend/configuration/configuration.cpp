@@ -26,6 +26,7 @@ static char g_paths[CONFIG_PATH_COUNT][CONFIG_PATH_MAX];
 static bool g_cli_overrides[CONFIG_CLI_MAX];
 static bool g_first_defaults = true;
 static bool (*g_restart)(void);
+static bool (*g_overrides_active)(void);
 static void (*g_osd_push)(const char *, unsigned, unsigned, bool);
 
 // Saved by the remap reader; restored by input_remapping_set_defaults.
@@ -111,6 +112,18 @@ unsigned config_log_level(void)
 void config_set_restart_handler(bool (*restart)(void))
 {
     g_restart = restart;
+}
+
+void config_set_overrides_query(bool (*active)(void))
+{
+    g_overrides_active = active;
+}
+
+// The core host decides whether overrides are in force (it also counts overrides it has just
+// saved); without a host only the overrides this module loaded count.
+static bool overrides_in_force(void)
+{
+    return g_overrides_active ? g_overrides_active() : config_frontend_state.overrides_active;
 }
 
 void config_set_osd_handler(void (*push)(const char *msg, unsigned priority, unsigned frames, bool flush))
@@ -858,7 +871,7 @@ bool config_save_file(const char *path)
     std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_from_path_to_string(path), config_file_free);
     if (!conf)
         conf.reset(config_file_new_alloc());
-    if (config_frontend_state.overrides_active)
+    if (overrides_in_force())
         return false;
 
     settings_t *s = &g_settings;
