@@ -32,6 +32,8 @@ static void (*g_osd_push)(const char *, unsigned, unsigned, bool);
 // Saved by the remap reader; restored by input_remapping_set_defaults.
 static uint32_t g_saved_device[CONFIG_MAX_USERS];
 static uint32_t g_saved_analog_dpad[CONFIG_MAX_USERS];
+// Whether a remap file's load saved the user's own device type and mode (0 is a real value of both).
+static bool g_saved_valid[CONFIG_MAX_USERS];
 
 settings_t *config_get_ptr(void)
 {
@@ -380,10 +382,12 @@ void input_remapping_set_defaults(void)
             s->uints.input_remap_ids[u][i] = i;
             s->uints.input_keymapper_ids[u][i] = 0;
         }
-        if (g_saved_device[u] != 0)
+        if (g_saved_valid[u])
+        {
             s->uints.input_vantric_device[u] = g_saved_device[u];
-        if (g_saved_analog_dpad[u] != 0)
             s->uints.input_analog_dpad_mode[u] = g_saved_analog_dpad[u];
+            g_saved_valid[u] = false;
+        }
     }
 }
 
@@ -482,6 +486,7 @@ struct config_outside_snapshot
     unsigned level;
     uint32_t saved_device[CONFIG_MAX_USERS];
     uint32_t saved_analog_dpad[CONFIG_MAX_USERS];
+    bool saved_valid[CONFIG_MAX_USERS];
     input_bind_t binds[CONFIG_MAX_USERS][INPUT_BIND_COUNT];
 };
 
@@ -494,6 +499,7 @@ static void snapshot_take(config_outside_snapshot *snap)
     snap->level = log_get_level();
     std::memcpy(snap->saved_device, g_saved_device, sizeof(g_saved_device));
     std::memcpy(snap->saved_analog_dpad, g_saved_analog_dpad, sizeof(g_saved_analog_dpad));
+    std::memcpy(snap->saved_valid, g_saved_valid, sizeof(g_saved_valid));
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
         std::memcpy(snap->binds[u], input_binds_get(u), sizeof(snap->binds[u]));
 }
@@ -507,6 +513,7 @@ static void snapshot_restore(const config_outside_snapshot *snap)
     log_set_level(snap->level);
     std::memcpy(g_saved_device, snap->saved_device, sizeof(g_saved_device));
     std::memcpy(g_saved_analog_dpad, snap->saved_analog_dpad, sizeof(g_saved_analog_dpad));
+    std::memcpy(g_saved_valid, snap->saved_valid, sizeof(g_saved_valid));
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
         std::memcpy(input_binds_get(u), snap->binds[u], sizeof(snap->binds[u]));
 }
@@ -1237,6 +1244,7 @@ bool input_remapping_load_file(const config_file_t *conf, const char *path)
     {
         g_saved_device[u] = s->uints.input_vantric_device[u];
         g_saved_analog_dpad[u] = s->uints.input_analog_dpad_mode[u];
+        g_saved_valid[u] = true;
         for (unsigned i = 0; i < 24; i++)
         {
             std::snprintf(key, sizeof(key), "input_player%u_%s_%s", u + 1, i < 16 ? "btn" : "stk", remap_names[i]);

@@ -2,6 +2,7 @@
 #include "quorvane/host_config.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "messages/messages.h"
@@ -125,7 +126,18 @@ bool host_config_unload_override(void)
 bool host_config_load_remap(void)
 {
     config_core_system_t sys = host_core_system();
-    return config_load_remap(host_settings()->paths.input_remapping_directory, &sys);
+    if (!config_load_remap(host_settings()->paths.input_remapping_directory, &sys))
+        return false;
+    // The host keeps which remap file is in force, so that closing the content, quitting and the
+    // menu's remove entries put the user's own device types and remaps back.
+    frontend_state_t *st = frontend_state_get_ptr();
+    const config_frontend_t *cf = config_frontend_get();
+    st->remaps_core_active = cf->remaps_core_active;
+    st->remaps_content_dir_active = cf->remaps_content_dir_active;
+    st->remaps_game_active = cf->remaps_game_active;
+    std::free(st->globals.remapfile);
+    st->globals.remapfile = strdup(cf->remap_file);
+    return true;
 }
 
 void host_config_remaps_reset(void)

@@ -354,6 +354,28 @@ TEST_F(InProcess, ReplacingTheConfigurationRestartsOnTheNewFile)
     EXPECT_EQ(std::string(st->path_content), "");
 }
 
+// A game remap file found when the content loads is in force for that run only: its device type
+// does not reach the main file saved at exit.
+TEST_F(InProcess, GameRemapFileIsUndoneBeforeTheMainFileIsSaved)
+{
+    std::ofstream(cfg) << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"true\"\n"
+                          "video_driver = \"null\"\ninput_remapping_directory = \""
+                       << dir << "/remaps\"\n";
+    ASSERT_EQ(mkdir((dir + "/remaps").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/remaps/Test Core").c_str(), 0755), 0);
+    std::ofstream(dir + "/remaps/Test Core/game.rmp") << "input_vantric_device_p1 = \"5\"\n"
+                                                         "input_player1_analog_dpad_mode = \"1\"\n";
+    start();
+    frontend_state_t *st = frontend_state_get_ptr();
+    EXPECT_TRUE(st->remaps_game_active);
+    ASSERT_EQ(host_settings()->uints.input_vantric_device[0], 5u);
+    frontend_quit();
+    frontend_exit();
+    std::string saved = file_text(cfg);
+    EXPECT_NE(saved.find("input_vantric_device_p1 = \"1\""), std::string::npos);
+    EXPECT_NE(saved.find("input_player1_analog_dpad_mode = \"0\""), std::string::npos);
+}
+
 // With variable refresh and audio sync, audio turns non-blocking on the first frame after
 // fast-forward ends and blocks again when the frame counter reaches six; the frame limit follows
 // the core's rate.
