@@ -142,6 +142,10 @@ bool host_config_load_remap(void)
 
 void host_config_remaps_reset(void)
 {
+    // The name of the file shown in the menu goes with it.
+    config_frontend_t *cf = config_frontend_get();
+    cf->remap_file[0] = '\0';
+    cf->remaps_core_active = cf->remaps_content_dir_active = cf->remaps_game_active = false;
     input_remapping_set_defaults();
 }
 
