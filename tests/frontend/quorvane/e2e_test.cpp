@@ -471,6 +471,17 @@ TEST_F(E2E, UnreadableConfigFilesAreNamedInTheVerboseLog)
     EXPECT_NE(out.find("Failed to append config \"" + dir + "/gone.cfg\""), std::string::npos) << out;
 }
 
+// A preset given with --set-shader while shaders are off is not used, and the log says so.
+TEST_F(E2E, SetShaderWhileShadersAreOffIsNamedInTheLog)
+{
+    write_text(dir + "/look.glsl", "void main() {}\n");
+    AppRun r = run("--set-shader '" + dir + "/look.glsl' content.bin --max-frames=2");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.log.find("The preset \"" + dir + "/look.glsl\" given with --set-shader is not used"),
+              std::string::npos)
+        << r.log;
+}
+
 // The help names the default configuration file where the program really creates it.
 TEST_F(E2E, HelpNamesTheDefaultConfigWhereItIsCreated)
 {
