@@ -26,11 +26,14 @@ static char g_paths[CONFIG_PATH_COUNT][CONFIG_PATH_MAX];
 static bool g_cli_overrides[CONFIG_CLI_MAX];
 static bool g_first_defaults = true;
 static bool (*g_restart)(void);
+static bool (*g_overrides_active)(void);
 static void (*g_osd_push)(const char *, unsigned, unsigned, bool);
 
 // Saved by the remap reader; restored by input_remapping_set_defaults.
 static uint32_t g_saved_device[CONFIG_MAX_USERS];
 static uint32_t g_saved_analog_dpad[CONFIG_MAX_USERS];
+// Whether a remap file's load saved the user's own device type and mode (0 is a real value of both).
+static bool g_saved_valid[CONFIG_MAX_USERS];
 
 settings_t *config_get_ptr(void)
 {
@@ -111,6 +114,18 @@ unsigned config_log_level(void)
 void config_set_restart_handler(bool (*restart)(void))
 {
     g_restart = restart;
+}
+
+void config_set_overrides_query(bool (*active)(void))
+{
+    g_overrides_active = active;
+}
+
+// The core host decides whether overrides are in force (it also counts overrides it has just
+// saved); without a host only the overrides this module loaded count.
+static bool overrides_in_force(void)
+{
+    return g_overrides_active ? g_overrides_active() : config_frontend_state.overrides_active;
 }
 
 void config_set_osd_handler(void (*push)(const char *msg, unsigned priority, unsigned frames, bool flush))
@@ -367,10 +382,12 @@ void input_remapping_set_defaults(void)
             s->uints.input_remap_ids[u][i] = i;
             s->uints.input_keymapper_ids[u][i] = 0;
         }
-        if (g_saved_device[u] != 0)
+        if (g_saved_valid[u])
+        {
             s->uints.input_vantric_device[u] = g_saved_device[u];
-        if (g_saved_analog_dpad[u] != 0)
             s->uints.input_analog_dpad_mode[u] = g_saved_analog_dpad[u];
+            g_saved_valid[u] = false;
+        }
     }
 }
 
@@ -469,6 +486,7 @@ struct config_outside_snapshot
     unsigned level;
     uint32_t saved_device[CONFIG_MAX_USERS];
     uint32_t saved_analog_dpad[CONFIG_MAX_USERS];
+    bool saved_valid[CONFIG_MAX_USERS];
     input_bind_t binds[CONFIG_MAX_USERS][INPUT_BIND_COUNT];
 };
 
@@ -481,6 +499,7 @@ static void snapshot_take(config_outside_snapshot *snap)
     snap->level = log_get_level();
     std::memcpy(snap->saved_device, g_saved_device, sizeof(g_saved_device));
     std::memcpy(snap->saved_analog_dpad, g_saved_analog_dpad, sizeof(g_saved_analog_dpad));
+    std::memcpy(snap->saved_valid, g_saved_valid, sizeof(g_saved_valid));
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
         std::memcpy(snap->binds[u], input_binds_get(u), sizeof(snap->binds[u]));
 }
@@ -494,6 +513,7 @@ static void snapshot_restore(const config_outside_snapshot *snap)
     log_set_level(snap->level);
     std::memcpy(g_saved_device, snap->saved_device, sizeof(g_saved_device));
     std::memcpy(g_saved_analog_dpad, snap->saved_analog_dpad, sizeof(g_saved_analog_dpad));
+    std::memcpy(g_saved_valid, snap->saved_valid, sizeof(g_saved_valid));
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
         std::memcpy(input_binds_get(u), snap->binds[u], sizeof(snap->binds[u]));
 }
@@ -858,7 +878,7 @@ bool config_save_file(const char *path)
     std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_from_path_to_string(path), config_file_free);
     if (!conf)
         conf.reset(config_file_new_alloc());
-    if (config_frontend_state.overrides_active)
+    if (overrides_in_force())
         return false;
 
     settings_t *s = &g_settings;
@@ -1224,6 +1244,7 @@ bool input_remapping_load_file(const config_file_t *conf, const char *path)
     {
         g_saved_device[u] = s->uints.input_vantric_device[u];
         g_saved_analog_dpad[u] = s->uints.input_analog_dpad_mode[u];
+        g_saved_valid[u] = true;
         for (unsigned i = 0; i < 24; i++)
         {
             std::snprintf(key, sizeof(key), "input_player%u_%s_%s", u + 1, i < 16 ? "btn" : "stk", remap_names[i]);

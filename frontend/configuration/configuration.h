@@ -294,6 +294,9 @@ void config_save_console_keys(const config_frontend_t *front, config_file_t *con
 bool config_replace(bool save_first, const char *path);
 // The frontend restart that config_replace asks for; set by the core host.
 void config_set_restart_handler(bool (*restart)(void));
+// Whether configuration overrides are in force (the main file is then not written); set by the
+// core host.
+void config_set_overrides_query(bool (*active)(void));
 
 bool config_load_override(const config_core_system_t *sys);
 bool config_save_overrides(config_override_type type, const config_core_system_t *sys);

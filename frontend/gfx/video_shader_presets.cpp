@@ -163,7 +163,14 @@ const char *video_shader_get_preset_path(void)
     settings_t *settings = host_settings();
     frontend_state_t *st = frontend_state_get_ptr();
     if (!settings->bools.video_shader_enable)
+    {
+        // A preset named on the command line is not used then: say why.
+        if (*st->cli_shader_path && !st->cli_shader_disable && shader_presets_need_reload && core_is_loaded())
+            log_warn("[Shaders]: The preset \"%s\" given with --set-shader is not used while "
+                     "\"video_shader_enable\" is off.\n",
+                     st->cli_shader_path);
         return nullptr;
+    }
     if (settings->uints.video_shader_delay != 0 && !shader_delay_timer_done)
         return nullptr;
     if (!core_is_loaded())

@@ -545,6 +545,12 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 if (optarg)
                     path_set(PATH_CONFIG_APPEND, optarg);
                 break;
+            case 'v':
+                // Already on while the configuration is read, so that a file given with -c or
+                // --appendconfig that cannot be read is named in the log.
+                verbosity_enable();
+                config_log_set_verbose(true);
+                break;
             case 's':
                 cli_copy(globals->name_savefile, sizeof(globals->name_savefile), optarg);
                 cli_setting_override_set(CLI_OVERRIDE_SAVE_PATH, nullptr);

@@ -2,6 +2,7 @@
 #include "quorvane/host_config.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "messages/messages.h"
@@ -11,6 +12,7 @@
 #include "quorvane/host_sys.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/paths.h"
+#include "tasks/task_content.h"
 
 settings_t *host_settings(void)
 {
@@ -65,9 +67,29 @@ static void host_config_osd(const char *msg, unsigned priority, unsigned frames,
     osd_msg_push(msg, priority, frames, flush, nullptr, 0, 0);
 }
 
+static bool host_config_overrides_active(void)
+{
+    return frontend_state_get_ptr()->overrides_active;
+}
+
+// Another configuration file was chosen: the frontend starts over without content, reading it
+// in place of the settings it has.
+static bool host_config_restart(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::snprintf(st->path_config, sizeof(st->path_config), "%s", config_path_get(CONFIG_PATH_CONFIG));
+    st->path_core[0] = '\0';
+    st->block_config_read = false;
+    content_load_info info;
+    std::memset(&info, 0, sizeof(info));
+    return content_restart_without_content(&info);
+}
+
 void host_config_set_defaults(void)
 {
     config_set_osd_handler(host_config_osd);
+    config_set_overrides_query(host_config_overrides_active);
+    config_set_restart_handler(host_config_restart);
     config_set_defaults(config_frontend_get());
 }
 
@@ -104,11 +126,26 @@ bool host_config_unload_override(void)
 bool host_config_load_remap(void)
 {
     config_core_system_t sys = host_core_system();
-    return config_load_remap(host_settings()->paths.input_remapping_directory, &sys);
+    if (!config_load_remap(host_settings()->paths.input_remapping_directory, &sys))
+        return false;
+    // The host keeps which remap file is in force, so that closing the content, quitting and the
+    // menu's remove entries put the user's own device types and remaps back.
+    frontend_state_t *st = frontend_state_get_ptr();
+    const config_frontend_t *cf = config_frontend_get();
+    st->remaps_core_active = cf->remaps_core_active;
+    st->remaps_content_dir_active = cf->remaps_content_dir_active;
+    st->remaps_game_active = cf->remaps_game_active;
+    std::free(st->globals.remapfile);
+    st->globals.remapfile = strdup(cf->remap_file);
+    return true;
 }
 
 void host_config_remaps_reset(void)
 {
+    // The name of the file shown in the menu goes with it.
+    config_frontend_t *cf = config_frontend_get();
+    cf->remap_file[0] = '\0';
+    cf->remaps_core_active = cf->remaps_content_dir_active = cf->remaps_game_active = false;
     input_remapping_set_defaults();
 }
 

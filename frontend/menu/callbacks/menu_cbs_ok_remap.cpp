@@ -17,6 +17,7 @@
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
+#include "menu/menu_driver.h"
 #include "messages/messages.h"
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
@@ -163,7 +164,10 @@ int menu_cbs_remap_file(unsigned op)
         std::free(st->globals.remapfile);
         st->globals.remapfile = nullptr;
         st->remaps_core_active = st->remaps_content_dir_active = st->remaps_game_active = false;
-        input_remapping_set_defaults();
+        host_config_remaps_reset();
+        // The list drops its remove entries and the loaded file's name.
+        bool nonblocking = false;
+        menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
     }
     menu_cbs_osd("Remap file removed successfully.", 100);
     return 0;

@@ -208,7 +208,7 @@ static int entry_start_remap_file_load(const char *, const char *, unsigned, siz
     std::free(st->globals.remapfile);
     st->globals.remapfile = nullptr;
     st->remaps_core_active = st->remaps_content_dir_active = st->remaps_game_active = false;
-    input_remapping_set_defaults();
+    host_config_remaps_reset();
     return 0;
 }
 

@@ -473,6 +473,33 @@ TEST_F(E2E, UnknownSubsystemFailsTheStart)
     EXPECT_EQ(r.trace.find("load_game"), std::string::npos) << r.trace;
 }
 
+// With -v, a configuration file given on the command line that cannot be read is named.
+TEST_F(E2E, UnreadableConfigFilesAreNamedInTheVerboseLog)
+{
+    std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' '" QUORVANE_APP "' -v -L '" TESTCORE_PATH
+                      "' -c '" + dir + "/missing.cfg' content.bin --max-frames=2 > '" + dir + "/stdout.txt' 2>&1";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    std::string out = read_text(dir + "/stdout.txt");
+    EXPECT_NE(out.find("Couldn't find config at path: \"" + dir + "/missing.cfg\""), std::string::npos) << out;
+
+    run("--appendconfig '" + dir + "/gone.cfg' content.bin --max-frames=2");
+    out = read_text(dir + "/stdout.txt");
+    EXPECT_NE(out.find("Failed to append config \"" + dir + "/gone.cfg\""), std::string::npos) << out;
+}
+
+// A preset given with --set-shader while shaders are off is not used, and the log says so.
+TEST_F(E2E, SetShaderWhileShadersAreOffIsNamedInTheLog)
+{
+    write_text(dir + "/look.glsl", "void main() {}\n");
+    AppRun r = run("--set-shader '" + dir + "/look.glsl' content.bin --max-frames=2");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.log.find("The preset \"" + dir + "/look.glsl\" given with --set-shader is not used"),
+              std::string::npos)
+        << r.log;
+}
+
 // The help names the default configuration file where the program really creates it.
 TEST_F(E2E, HelpNamesTheDefaultConfigWhereItIsCreated)
 {

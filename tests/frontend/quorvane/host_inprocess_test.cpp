@@ -19,6 +19,7 @@
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
 #include "quorvane/autosave.h"
+#include "quorvane/config_commands.h"
 #include "quorvane/command.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
@@ -303,6 +304,76 @@ TEST_F(InProcess, OptionsFilesAreCreatedRemovedAndReset)
 
     core_options_reset_to_defaults();
     EXPECT_EQ(option_value("testcore_fps"), "60");
+}
+
+// Overrides in force (saved from the menu during this run, or found when the content loaded) keep
+// the main file as it was; a new configuration file still takes the whole configuration.
+TEST_F(InProcess, OverridesInForceLeaveTheMainFileAndSaveNewWritesEverything)
+{
+    std::ofstream(cfg, std::ios::app) << "bitgui_config_directory = \"" << dir << "/config\"\n";
+    const std::string main_before = file_text(cfg);
+    const std::string game_file = dir + "/config/Test Core/game.cfg";
+    start();
+    frontend_state_t *st = frontend_state_get_ptr();
+    ASSERT_FALSE(st->overrides_active);
+    host_settings()->bools.fps_show = true;
+    ASSERT_TRUE(command_config_save(3));
+    EXPECT_NE(file_text(game_file).find("fps_show = \"true\""), std::string::npos);
+    EXPECT_FALSE(command_config_save(0));
+    EXPECT_TRUE(file_text(cfg) == main_before);
+    frontend_exit();
+
+    // Next run: the game file is found when the content loads.
+    start();
+    ASSERT_TRUE(st->overrides_active);
+    ASSERT_TRUE(host_settings()->bools.fps_show);
+    EXPECT_FALSE(command_config_save(0));
+    EXPECT_TRUE(file_text(cfg) == main_before);
+    std::string saved_dir = dir + "/new";
+    ASSERT_EQ(mkdir(saved_dir.c_str(), 0755), 0);
+    ASSERT_TRUE(config_save_new(saved_dir.c_str(), nullptr));
+    std::string saved = file_text(saved_dir + "/testcore.cfg");
+    EXPECT_NE(saved.find("fps_show = \"true\""), std::string::npos);
+    EXPECT_NE(saved.find("rewind_granularity = \"1\""), std::string::npos);
+    EXPECT_TRUE(st->overrides_active);
+}
+
+// Choosing another configuration file starts the frontend over on that file's settings.
+TEST_F(InProcess, ReplacingTheConfigurationRestartsOnTheNewFile)
+{
+    start();
+    frontend_state_t *st = frontend_state_get_ptr();
+    ASSERT_FALSE(host_settings()->bools.fps_show);
+    std::string other = dir + "/other.cfg";
+    std::ofstream(other) << file_text(cfg) << "fps_show = \"true\"\n";
+    EXPECT_FALSE(config_replace(false, cfg.c_str()));
+    ASSERT_TRUE(config_replace(false, other.c_str()));
+    EXPECT_EQ(std::string(st->path_config), other);
+    EXPECT_TRUE(host_settings()->bools.fps_show);
+    EXPECT_EQ(st->core_type, CORE_TYPE_DUMMY);
+    EXPECT_EQ(std::string(st->path_content), "");
+}
+
+// A game remap file found when the content loads is in force for that run only: its device type
+// does not reach the main file saved at exit.
+TEST_F(InProcess, GameRemapFileIsUndoneBeforeTheMainFileIsSaved)
+{
+    std::ofstream(cfg) << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"true\"\n"
+                          "video_driver = \"null\"\ninput_remapping_directory = \""
+                       << dir << "/remaps\"\n";
+    ASSERT_EQ(mkdir((dir + "/remaps").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/remaps/Test Core").c_str(), 0755), 0);
+    std::ofstream(dir + "/remaps/Test Core/game.rmp") << "input_vantric_device_p1 = \"5\"\n"
+                                                         "input_player1_analog_dpad_mode = \"1\"\n";
+    start();
+    frontend_state_t *st = frontend_state_get_ptr();
+    EXPECT_TRUE(st->remaps_game_active);
+    ASSERT_EQ(host_settings()->uints.input_vantric_device[0], 5u);
+    frontend_quit();
+    frontend_exit();
+    std::string saved = file_text(cfg);
+    EXPECT_NE(saved.find("input_vantric_device_p1 = \"1\""), std::string::npos);
+    EXPECT_NE(saved.find("input_player1_analog_dpad_mode = \"0\""), std::string::npos);
 }
 
 // With variable refresh and audio sync, audio turns non-blocking on the first frame after

@@ -134,6 +134,24 @@ TEST_F(Remaps, SaveAndRemoveForEachScope)
     EXPECT_TRUE(was_shown("Error removing remap file."));
 }
 
+// A game file found by the automatic load goes with its name: the menu no longer shows it.
+TEST_F(Remaps, RemovingTheLoadedFileForgetsItsName)
+{
+    ASSERT_EQ(mkdir(core_dir().c_str(), 0755), 0);
+    write_file(core_dir() + "/game.rmp", "input_player1_btn_b = \"3\"\n");
+    ASSERT_TRUE(host_config_load_remap());
+    frontend_state_t *st = frontend_state_get_ptr();
+    ASSERT_TRUE(st->remaps_game_active);
+    ASSERT_EQ(host_settings()->uints.input_remap_ids[0][0], 3u);
+    EXPECT_EQ(std::string(config_frontend_get()->remap_file), core_dir() + "/game.rmp");
+
+    EXPECT_EQ(menu_cbs_remap_file(5), 0);
+    EXPECT_TRUE(was_shown("Remap file removed successfully."));
+    EXPECT_FALSE(st->remaps_game_active);
+    EXPECT_EQ(host_settings()->uints.input_remap_ids[0][0], 0u);
+    EXPECT_STREQ(config_frontend_get()->remap_file, "");
+}
+
 TEST_F(Remaps, EmptyCoreNameIsRefused)
 {
     core_system_t *sys = core_system_get();
