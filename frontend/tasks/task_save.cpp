@@ -238,12 +238,16 @@ struct save_task_state
     size_t undo_size;
     int64_t written;
     int64_t bytes_read;
+    // The largest state file the load reads (taken on the main thread when the task is made).
+    int64_t size_limit;
     int state_slot;
     char path[PATH_MAX_LENGTH];
     // The file being written; renamed over path once it is whole.
     char temp_path[PATH_MAX_LENGTH + 64];
     bool load_to_backup_buffer;
     bool autoload;
+    // The file was refused unread, being larger than size_limit.
+    bool too_large;
     bool autosave;
     bool undo_save;
     bool mute;
@@ -297,6 +301,17 @@ void set_error(queued_task *task, const char *text)
     task_set_error(task, strdup(text));
 }
 
+// A state file holds the container of the running core's state (its serialize size, the
+// achievements progress and the block headers; the thumbnail is a file of its own). Twice that
+// plus 16 MiB leaves room for the states of other versions of the core; a larger file, or one that
+// claims to inflate past it, is no state of this core and is refused before it is read.
+const char state_too_large[] = ": the file is larger than a state can be";
+
+int64_t state_file_limit(void)
+{
+    return 2 * (int64_t)content_state_container_size() + ((int64_t)16 << 20);
+}
+
 save_task_state *save_state_new(const char *path)
 {
     settings_t *settings = host_settings();
@@ -308,6 +323,7 @@ save_task_state *save_state_new(const char *path)
     s->state_slot = settings->ints.state_slot;
     s->has_valid_framebuffer = st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID;
     s->compress_files = settings->bools.savestate_file_compression;
+    s->size_limit = state_file_limit();
     return s;
 }
 
@@ -459,6 +475,18 @@ void task_load_state_handler(queued_task *task)
     {
         state->file = intf_stream_open_vzip(state->path, 1);
         int64_t size = state->file ? intf_stream_get_size(state->file) : -1;
+        // For a compressed file, the size is what it inflates to.
+        if (size > state->size_limit)
+        {
+            char err[8192];
+            std::snprintf(err, sizeof(err), "%s \"%s\"%s.", msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE), state->path,
+                          state_too_large);
+            set_error(task, err);
+            state->too_large = true;
+            state->size = -1;
+            task_load_finish(task, state);
+            return;
+        }
         state->data = size >= 0 ? (uint8_t *)std::malloc((size_t)size + 1) : nullptr;
         if (!state->data)
         {
@@ -558,11 +586,11 @@ void sram_snapshots_restore(sram_snapshot *snaps, size_t count)
     std::free(snaps);
 }
 
-void load_state_failed(const char *path, const char *why)
+void load_state_failed(const char *path, const char *why, const char *detail = "")
 {
-    log_error("[State]: %s \"%s\".\n", why, path);
-    char msg[PATH_MAX_LENGTH + 128];
-    std::snprintf(msg, sizeof(msg), "%s \"%s\".", why, path);
+    log_error("[State]: %s \"%s\"%s.\n", why, path, detail);
+    char msg[PATH_MAX_LENGTH + 192];
+    std::snprintf(msg, sizeof(msg), "%s \"%s\"%s.", why, path, detail);
     osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
 }
 
@@ -597,7 +625,8 @@ bool content_load_state_apply(save_task_state *state)
     }
 done:
     if (!ok && !state->load_to_backup_buffer)
-        load_state_failed(state->path, msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE));
+        load_state_failed(state->path, msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE),
+                          state->too_large ? state_too_large : "");
     std::free(state->data);
     std::free(state->undo_data);
     std::free(state);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <log/log.h>
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
@@ -69,7 +70,7 @@ bool fake_unserialize(const void *data, size_t size)
     return size > 0;
 }
 
-std::vector<std::string> messages;
+std::vector<std::string> messages, log_lines;
 void capture(queued_task *, const char *msg, unsigned, unsigned, bool)
 {
     messages.push_back(msg);
@@ -290,6 +291,59 @@ TEST_F(SaveState, TruncatedAndEmptyStatesAreRefused)
     ASSERT_TRUE(content_load_state((dir + "/missing.state").c_str(), false));
     run_tasks();
     EXPECT_EQ(core_state, "current state");
+}
+
+// A file far larger than any state of the core (a sparse one, or a compressed one that claims to
+// inflate that far) is refused before it is read, and a FIFO does not hold the load; the core keeps
+// its state. Saving over such a slot writes the new state.
+TEST_F(SaveState, OversizedFilesAndFifosAreRefusedWithoutReading)
+{
+    const std::string sparse = dir + "/sparse.state", claims = dir + "/claims.state", fifo = dir + "/fifo.state";
+    ASSERT_EQ(std::system(("truncate -s 256M '" + sparse + "'").c_str()), 0);
+    // "#VZIPv" header: version 1, 128 KiB chunks, 1 GiB inflated, over 2 MiB of (sparse) payload.
+    std::string header("#VZIPv\x01#", 8);
+    const uint32_t words[3] = {131072u, 1u << 30, 0u};
+    header.append((const char *)words, sizeof(words));
+    write_file(claims, header);
+    ASSERT_EQ(std::system(("truncate -s 2M '" + claims + "'").c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    bool verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output([](const char *text) { log_lines.emplace_back(text); });
+    struct
+    {
+        const std::string &path;
+        bool too_large;
+    } cases[] = {{sparse, true}, {claims, true}, {fifo, false}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        core_state = "current state";
+        unserialized.clear();
+        log_lines.clear();
+        ASSERT_TRUE(content_load_state(c.path.c_str(), false));
+        run_tasks();
+        EXPECT_EQ(core_state, "current state");
+        EXPECT_TRUE(unserialized.empty());
+        bool said = false, failed = false;
+        for (const std::string &line : log_lines)
+        {
+            failed |= line.find("Failed to load state from \"" + c.path + "\"") != std::string::npos;
+            said |= line.find("larger than a state can be") != std::string::npos;
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(said, c.too_large);
+    }
+    log_set_debugger_output(nullptr);
+    if (!verbose)
+        verbosity_disable();
+    core_state = "the new state";
+    ASSERT_TRUE(content_save_state(sparse.c_str(), true, false));
+    run_tasks();
+    struct stat st;
+    ASSERT_EQ(stat(sparse.c_str(), &st), 0);
+    EXPECT_LT(st.st_size, 1024);
+    EXPECT_NE(read_file(sparse).find("the new state"), std::string::npos);
 }
 
 // "Loaded state" is shown only for a state the core took: not for a whole file whose state the
