@@ -997,6 +997,26 @@ bool content_write_file(const char *path, const void *data, size_t size, bool co
     return ok;
 }
 
+// A save file that cannot be read is put aside under a name of its own, so that the save RAM the
+// game writes from now on does not replace it.
+static void save_ram_file_put_aside(const char *path)
+{
+    char stamp[64];
+    std::time_t now = std::time(nullptr);
+    struct tm tm_now;
+    localtime_r(&now, &tm_now);
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &tm_now);
+    char aside[PATH_MAX_LENGTH + 96];
+    std::snprintf(aside, sizeof(aside), "%s.%s.%ld.bad", path, stamp, (long)getpid());
+    char msg[sizeof(aside) * 2 + 96];
+    if (filestream_rename(path, aside) == 0)
+        std::snprintf(msg, sizeof(msg), "Could not read the save file \"%s\"; it was kept as \"%s\".", path, aside);
+    else
+        std::snprintf(msg, sizeof(msg), "Could not read the save file \"%s\".", path);
+    log_error("[SRAM]: %s\n", msg);
+    osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+}
+
 bool content_load_ram_file(size_t index)
 {
     const savefile_entry *entry = save_file_list_get(index);
@@ -1005,24 +1025,30 @@ bool content_load_ram_file(size_t index)
     core_memory_request mem{nullptr, 0, entry->type};
     if (!core_get_memory(&mem) || !mem.data || mem.size == 0 || !*entry->path)
         return false;
-    if (!(vfs_uwp_stat(entry->path, nullptr) & VFS_UWP_STAT_VALID))
+    int32_t on_disk = 0;
+    int flags = vfs_uwp_stat(entry->path, &on_disk);
+    // Nothing to load: no file, a folder, or an empty file (or one that is no file, as a FIFO).
+    if (!(flags & VFS_UWP_STAT_VALID) || (flags & VFS_UWP_STAT_DIRECTORY) || on_disk <= 0)
         return false;
-    void *buf = nullptr;
-    int64_t len = 0;
-    if (!vzipstream_read_file(entry->path, &buf, &len) || len < 0)
+    // Only what the core's memory holds is read: a larger file is cut, and never read whole.
+    vzipstream_t *file = vzipstream_open(entry->path, VZIPSTREAM_MODE_READ);
+    int64_t size = file ? vzipstream_get_size(file) : -1;
+    size_t want = size < 0 ? 0 : ((uint64_t)size > mem.size ? mem.size : (size_t)size);
+    uint8_t *buf = file ? (uint8_t *)std::malloc(want ? want : 1) : nullptr;
+    int64_t got = buf ? vzipstream_read(file, buf, (int64_t)want) : -1;
+    if (file)
+        vzipstream_close(file);
+    if (got < 0 || (size_t)got != want)
     {
         std::free(buf);
+        save_ram_file_put_aside(entry->path);
         return false;
     }
-    size_t n = (size_t)len;
-    if (n > mem.size)
-    {
-        log_warn("[SRAM]: SRAM is larger than implementation expects, doing partial load (truncating %u %s %s "
+    if ((uint64_t)size > mem.size)
+        log_warn("[SRAM]: SRAM is larger than implementation expects, doing partial load (truncating %llu %s %s "
                  "%u).\n",
-                 (unsigned)n, msg_text_get(MSG_ID_BYTES), msg_text_get(MSG_ID_TO), (unsigned)mem.size);
-        n = mem.size;
-    }
-    std::memcpy(mem.data, buf, n);
+                 (unsigned long long)size, msg_text_get(MSG_ID_BYTES), msg_text_get(MSG_ID_TO), (unsigned)mem.size);
+    std::memcpy(mem.data, buf, want);
     std::free(buf);
     log_info("[SRAM]: Loaded save RAM from \"%s\".\n", entry->path);
     return true;
