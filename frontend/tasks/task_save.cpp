@@ -641,9 +641,21 @@ void content_load_state_cb(queued_task *task, void *task_data, void *, const cha
     save_task_state *state = (save_task_state *)task_data;
     char msg[sizeof(state->result_msg)];
     strlcpy_vexa__(msg, state->result_msg, sizeof(msg));
-    if (content_load_state_apply(state) && *msg)
+    bool read_whole = !task_get_error(task);
+    if (content_load_state_apply(state))
     {
-        set_title(task, msg);
+        if (*msg)
+        {
+            set_title(task, msg);
+            task_queue_push_progress(task);
+        }
+    }
+    else if (read_whole)
+    {
+        // The file was read but the core refused the state: the task's box on screen, which
+        // saw no title at the end of the read, ends as failed instead of waiting for good.
+        set_title(task, msg_text_get(MSG_ID_LOADING_STATE));
+        set_error(task, msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE));
         task_queue_push_progress(task);
     }
 }

@@ -368,10 +368,15 @@ TEST_F(SaveState, LoadIsAnnouncedOnlyWhenTheCoreTakesTheState)
         messages.clear();
         ASSERT_TRUE(content_load_state((dir + c.file).c_str(), false));
         run_tasks();
-        bool announced = false;
+        bool announced = false, failed = false;
         for (const std::string &m : messages)
+        {
             announced |= m.find("Loaded state") != std::string::npos;
+            failed |= m == "Task failed: Loading state";
+        }
         EXPECT_EQ(announced, c.announced) << c.file << " refused " << c.core_refuses;
+        // A refused state ends its task as failed, so that its box on screen goes.
+        EXPECT_EQ(failed, !c.announced) << c.file << " refused " << c.core_refuses;
         EXPECT_EQ(core_state, c.announced ? "saved........" : "running......") << c.file;
         if (c.announced)
         {
