@@ -282,10 +282,13 @@ TEST_F(InProcess, PruningHappensOnlyAfterTheNewStateIsWritten)
     EXPECT_EQ(stat(p2, &sb), 0);
     EXPECT_TRUE(S_ISDIR((stat(p3, &sb), sb.st_mode)));
     rmdir(p3);
-    // A good write prunes the lowest slot.
+    // A good write prunes the lowest slot, with its thumbnail.
+    std::string thumbnail = std::string(p1) + ".png";
+    std::ofstream(thumbnail) << "thumbnail";
     EXPECT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
     settle();
     EXPECT_NE(stat(p1, &sb), 0);
+    EXPECT_NE(stat(thumbnail.c_str(), &sb), 0) << "the pruned state's thumbnail was left behind";
 }
 
 TEST_F(InProcess, RewindingKFramesLowersTheCounterByK)
