@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <compat/strl.h>
@@ -994,8 +995,25 @@ void content_frame_unlock(void)
 // Save RAM
 // ---------------------------------------------------------------------------------------------
 
+// A save file the user made read-only is kept: the write through a temporary file would replace
+// it all the same (and drop the mark), so it is refused as a write in place would be.
+static bool save_file_is_read_only(const char *path)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path, W_OK) != 0;
+}
+
 bool content_write_file(const char *path, const void *data, size_t size, bool compress)
 {
+    if (string_is_empty(path))
+        return false;
+    if (save_file_is_read_only(path))
+    {
+        log_warn("[SRAM]: \"%s\" is read-only; it is left as it is.\n", path);
+        return false;
+    }
     if (!compress)
         return filestream_write_file(path, data, (int64_t)size);
     if (string_is_empty(path))

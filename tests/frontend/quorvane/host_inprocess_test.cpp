@@ -235,6 +235,26 @@ TEST_F(InProcess, SaveRamFilesLoadOnlyWhatFitsAndDamagedOnesAreKept)
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), damaged);
 }
 
+// A save file the user made read-only is loaded but never replaced, also at close.
+TEST_F(InProcess, ReadOnlySaveFileIsLoadedAndLeftAsItIs)
+{
+    std::string srm = dir + "/game.srm";
+    std::string bytes(0x800, '\x42');
+    std::ofstream(srm, std::ios::binary) << bytes;
+    ASSERT_EQ(chmod(srm.c_str(), 0444), 0);
+    start();
+    std::vector<uint8_t> ram = save_ram();
+    ASSERT_GE(ram.size(), 0x100u);
+    EXPECT_EQ(ram[0], 0x42);
+    frames(3);
+    frontend_exit();
+    std::vector<uint8_t> kept = file_bytes(srm);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), bytes);
+    struct stat sb;
+    ASSERT_EQ(stat(srm.c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0444u);
+}
+
 // Save RAM the user chose not to save is not autosaved either.
 TEST_F(InProcess, NoAutosaveWhenSaveRamIsNotSaved)
 {
