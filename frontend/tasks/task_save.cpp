@@ -1016,8 +1016,6 @@ bool content_write_file(const char *path, const void *data, size_t size, bool co
     }
     if (!compress)
         return filestream_write_file(path, data, (int64_t)size);
-    if (string_is_empty(path))
-        return false;
     char temp[PATH_MAX_LENGTH + 64];
     if (!filestream_temp_path(path, temp, sizeof(temp)))
         return false;

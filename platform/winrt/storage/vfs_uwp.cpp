@@ -148,7 +148,8 @@ struct vexa_vfs_file_handle *vfs_uwp_file_open(const char *path, unsigned mode, 
         fd = -1;
     }
     /* Reads block as usual again; a FIFO that no one writes reads as empty. */
-    if (fd >= 0 && (flags & O_NONBLOCK) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    int fd_flags = fd >= 0 && (flags & O_NONBLOCK) ? fcntl(fd, F_GETFL) : 0;
+    if (fd >= 0 && (flags & O_NONBLOCK) && (fd_flags < 0 || fcntl(fd, F_SETFL, fd_flags & ~O_NONBLOCK) != 0))
     {
         close(fd);
         fd = -1;
