@@ -1025,15 +1025,21 @@ bool content_write_file(const char *path, const void *data, size_t size, bool co
     return ok;
 }
 
+// The local time in `format` (strftime), for the names of files kept aside.
+static void local_time_stamp(char *out, size_t size, const char *format)
+{
+    std::time_t now = std::time(nullptr);
+    struct tm tm_now;
+    localtime_r(&now, &tm_now);
+    std::strftime(out, size, format, &tm_now);
+}
+
 // A save file that cannot be read is put aside under a name of its own, so that the save RAM the
 // game writes from now on does not replace it.
 static void save_ram_file_put_aside(const char *path)
 {
     char stamp[64];
-    std::time_t now = std::time(nullptr);
-    struct tm tm_now;
-    localtime_r(&now, &tm_now);
-    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &tm_now);
+    local_time_stamp(stamp, sizeof(stamp), "%Y%m%d-%H%M%S");
     char aside[PATH_MAX_LENGTH + 96];
     std::snprintf(aside, sizeof(aside), "%s.%s.%ld.bad", path, stamp, (long)getpid());
     char msg[sizeof(aside) * 2 + 96];
@@ -1094,10 +1100,7 @@ bool content_save_ram_recovery(const void *data, size_t size, unsigned type)
     if (!path_is_directory(dir))
         path_mkdir(dir);
     char stamp[256];
-    std::time_t now = std::time(nullptr);
-    struct tm tm_now;
-    localtime_r(&now, &tm_now);
-    std::strftime(stamp, sizeof(stamp), "%Y-%m-%d-%H-%M-%S", &tm_now);
+    local_time_stamp(stamp, sizeof(stamp), "%Y-%m-%d-%H-%M-%S");
     char path[PATH_MAX_LENGTH + 320];
     std::snprintf(path, sizeof(path), "%s/Quorvane-recovery-%u%s", dir, type, stamp);
     if (!filestream_write_file(path, data, (int64_t)size))

@@ -542,16 +542,22 @@ TEST(Rewind, PatchFormat)
     state_manager_destroy(m);
 }
 
-TEST(Rewind, PushAndPopGiveStatesBackInReverse)
+// Pushes states 0 to count - 1 of 100 bytes, each filled with its number.
+void push_numbered_states(state_manager_t *m, int count)
 {
-    state_manager_t *m = state_manager_new(100, 100000);
-    ASSERT_NE(m, nullptr);
-    for (int i = 0; i < 5; i++)
+    for (int i = 0; i < count; i++)
     {
         uint8_t *block = state_manager_push_where(m);
         std::memset(block, i, 100);
         state_manager_push_do(m);
     }
+}
+
+TEST(Rewind, PushAndPopGiveStatesBackInReverse)
+{
+    state_manager_t *m = state_manager_new(100, 100000);
+    ASSERT_NE(m, nullptr);
+    push_numbered_states(m, 5);
     for (int i = 4; i >= 0; i--)
     {
         const uint8_t *out = nullptr;
@@ -570,12 +576,7 @@ TEST(Rewind, BufferTooSmallForOneStateKeepsOnlyTheNewestAndIsRefused)
 {
     state_manager_t *m = state_manager_new(100, 64);
     ASSERT_NE(m, nullptr);
-    for (int i = 0; i < 5; i++)
-    {
-        uint8_t *block = state_manager_push_where(m);
-        std::memset(block, i, 100);
-        state_manager_push_do(m);
-    }
+    push_numbered_states(m, 5);
     const uint8_t *out = nullptr;
     ASSERT_TRUE(state_manager_pop(m, &out));
     EXPECT_EQ(out[0], 4);
