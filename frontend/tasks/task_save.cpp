@@ -620,8 +620,19 @@ bool content_load_state_apply(save_task_state *state)
     {
         size_t snap_count = 0;
         sram_snapshot *snaps = sram_snapshots_take(&snap_count);
+        // The undo buffer takes the state from before this load only when the load happens: a
+        // refused state leaves what an earlier load can be undone to.
+        undo_buffer earlier = undo_load_buffer;
+        undo_load_buffer = undo_buffer{};
         content_save_state("RAM", false, false);
         ok = content_deserialize_state(state->data, (size_t)state->size);
+        if (ok)
+            undo_buffer_free(&earlier);
+        else
+        {
+            undo_buffer_free(&undo_load_buffer);
+            undo_load_buffer = earlier;
+        }
         sram_snapshots_restore(snaps, snap_count);
     }
 done:

@@ -427,6 +427,26 @@ TEST_F(SaveState, UndoLoadTwiceReturnsToTheLoadedState)
     EXPECT_EQ(core_state, "saved........");
 }
 
+// A load the core refuses leaves the undo buffer as the last load that happened made it.
+TEST_F(SaveState, RefusedLoadKeepsTheUndoOfTheEarlierLoad)
+{
+    std::string path = dir + "/u.state";
+    core_state = "saved........";
+    ASSERT_TRUE(content_save_state(path.c_str(), true, false));
+    run_tasks();
+    write_file(dir + "/u_cut.state", read_file(path).substr(0, 20));
+    core_state = "before load..";
+    ASSERT_TRUE(content_load_state(path.c_str(), false));
+    run_tasks();
+    ASSERT_EQ(core_state, "saved........");
+    core_state = "played on....";
+    ASSERT_TRUE(content_load_state((dir + "/u_cut.state").c_str(), false));
+    run_tasks();
+    ASSERT_EQ(core_state, "played on....");
+    EXPECT_TRUE(content_undo_load_state());
+    EXPECT_EQ(core_state, "before load..");
+}
+
 TEST_F(SaveState, SaveInProgressIsSeenUntilTheTaskEnds)
 {
     void *copy = std::calloc(1, 5000);
