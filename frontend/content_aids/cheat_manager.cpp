@@ -389,10 +389,19 @@ void cheat_manager_load_game_specific_cheats(const char *cheat_dir)
 
 void cheat_manager_save_game_specific_cheats(const char *cheat_dir)
 {
+    // No cheats, or no content to name the file after: nothing to keep.
     char path[4096];
-    if (cheat_manager_get_game_specific_filename(path, sizeof(path), cheat_dir, true) &&
-        cheat_manager_save(path, nullptr, true))
+    if (!g_cheats.cheats || g_cheats.size == 0 ||
+        !cheat_manager_get_game_specific_filename(path, sizeof(path), cheat_dir, true))
+        return;
+    if (cheat_manager_save(path, nullptr, true))
+    {
         log_info("[Cheats]: Save game-specific cheatfile: %s\n", path);
+        return;
+    }
+    log_error("[Cheats]: Failed to save game-specific cheatfile: %s\n", path);
+    std::string msg = std::string("Failed to save cheat file \"") + path + "\".";
+    show(msg.c_str(), 1, 180, true);
 }
 
 static void hardcore_check(void)

@@ -14,6 +14,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_log.h"
 #include "quorvane/host_msg.h"
+#include "quorvane/osd_msg.h"
 
 static bool rewind_frame_reversed;
 static bool rewind_first_call = true;
@@ -212,10 +213,9 @@ uint8_t *state_manager_push_where(state_manager_t *m)
 
 void state_manager_push_do(state_manager_t *m)
 {
-    if (m->thisblock_valid)
+    // A buffer that holds no patch keeps only the newest state, never one from long ago.
+    if (m->thisblock_valid && m->capacity >= m->maxcompsize + 8)
     {
-        if (m->capacity < m->maxcompsize + 8)
-            return;
         for (;;)
         {
             size_t space = (((size_t)(m->tail - m->data) + m->capacity - 8 - (size_t)(m->head - m->data) - 1) %
@@ -238,6 +238,8 @@ void state_manager_push_do(state_manager_t *m)
         wr64(m->head, (uint64_t)(end + 8 - m->data));
         m->head = end + 8;
     }
+    else if (m->thisblock_valid)
+        m->entries--;
     else
         m->thisblock_valid = true;
     uint8_t *tmp = m->thisblock;
@@ -275,6 +277,18 @@ void rewind_init(frontend_state_t *st, uint64_t buffer_size)
     if (!st->rewind_state)
     {
         log_warn("%s.\n", host_msg(HOST_MSG_NO_ID, "Failed to initialize rewind buffer. Rewinding will be disabled"));
+        return;
+    }
+    // The buffer must hold at least one step back of this core's state.
+    if (st->rewind_state->capacity < st->rewind_state->maxcompsize + 8)
+    {
+        char msg[256];
+        std::snprintf(msg, sizeof(msg), "%s (%u MB, a state needs %u MB). Rewinding will be disabled.",
+                      host_msg(HOST_MSG_NO_ID, "The rewind buffer is too small for this core's state"),
+                      (unsigned)(buffer_size / 1000000), (unsigned)((st->rewind_state->maxcompsize + 8 + 999999) / 1000000));
+        log_error("%s\n", msg);
+        osd_msg_push(msg, 1, 180, true, nullptr, 0, 0);
+        rewind_deinit(st);
         return;
     }
     rewind_push(st);

@@ -117,8 +117,9 @@ void savestate_prune_oldest(frontend_globals_t *globals, unsigned max_keep, bool
         }
         count++;
     }
-    if (count > max_keep && !lowest.empty())
-        std::remove(lowest.c_str());
+    // The state's thumbnail goes with it.
+    if (count > max_keep && !lowest.empty() && std::remove(lowest.c_str()) == 0)
+        std::remove((lowest + ".png").c_str());
 }
 
 // A save task put a state file in place: with auto-indexed slots the oldest ones beyond the

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <compat/strl.h>
@@ -238,12 +239,16 @@ struct save_task_state
     size_t undo_size;
     int64_t written;
     int64_t bytes_read;
+    // The largest state file the load reads (taken on the main thread when the task is made).
+    int64_t size_limit;
     int state_slot;
     char path[PATH_MAX_LENGTH];
     // The file being written; renamed over path once it is whole.
     char temp_path[PATH_MAX_LENGTH + 64];
     bool load_to_backup_buffer;
     bool autoload;
+    // The file was refused unread, being larger than size_limit.
+    bool too_large;
     bool autosave;
     bool undo_save;
     bool mute;
@@ -297,6 +302,17 @@ void set_error(queued_task *task, const char *text)
     task_set_error(task, strdup(text));
 }
 
+// A state file holds the container of the running core's state (its serialize size, the
+// achievements progress and the block headers; the thumbnail is a file of its own). Twice that
+// plus 16 MiB leaves room for the states of other versions of the core; a larger file, or one that
+// claims to inflate past it, is no state of this core and is refused before it is read.
+const char state_too_large[] = ": the file is larger than a state can be";
+
+int64_t state_file_limit(void)
+{
+    return 2 * (int64_t)content_state_container_size() + ((int64_t)16 << 20);
+}
+
 save_task_state *save_state_new(const char *path)
 {
     settings_t *settings = host_settings();
@@ -308,6 +324,7 @@ save_task_state *save_state_new(const char *path)
     s->state_slot = settings->ints.state_slot;
     s->has_valid_framebuffer = st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID;
     s->compress_files = settings->bools.savestate_file_compression;
+    s->size_limit = state_file_limit();
     return s;
 }
 
@@ -459,6 +476,18 @@ void task_load_state_handler(queued_task *task)
     {
         state->file = intf_stream_open_vzip(state->path, 1);
         int64_t size = state->file ? intf_stream_get_size(state->file) : -1;
+        // For a compressed file, the size is what it inflates to.
+        if (size > state->size_limit)
+        {
+            char err[8192];
+            std::snprintf(err, sizeof(err), "%s \"%s\"%s.", msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE), state->path,
+                          state_too_large);
+            set_error(task, err);
+            state->too_large = true;
+            state->size = -1;
+            task_load_finish(task, state);
+            return;
+        }
         state->data = size >= 0 ? (uint8_t *)std::malloc((size_t)size + 1) : nullptr;
         if (!state->data)
         {
@@ -558,11 +587,11 @@ void sram_snapshots_restore(sram_snapshot *snaps, size_t count)
     std::free(snaps);
 }
 
-void load_state_failed(const char *path, const char *why)
+void load_state_failed(const char *path, const char *why, const char *detail = "")
 {
-    log_error("[State]: %s \"%s\".\n", why, path);
-    char msg[PATH_MAX_LENGTH + 128];
-    std::snprintf(msg, sizeof(msg), "%s \"%s\".", why, path);
+    log_error("[State]: %s \"%s\"%s.\n", why, path, detail);
+    char msg[PATH_MAX_LENGTH + 192];
+    std::snprintf(msg, sizeof(msg), "%s \"%s\"%s.", why, path, detail);
     osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
 }
 
@@ -591,13 +620,25 @@ bool content_load_state_apply(save_task_state *state)
     {
         size_t snap_count = 0;
         sram_snapshot *snaps = sram_snapshots_take(&snap_count);
+        // The undo buffer takes the state from before this load only when the load happens: a
+        // refused state leaves what an earlier load can be undone to.
+        undo_buffer earlier = undo_load_buffer;
+        undo_load_buffer = undo_buffer{};
         content_save_state("RAM", false, false);
         ok = content_deserialize_state(state->data, (size_t)state->size);
+        if (ok)
+            undo_buffer_free(&earlier);
+        else
+        {
+            undo_buffer_free(&undo_load_buffer);
+            undo_load_buffer = earlier;
+        }
         sram_snapshots_restore(snaps, snap_count);
     }
 done:
     if (!ok && !state->load_to_backup_buffer)
-        load_state_failed(state->path, msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE));
+        load_state_failed(state->path, msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE),
+                          state->too_large ? state_too_large : "");
     std::free(state->data);
     std::free(state->undo_data);
     std::free(state);
@@ -612,9 +653,21 @@ void content_load_state_cb(queued_task *task, void *task_data, void *, const cha
     save_task_state *state = (save_task_state *)task_data;
     char msg[sizeof(state->result_msg)];
     strlcpy_vexa__(msg, state->result_msg, sizeof(msg));
-    if (content_load_state_apply(state) && *msg)
+    bool read_whole = !task_get_error(task);
+    if (content_load_state_apply(state))
     {
-        set_title(task, msg);
+        if (*msg)
+        {
+            set_title(task, msg);
+            task_queue_push_progress(task);
+        }
+    }
+    else if (read_whole)
+    {
+        // The file was read but the core refused the state: the task's box on screen, which
+        // saw no title at the end of the read, ends as failed instead of waiting for good.
+        set_title(task, msg_text_get(MSG_ID_LOADING_STATE));
+        set_error(task, msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE));
         task_queue_push_progress(task);
     }
 }
@@ -953,12 +1006,27 @@ void content_frame_unlock(void)
 // Save RAM
 // ---------------------------------------------------------------------------------------------
 
+// A save file the user made read-only is kept: the write through a temporary file would replace
+// it all the same (and drop the mark), so it is refused as a write in place would be.
+static bool save_file_is_read_only(const char *path)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path, W_OK) != 0;
+}
+
 bool content_write_file(const char *path, const void *data, size_t size, bool compress)
 {
-    if (!compress)
-        return filestream_write_file(path, data, (int64_t)size);
     if (string_is_empty(path))
         return false;
+    if (save_file_is_read_only(path))
+    {
+        log_warn("[SRAM]: \"%s\" is read-only; it is left as it is.\n", path);
+        return false;
+    }
+    if (!compress)
+        return filestream_write_file(path, data, (int64_t)size);
     char temp[PATH_MAX_LENGTH + 64];
     if (!filestream_temp_path(path, temp, sizeof(temp)))
         return false;
@@ -966,6 +1034,32 @@ bool content_write_file(const char *path, const void *data, size_t size, bool co
     if (!ok)
         filestream_delete(temp);
     return ok;
+}
+
+// The local time in `format` (strftime), for the names of files kept aside.
+static void local_time_stamp(char *out, size_t size, const char *format)
+{
+    std::time_t now = std::time(nullptr);
+    struct tm tm_now;
+    localtime_r(&now, &tm_now);
+    std::strftime(out, size, format, &tm_now);
+}
+
+// A save file that cannot be read is put aside under a name of its own, so that the save RAM the
+// game writes from now on does not replace it.
+static void save_ram_file_put_aside(const char *path)
+{
+    char stamp[64];
+    local_time_stamp(stamp, sizeof(stamp), "%Y%m%d-%H%M%S");
+    char aside[PATH_MAX_LENGTH + 96];
+    std::snprintf(aside, sizeof(aside), "%s.%s.%ld.bad", path, stamp, (long)getpid());
+    char msg[sizeof(aside) * 2 + 96];
+    if (filestream_rename(path, aside) == 0)
+        std::snprintf(msg, sizeof(msg), "Could not read the save file \"%s\"; it was kept as \"%s\".", path, aside);
+    else
+        std::snprintf(msg, sizeof(msg), "Could not read the save file \"%s\".", path);
+    log_error("[SRAM]: %s\n", msg);
+    osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
 }
 
 bool content_load_ram_file(size_t index)
@@ -976,24 +1070,30 @@ bool content_load_ram_file(size_t index)
     core_memory_request mem{nullptr, 0, entry->type};
     if (!core_get_memory(&mem) || !mem.data || mem.size == 0 || !*entry->path)
         return false;
-    if (!(vfs_uwp_stat(entry->path, nullptr) & VFS_UWP_STAT_VALID))
+    int32_t on_disk = 0;
+    int flags = vfs_uwp_stat(entry->path, &on_disk);
+    // Nothing to load: no file, a folder, or an empty file (or one that is no file, as a FIFO).
+    if (!(flags & VFS_UWP_STAT_VALID) || (flags & VFS_UWP_STAT_DIRECTORY) || on_disk <= 0)
         return false;
-    void *buf = nullptr;
-    int64_t len = 0;
-    if (!vzipstream_read_file(entry->path, &buf, &len) || len < 0)
+    // Only what the core's memory holds is read: a larger file is cut, and never read whole.
+    vzipstream_t *file = vzipstream_open(entry->path, VZIPSTREAM_MODE_READ);
+    int64_t size = file ? vzipstream_get_size(file) : -1;
+    size_t want = size < 0 ? 0 : ((uint64_t)size > mem.size ? mem.size : (size_t)size);
+    uint8_t *buf = file ? (uint8_t *)std::malloc(want ? want : 1) : nullptr;
+    int64_t got = buf ? vzipstream_read(file, buf, (int64_t)want) : -1;
+    if (file)
+        vzipstream_close(file);
+    if (got < 0 || (size_t)got != want)
     {
         std::free(buf);
+        save_ram_file_put_aside(entry->path);
         return false;
     }
-    size_t n = (size_t)len;
-    if (n > mem.size)
-    {
-        log_warn("[SRAM]: SRAM is larger than implementation expects, doing partial load (truncating %u %s %s "
+    if ((uint64_t)size > mem.size)
+        log_warn("[SRAM]: SRAM is larger than implementation expects, doing partial load (truncating %llu %s %s "
                  "%u).\n",
-                 (unsigned)n, msg_text_get(MSG_ID_BYTES), msg_text_get(MSG_ID_TO), (unsigned)mem.size);
-        n = mem.size;
-    }
-    std::memcpy(mem.data, buf, n);
+                 (unsigned long long)size, msg_text_get(MSG_ID_BYTES), msg_text_get(MSG_ID_TO), (unsigned)mem.size);
+    std::memcpy(mem.data, buf, want);
     std::free(buf);
     log_info("[SRAM]: Loaded save RAM from \"%s\".\n", entry->path);
     return true;
@@ -1011,10 +1111,7 @@ bool content_save_ram_recovery(const void *data, size_t size, unsigned type)
     if (!path_is_directory(dir))
         path_mkdir(dir);
     char stamp[256];
-    std::time_t now = std::time(nullptr);
-    struct tm tm_now;
-    localtime_r(&now, &tm_now);
-    std::strftime(stamp, sizeof(stamp), "%Y-%m-%d-%H-%M-%S", &tm_now);
+    local_time_stamp(stamp, sizeof(stamp), "%Y-%m-%d-%H-%M-%S");
     char path[PATH_MAX_LENGTH + 320];
     std::snprintf(path, sizeof(path), "%s/Quorvane-recovery-%u%s", dir, type, stamp);
     if (!filestream_write_file(path, data, (int64_t)size))

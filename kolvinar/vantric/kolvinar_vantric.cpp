@@ -12,6 +12,7 @@
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <streams/file_stream.h>
 
 #include "api/callbacks.h"
 #include "api/frontend.h"
@@ -606,16 +607,23 @@ static void dd_disk_save(void* storage)
     }
     char save[4096];
     vexa_dd_save_path(fs->filename, save, sizeof(save));
-    std::string tmp = std::string(save) + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
+    // A name of this write's own, so that another instance or an earlier write still in flight
+    // never shares the temporary file.
+    char tmp[sizeof(save) + 64];
+    if (!filestream_temp_path(save, tmp, sizeof(tmp)))
+    {
+        DebugMessage(KV64MSG_ERROR, "Failed to write the 64DD disk save file %s", save);
+        return;
+    }
+    FILE* f = std::fopen(tmp, "wb");
     bool ok = f != nullptr && std::fwrite(fs->data, 1, fs->size, f) == fs->size;
     if (f != nullptr && std::fclose(f) != 0)
     {
         ok = false;
     }
-    if (!ok || std::rename(tmp.c_str(), save) != 0)
+    if (!ok || std::rename(tmp, save) != 0)
     {
-        std::remove(tmp.c_str());
+        std::remove(tmp);
         DebugMessage(KV64MSG_ERROR, "Failed to write the 64DD disk save file %s", save);
     }
 }

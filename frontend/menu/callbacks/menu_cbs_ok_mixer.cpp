@@ -22,6 +22,7 @@
 #include "quorvane/host_config.h"
 #include "tasks/task_image.h"
 #include <file/file_path.h>
+#include <log/log.h>
 #include <streams/file_stream.h>
 
 namespace
@@ -209,8 +210,12 @@ int ok_wallpaper_image(const char *path, const char *, unsigned, size_t, size_t)
 void cheat_file_save_as_done(void *, const char *text)
 {
     settings_t *s = host_settings();
-    if (text && *text && s)
-        cheat_manager_save(text, s->paths.cheat_database_path, false);
+    if (text && *text && s && !cheat_manager_save(text, s->paths.cheat_database_path, false))
+    {
+        log_error("[Cheats]: Failed to save cheat file: %s\n", text);
+        std::string msg = std::string("Failed to save cheat file \"") + text + "\".";
+        config_osd_push(msg.c_str(), 1, 180, true);
+    }
     menu_input_dialog_end();
 }
 } // namespace

@@ -138,11 +138,18 @@ struct vexa_vfs_file_handle *vfs_uwp_file_open(const char *path, unsigned mode, 
             flags |= O_TRUNC;
     }
     else
-        flags |= O_RDONLY;
+        flags |= O_RDONLY | O_NONBLOCK; /* a FIFO without a writer must not hold the open */
 
     int fd = open(native, flags, 0666);
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)))
+    {
+        close(fd);
+        fd = -1;
+    }
+    /* Reads block as usual again; a FIFO that no one writes reads as empty. */
+    int fd_flags = fd >= 0 && (flags & O_NONBLOCK) ? fcntl(fd, F_GETFL) : 0;
+    if (fd >= 0 && (flags & O_NONBLOCK) && (fd_flags < 0 || fcntl(fd, F_SETFL, fd_flags & ~O_NONBLOCK) != 0))
     {
         close(fd);
         fd = -1;

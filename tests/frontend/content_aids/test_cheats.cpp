@@ -2,6 +2,7 @@
 #include "content_aids/cheat_manager.h"
 
 #include <gtest/gtest.h>
+#include <log/log.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,53 @@ TEST_F(Cheats, SaveWritesCodeAsMissingDescriptionAndReadsBack)
     EXPECT_EQ(cheat_manager_get_size(), 2u);
     EXPECT_EQ(cheat_manager_get()->cheats[1].address, 16u);
     EXPECT_STREQ(cheat_manager_get_desc(1), "Lives");
+}
+
+std::vector<std::string> g_log_lines, g_osd;
+
+// The game's cheats are written when its content closes; a write that fails says so in the log and
+// on screen, and one that works says nothing on screen.
+TEST_F(Cheats, GameCheatsSavedAtCloseReportAFailedWrite)
+{
+    std::filesystem::path base = std::filesystem::path(std::getenv("QV_TEST_HOME")) / "cheats_at_close";
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "good");
+    std::filesystem::create_directories(base / "bad");
+    std::ofstream(base / "bad" / "kolvinar") << "a file where the core's folder should be";
+    cheat_core_iface_t *core = cheat_manager_core();
+    core->library_name = "kolvinar";
+    core->content_name = "Game";
+    bool verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output([](const char *text) { g_log_lines.emplace_back(text); });
+    config_set_osd_handler([](const char *msg, unsigned, unsigned, bool) { g_osd.emplace_back(msg); });
+    struct
+    {
+        const char *folder;
+        bool written;
+    } cases[] = {{"good", true}, {"bad", false}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        g_log_lines.clear();
+        g_osd.clear();
+        ASSERT_TRUE(load("cheats = \"1\"\ncheat0_desc = \"Lives\"\ncheat0_code = \"8000-0001\"\n"));
+        cheat_manager_save_game_specific_cheats((base / c.folder).c_str());
+        EXPECT_EQ(std::filesystem::is_regular_file(base / c.folder / "kolvinar" / "Game.cht"), c.written);
+        bool logged = false;
+        for (const std::string &line : g_log_lines)
+            logged |= line.find("Failed to save") != std::string::npos && line.find("Game.cht") != std::string::npos;
+        EXPECT_EQ(logged, !c.written);
+        ASSERT_EQ(g_osd.size(), c.written ? 0u : 1u);
+        if (!c.written)
+        {
+            EXPECT_NE(g_osd[0].find("Game.cht"), std::string::npos) << g_osd[0];
+        }
+    }
+    log_set_debugger_output(nullptr);
+    config_set_osd_handler(nullptr);
+    if (!verbose)
+        verbosity_disable();
 }
 
 TEST_F(Cheats, CoreIndexesHotkeysAndShrunkList)

@@ -2,11 +2,13 @@
 // container, run-ahead's second instance and the environment it gets.
 #include <gtest/gtest.h>
 
+#include "support/allocation_probe.h"
 #include "support/inprocess_host.h"
 
 #include <queues/task_queue.h>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -151,6 +153,24 @@ std::vector<uint8_t> file_bytes(const std::string &path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+bool file_exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> list_dir(const std::string &path)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(path.c_str()))
+    {
+        while (struct dirent *e = readdir(d))
+            names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
 // The save RAM changes every frame (it ends in the frame counter): the worker writes it while
 // the game runs, and writes nothing more once it stops changing.
 TEST_F(InProcess, AutosaveWritesChangedSaveRamWhileRunning)
@@ -176,6 +196,64 @@ TEST_F(InProcess, AutosaveWritesChangedSaveRamWhileRunning)
     EXPECT_EQ(autosave_write_count(), count);
     autosave_deinit();
     st->autosave_active = false;
+}
+
+// A save file far larger than the save RAM (sparse here) loads its first bytes without being read
+// whole; one whose compressed data is damaged is put aside under a name of its own, so that the
+// save RAM written from now on does not replace it.
+TEST_F(InProcess, SaveRamFilesLoadOnlyWhatFitsAndDamagedOnesAreKept)
+{
+    std::string srm = dir + "/game.srm";
+    std::string head(0x800, '\0');
+    for (size_t i = 0; i < head.size(); i++)
+        head[i] = (char)(i * 13 + 5);
+    std::ofstream(srm, std::ios::binary) << head;
+    ASSERT_EQ(truncate(srm.c_str(), 256 << 20), 0);
+    size_t largest = allocation_probe::largest_during([&] { start(); });
+    if (allocation_probe::available())
+    {
+        EXPECT_LT(largest, (size_t)(64 << 20));
+    }
+    std::vector<uint8_t> ram = save_ram();
+    ASSERT_GE(ram.size(), 0x100u);
+    EXPECT_EQ(std::string(ram.begin(), ram.begin() + 0x100), head.substr(0, 0x100));
+    frontend_exit();
+
+    // "#VZIPv" header: version 1, 2 KiB chunks, 2 KiB in all; then a chunk that does not inflate.
+    std::string damaged("#VZIPv\x01#", 8);
+    const uint32_t words[4] = {0x800u, 0x800u, 0u, 16u};
+    damaged.append((const char *)words, sizeof(words));
+    damaged += std::string(16, '\x5a');
+    std::ofstream(srm, std::ios::binary | std::ios::trunc) << damaged;
+    start();
+    EXPECT_FALSE(file_exists(srm)) << "the damaged file is still where the next save goes";
+    std::string kept;
+    for (const std::string &name : list_dir(dir))
+        if (name.rfind("game.srm.", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".bad") == 0)
+            kept = dir + "/" + name;
+    ASSERT_FALSE(kept.empty()) << "no copy of the damaged file";
+    std::vector<uint8_t> bytes = file_bytes(kept);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), damaged);
+}
+
+// A save file the user made read-only is loaded but never replaced, also at close.
+TEST_F(InProcess, ReadOnlySaveFileIsLoadedAndLeftAsItIs)
+{
+    std::string srm = dir + "/game.srm";
+    std::string bytes(0x800, '\x42');
+    std::ofstream(srm, std::ios::binary) << bytes;
+    ASSERT_EQ(chmod(srm.c_str(), 0444), 0);
+    start();
+    std::vector<uint8_t> ram = save_ram();
+    ASSERT_GE(ram.size(), 0x100u);
+    EXPECT_EQ(ram[0], 0x42);
+    frames(3);
+    frontend_exit();
+    std::vector<uint8_t> kept = file_bytes(srm);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), bytes);
+    struct stat sb;
+    ASSERT_EQ(stat(srm.c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0444u);
 }
 
 // Save RAM the user chose not to save is not autosaved either.
@@ -225,10 +303,13 @@ TEST_F(InProcess, PruningHappensOnlyAfterTheNewStateIsWritten)
     EXPECT_EQ(stat(p2, &sb), 0);
     EXPECT_TRUE(S_ISDIR((stat(p3, &sb), sb.st_mode)));
     rmdir(p3);
-    // A good write prunes the lowest slot.
+    // A good write prunes the lowest slot, with its thumbnail.
+    std::string thumbnail = std::string(p1) + ".png";
+    std::ofstream(thumbnail) << "thumbnail";
     EXPECT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
     settle();
     EXPECT_NE(stat(p1, &sb), 0);
+    EXPECT_NE(stat(thumbnail.c_str(), &sb), 0) << "the pruned state's thumbnail was left behind";
 }
 
 TEST_F(InProcess, RewindingKFramesLowersTheCounterByK)

@@ -542,16 +542,22 @@ TEST(Rewind, PatchFormat)
     state_manager_destroy(m);
 }
 
-TEST(Rewind, PushAndPopGiveStatesBackInReverse)
+// Pushes states 0 to count - 1 of 100 bytes, each filled with its number.
+void push_numbered_states(state_manager_t *m, int count)
 {
-    state_manager_t *m = state_manager_new(100, 100000);
-    ASSERT_NE(m, nullptr);
-    for (int i = 0; i < 5; i++)
+    for (int i = 0; i < count; i++)
     {
         uint8_t *block = state_manager_push_where(m);
         std::memset(block, i, 100);
         state_manager_push_do(m);
     }
+}
+
+TEST(Rewind, PushAndPopGiveStatesBackInReverse)
+{
+    state_manager_t *m = state_manager_new(100, 100000);
+    ASSERT_NE(m, nullptr);
+    push_numbered_states(m, 5);
     for (int i = 4; i >= 0; i--)
     {
         const uint8_t *out = nullptr;
@@ -562,6 +568,38 @@ TEST(Rewind, PushAndPopGiveStatesBackInReverse)
     const uint8_t *out = nullptr;
     EXPECT_FALSE(state_manager_pop(m, &out));
     state_manager_destroy(m);
+}
+
+// A buffer that holds no patch of the state: a step back gives the newest state, never the one
+// from when rewinding started; and rewinding refuses to start on it, saying so.
+TEST(Rewind, BufferTooSmallForOneStateKeepsOnlyTheNewestAndIsRefused)
+{
+    state_manager_t *m = state_manager_new(100, 64);
+    ASSERT_NE(m, nullptr);
+    push_numbered_states(m, 5);
+    const uint8_t *out = nullptr;
+    ASSERT_TRUE(state_manager_pop(m, &out));
+    EXPECT_EQ(out[0], 4);
+    EXPECT_FALSE(state_manager_pop(m, &out));
+    state_manager_destroy(m);
+
+    frontend_state_t *st = frontend_state_get_ptr();
+    st->core.vexa_serialize_size = [] { return (size_t)1000; };
+    st->core.vexa_serialize = [](void *data, size_t size) {
+        std::memset(data, 7, size);
+        return true;
+    };
+    osd_msg_queue_init();
+    rewind_init(st, 512);
+    EXPECT_EQ(st->rewind_state, nullptr);
+    ASSERT_EQ(osd_msg_waiting_count(), 1u);
+    EXPECT_NE(std::strstr(osd_msg_queue_get()->elems[1]->msg, "too small"), nullptr);
+    rewind_init(st, 100000);
+    EXPECT_NE(st->rewind_state, nullptr);
+    rewind_deinit(st);
+    osd_msg_queue_deinit();
+    st->core.vexa_serialize_size = nullptr;
+    st->core.vexa_serialize = nullptr;
 }
 
 TEST(Environment, HardwareContextRequests)

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <log/log.h>
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
@@ -69,7 +70,7 @@ bool fake_unserialize(const void *data, size_t size)
     return size > 0;
 }
 
-std::vector<std::string> messages;
+std::vector<std::string> messages, log_lines;
 void capture(queued_task *, const char *msg, unsigned, unsigned, bool)
 {
     messages.push_back(msg);
@@ -292,6 +293,59 @@ TEST_F(SaveState, TruncatedAndEmptyStatesAreRefused)
     EXPECT_EQ(core_state, "current state");
 }
 
+// A file far larger than any state of the core (a sparse one, or a compressed one that claims to
+// inflate that far) is refused before it is read, and a FIFO does not hold the load; the core keeps
+// its state. Saving over such a slot writes the new state.
+TEST_F(SaveState, OversizedFilesAndFifosAreRefusedWithoutReading)
+{
+    const std::string sparse = dir + "/sparse.state", claims = dir + "/claims.state", fifo = dir + "/fifo.state";
+    ASSERT_EQ(std::system(("truncate -s 256M '" + sparse + "'").c_str()), 0);
+    // "#VZIPv" header: version 1, 128 KiB chunks, 1 GiB inflated, over 2 MiB of (sparse) payload.
+    std::string header("#VZIPv\x01#", 8);
+    const uint32_t words[3] = {131072u, 1u << 30, 0u};
+    header.append((const char *)words, sizeof(words));
+    write_file(claims, header);
+    ASSERT_EQ(std::system(("truncate -s 2M '" + claims + "'").c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    bool verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output([](const char *text) { log_lines.emplace_back(text); });
+    struct
+    {
+        const std::string &path;
+        bool too_large;
+    } cases[] = {{sparse, true}, {claims, true}, {fifo, false}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        core_state = "current state";
+        unserialized.clear();
+        log_lines.clear();
+        ASSERT_TRUE(content_load_state(c.path.c_str(), false));
+        run_tasks();
+        EXPECT_EQ(core_state, "current state");
+        EXPECT_TRUE(unserialized.empty());
+        bool said = false, failed = false;
+        for (const std::string &line : log_lines)
+        {
+            failed |= line.find("Failed to load state from \"" + c.path + "\"") != std::string::npos;
+            said |= line.find("larger than a state can be") != std::string::npos;
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(said, c.too_large);
+    }
+    log_set_debugger_output(nullptr);
+    if (!verbose)
+        verbosity_disable();
+    core_state = "the new state";
+    ASSERT_TRUE(content_save_state(sparse.c_str(), true, false));
+    run_tasks();
+    struct stat st;
+    ASSERT_EQ(stat(sparse.c_str(), &st), 0);
+    EXPECT_LT(st.st_size, 1024);
+    EXPECT_NE(read_file(sparse).find("the new state"), std::string::npos);
+}
+
 // "Loaded state" is shown only for a state the core took: not for a whole file whose state the
 // core refuses (one of another game, a damaged one), nor for a cut file.
 TEST_F(SaveState, LoadIsAnnouncedOnlyWhenTheCoreTakesTheState)
@@ -314,10 +368,15 @@ TEST_F(SaveState, LoadIsAnnouncedOnlyWhenTheCoreTakesTheState)
         messages.clear();
         ASSERT_TRUE(content_load_state((dir + c.file).c_str(), false));
         run_tasks();
-        bool announced = false;
+        bool announced = false, failed = false;
         for (const std::string &m : messages)
+        {
             announced |= m.find("Loaded state") != std::string::npos;
+            failed |= m == "Task failed: Loading state";
+        }
         EXPECT_EQ(announced, c.announced) << c.file << " refused " << c.core_refuses;
+        // A refused state ends its task as failed, so that its box on screen goes.
+        EXPECT_EQ(failed, !c.announced) << c.file << " refused " << c.core_refuses;
         EXPECT_EQ(core_state, c.announced ? "saved........" : "running......") << c.file;
         if (c.announced)
         {
@@ -366,6 +425,26 @@ TEST_F(SaveState, UndoLoadTwiceReturnsToTheLoadedState)
     EXPECT_EQ(core_state, "running......");
     EXPECT_TRUE(content_undo_load_state());
     EXPECT_EQ(core_state, "saved........");
+}
+
+// A load the core refuses leaves the undo buffer as the last load that happened made it.
+TEST_F(SaveState, RefusedLoadKeepsTheUndoOfTheEarlierLoad)
+{
+    std::string path = dir + "/u.state";
+    core_state = "saved........";
+    ASSERT_TRUE(content_save_state(path.c_str(), true, false));
+    run_tasks();
+    write_file(dir + "/u_cut.state", read_file(path).substr(0, 20));
+    core_state = "before load..";
+    ASSERT_TRUE(content_load_state(path.c_str(), false));
+    run_tasks();
+    ASSERT_EQ(core_state, "saved........");
+    core_state = "played on....";
+    ASSERT_TRUE(content_load_state((dir + "/u_cut.state").c_str(), false));
+    run_tasks();
+    ASSERT_EQ(core_state, "played on....");
+    EXPECT_TRUE(content_undo_load_state());
+    EXPECT_EQ(core_state, "before load..");
 }
 
 TEST_F(SaveState, SaveInProgressIsSeenUntilTheTaskEnds)

@@ -149,6 +149,35 @@ TEST(DiskDrive, WrittenSectorsGoToTheSaveFolder)
     std::remove(save);
 }
 
+// Another instance still writing the same disk's save holds its own temporary file beside it (here a
+// folder under the plain "<save>.tmp" name, which a fixed temporary name would run into): this
+// write goes through a name of its own, lands whole and leaves no temporary file behind.
+TEST(DiskDrive, SaveIsWrittenBesideAnotherWritersTemporaryFile)
+{
+    std::filesystem::path folder = temp_path("dd_two_writers");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string image = (folder / "game.ndd").string();
+    char save[4096];
+    vexa_dd_save_path(image.c_str(), save, sizeof(save));
+    std::filesystem::create_directory(std::string(save) + ".tmp");
+
+    std::vector<uint8_t> bytes(MAME_FORMAT_DUMP_SIZE);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    file_storage disk{bytes.data(), bytes.size(), strdup(image.c_str())};
+    g_idd_disk_storage.save(&disk);
+    std::free(disk.filename);
+
+    std::ifstream f(save, std::ios::binary);
+    std::vector<uint8_t> kept((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_TRUE(kept == bytes) << "the save file is not the disk image (" << kept.size() << " bytes)";
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        entries += e.path().filename() != "game.ndd.save" && e.path().filename() != "game.ndd.save.tmp";
+    EXPECT_EQ(entries, 0u) << "a temporary file was left behind";
+}
+
 TEST(DiskDrive, DmaStaysInsideTheBuffers)
 {
     DiskDrive d(temp_path("dma.ndd"));

@@ -135,11 +135,18 @@ protected:
 	std::unique_ptr<CachedTexture> texture[2];
 };
 
-// Run 1: an empty cache folder; the programs are built and both files written.
+// Run 1: an empty cache folder; the programs are built and both files written. Another instance
+// storing the same files holds temporary files beside them (folders under the plain "<file>.tmp"
+// names stand in for them): this run writes through names of its own and leaves none behind.
 TEST_F(ShaderStorage, FirstRunWritesBothFiles)
 {
 	fs::remove_all(cacheFolder());
 	startRun();
+	fs::create_directories(shadersFolder());
+	const fs::path others[] = {shadersFolder() / (fileName("keys") + ".tmp"),
+	                           shadersFolder() / (fileName("shaders") + ".tmp")};
+	for (const auto& other : others)
+		fs::create_directory(other);
 	EXPECT_EQ(CombinerInfo::get().getShadersLoaded(), 0u);
 	drawStoredRows();
 	std::vector<u64> keys;
@@ -181,6 +188,12 @@ TEST_F(ShaderStorage, FirstRunWritesBothFiles)
 		at += 20 + length;
 	}
 	EXPECT_EQ(at, shaders.size());
+	for (const auto& e : fs::directory_iterator(shadersFolder()))
+		EXPECT_TRUE(e.path() == shadersFolder() / fileName("keys") || e.path() == shadersFolder() / fileName("shaders") ||
+		            e.path() == others[0] || e.path() == others[1])
+		    << "left behind: " << e.path();
+	for (const auto& other : others)
+		fs::remove(other);
 	fs::copy_file(shadersFolder() / fileName("shaders"), cacheFolder() / "pristine.shaders",
 	              fs::copy_options::overwrite_existing);
 }

@@ -364,6 +364,25 @@ TEST_F(Enhancer, ReloadedPackIsSavedAgain)
 	EXPECT_EQ(texels(info), first);
 }
 
+// Another writer of the same cache file (a second instance, or a save of this one still under
+// way) holds a temporary file beside it; folders stand in for them under the names of a fixed
+// temporary scheme. This save goes through a name of its own and leaves nothing behind.
+TEST_F(Enhancer, CacheIsSavedBesideAnotherWritersTemporaryFile)
+{
+	writePng(root / "pack" / "Game" / "Game#44440001#0#3_all.png", 2, 2, std::vector<uint32_t>(4, rgba(7, 8, 9, 255)));
+	const fs::path file = root / "cache" / "Game_HIRESTEXTURES.htc";
+	const std::string others[] = {file.string() + ".tmp", file.string() + ".tmp" + std::to_string(getpid())};
+	for (const auto& other : others)
+		fs::create_directory(other);
+	ASSERT_TRUE(init(kHiresLoading | kSaveHires, L"Game"));
+	ASSERT_TRUE(txfilter_dumpcache());
+	EXPECT_TRUE(fs::is_regular_file(file));
+	for (const auto& e : fs::directory_iterator(root / "cache")) {
+		const std::string name = e.path().string();
+		EXPECT_TRUE(name == file.string() || name == others[0] || name == others[1]) << "left behind: " << name;
+	}
+}
+
 // Without a checksum from the caller, the enhanced cache tells equal bytes in another shape
 // apart; a missing folder fails the set-up, and later calls answer nothing.
 TEST_F(Enhancer, CacheKeysAndSetUpFailures)

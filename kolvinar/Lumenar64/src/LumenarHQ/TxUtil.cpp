@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <streams/file_stream.h>
 #include <win32/findapi.h>
 
 #include "osal/osal_files.h"
@@ -250,5 +251,11 @@ std::string txJoinPath(const wchar_t* dir, const wchar_t* name)
 
 std::string txTemporaryPath(const std::string& path)
 {
-	return path + ".tmp" + std::to_string(static_cast<long>(getpid()));
+	// Unique for each write, also between threads of one process; empty when the name cannot be
+	// made, which the callers' open then refuses.
+	std::string out(path.size() + 64, '\0');
+	if (!filestream_temp_path(path.c_str(), &out[0], out.size()))
+		return std::string();
+	out.resize(std::strlen(out.c_str()));
+	return out;
 }

@@ -1,10 +1,12 @@
 #include "Graphics/OpenGLContext/GLSL/glsl_ShaderStorage.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
+#include <streams/file_stream.h>
 
 #include "Combiner.h"
 #include "GBI.h"
@@ -46,7 +48,11 @@ bool readWholeFile(const std::string& path, std::string& out)
 // Through a temporary name, renamed into place once written in full.
 bool writeWholeFile(const std::string& path, const std::string& data)
 {
-	const std::string temp = path + ".tmp";
+	// A name of this write's own: two instances may store the same files at once.
+	std::string temp(path.size() + 64, '\0');
+	if (!filestream_temp_path(path.c_str(), &temp[0], temp.size()))
+		return false;
+	temp.resize(std::strlen(temp.c_str()));
 	FILE* f = std::fopen(temp.c_str(), "wb");
 	if (f == nullptr)
 		return false;
