@@ -22,6 +22,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/osd_msg.h"
+#include "quorvane/paths.h"
 
 namespace
 {
@@ -249,13 +250,7 @@ void zuviv_update_layout(zuviv_state_t *st, settings_t *settings, bool threaded)
     const unsigned lang = user_language();
     char pkg[ZUVIV_PATH_MAX], bold[ZUVIV_PATH_MAX], regular[ZUVIV_PATH_MAX];
     join(pkg, sizeof(pkg), settings ? settings->paths.assets_directory : "", "pkg");
-    const char *fallback = nullptr;
-    if (lang == 10)
-        fallback = "korean-fallback-font.ttf";
-    else if (lang == 11 || lang == 12)
-        fallback = "chinese-fallback-font.ttf";
-    else if (lang == 16 || lang == 20)
-        fallback = "fallback-font.ttf";
+    const char *fallback = app_language_fallback_font(lang);
     if (fallback)
     {
         join(bold, sizeof(bold), pkg, fallback);
