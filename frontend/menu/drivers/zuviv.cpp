@@ -248,6 +248,8 @@ void zuviv_update_layout(zuviv_state_t *st, settings_t *settings, bool threaded)
 
     // Fonts: the package's fallback fonts for scripts the theme fonts do not cover.
     const unsigned lang = user_language();
+    st->font_language = lang;
+    st->word_wrap = language_is_wide(lang) ? word_wrap_wide : word_wrap;
     char pkg[ZUVIV_PATH_MAX], bold[ZUVIV_PATH_MAX], regular[ZUVIV_PATH_MAX];
     join(pkg, sizeof(pkg), settings ? settings->paths.assets_directory : "", "pkg");
     const char *fallback = app_language_fallback_font(lang);
@@ -502,7 +504,7 @@ void zuviv_render(void *data, unsigned width, unsigned height, bool)
     if (!st || !settings)
         return;
     const float s = display_get_dpi_scale(display_state_get(), settings, width, height);
-    if (s != st->scale || width != st->width || height != st->height)
+    if (s != st->scale || width != st->width || height != st->height || user_language() != st->font_language)
     {
         st->scale = s;
         st->width = width;
