@@ -211,6 +211,8 @@ void ziva_layout(ziva_handle_t *zv, unsigned width, unsigned height, bool thread
     display_set_header_height(zv->m.header_height);
     const float u = zv->unit;
     const char *wide = wide_sample_for_language();
+    zv->font_language = *msg_language_get_ptr();
+    zv->wide_wrap = wide != nullptr;
     font_make(&zv->font_title, u / 7.0f, "a", wide, threaded);
     font_make(&zv->font_list, u / 9.0f, "a", wide, threaded);
     font_make(&zv->font_hint, u / 11.0f, "t", wide, threaded);
