@@ -70,9 +70,9 @@ bool core_serves_database(const core_info_t *core, const char *database)
     return false;
 }
 
-// The extensions a scan without a chosen core or custom extensions takes: those of the installed
-// cores that serve the chosen database, else those of every installed core, and the archives
-// every core loads through the frontend. With no core that names an extension the list stays
+// The extensions a scan takes when neither typed extensions nor the chosen core name any: those
+// of the installed cores that serve the chosen database, else those of every installed core, and
+// the archives every core loads through the frontend. With no core that names an extension the list stays
 // empty and every file is taken (nothing tells content from other files then).
 void installed_core_exts(const char *database, char *out, size_t size)
 {
