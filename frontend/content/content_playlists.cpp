@@ -134,7 +134,10 @@ void favorites_playlist_init(void)
 bool favorites_add(const struct string_list *fields)
 {
     uint64_t capacity = playlist_capacity(favorites);
-    if (playlist_size(favorites) >= capacity)
+    const char *path = fields && fields->size >= 6 ? fields->elems[0].data : nullptr;
+    // Content that is already a favorite is said so, whether or not the list is full.
+    bool listed = path && favorites && playlist_entry_exists(favorites, path);
+    if (playlist_size(favorites) >= capacity && !listed)
     {
         osd_msg_push(host_msg(HOST_MSG_NO_ID, "Failed to add favorite: playlist full"), 1, 180, true, nullptr, 0, 0);
         return false;
@@ -155,8 +158,11 @@ bool favorites_add(const struct string_list *fields)
         if (settings)
             sort_as_configured(favorites, settings);
         playlist_write_file(favorites);
-        osd_msg_push(host_msg(HOST_MSG_NO_ID, "Added to favorites"), 1, 180, true, nullptr, 0, 0);
+        osd_msg_push(host_msg(HOST_MSG_NO_ID, listed ? "Already in favorites" : "Added to favorites"), 1, 180,
+                     true, nullptr, 0, 0);
     }
+    else if (listed)
+        osd_msg_push(host_msg(HOST_MSG_NO_ID, "Already in favorites"), 1, 180, true, nullptr, 0, 0);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <file/file_path.h>
+#include <log/log.h>
 
 #include "audio/audio_mixer.h"
 #include "core_info/core_updater_list.h"
@@ -26,6 +27,7 @@
 #include "quorvane/core_types.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/osd_msg.h"
 
 namespace
 {
@@ -589,6 +591,18 @@ bool menu_own_list_build(unsigned kind, menu_list_info_t *info, settings_t *sett
         }
         bool failed = menu_list_parse_vdb_entry_detail(menu_handle_get(), settings, info) != 0;
         info->need_push = true;
+        if (failed && info->list && info->list->size == 0)
+        {
+            // A database that is missing or cannot be read: said on screen, and the list shows
+            // its notice instead of a blank screen.
+            const char *db = info->path && *info->path ? path_basename(info->path) : "";
+            char text[512];
+            std::snprintf(text, sizeof(text), "The database could not be read: %s", db);
+            log_warn("[Database]: %s\n", text);
+            osd_msg_push(text, 1, 180, true, nullptr, 0, 0);
+            b.fixed("no_entries_to_display", "No Entries to Display", ENTRY_TYPE_EMPTY_NOTICE);
+            return true;
+        }
         return !failed;
     }
     case MENU_LIST_CORE_UPDATER:

@@ -721,8 +721,16 @@ bool command_dispatch(enum command_id cmd, void *data)
         settings->ints.state_slot++;
         return true;
     case COMMAND_TAKE_SCREENSHOT:
-        return screenshot_take(settings->paths.screenshot_directory, st->path_basename, false,
-                               st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true);
+        // A screenshot that cannot even be started (no content, so no picture; no frame; a folder
+        // that cannot be made) is said on screen like one whose file could not be written.
+        if (!screenshot_take(settings->paths.screenshot_directory, st->path_basename, false,
+                             st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true))
+        {
+            osd_msg_push(host_msg(HOST_MSG_NO_ID, "Failed to take screenshot."), 1, st->paused ? 1 : 180, true,
+                         nullptr, 0, 0);
+            return false;
+        }
+        return true;
     case COMMAND_QUIT:
         return frontend_quit();
     case COMMAND_REINIT_UNFORCED:

@@ -670,13 +670,16 @@ static std::string app_trailing(std::string out)
     return out;
 }
 
-// The font that covers the user's script, or null when the language needs none of its own.
-static const char *app_fallback_font(void)
+// The font of the assets package that covers a language's script, or null when the theme's own
+// fonts do. Japanese takes the CJK face, which holds kana beside the ideographs (the theme fonts
+// hold neither).
+const char *app_language_fallback_font(unsigned language)
 {
-    switch (host_user_language())
+    switch (language)
     {
     case VEXA_LANGUAGE_KOREAN:
         return "korean-fallback-font.ttf";
+    case VEXA_LANGUAGE_JAPANESE:
     case VEXA_LANGUAGE_CHINESE_TRADITIONAL:
     case VEXA_LANGUAGE_CHINESE_SIMPLIFIED:
         return "chinese-fallback-font.ttf";
@@ -687,6 +690,11 @@ static const char *app_fallback_font(void)
         break;
     }
     return nullptr;
+}
+
+static const char *app_fallback_font(void)
+{
+    return app_language_fallback_font(host_user_language());
 }
 
 static bool app_special(std::string &out, unsigned kind)

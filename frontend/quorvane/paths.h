@@ -73,6 +73,8 @@ char *runtime_dir_get_buffer(enum runtime_dir_kind kind);
 
 bool fill_pathname_app_config_dir(char *out, size_t size);
 void fill_pathname_app_special(char *out, size_t size, unsigned kind);
+// The assets package's font for a language whose script the theme fonts lack, or null.
+const char *app_language_fallback_font(unsigned language);
 void default_dirs_create(const char *marker);
 
 // Small path helpers of the host (plain text operations).

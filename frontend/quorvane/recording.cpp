@@ -73,6 +73,15 @@ const char *record_extension(unsigned quality)
     return "png";
 }
 
+// A recording asked for that cannot start is said on screen as well as in the log: the toggle
+// would otherwise do nothing visible.
+void record_refused(const char *why)
+{
+    char text[256];
+    std::snprintf(text, sizeof(text), "Recording not started: %s", why);
+    osd_msg_push(text, 1, 180, true, nullptr, 0, 0);
+}
+
 } // namespace
 
 const record_driver_t *record_drivers[] = {&record_null, nullptr};
@@ -101,6 +110,7 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
     {
         log_warn("[recording] %s.\n",
                  "Vantric core is hardware rendered. Must use post-shaded recording as well.");
+        record_refused("this core draws with the GPU; turn on \"Use GPU Recording\".");
         return false;
     }
     const vexa_system_av_info *av = &st->av_info;
@@ -210,6 +220,7 @@ bool recording_init_with(settings_t *settings, const record_driver_t *const *dri
         }
     }
     log_error("[recording] %s\n", "Failed to start recording.");
+    record_refused("no recording driver can write a recording.");
     gpu_buffer_free();
     return false;
 }

@@ -43,6 +43,58 @@ manual_content_scan_settings *settings(void)
     return &scan_settings;
 }
 
+// Appends a core's extensions to a '|'-separated list; an extension that would not fit whole is
+// left out.
+void append_exts(const core_info_t *core, char *out, size_t size)
+{
+    const string_list *exts = core->supported_extensions_list;
+    for (size_t i = 0; exts && i < exts->size; i++)
+    {
+        const char *e = exts->elems[i].data;
+        if (string_is_empty(e))
+            continue;
+        size_t used = std::strlen(out);
+        size_t need = std::strlen(e) + (used ? 1 : 0);
+        if (used + need >= size)
+            return;
+        std::snprintf(out + used, size - used, "%s%s", used ? "|" : "", e);
+    }
+}
+
+bool core_serves_database(const core_info_t *core, const char *database)
+{
+    const string_list *dbs = core->databases_list;
+    for (size_t i = 0; dbs && i < dbs->size; i++)
+        if (dbs->elems[i].data && strcasecmp(dbs->elems[i].data, database) == 0)
+            return true;
+    return false;
+}
+
+// The extensions a scan takes when neither typed extensions nor the chosen core name any: those
+// of the installed cores that serve the chosen database, else those of every installed core, and
+// the archives every core loads through the frontend. With no core that names an extension the list stays
+// empty and every file is taken (nothing tells content from other files then).
+void installed_core_exts(const char *database, char *out, size_t size)
+{
+    out[0] = '\0';
+    core_info_list_t *list = nullptr;
+    if (!core_info_get_list(&list) || !list)
+        return;
+    for (int pass = string_is_empty(database) ? 1 : 0; pass < 2 && !*out; pass++)
+        for (size_t i = 0; i < list->count; i++)
+        {
+            const core_info_t *c = &list->list[i];
+            if (string_is_empty(c->path) || (pass == 0 && !core_serves_database(c, database)))
+                continue;
+            append_exts(c, out, size);
+        }
+    if (!*out)
+        return;
+    size_t used = std::strlen(out);
+    if (used + 4 < size)
+        std::snprintf(out + used, size - used, "|zip");
+}
+
 bool is_directory(const char *path)
 {
     return !string_is_empty(path) && (vfs_uwp_stat(path, nullptr) & VFS_UWP_STAT_DIRECTORY);
@@ -304,6 +356,10 @@ bool manual_content_scan_build_task_config(manual_content_scan_task_config *conf
     else if (s->core_type == MANUAL_CONTENT_SCAN_CORE_SET)
         strlcpy_vexa__(config->file_exts, s->file_exts_core, sizeof(config->file_exts));
     replace_char(config->file_exts, ' ', '|');
+    if (string_is_empty(config->file_exts))
+        installed_core_exts(s->system_name_type == MANUAL_CONTENT_SCAN_SYSTEM_NAME_DATABASE ? s->system_name_database
+                                                                                          : nullptr,
+                            config->file_exts, sizeof(config->file_exts));
     if (!string_is_empty(s->dat_file_path))
     {
         if (!logiqx_dat_path_is_valid(s->dat_file_path, nullptr))

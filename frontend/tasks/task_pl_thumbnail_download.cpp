@@ -57,6 +57,9 @@ struct pl_thumb_state
     bool transfer_started;
     std::atomic<bool> transfer_complete;
     std::atomic<int> refs;
+    // Transfers completed, and those that left a picture: with none saved the task ends failed.
+    std::atomic<unsigned> transfers_done;
+    std::atomic<unsigned> transfers_saved;
 };
 
 struct pl_thumb_request
@@ -72,6 +75,8 @@ pl_thumb_state *state_new(void)
         return nullptr;
     s->refs = 1;
     s->transfer_complete = true;
+    s->transfers_done = 0;
+    s->transfers_saved = 0;
     return s;
 }
 
@@ -108,6 +113,7 @@ void thumbnail_download_done(queued_task *, void *task_data, void *user_data, co
         strlcpy_vexa__(err, error, sizeof(err));
     // Only an answer in 2xx with its bytes becomes a file: a failed download leaves none, so that
     // the next request tries again.
+    bool saved = false;
     if (req && req->path[0] && result && result->data && result->status >= 200 && result->status <= 299)
     {
         char dir[4096];
@@ -117,11 +123,16 @@ void thumbnail_download_done(queued_task *, void *task_data, void *user_data, co
             strlcpy_vexa__(err, msg_text_get(MSG_ID_FAILED_TO_CREATE_THE_DIRECTORY), sizeof(err));
         else if (!filestream_write_file(req->path, result->data, (int64_t)result->len))
             log_error("Download of '%s' failed: %s\n", req->path, "Write failed.");
+        else
+            saved = true;
     }
     if (err[0])
         log_error("Download of '%s' failed: %s\n", req ? req->path : "unknown", err);
     if (req)
     {
+        req->state->transfers_done++;
+        if (saved)
+            req->state->transfers_saved++;
         req->state->transfer_complete = true;
         state_release(req->state);
         std::free(req);
@@ -149,6 +160,18 @@ void thumbnail_download_start(pl_thumb_state *s)
         s->transfer_complete = true;
         std::free(req);
     }
+}
+
+// Transfers were made and none gave a picture (no network, no server, nothing on it): the task
+// says so in its title and ends with an error instead of looking done.
+void end_with_outcome(queued_task *task, pl_thumb_state *s, const char *name)
+{
+    if (s->transfers_done == 0 || s->transfers_saved > 0)
+        return;
+    char title[512];
+    std::snprintf(title, sizeof(title), "%s: %s", name ? name : "", "No thumbnails could be downloaded.");
+    set_title(task, title);
+    task_set_error(task, strdup("Download failed."));
 }
 
 // The current transfer's completion has run (or none was started).
@@ -199,6 +222,7 @@ void pl_thumb_playlist_handler(queued_task *task)
         return;
     default:
         // A transfer still running keeps its reference; the state goes when it completes.
+        end_with_outcome(task, s, s->system);
         task_set_progress(task, 100);
         task->state = nullptr;
         state_release(s);
@@ -241,6 +265,7 @@ void pl_thumb_entry_handler(queued_task *task)
             s->status = PL_THUMB_END;
         return;
     default:
+        end_with_outcome(task, s, s->path_data ? s->path_data->label : nullptr);
         task_set_progress(task, 100);
         task_set_finished(task, true);
         return;

@@ -347,7 +347,8 @@ void vev_context_reset_internal(vev_state_t *vev, bool is_threaded, bool reload_
     if (!vev)
         return;
     const char *sample = nullptr;
-    switch (*msg_language_get_ptr())
+    vev->font_language = *msg_language_get_ptr();
+    switch (vev->font_language)
     {
     case MSG_LANGUAGE_JAPANESE:
         sample = "\xE6\xBC\xA2"; // 漢
@@ -364,6 +365,7 @@ void vev_context_reset_internal(vev_state_t *vev, bool is_threaded, bool reload_
     default:
         break;
     }
+    vev->word_wrap = sample ? word_wrap_wide : word_wrap;
     char bg[4096], icon_dir[4096], font_path[4096];
     fill_pathname_app_special(bg, sizeof(bg), 10);
     if (*bg)

@@ -181,6 +181,8 @@ struct vev_state_t
     bool screensaver_active;
     bool use_ps3_layout;
     bool last_use_ps3_layout;
+    // The language the fonts were loaded for: a change of language loads them again.
+    uint32_t font_language;
     bool assets_missing;
     bool is_playlist;
     bool is_db_manager_list;

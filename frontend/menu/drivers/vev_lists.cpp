@@ -951,7 +951,8 @@ void vev_render(void *data, unsigned width, unsigned height, bool)
         return;
     bool large = vev_use_large_layout(width, height);
     float scale = vev_compute_scale_factor(width, large);
-    if (large != vev->last_use_ps3_layout || scale != vev->scale_factor)
+    if (large != vev->last_use_ps3_layout || scale != vev->scale_factor ||
+        *msg_language_get_ptr() != vev->font_language)
     {
         vev->use_ps3_layout = vev->last_use_ps3_layout = large;
         vev->scale_factor = scale;

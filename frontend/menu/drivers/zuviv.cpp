@@ -22,6 +22,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/osd_msg.h"
+#include "quorvane/paths.h"
 
 namespace
 {
@@ -247,15 +248,11 @@ void zuviv_update_layout(zuviv_state_t *st, settings_t *settings, bool threaded)
 
     // Fonts: the package's fallback fonts for scripts the theme fonts do not cover.
     const unsigned lang = user_language();
+    st->font_language = lang;
+    st->word_wrap = language_is_wide(lang) ? word_wrap_wide : word_wrap;
     char pkg[ZUVIV_PATH_MAX], bold[ZUVIV_PATH_MAX], regular[ZUVIV_PATH_MAX];
     join(pkg, sizeof(pkg), settings ? settings->paths.assets_directory : "", "pkg");
-    const char *fallback = nullptr;
-    if (lang == 10)
-        fallback = "korean-fallback-font.ttf";
-    else if (lang == 11 || lang == 12)
-        fallback = "chinese-fallback-font.ttf";
-    else if (lang == 16 || lang == 20)
-        fallback = "fallback-font.ttf";
+    const char *fallback = app_language_fallback_font(lang);
     if (fallback)
     {
         join(bold, sizeof(bold), pkg, fallback);
@@ -507,7 +504,7 @@ void zuviv_render(void *data, unsigned width, unsigned height, bool)
     if (!st || !settings)
         return;
     const float s = display_get_dpi_scale(display_state_get(), settings, width, height);
-    if (s != st->scale || width != st->width || height != st->height)
+    if (s != st->scale || width != st->width || height != st->height || user_language() != st->font_language)
     {
         st->scale = s;
         st->width = width;

@@ -197,6 +197,8 @@ struct zuviv_state_t
     int px1, px2, px3, px5;
 
     unsigned footer_language;
+    // The language the fonts were chosen for: a change of language loads them again.
+    unsigned font_language;
     unsigned width;
     unsigned height;
     unsigned entries_height;

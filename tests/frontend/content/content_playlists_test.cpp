@@ -8,6 +8,7 @@
 #include <string>
 
 #include <lists/string_list.h>
+#include <queues/message_queue.h>
 
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
@@ -15,6 +16,7 @@
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/osd_msg.h"
 
 namespace
 {
@@ -211,6 +213,36 @@ TEST_F(OwnPlaylists, FavoritesFillUpToTheirSize)
     EXPECT_STREQ(playlist_get_index(playlist_get_favorites(), 0)->label, "Ay");
     for (string_list *l : {shorter, a, b, c})
         string_list_free(l);
+}
+
+// Adding content that already is a favorite says so, and a full list does not claim to be the
+// reason; nothing is added twice.
+TEST_F(OwnPlaylists, AFavoriteAddedAgainIsSaidToBeThereAlready)
+{
+    favorites_playlist_init();
+    string_list *a = texts({"/roms/a.sfc", "Ay", "/cores/x.so", "X", "", ""});
+    string_list *b = texts({"/roms/b.sfc", "Bee", "/cores/x.so", "X", "", ""});
+    osd_msg_queue_init();
+    auto shown = [] {
+        std::string text = osd_msg_waiting_count() && osd_msg_queue_get()->elems[1]->msg
+                               ? osd_msg_queue_get()->elems[1]->msg
+                               : "";
+        osd_msg_queue_deinit();
+        osd_msg_queue_init();
+        return text;
+    };
+    EXPECT_TRUE(favorites_add(a));
+    EXPECT_EQ(shown(), "Added to favorites");
+    EXPECT_TRUE(favorites_add(a));
+    EXPECT_EQ(shown(), "Already in favorites");
+    EXPECT_TRUE(favorites_add(b)); // the list of two is full now
+    EXPECT_EQ(shown(), "Added to favorites");
+    EXPECT_TRUE(favorites_add(a));
+    EXPECT_EQ(shown(), "Already in favorites");
+    EXPECT_EQ(playlist_size(playlist_get_favorites()), 2u);
+    osd_msg_queue_deinit();
+    string_list_free(a);
+    string_list_free(b);
 }
 
 TEST_F(OwnPlaylists, ResetCoreAssociationWritesTheCurrentPlaylist)

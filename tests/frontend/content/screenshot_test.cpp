@@ -10,15 +10,18 @@
 #include <vector>
 
 #include <formats/image.h>
+#include <queues/message_queue.h>
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
 #include "content/playlist.h"
 #include "content/screenshot.h"
+#include "quorvane/command.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/osd_msg.h"
 
 namespace
 {
@@ -217,6 +220,18 @@ TEST_F(Screenshot, NoPictureGivesFalseAndNoFile)
     st->frame_cache_pitch = 8;
     EXPECT_FALSE(screenshot_take(nullptr, path.c_str(), false, false, true, false));
     EXPECT_FALSE(exists(path));
+}
+
+// The screenshot command with nothing to capture (no content in the menu) says so on screen.
+TEST_F(Screenshot, TheCommandSaysWhenNoPictureCanBeTaken)
+{
+    std::snprintf(host_settings()->paths.screenshot_directory, sizeof(host_settings()->paths.screenshot_directory),
+                  "%s", dir.c_str());
+    osd_msg_queue_init();
+    EXPECT_FALSE(command_dispatch(COMMAND_TAKE_SCREENSHOT, nullptr));
+    ASSERT_EQ(osd_msg_waiting_count(), 1u);
+    EXPECT_STREQ(osd_msg_queue_get()->elems[1]->msg, "Failed to take screenshot.");
+    osd_msg_queue_deinit();
 }
 
 TEST_F(Screenshot, FileNames)

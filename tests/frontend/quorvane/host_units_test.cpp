@@ -2,6 +2,10 @@
 // maps, core options, rewind patches, command line helpers and the environment's records.
 #include <gtest/gtest.h>
 
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include <stb/stb_truetype.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -305,6 +309,65 @@ TEST(Paths, ApplicationPaths)
     fill_pathname_app_special(out, sizeof(out), 12);
     EXPECT_STREQ(out, "/f.ttf");
 
+    *msg_language_get_ptr() = saved_language;
+    *settings = *saved;
+}
+
+// Every text of a language's table draws from the font the menus take for that language (the vev
+// font path; zuviv and ziva take the same package font): no letter of it is missing from the font.
+TEST(Paths, MenuFontOfEachLanguageHoldsItsLetters)
+{
+    settings_t *settings = host_settings();
+    std::unique_ptr<settings_t> saved(new settings_t(*settings));
+    std::snprintf(settings->paths.assets_directory, sizeof(settings->paths.assets_directory), "%s", QV_ASSETS_DIR);
+    settings->paths.vev_font[0] = '\0';
+    settings->uints.vev_theme = 0;
+    uint32_t saved_language = *msg_language_get_ptr();
+    const uint32_t languages[] = {VEXA_LANGUAGE_JAPANESE,           VEXA_LANGUAGE_KOREAN, VEXA_LANGUAGE_CHINESE_SIMPLIFIED,
+                                  VEXA_LANGUAGE_CHINESE_TRADITIONAL, VEXA_LANGUAGE_ARABIC, VEXA_LANGUAGE_RUSSIAN,
+                                  VEXA_LANGUAGE_GREEK,               VEXA_LANGUAGE_HEBREW, VEXA_LANGUAGE_PERSIAN,
+                                  VEXA_LANGUAGE_VIETNAMESE};
+    for (uint32_t language : languages)
+    {
+        *msg_language_get_ptr() = language;
+        char path[4096];
+        fill_pathname_app_special(path, sizeof(path), 12);
+        SCOPED_TRACE("language " + std::to_string(language) + " font " + path);
+        std::FILE *f = std::fopen(path, "rb");
+        if (!f)
+            GTEST_SKIP() << "the assets lack " << path << " (its font package is not installed)";
+        std::vector<unsigned char> data;
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            data.push_back((unsigned char)c);
+        std::fclose(f);
+        stbtt_fontinfo font;
+        ASSERT_TRUE(stbtt_InitFont(&font, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)));
+        std::string missing;
+        size_t texts = 0;
+        for (uint32_t id = 0; id < 8000 && missing.size() < 200; id++)
+        {
+            const char *text = msg_text_lang(language, id);
+            const char *english = msg_text_lang(VEXA_LANGUAGE_ENGLISH, id);
+            if (!text || !*text || (english && std::strcmp(text, english) == 0))
+                continue;
+            texts++;
+            for (const unsigned char *p = (const unsigned char *)text; *p;)
+            {
+                uint32_t cp = *p;
+                int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+                cp &= extra ? 0x3F >> extra : 0x7F;
+                for (p++; extra-- > 0 && (*p & 0xC0) == 0x80; p++)
+                    cp = (cp << 6) | (*p & 0x3F);
+                // Controls, spaces and the joiners and marks that shaping consumes draw nothing.
+                if (cp <= 0x20 || cp == 0xA0 || (cp >= 0x200B && cp <= 0x200F) || cp == 0xFEFF)
+                    continue;
+                if (stbtt_FindGlyphIndex(&font, (int)cp) == 0)
+                    missing += std::to_string(id) + ":U+" + std::to_string(cp) + " ";
+            }
+        }
+        EXPECT_GT(texts, 100u);
+        EXPECT_EQ(missing, "");
+    }
     *msg_language_get_ptr() = saved_language;
     *settings = *saved;
 }

@@ -1,11 +1,14 @@
 // Recording start-up with the built-in and a capturing record driver; stream keys stay out of logs.
 #include "configuration/configuration.h"
+#include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
+#include "quorvane/osd_msg.h"
 #include "quorvane/recording.h"
 
 #include <gtest/gtest.h>
 
 #include <log/log.h>
+#include <queues/message_queue.h>
 
 #include <cstring>
 #include <string>
@@ -68,6 +71,32 @@ TEST_F(Recording, NullDriverFailsAfterNamingTheOutput)
     logged.clear();
     EXPECT_FALSE(recording_init(&s));
     EXPECT_EQ(logged.find("Recording to"), std::string::npos);
+}
+
+// A recording that cannot start says so on screen, with the reason, not only in the log.
+TEST_F(Recording, RefusalIsShownOnScreen)
+{
+    osd_msg_queue_init();
+    struct
+    {
+        unsigned hw_context;
+        bool gpu_record;
+        const char *reason;
+    } cases[] = {{0, false, "no recording driver"}, {1, false, "Use GPU Recording"}};
+    for (const auto &c : cases)
+    {
+        core_env_get()->hw_render.context_type = (vexa_hw_context_type)c.hw_context;
+        s.bools.video_gpu_record = c.gpu_record;
+        osd_msg_queue_deinit();
+        osd_msg_queue_init();
+        EXPECT_FALSE(recording_init(&s));
+        ASSERT_EQ(osd_msg_waiting_count(), 1u) << c.reason;
+        std::string shown = osd_msg_queue_get()->elems[1]->msg ? osd_msg_queue_get()->elems[1]->msg : "";
+        EXPECT_EQ(shown.rfind("Recording not started: ", 0), 0u) << shown;
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+    }
+    core_env_get()->hw_render.context_type = (vexa_hw_context_type)0;
+    osd_msg_queue_deinit();
 }
 
 TEST_F(Recording, OutputChoice)

@@ -240,6 +240,48 @@ TEST_F(Downloads, ThumbnailsOfAPlaylist)
     playlist_free(pl);
 }
 
+// With no server to answer (no network), a thumbnail download ends failed with a title that says
+// nothing came, for one entry and for a whole playlist; one picture fetched is a success.
+TEST_F(Downloads, ThumbnailsWithoutAServerEndFailed)
+{
+    settings_t *s = host_settings();
+    std::snprintf(s->paths.thumbnails_server_url, sizeof(s->paths.thumbnails_server_url), "http://127.0.0.1:1");
+    std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/thumbs", dir.c_str());
+    playlist_config_t config{};
+    config.capacity = PLAYLIST_CAPACITY_UNLIMITED;
+    playlist_config_set_path(&config, (dir + "/Sys.vpl").c_str());
+    playlist_t *pl = playlist_init(&config);
+    ASSERT_NE(pl, nullptr);
+    playlist_entry entry{};
+    entry.path = (char *)"/roms/a.bin";
+    entry.label = (char *)"Game A";
+    entry.core_path = entry.core_name = (char *)"DETECT";
+    entry.db_name = (char *)"Sys.vpl";
+    ASSERT_TRUE(playlist_push(pl, &entry));
+    playlist_write_file(pl);
+
+    ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 0, true, false));
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(has_message("Game A: No thumbnails could be downloaded.")) << ::testing::PrintToString(messages);
+    messages.clear();
+    ASSERT_TRUE(task_push_pl_thumbnail_download("Sys", &config, (dir + "/thumbs").c_str()));
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(has_message("Sys: No thumbnails could be downloaded.")) << ::testing::PrintToString(messages);
+
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "snap";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/www/Sys/Named_Snaps'").c_str()), 0);
+    write_file(dir + "/www/Sys/Named_Snaps/Game A.png", png);
+    loopback_http::Server server(dir + "/www", dir + "/server.log");
+    ASSERT_TRUE(server.started());
+    std::snprintf(s->paths.thumbnails_server_url, sizeof(s->paths.thumbnails_server_url), "%s", server.url().c_str());
+    messages.clear();
+    ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 0, true, false));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Game A.png"), png);
+    EXPECT_FALSE(has_message("No thumbnails could be downloaded.")) << ::testing::PrintToString(messages);
+    playlist_free(pl);
+}
+
 TEST(ThumbnailUrl, EncodedAndConfined)
 {
     thumbnail_path_data_t data{};

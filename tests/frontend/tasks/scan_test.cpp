@@ -15,6 +15,7 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
+#include "core_info/core_info.h"
 #include "content/playlist.h"
 #include "frontend/database/msgpack_writer.h"
 #include "quorvane/host_config.h"
@@ -306,6 +307,78 @@ TEST_F(Scans, ManualScanLooksInsideArchives)
     }
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{folder + "/one.zip#c.z64", folder + "/two.zip#a.z64"})) << got;
+    manual_content_scan_reset();
+}
+} // namespace
+
+namespace
+{
+// The paths of a playlist's entries, sorted.
+std::vector<std::string> entry_paths(const std::string &playlist)
+{
+    std::vector<std::string> paths;
+    for (size_t at = 0; (at = playlist.find("\"path\": \"", at)) != std::string::npos;)
+    {
+        at += 9;
+        paths.push_back(playlist.substr(at, playlist.find('"', at) - at));
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// Without a chosen core or typed extensions the scan takes what the installed cores open (those
+// of the chosen database first), not every file of the folder; only with no core at all is every
+// file taken.
+TEST_F(Scans, ManualScanWithoutCoreOrExtensionsTakesWhatInstalledCoresOpen)
+{
+    std::string folder = dir + "/content/Mixed";
+    std::string cores = dir + "/cores";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "' '" + cores + "/empty' && touch '" + cores +
+                           "/n64_vantric.so' '" + cores + "/snes_vantric.so'")
+                              .c_str()),
+              0);
+    write_file(cores + "/n64_vantric.info",
+               "supported_extensions = \"n64|z64\"\ndatabase = \"Nintendo - Nintendo 64\"\n");
+    write_file(cores + "/snes_vantric.info",
+               "supported_extensions = \"sfc\"\ndatabase = \"Nintendo - Super Nintendo Entertainment System\"\n");
+    for (const char *name : {"a.z64", "B.N64", "c.sfc", "pack.zip", "notes.txt", "cover.png"})
+        write_file(folder + "/" + name, std::string("content of ") + name);
+
+    std::string f = folder + "/";
+    struct
+    {
+        const char *cores_dir;
+        int system_type;
+        const char *database;
+        std::vector<std::string> wanted;
+    } cases[] = {
+        {"", MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr,
+         {f + "B.N64", f + "a.z64", f + "c.sfc", f + "pack.zip"}},
+        {"", MANUAL_CONTENT_SCAN_SYSTEM_NAME_DATABASE, "Nintendo - Nintendo 64", {f + "B.N64", f + "a.z64", f + "pack.zip"}},
+        // A database no installed core serves: every core's extensions.
+        {"", MANUAL_CONTENT_SCAN_SYSTEM_NAME_DATABASE, "Sega - Mega Drive",
+         {f + "B.N64", f + "a.z64", f + "c.sfc", f + "pack.zip"}},
+        {"/empty", MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr,
+         {f + "B.N64", f + "a.z64", f + "c.sfc", f + "cover.png", f + "notes.txt", f + "pack.zip"}},
+    };
+    playlist_config_t config;
+    std::memset(&config, 0, sizeof(config));
+    config.capacity = PLAYLIST_CAPACITY_UNLIMITED;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.cores_dir) + " " + (c.database ? c.database : "<Content Directory>"));
+        std::string from = cores + c.cores_dir;
+        ASSERT_TRUE(core_info_init_list(from.c_str(), from.c_str(), "so", false, false));
+        manual_content_scan_reset();
+        ASSERT_TRUE(manual_content_scan_set_content_dir(folder.c_str()));
+        ASSERT_TRUE(manual_content_scan_set_system_name(c.system_type, c.database));
+        manual_content_scan_get_ptr()->overwrite_playlist = true;
+        ASSERT_TRUE(task_push_manual_content_scan(&config, (dir + "/playlists").c_str()));
+        task_queue_wait(nullptr, nullptr);
+        std::string name = c.database ? c.database : "Mixed";
+        EXPECT_EQ(entry_paths(read_file(dir + "/playlists/" + name + ".vpl")), c.wanted);
+        core_info_deinit_list();
+    }
     manual_content_scan_reset();
 }
 } // namespace

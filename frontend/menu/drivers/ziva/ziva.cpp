@@ -233,7 +233,8 @@ void ziva_render(void *data, unsigned width, unsigned height, bool)
     if (scale != zv->last_scale || width != zv->last_width || height != zv->last_height ||
         s->uints.dudarozudi_landscape_layout_optimization != zv->landscape_opt_setting ||
         s->bools.dudarozudi_show_nav_bar != zv->last_show_nav_bar ||
-        s->bools.dudarozudi_auto_rotate_nav_bar != zv->last_auto_rotate_nav_bar)
+        s->bools.dudarozudi_auto_rotate_nav_bar != zv->last_auto_rotate_nav_bar ||
+        *msg_language_get_ptr() != zv->font_language)
     {
         zv->last_scale = scale;
         zv->unit = scale * 212.0f;

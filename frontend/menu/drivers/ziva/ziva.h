@@ -315,6 +315,8 @@ struct ziva_handle_t
     bool is_core_updater;
     bool last_show_nav_bar;
     bool last_auto_rotate_nav_bar;
+    // The language the fonts were chosen for: a change of language loads them again.
+    uint32_t font_language;
     bool tab_switch_in_progress;
     bool scroll_animation_active;
     bool pointer_armed;

@@ -18,6 +18,7 @@
 #include "menu/menu_animation.h"
 #include "messages/messages.h"
 #include "quorvane/host_config.h"
+#include "quorvane/paths.h"
 
 namespace
 {
@@ -41,7 +42,15 @@ void font_make(ziva_font_t *f, float size, const char *sample, const char *wide_
         size_t n = std::strlen(path);
         if (n && path[n - 1] != '/')
             strlcat(path, "/", sizeof(path));
-        strlcat(path, "ziva/font.ttf", sizeof(path));
+        // The theme font holds Latin, Greek and Cyrillic letters; other scripts take the package's.
+        const char *fallback = app_language_fallback_font(*msg_language_get_ptr());
+        if (fallback)
+        {
+            strlcat(path, "pkg/", sizeof(path));
+            strlcat(path, fallback, sizeof(path));
+        }
+        else
+            strlcat(path, "ziva/font.ttf", sizeof(path));
     }
     // A missing font file makes the font driver fall back to its built-in font.
     f->font = display_font_init(display_state_get(), path, size, threaded);
@@ -202,6 +211,8 @@ void ziva_layout(ziva_handle_t *zv, unsigned width, unsigned height, bool thread
     display_set_header_height(zv->m.header_height);
     const float u = zv->unit;
     const char *wide = wide_sample_for_language();
+    zv->font_language = *msg_language_get_ptr();
+    zv->wide_wrap = wide != nullptr;
     font_make(&zv->font_title, u / 7.0f, "a", wide, threaded);
     font_make(&zv->font_list, u / 9.0f, "a", wide, threaded);
     font_make(&zv->font_hint, u / 11.0f, "t", wide, threaded);

@@ -289,6 +289,50 @@ class VevGl : public ::testing::Test
     vev_state_t *vev = nullptr;
 };
 
+// A language chosen while the menu runs takes its script's font at the next frame: the package's
+// CJK font (here a monospaced stand-in, told apart by its equal widths) replaces the theme font.
+TEST_F(VevGl, ALanguageChangedInTheMenuLoadsItsFontAtOnce)
+{
+    const char sans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const char mono[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (access(sans, R_OK) != 0 || access(mono, R_OK) != 0)
+        GTEST_SKIP() << "no DejaVu fonts";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/assets/pkg' && cp '" + sans + "' '" + dir +
+                           "/assets/vev/monochrome/font.ttf' && cp '" + mono + "' '" + dir +
+                           "/assets/pkg/chinese-fallback-font.ttf'")
+                              .c_str()),
+              0);
+    settings_t *s = host_settings();
+    std::snprintf(s->paths.assets_directory, sizeof(s->paths.assets_directory), "%s/assets", dir.c_str());
+    s->paths.vev_font[0] = '\0';
+    s->uints.vev_theme = 0;
+    auto width = [&](const char *text) {
+        return vev->font ? font_driver_get_message_width(vev->font, text, std::strlen(text), 1.0f) : -1;
+    };
+    const uint32_t saved = *msg_language_get_ptr();
+    *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
+    vev_context_reset_internal(vev, false, false);
+    const bool large = vev_use_large_layout(1280, 720);
+    vev->use_ps3_layout = vev->last_use_ps3_layout = large;
+    vev->scale_factor = vev_compute_scale_factor(1280, large);
+    ASSERT_LT(width("iiii"), width("mmmm"));
+    *msg_language_get_ptr() = MSG_LANGUAGE_JAPANESE;
+    vev_render(vev, 1280, 720, false);
+    EXPECT_GT(width("iiii"), 0);
+    EXPECT_EQ(width("iiii"), width("mmmm"));
+    *msg_language_get_ptr() = saved;
+    vev_render(vev, 1280, 720, false);
+    EXPECT_LT(width("iiii"), width("mmmm"));
+    for (font_handle_t **f : {&vev->font, &vev->font2})
+        if (*f)
+        {
+            font_driver_free(*f);
+            *f = nullptr;
+        }
+    std::free(vev->bg_file_path);
+    vev->bg_file_path = nullptr;
+}
+
 TEST_F(VevGl, CompleteThemeLoadsEveryIconAndTheTabs)
 {
     std::string log = load();

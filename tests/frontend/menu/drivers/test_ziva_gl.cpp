@@ -22,6 +22,7 @@
 #include "content/thumbnail_path.h"
 #include "messages/messages.h"
 #include "menu/callbacks/menu_cbs.h"
+#include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/ziva/ziva.h"
 #include "menu/menu_animation.h"
@@ -187,6 +188,38 @@ TEST_F(ZivaGl, MainMenuIsDrawnAndFollowsTheSelection)
     menu_driver_ziva.render(zv, zv->last_width, zv->last_height, false);
     EXPECT_EQ(menu_state_get_ptr()->selection_ptr, menu_entries_get_size() - 1);
     picture();
+}
+
+// A language chosen while the menu runs takes its script's font at the next frame, and the theme
+// font comes back with a Latin language (a monospaced stand-in for the CJK font tells them apart).
+TEST_F(ZivaGl, ALanguageChangedInTheMenuLoadsItsFontAtOnce)
+{
+    const std::string sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (!std::ifstream(sans) || !std::ifstream(mono))
+        GTEST_SKIP() << "no DejaVu fonts";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/assets/ziva' '" + dir + "/assets/pkg' && cp '" + sans + "' '" + dir +
+                           "/assets/ziva/font.ttf' && cp '" + mono + "' '" + dir +
+                           "/assets/pkg/chinese-fallback-font.ttf'")
+                              .c_str()),
+              0);
+    settings_t *s = host_settings();
+    std::snprintf(s->paths.assets_directory, sizeof(s->paths.assets_directory), "%s/assets", dir.c_str());
+    auto width = [&](const char *text) {
+        font_handle_t *f = zv->font_list.font;
+        return f ? font_driver_get_message_width(f, text, std::strlen(text), 1.0f) : -1;
+    };
+    const uint32_t saved = *msg_language_get_ptr();
+    *msg_language_get_ptr() = MSG_LANGUAGE_JAPANESE;
+    frames(2);
+    EXPECT_GT(width("iiii"), 0);
+    EXPECT_EQ(width("iiii"), width("mmmm"));
+    EXPECT_TRUE(zv->wide_wrap);
+    *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
+    frames(2);
+    EXPECT_LT(width("iiii"), width("mmmm"));
+    EXPECT_FALSE(zv->wide_wrap);
+    *msg_language_get_ptr() = saved;
 }
 
 TEST_F(ZivaGl, MessageBoxShowsForOneFramePerRequest)

@@ -803,6 +803,33 @@ TEST_F(ZuvivGl, MissingAssetsAreNamedByTheirPathAndTheCursorIsFlat)
         EXPECT_NE(f.font, nullptr);
 }
 
+// A language chosen while the menu runs takes its script's font at the next frame: the package's
+// CJK font (here a monospaced stand-in, told apart by its equal widths) replaces the theme fonts.
+TEST_F(ZuvivGl, ALanguageChangedInTheMenuLoadsItsFontAtOnce)
+{
+    const char mono[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (access(mono, R_OK) != 0)
+        GTEST_SKIP() << "no DejaVuSansMono.ttf";
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/assets/pkg' && cp '" + std::string(mono) + "' '" + dir +
+                           "/assets/pkg/chinese-fallback-font.ttf'")
+                              .c_str()),
+              0);
+    settle();
+    auto widths = [&](const char *text) {
+        font_handle_t *f = st->fonts[ZUVIV_FONT_ENTRIES_LABEL].font;
+        return f ? font_driver_get_message_width(f, text, std::strlen(text), 1.0f) : -1;
+    };
+    ASSERT_LT(widths("iiii"), widths("mmmm")); // the proportional theme font
+    uint32_t saved = *msg_language_get_ptr();
+    *msg_language_get_ptr() = MSG_LANGUAGE_JAPANESE;
+    settle();
+    EXPECT_GT(widths("iiii"), 0);
+    EXPECT_EQ(widths("iiii"), widths("mmmm"));
+    *msg_language_get_ptr() = saved;
+    settle();
+    EXPECT_LT(widths("iiii"), widths("mmmm"));
+}
+
 void typed_done(void *, const char *) {}
 
 TEST_F(ZuvivGl, ThePasswordDialogShowsOneStarPerCharacter)

@@ -16,6 +16,9 @@
 #include "menu/menu_lists.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/osd_msg.h"
+
+#include <queues/message_queue.h>
 
 namespace fs = std::filesystem;
 
@@ -136,14 +139,29 @@ TEST_F(VdbLists, TheStartGameEntryIsFoundByItsChecksum)
         EXPECT_EQ(menu_list_vdb_hash_kind(k.text), k.kind) << k.text;
 }
 
-TEST_F(VdbLists, AMissingDatabaseFailsAndAnUnknownNameShowsTheNotice)
+// A database that is missing or damaged shows the empty-list notice and says on screen that it
+// could not be read (never a blank list); an unknown name shows the notice alone.
+TEST_F(VdbLists, AMissingOrDamagedDatabaseAndAnUnknownNameShowTheNotice)
 {
-    menu_list_info_t info{};
-    info.list = entries();
-    info.path = strdup((dir_ / "none.vdb").string().c_str());
-    info.path_secondary = strdup("Game");
-    EXPECT_FALSE(menu_list_build(MENU_LIST_VDB_ENTRY_DETAIL, &info, host_settings()));
-    menu_list_info_free(&info);
+    std::ofstream(dir_ / "Damaged.vdb") << "VDB\x01" << std::string(200, '\xC1');
+    osd_msg_queue_init();
+    for (const char *name : {"none.vdb", "Damaged.vdb"})
+    {
+        SCOPED_TRACE(name);
+        osd_msg_queue_deinit();
+        osd_msg_queue_init();
+        menu_list_info_t info{};
+        info.list = entries();
+        info.path = strdup((dir_ / name).string().c_str());
+        info.path_secondary = strdup("Game");
+        ASSERT_TRUE(menu_list_build(MENU_LIST_VDB_ENTRY_DETAIL, &info, host_settings()));
+        menu_list_process(&info);
+        menu_list_info_free(&info);
+        EXPECT_EQ(paths(), strings{"No Entries to Display"});
+        ASSERT_EQ(osd_msg_waiting_count(), 1u);
+        EXPECT_EQ(std::string(osd_msg_queue_get()->elems[1]->msg), std::string("The database could not be read: ") + name);
+    }
+    osd_msg_queue_deinit();
     ASSERT_TRUE(detail("Nobody"));
     EXPECT_EQ(paths(), strings{"No Playlist Entries Available"});
 }
