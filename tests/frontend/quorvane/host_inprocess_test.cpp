@@ -179,18 +179,21 @@ TEST_F(InProcess, AutosaveWritesChangedSaveRamWhileRunning)
     frontend_state_t *st = frontend_state_get_ptr();
     std::string srm = st->globals.name_savefile;
     std::remove(srm.c_str());
+    const unsigned long before = autosave_write_count();
     ASSERT_TRUE(autosave_init_interval(5));
     st->autosave_active = true;
     frames(5);
     std::vector<uint8_t> expected = save_ram();
     ASSERT_FALSE(expected.empty());
+    // The file lands before the worker counts its write: both are waited for.
     bool written = false;
     for (int i = 0; i < 400 && !written; i++)
     {
         usleep(5000);
-        written = file_bytes(srm) == expected;
+        written = file_bytes(srm) == expected && autosave_write_count() > before;
     }
     EXPECT_TRUE(written);
+    usleep(20000);
     unsigned long count = autosave_write_count();
     usleep(50000);
     EXPECT_EQ(autosave_write_count(), count);
