@@ -397,12 +397,20 @@ TEST_F(E2E, RunAheadSingleInstanceRunsTwicePerFrame)
     EXPECT_EQ(count_prefix(lines.begin()->second, "run "), 60u);
 }
 
-TEST_F(E2E, RunAheadSecondInstanceRunsAheadAndLeavesNoCopyBehind)
+// Run-ahead by two frames on a second instance, with a runtime folder of its own for the copy
+// of the core; returns that folder.
+std::string second_instance_run_ahead_in(const std::string &dir, const std::string &config)
 {
     std::string rundir = dir + "/run";
-    ASSERT_EQ(mkdir(rundir.c_str(), 0700), 0);
+    EXPECT_EQ(mkdir(rundir.c_str(), 0700), 0);
     write_text(config, read_text(config) + "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"2\"\n"
                                            "run_ahead_secondary_instance = \"true\"\n");
+    return rundir;
+}
+
+TEST_F(E2E, RunAheadSecondInstanceRunsAheadAndLeavesNoCopyBehind)
+{
+    const std::string rundir = second_instance_run_ahead_in(dir, config);
     AppRun r = run("content.bin --max-frames=30", "XDG_RUNTIME_DIR='" + rundir + "'");
     ASSERT_EQ(r.status, 0) << read_text(dir + "/stdout.txt");
     auto lines = trace_by_instance(r.trace);
@@ -431,10 +439,7 @@ TEST_F(E2E, RunAheadSecondInstanceRunsAheadAndLeavesNoCopyBehind)
 // one instance.
 TEST_F(E2E, RunAheadOfAHardwareRenderedCoreStaysOnOneInstance)
 {
-    std::string rundir = dir + "/run";
-    ASSERT_EQ(mkdir(rundir.c_str(), 0700), 0);
-    write_text(config, read_text(config) + "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"2\"\n"
-                                           "run_ahead_secondary_instance = \"true\"\n");
+    const std::string rundir = second_instance_run_ahead_in(dir, config);
     AppRun r = run("content.bin --max-frames=30", "TESTCORE_HW_RENDER=full XDG_RUNTIME_DIR='" + rundir + "'");
     ASSERT_EQ(r.status, 0) << read_text(dir + "/stdout.txt");
     auto lines = trace_by_instance(r.trace);
