@@ -298,6 +298,18 @@ const char *core_options_get_value_text(core_option_manager_t *opt, size_t i)
     return option->values->elems[option->index].data;
 }
 
+const char *core_options_get_value_label_text(core_option_manager_t *opt, size_t i)
+{
+    const char *value = core_options_get_value_text(opt, i);
+    if (!value)
+        return nullptr;
+    const core_option_t *option = &opt->options[i];
+    if (option->value_labels && option->index < option->value_labels->size &&
+        option->value_labels->elems[option->index].data && *option->value_labels->elems[option->index].data)
+        return option->value_labels->elems[option->index].data;
+    return value;
+}
+
 bool core_options_is_visible(core_option_manager_t *opt, size_t i)
 {
     if (!opt || i >= opt->count)

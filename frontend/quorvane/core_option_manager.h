@@ -37,6 +37,8 @@ core_option_manager_t *core_option_manager_new(const char *path, const char *src
                                                const vexa_core_option_definition *defs);
 void core_option_manager_free(core_option_manager_t *opt);
 void core_options_flush(struct config_file *conf, core_option_manager_t *opt);
+// The label of option i's current value as the menu shows it (the value itself when it has none).
+const char *core_options_get_value_label_text(core_option_manager_t *opt, size_t i);
 const char *core_options_get_label(core_option_manager_t *opt, size_t i);
 const char *core_options_get_value_text(core_option_manager_t *opt, size_t i);
 bool core_options_is_visible(core_option_manager_t *opt, size_t i);

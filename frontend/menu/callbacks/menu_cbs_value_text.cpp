@@ -328,7 +328,7 @@ void value_text(int kind, const char *tag, file_list *list, unsigned *w, unsigne
             const core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
             size_t n = type - ENTRY_TYPE_CORE_OPTION_BEGIN;
             if (opts && n < opts->count)
-                put(s, len, core_options_get_value_text((core_option_manager_t *)opts, n));
+                put(s, len, core_options_get_value_label_text((core_option_manager_t *)opts, n));
             return;
         }
         case V_SHADER_PARAMETER:

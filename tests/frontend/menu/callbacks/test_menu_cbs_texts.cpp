@@ -18,6 +18,8 @@
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
+#include "quorvane/core_option_manager.h"
+#include "quorvane/frontend_state.h"
 #include "messages/messages.h"
 #include <lists/string_list.h>
 
@@ -144,6 +146,42 @@ TEST_F(CbsTexts, ValueTextsByEntryType)
     }
     // An entry without setting keeps its own path in the label column.
     EXPECT_EQ(view(add("shown", "some_entry", 0, ENTRY_TYPE_NONE)).path, "shown");
+}
+
+// A core option shows the label of its current value, as its drop-down does; a value without a
+// label shows the value.
+TEST_F(CbsTexts, CoreOptionsShowTheLabelOfTheirValue)
+{
+    union string_list_elem_attr attr
+    {
+    };
+    core_option_t opts[2]{};
+    opts[0].values = string_list_new();
+    opts[0].value_labels = string_list_new();
+    for (const char *v : {"pure_interpreter", "dynamic_recompiler"})
+        string_list_append(opts[0].values, v, attr);
+    for (const char *l : {"Pure Interpreter", "Dynarec"})
+        string_list_append(opts[0].value_labels, l, attr);
+    opts[0].index = 1;
+    opts[1].values = string_list_new();
+    opts[1].value_labels = string_list_new();
+    string_list_append(opts[1].values, "640x480", attr);
+    string_list_append(opts[1].value_labels, "", attr);
+    core_option_manager_t mgr{};
+    mgr.options = opts;
+    mgr.count = 2;
+    st()->core_options = &mgr;
+
+    EXPECT_EQ(view(add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN)).value, "Dynarec");
+    EXPECT_EQ(view(add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN + 1)).value, "640x480");
+    EXPECT_EQ(view(add(nullptr, "opt", 0, ENTRY_TYPE_CORE_OPTION_BEGIN + 2)).value, "");
+
+    st()->core_options = nullptr;
+    for (core_option_t &o : opts)
+    {
+        string_list_free(o.values);
+        string_list_free(o.value_labels);
+    }
 }
 
 TEST_F(CbsTexts, RelayServerShowsWhereItIs)
