@@ -299,6 +299,66 @@ TEST_F(Screenshot, FileNames)
     core_system_get()->info.library_name = nullptr;
 }
 
+std::vector<std::string> listing_of(const std::string &folder)
+{
+    std::vector<std::string> names;
+    FILE *p = popen(("ls -A '" + folder + "'").c_str(), "r");
+    char buf[512];
+    while (p && fgets(buf, sizeof(buf), p))
+    {
+        std::string n = buf;
+        if (!n.empty() && n.back() == '\n')
+            n.pop_back();
+        names.push_back(n);
+    }
+    if (p)
+        pclose(p);
+    return names;
+}
+
+TEST_F(Screenshot, DatedShotsInOneSecondEachKeepTheirFile)
+{
+    settings_t *s = host_settings();
+    s->bools.auto_screenshot_filename = true;
+    std::string shots = dir + "/dated";
+    std::string base = dir + "/Game";
+    std::strcpy(st->path_content, (base + ".bin").c_str());
+    std::vector<uint32_t> expect = cache_frame(VEXA_PIXEL_FORMAT_XRGB8888);
+    for (int i = 0; i < 3; i++)
+        ASSERT_TRUE(screenshot_take(shots.c_str(), base.c_str(), false, false, false, false));
+    std::vector<std::string> names = listing_of(shots);
+    ASSERT_EQ(names.size(), 3u);
+    const std::string six = "[0-9][0-9][0-9][0-9][0-9][0-9]";
+    for (const std::string &n : names)
+    {
+        EXPECT_TRUE(fnmatch(("Game-" + six + "-" + six + ".png").c_str(), n.c_str(), 0) == 0 ||
+                    fnmatch(("Game-" + six + "-" + six + "-[23].png").c_str(), n.c_str(), 0) == 0)
+            << n;
+        unsigned w = 0, h = 0;
+        EXPECT_EQ(read_png(shots + "/" + n, &w, &h), expect) << n;
+    }
+}
+
+TEST_F(Screenshot, ShotRefusedWhileAnotherRunsSaysSo)
+{
+    osd_msg_queue_init();
+    task_queue_init(false, nullptr);
+    cache_frame(VEXA_PIXEL_FORMAT_XRGB8888);
+    std::string first = dir + "/first.png";
+    std::string second = dir + "/second.png";
+    ASSERT_TRUE(screenshot_take(nullptr, first.c_str(), false, false, true, true));
+    // The first shot's task has not run yet: the queue holds a blocking task.
+    EXPECT_FALSE(screenshot_take(nullptr, second.c_str(), false, false, true, true));
+    const char *m = message_queue_pull(osd_msg_queue_get());
+    EXPECT_STREQ(m ? m : "", "Failed to take screenshot.");
+    for (int i = 0; i < 10; i++)
+        task_queue_check();
+    task_queue_deinit();
+    osd_msg_queue_deinit();
+    EXPECT_TRUE(exists(first));
+    EXPECT_FALSE(exists(second));
+}
+
 std::string widget_shot;
 std::string widget_file;
 void on_widget(const char *shotname, const char *filename)
