@@ -353,12 +353,9 @@ bool screenshot_dump(const char *screenshot_dir, const char *name_base, const vo
         task->title = strdup(host_msg(HOST_MSG_NO_ID, "Taking screenshot."));
     if (!task_queue_push(task))
     {
-        // Another blocking task (a state save, an earlier shot) still runs: the shot is refused,
-        // and says so.
+        // Another blocking task (a state save, an earlier shot) still runs: the shot is refused
+        // (the screenshot command says so on screen; a state's thumbnail is only logged).
         log_error("[Screenshot]: Busy with another task, \"%s\" was not taken.\n", state->filename);
-        if (!savestate)
-            osd_msg_push(host_msg(HOST_MSG_NO_ID, "Failed to take screenshot."), 1, is_paused ? 1 : 180, true,
-                         nullptr, 0, 0);
         std::free(task->title);
         std::free(task);
         state_free(state);

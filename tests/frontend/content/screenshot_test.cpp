@@ -18,6 +18,7 @@
 #include "content/playlist.h"
 #include "content/screenshot.h"
 #include "quorvane/command.h"
+#include "quorvane/command.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
@@ -339,24 +340,28 @@ TEST_F(Screenshot, DatedShotsInOneSecondEachKeepTheirFile)
     }
 }
 
+// The screenshot command while an earlier shot's task still runs: refused, and said on screen;
+// the earlier shot is still written.
 TEST_F(Screenshot, ShotRefusedWhileAnotherRunsSaysSo)
 {
     osd_msg_queue_init();
     task_queue_init(false, nullptr);
     cache_frame(VEXA_PIXEL_FORMAT_XRGB8888);
-    std::string first = dir + "/first.png";
-    std::string second = dir + "/second.png";
-    ASSERT_TRUE(screenshot_take(nullptr, first.c_str(), false, false, true, true));
+    settings_t *s = host_settings();
+    std::string shots = dir + "/busy";
+    std::strcpy(s->paths.screenshot_directory, shots.c_str());
+    std::strcpy(st->path_basename, (dir + "/Game").c_str());
+    ASSERT_TRUE(command_dispatch(COMMAND_TAKE_SCREENSHOT, nullptr));
     // The first shot's task has not run yet: the queue holds a blocking task.
-    EXPECT_FALSE(screenshot_take(nullptr, second.c_str(), false, false, true, true));
+    EXPECT_FALSE(command_dispatch(COMMAND_TAKE_SCREENSHOT, nullptr));
     const char *m = message_queue_pull(osd_msg_queue_get());
     EXPECT_STREQ(m ? m : "", "Failed to take screenshot.");
     for (int i = 0; i < 10; i++)
         task_queue_check();
     task_queue_deinit();
     osd_msg_queue_deinit();
-    EXPECT_TRUE(exists(first));
-    EXPECT_FALSE(exists(second));
+    EXPECT_EQ(listing_of(shots), std::vector<std::string>{"Game.png"});
+    s->paths.screenshot_directory[0] = '\0';
 }
 
 std::string widget_shot;
