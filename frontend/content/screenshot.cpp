@@ -2,6 +2,7 @@
 // file and writing it as PNG, at once or through a background task.
 #include "content/screenshot.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -237,6 +238,29 @@ bool screenshot_name(screenshot_task_state *state, const char *screenshot_dir, c
     else
         strlcpy_vexa__(state->filename, state->shotname, sizeof(state->filename));
 
+    // Dated names tell seconds apart only: a second shot within the same second gets a number
+    // instead of replacing the first.
+    if (settings->bools.auto_screenshot_filename && path_is_valid(state->filename))
+    {
+        char stem[sizeof(state->shotname)];
+        strlcpy_vexa__(stem, state->shotname, sizeof(stem));
+        char *ext = std::strrchr(stem, '.');
+        if (ext)
+            *ext = '\0';
+        for (unsigned n = 2; n < 1000 && path_is_valid(state->filename); n++)
+        {
+            char numbered[sizeof(state->shotname)];
+            int len = std::snprintf(numbered, sizeof(numbered), "%s-%u.png", stem, n);
+            if (len < 0 || (size_t)len >= sizeof(numbered))
+                break;
+            strlcpy_vexa__(state->shotname, numbered, sizeof(state->shotname));
+            if (dir[0])
+                fill_pathname_join(state->filename, dir, state->shotname, sizeof(state->filename));
+            else
+                strlcpy_vexa__(state->filename, state->shotname, sizeof(state->filename));
+        }
+    }
+
     if (dir[0] && !path_is_directory(dir) && !path_mkdir(dir))
     {
         log_error("[Screenshot]: Cannot create the folder \"%s\".\n", dir);
@@ -329,6 +353,9 @@ bool screenshot_dump(const char *screenshot_dir, const char *name_base, const vo
         task->title = strdup(host_msg(HOST_MSG_NO_ID, "Taking screenshot."));
     if (!task_queue_push(task))
     {
+        // Another blocking task (a state save, an earlier shot) still runs: the shot is refused
+        // (the screenshot command says so on screen; a state's thumbnail is only logged).
+        log_error("[Screenshot]: Busy with another task, \"%s\" was not taken.\n", state->filename);
         std::free(task->title);
         std::free(task);
         state_free(state);

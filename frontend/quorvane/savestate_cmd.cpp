@@ -151,7 +151,14 @@ bool command_state_slot(unsigned cmd)
     case COMMAND_LOAD_STATE:
         // The state is read by a task and applied by its completion, which tells netplay.
         if (!content_load_state(path, false))
+        {
+            // Refused while another blocking task (a save, a screenshot) still runs.
+            char msg[sizeof(path) + 64];
+            std::snprintf(msg, sizeof(msg), "%s \"%s\".", host_msg(HOST_MSG_NO_ID, "Failed to load state from"), path);
+            log_error("[State]: %s\n", msg);
+            osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
             return false;
+        }
         if (settings->bools.frame_time_counter_reset_after_load_state)
             st->frame_time_count = 0;
         return true;

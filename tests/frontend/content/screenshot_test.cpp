@@ -18,6 +18,7 @@
 #include "content/playlist.h"
 #include "content/screenshot.h"
 #include "quorvane/command.h"
+#include "quorvane/command.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
@@ -297,6 +298,70 @@ TEST_F(Screenshot, FileNames)
               0)
         << listing;
     core_system_get()->info.library_name = nullptr;
+}
+
+std::vector<std::string> listing_of(const std::string &folder)
+{
+    std::vector<std::string> names;
+    FILE *p = popen(("ls -A '" + folder + "'").c_str(), "r");
+    char buf[512];
+    while (p && fgets(buf, sizeof(buf), p))
+    {
+        std::string n = buf;
+        if (!n.empty() && n.back() == '\n')
+            n.pop_back();
+        names.push_back(n);
+    }
+    if (p)
+        pclose(p);
+    return names;
+}
+
+TEST_F(Screenshot, DatedShotsInOneSecondEachKeepTheirFile)
+{
+    settings_t *s = host_settings();
+    s->bools.auto_screenshot_filename = true;
+    std::string shots = dir + "/dated";
+    std::string base = dir + "/Game";
+    std::strcpy(st->path_content, (base + ".bin").c_str());
+    std::vector<uint32_t> expect = cache_frame(VEXA_PIXEL_FORMAT_XRGB8888);
+    for (int i = 0; i < 3; i++)
+        ASSERT_TRUE(screenshot_take(shots.c_str(), base.c_str(), false, false, false, false));
+    std::vector<std::string> names = listing_of(shots);
+    ASSERT_EQ(names.size(), 3u);
+    const std::string six = "[0-9][0-9][0-9][0-9][0-9][0-9]";
+    for (const std::string &n : names)
+    {
+        EXPECT_TRUE(fnmatch(("Game-" + six + "-" + six + ".png").c_str(), n.c_str(), 0) == 0 ||
+                    fnmatch(("Game-" + six + "-" + six + "-[23].png").c_str(), n.c_str(), 0) == 0)
+            << n;
+        unsigned w = 0, h = 0;
+        EXPECT_EQ(read_png(shots + "/" + n, &w, &h), expect) << n;
+    }
+}
+
+// The screenshot command while an earlier shot's task still runs: refused, and said on screen;
+// the earlier shot is still written.
+TEST_F(Screenshot, ShotRefusedWhileAnotherRunsSaysSo)
+{
+    osd_msg_queue_init();
+    task_queue_init(false, nullptr);
+    cache_frame(VEXA_PIXEL_FORMAT_XRGB8888);
+    settings_t *s = host_settings();
+    std::string shots = dir + "/busy";
+    std::strcpy(s->paths.screenshot_directory, shots.c_str());
+    std::strcpy(st->path_basename, (dir + "/Game").c_str());
+    ASSERT_TRUE(command_dispatch(COMMAND_TAKE_SCREENSHOT, nullptr));
+    // The first shot's task has not run yet: the queue holds a blocking task.
+    EXPECT_FALSE(command_dispatch(COMMAND_TAKE_SCREENSHOT, nullptr));
+    const char *m = message_queue_pull(osd_msg_queue_get());
+    EXPECT_STREQ(m ? m : "", "Failed to take screenshot.");
+    for (int i = 0; i < 10; i++)
+        task_queue_check();
+    task_queue_deinit();
+    osd_msg_queue_deinit();
+    EXPECT_EQ(listing_of(shots), std::vector<std::string>{"Game.png"});
+    s->paths.screenshot_directory[0] = '\0';
 }
 
 std::string widget_shot;

@@ -19,6 +19,7 @@
 
 #include "configuration/configuration.h"
 #include "quorvane/autosave.h"
+#include "quorvane/command.h"
 #include "quorvane/content.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/frontend_state.h"
@@ -27,6 +28,7 @@
 #include "quorvane/osd_msg.h"
 #include "quorvane/runloop.h"
 #include "menu/menu_driver.h"
+#include "tasks/task_save.h"
 
 using namespace std::chrono_literals;
 using app_process::read_file;
@@ -205,6 +207,29 @@ TEST_F(OnTestCore, SavedStateGetsItsThumbnail)
     EXPECT_TRUE(written);
     EXPECT_EQ(read_file(state).compare(0, 7, "QVSTATE"), 0);
     host_settings()->bools.savestate_thumbnail_enable = false;
+}
+
+// A state load asked for while a save still runs is refused, and the user is told so; once the
+// save is done the same load goes through.
+TEST_F(OnTestCore, StateLoadRefusedWhileASaveRunsSaysSo)
+{
+    std::ofstream(cfg, std::ios::app) << "threaded_data_runloop_enable = \"false\"\n";
+    start();
+    frames(3);
+    osd_msg_queue_init();
+    ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    EXPECT_FALSE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
+    std::string said;
+    while (const char *m = message_queue_pull(osd_msg_queue_get()))
+        said += std::string(m) + "\n";
+    EXPECT_NE(said.find("Failed to load state from"), std::string::npos) << said;
+    ASSERT_TRUE(app_process::wait_until(
+        [&] {
+            task_queue_check();
+            return !task_save_state_in_progress();
+        },
+        10s));
+    EXPECT_TRUE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
 }
 
 // A load that fails (an archive member that is no content, an archive member or a file the core
