@@ -19,6 +19,9 @@
 #define XAUDIO_MAX_QUEUED 15u
 // A full ring that does not drain for this long means the device stopped playing.
 #define XAUDIO_STALL_MS 2000u
+// The device asks for blocks of up to 1024 frames. A ring that cannot queue a whole block ahead of
+// the one playing underruns every block and holds the writer (and the game) below the output rate.
+#define XAUDIO_MIN_FRAMES 2048u
 
 namespace
 {
@@ -115,6 +118,8 @@ void *xa_init(const char *device, unsigned rate, unsigned latency, unsigned, uns
     if (latency < 8)
         latency = 8;
     size_t frames = (size_t)rate * latency / 1000;
+    if (frames < XAUDIO_MIN_FRAMES)
+        frames = XAUDIO_MIN_FRAMES;
     size_t total = frames * 8;
     xaudio_t *xa = (xaudio_t *)std::calloc(1, sizeof(*xa));
     if (!xa)

@@ -32,7 +32,12 @@ TEST(XAudio, RingSizesHoldWholeFrames)
         unsigned rate, latency;
         size_t total, buffer;
     } cases[] = {
-        {48000, 5, 3072, 192},     // the latency is raised to 8 ms
+        // Rings below 2048 frames are raised to it: a smaller one cannot queue the device's next
+        // block of up to 1024 frames while one plays, and every block underran.
+        {48000, 5, 16384, 1024},   // 8 ms would be 384 frames
+        {48000, 40, 16384, 1024},  // 1920 frames
+        {1000, 64, 16384, 1024},   // 64 frames
+        {48000, 43, 16512, 1032},  // 2064 frames: kept
         {48000, 64, 24576, 1536},
         {44100, 64, 22528, 1408},  // 2822 frames: 1411 bytes a buffer would split a frame
         {22050, 100, 17536, 1096}, // 2205 frames
