@@ -547,15 +547,20 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
         log_info("[Audio]: Starting threaded audio driver ...\n");
         const audio_driver *wrapper = nullptr;
         void *data = nullptr;
-        if (!audio_init_thread(&wrapper, &data, device, settings->uints.audio_out_rate, &new_rate, latency,
-                               settings->uints.audio_block_frames, drv))
+        // A device that cannot open (gone, or a name that no longer exists) leaves the game silent, as
+        // without the core's callback: this also runs on an audio re-init in the middle of a game.
+        if (audio_init_thread(&wrapper, &data, device, settings->uints.audio_out_rate, &new_rate, latency,
+                              settings->uints.audio_block_frames, drv))
         {
-            log_error("Cannot open threaded audio driver ... Exiting ...\n");
-            frontend_fatal("audio_driver_init_internal()");
+            st->current_audio = drv = wrapper;
+            st->audio_context_data = data;
+            audio_st.threaded = true;
         }
-        st->current_audio = drv = wrapper;
-        st->audio_context_data = data;
-        audio_st.threaded = true;
+        else
+        {
+            log_error("Cannot open threaded audio driver.\n");
+            st->audio_context_data = nullptr;
+        }
     }
     if (new_rate != 0)
     {

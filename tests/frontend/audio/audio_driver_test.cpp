@@ -36,6 +36,7 @@ struct capture_t
     bool use_float = false;
     bool fail_writes = false;
     bool fail_start = false;
+    bool fail_init = false;
     size_t avail = 0;
     size_t buffer = 0;
     unsigned rate_seen = 0;
@@ -45,7 +46,7 @@ struct capture_t
 void *cap_init(const char *, unsigned rate, unsigned, unsigned, unsigned *)
 {
     capture.rate_seen = rate;
-    return &capture;
+    return capture.fail_init ? nullptr : &capture;
 }
 bool cap_start(void *data, bool)
 {
@@ -437,6 +438,31 @@ TEST_F(AudioLayer, FailedStartLeavesTheFrontendWithoutSound)
     std::vector<int16_t> in = ramp(8);
     EXPECT_EQ(audio_driver_sample_batch(in.data(), 8), 8u);
     EXPECT_EQ(capture.writes, 0);
+}
+
+// A device that does not open leaves the game silent, whether the core plays through its own audio
+// callback (the driver then runs behind the audio thread) or not; a later init opens it again.
+TEST_F(AudioLayer, DriverThatCannotOpenLeavesTheGameSilent)
+{
+    for (bool core_callback : {false, true})
+    {
+        SCOPED_TRACE(core_callback ? "threaded" : "direct");
+        audio_driver_deinit(st, settings);
+        capture.fail_init = true;
+        audio_driver_init_internal(st, settings, core_callback);
+        EXPECT_FALSE(st->audio_active);
+        EXPECT_EQ(st->audio_context_data, nullptr);
+        std::vector<int16_t> in = ramp(64);
+        EXPECT_EQ(audio_driver_sample_batch(in.data(), 64), 64u);
+        EXPECT_EQ(capture.writes, 0);
+        EXPECT_FALSE(command_dispatch(COMMAND_AUDIO_START, nullptr));
+
+        capture.fail_init = false;
+        audio_driver_deinit(st, settings);
+        audio_driver_init_internal(st, settings, core_callback);
+        EXPECT_TRUE(st->audio_active);
+        EXPECT_NE(st->audio_context_data, nullptr);
+    }
 }
 
 TEST_F(AudioLayer, BufferOccupancyForTheCore)
