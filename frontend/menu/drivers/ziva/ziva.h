@@ -425,6 +425,8 @@ void ziva_navigation_alphabet(void *data, size_t *selection);
 
 // Drawing.
 void ziva_frame(void *data, video_frame_info_t *video_info);
+// The text of the keyboard dialog: its label, a line break, then the typed text (masked for secrets).
+void ziva_dialog_text(char *out, size_t size, const char *label, const char *typed, bool masked);
 void ziva_transition_start(ziva_handle_t *zv);
 // The battery icon of a percentage.
 unsigned ziva_battery_icon(unsigned percent, bool charging);

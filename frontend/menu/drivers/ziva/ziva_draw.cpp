@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <encodings/utf.h>
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
@@ -934,6 +935,30 @@ void ziva_font_flush(unsigned width, unsigned height, ziva_font_t *f)
     f->usage = 0;
 }
 
+void ziva_dialog_text(char *out, size_t size, const char *label, const char *typed, bool masked)
+{
+    if (!out || !size)
+        return;
+    int n = std::snprintf(out, size, "%s\n", label ? label : "");
+    size_t used = n < 0 ? 0 : ((size_t)n < size ? (size_t)n : size - 1);
+    const char *p = typed ? typed : "";
+    if (!masked)
+    {
+        std::snprintf(out + used, size - used, "%s", p);
+        return;
+    }
+    // A secret shows one '*' per character, never the text itself.
+    while (*p && used + 1 < size)
+    {
+        const char *before = p;
+        utf8_walk(&p);
+        if (p == before)
+            p++;
+        out[used++] = '*';
+    }
+    out[used] = '\0';
+}
+
 void ziva_frame(void *data, video_frame_info_t *video_info)
 {
     ziva_handle_t *zv = (ziva_handle_t *)data;
@@ -1042,8 +1067,7 @@ void ziva_frame(void *data, video_frame_info_t *video_info)
         quad(c, 0, 0, (int)width, (int)height, zv->colour[ZC_SCREEN_FADE]);
         char msg[ZIVA_MSGBOX_SIZE];
         const char *label = menu_input_dialog_get_label_buffer();
-        const char *typed = menu_input_dialog_get_buffer();
-        std::snprintf(msg, sizeof(msg), "%s\n%s", label ? label : "", typed ? typed : "");
+        ziva_dialog_text(msg, sizeof(msg), label, menu_input_dialog_get_buffer(), menu_input_dialog_is_masked());
         draw_message_box(c, msg, (float)height / 4.0f);
         const char *const *grid = menu_event_get_osk_grid();
         if (grid)

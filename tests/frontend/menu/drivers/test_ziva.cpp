@@ -268,6 +268,19 @@ TEST_F(ZivaHandle, ValueKinds)
     zv->icons[ZIVA_ICON_SWITCH_ON] = zv->icons[ZIVA_ICON_SWITCH_OFF] = 0;
 }
 
+TEST(ZivaText, KeyboardDialogMasksSecretsOnePerCharacter)
+{
+    char out[64];
+    ziva_dialog_text(out, sizeof(out), "Enter Password", "s3cr\xC3\xA9t", true);
+    EXPECT_STREQ(out, "Enter Password\n******");
+    ziva_dialog_text(out, sizeof(out), "Name", "abc", false);
+    EXPECT_STREQ(out, "Name\nabc");
+    // A short buffer is cut, still ended, and never takes a character of the secret.
+    char small[8];
+    ziva_dialog_text(small, sizeof(small), "Pass", "secret", true);
+    EXPECT_STREQ(small, "Pass\n**");
+}
+
 TEST(ZivaPlaylistIcons, HistoryAndFavouritesGetNone)
 {
     struct
