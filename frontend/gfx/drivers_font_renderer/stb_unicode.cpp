@@ -45,6 +45,57 @@ uint16_t be16(const uint8_t *p)
     return (uint16_t)((p[0] << 8) | p[1]);
 }
 
+uint32_t be32(const uint8_t *p)
+{
+    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+}
+
+// The glyph rasteriser trusts every offset in the file, so a cut or damaged file is refused here:
+// the table directory and every table lie inside the file, and every glyph's outline inside the
+// glyph table.
+bool font_tables_in_bounds(const uint8_t *data, int64_t len, int offset)
+{
+    if (offset < 0 || (int64_t)offset + 12 > len)
+        return false;
+    const uint8_t *dir = data + offset;
+    uint32_t tables = be16(dir + 4);
+    if ((int64_t)offset + 12 + (int64_t)tables * 16 > len)
+        return false;
+    int64_t glyf_len = -1, loca_off = -1, loca_len = 0, maxp_off = -1, head_off = -1;
+    for (uint32_t i = 0; i < tables; i++)
+    {
+        const uint8_t *rec = dir + 12 + i * 16;
+        int64_t at = be32(rec + 8), size = be32(rec + 12);
+        if (at + size > len)
+            return false;
+        if (!std::memcmp(rec, "glyf", 4))
+            glyf_len = size;
+        else if (!std::memcmp(rec, "loca", 4))
+            loca_off = at, loca_len = size;
+        else if (!std::memcmp(rec, "maxp", 4) && size >= 6)
+            maxp_off = at;
+        else if (!std::memcmp(rec, "head", 4) && size >= 54)
+            head_off = at;
+    }
+    if (glyf_len < 0)
+        return true; // outlines of another kind: no glyph table to check
+    if (loca_off < 0 || maxp_off < 0 || head_off < 0)
+        return false;
+    uint32_t glyphs = be16(data + maxp_off + 4);
+    bool long_offsets = be16(data + head_off + 50) != 0;
+    int64_t entry = long_offsets ? 4 : 2;
+    if (((int64_t)glyphs + 1) * entry > loca_len)
+        return false;
+    for (uint32_t g = 0; g <= glyphs; g++)
+    {
+        const uint8_t *e = data + loca_off + g * entry;
+        int64_t at = long_offsets ? (int64_t)be32(e) : (int64_t)be16(e) * 2;
+        if (at > glyf_len)
+            return false;
+    }
+    return true;
+}
+
 glyph_slot *find_oldest(stb_unicode_font *f)
 {
     glyph_slot *oldest = &f->slots[0];
@@ -159,7 +210,8 @@ void *stb_init(const char *font_path, float font_size)
     }
     f->font_data = (uint8_t *)buf;
     int offset = stbtt_GetFontOffsetForIndex(f->font_data, 0);
-    if (offset < 0 || !stbtt_InitFont(&f->info, f->font_data, offset) || f->info.head <= 0 || f->info.hhea <= 0 ||
+    if (offset < 0 || !font_tables_in_bounds(f->font_data, len, offset) ||
+        !stbtt_InitFont(&f->info, f->font_data, offset) || f->info.head <= 0 || f->info.hhea <= 0 ||
         (int64_t)f->info.head + 20 > len || (int64_t)f->info.hhea + 10 > len)
     {
         stb_free(f);

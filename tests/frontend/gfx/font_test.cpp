@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -260,3 +261,50 @@ TEST_F(Fonts, TenByTenFontFilesAreCheckedForSize)
 }
 
 } // namespace
+
+// The rasteriser follows the file's offsets unchecked, so a cut or damaged font file must be
+// refused when it is opened (the menus then fall back to the bitmap font).
+TEST_F(Fonts, CutOrDamagedTrueTypeFilesAreRefused)
+{
+    std::ifstream in(dejavu, std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(font.size(), 1000u);
+    auto be = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; i++)
+            v = (v << 8) | (uint8_t)font[at + i];
+        return v;
+    };
+    size_t loca = 0, loca_len = 0, tables = be(4, 2);
+    for (size_t i = 0; i < tables; i++)
+        if (font.compare(12 + i * 16, 4, "loca") == 0)
+            loca = be(12 + i * 16 + 8, 4), loca_len = be(12 + i * 16 + 12, 4);
+    ASSERT_GT(loca_len, 8u);
+
+    std::string past_glyphs = font;
+    for (size_t i = 0; i < 4; i++)
+        past_glyphs[loca + loca_len - 4 + i] = (char)0x7F; // the last glyph ends far past the glyph table
+    struct
+    {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"cut inside the glyph offsets", font.substr(0, loca + loca_len / 2)},
+        {"cut inside the table directory", font.substr(0, 12 + tables * 8)},
+        {"glyph offset past the glyph table", past_glyphs},
+    };
+    std::string path = std::string(std::getenv("HOME")) + "/damaged.ttf";
+    for (const auto &c : cases)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        void *h = stb_unicode_font_renderer.init(path.c_str(), 16.0f);
+        EXPECT_EQ(h, nullptr) << c.what;
+        if (h)
+            stb_unicode_font_renderer.free(h);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << font;
+    void *h = stb_unicode_font_renderer.init(path.c_str(), 16.0f);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(stb_unicode_font_renderer.get_glyph(h, 'A'), nullptr);
+    stb_unicode_font_renderer.free(h);
+}
