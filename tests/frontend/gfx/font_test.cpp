@@ -275,11 +275,33 @@ TEST_F(Fonts, CutOrDamagedTrueTypeFilesAreRefused)
             v = (v << 8) | (uint8_t)font[at + i];
         return v;
     };
-    size_t loca = 0, loca_len = 0, tables = be(4, 2);
+    size_t loca = 0, loca_len = 0, cmap = 0, hhea = 0, tables = be(4, 2);
     for (size_t i = 0; i < tables; i++)
+    {
+        size_t at = be(12 + i * 16 + 8, 4);
         if (font.compare(12 + i * 16, 4, "loca") == 0)
-            loca = be(12 + i * 16 + 8, 4), loca_len = be(12 + i * 16 + 12, 4);
+            loca = at, loca_len = be(12 + i * 16 + 12, 4);
+        else if (font.compare(12 + i * 16, 4, "cmap") == 0)
+            cmap = at;
+        else if (font.compare(12 + i * 16, 4, "hhea") == 0)
+            hhea = at;
+    }
     ASSERT_GT(loca_len, 8u);
+    ASSERT_GT(cmap, 0u);
+    ASSERT_GT(hhea, 0u);
+    auto put16 = [](std::string &bytes, size_t at, uint16_t v) {
+        bytes[at] = (char)(v >> 8);
+        bytes[at + 1] = (char)v;
+    };
+    // Every character map is said to lie far past the end of the file.
+    std::string far_map = font;
+    for (size_t i = 0, n = be(cmap + 2, 2); i < n; i++)
+    {
+        put16(far_map, cmap + 4 + i * 8 + 4, 0x7FFF);
+        put16(far_map, cmap + 4 + i * 8 + 6, 0xFFF0);
+    }
+    std::string many_metrics = font;
+    put16(many_metrics, hhea + 34, 0xFFFF);
 
     std::string past_glyphs = font;
     for (size_t i = 0; i < 4; i++)
@@ -292,6 +314,8 @@ TEST_F(Fonts, CutOrDamagedTrueTypeFilesAreRefused)
         {"cut inside the glyph offsets", font.substr(0, loca + loca_len / 2)},
         {"cut inside the table directory", font.substr(0, 12 + tables * 8)},
         {"glyph offset past the glyph table", past_glyphs},
+        {"character map past the end of the file", far_map},
+        {"more advance widths than the metrics table holds", many_metrics},
     };
     std::string path = std::string(std::getenv("HOME")) + "/damaged.ttf";
     for (const auto &c : cases)
