@@ -65,7 +65,8 @@ bool font_tables_in_bounds(const uint8_t *data, int64_t len, int offset)
     uint32_t tables = be16(dir + 4);
     if ((int64_t)offset + 12 + (int64_t)tables * 16 > len)
         return false;
-    int64_t glyf_len = -1, loca_off = -1, loca_len = 0, maxp_off = -1, head_off = -1, hhea_off = -1, hmtx_len = 0;
+    int64_t glyf_len = -1, loca_off = -1, loca_len = 0, maxp_off = -1, head_off = -1;
+    int64_t hhea_off = -1, hmtx_len = 0;
     for (uint32_t i = 0; i < tables; i++)
     {
         const uint8_t *rec = dir + 12 + i * 16;
