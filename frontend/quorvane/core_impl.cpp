@@ -516,11 +516,13 @@ bool core_get_system_info_from_path(const char *path, vexa_system_info *info, bo
     get_info_t get_info = lib ? (get_info_t)host_dylib_proc(lib, "vexa_get_system_info") : nullptr;
     if (!get_info)
     {
+        // Closing the library clears the loader's text, so it is kept first.
+        const char *loader_err = host_dylib_error();
+        std::string err = loader_err ? loader_err : "";
         if (lib)
             host_dylib_close(lib);
-        const char *err = host_dylib_error();
         log_error("%s: \"%s\"\n", host_msg(156, "Failed to open vantric core"), path);
-        log_error("Error(s): %s\n", (err && *err) ? err : "(null)");
+        log_error("Error(s): %s\n", !err.empty() ? err.c_str() : "(null)");
         return false;
     }
     vexa_system_info tmp;

@@ -2,6 +2,7 @@
 // cells, each new code point taking the least recently used cell.
 #include "gfx/font_backend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,9 @@
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
+// A damaged outline must not end the program: the rasteriser's own checks are left out, as in
+// an optimised build.
+#define STBTT_assert(x) ((void)0)
 #include <stb/stb_truetype.h>
 
 namespace
@@ -43,6 +47,107 @@ struct stb_unicode_font
 uint16_t be16(const uint8_t *p)
 {
     return (uint16_t)((p[0] << 8) | p[1]);
+}
+
+uint32_t be32(const uint8_t *p)
+{
+    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+}
+
+// The glyph rasteriser trusts every offset in the file, so a cut or damaged file is refused here:
+// the table directory and every table lie inside the file, and every glyph's outline inside the
+// glyph table.
+bool font_tables_in_bounds(const uint8_t *data, int64_t len, int offset)
+{
+    if (offset < 0 || (int64_t)offset + 12 > len)
+        return false;
+    const uint8_t *dir = data + offset;
+    uint32_t tables = be16(dir + 4);
+    if ((int64_t)offset + 12 + (int64_t)tables * 16 > len)
+        return false;
+    int64_t glyf_len = -1, loca_off = -1, loca_len = 0, maxp_off = -1, head_off = -1;
+    int64_t hhea_off = -1, hmtx_len = 0;
+    for (uint32_t i = 0; i < tables; i++)
+    {
+        const uint8_t *rec = dir + 12 + i * 16;
+        int64_t at = be32(rec + 8), size = be32(rec + 12);
+        if (at + size > len)
+            return false;
+        if (!std::memcmp(rec, "glyf", 4))
+            glyf_len = size;
+        else if (!std::memcmp(rec, "loca", 4))
+            loca_off = at, loca_len = size;
+        else if (!std::memcmp(rec, "maxp", 4) && size >= 6)
+            maxp_off = at;
+        else if (!std::memcmp(rec, "head", 4) && size >= 54)
+            head_off = at;
+        else if (!std::memcmp(rec, "hhea", 4) && size >= 36)
+            hhea_off = at;
+        else if (!std::memcmp(rec, "hmtx", 4))
+            hmtx_len = size;
+    }
+    // Each glyph's advance: the long metrics, then one side bearing for every further glyph.
+    if (hhea_off >= 0 && maxp_off >= 0)
+    {
+        int64_t metrics = be16(data + hhea_off + 34), glyphs = be16(data + maxp_off + 4);
+        if (metrics == 0 || metrics * 4 + std::max<int64_t>(glyphs - metrics, 0) * 2 > hmtx_len)
+            return false;
+    }
+    if (glyf_len < 0)
+        return true; // outlines of another kind: no glyph table to check
+    if (loca_off < 0 || maxp_off < 0 || head_off < 0)
+        return false;
+    uint32_t glyphs = be16(data + maxp_off + 4);
+    bool long_offsets = be16(data + head_off + 50) != 0;
+    int64_t entry = long_offsets ? 4 : 2;
+    if (((int64_t)glyphs + 1) * entry > loca_len)
+        return false;
+    for (uint32_t g = 0; g <= glyphs; g++)
+    {
+        const uint8_t *e = data + loca_off + g * entry;
+        int64_t at = long_offsets ? (int64_t)be32(e) : (int64_t)be16(e) * 2;
+        if (at > glyf_len)
+            return false;
+    }
+    return true;
+}
+
+// The character map the rasteriser chose (at index_map) is read as the file says, so its counts
+// and the offsets it follows must stay inside the file.
+bool char_map_in_bounds(const uint8_t *data, int64_t len, int64_t index_map)
+{
+    if (index_map <= 0 || index_map + 14 > len)
+        return false;
+    const uint8_t *m = data + index_map;
+    switch (be16(m))
+    {
+    case 0:
+        return index_map + 6 + 256 <= len;
+    case 6:
+        return index_map + 10 + (int64_t)be16(m + 8) * 2 <= len;
+    case 12:
+    case 13:
+        return index_map + 16 <= len && index_map + 16 + (int64_t)be32(m + 12) * 12 <= len;
+    case 4:
+    {
+        int64_t segs = be16(m + 6) >> 1, range = be16(m + 8) >> 1, shift = be16(m + 12) >> 1;
+        // The search may step past the segment count by what the header's search fields allow.
+        int64_t items = std::max(segs, shift + 2 * range + 1);
+        int64_t ends = index_map + 14, starts = ends + segs * 2 + 2, offsets = ends + segs * 6 + 2;
+        if (ends + items * 2 + 2 > len || offsets + items * 2 > len)
+            return false;
+        for (int64_t i = 0; i < items; i++)
+        {
+            int64_t start = be16(data + starts + i * 2), last = be16(data + ends + i * 2);
+            int64_t range_offset = be16(data + offsets + i * 2);
+            if (range_offset && last >= start && offsets + i * 2 + range_offset + (last - start) * 2 + 2 > len)
+                return false;
+        }
+        return true;
+    }
+    default:
+        return false; // a mapping the rasteriser cannot read
+    }
 }
 
 glyph_slot *find_oldest(stb_unicode_font *f)
@@ -159,7 +264,9 @@ void *stb_init(const char *font_path, float font_size)
     }
     f->font_data = (uint8_t *)buf;
     int offset = stbtt_GetFontOffsetForIndex(f->font_data, 0);
-    if (offset < 0 || !stbtt_InitFont(&f->info, f->font_data, offset) || f->info.head <= 0 || f->info.hhea <= 0 ||
+    if (offset < 0 || !font_tables_in_bounds(f->font_data, len, offset) ||
+        !stbtt_InitFont(&f->info, f->font_data, offset) || !char_map_in_bounds(f->font_data, len, f->info.index_map) ||
+        f->info.head <= 0 || f->info.hhea <= 0 ||
         (int64_t)f->info.head + 20 > len || (int64_t)f->info.hhea + 10 > len)
     {
         stb_free(f);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -260,3 +261,74 @@ TEST_F(Fonts, TenByTenFontFilesAreCheckedForSize)
 }
 
 } // namespace
+
+// The rasteriser follows the file's offsets unchecked, so a cut or damaged font file must be
+// refused when it is opened (the menus then fall back to the bitmap font).
+TEST_F(Fonts, CutOrDamagedTrueTypeFilesAreRefused)
+{
+    std::ifstream in(dejavu, std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(font.size(), 1000u);
+    auto be = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; i++)
+            v = (v << 8) | (uint8_t)font[at + i];
+        return v;
+    };
+    size_t loca = 0, loca_len = 0, cmap = 0, hhea = 0, tables = be(4, 2);
+    for (size_t i = 0; i < tables; i++)
+    {
+        size_t at = be(12 + i * 16 + 8, 4);
+        if (font.compare(12 + i * 16, 4, "loca") == 0)
+            loca = at, loca_len = be(12 + i * 16 + 12, 4);
+        else if (font.compare(12 + i * 16, 4, "cmap") == 0)
+            cmap = at;
+        else if (font.compare(12 + i * 16, 4, "hhea") == 0)
+            hhea = at;
+    }
+    ASSERT_GT(loca_len, 8u);
+    ASSERT_GT(cmap, 0u);
+    ASSERT_GT(hhea, 0u);
+    auto put16 = [](std::string &bytes, size_t at, uint16_t v) {
+        bytes[at] = (char)(v >> 8);
+        bytes[at + 1] = (char)v;
+    };
+    // Every character map is said to lie far past the end of the file.
+    std::string far_map = font;
+    for (size_t i = 0, n = be(cmap + 2, 2); i < n; i++)
+    {
+        put16(far_map, cmap + 4 + i * 8 + 4, 0x7FFF);
+        put16(far_map, cmap + 4 + i * 8 + 6, 0xFFF0);
+    }
+    std::string many_metrics = font;
+    put16(many_metrics, hhea + 34, 0xFFFF);
+
+    std::string past_glyphs = font;
+    for (size_t i = 0; i < 4; i++)
+        past_glyphs[loca + loca_len - 4 + i] = (char)0x7F; // the last glyph ends far past the glyph table
+    struct
+    {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"cut inside the glyph offsets", font.substr(0, loca + loca_len / 2)},
+        {"cut inside the table directory", font.substr(0, 12 + tables * 8)},
+        {"glyph offset past the glyph table", past_glyphs},
+        {"character map past the end of the file", far_map},
+        {"more advance widths than the metrics table holds", many_metrics},
+    };
+    std::string path = std::string(std::getenv("HOME")) + "/damaged.ttf";
+    for (const auto &c : cases)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        void *h = stb_unicode_font_renderer.init(path.c_str(), 16.0f);
+        EXPECT_EQ(h, nullptr) << c.what;
+        if (h)
+            stb_unicode_font_renderer.free(h);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << font;
+    void *h = stb_unicode_font_renderer.init(path.c_str(), 16.0f);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(stb_unicode_font_renderer.get_glyph(h, 'A'), nullptr);
+    stb_unicode_font_renderer.free(h);
+}

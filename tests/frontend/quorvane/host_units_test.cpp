@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <lists/string_list.h>
+#include <log/log.h>
 #include <queues/message_queue.h>
 
 #include "configuration/configuration.h"
@@ -43,6 +44,34 @@
 
 namespace
 {
+
+std::string query_log;
+void capture_query_log(const char *text)
+{
+    query_log += text;
+}
+
+TEST(CoreQuery, LibraryWithoutSystemInfoIsRefusedWithTheLoaderText)
+{
+    const char *not_a_core = "/lib/x86_64-linux-gnu/libm.so.6";
+    if (access(not_a_core, R_OK) != 0)
+        GTEST_SKIP() << "no " << not_a_core;
+    query_log.clear();
+    verbosity_enable();
+    log_set_debugger_output(capture_query_log);
+    vexa_system_info info;
+    std::memset(&info, 0, sizeof(info));
+    bool no_game = true;
+    bool found = core_get_system_info_from_path(not_a_core, &info, &no_game);
+    log_set_debugger_output(nullptr);
+    EXPECT_FALSE(found);
+    EXPECT_NE(query_log.find("Failed to open vantric core: \""), std::string::npos) << query_log;
+    // The loader's reason survives the library being closed again.
+    size_t at = query_log.find("Error(s): ");
+    ASSERT_NE(at, std::string::npos) << query_log;
+    EXPECT_EQ(query_log.find("(null)", at), std::string::npos) << query_log;
+    EXPECT_NE(query_log.find("vexa_get_system_info", at), std::string::npos) << query_log;
+}
 
 TEST(StateCtl, SettersWithoutArgumentFailAndChangeNothing)
 {
