@@ -111,6 +111,13 @@ void video_driver_set_aspect_ratio(void)
     case ASPECT_RATIO_CONFIG:
         set_config_entry(settings, geom);
         break;
+    case ASPECT_RATIO_CUSTOM:
+        if (!video_viewport_custom_is_set())
+        {
+            set_core_entry(geom);
+            aspectratio_lut[ASPECT_RATIO_CUSTOM].value = aspectratio_lut[ASPECT_RATIO_CORE].value;
+        }
+        break;
     default:
         break;
     }
@@ -125,7 +132,7 @@ void video_viewport_get_scaled_integer(video_viewport_t *vp, unsigned width, uns
 {
     settings_t *settings = host_settings();
     int padding_x = 0, padding_y = 0;
-    if (settings->uints.aspect_ratio_index == ASPECT_RATIO_CUSTOM)
+    if (settings->uints.aspect_ratio_index == ASPECT_RATIO_CUSTOM && video_viewport_custom_is_set())
     {
         const video_viewport_t *c = video_viewport_get_custom();
         padding_x = (int)width - (int)c->width;
@@ -189,7 +196,7 @@ void video_viewport_apply_aspect(video_viewport_t *vp, bool keep_aspect)
     }
     if (!keep_aspect)
         return;
-    if (settings->uints.aspect_ratio_index == ASPECT_RATIO_CUSTOM)
+    if (settings->uints.aspect_ratio_index == ASPECT_RATIO_CUSTOM && video_viewport_custom_is_set())
     {
         const video_viewport_t *c = video_viewport_get_custom();
         vp->x = c->x;
@@ -222,6 +229,12 @@ video_viewport_t *video_viewport_get_custom(void)
     custom_vp.width = s->uints.custom_viewport_width;
     custom_vp.height = s->uints.custom_viewport_height;
     return &custom_vp;
+}
+
+bool video_viewport_custom_is_set(void)
+{
+    const settings_t *s = host_settings();
+    return s->uints.custom_viewport_width != 0 && s->uints.custom_viewport_height != 0;
 }
 
 void video_viewport_store_custom(settings_t *settings)

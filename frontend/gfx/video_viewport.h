@@ -48,6 +48,9 @@ void video_viewport_get_scaled_integer(video_viewport_t *vp, unsigned width, uns
 // The custom viewport, read from the settings; video_viewport_store_custom writes it back.
 video_viewport_t *video_viewport_get_custom(void);
 void video_viewport_store_custom(settings_t *settings);
+// Whether the custom viewport has a size. Until the user gives it one (it starts at 0 x 0), the
+// "Custom" aspect shows the picture at the core's aspect instead of in a rectangle of nothing.
+bool video_viewport_custom_is_set(void);
 bool video_viewport_translate_coords(const video_viewport_t *vp, int pointer_x, int pointer_y, int16_t *vp_x,
                                      int16_t *vp_y, int16_t *screen_x, int16_t *screen_y);
 

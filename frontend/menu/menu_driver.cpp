@@ -20,6 +20,7 @@
 #include "menu/menu_display.h"
 #include "menu/menu_explore.h"
 #include "menu/menu_lists.h"
+#include "menu/menu_shader.h"
 #include "menu/drivers/bitgui.h"
 #include "menu/drivers/ziva/ziva.h"
 #include "menu/drivers/vev.h"
@@ -341,6 +342,8 @@ bool menu_driver_setup(settings_t *settings, bool video_is_threaded)
         return false;
     }
     menu_assets_extract_check(settings);
+    // The shader screens start from the preset running now (one given at start-up included).
+    menu_shader_init();
     if (settings)
     {
         settings->modified = true;

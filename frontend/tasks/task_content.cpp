@@ -31,6 +31,7 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "core_info/core_info.h"
 #include "menu/menu_driver.h"
+#include "menu/menu_shader.h"
 #include "messages/messages.h"
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
@@ -255,6 +256,8 @@ bool content_load_reinit(content_load_info *info)
             rom = nullptr;
         }
     }
+    // The new content's preset (automatic or from the command line) is what the shader screens show.
+    menu_shader_init();
     command_dispatch(COMMAND_HISTORY_INIT, nullptr);
     favorites_playlist_init();
     command_dispatch(COMMAND_RESUME, nullptr);

@@ -97,7 +97,7 @@ void gl_set_viewport(void *data, unsigned width, unsigned height, bool force_ful
     else if (gl->keep_aspect && !force_full)
     {
         float desired = video_driver_get_aspect_ratio();
-        if (settings->uints.aspect_ratio_index == ASPECT_RATIO_CUSTOM)
+        if (settings->uints.aspect_ratio_index == ASPECT_RATIO_CUSTOM && video_viewport_custom_is_set())
         {
             const video_viewport_t *custom = video_viewport_get_custom();
             x = custom->x;

@@ -17,6 +17,7 @@
 
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
+#include "gfx/video_viewport.h"
 #include "gfx/video_shader.h"
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/widgets/gfx_widgets.h"
@@ -171,6 +172,36 @@ TEST_F(GlDriver, LetterboxedFrameSitsWhereTheAspectArithmeticPutsIt)
     EXPECT_EQ(vp.width, 192u);
     EXPECT_EQ(vp.height, 108u);
     EXPECT_EQ(buf.size(), 192u * 108u * 3u);
+}
+
+TEST_F(GlDriver, CustomAspectWithoutACustomSizeShowsTheFrameAtTheCoresAspect)
+{
+    // "Custom" chosen while the custom viewport has no size (a hardware-rendering core leaves it at
+    // 0 x 0 at start-up): in a 2:1 window the 3:2 frame is pillarboxed (144 x 96 at x 24) and shows
+    // the core's picture, instead of a viewport of nothing.
+    start("video_window_save_positions = \"true\"\nvideo_windowed_position_width = \"192\"\n"
+          "video_windowed_position_height = \"96\"\nvideo_force_aspect = \"true\"\n");
+    frames(1);
+    settings_t *s = host_settings();
+    s->uints.custom_viewport_x = s->uints.custom_viewport_y = 0;
+    s->uints.custom_viewport_width = s->uints.custom_viewport_height = 0;
+    s->uints.aspect_ratio_index = ASPECT_RATIO_CUSTOM;
+    video_driver_set_aspect_ratio();
+    frames(2);
+    video_viewport_t vp{};
+    std::vector<uint8_t> buf = read(false, &vp);
+    EXPECT_EQ(vp.full_width, 192u);
+    EXPECT_EQ(vp.full_height, 96u);
+    EXPECT_EQ(vp.x, 24);
+    EXPECT_EQ(vp.y, 0);
+    ASSERT_EQ(vp.width, 144u);
+    ASSERT_EQ(vp.height, 96u);
+    // 96 x 64 shown at 1.5 times: the pixel at the viewport's centre is the pattern's centre.
+    const uint8_t *px = &buf[((size_t)48 * 144 + 72) * 3];
+    uint8_t r, g, b;
+    pattern_rgb(48, 32, 3, &r, &g, &b);
+    EXPECT_NEAR(px[2], r, 8);
+    EXPECT_NEAR(px[1], g, 8);
 }
 
 TEST_F(GlDriver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "gfx/video_driver.h"
+#include "gfx/video_shader.h"
+#include "menu/menu_shader.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/runloop.h"
 
@@ -47,6 +49,14 @@ class TwoPassPreset : public ::testing::TestWithParam<PresetCase>
                                             "video_font_enable = \"false\"\nvideo_driver = \"gl\"\n"
                                             "video_shader_enable = \"true\"\n";
     }
+    // The frontend on the test core with the case's preset given on the command line.
+    void start()
+    {
+        args = {"quorvane_app", "-L",         TESTCORE_PATH, "-c", dir + "/test.cfg", "--set-shader",
+                dir + "/" + GetParam().preset, "-s", dir, "-S", dir, dir + "/game.bin"};
+        ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+        started = true;
+    }
     void TearDown() override
     {
         if (started)
@@ -61,10 +71,7 @@ class TwoPassPreset : public ::testing::TestWithParam<PresetCase>
 TEST_P(TwoPassPreset, EachFrameEqualsTheCpuModelOfItsFormulas)
 {
     const PresetCase &c = GetParam();
-    args = {"quorvane_app", "-L",         TESTCORE_PATH, "-c", dir + "/test.cfg", "--set-shader",
-            dir + "/" + c.preset, "-s", dir, "-S", dir, dir + "/game.bin"};
-    ASSERT_EQ(inproc::start_frontend(args, argv), 0);
-    started = true;
+    ASSERT_NO_FATAL_FAILURE(start());
     for (unsigned n = 1; n <= 10; n++)
     {
         SCOPED_TRACE("frame " + std::to_string(n));
@@ -79,6 +86,22 @@ TEST_P(TwoPassPreset, EachFrameEqualsTheCpuModelOfItsFormulas)
         ASSERT_TRUE(video_driver_read_viewport(buf.data(), true));
         EXPECT_EQ(twopass::mismatches(buf, n, n - 1, c.weight), 0u) << "frame " << n;
     }
+}
+
+TEST_P(TwoPassPreset, ShaderScreensShowThePresetGivenAtStartUp)
+{
+    // The menu's preset is the running one: its passes and the parameter value the preset sets,
+    // not an empty record that would show no passes and no parameters.
+    const PresetCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start());
+    frontend_state_get_ptr()->frame_limit_min_time = 0;
+    ASSERT_NE(frontend_iterate(), -1);
+    const video_shader_t *shader = menu_shader_get();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->passes, 2u);
+    ASSERT_EQ(shader->num_parameters, 1u);
+    EXPECT_STREQ(shader->parameters[0].id, "WEIGHT");
+    EXPECT_FLOAT_EQ(shader->parameters[0].current, c.weight);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, TwoPassPreset,

@@ -137,6 +137,40 @@ TEST_F(VideoLayer, CustomViewportAndItsIntegerScaling)
     s->uints.custom_viewport_width = s->uints.custom_viewport_height = 0;
 }
 
+TEST_F(VideoLayer, CustomAspectWithoutACustomSizeKeepsTheCoresAspect)
+{
+    // "Custom" chosen before the custom viewport was ever given a size (it starts at 0 x 0): the
+    // picture is fitted at the core's aspect, with and without integer scaling, not drawn 0 x 0.
+    geometry(320, 240);
+    s->uints.aspect_ratio_index = ASPECT_RATIO_CUSTOM;
+    s->uints.custom_viewport_x = 10;
+    s->uints.custom_viewport_y = 20;
+    video_driver_set_aspect_ratio();
+    EXPECT_NEAR(video_driver_get_aspect_ratio(), 4.0f / 3.0f, 0.001f);
+    const struct
+    {
+        bool integer;
+        int x, y;
+        unsigned w, h;
+    } cases[] = {{false, 240, 0, 1440, 1080}, {true, 320, 60, 1280, 960}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.integer ? "integer" : "fitted");
+        s->bools.video_scale_integer = c.integer;
+        video_viewport_t vp{};
+        vp.full_width = 1920;
+        vp.full_height = 1080;
+        video_viewport_apply_aspect(&vp, true);
+        EXPECT_EQ(vp.x, c.x);
+        EXPECT_EQ(vp.y, c.y);
+        EXPECT_EQ(vp.width, c.w);
+        EXPECT_EQ(vp.height, c.h);
+    }
+    s->bools.video_scale_integer = false;
+    s->uints.aspect_ratio_index = 0;
+    s->uints.custom_viewport_x = s->uints.custom_viewport_y = 0;
+}
+
 TEST_F(VideoLayer, SquarePixelCoreAndConfigEntries)
 {
     struct Case
