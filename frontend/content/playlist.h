@@ -106,6 +106,8 @@ struct playlist_t
     bool old_format;
     bool compressed;
     bool external;
+    // The file could not be read to its end: its first write keeps the old file aside.
+    bool damaged;
 };
 
 // Config.

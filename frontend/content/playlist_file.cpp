@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -495,6 +496,7 @@ bool read_json(playlist_t *pl, intf_stream_t *stream)
             const char *err = json_reader_get_error(reader);
             log_warn("Error: Invalid JSON at line %d, column %d - %s.\n", (int)json_reader_get_line(reader),
                      (int)json_reader_get_column(reader), str_empty(err) ? "format error" : err);
+            pl->damaged = true;
         }
     }
     // An item cut off by the error is not part of the playlist.
@@ -512,6 +514,7 @@ bool playlist_read_file(playlist_t *pl)
         return false;
     pl->old_format = false;
     pl->compressed = false;
+    pl->damaged = false;
     if (str_empty(pl->config.path) || !path_is_valid(pl->config.path))
         return true;
     intf_stream_t *stream = intf_stream_open_vzip(pl->config.path, VZIPSTREAM_MODE_READ);
@@ -831,14 +834,33 @@ bool playlist_write_file(playlist_t *pl)
     bool ok = pl->config.old_format ? write_legacy(pl, stream) : write_json(pl, stream, compressed_now);
     ok = intf_stream_close(stream) == 0 && ok;
     std::free(stream);
+    // A file read only in part holds entries past its damage that this list never had: it is kept
+    // aside under a name of its own rather than replaced.
+    std::string aside;
+    if (ok && pl->damaged && path_is_valid(path))
+    {
+        aside = std::string(path) + "." + std::to_string((long long)time(nullptr)) + "." +
+                std::to_string((long)getpid()) + ".bad";
+        ok = filestream_rename(path, aside.c_str()) == 0;
+        if (!ok)
+            aside.clear();
+    }
     if (ok)
         ok = filestream_rename(tmp.c_str(), path) == 0;
+    if (!aside.empty())
+    {
+        if (ok)
+            log_warn("[Playlist]: The damaged playlist file was kept as: %s\n", aside.c_str());
+        else
+            filestream_rename(aside.c_str(), path);
+    }
     if (!ok)
     {
         filestream_delete(tmp.c_str());
         log_error("Failed to write to playlist file: %s\n", path);
         return false;
     }
+    pl->damaged = false;
     pl->old_format = pl->config.old_format;
     pl->modified = false;
     pl->compressed = compressed_now;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -368,6 +369,27 @@ TEST_F(PlaylistFile, BrokenJsonKeepsTheCompletedItemsAndTheFile)
         // Nothing changed, so the broken file is left as it is.
         ASSERT_TRUE(playlist_write_file(pl));
         EXPECT_EQ(slurp(path), text);
+        // A change writes the list, and the broken file, with whatever lies past its damage, is
+        // kept aside (once).
+        ASSERT_NO_FATAL_FAILURE(add(pl, "/r/new", "N", "/c/x.so", "X"));
+        ASSERT_TRUE(playlist_write_file(pl));
+        std::vector<std::string> kept;
+        for (const auto &e : std::filesystem::directory_iterator(dir))
+            if (e.path().extension() == ".bad")
+                kept.push_back(e.path().string());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(slurp(kept[0]), text);
+        std::filesystem::remove(kept[0]);
+        ASSERT_NO_FATAL_FAILURE(add(pl, "/r/newer", "M", "/c/x.so", "X"));
+        ASSERT_TRUE(playlist_write_file(pl));
+        size_t bad = 0;
+        for (const auto &e : std::filesystem::directory_iterator(dir))
+            bad += e.path().extension() == ".bad";
+        EXPECT_EQ(bad, 0u);
+        playlist_free(pl);
+        pl = open();
+        ASSERT_NE(pl, nullptr);
+        EXPECT_EQ(playlist_size(pl), 3u);
         playlist_free(pl);
     }
 
