@@ -149,6 +149,8 @@ struct vev_state_t
     thumbnail_t savestate_thumbnail;
     uintptr_t textures_bg;
     uintptr_t textures[VEV_ICON_COUNT];
+    // The default tab and content icons, shared by every playlist that has none of its own.
+    uintptr_t playlist_default_icons[2];
     size_t categories_selection_ptr;
     size_t categories_selection_ptr_old;
     size_t selection_ptr_old;

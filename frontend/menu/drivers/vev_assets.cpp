@@ -227,24 +227,46 @@ bool vev_load_image(void *userdata, void *data, menu_image_kind_t kind)
     return true;
 }
 
-static void load_playlist_texture(const char *dir, const char *file, const char *fallback, uintptr_t *tex)
+static bool load_texture_file(const char *path, uintptr_t *tex)
 {
-    char path[4096];
-    fill_pathname_join(path, dir, file, sizeof(path));
-    if (!path_is_valid(path))
-        fill_pathname_join(path, dir, fallback, sizeof(path));
     texture_image image = {};
     image.supports_rgba = vev_video_rgba();
     if (!image_texture_load(&image, path))
-        return;
+        return false;
     uintptr_t fresh = 0;
-    if (video_driver_texture_load(&image, 2, &fresh))
-    {
-        if (*tex)
-            video_driver_texture_unload(tex);
-        *tex = fresh;
-    }
+    bool ok = video_driver_texture_load(&image, 2, &fresh);
     std::free(image.pixels);
+    if (ok)
+        *tex = fresh;
+    return ok;
+}
+
+// A playlist's own icon, or the default one, which is loaded once and shared by every playlist
+// without an icon of its own (a folder of many playlists would otherwise load it for each).
+static void load_playlist_texture(const char *dir, const char *file, const char *fallback, uintptr_t *shared,
+                                  uintptr_t *tex)
+{
+    char path[4096];
+    fill_pathname_join(path, dir, file, sizeof(path));
+    uintptr_t fresh = 0;
+    if (path_is_valid(path))
+    {
+        if (!load_texture_file(path, &fresh))
+            return;
+    }
+    else
+    {
+        if (!*shared)
+        {
+            fill_pathname_join(path, dir, fallback, sizeof(path));
+            if (!load_texture_file(path, shared))
+                return;
+        }
+        fresh = *shared;
+    }
+    if (*tex && *tex != *shared && *tex != fresh)
+        video_driver_texture_unload(tex);
+    *tex = fresh;
 }
 
 static bool is_playlist_path(const char *path)
@@ -272,10 +294,11 @@ void vev_load_playlist_icons(vev_state_t *vev)
         path_remove_extension(name);
         strlcpy(file, name, sizeof(file));
         strlcat(file, ".png", sizeof(file));
-        load_playlist_texture(icon_dir, file, "default.png", &node->icon);
+        load_playlist_texture(icon_dir, file, "default.png", &vev->playlist_default_icons[0], &node->icon);
         strlcpy(file, name, sizeof(file));
         strlcat(file, "-content.png", sizeof(file));
-        load_playlist_texture(icon_dir, file, "default-content.png", &node->content_icon);
+        load_playlist_texture(icon_dir, file, "default-content.png", &vev->playlist_default_icons[1],
+                              &node->content_icon);
     }
     vev->x = vev->depth <= 1 ? 0.0f : (float)(-2 * vev->icon_size);
     vev->categories_x_pos = -(float)vev->categories_selection_ptr * vev->layout.icon_spacing_horizontal;
@@ -289,10 +312,17 @@ void vev_unload_playlist_icons(vev_state_t *vev)
         vev_entry_node_t *node = (vev_entry_node_t *)vev->horizontal_list.list[i].userdata;
         if (!node)
             continue;
-        if (node->icon)
+        if (node->icon && node->icon != vev->playlist_default_icons[0])
             video_driver_texture_unload(&node->icon);
-        if (node->content_icon)
+        if (node->content_icon && node->content_icon != vev->playlist_default_icons[1])
             video_driver_texture_unload(&node->content_icon);
+        node->icon = node->content_icon = 0;
+    }
+    for (uintptr_t &t : vev->playlist_default_icons)
+    {
+        if (t)
+            video_driver_texture_unload(&t);
+        t = 0;
     }
 }
 

@@ -157,6 +157,8 @@ struct zuviv_state_t
     uintptr_t logo_tex;
     uintptr_t cursor_border_tex;
     uintptr_t icons[ZUVIV_ICON_COUNT];
+    // The default tab and content icons, shared by every playlist that has none of its own.
+    uintptr_t playlist_default_icons[2];
     uintptr_t tab_tex[ZUVIV_TAB_TEXTURES];
 
     size_t sidebar_selection;

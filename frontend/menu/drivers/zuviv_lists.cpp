@@ -542,20 +542,33 @@ static bool ends_with_vpl(const char *path)
     return n >= 4 && std::strcmp(path + n - 4, ".vpl") == 0;
 }
 
-static void load_playlist_icon(const char *dir, const char *name, const char *suffix, uintptr_t *id)
+// A playlist's own icon, or the default one, which is loaded once and shared by every playlist
+// without an icon of its own (a folder of many playlists would otherwise load it for each).
+static void load_playlist_icon(const char *dir, const char *name, const char *suffix, uintptr_t *shared,
+                               uintptr_t *id)
 {
     char file[512], path[ZUVIV_PATH_MAX];
     std::snprintf(file, sizeof(file), "%s%s", name, suffix);
     fill_pathname_join(path, dir, file, sizeof(path));
-    if (!path_is_valid(path))
-        std::snprintf(file, sizeof(file), "default%s", suffix);
     uintptr_t fresh = 0;
-    if (display_load_texture_file(file, dir, &fresh, 2, nullptr, nullptr) && fresh)
+    if (path_is_valid(path))
     {
-        if (*id)
-            video_driver_texture_unload(id);
-        *id = fresh;
+        if (!display_load_texture_file(file, dir, &fresh, 2, nullptr, nullptr) || !fresh)
+            return;
     }
+    else
+    {
+        std::snprintf(file, sizeof(file), "default%s", suffix);
+        if (!*shared && (!display_load_texture_file(file, dir, shared, 2, nullptr, nullptr) || !*shared))
+        {
+            *shared = 0;
+            return;
+        }
+        fresh = *shared;
+    }
+    if (*id && *id != *shared && *id != fresh)
+        video_driver_texture_unload(id);
+    *id = fresh;
 }
 
 void zuviv_load_playlist_icons(zuviv_state_t *st)
@@ -574,8 +587,8 @@ void zuviv_load_playlist_icons(zuviv_state_t *st)
         char name[256];
         zuviv_playlist_display_name(name, sizeof(name), item.path, false);
         // Joined with the common path join, so the files are found on every platform.
-        load_playlist_icon(st->icons_dir, name, ".png", &node->icon);
-        load_playlist_icon(st->icons_dir, name, "-content.png", &node->content_icon);
+        load_playlist_icon(st->icons_dir, name, ".png", &st->playlist_default_icons[0], &node->icon);
+        load_playlist_icon(st->icons_dir, name, "-content.png", &st->playlist_default_icons[1], &node->content_icon);
         std::free(node->display_name);
         node->display_name = strdup(item.alt ? item.alt : item.path);
     }
@@ -590,11 +603,17 @@ void zuviv_unload_playlist_icons(zuviv_state_t *st)
         zuviv_entry_node_t *node = (zuviv_entry_node_t *)st->horizontal_list.list[i].userdata;
         if (!node || !ends_with_vpl(st->horizontal_list.list[i].path))
             continue;
-        if (node->icon)
+        if (node->icon && node->icon != st->playlist_default_icons[0])
             video_driver_texture_unload(&node->icon);
-        if (node->content_icon)
+        if (node->content_icon && node->content_icon != st->playlist_default_icons[1])
             video_driver_texture_unload(&node->content_icon);
         node->icon = node->content_icon = 0;
+    }
+    for (uintptr_t &t : st->playlist_default_icons)
+    {
+        if (t)
+            video_driver_texture_unload(&t);
+        t = 0;
     }
 }
 

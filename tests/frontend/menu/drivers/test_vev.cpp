@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <file/file_path.h>
 #include <formats/vpng.h>
 #include <log/log.h>
 
@@ -906,6 +908,28 @@ TEST_F(VevMenu, PlaylistTabsTakeTheIconsOfTheirName)
     ASSERT_NE(node, nullptr);
     EXPECT_NE(node->icon, 0u);
     EXPECT_NE(node->content_icon, 0u);
+
+    // Playlists without icons of their own share the default ones, loaded once.
+    ASSERT_TRUE(vpng_save_image_bgr24((png + "default.png").c_str(), px.data(), 16, 16, 48));
+    ASSERT_TRUE(vpng_save_image_bgr24((png + "default-content.png").c_str(), px.data(), 16, 16, 48));
+    for (const char *name : {"/Other.vpl", "/Third.vpl"})
+        std::ofstream(lists + name) << "{\n  \"version\": \"1.4\",\n  \"items\": []\n}\n";
+    vev_reset_horizontal_list(vev);
+    ASSERT_EQ(vev->horizontal_list.size, 3u);
+    std::map<std::string, const vev_entry_node_t *> nodes;
+    for (size_t i = 0; i < vev->horizontal_list.size; i++)
+        nodes[path_basename(vev->horizontal_list.list[i].path)] =
+            (const vev_entry_node_t *)vev->horizontal_list.list[i].userdata;
+    ASSERT_TRUE(nodes["Other.vpl"] && nodes["Third.vpl"] && nodes["Sys.vpl"]);
+    EXPECT_NE(nodes["Other.vpl"]->icon, 0u);
+    EXPECT_EQ(nodes["Other.vpl"]->icon, nodes["Third.vpl"]->icon);
+    EXPECT_EQ(nodes["Other.vpl"]->content_icon, nodes["Third.vpl"]->content_icon);
+    EXPECT_EQ(nodes["Other.vpl"]->icon, vev->playlist_default_icons[0]);
+    EXPECT_NE(nodes["Sys.vpl"]->icon, nodes["Other.vpl"]->icon);
+    vev_unload_playlist_icons(vev);
+    EXPECT_EQ(nodes["Other.vpl"]->icon, 0u);
+    EXPECT_EQ(vev->playlist_default_icons[0], 0u);
+    EXPECT_EQ(vev->playlist_default_icons[1], 0u);
 }
 
 TEST_F(VevMenu, LeftAndRightOnTheEntriesSwitchTabs)

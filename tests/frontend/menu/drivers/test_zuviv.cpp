@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include <file/file_path.h>
 #include <formats/vpng.h>
 #include <log/log.h>
 #include <string/stdstring.h>
@@ -871,6 +873,50 @@ TEST_F(ZuvivGl, ThePasswordDialogShowsOneStarPerCharacter)
 
 // The header's clock: its icon (here a square filled to its edges, as our generated icons are)
 // sits right of the time text, inside the header, and covers none of the text.
+// Playlist tabs without icons of their own share the default icons, loaded once; a playlist's own
+// icon is its own.
+TEST_F(ZuvivGl, PlaylistsWithoutIconsShareTheDefaultOnes)
+{
+    settle();
+    settings_t *s = host_settings();
+    const std::string lists = dir + "/playlists";
+    ASSERT_EQ(std::system(("mkdir -p '" + lists + "' '" + std::string(st->icons_dir) + "'").c_str()), 0);
+    std::snprintf(s->paths.playlist_directory, sizeof(s->paths.playlist_directory), "%s", lists.c_str());
+    s->bools.content_show_playlists = true;
+    for (const char *name : {"/Own.vpl", "/Other.vpl", "/Third.vpl"})
+        std::ofstream(lists + name) << "{\n  \"version\": \"1.4\",\n  \"items\": []\n}\n";
+    const std::string icons = std::string(st->icons_dir) + "/";
+    std::vector<uint8_t> px(16 * 16 * 3, 90);
+    for (const char *name : {"default.png", "default-content.png", "Own.png"})
+        ASSERT_TRUE(vpng_save_image_bgr24((icons + name).c_str(), px.data(), 16, 16, 48));
+
+    zuviv_unload_playlist_icons(st);
+    for (size_t i = 0; i < st->horizontal_list.size; i++)
+    {
+        zuviv_node_free((zuviv_entry_node_t *)st->horizontal_list.list[i].userdata);
+        st->horizontal_list.list[i].userdata = nullptr;
+    }
+    file_list_deinit(&st->horizontal_list);
+    zuviv_build_playlist_tabs(st, s);
+    zuviv_load_playlist_icons(st);
+    ASSERT_EQ(st->horizontal_list.size, 3u);
+    std::map<std::string, const zuviv_entry_node_t *> nodes;
+    for (size_t i = 0; i < st->horizontal_list.size; i++)
+        nodes[path_basename(st->horizontal_list.list[i].path)] =
+            (const zuviv_entry_node_t *)st->horizontal_list.list[i].userdata;
+    ASSERT_TRUE(nodes["Own.vpl"] && nodes["Other.vpl"] && nodes["Third.vpl"]);
+    EXPECT_NE(nodes["Other.vpl"]->icon, 0u);
+    EXPECT_EQ(nodes["Other.vpl"]->icon, nodes["Third.vpl"]->icon);
+    EXPECT_EQ(nodes["Other.vpl"]->content_icon, nodes["Third.vpl"]->content_icon);
+    EXPECT_EQ(nodes["Own.vpl"]->content_icon, nodes["Other.vpl"]->content_icon);
+    EXPECT_NE(nodes["Own.vpl"]->icon, nodes["Other.vpl"]->icon);
+    EXPECT_EQ(st->playlist_default_icons[0], nodes["Other.vpl"]->icon);
+    zuviv_unload_playlist_icons(st);
+    EXPECT_EQ(nodes["Own.vpl"]->icon, 0u);
+    EXPECT_EQ(st->playlist_default_icons[0], 0u);
+    EXPECT_EQ(st->playlist_default_icons[1], 0u);
+}
+
 TEST_F(ZuvivGl, HeaderClockIconKeepsClearOfTheTime)
 {
     settle();
