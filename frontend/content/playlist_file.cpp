@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -839,9 +838,10 @@ bool playlist_write_file(playlist_t *pl)
     std::string aside;
     if (ok && pl->damaged && path_is_valid(path))
     {
-        aside = std::string(path) + "." + std::to_string((long long)time(nullptr)) + "." +
-                std::to_string((long)getpid()) + ".bad";
-        ok = filestream_rename(path, aside.c_str()) == 0;
+        aside.assign(std::strlen(path) + 96, '\0');
+        ok = filestream_aside_path(path, &aside[0], aside.size());
+        aside.resize(ok ? std::strlen(aside.c_str()) : 0);
+        ok = ok && filestream_rename(path, aside.c_str()) == 0;
         if (!ok)
             aside.clear();
     }

@@ -1049,12 +1049,9 @@ static void local_time_stamp(char *out, size_t size, const char *format)
 // game writes from now on does not replace it.
 static void save_ram_file_put_aside(const char *path)
 {
-    char stamp[64];
-    local_time_stamp(stamp, sizeof(stamp), "%Y%m%d-%H%M%S");
     char aside[PATH_MAX_LENGTH + 96];
-    std::snprintf(aside, sizeof(aside), "%s.%s.%ld.bad", path, stamp, (long)getpid());
     char msg[sizeof(aside) * 2 + 96];
-    if (filestream_rename(path, aside) == 0)
+    if (filestream_aside_path(path, aside, sizeof(aside)) && filestream_rename(path, aside) == 0)
         std::snprintf(msg, sizeof(msg), "Could not read the save file \"%s\"; it was kept as \"%s\".", path, aside);
     else
         std::snprintf(msg, sizeof(msg), "Could not read the save file \"%s\".", path);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -303,26 +304,48 @@ int filestream_read_file(const char *path, void **buf, int64_t *len)
     return 1;
 }
 
-bool filestream_temp_path(const char *path, char *out, size_t size)
+/* path with suffix added to its last component; that component is shortened (on a character
+ * boundary) when it would pass the file system's name limit. */
+static bool path_with_suffix(const char *path, const char *suffix, char *out, size_t size)
 {
-    static std::atomic<unsigned> temp_counter{0};
-    if (!path || !*path || !out || size == 0)
-        return false;
-    char suffix[48];
-    int suffix_len = snprintf(suffix, sizeof(suffix), ".%ld.%u.tmp", (long)getpid(), temp_counter++);
+    size_t suffix_len = strlen(suffix);
     const char *slash = strrchr(path, '/');
     size_t dir_len = slash ? (size_t)(slash + 1 - path) : 0;
     size_t name_len = strlen(path + dir_len);
-    /* A name that only just fits the limit must not make the temporary name fail to open. */
     const size_t name_max = NAME_MAX;
-    if (name_len + (size_t)suffix_len > name_max)
+    if (name_len + suffix_len > name_max)
     {
-        name_len = name_max > (size_t)suffix_len ? name_max - (size_t)suffix_len : 0;
+        name_len = name_max > suffix_len ? name_max - suffix_len : 0;
         while (name_len > 0 && ((unsigned char)path[dir_len + name_len] & 0xC0) == 0x80)
             name_len--;
     }
     int n = snprintf(out, size, "%.*s%.*s%s", (int)dir_len, path, (int)name_len, path + dir_len, suffix);
     return n >= 0 && (size_t)n < size;
+}
+
+bool filestream_temp_path(const char *path, char *out, size_t size)
+{
+    static std::atomic<unsigned> temp_counter{0};
+    if (!path || !*path || !out || size == 0)
+        return false;
+    /* A name that only just fits the limit must not make the temporary name fail to open. */
+    char suffix[48];
+    snprintf(suffix, sizeof(suffix), ".%ld.%u.tmp", (long)getpid(), temp_counter++);
+    return path_with_suffix(path, suffix, out, size);
+}
+
+bool filestream_aside_path(const char *path, char *out, size_t size)
+{
+    if (!path || !*path || !out || size == 0)
+        return false;
+    time_t now = time(nullptr);
+    struct tm tm_now;
+    localtime_r(&now, &tm_now);
+    char stamp[32];
+    strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &tm_now);
+    char suffix[64];
+    snprintf(suffix, sizeof(suffix), ".%s.%ld.bad", stamp, (long)getpid());
+    return path_with_suffix(path, suffix, out, size);
 }
 
 bool filestream_write_file(const char *path, const void *data, int64_t size)

@@ -97,6 +97,20 @@ class Downloads : public ::testing::Test
         return std::chrono::steady_clock::now() < d.end;
     }
 
+    // Points the thumbnail settings at a server and opens (empty) the playlist "Sys.vpl" of the
+    // test folder through `config`.
+    playlist_t *thumbnail_playlist(const std::string &server_url, playlist_config_t *config)
+    {
+        settings_t *s = host_settings();
+        std::snprintf(s->paths.thumbnails_server_url, sizeof(s->paths.thumbnails_server_url), "%s",
+                      server_url.c_str());
+        std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/thumbs", dir.c_str());
+        *config = playlist_config_t{};
+        config->capacity = PLAYLIST_CAPACITY_UNLIMITED;
+        playlist_config_set_path(config, (dir + "/Sys.vpl").c_str());
+        return playlist_init(config);
+    }
+
     std::string dir;
     settings_t *saved = nullptr;
 };
@@ -186,14 +200,8 @@ TEST_F(Downloads, ThumbnailsOfAPlaylist)
     write_file(dir + "/www/x/Named_Titles/Escape.png", png + "title");
     loopback_http::Server server(dir + "/www", dir + "/server.log");
     ASSERT_TRUE(server.started());
-    settings_t *s = host_settings();
-    std::snprintf(s->paths.thumbnails_server_url, sizeof(s->paths.thumbnails_server_url), "%s", server.url().c_str());
-    std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/thumbs", dir.c_str());
-
-    playlist_config_t config{};
-    config.capacity = PLAYLIST_CAPACITY_UNLIMITED;
-    playlist_config_set_path(&config, (dir + "/Sys.vpl").c_str());
-    playlist_t *pl = playlist_init(&config);
+    playlist_config_t config;
+    playlist_t *pl = thumbnail_playlist(server.url(), &config);
     ASSERT_NE(pl, nullptr);
     struct
     {
@@ -244,13 +252,8 @@ TEST_F(Downloads, ThumbnailsOfAPlaylist)
 // nothing came, for one entry and for a whole playlist; one picture fetched is a success.
 TEST_F(Downloads, ThumbnailsWithoutAServerEndFailed)
 {
-    settings_t *s = host_settings();
-    std::snprintf(s->paths.thumbnails_server_url, sizeof(s->paths.thumbnails_server_url), "http://127.0.0.1:1");
-    std::snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s/thumbs", dir.c_str());
-    playlist_config_t config{};
-    config.capacity = PLAYLIST_CAPACITY_UNLIMITED;
-    playlist_config_set_path(&config, (dir + "/Sys.vpl").c_str());
-    playlist_t *pl = playlist_init(&config);
+    playlist_config_t config;
+    playlist_t *pl = thumbnail_playlist("http://127.0.0.1:1", &config);
     ASSERT_NE(pl, nullptr);
     playlist_entry entry{};
     entry.path = (char *)"/roms/a.bin";
@@ -273,7 +276,8 @@ TEST_F(Downloads, ThumbnailsWithoutAServerEndFailed)
     write_file(dir + "/www/Sys/Named_Snaps/Game A.png", png);
     loopback_http::Server server(dir + "/www", dir + "/server.log");
     ASSERT_TRUE(server.started());
-    std::snprintf(s->paths.thumbnails_server_url, sizeof(s->paths.thumbnails_server_url), "%s", server.url().c_str());
+    std::snprintf(host_settings()->paths.thumbnails_server_url, sizeof(host_settings()->paths.thumbnails_server_url),
+                  "%s", server.url().c_str());
     messages.clear();
     ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 0, true, false));
     ASSERT_TRUE(run());

@@ -52,6 +52,18 @@ int run(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A file of `size` bytes, starting with the big-endian ROM magic when `magic` is set.
+void write_rom(const fs::path& path, size_t size, char fill, bool magic)
+{
+    std::vector<char> data(size, fill);
+    if (magic)
+        data[0] = char(0x80), data[1] = 0x37, data[2] = 0x12, data[3] = 0x40;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+}
+
 std::string quoted(const fs::path& p)
 {
     return "'" + p.string() + "'";
@@ -197,17 +209,8 @@ TEST(KolvinarRun, RefusesBadRoms)
     fs::path home = std::getenv("QV_TEST_HOME");
     fs::path shortrom = home / "short.z64";
     fs::path badorder = home / "badorder.z64";
-    {
-        std::vector<char> data(1000, 0);
-        data[0] = char(0x80), data[1] = 0x37, data[2] = 0x12, data[3] = 0x40;
-        FILE* f = std::fopen(shortrom.c_str(), "wb");
-        std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
-        data.assign(8192, 0x11);
-        f = std::fopen(badorder.c_str(), "wb");
-        std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
-    }
+    ASSERT_NO_FATAL_FAILURE(write_rom(shortrom, 1000, 0, true));
+    ASSERT_NO_FATAL_FAILURE(write_rom(badorder, 8192, 0x11, false));
     for (const fs::path& p : {home / "missing.z64", shortrom, badorder})
     {
         EXPECT_NE(run(std::string(KOLVINAR_RUN) + " --frames 1 " + quoted(p) + " 2> /dev/null"), 0) << p;
@@ -215,14 +218,8 @@ TEST(KolvinarRun, RefusesBadRoms)
     // A file larger than the cartridge (here sparse) and an endless one are refused without being
     // read to their end; a folder cannot be read at all.
     fs::path large = home / "large.z64";
-    {
-        std::vector<char> header(4096, 0);
-        header[0] = char(0x80), header[1] = 0x37, header[2] = 0x12, header[3] = 0x40;
-        FILE* f = std::fopen(large.c_str(), "wb");
-        std::fwrite(header.data(), 1, header.size(), f);
-        std::fclose(f);
-        fs::resize_file(large, 0x4000000 + 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(write_rom(large, 4096, 0, true));
+    fs::resize_file(large, 0x4000000 + 1);
     const struct
     {
         std::string args;

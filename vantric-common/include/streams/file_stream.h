@@ -68,6 +68,10 @@ extern "C"
      * the file name part is shortened (on a character boundary) so the name still works.
      * False when out is too small. */
     bool filestream_temp_path(const char *path, char *out, size_t size);
+    /* Fills out with a name beside path under which a file that could not be read is kept
+     * ("<path>.<local time>.<pid>.bad", shortened as filestream_temp_path does). False when out
+     * is too small. */
+    bool filestream_aside_path(const char *path, char *out, size_t size);
 
     /* CRC-32 of the first 64 MiB of a file; 0 when it cannot be read. */
     uint32_t file_crc32(const char *path);
