@@ -521,8 +521,11 @@ bool core_get_system_info_from_path(const char *path, vexa_system_info *info, bo
         std::string err = loader_err ? loader_err : "";
         if (lib)
             host_dylib_close(lib);
-        log_error("%s: \"%s\"\n", host_msg(156, "Failed to open vantric core"), path);
+        const char *msg = host_msg(156, "Failed to open vantric core");
+        log_error("%s: \"%s\"\n", msg, path);
         log_error("Error(s): %s\n", !err.empty() ? err.c_str() : "(null)");
+        // A core chosen from the menu is probed here first, so the player sees the refusal too.
+        osd_msg_push(msg, 1, 180, true, nullptr, 0, 0);
         return false;
     }
     vexa_system_info tmp;

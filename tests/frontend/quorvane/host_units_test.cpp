@@ -51,7 +51,7 @@ void capture_query_log(const char *text)
     query_log += text;
 }
 
-TEST(CoreQuery, LibraryWithoutSystemInfoIsRefusedWithTheLoaderText)
+TEST(CoreQuery, LibraryWithoutSystemInfoIsRefusedOnScreenWithTheLoaderTextInTheLog)
 {
     const char *not_a_core = "/lib/x86_64-linux-gnu/libm.so.6";
     if (access(not_a_core, R_OK) != 0)
@@ -62,9 +62,14 @@ TEST(CoreQuery, LibraryWithoutSystemInfoIsRefusedWithTheLoaderText)
     vexa_system_info info;
     std::memset(&info, 0, sizeof(info));
     bool no_game = true;
+    osd_msg_queue_init();
     bool found = core_get_system_info_from_path(not_a_core, &info, &no_game);
     log_set_debugger_output(nullptr);
     EXPECT_FALSE(found);
+    // The refusal is also shown, not only logged.
+    ASSERT_EQ(osd_msg_waiting_count(), 1u);
+    EXPECT_STREQ(osd_msg_queue_get()->elems[1]->msg, "Failed to open vantric core");
+    osd_msg_queue_deinit();
     EXPECT_NE(query_log.find("Failed to open vantric core: \""), std::string::npos) << query_log;
     // The loader's reason survives the library being closed again.
     size_t at = query_log.find("Error(s): ");
