@@ -23,6 +23,7 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/osd_msg.h"
 #include "quorvane/frontend_driver.h"
+#include "app_host/path_watch.h"
 #include "quorvane/host_config.h"
 #include "quorvane/lifecycle.h"
 #include "quorvane/paths.h"
@@ -134,6 +135,7 @@ static void uwp_init(void)
 
 static void uwp_deinit(void)
 {
+    path_watch_cancel();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     if (stop_watchdog)
@@ -183,6 +185,8 @@ static const frontend_driver_t frontend_uwp = {
     .get_total_memory = frontend_uwp_get_total_memory,
     .get_used_memory = frontend_uwp_get_used_memory,
     .get_user_language = frontend_uwp_get_user_language,
+    .watch_path_for_changes = path_watch_set,
+    .watch_path_poll = path_watch_poll,
     .ident = "uwp",
 };
 

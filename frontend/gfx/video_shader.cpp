@@ -16,8 +16,12 @@
 #include <log/log.h>
 #include <streams/file_stream.h>
 
+#include "configuration/configuration.h"
 #include "gfx/drivers_shader/slang_preprocess.h"
 #include "quorvane/drivers.h"
+#include "quorvane/frontend_driver.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
 #include "quorvane/paths.h"
 
 namespace
@@ -724,6 +728,24 @@ bool video_shader_load_parameter_values(config_file_t *conf, video_shader_t *sha
     return true;
 }
 
+// With "video_shader_watch_files" on, the preset's files (and the presets that lead to it by
+// reference) are handed to the platform driver's watch, replacing the earlier watch.
+static void watch_preset_files(const video_shader_t *shader, const std::vector<std::string> &presets)
+{
+    settings_t *settings = host_settings();
+    const frontend_driver_t *drv = frontend_state_get_ptr()->frontend_driver;
+    if (!settings || !settings->bools.video_shader_watch_files || !drv || !drv->watch_path_for_changes)
+        return;
+    std::vector<const char *> paths;
+    for (const std::string &p : presets)
+        paths.push_back(p.c_str());
+    for (unsigned i = 0; i < shader->passes; i++)
+        if (*shader->pass[i].path)
+            paths.push_back(shader->pass[i].path);
+    // Modified, written and closed, moved, deleted.
+    drv->watch_path_for_changes(paths.data(), (unsigned)paths.size(), 15);
+}
+
 bool video_shader_read_conf_preset(config_file_t *conf, video_shader_t *shader)
 {
     if (!conf || !shader)
@@ -742,7 +764,7 @@ bool video_shader_read_conf_preset(config_file_t *conf, video_shader_t *shader)
     for (unsigned i = 0; i < shader->passes; i++)
         if (!parse_pass(conf, &shader->pass[i], i))
             return false;
-    // Shader files are not watched for changes: this platform's driver has no watch operation.
+    watch_preset_files(shader, {conf->path ? conf->path : ""});
     if (!parse_textures(conf, shader))
         return false;
     video_shader_resolve_parameters(shader);
@@ -776,6 +798,11 @@ bool video_shader_load_preset(const char *path, video_shader_t *shader)
             return false;
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
             override_values(it->get(), shader);
+        std::vector<std::string> presets{root->path};
+        for (const conf_ptr &c : chain)
+            if (c->path)
+                presets.push_back(c->path);
+        watch_preset_files(shader, presets);
     }
     strlcpy_vexa__(shader->loaded_preset_path, path, sizeof(shader->loaded_preset_path));
     return true;

@@ -13,6 +13,7 @@
 #include "menu/menu_shader.h"
 #include "quorvane/core_impl.h"
 #include "quorvane/drivers.h"
+#include "quorvane/frontend_driver.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
 #include "quorvane/host_log.h"
@@ -294,8 +295,8 @@ bool video_shader_apply_preset_path_confined(const char *path)
     return video_shader_apply_preset_path(path);
 }
 
-// No shader file is watched: the drivers of this platform have no watch operation.
 bool video_shader_watch_poll(void)
 {
-    return false;
+    const frontend_driver_t *drv = frontend_state_get_ptr()->frontend_driver;
+    return drv && drv->watch_path_poll && drv->watch_path_poll();
 }

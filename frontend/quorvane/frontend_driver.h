@@ -31,6 +31,11 @@ struct frontend_driver
     uint64_t (*get_used_memory)(void);
     // The user's language as a language value of the message catalogue.
     unsigned (*get_user_language)(void);
+    // Watches the files for the changes in change_mask (path_change_type bits), replacing any
+    // earlier watch; no files end it. False when nothing is watched.
+    bool (*watch_path_for_changes)(const char *const *paths, unsigned count, int change_mask);
+    // True when a watched file changed since the last call.
+    bool (*watch_path_poll)(void);
     const char *ident;
 };
 typedef struct frontend_driver frontend_driver_t;

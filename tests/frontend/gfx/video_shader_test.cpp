@@ -1,10 +1,12 @@
 // Preset files: the keys of a pass and of lookup textures, "#reference" chains with their
-// overrides and limits, parameters from the pass sources, and writing full and simple presets.
+// overrides and limits, parameters from the pass sources, writing full and simple presets, and
+// the watch over a loaded preset's files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,7 +14,12 @@
 
 #include <log/log.h>
 
+#include "app_host/path_watch.h"
+#include "configuration/configuration.h"
 #include "gfx/video_shader.h"
+#include "quorvane/frontend_driver.h"
+#include "quorvane/frontend_state.h"
+#include "quorvane/host_config.h"
 
 namespace
 {
@@ -328,6 +335,84 @@ TEST_F(PresetFiles, TypesAndPaths)
         video_shader_resolve_path(out, sizeof(out), "/presets/p.glslp", c.value);
         EXPECT_STREQ(out, c.expect) << c.value;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Changes to a watched file are seen however they are made; other files of its folder are not.
+TEST_F(PresetFiles, WatchSeesChangesToItsFilesOnly)
+{
+    std::string a = write("a.glsl", "1"), b = write("b.glsl", "1");
+    write("other.txt", "1");
+    const char *paths[] = {a.c_str(), b.c_str()};
+    ASSERT_TRUE(path_watch_set(paths, 2, 15));
+    EXPECT_FALSE(path_watch_poll());
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change;
+        bool seen;
+    } cases[] = {
+        {"rewritten", [&] { write("a.glsl", "2"); }, true},
+        {"another file of the folder", [&] { write("other.txt", "2"); }, false},
+        {"replaced by a rename, as editors save",
+         [&] {
+             write("b.tmp", "3");
+             std::rename((dir + "/b.tmp").c_str(), b.c_str());
+         },
+         true},
+        {"deleted", [&] { std::remove(a.c_str()); }, true},
+        {"created again", [&] { write("a.glsl", "4"); }, true},
+    };
+    for (const Case &c : cases)
+    {
+        c.change();
+        EXPECT_EQ(path_watch_poll(), c.seen) << c.what;
+        EXPECT_FALSE(path_watch_poll()) << c.what << ": a change is reported once";
+    }
+
+    // An empty list ends the watch; a folder that does not exist gives none.
+    EXPECT_FALSE(path_watch_set(paths, 0, 15));
+    write("a.glsl", "5");
+    EXPECT_FALSE(path_watch_poll());
+    std::string missing = dir + "/gone/x.glsl";
+    const char *none[] = {missing.c_str()};
+    EXPECT_FALSE(path_watch_set(none, 1, 15));
+    path_watch_cancel();
+}
+
+// With the setting on, loading a preset watches it, the presets it refers to and its passes
+// through the platform driver; a change to a pass is then reported.
+TEST_F(PresetFiles, LoadedPresetIsWatchedWhenTheSettingIsOn)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    const frontend_driver_t *saved = st->frontend_driver;
+    st->frontend_driver = frontend_driver_get();
+    settings_t *settings = host_settings();
+    write("base.glslp", "shaders = 1\nshader0 = pass.glsl\n");
+    std::string top = write("top.glslp", "#reference \"base.glslp\"\ngamma = 2.5\n");
+
+    settings->bools.video_shader_watch_files = false;
+    ASSERT_TRUE(video_shader_load_preset(top.c_str(), shader.get())) << logged;
+    write("pass.glsl", "void main() {}\n");
+    EXPECT_FALSE(video_shader_watch_poll()) << "nothing is watched with the setting off";
+
+    settings->bools.video_shader_watch_files = true;
+    ASSERT_TRUE(video_shader_load_preset(top.c_str(), shader.get())) << logged;
+    EXPECT_FALSE(video_shader_watch_poll());
+    for (const char *name : {"pass.glsl", "base.glslp", "top.glslp"})
+    {
+        std::string text = read(dir + "/" + name);
+        write(name, text);
+        EXPECT_TRUE(video_shader_watch_poll()) << name;
+    }
+    settings->bools.video_shader_watch_files = false;
+    path_watch_cancel();
+    st->frontend_driver = saved;
 }
 
 } // namespace
