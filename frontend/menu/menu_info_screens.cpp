@@ -9,6 +9,7 @@
 #include <file/file_path.h>
 #include <lists/string_list.h>
 
+#include "cheevos/cheevos.h"
 #include "content/playlist.h"
 #include "content_aids/runtime_log.h"
 #include "core_info/core_info.h"
@@ -363,13 +364,14 @@ int menu_list_parse_content_info(menu_handle_t *menu, menu_list_info_t *info)
             std::free(log);
         }
     }
-    // The achievements hash of the running game: no achievement set is ever identified in this
-    // build, so it reads "N/A" while the achievements are on, logged in and content runs.
+    // The achievements hash of the running game ("N/A" until the game is identified), while the
+    // achievements are on, logged in and content runs.
     if (settings && settings->bools.cheevos_enable && settings->arrays.cheevos_token[0] && st->is_inited &&
         st->core_type != CORE_TYPE_DUMMY)
     {
         const uint32_t hash_id = 3263;
-        std::string out = std::string("DedozAchievements Hash") + ": " + "N/A";
+        const char *hash = cheevos_state_get()->hash;
+        std::string out = std::string("DedozAchievements Hash") + ": " + (*hash ? hash : "N/A");
         if (menu_entries_append(info->list, out.c_str(), msg_label_key_get(hash_id), hash_id, ENTRY_TYPE_NONE, 0, 0))
             n++;
     }

@@ -1,5 +1,6 @@
 // The information screens: the Information menu, a core's record, the system information against
-// sysconf and /proc, the power and memory texts, and the machine facts behind them.
+// sysconf and /proc, the power and memory texts, the machine facts behind them, and the running
+// content's achievements hash.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "lists_fixture.h"
+#include "cheevos/cheevos.h"
+#include "configuration/configuration.h"
 #include "core_info/core_info.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
@@ -145,5 +148,39 @@ TEST_F(InfoLists, ACoreRecordGivesItsLinesAndItsFirmware)
     menu_list_parse_core_info(&none);
     EXPECT_EQ(paths(), std::vector<std::string>{"No Core Information Available"});
     menu_list_info_free(&none);
+}
+
+TEST_F(InfoLists, ContentInformationShowsTheAchievementsHashOnceKnown)
+{
+    settings_t *settings = host_settings();
+    frontend_state_t *st = frontend_state_get_ptr();
+    const enum core_type saved_type = st->core_type;
+    const bool saved_inited = st->is_inited;
+    settings->bools.cheevos_enable = true;
+    std::strcpy(settings->arrays.cheevos_token, "token");
+    st->is_inited = true;
+    st->core_type = CORE_TYPE_LIBRARY;
+    auto hash_line = [&](const char *hash) {
+        std::strcpy(cheevos_state_get()->hash, hash);
+        menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
+        menu_list_info_t info{};
+        info.list = entries();
+        menu_list_parse_content_info(nullptr, &info);
+        menu_list_info_free(&info);
+        for (const std::string &p : paths())
+            if (p.rfind("DedozAchievements Hash: ", 0) == 0)
+                return p;
+        return std::string("(no line)");
+    };
+    EXPECT_EQ(hash_line("N/A"), "DedozAchievements Hash: N/A");
+    EXPECT_EQ(hash_line(""), "DedozAchievements Hash: N/A");
+    EXPECT_EQ(hash_line("0123456789abcdef0123456789abcdef"),
+              "DedozAchievements Hash: 0123456789abcdef0123456789abcdef");
+    settings->arrays.cheevos_token[0] = '\0';
+    EXPECT_EQ(hash_line("0123456789abcdef0123456789abcdef"), "(no line)") << "not logged in";
+    cheevos_state_get()->hash[0] = '\0';
+    settings->bools.cheevos_enable = false;
+    st->is_inited = saved_inited;
+    st->core_type = saved_type;
 }
 } // namespace
