@@ -577,6 +577,7 @@ void cheevos_unload(void)
     cheevos_state.loaded = false;
     cheevos_state.frames = 0;
     cheevos_state.hardcore_paused = false;
+    cheevos_state.hardcore_applied = cheevos_hardcore_active();
     cheevos_state.pending_command = 0;
     ach_runtime_destroy(&cheevos_state.runtime);
     ach_runtime_init(&cheevos_state.runtime);
@@ -610,47 +611,90 @@ static void cheevos_activate_achievements(cheevos_state_t *state, cheevos_achiev
     }
 }
 
-void cheevos_toggle_hardcore(cheevos_state_t *state)
+// Hardcore mode has just stopped being in force: leaderboards stop, rewind may start again and the
+// achievements still locked only in hardcore leave the runtime.
+static void cheevos_hardcore_left(cheevos_state_t *state)
 {
-    if (!state)
-        return;
     settings_t *settings = host_settings();
-    bool rewind = settings && settings->bools.rewind_enable;
-    if (!state->hardcore_paused)
+    if (state->loaded)
+        cheevos_deactivate_leaderboards(state);
+    if (settings && settings->bools.rewind_enable)
+        state->pending_command = COMMAND_REWIND_INIT;
+}
+
+// Hardcore mode has just come into force: false when a disallowed setting or a cheat in force
+// paused it again at once. Otherwise the game restarts with its leaderboards and rewind stops.
+static bool cheevos_hardcore_entered(cheevos_state_t *state)
+{
+    settings_t *settings = host_settings();
+    if (cheevos_check_disallowed_settings())
+        return false;
+    // A cheat in force pauses hardcore again at once (with the cheat manager's message).
+    cheat_manager_apply_cheats();
+    if (state->hardcore_paused)
+        return false;
+    log_info("[ACHIEVEMENTS]: Hardcore resumed\n");
+    if (state->loaded)
     {
-        state->hardcore_paused = true;
-        log_info("[ACHIEVEMENTS]: Hardcore paused\n");
-        if (state->loaded)
-            cheevos_deactivate_leaderboards(state);
-        if (rewind)
-            state->pending_command = COMMAND_REWIND_INIT;
+        cheevos_message("Achievements Hardcore Mode Enabled, save state & rewind were disabled.", 180);
+        if (state->leaderboards_enabled)
+            cheevos_activate_leaderboards(state);
+        command_dispatch(COMMAND_RESET, nullptr);
     }
-    else
-    {
-        state->hardcore_paused = false;
-        if (cheevos_check_disallowed_settings())
-            return;
-        // A cheat in force pauses hardcore again at once (with the cheat manager's message).
-        cheat_manager_apply_cheats();
-        if (state->hardcore_paused)
-            return;
-        log_info("[ACHIEVEMENTS]: Hardcore resumed\n");
-        if (state->loaded)
-        {
-            cheevos_message("Achievements Hardcore Mode Enabled, save state & rewind were disabled.", 180);
-            if (state->leaderboards_enabled)
-                cheevos_activate_leaderboards(state);
-            command_dispatch(COMMAND_RESET, nullptr);
-        }
-        if (rewind)
-            state->pending_command = COMMAND_REWIND_DEINIT;
-    }
+    if (settings && settings->bools.rewind_enable)
+        state->pending_command = COMMAND_REWIND_DEINIT;
+    return true;
+}
+
+// The achievements that change with the mode follow the mode now in force.
+static void cheevos_hardcore_apply(cheevos_state_t *state)
+{
+    settings_t *settings = host_settings();
+    state->hardcore_applied = cheevos_hardcore_active();
     if (state->loaded)
     {
         cheevos_activate_achievements(state, state->patchdata.core, state->patchdata.core_count);
         if (settings && settings->bools.cheevos_test_unofficial)
             cheevos_activate_achievements(state, state->patchdata.unofficial, state->patchdata.unofficial_count);
     }
+}
+
+void cheevos_toggle_hardcore(cheevos_state_t *state)
+{
+    if (!state)
+        return;
+    if (!state->hardcore_paused)
+    {
+        state->hardcore_paused = true;
+        log_info("[ACHIEVEMENTS]: Hardcore paused\n");
+        cheevos_hardcore_left(state);
+    }
+    else
+    {
+        state->hardcore_paused = false;
+        if (!cheevos_hardcore_entered(state))
+            return;
+    }
+    cheevos_hardcore_apply(state);
+}
+
+void cheevos_follow_hardcore_setting(void)
+{
+    settings_t *settings = host_settings();
+    cheevos_state_t *state = &cheevos_state;
+    bool wanted = settings && settings->bools.cheevos_enable && settings->bools.cheevos_hardcore_mode_enable;
+    bool active = cheevos_hardcore_active();
+    if (wanted && state->hardcore_paused)
+        cheevos_toggle_hardcore(state);
+    else if (active != state->hardcore_applied)
+    {
+        // The setting itself switched hardcore mode on or off: the running game follows it as it
+        // follows a pause or a resume.
+        log_info("[ACHIEVEMENTS]: Hardcore %s by the settings\n", active ? "enabled" : "disabled");
+        if (active ? cheevos_hardcore_entered(state) : (cheevos_hardcore_left(state), true))
+            cheevos_hardcore_apply(state);
+    }
+    cheevos_apply_leaderboard_setting();
 }
 
 void cheevos_pause_hardcore(void)

@@ -22,6 +22,7 @@
 #include "cheevos/cheevos_load.h"
 #include "cheevos/cheevos_request.h"
 #include "gfx/widgets/gfx_widgets.h"
+#include "menu/settings/setting_entry.h"
 #include "frontend/cheevos/fake_service.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
@@ -225,6 +226,44 @@ TEST_F(Integration, HardcoreSwitchesAchievementsAndLeaderboards) {
     EXPECT_EQ(cs->leaderboard_trackers, c.trackers) << c.text;
     EXPECT_EQ(lboard_in_runtime(21), c.enabled) << c.text;
   }
+}
+
+// Hardcore mode switched on or off in the settings during a game takes effect at once: the
+// leaderboards and the achievements locked only in hardcore follow, as after a resume or pause.
+TEST_F(Integration, TheHardcoreSettingTakesEffectOnTheRunningGame) {
+  settings_t* s = host_settings();
+  strcpy(s->arrays.cheevos_leaderboards_enable, "true");
+  cheevos_apply_leaderboard_setting();
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  cheevos_unlocked_callback(11, (void*)(uintptr_t)1);  // unlocked in softcore only
+  ASSERT_FALSE(in_runtime(11));
+  ASSERT_FALSE(lboard_in_runtime(21));
+
+  setting_entry_t entry{};
+  entry.value.boolean = &s->bools.cheevos_hardcore_mode_enable;
+  s->bools.cheevos_hardcore_mode_enable = true;
+  setting_cheevos_hardcore_change(&entry);
+  EXPECT_TRUE(cheevos_hardcore_active());
+  EXPECT_TRUE(lboard_in_runtime(21));
+  EXPECT_TRUE(in_runtime(11));  // still locked in hardcore
+  EXPECT_TRUE(in_runtime(14));
+
+  s->bools.cheevos_hardcore_mode_enable = false;
+  setting_cheevos_hardcore_change(&entry);
+  EXPECT_FALSE(cheevos_hardcore_active());
+  EXPECT_FALSE(cs->hardcore_paused);
+  EXPECT_FALSE(lboard_in_runtime(21));
+  EXPECT_FALSE(in_runtime(11));
+  EXPECT_TRUE(in_runtime(14));
+
+  // A paused hardcore mode that the settings want again resumes.
+  s->bools.cheevos_hardcore_mode_enable = true;
+  setting_cheevos_hardcore_change(&entry);
+  cheevos_toggle_hardcore(cs);  // pause
+  ASSERT_TRUE(cs->hardcore_paused);
+  setting_cheevos_hardcore_change(&entry);
+  EXPECT_TRUE(cheevos_hardcore_active());
+  EXPECT_TRUE(lboard_in_runtime(21));
 }
 
 TEST_F(Integration, ResumingHardcoreWithACheatInForcePausesAgain) {
