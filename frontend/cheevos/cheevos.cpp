@@ -191,6 +191,9 @@ static void cheevos_runtime_remove_achievement(uint32_t id)
     for (uint32_t i = rt->trigger_count; i-- > 0;)
         if (rt->triggers[i].id == id && rt->triggers[i].trigger)
             ach_runtime_deactivate_achievement(rt, i);
+    // A challenge that is no longer evaluated shows no indicator.
+    if (widgets_is_active())
+        widgets_challenge_indicator_set((int32_t)id, nullptr);
 }
 
 static void cheevos_runtime_remove_lboard(uint32_t id)
@@ -199,6 +202,24 @@ static void cheevos_runtime_remove_lboard(uint32_t id)
     for (uint32_t i = rt->lboard_count; i-- > 0;)
         if (rt->lboards[i].id == id && rt->lboards[i].lboard)
             ach_runtime_deactivate_lboard(rt, i);
+    // Nor does an attempt that stopped running keep its tracker.
+    if (widgets_is_active())
+        widgets_leaderboard_tracker_set((int32_t)id, nullptr);
+}
+
+// Takes down every tracker and challenge indicator of the loaded game: after a reset or an unload
+// no attempt and no challenge is running, and the runtime tells nothing about them.
+static void cheevos_clear_widgets(cheevos_state_t *state)
+{
+    if (!widgets_is_active())
+        return;
+    const cheevos_patchdata_t *p = &state->patchdata;
+    for (uint32_t i = 0; i < p->leaderboard_count; i++)
+        widgets_leaderboard_tracker_set((int32_t)p->leaderboards[i].id, nullptr);
+    for (uint32_t i = 0; i < p->core_count; i++)
+        widgets_challenge_indicator_set((int32_t)p->core[i].id, nullptr);
+    for (uint32_t i = 0; i < p->unofficial_count; i++)
+        widgets_challenge_indicator_set((int32_t)p->unofficial[i].id, nullptr);
 }
 
 /* ---- activation ---- */
@@ -559,6 +580,7 @@ void cheevos_reset_game(bool widgets_ready)
     (void)widgets_ready;
     cheevos_state.frames = 0;
     ach_runtime_reset(&cheevos_state.runtime);
+    cheevos_clear_widgets(&cheevos_state);
     // The core may have moved its memory.
     if (cheevos_state.memory.total_size)
         cheevos_init_memory(&cheevos_state);
@@ -568,6 +590,7 @@ void cheevos_unload(void)
 {
     cheevos_load_cancel_and_wait();
     std::memset(&cheevos_state.memory, 0, sizeof(cheevos_state.memory));
+    cheevos_clear_widgets(&cheevos_state);
     cheevos_menu_free_badges();
     std::free(cheevos_state.menu_items);
     cheevos_state.menu_items = nullptr;
@@ -780,11 +803,15 @@ bool cheevos_progress_deserialize(const uint8_t *data, size_t size)
     if (ach_runtime_progress_deserialize(&cheevos_state.runtime, data, size) == ACH_OK)
         return true;
     ach_runtime_reset(&cheevos_state.runtime);
+    cheevos_clear_widgets(&cheevos_state);
     return false;
 }
 
 void cheevos_progress_reset(void)
 {
     if (cheevos_state.loaded)
+    {
         ach_runtime_reset(&cheevos_state.runtime);
+        cheevos_clear_widgets(&cheevos_state);
+    }
 }

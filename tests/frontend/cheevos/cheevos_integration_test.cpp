@@ -662,6 +662,25 @@ TEST_F(Integration, UnlocksAndLeaderboardsReachTheWidgets) {
   cheevos_do_frame();
   EXPECT_EQ(tracker_of(21), "(none)");
 
+  // A tracker goes with its attempt: when hardcore pauses (the leaderboards stop), at a reset and
+  // at an unload.
+  auto start_attempt = [&] {
+    g_rdram[0x20] = 0;
+    cheevos_do_frame();
+    g_rdram[0x20] = 1;
+    cheevos_do_frame();
+    return tracker_of(21) == "43";
+  };
+  ASSERT_TRUE(start_attempt());
+  cheevos_toggle_hardcore(cs);  // pause
+  EXPECT_EQ(tracker_of(21), "(none)");
+  cheevos_toggle_hardcore(cs);  // resume
+  ASSERT_TRUE(lboard_in_runtime(21));
+  ASSERT_TRUE(start_attempt());
+  cheevos_reset_game(true);
+  EXPECT_EQ(tracker_of(21), "(none)");
+  ASSERT_TRUE(start_attempt());
+
   // Without widgets: no pop-up is queued.
   st->widgets_active = false;
   g_rdram[0x12] = 1;
@@ -673,4 +692,9 @@ TEST_F(Integration, UnlocksAndLeaderboardsReachTheWidgets) {
     e.title = nullptr;
   }
   popup->read_index = -1;
+  st->widgets_active = true;
+  ASSERT_EQ(tracker_of(21), "43");
+  cheevos_unload();
+  EXPECT_EQ(tracker_of(21), "(none)");
+  st->widgets_active = false;
 }
