@@ -78,6 +78,9 @@ struct cheevos_load_task_t
     uint32_t game_id;
     int step;
     int list;
+    // A game id request went unanswered: an unknown game is then not told apart from a service
+    // that could not be reached.
+    bool gameid_unanswered;
 
     cheevos_http_request_t request;
     http_transfer_t *transfer;
@@ -344,6 +347,11 @@ bool load_run(cheevos_load_task_t *t)
     case STEP_HASH:
         if (!ach_hash_iterate(t->hash, &t->iterator))
         {
+            if (t->gameid_unanswered)
+            {
+                message("Achievements: Error contacting server.", 300);
+                log_error("[ACHIEVEMENTS]: could not identify the game: the server did not answer\n");
+            }
             log_info("[ACHIEVEMENTS]: this game doesn't feature achievements\n");
             std::lock_guard<std::mutex> g(mailbox.lock);
             mailbox.has_hash = true;
@@ -365,6 +373,8 @@ bool load_run(cheevos_load_task_t *t)
             return false;
         char id[16];
         t->game_id = 0;
+        if (!response)
+            t->gameid_unanswered = true;
         if (response && cheevos_json_get_value(response, CHEEVOS_JSON_KEY_GAMEID, id, sizeof(id)) == 0)
             t->game_id = (uint32_t)strtoul(id, nullptr, 10);
         free(response);

@@ -3,6 +3,12 @@
 // progress block inside save states.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -575,6 +581,54 @@ TEST_P(LoadSequence, AgainstTheFakeService) {
 }
 
 INSTANTIATE_TEST_SUITE_P(QueueModes, LoadSequence, ::testing::Values(false, true));
+
+// A service that takes the connection and closes it without an answer is not a game without
+// achievements: the player is told that the server could not be reached.
+TEST_F(Integration, AnUnansweredGameLookupIsSaidOnScreen) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(addr);
+  ASSERT_EQ(bind(listener, (sockaddr*)&addr, sizeof(addr)), 0);
+  ASSERT_EQ(listen(listener, 16), 0);
+  ASSERT_EQ(getsockname(listener, (sockaddr*)&addr, &len), 0);
+  std::atomic<bool> stop{false};
+  std::thread closer([&] {
+    while (!stop) {
+      pollfd p = {listener, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        int c = accept(listener, nullptr, nullptr);
+        if (c >= 0) close(c);
+      }
+    }
+  });
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/",
+           ntohs(addr.sin_port));
+  strcpy(s->arrays.cheevos_username, "player");
+  std::string rom = write_home_file("game3.n64", std::string(5000, 'y'));
+  osd_msg_queue_init();
+  task_queue_set_threaded(false);
+  task_queue_init(false, nullptr);
+  vexa_game_info info = {rom.c_str(), nullptr, 0, nullptr};
+  ASSERT_TRUE(cheevos_load(&info));
+  run_load();
+  EXPECT_FALSE(cheevos_load_running());
+  EXPECT_FALSE(cs->loaded);
+  std::string shown;
+  message_queue_entry entry;
+  while (message_queue_extract(osd_msg_queue_get(), &entry)) shown += std::string(entry.msg) + "\n";
+  EXPECT_NE(shown.find("Achievements: Error contacting server.\n"), std::string::npos) << shown;
+  task_queue_deinit();
+  osd_msg_queue_deinit();
+  stop = true;
+  closer.join();
+  close(listener);
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
+}
 
 // Logins that load nothing, each against the fake service: a success answered with an empty token
 // is refused and the password stays for the next attempt; a stored token the service refuses is
