@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -291,7 +292,8 @@ bool badges_begin(cheevos_load_task_t *t)
     std::vector<std::string> files = {"00000.png"};
     for (const std::string &name : names)
     {
-        if (!badge_name_usable(name))
+        // Achievements often share a badge: each picture is fetched once.
+        if (!badge_name_usable(name) || std::find(files.begin(), files.end(), name + ".png") != files.end())
             continue;
         files.push_back(name + ".png");
         files.push_back(name + "_lock.png");

@@ -630,6 +630,47 @@ TEST_F(Integration, AnUnansweredGameLookupIsSaidOnScreen) {
   s->arrays.cheevos_username[0] = 0;
 }
 
+// Two achievements with the same badge: its pictures are fetched once each.
+TEST_F(Integration, ASharedBadgeIsFetchedOnce) {
+  const char* patch_text = R"json({"Success":true,"PatchData":{"ID":77,"Title":"Game","ConsoleID":2,
+    "Achievements":[
+      {"ID":41,"MemAddr":"0xH0010=1","Title":"A","Description":"d","Points":5,"BadgeName":"00040","Flags":3},
+      {"ID":42,"MemAddr":"0xH0011=1","Title":"B","Description":"d","Points":5,"BadgeName":"00040","Flags":3}
+    ],"Leaderboards":[]}})json";
+  std::string rom_bytes(4000, 'b');
+  std::string rom = write_home_file("game4.n64", rom_bytes);
+  std::string patch = write_home_file("patch4.json", patch_text);
+  FakeService service(rom, patch);
+  ASSERT_GT(service.port, 0);
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
+  strcpy(s->arrays.cheevos_image_url, s->arrays.cheevos_request_url);
+  strcpy(s->arrays.cheevos_username, "player");
+  strcpy(s->arrays.cheevos_password, "hunter2 secret");
+  s->arrays.cheevos_token[0] = 0;
+  const char* h = getenv("QV_TEST_HOME");
+  std::string thumbs = std::string(h ? h : "/tmp") + "/thumbs4";
+  ASSERT_EQ(system(("rm -rf '" + thumbs + "' && mkdir -p '" + thumbs + "'").c_str()), 0);
+  snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s", thumbs.c_str());
+  task_queue_set_threaded(false);
+  task_queue_init(false, nullptr);
+  vexa_game_info info = {rom.c_str(), rom_bytes.data(), rom_bytes.size(), nullptr};
+  ASSERT_TRUE(cheevos_load(&info));
+  run_load();
+  EXPECT_TRUE(cs->loaded);
+  std::vector<std::string> badge_requests;
+  for (const std::string& line : service.requests())
+    if (line.compare(0, 11, "GET /Badge/") == 0) badge_requests.push_back(line);
+  EXPECT_EQ(badge_requests, (std::vector<std::string>{"GET /Badge/00000.png", "GET /Badge/00040.png",
+                                                      "GET /Badge/00040_lock.png"}));
+  task_queue_deinit();
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_image_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
+  s->arrays.cheevos_token[0] = 0;
+  s->paths.thumbnails_directory[0] = 0;
+}
+
 // Logins that load nothing, each against the fake service: a success answered with an empty token
 // is refused and the password stays for the next attempt; a stored token the service refuses is
 // cleared, so that the next content logs in with the password. Nothing is asked after the login.
