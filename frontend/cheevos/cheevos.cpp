@@ -634,8 +634,7 @@ static void cheevos_activate_achievements(cheevos_state_t *state, cheevos_achiev
     }
 }
 
-// Hardcore mode has just stopped being in force: leaderboards stop, rewind may start again and the
-// achievements still locked only in hardcore leave the runtime.
+// Hardcore mode has just stopped being in force: its leaderboards stop and rewind may start again.
 static void cheevos_hardcore_left(cheevos_state_t *state)
 {
     settings_t *settings = host_settings();
