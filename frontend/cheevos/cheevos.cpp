@@ -191,6 +191,9 @@ static void cheevos_runtime_remove_achievement(uint32_t id)
     for (uint32_t i = rt->trigger_count; i-- > 0;)
         if (rt->triggers[i].id == id && rt->triggers[i].trigger)
             ach_runtime_deactivate_achievement(rt, i);
+    // A challenge that is no longer evaluated shows no indicator.
+    if (widgets_is_active())
+        widgets_challenge_indicator_set((int32_t)id, nullptr);
 }
 
 static void cheevos_runtime_remove_lboard(uint32_t id)
@@ -199,6 +202,24 @@ static void cheevos_runtime_remove_lboard(uint32_t id)
     for (uint32_t i = rt->lboard_count; i-- > 0;)
         if (rt->lboards[i].id == id && rt->lboards[i].lboard)
             ach_runtime_deactivate_lboard(rt, i);
+    // Nor does an attempt that stopped running keep its tracker.
+    if (widgets_is_active())
+        widgets_leaderboard_tracker_set((int32_t)id, nullptr);
+}
+
+// Takes down every tracker and challenge indicator of the loaded game: after a reset or an unload
+// no attempt and no challenge is running, and the runtime tells nothing about them.
+static void cheevos_clear_widgets(cheevos_state_t *state)
+{
+    if (!widgets_is_active())
+        return;
+    const cheevos_patchdata_t *p = &state->patchdata;
+    for (uint32_t i = 0; i < p->leaderboard_count; i++)
+        widgets_leaderboard_tracker_set((int32_t)p->leaderboards[i].id, nullptr);
+    for (uint32_t i = 0; i < p->core_count; i++)
+        widgets_challenge_indicator_set((int32_t)p->core[i].id, nullptr);
+    for (uint32_t i = 0; i < p->unofficial_count; i++)
+        widgets_challenge_indicator_set((int32_t)p->unofficial[i].id, nullptr);
 }
 
 /* ---- activation ---- */
@@ -559,6 +580,7 @@ void cheevos_reset_game(bool widgets_ready)
     (void)widgets_ready;
     cheevos_state.frames = 0;
     ach_runtime_reset(&cheevos_state.runtime);
+    cheevos_clear_widgets(&cheevos_state);
     // The core may have moved its memory.
     if (cheevos_state.memory.total_size)
         cheevos_init_memory(&cheevos_state);
@@ -568,6 +590,7 @@ void cheevos_unload(void)
 {
     cheevos_load_cancel_and_wait();
     std::memset(&cheevos_state.memory, 0, sizeof(cheevos_state.memory));
+    cheevos_clear_widgets(&cheevos_state);
     cheevos_menu_free_badges();
     std::free(cheevos_state.menu_items);
     cheevos_state.menu_items = nullptr;
@@ -577,6 +600,7 @@ void cheevos_unload(void)
     cheevos_state.loaded = false;
     cheevos_state.frames = 0;
     cheevos_state.hardcore_paused = false;
+    cheevos_state.hardcore_applied = cheevos_hardcore_active();
     cheevos_state.pending_command = 0;
     ach_runtime_destroy(&cheevos_state.runtime);
     ach_runtime_init(&cheevos_state.runtime);
@@ -610,47 +634,89 @@ static void cheevos_activate_achievements(cheevos_state_t *state, cheevos_achiev
     }
 }
 
-void cheevos_toggle_hardcore(cheevos_state_t *state)
+// Hardcore mode has just stopped being in force: its leaderboards stop and rewind may start again.
+static void cheevos_hardcore_left(cheevos_state_t *state)
 {
-    if (!state)
-        return;
     settings_t *settings = host_settings();
-    bool rewind = settings && settings->bools.rewind_enable;
-    if (!state->hardcore_paused)
+    if (state->loaded)
+        cheevos_deactivate_leaderboards(state);
+    if (settings && settings->bools.rewind_enable)
+        state->pending_command = COMMAND_REWIND_INIT;
+}
+
+// Hardcore mode has just come into force: false when a disallowed setting or a cheat in force
+// paused it again at once. Otherwise the game restarts with its leaderboards and rewind stops.
+static bool cheevos_hardcore_entered(cheevos_state_t *state)
+{
+    settings_t *settings = host_settings();
+    if (cheevos_check_disallowed_settings())
+        return false;
+    // A cheat in force pauses hardcore again at once (with the cheat manager's message).
+    cheat_manager_apply_cheats();
+    if (state->hardcore_paused)
+        return false;
+    log_info("[ACHIEVEMENTS]: Hardcore resumed\n");
+    if (state->loaded)
     {
-        state->hardcore_paused = true;
-        log_info("[ACHIEVEMENTS]: Hardcore paused\n");
-        if (state->loaded)
-            cheevos_deactivate_leaderboards(state);
-        if (rewind)
-            state->pending_command = COMMAND_REWIND_INIT;
+        cheevos_message("Achievements Hardcore Mode Enabled, save state & rewind were disabled.", 180);
+        if (state->leaderboards_enabled)
+            cheevos_activate_leaderboards(state);
+        command_dispatch(COMMAND_RESET, nullptr);
     }
-    else
-    {
-        state->hardcore_paused = false;
-        if (cheevos_check_disallowed_settings())
-            return;
-        // A cheat in force pauses hardcore again at once (with the cheat manager's message).
-        cheat_manager_apply_cheats();
-        if (state->hardcore_paused)
-            return;
-        log_info("[ACHIEVEMENTS]: Hardcore resumed\n");
-        if (state->loaded)
-        {
-            cheevos_message("Achievements Hardcore Mode Enabled, save state & rewind were disabled.", 180);
-            if (state->leaderboards_enabled)
-                cheevos_activate_leaderboards(state);
-            command_dispatch(COMMAND_RESET, nullptr);
-        }
-        if (rewind)
-            state->pending_command = COMMAND_REWIND_DEINIT;
-    }
+    if (settings && settings->bools.rewind_enable)
+        state->pending_command = COMMAND_REWIND_DEINIT;
+    return true;
+}
+
+// The achievements that change with the mode follow the mode now in force.
+static void cheevos_hardcore_apply(cheevos_state_t *state)
+{
+    settings_t *settings = host_settings();
+    state->hardcore_applied = cheevos_hardcore_active();
     if (state->loaded)
     {
         cheevos_activate_achievements(state, state->patchdata.core, state->patchdata.core_count);
         if (settings && settings->bools.cheevos_test_unofficial)
             cheevos_activate_achievements(state, state->patchdata.unofficial, state->patchdata.unofficial_count);
     }
+}
+
+void cheevos_toggle_hardcore(cheevos_state_t *state)
+{
+    if (!state)
+        return;
+    if (!state->hardcore_paused)
+    {
+        state->hardcore_paused = true;
+        log_info("[ACHIEVEMENTS]: Hardcore paused\n");
+        cheevos_hardcore_left(state);
+    }
+    else
+    {
+        state->hardcore_paused = false;
+        if (!cheevos_hardcore_entered(state))
+            return;
+    }
+    cheevos_hardcore_apply(state);
+}
+
+void cheevos_follow_hardcore_setting(void)
+{
+    settings_t *settings = host_settings();
+    cheevos_state_t *state = &cheevos_state;
+    bool wanted = settings && settings->bools.cheevos_enable && settings->bools.cheevos_hardcore_mode_enable;
+    bool active = cheevos_hardcore_active();
+    if (wanted && state->hardcore_paused)
+        cheevos_toggle_hardcore(state);
+    else if (active != state->hardcore_applied)
+    {
+        // The setting itself switched hardcore mode on or off: the running game follows it as it
+        // follows a pause or a resume.
+        log_info("[ACHIEVEMENTS]: Hardcore %s by the settings\n", active ? "enabled" : "disabled");
+        if (active ? cheevos_hardcore_entered(state) : (cheevos_hardcore_left(state), true))
+            cheevos_hardcore_apply(state);
+    }
+    cheevos_apply_leaderboard_setting();
 }
 
 void cheevos_pause_hardcore(void)
@@ -736,11 +802,15 @@ bool cheevos_progress_deserialize(const uint8_t *data, size_t size)
     if (ach_runtime_progress_deserialize(&cheevos_state.runtime, data, size) == ACH_OK)
         return true;
     ach_runtime_reset(&cheevos_state.runtime);
+    cheevos_clear_widgets(&cheevos_state);
     return false;
 }
 
 void cheevos_progress_reset(void)
 {
     if (cheevos_state.loaded)
+    {
         ach_runtime_reset(&cheevos_state.runtime);
+        cheevos_clear_widgets(&cheevos_state);
+    }
 }

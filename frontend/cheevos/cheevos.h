@@ -46,6 +46,9 @@ struct cheevos_state_t
 {
     // Hardcore mode has been switched off for this session without changing the settings.
     bool hardcore_paused;
+    // Whether the running game's achievements, leaderboards and rewind were last set up for
+    // hardcore mode (a change of the settings is compared with it).
+    bool hardcore_applied;
     // The running game's achievements, leaderboards or rich presence are active.
     bool loaded;
     // Frames the per-frame step has evaluated since the game was (re)started.
@@ -84,6 +87,10 @@ void cheevos_reset_game(bool widgets_ready);
 void cheevos_unload(void);
 // Switches hardcore mode between paused and active.
 void cheevos_toggle_hardcore(cheevos_state_t *state);
+// After a change of "cheevos_enable" or "cheevos_hardcore_mode_enable": a paused hardcore mode
+// that the settings want resumes, and the running game follows hardcore mode switched on or off,
+// as after a resume or a pause; then the leaderboard switches follow.
+void cheevos_follow_hardcore_setting(void);
 // Pauses hardcore mode when it is active (after a cheat was applied).
 void cheevos_pause_hardcore(void);
 // Pauses hardcore mode when a core option in force is one the achievements disallow for the

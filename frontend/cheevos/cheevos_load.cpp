@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -78,6 +79,9 @@ struct cheevos_load_task_t
     uint32_t game_id;
     int step;
     int list;
+    // A game id request went unanswered: an unknown game is then not told apart from a service
+    // that could not be reached.
+    bool gameid_unanswered;
 
     cheevos_http_request_t request;
     http_transfer_t *transfer;
@@ -288,7 +292,8 @@ bool badges_begin(cheevos_load_task_t *t)
     std::vector<std::string> files = {"00000.png"};
     for (const std::string &name : names)
     {
-        if (!badge_name_usable(name))
+        // Achievements often share a badge: each picture is fetched once.
+        if (!badge_name_usable(name) || std::find(files.begin(), files.end(), name + ".png") != files.end())
             continue;
         files.push_back(name + ".png");
         files.push_back(name + "_lock.png");
@@ -344,6 +349,11 @@ bool load_run(cheevos_load_task_t *t)
     case STEP_HASH:
         if (!ach_hash_iterate(t->hash, &t->iterator))
         {
+            if (t->gameid_unanswered)
+            {
+                message("Achievements: Error contacting server.", 300);
+                log_error("[ACHIEVEMENTS]: could not identify the game: the server did not answer\n");
+            }
             log_info("[ACHIEVEMENTS]: this game doesn't feature achievements\n");
             std::lock_guard<std::mutex> g(mailbox.lock);
             mailbox.has_hash = true;
@@ -365,6 +375,8 @@ bool load_run(cheevos_load_task_t *t)
             return false;
         char id[16];
         t->game_id = 0;
+        if (!response)
+            t->gameid_unanswered = true;
         if (response && cheevos_json_get_value(response, CHEEVOS_JSON_KEY_GAMEID, id, sizeof(id)) == 0)
             t->game_id = (uint32_t)strtoul(id, nullptr, 10);
         free(response);

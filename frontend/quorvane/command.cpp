@@ -697,7 +697,12 @@ bool command_dispatch(enum command_id cmd, void *data)
         return true;
     case COMMAND_LOAD_STATE:
         if (cheevos_hardcore_active())
+        {
+            // Refused, but never without a word: the key would seem to do nothing.
+            osd_msg_push(host_msg(HOST_MSG_NO_ID, "Loading a state is disabled in achievements hardcore mode."), 1,
+                         180, true, nullptr, 0, 0);
             return false;
+        }
         return command_state_slot(cmd);
     case COMMAND_UNDO_LOAD_STATE:
     case COMMAND_UNDO_SAVE_STATE:

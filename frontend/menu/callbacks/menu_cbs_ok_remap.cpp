@@ -18,6 +18,7 @@
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/menu_driver.h"
+#include "menu/menu_lists.h"
 #include "messages/messages.h"
 #include "quorvane/command.h"
 #include "quorvane/core_impl.h"
@@ -337,6 +338,12 @@ OK_FN(ok_hardcore_toggle)
     menu_cbs_ok_sound();
     return resume_result();
 }
+// The achievements list's hardcore row: opens the pause or resume menu of its label.
+OK_FN(ok_hardcore_menu)
+{
+    file_browser_mode_set(0);
+    return entry_ok_push_list(path, nullptr, label, type, idx, entry_idx, ACTION_OK_DL_PUSH_NEW_LIST);
+}
 OK_FN(ok_hardcore_cancel)
 {
     (void)entry_idx;
@@ -638,6 +645,8 @@ menu_ok_fn menu_ok_remap_by_label(uint32_t id)
     {
         case 3491:
             return ok_desktop_menu;
+        case 3576:
+            return ok_hardcore_menu;
         case 3585:
         case 3588:
             return ok_hardcore_toggle;

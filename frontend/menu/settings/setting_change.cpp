@@ -471,13 +471,7 @@ void setting_cheevos_hardcore_change(setting_entry_t *e)
 {
     if (!e)
         return;
-    const settings_t *s = host_settings();
-    bool wanted = s->bools.cheevos_enable && s->bools.cheevos_hardcore_mode_enable;
-    if (wanted != cheevos_hardcore_active())
-    {
-        cheevos_toggle_hardcore(cheevos_state_get());
-        cheevos_apply_leaderboard_setting();
-    }
+    cheevos_follow_hardcore_setting();
 }
 
 void setting_cheevos_leaderboards_change(setting_entry_t *e)

@@ -3,6 +3,12 @@
 // progress block inside save states.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +28,7 @@
 #include "cheevos/cheevos_load.h"
 #include "cheevos/cheevos_request.h"
 #include "gfx/widgets/gfx_widgets.h"
+#include "menu/settings/setting_entry.h"
 #include "frontend/cheevos/fake_service.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
@@ -225,6 +232,44 @@ TEST_F(Integration, HardcoreSwitchesAchievementsAndLeaderboards) {
     EXPECT_EQ(cs->leaderboard_trackers, c.trackers) << c.text;
     EXPECT_EQ(lboard_in_runtime(21), c.enabled) << c.text;
   }
+}
+
+// Hardcore mode switched on or off in the settings during a game takes effect at once: the
+// leaderboards and the achievements locked only in hardcore follow, as after a resume or pause.
+TEST_F(Integration, TheHardcoreSettingTakesEffectOnTheRunningGame) {
+  settings_t* s = host_settings();
+  strcpy(s->arrays.cheevos_leaderboards_enable, "true");
+  cheevos_apply_leaderboard_setting();
+  ASSERT_EQ(cheevos_activate_patchdata(cs, kPatch), 0);
+  cheevos_unlocked_callback(11, (void*)(uintptr_t)1);  // unlocked in softcore only
+  ASSERT_FALSE(in_runtime(11));
+  ASSERT_FALSE(lboard_in_runtime(21));
+
+  setting_entry_t entry{};
+  entry.value.boolean = &s->bools.cheevos_hardcore_mode_enable;
+  s->bools.cheevos_hardcore_mode_enable = true;
+  setting_cheevos_hardcore_change(&entry);
+  EXPECT_TRUE(cheevos_hardcore_active());
+  EXPECT_TRUE(lboard_in_runtime(21));
+  EXPECT_TRUE(in_runtime(11));  // still locked in hardcore
+  EXPECT_TRUE(in_runtime(14));
+
+  s->bools.cheevos_hardcore_mode_enable = false;
+  setting_cheevos_hardcore_change(&entry);
+  EXPECT_FALSE(cheevos_hardcore_active());
+  EXPECT_FALSE(cs->hardcore_paused);
+  EXPECT_FALSE(lboard_in_runtime(21));
+  EXPECT_FALSE(in_runtime(11));
+  EXPECT_TRUE(in_runtime(14));
+
+  // A paused hardcore mode that the settings want again resumes.
+  s->bools.cheevos_hardcore_mode_enable = true;
+  setting_cheevos_hardcore_change(&entry);
+  cheevos_toggle_hardcore(cs);  // pause
+  ASSERT_TRUE(cs->hardcore_paused);
+  setting_cheevos_hardcore_change(&entry);
+  EXPECT_TRUE(cheevos_hardcore_active());
+  EXPECT_TRUE(lboard_in_runtime(21));
 }
 
 TEST_F(Integration, ResumingHardcoreWithACheatInForcePausesAgain) {
@@ -537,6 +582,95 @@ TEST_P(LoadSequence, AgainstTheFakeService) {
 
 INSTANTIATE_TEST_SUITE_P(QueueModes, LoadSequence, ::testing::Values(false, true));
 
+// A service that takes the connection and closes it without an answer is not a game without
+// achievements: the player is told that the server could not be reached.
+TEST_F(Integration, AnUnansweredGameLookupIsSaidOnScreen) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(addr);
+  ASSERT_EQ(bind(listener, (sockaddr*)&addr, sizeof(addr)), 0);
+  ASSERT_EQ(listen(listener, 16), 0);
+  ASSERT_EQ(getsockname(listener, (sockaddr*)&addr, &len), 0);
+  std::atomic<bool> stop{false};
+  std::thread closer([&] {
+    while (!stop) {
+      pollfd p = {listener, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        int c = accept(listener, nullptr, nullptr);
+        if (c >= 0) close(c);
+      }
+    }
+  });
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/",
+           ntohs(addr.sin_port));
+  strcpy(s->arrays.cheevos_username, "player");
+  std::string rom = write_home_file("game3.n64", std::string(5000, 'y'));
+  osd_msg_queue_init();
+  task_queue_set_threaded(false);
+  task_queue_init(false, nullptr);
+  vexa_game_info info = {rom.c_str(), nullptr, 0, nullptr};
+  ASSERT_TRUE(cheevos_load(&info));
+  run_load();
+  EXPECT_FALSE(cheevos_load_running());
+  EXPECT_FALSE(cs->loaded);
+  std::string shown;
+  message_queue_entry entry;
+  while (message_queue_extract(osd_msg_queue_get(), &entry)) shown += std::string(entry.msg) + "\n";
+  EXPECT_NE(shown.find("Achievements: Error contacting server.\n"), std::string::npos) << shown;
+  task_queue_deinit();
+  osd_msg_queue_deinit();
+  stop = true;
+  closer.join();
+  close(listener);
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
+}
+
+// Two achievements with the same badge: its pictures are fetched once each.
+TEST_F(Integration, ASharedBadgeIsFetchedOnce) {
+  const char* patch_text = R"json({"Success":true,"PatchData":{"ID":77,"Title":"Game","ConsoleID":2,
+    "Achievements":[
+      {"ID":41,"MemAddr":"0xH0010=1","Title":"A","Description":"d","Points":5,"BadgeName":"00040","Flags":3},
+      {"ID":42,"MemAddr":"0xH0011=1","Title":"B","Description":"d","Points":5,"BadgeName":"00040","Flags":3}
+    ],"Leaderboards":[]}})json";
+  std::string rom_bytes(4000, 'b');
+  std::string rom = write_home_file("game4.n64", rom_bytes);
+  std::string patch = write_home_file("patch4.json", patch_text);
+  FakeService service(rom, patch);
+  ASSERT_GT(service.port, 0);
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
+  strcpy(s->arrays.cheevos_image_url, s->arrays.cheevos_request_url);
+  strcpy(s->arrays.cheevos_username, "player");
+  strcpy(s->arrays.cheevos_password, "hunter2 secret");
+  s->arrays.cheevos_token[0] = 0;
+  const char* h = getenv("QV_TEST_HOME");
+  std::string thumbs = std::string(h ? h : "/tmp") + "/thumbs4";
+  ASSERT_EQ(system(("rm -rf '" + thumbs + "' && mkdir -p '" + thumbs + "'").c_str()), 0);
+  snprintf(s->paths.thumbnails_directory, sizeof(s->paths.thumbnails_directory), "%s", thumbs.c_str());
+  task_queue_set_threaded(false);
+  task_queue_init(false, nullptr);
+  vexa_game_info info = {rom.c_str(), rom_bytes.data(), rom_bytes.size(), nullptr};
+  ASSERT_TRUE(cheevos_load(&info));
+  run_load();
+  EXPECT_TRUE(cs->loaded);
+  std::vector<std::string> badge_requests;
+  for (const std::string& line : service.requests())
+    if (line.compare(0, 11, "GET /Badge/") == 0) badge_requests.push_back(line);
+  EXPECT_EQ(badge_requests, (std::vector<std::string>{"GET /Badge/00000.png", "GET /Badge/00040.png",
+                                                      "GET /Badge/00040_lock.png"}));
+  task_queue_deinit();
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_image_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
+  s->arrays.cheevos_token[0] = 0;
+  s->paths.thumbnails_directory[0] = 0;
+}
+
 // Logins that load nothing, each against the fake service: a success answered with an empty token
 // is refused and the password stays for the next attempt; a stored token the service refuses is
 // cleared, so that the next content logs in with the password. Nothing is asked after the login.
@@ -623,6 +757,25 @@ TEST_F(Integration, UnlocksAndLeaderboardsReachTheWidgets) {
   cheevos_do_frame();
   EXPECT_EQ(tracker_of(21), "(none)");
 
+  // A tracker goes with its attempt: when hardcore pauses (the leaderboards stop), at a reset and
+  // at an unload.
+  auto start_attempt = [&] {
+    g_rdram[0x20] = 0;
+    cheevos_do_frame();
+    g_rdram[0x20] = 1;
+    cheevos_do_frame();
+    return tracker_of(21) == "43";
+  };
+  ASSERT_TRUE(start_attempt());
+  cheevos_toggle_hardcore(cs);  // pause
+  EXPECT_EQ(tracker_of(21), "(none)");
+  cheevos_toggle_hardcore(cs);  // resume
+  ASSERT_TRUE(lboard_in_runtime(21));
+  ASSERT_TRUE(start_attempt());
+  cheevos_reset_game(true);
+  EXPECT_EQ(tracker_of(21), "(none)");
+  ASSERT_TRUE(start_attempt());
+
   // Without widgets: no pop-up is queued.
   st->widgets_active = false;
   g_rdram[0x12] = 1;
@@ -634,4 +787,9 @@ TEST_F(Integration, UnlocksAndLeaderboardsReachTheWidgets) {
     e.title = nullptr;
   }
   popup->read_index = -1;
+  st->widgets_active = true;
+  ASSERT_EQ(tracker_of(21), "43");
+  cheevos_unload();
+  EXPECT_EQ(tracker_of(21), "(none)");
+  st->widgets_active = false;
 }

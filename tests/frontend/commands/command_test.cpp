@@ -289,7 +289,10 @@ TEST_F(Dispatch, HardcoreModeRefusesLoadsAndRewind)
 {
     s->bools.cheevos_enable = s->bools.cheevos_hardcore_mode_enable = true;
     ASSERT_TRUE(cheevos_hardcore_active());
+    last_msg();
     EXPECT_FALSE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
+    // The load key does nothing in hardcore mode, and the screen says why.
+    EXPECT_EQ(last_msg(), "Loading a state is disabled in achievements hardcore mode.");
     EXPECT_FALSE(command_dispatch(COMMAND_REWIND_INIT, nullptr));
     EXPECT_EQ(st->rewind_state, nullptr);
     // The toggle pauses hardcore mode only while the setting is on.

@@ -475,6 +475,25 @@ TEST_F(Binding, HelpEntriesOpenTheScreenOfTheirKind)
     menu_dialog_get_ptr()->current_type = MENU_HELP_NONE;
 }
 
+// The hardcore row at the top of the achievements list (label id 3576, no key of its own) opens
+// the pause or resume menu that holds the toggle.
+TEST_F(Binding, TheAchievementsHardcoreRowOpensItsPauseMenu)
+{
+    const char *label = msg_text_get(3578);
+    for (unsigned type : {171u, 172u})
+    {
+        menu_entry_callbacks_t *cbs = append(label, 3576, type);
+        ASSERT_NE(cbs, nullptr);
+        ASSERT_NE(cbs->cb_ok, nullptr) << type;
+        size_t depth = stack()->size;
+        EXPECT_EQ(cbs->cb_ok(msg_text_get(3587), label, type, entries()->size - 1, 0), 0) << type;
+        ASSERT_EQ(stack()->size, depth + 1) << type;
+        EXPECT_STREQ(menu_entries_get_label(), label);
+        size_t selection = 0;
+        menu_entries_pop_stack(&selection, false);
+    }
+}
+
 TEST_F(Binding, ASettingsDropDownIsBuiltByItsOwnLevel)
 {
     // The drop-down of a setting is a level whose path names the setting's id; its own push fills
