@@ -718,9 +718,12 @@ int savestates_load(void)
     int result = buffer != nullptr ? savestates_load_kv64p(&g_dev, buffer, size) : 0;
     StateChanged(KV64CORE_STATE_LOADCOMPLETE, result);
     job = savestates_job_nothing;
-    std::lock_guard<std::mutex> lock(savestates_lock);
-    fname = nullptr;
-    fname_size = 0;
+    {
+        std::lock_guard<std::mutex> lock(savestates_lock);
+        fname = nullptr;
+        fname_size = 0;
+    }
+    vexa_state_job_return();
     return result;
 }
 
@@ -736,9 +739,12 @@ int savestates_save(void)
     int result = buffer != nullptr ? savestates_save_kv64p(&g_dev, buffer, size) : 0;
     StateChanged(KV64CORE_STATE_SAVECOMPLETE, result);
     job = savestates_job_nothing;
-    std::lock_guard<std::mutex> lock(savestates_lock);
-    fname = nullptr;
-    fname_size = 0;
+    {
+        std::lock_guard<std::mutex> lock(savestates_lock);
+        fname = nullptr;
+        fname_size = 0;
+    }
+    vexa_state_job_return();
     return result;
 }
 
