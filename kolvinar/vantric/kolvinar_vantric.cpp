@@ -684,12 +684,14 @@ void vexa_return(void)
 // the emulation co-thread, which hands back right after it instead of running on to the end of
 // the next frame (a save would otherwise move the game on by a frame the frontend never shows).
 // The threaded renderer's emulation thread simply goes on.
-void vexa_state_job_return(void)
+bool vexa_state_job_return(void)
 {
-    if (!threaded_renderer)
+    if (threaded_renderer)
     {
-        co_switch(vexa_thread);
+        return false;
     }
+    co_switch(vexa_thread);
+    return true;
 }
 
 // With the threaded renderer the frontend polls before each of its frames (asked for at load):

@@ -660,8 +660,19 @@ TEST_F(Core, StateJobsRunNoEmulatedTime)
 
         ASSERT_TRUE(vexa_unserialize(state.data(), state.size()));
         EXPECT_EQ(count_register(), taken_at) << "the load ran on past the state";
+        // A save right after a load, with no frame between (a frontend that rewinds and runs
+        // ahead does so each frame), holds the loaded machine.
+        std::vector<uint8_t> again(state.size());
+        ASSERT_TRUE(vexa_serialize(again.data(), again.size()));
+        EXPECT_EQ(count_register(), taken_at) << "the save after the load moved the game on";
+        ASSERT_TRUE(vexa_serialize(again.data(), again.size()));
+        EXPECT_EQ(count_register(), taken_at) << "a second save moved the game on";
         run(5);
         EXPECT_EQ(count_register(), later);
+        EXPECT_TRUE(rdram() == later_ram);
+        ASSERT_TRUE(vexa_unserialize(again.data(), again.size()));
+        run(5);
+        EXPECT_EQ(count_register(), later) << "the state saved after the load is not the loaded one";
         EXPECT_TRUE(rdram() == later_ram);
     }
 }
