@@ -680,6 +680,20 @@ void vexa_return(void)
     }
 }
 
+// A state job runs at the machine's next interrupt check; the frontend's run_job waits for it on
+// the emulation co-thread, which hands back right after it instead of running on to the end of
+// the next frame (a save would otherwise move the game on by a frame the frontend never shows).
+// The threaded renderer's emulation thread simply goes on.
+bool vexa_state_job_return(void)
+{
+    if (threaded_renderer)
+    {
+        return false;
+    }
+    co_switch(vexa_thread);
+    return true;
+}
+
 // With the threaded renderer the frontend polls before each of its frames (asked for at load):
 // its poll must not run on the emulation thread as well.
 void vexa_poll_input(void)

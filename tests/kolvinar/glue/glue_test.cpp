@@ -623,3 +623,86 @@ TEST_F(Core, StateLoadsBeforeTheFirstFrame)
     run(3);
     EXPECT_EQ(frames_seen, 3u) << "the refused state left the machine stuck";
 }
+
+namespace
+{
+
+void restart_with(const char* engine)
+{
+    vexa_unload_game();
+    vexa_deinit();
+    cpu = engine;
+    vexa_init();
+}
+
+} // namespace
+
+// Saving a state takes no emulated time: the game goes on from where it was, and a load puts the
+// machine exactly where the state was taken, on every engine.
+TEST_F(Core, StateJobsRunNoEmulatedTime)
+{
+    const std::vector<uint8_t> rom = read_rom("Mandelbrot32BPP320X240.N64");
+    for (const char* engine : {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"})
+    {
+        SCOPED_TRACE(engine);
+        restart_with(engine);
+        ASSERT_TRUE(load(rom));
+        run(10);
+        const uint32_t taken_at = count_register();
+        const std::vector<uint8_t> ram = rdram();
+        std::vector<uint8_t> state(vexa_serialize_size());
+        ASSERT_TRUE(vexa_serialize(state.data(), state.size()));
+        EXPECT_EQ(count_register(), taken_at) << "saving moved the game on";
+        EXPECT_TRUE(rdram() == ram);
+        run(5);
+        const uint32_t later = count_register();
+        const std::vector<uint8_t> later_ram = rdram();
+
+        ASSERT_TRUE(vexa_unserialize(state.data(), state.size()));
+        EXPECT_EQ(count_register(), taken_at) << "the load ran on past the state";
+        // A save right after a load, with no frame between (a frontend that rewinds and runs
+        // ahead does so each frame), holds the loaded machine.
+        std::vector<uint8_t> again(state.size());
+        ASSERT_TRUE(vexa_serialize(again.data(), again.size()));
+        EXPECT_EQ(count_register(), taken_at) << "the save after the load moved the game on";
+        ASSERT_TRUE(vexa_serialize(again.data(), again.size()));
+        EXPECT_EQ(count_register(), taken_at) << "a second save moved the game on";
+        run(5);
+        EXPECT_EQ(count_register(), later);
+        EXPECT_TRUE(rdram() == later_ram);
+        ASSERT_TRUE(vexa_unserialize(again.data(), again.size()));
+        run(5);
+        EXPECT_EQ(count_register(), later) << "the state saved after the load is not the loaded one";
+        EXPECT_TRUE(rdram() == later_ram);
+    }
+}
+
+// A state saved under one CPU engine and loaded under another goes on as the machine that saved it
+// did: the same memory and PC after the same frames.
+TEST_F(Core, StatesCarryOverBetweenEngines)
+{
+    const std::vector<uint8_t> rom = read_rom("Mandelbrot32BPP320X240.N64");
+    const char* const engines[] = {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const char* from = engines[i];
+        const char* to = engines[(i + 1) % 3];
+        SCOPED_TRACE(std::string(from) + " to " + to);
+        restart_with(from);
+        ASSERT_TRUE(load(rom));
+        run(10);
+        std::vector<uint8_t> state(vexa_serialize_size());
+        ASSERT_TRUE(vexa_serialize(state.data(), state.size()));
+        run(8);
+        const std::vector<uint8_t> ram = rdram();
+        const uint32_t pc = *r4300_pc(&g_dev.r4300);
+
+        restart_with(to);
+        ASSERT_TRUE(load(rom));
+        run(3);
+        ASSERT_TRUE(vexa_unserialize(state.data(), state.size()));
+        run(8);
+        EXPECT_EQ(*r4300_pc(&g_dev.r4300), pc);
+        EXPECT_TRUE(rdram() == ram);
+    }
+}

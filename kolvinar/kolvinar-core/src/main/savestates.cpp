@@ -706,7 +706,12 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
     return 1;
 }
 
-int savestates_load(void)
+namespace
+{
+
+// Runs the pending job on the state buffer the frontend handed over, tells of its end and
+// clears it.
+int take_job(savestates_job what)
 {
     void* buffer = nullptr;
     size_t size = 0;
@@ -715,8 +720,13 @@ int savestates_load(void)
         buffer = fname;
         size = fname_size;
     }
-    int result = buffer != nullptr ? savestates_load_kv64p(&g_dev, buffer, size) : 0;
-    StateChanged(KV64CORE_STATE_LOADCOMPLETE, result);
+    const bool load = what == savestates_job_load;
+    int result = 0;
+    if (buffer != nullptr)
+    {
+        result = load ? savestates_load_kv64p(&g_dev, buffer, size) : savestates_save_kv64p(&g_dev, buffer, size);
+    }
+    StateChanged(load ? KV64CORE_STATE_LOADCOMPLETE : KV64CORE_STATE_SAVECOMPLETE, result);
     job = savestates_job_nothing;
     std::lock_guard<std::mutex> lock(savestates_lock);
     fname = nullptr;
@@ -724,22 +734,34 @@ int savestates_load(void)
     return result;
 }
 
+// The frontend waits for each job and gets control back as soon as it is done. A job it asks for
+// before the machine goes on (a save right after a load) is taken here, at the same point: the
+// machine is where the last job left it.
+int take_jobs_from(savestates_job first)
+{
+    const int result = take_job(first);
+    // On a thread of its own the machine simply goes on: a later job waits for its next
+    // interrupt check.
+    bool handed_back = vexa_state_job_return();
+    for (savestates_job next = job; handed_back && (next == savestates_job_load || next == savestates_job_save);
+         next = job)
+    {
+        take_job(next);
+        handed_back = vexa_state_job_return();
+    }
+    return result;
+}
+
+} // namespace
+
+int savestates_load(void)
+{
+    return take_jobs_from(savestates_job_load);
+}
+
 int savestates_save(void)
 {
-    void* buffer = nullptr;
-    size_t size = 0;
-    {
-        std::lock_guard<std::mutex> lock(savestates_lock);
-        buffer = fname;
-        size = fname_size;
-    }
-    int result = buffer != nullptr ? savestates_save_kv64p(&g_dev, buffer, size) : 0;
-    StateChanged(KV64CORE_STATE_SAVECOMPLETE, result);
-    job = savestates_job_nothing;
-    std::lock_guard<std::mutex> lock(savestates_lock);
-    fname = nullptr;
-    fname_size = 0;
-    return result;
+    return take_jobs_from(savestates_job_save);
 }
 
 void savestates_select_slot(unsigned int s)

@@ -439,9 +439,15 @@ void gen_interrupt(struct r4300_core* r4300)
         break;
     }
 
+    // A job asked for while the handler handed control to the frontend is taken here, before
+    // the machine runs on: a load then discards nothing the machine has done since.
     if (cp0->interrupt_unsafe_state == 0 && savestates_get_job() == savestates_job_save)
     {
         savestates_save();
+    }
+    else if (cp0->interrupt_unsafe_state == 0 && savestates_get_job() == savestates_job_load)
+    {
+        savestates_load();
     }
 }
 
