@@ -302,6 +302,25 @@ bool cheat_manager_load(const char *path, bool append)
     return ok;
 }
 
+// The file's values are quoted and end at a line: a double quote or a line break in a description
+// or a code would cost the whole text, so they are stored as an apostrophe and a blank.
+static std::string storable_text(const char *text, unsigned idx, const char *field)
+{
+    std::string out(text ? text : "");
+    bool changed = false;
+    for (char &ch : out)
+        if (ch == '"' || ch == '\n' || ch == '\r')
+        {
+            ch = ch == '"' ? '\'' : ' ';
+            changed = true;
+        }
+    if (changed)
+        log_warn("[Cheats]: The %s of cheat %u holds double quotes or line breaks; they are saved as "
+                 "apostrophes and blanks.\n",
+                 field, idx);
+    return out;
+}
+
 bool cheat_manager_save(const char *path, const char *cheat_database, bool overwrite)
 {
     if (!g_cheats.cheats || g_cheats.size == 0 || !path || !*path)
@@ -317,11 +336,12 @@ bool cheat_manager_save(const char *path, const char *cheat_database, bool overw
     {
         const cheat_t *c = &g_cheats.cheats[i];
         std::snprintf(key, sizeof(key), "cheat%u_desc", i);
-        config_set_string(conf, key, c->desc && *c->desc ? c->desc : (c->code ? c->code : ""));
+        config_set_string(conf, key,
+                          storable_text(c->desc && *c->desc ? c->desc : c->code, i, "description").c_str());
         if (c->code)
         {
             std::snprintf(key, sizeof(key), "cheat%u_code", i);
-            config_set_string(conf, key, c->code);
+            config_set_string(conf, key, storable_text(c->code, i, "code").c_str());
         }
         std::snprintf(key, sizeof(key), "cheat%u_enable", i);
         config_set_bool(conf, key, c->state);

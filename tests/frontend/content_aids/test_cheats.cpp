@@ -99,6 +99,25 @@ TEST_F(Cheats, SaveWritesCodeAsMissingDescriptionAndReadsBack)
     EXPECT_STREQ(cheat_manager_get_desc(1), "Lives");
 }
 
+// A double quote or a line break cannot stand inside a value of the file: the text is kept with an
+// apostrophe and a blank in their place instead of being dropped while the save reports success.
+TEST_F(Cheats, SaveKeepsTextsWithQuotesAndLineBreaks)
+{
+    std::string dir = (std::filesystem::path(std::getenv("QV_TEST_HOME")) / "cheats_quotes").string();
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(load("cheats = \"2\"\ncheat1_desc = \"plain\"\n"));
+    cheat_manager_t *m = cheat_manager_get();
+    m->cheats[0].desc = strdup("Press \"L\" to fly # high\nnow");
+    m->cheats[0].code = strdup("8012-3456\r\n\"");
+    ASSERT_TRUE(cheat_manager_save("quotes", dir.c_str(), true));
+    cheat_manager_free();
+    ASSERT_TRUE(cheat_manager_load((dir + "/quotes.cht").c_str(), false));
+    ASSERT_EQ(cheat_manager_get_size(), 2u);
+    EXPECT_STREQ(cheat_manager_get_desc(0), "Press 'L' to fly # high now");
+    EXPECT_STREQ(m->cheats[0].code, "8012-3456  '");
+    EXPECT_STREQ(cheat_manager_get_desc(1), "plain");
+}
+
 std::vector<std::string> g_log_lines, g_osd;
 
 // The game's cheats are written when its content closes; a write that fails says so in the log and
