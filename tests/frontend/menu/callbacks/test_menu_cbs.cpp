@@ -558,9 +558,13 @@ TEST_F(Binding, OkByTypeLooksAtTheListTheEntryIsShownIn)
             menu_entries_pop_stack(&selection, false);
     }
 }
+std::vector<std::string> cheat_osd;
+
 TEST_F(Binding, CheatFilesReplaceOrAppendFromTheirBrowser)
 {
     std::string dir = dir_.string();
+    std::ofstream(dir_ / "nocount.cht") << "cheat0_desc = \"a\"\ncheat0_code = \"1\"\n";
+    config_set_osd_handler([](const char *msg, unsigned, unsigned, bool) { cheat_osd.emplace_back(msg); });
     std::ofstream(dir_ / "two.cht")
         << "cheats = 2\ncheat0_desc = \"a\"\ncheat0_code = \"1\"\ncheat0_enable = false\n"
            "cheat1_desc = \"b\"\ncheat1_code = \"2\"\ncheat1_enable = false\n";
@@ -573,11 +577,18 @@ TEST_F(Binding, CheatFilesReplaceOrAppendFromTheirBrowser)
         EXPECT_EQ(cheat_manager_get_size(), std::strcmp(list, "cheat_file_load") == 0 ? 2u : 4u)
             << list;
         unsigned loaded = cheat_manager_get_size();
-        menu_entry_callbacks_t *bad = append("absent.cht", 0, ENTRY_TYPE_CHEAT);
-        EXPECT_EQ(bad->cb_ok("absent.cht", "", ENTRY_TYPE_CHEAT, entries()->size - 1, 0), -1)
-            << list;
-        EXPECT_EQ(cheat_manager_get_size(), loaded) << "a file that does not load loses no cheats";
+        // A file that does not load (missing, or without its count) says so on screen.
+        for (const char *file : {"absent.cht", "nocount.cht"})
+        {
+            cheat_osd.clear();
+            menu_entry_callbacks_t *bad = append(file, 0, ENTRY_TYPE_CHEAT);
+            EXPECT_EQ(bad->cb_ok(file, "", ENTRY_TYPE_CHEAT, entries()->size - 1, 0), -1) << list << " " << file;
+            EXPECT_EQ(cheat_manager_get_size(), loaded) << "a file that does not load loses no cheats";
+            ASSERT_EQ(cheat_osd.size(), 1u) << list << " " << file;
+            EXPECT_EQ(cheat_osd[0], std::string("Failed to load cheat file \"") + file + "\".");
+        }
     }
+    config_set_osd_handler(nullptr);
     cheat_manager_free();
 }
 
