@@ -982,7 +982,8 @@ void cheat_manager_apply_memory_cheats(void)
         unsigned off;
         if (!locate(address, g.bytes, &region, &off))
             continue; // outside the searchable memory
-        unsigned curr = read_value(region + off, g.bytes, g_cheats.big_endian);
+        // The element is read in the byte order the cheat writes it in, whatever the search's.
+        unsigned curr = read_value(region + off, g.bytes, c->big_endian);
         cheat_manager_apply_rumble(c, curr);
         unsigned value = 0;
         bool write = false;

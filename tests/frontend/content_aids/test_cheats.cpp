@@ -243,6 +243,28 @@ TEST_F(Cheats, MemoryCheatsGateByteOrderRepeatAndWrap)
     cheat_manager_apply_memory_cheats();
 }
 
+// A 16-bit cheat reads the value it changes or compares in its own byte order: the search's byte
+// order (here left little-endian) has nothing to do with a cheat loaded from a file.
+TEST_F(Cheats, MemoryCheatsReadInTheirOwnByteOrder)
+{
+    ASSERT_TRUE(load("cheats = \"3\"\n"
+                     "cheat0_handler = \"1\"\ncheat0_enable = \"true\"\ncheat0_memory_search_size = \"4\"\n"
+                     "cheat0_big_endian = \"true\"\ncheat0_cheat_type = \"2\"\ncheat0_address = \"16\"\n"
+                     "cheat0_value = \"1\"\n"
+                     "cheat1_handler = \"1\"\ncheat1_enable = \"true\"\ncheat1_memory_search_size = \"4\"\n"
+                     "cheat1_big_endian = \"true\"\ncheat1_cheat_type = \"4\"\ncheat1_address = \"16\"\n"
+                     "cheat1_value = \"0x0101\"\n"
+                     "cheat2_handler = \"1\"\ncheat2_enable = \"true\"\ncheat2_address = \"32\"\n"
+                     "cheat2_value = \"9\"\n"));
+    ASSERT_FALSE(cheat_manager_get()->big_endian);
+    g_ram[16] = 0x01;
+    g_ram[17] = 0x00; // 0x0100, most significant byte first
+    cheat_manager_apply_memory_cheats();
+    EXPECT_EQ(g_ram[16], 0x01);
+    EXPECT_EQ(g_ram[17], 0x01); // 0x0100 + 1
+    EXPECT_EQ(g_ram[32], 9) << "0x0101 = 0x0101 opens the gate";
+}
+
 TEST_F(Cheats, RumbleWarmsUpAndNeedsAValidJoypad)
 {
     ASSERT_TRUE(load("cheats = \"1\"\ncheat0_handler = \"1\"\ncheat0_enable = \"true\"\ncheat0_cheat_type = \"0\"\n"
