@@ -634,6 +634,18 @@ TEST_F(Binding, CheatEntriesOpenTheirDetailsAndTheSearchItsList)
     EXPECT_TRUE(has(keys, "cheat_address"));
     EXPECT_TRUE(has(keys, "cheat_value"));
     EXPECT_FALSE(has(keys, "cheat_code"));
+    // A 1-bit cheat (made from a search at that size) keeps room for its bit mask while the search
+    // has gone back to bytes; a byte cheat has no mask to set.
+    cm->search_bit_size = 3;
+    for (unsigned size : {0u, 3u})
+    {
+        cm->working_cheat.memory_search_size = size;
+        ASSERT_TRUE(build(MENU_LIST_CHEAT_DETAILS_SETTINGS));
+        EXPECT_EQ(settings_->find("cheat_address_bit_position")->max, size < 3 ? 255.0 : 0.0) << size;
+    }
+    cm->search_bit_size = 0;
+    ASSERT_TRUE(build(MENU_LIST_CHEAT_DETAILS_SETTINGS));
+    EXPECT_EQ(settings_->find("cheat_address_bit_position")->max, 0.0);
 
     EXPECT_EQ(opens("cheat_start_or_cont", MSG_ID_KEY_CHEAT_START_OR_CONT, 0),
               "deferred_cheat_search_settings_list");
