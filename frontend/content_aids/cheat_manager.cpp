@@ -638,6 +638,7 @@ bool cheat_manager_search_init(bool want_buffers, bool quiet)
         }
         std::memset(g_cheats.matches, 0xFF, total);
         snapshot();
+        g_cheats.search_started_size = size;
         g_cheats.memory_search_initialized = true;
     }
     g_cheats.memory_initialized = true;
@@ -677,6 +678,14 @@ template <typename F> static void walk_elements(const element_geometry &g, bool 
     }
 }
 
+// The match map and the snapshot are laid out by the element size the search started with; at
+// another size (chosen without restarting) they mean nothing until the search restarts.
+static bool search_ready(element_geometry *g)
+{
+    return g_cheats.num_memory_buffers && g_cheats.prev_memory_buf && g_cheats.matches &&
+           g_cheats.search_bit_size == g_cheats.search_started_size && geometry_of(g_cheats.search_bit_size, g);
+}
+
 static void unmark(const element_geometry &g, unsigned pos, unsigned shift)
 {
     if (g.bits < 8)
@@ -690,8 +699,7 @@ static void unmark(const element_geometry &g, unsigned pos, unsigned shift)
 bool cheat_manager_search(unsigned mode)
 {
     element_geometry g;
-    if (!g_cheats.num_memory_buffers || !g_cheats.prev_memory_buf || !g_cheats.matches ||
-        !geometry_of(g_cheats.search_bit_size, &g))
+    if (!search_ready(&g))
     {
         show(msg_text_get(MSG_ID_CHEAT_SEARCH_NOT_INITIALIZED), 1, 180, true);
         return false;
@@ -757,8 +765,11 @@ bool cheat_manager_add_new_code(unsigned size, unsigned address, unsigned mask, 
 bool cheat_manager_add_matches(void)
 {
     element_geometry g;
-    if (!g_cheats.matches || !geometry_of(g_cheats.search_bit_size, &g))
+    if (!search_ready(&g))
+    {
+        show(msg_text_get(MSG_ID_CHEAT_SEARCH_NOT_INITIALIZED), 1, 180, true);
         return false;
+    }
     if (g_cheats.num_matches + cheat_manager_get_size() >= 101)
     {
         show(msg_text_get(MSG_ID_CHEAT_SEARCH_ADD_MATCHES_TOO_MANY), 1, 180, true);
@@ -810,7 +821,7 @@ void cheat_manager_match_action(unsigned action, unsigned match_idx, unsigned *a
             *prev_value = read_value(g_cheats.prev_memory_buf + start, g.bytes, g_cheats.big_endian);
         return;
     }
-    if (!g_cheats.prev_memory_buf || !g_cheats.matches)
+    if (!search_ready(&g))
         return;
     unsigned n = 0;
     walk_elements(g, true, [&](unsigned pos, unsigned shift, unsigned curr, unsigned prev) {

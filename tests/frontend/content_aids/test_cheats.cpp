@@ -216,6 +216,36 @@ TEST_F(Cheats, MemorySearchCountsModesAndMatchLimit)
     EXPECT_FALSE(cheat_manager_add_matches()); // 4096 matches do not fit
 }
 
+// The match map belongs to the element size the search started with: choosing another size
+// without restarting neither narrows nor adds matches by the wrong elements (here 50 bytes would
+// have become 400 one-bit cheats behind a count of 50), and going back to the size carries on.
+TEST_F(Cheats, SearchKeepsToTheSizeItStartedWith)
+{
+    cheat_manager_new(0);
+    cheat_manager_t *m = cheat_manager_get();
+    for (int i = 0; i < 50; i++)
+        g_ram[i] = 7;
+    ASSERT_TRUE(cheat_manager_search_init(true, true));
+    m->search_exact_value = 7;
+    ASSERT_TRUE(cheat_manager_search(0));
+    ASSERT_EQ(m->num_matches, 50u);
+    for (unsigned size : {0u, 4u, 5u})
+    {
+        SCOPED_TRACE(size);
+        m->search_bit_size = size;
+        EXPECT_FALSE(cheat_manager_search(5));
+        EXPECT_FALSE(cheat_manager_add_matches());
+        cheat_manager_match_action(2, 0, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(cheat_manager_get_size(), 0u);
+        EXPECT_EQ(m->num_matches, 50u);
+    }
+    m->search_bit_size = 3;
+    ASSERT_TRUE(cheat_manager_search(5));
+    EXPECT_EQ(m->num_matches, 50u);
+    ASSERT_TRUE(cheat_manager_add_matches());
+    EXPECT_EQ(cheat_manager_get_size(), 50u);
+}
+
 TEST_F(Cheats, MemoryCheatsGateByteOrderRepeatAndWrap)
 {
     ASSERT_TRUE(load("cheats = \"5\"\n"
