@@ -300,6 +300,41 @@ TEST_F(Core, CheatsWriteRdramAndStayInBounds)
     EXPECT_EQ(ram[0x700000 ^ 3], 0xA5);
 }
 
+// Code texts the engine cannot act on in full are named in the log; a whole, known code is not.
+TEST_F(Core, CheatTextsItCannotUseAreLogged)
+{
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    struct
+    {
+        const char* text;
+        const char* logged; // nullptr: nothing is logged
+    } cases[] = {
+        {"80700000 00A5+D0700001 0001", nullptr},
+        {"50000A02 0001 80700010 0005", nullptr},
+        {"zz-zz", "holds no code"},
+        {"80700000 00A5 1234", "has no value"},
+        {"807000000 00A5", "more than eight digits"},
+        {"8070000 00A5", "code 08070000 00A5 is of no known type"},
+        {"12345678 0001", "code 12345678 0001 is of no known type"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        log_lines.clear();
+        log_levels.clear();
+        vexa_cheat_set(3, true, c.text);
+        if (c.logged == nullptr)
+        {
+            EXPECT_EQ(logged("kolvinar: cheat 3:"), 0u);
+        }
+        else
+        {
+            EXPECT_GE(logged("kolvinar: cheat 3:"), 1u);
+            EXPECT_EQ(level_of(c.logged), int(VEXA_LOG_WARN));
+        }
+    }
+}
+
 TEST_F(Core, MemoryAreas)
 {
     EXPECT_EQ(vexa_get_memory_size(VEXA_MEMORY_SAVE_RAM), 296960u);
