@@ -1059,6 +1059,8 @@ VEXA_API void vexa_unload_game(void)
     CoreDoCommand(KV64CMD_ROM_CLOSE, 0, nullptr);
     emu_initialized = false;
     vexa_savestate_complete = false;
+    // The disk image belongs to this game: the next load names its own, or finds one beside it.
+    free_dd_paths();
 }
 
 VEXA_API size_t vexa_serialize_size(void)

@@ -17,6 +17,7 @@
 #include "support/damaged_roms.h"
 #include "support/testroms.h"
 #include "vantric.h"
+#include "vantric/vantric_glue.h"
 
 namespace fs = std::filesystem;
 
@@ -180,6 +181,39 @@ protected:
 };
 
 } // namespace
+
+// The disk of a 64DD load belongs to that load: a cartridge loaded after it starts without the
+// old disk, and finds the disk image beside itself again.
+TEST_F(Core, DiskOfASubsystemLoadEndsWithIt)
+{
+    std::filesystem::path dir = std::filesystem::path(std::getenv("QV_TEST_HOME")) / "dd_paths";
+    std::filesystem::create_directories(dir);
+    std::vector<uint8_t> rom = read_rom("CPUADD.N64");
+    const std::string cart = (dir / "cart.z64").string(), disk = (dir / "disk.ndd").string();
+    const std::string plain = (dir / "plain.z64").string(), beside = plain + ".ndd";
+    for (const std::string& path : {cart, plain})
+    {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(rom.data()), rom.size());
+    }
+    std::ofstream(disk) << "a disk image";
+    std::filesystem::remove(beside);
+
+    vexa_game_info both[2] = {{disk.c_str(), nullptr, 0, nullptr}, {cart.c_str(), nullptr, 0, nullptr}};
+    ASSERT_TRUE(vexa_load_game_special(1, both, 2));
+    ASSERT_NE(vexa_dd_disk_path(), nullptr);
+    EXPECT_EQ(std::string(vexa_dd_disk_path()), disk);
+    vexa_unload_game();
+
+    vexa_game_info game = {plain.c_str(), rom.data(), rom.size(), nullptr};
+    ASSERT_TRUE(vexa_load_game(&game));
+    EXPECT_EQ(vexa_dd_disk_path(), nullptr) << vexa_dd_disk_path();
+    vexa_unload_game();
+
+    std::ofstream(beside) << "a disk image beside the cartridge";
+    ASSERT_TRUE(vexa_load_game(&game));
+    ASSERT_NE(vexa_dd_disk_path(), nullptr);
+    EXPECT_EQ(std::string(vexa_dd_disk_path()), beside);
+}
 
 TEST_F(Core, DeinitBeforeAnyRunThenLoadAgain)
 {
