@@ -974,11 +974,17 @@ VEXA_API bool vexa_load_game_special(unsigned game_type, const struct vexa_game_
     size_t size = 0;
     if (load_file(vexa_dd_path_rom, &data, &size) != file_ok)
     {
+        free_dd_paths();
         return false;
     }
     struct vexa_game_info cart = {vexa_dd_path_rom, data, size, nullptr};
     bool ok = vexa_load_game(&cart);
     std::free(data);
+    if (!ok)
+    {
+        // No game, so no disk for the next one either.
+        free_dd_paths();
+    }
     return ok;
 }
 

@@ -213,6 +213,15 @@ TEST_F(Core, DiskOfASubsystemLoadEndsWithIt)
     ASSERT_TRUE(vexa_load_game(&game));
     ASSERT_NE(vexa_dd_disk_path(), nullptr);
     EXPECT_EQ(std::string(vexa_dd_disk_path()), beside);
+    vexa_unload_game();
+
+    // A 64DD load whose cartridge cannot be read leaves no disk behind either.
+    std::filesystem::remove(beside);
+    const std::string absent = (dir / "absent.z64").string();
+    vexa_game_info no_cart[2] = {{disk.c_str(), nullptr, 0, nullptr}, {absent.c_str(), nullptr, 0, nullptr}};
+    EXPECT_FALSE(vexa_load_game_special(1, no_cart, 2));
+    ASSERT_TRUE(vexa_load_game(&game));
+    EXPECT_EQ(vexa_dd_disk_path(), nullptr) << vexa_dd_disk_path();
 }
 
 TEST_F(Core, DeinitBeforeAnyRunThenLoadAgain)
