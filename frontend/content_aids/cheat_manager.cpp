@@ -591,7 +591,8 @@ bool cheat_manager_search_init(bool want_buffers, bool quiet)
             const vexa_memory_descriptor *d = &g_core.memory_map->descriptors[i];
             if ((d->flags & VEXA_MEMDESC_SYSTEM_RAM) && d->ptr && d->len > 0 && total + d->len <= UINT32_MAX)
             {
-                regions.emplace_back(static_cast<uint8_t *>(d->ptr), static_cast<unsigned>(d->len));
+                // A region starts `offset` bytes into its pointer (several may share one block).
+                regions.emplace_back(static_cast<uint8_t *>(d->ptr) + d->offset, static_cast<unsigned>(d->len));
                 total += d->len;
             }
         }

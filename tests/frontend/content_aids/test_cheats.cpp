@@ -246,6 +246,45 @@ TEST_F(Cheats, SearchKeepsToTheSizeItStartedWith)
     EXPECT_EQ(cheat_manager_get_size(), 50u);
 }
 
+// Regions of the core's memory map start at their offset into the block they point at: two
+// regions of one block are searched and written where they lie, not both from its start.
+TEST_F(Cheats, MapRegionsStartAtTheirOffset)
+{
+    vexa_memory_descriptor d[3] = {};
+    d[0].flags = VEXA_MEMDESC_SYSTEM_RAM;
+    d[0].ptr = g_ram;
+    d[0].offset = 1024;
+    d[0].len = 16;
+    d[1].flags = 0; // not searched
+    d[1].ptr = g_ram;
+    d[1].len = 1024;
+    d[2].flags = VEXA_MEMDESC_SYSTEM_RAM;
+    d[2].ptr = g_ram;
+    d[2].offset = 2048;
+    d[2].len = 16;
+    vexa_memory_map map{d, 3};
+    cheat_manager_core()->memory_map = &map;
+    g_ram[1024 + 3] = 0x5A;
+    g_ram[2048 + 7] = 0x5A;
+    cheat_manager_new(0);
+    cheat_manager_t *m = cheat_manager_get();
+    ASSERT_TRUE(cheat_manager_search_init(true, true));
+    EXPECT_EQ(m->total_memory_size, 32u);
+    m->search_exact_value = 0x5A;
+    ASSERT_TRUE(cheat_manager_search(0));
+    ASSERT_EQ(m->num_matches, 2u);
+    unsigned address = 0, mask = 0, prev = 0, curr = 0;
+    cheat_manager_match_action(0, 1, &address, &mask, &prev, &curr);
+    EXPECT_EQ(address, 16u + 7u);
+
+    ASSERT_TRUE(cheat_manager_add_new_code(3, 16 + 8, 0xFF, false, 0x33));
+    m->cheats[0].state = true;
+    cheat_manager_apply_memory_cheats();
+    EXPECT_EQ(g_ram[2048 + 8], 0x33);
+    EXPECT_EQ(g_ram[16 + 8], 0);
+    cheat_manager_core()->memory_map = nullptr;
+}
+
 TEST_F(Cheats, MemoryCheatsGateByteOrderRepeatAndWrap)
 {
     ASSERT_TRUE(load("cheats = \"5\"\n"
