@@ -1031,7 +1031,12 @@ void cheat_manager_apply_memory_cheats(void)
         if (!write)
             continue;
         applied = true;
-        for (unsigned r = 0; r < c->repeat_count; r++)
+        // A run longer than the memory's elements only goes round it again: the count from a file
+        // is kept within it, so that no frame is held up by billions of writes.
+        unsigned repeats = c->repeat_count;
+        if (repeats > g_cheats.total_memory_size / g.bytes)
+            repeats = g_cheats.total_memory_size / g.bytes;
+        for (unsigned r = 0; r < repeats; r++)
         {
             if (!locate(address, g.bytes, &region, &off))
                 break;

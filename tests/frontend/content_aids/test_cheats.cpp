@@ -310,6 +310,14 @@ TEST_F(Cheats, MemoryCheatsGateByteOrderRepeatAndWrap)
     // An address outside the memory is skipped instead of written.
     cheat_manager_get()->cheats[2].address = 999999;
     cheat_manager_apply_memory_cheats();
+
+    // A repeat count from a file far beyond the memory's elements ends after one round of it.
+    ASSERT_TRUE(load("cheats = \"1\"\ncheat0_handler = \"1\"\ncheat0_enable = \"true\"\ncheat0_address = \"0\"\n"
+                     "cheat0_value = \"0\"\ncheat0_repeat_count = \"4294967295\"\ncheat0_repeat_add_to_value = \"1\"\n"));
+    std::memset(g_ram, 0xEE, sizeof(g_ram));
+    cheat_manager_apply_memory_cheats();
+    for (unsigned i = 0; i < sizeof(g_ram); i += 511)
+        EXPECT_EQ(g_ram[i], i & 0xFF) << i;
 }
 
 // A 16-bit cheat reads the value it changes or compares in its own byte order: the search's byte
