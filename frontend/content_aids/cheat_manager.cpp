@@ -302,6 +302,25 @@ bool cheat_manager_load(const char *path, bool append)
     return ok;
 }
 
+// The file's values are quoted and end at a line: a double quote or a line break in a description
+// or a code would cost the whole text, so they are stored as an apostrophe and a blank.
+static std::string storable_text(const char *text, unsigned idx, const char *field)
+{
+    std::string out(text ? text : "");
+    bool changed = false;
+    for (char &ch : out)
+        if (ch == '"' || ch == '\n' || ch == '\r')
+        {
+            ch = ch == '"' ? '\'' : ' ';
+            changed = true;
+        }
+    if (changed)
+        log_warn("[Cheats]: The %s of cheat %u holds double quotes or line breaks; they are saved as "
+                 "apostrophes and blanks.\n",
+                 field, idx);
+    return out;
+}
+
 bool cheat_manager_save(const char *path, const char *cheat_database, bool overwrite)
 {
     if (!g_cheats.cheats || g_cheats.size == 0 || !path || !*path)
@@ -317,11 +336,12 @@ bool cheat_manager_save(const char *path, const char *cheat_database, bool overw
     {
         const cheat_t *c = &g_cheats.cheats[i];
         std::snprintf(key, sizeof(key), "cheat%u_desc", i);
-        config_set_string(conf, key, c->desc && *c->desc ? c->desc : (c->code ? c->code : ""));
+        config_set_string(conf, key,
+                          storable_text(c->desc && *c->desc ? c->desc : c->code, i, "description").c_str());
         if (c->code)
         {
             std::snprintf(key, sizeof(key), "cheat%u_code", i);
-            config_set_string(conf, key, c->code);
+            config_set_string(conf, key, storable_text(c->code, i, "code").c_str());
         }
         std::snprintf(key, sizeof(key), "cheat%u_enable", i);
         config_set_bool(conf, key, c->state);
@@ -571,7 +591,8 @@ bool cheat_manager_search_init(bool want_buffers, bool quiet)
             const vexa_memory_descriptor *d = &g_core.memory_map->descriptors[i];
             if ((d->flags & VEXA_MEMDESC_SYSTEM_RAM) && d->ptr && d->len > 0 && total + d->len <= UINT32_MAX)
             {
-                regions.emplace_back(static_cast<uint8_t *>(d->ptr), static_cast<unsigned>(d->len));
+                // A region starts `offset` bytes into its pointer (several may share one block).
+                regions.emplace_back(static_cast<uint8_t *>(d->ptr) + d->offset, static_cast<unsigned>(d->len));
                 total += d->len;
             }
         }
@@ -618,6 +639,7 @@ bool cheat_manager_search_init(bool want_buffers, bool quiet)
         }
         std::memset(g_cheats.matches, 0xFF, total);
         snapshot();
+        g_cheats.search_started_size = size;
         g_cheats.memory_search_initialized = true;
     }
     g_cheats.memory_initialized = true;
@@ -657,6 +679,14 @@ template <typename F> static void walk_elements(const element_geometry &g, bool 
     }
 }
 
+// The match map and the snapshot are laid out by the element size the search started with; at
+// another size (chosen without restarting) they mean nothing until the search restarts.
+static bool search_ready(element_geometry *g)
+{
+    return g_cheats.num_memory_buffers && g_cheats.prev_memory_buf && g_cheats.matches &&
+           g_cheats.search_bit_size == g_cheats.search_started_size && geometry_of(g_cheats.search_bit_size, g);
+}
+
 static void unmark(const element_geometry &g, unsigned pos, unsigned shift)
 {
     if (g.bits < 8)
@@ -670,8 +700,7 @@ static void unmark(const element_geometry &g, unsigned pos, unsigned shift)
 bool cheat_manager_search(unsigned mode)
 {
     element_geometry g;
-    if (!g_cheats.num_memory_buffers || !g_cheats.prev_memory_buf || !g_cheats.matches ||
-        !geometry_of(g_cheats.search_bit_size, &g))
+    if (!search_ready(&g))
     {
         show(msg_text_get(MSG_ID_CHEAT_SEARCH_NOT_INITIALIZED), 1, 180, true);
         return false;
@@ -737,8 +766,11 @@ bool cheat_manager_add_new_code(unsigned size, unsigned address, unsigned mask, 
 bool cheat_manager_add_matches(void)
 {
     element_geometry g;
-    if (!g_cheats.matches || !geometry_of(g_cheats.search_bit_size, &g))
+    if (!search_ready(&g))
+    {
+        show(msg_text_get(MSG_ID_CHEAT_SEARCH_NOT_INITIALIZED), 1, 180, true);
         return false;
+    }
     if (g_cheats.num_matches + cheat_manager_get_size() >= 101)
     {
         show(msg_text_get(MSG_ID_CHEAT_SEARCH_ADD_MATCHES_TOO_MANY), 1, 180, true);
@@ -790,7 +822,7 @@ void cheat_manager_match_action(unsigned action, unsigned match_idx, unsigned *a
             *prev_value = read_value(g_cheats.prev_memory_buf + start, g.bytes, g_cheats.big_endian);
         return;
     }
-    if (!g_cheats.prev_memory_buf || !g_cheats.matches)
+    if (!search_ready(&g))
         return;
     unsigned n = 0;
     walk_elements(g, true, [&](unsigned pos, unsigned shift, unsigned curr, unsigned prev) {
@@ -962,7 +994,8 @@ void cheat_manager_apply_memory_cheats(void)
         unsigned off;
         if (!locate(address, g.bytes, &region, &off))
             continue; // outside the searchable memory
-        unsigned curr = read_value(region + off, g.bytes, g_cheats.big_endian);
+        // The element is read in the byte order the cheat writes it in, whatever the search's.
+        unsigned curr = read_value(region + off, g.bytes, c->big_endian);
         cheat_manager_apply_rumble(c, curr);
         unsigned value = 0;
         bool write = false;
@@ -998,7 +1031,12 @@ void cheat_manager_apply_memory_cheats(void)
         if (!write)
             continue;
         applied = true;
-        for (unsigned r = 0; r < c->repeat_count; r++)
+        // A run longer than the memory's elements only goes round it again: the count from a file
+        // is kept within it, so that no frame is held up by billions of writes.
+        unsigned repeats = c->repeat_count;
+        if (repeats > g_cheats.total_memory_size / g.bytes)
+            repeats = g_cheats.total_memory_size / g.bytes;
+        for (unsigned r = 0; r < repeats; r++)
         {
             if (!locate(address, g.bytes, &region, &off))
                 break;

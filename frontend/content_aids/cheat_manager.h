@@ -90,6 +90,7 @@ struct cheat_manager_t
     uint8_t *prev_memory_buf;
     uint8_t *matches;
     unsigned search_bit_size;
+    unsigned search_started_size; // element size of the match map and snapshot
     unsigned search_exact_value;
     unsigned search_eqplus_value;
     unsigned search_eqminus_value;

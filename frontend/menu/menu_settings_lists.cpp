@@ -531,7 +531,9 @@ void cheat_details(screen &s)
     double memory_max = cm->total_memory_size ? cm->total_memory_size - 1.0 : 0.0;
     set_max("cheat_address", memory_max);
     set_max("cheat_browse_memory", memory_max);
-    set_max("cheat_address_bit_position", cm->search_bit_size < 3 ? 255 : 0);
+    // The mask picks bits inside a byte of the cheat's own element size (a 1-bit element at bit 7
+    // has the mask 0x80), whatever size the memory search is at.
+    set_max("cheat_address_bit_position", cm->working_cheat.memory_search_size < 3 ? 255 : 0);
     s.row("cheat_idx", F::MENU_SETTING_FILTER_UINT);
     s.row("cheat_state", F::MENU_SETTING_FILTER_BOOL);
     s.row("cheat_desc", F::MENU_SETTING_FILTER_STRING);

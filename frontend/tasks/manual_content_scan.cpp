@@ -592,7 +592,10 @@ void task_manual_scan_handler(queued_task *task)
                 for (size_t i = 0; m3u && i < m3u_file_get_size(m3u); i++)
                 {
                     const m3u_file_entry_t *entry = nullptr;
-                    if (m3u_file_get_entry(m3u, i, &entry) && entry && !string_is_empty(entry->full_path))
+                    // Only disk images leave the playlist: a list naming a list (itself, or
+                    // one that names it back) would take both games out of it.
+                    if (m3u_file_get_entry(m3u, i, &entry) && entry && !string_is_empty(entry->full_path) &&
+                        !m3u_file_is_m3u(entry->full_path))
                         playlist_delete_by_path(t->playlist, entry->full_path);
                 }
                 m3u_file_free(m3u);

@@ -988,11 +988,17 @@ VEXA_API bool vexa_load_game_special(unsigned game_type, const struct vexa_game_
     size_t size = 0;
     if (load_file(vexa_dd_path_rom, &data, &size) != file_ok)
     {
+        free_dd_paths();
         return false;
     }
     struct vexa_game_info cart = {vexa_dd_path_rom, data, size, nullptr};
     bool ok = vexa_load_game(&cart);
     std::free(data);
+    if (!ok)
+    {
+        // No game, so no disk for the next one either.
+        free_dd_paths();
+    }
     return ok;
 }
 
@@ -1073,6 +1079,8 @@ VEXA_API void vexa_unload_game(void)
     CoreDoCommand(KV64CMD_ROM_CLOSE, 0, nullptr);
     emu_initialized = false;
     vexa_savestate_complete = false;
+    // The disk image belongs to this game: the next load names its own, or finds one beside it.
+    free_dd_paths();
 }
 
 VEXA_API size_t vexa_serialize_size(void)
@@ -1129,6 +1137,20 @@ VEXA_API void vexa_cheat_reset(void)
     cheat_delete_all(&g_cheat_ctx);
 }
 
+// Whether the machine's cheat engine acts on codes of this type (the address's top byte).
+static bool cheat_type_known(uint32_t address)
+{
+    switch (address >> 24)
+    {
+    case 0x80: case 0x81: case 0x88: case 0x89: case 0xA0: case 0xA1: case 0xA8: case 0xA9:
+    case 0xD0: case 0xD1: case 0xD2: case 0xD3: case 0xD8: case 0xD9: case 0xDA: case 0xDB:
+    case 0xEE: case 0xF0: case 0xF1:
+        return true;
+    default:
+        return (address & 0xFFFF0000u) == 0x50000000u;
+    }
+}
+
 VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char* codeLine)
 {
     if (codeLine == nullptr)
@@ -1141,6 +1163,7 @@ VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char* codeLine)
     enum { MAX_PARTS = 256 };
     uint32_t parts[MAX_PARTS];
     int count = 0;
+    bool too_long = false;
     const char* p = codeLine;
     while (*p != '\0' && count < MAX_PARTS)
     {
@@ -1159,6 +1182,7 @@ VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char* codeLine)
         if (len > 8)
         {
             v = 0xFFFFFFFF;
+            too_long = true;
         }
         else
         {
@@ -1177,6 +1201,36 @@ VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char* codeLine)
     {
         codes[i].address = parts[2 * i];
         codes[i].value = static_cast<int>(parts[2 * i + 1]);
+    }
+    // A code text the engine cannot act on in full is named in the log: the interface has no
+    // answer for the frontend, and such a cheat would otherwise do nothing without a word.
+    if (num == 0)
+    {
+        glue_log(VEXA_LOG_WARN, "kolvinar: cheat %u: \"%.64s\" holds no code (an address and a value)\n", index,
+                 codeLine);
+    }
+    if (count % 2 != 0 && num > 0)
+    {
+        glue_log(VEXA_LOG_WARN, "kolvinar: cheat %u: the last number of \"%.64s\" has no value and is ignored\n",
+                 index, codeLine);
+    }
+    if (too_long)
+    {
+        glue_log(VEXA_LOG_WARN, "kolvinar: cheat %u: \"%.64s\" has a number of more than eight digits\n", index,
+                 codeLine);
+    }
+    for (int i = 0; i < num; ++i)
+    {
+        if (!cheat_type_known(codes[i].address))
+        {
+            glue_log(VEXA_LOG_WARN, "kolvinar: cheat %u: code %08X %04X is of no known type and does nothing\n",
+                     index, codes[i].address, static_cast<unsigned>(codes[i].value) & 0xFFFFu);
+        }
+        // The code after a repeater is its first address and value, whatever its type.
+        if ((codes[i].address & 0xFFFF0000u) == 0x50000000u)
+        {
+            ++i;
+        }
     }
     cheat_add_new(&g_cheat_ctx, name, codes, num);
     cheat_set_enabled(&g_cheat_ctx, name, enabled);

@@ -1148,7 +1148,12 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
             // A cheat file replaces the cheats (or, from "load and append", adds to them); one that
             // does not load leaves the cheats as they were.
             if (!cheat_manager_load(name, Kind == 17))
+            {
+                log_error("[Cheats]: Failed to load cheat file: %s\n", name);
+                std::string msg = std::string("Failed to load cheat file \"") + path_basename(name) + "\".";
+                config_osd_push(msg.c_str(), 1, 180, true);
                 return -1;
+            }
             flush("core_cheat_options", 0);
             return 0;
         case 7:

@@ -168,10 +168,12 @@ int entry_sublabel_subsystem_add(file_list *, unsigned type, unsigned, const cha
     if (!subs || !count || k >= count)
         return 0;
     const frontend_state_t *st = frontend_state_get_ptr();
-    unsigned n = st->pending_subsystem_rom_num;
+    // The contents collected so far belong to the subsystem being filled; any other starts at its
+    // first content.
+    unsigned n = st->pending_subsystem_init && k == st->pending_subsystem_id ? st->pending_subsystem_rom_num : 0;
     if (n >= subs[k].num_roms || !subs[k].roms)
         return 0;
-    const vexa_subsystem_rom_info &rom = subs[k].roms[k == st->pending_subsystem_id ? n : 0];
+    const vexa_subsystem_rom_info &rom = subs[k].roms[n];
     if (s && len)
         std::snprintf(s, len, " Current Content: %s", rom.desc ? rom.desc : "");
     return 0;

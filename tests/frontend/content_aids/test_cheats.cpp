@@ -99,6 +99,25 @@ TEST_F(Cheats, SaveWritesCodeAsMissingDescriptionAndReadsBack)
     EXPECT_STREQ(cheat_manager_get_desc(1), "Lives");
 }
 
+// A double quote or a line break cannot stand inside a value of the file: the text is kept with an
+// apostrophe and a blank in their place instead of being dropped while the save reports success.
+TEST_F(Cheats, SaveKeepsTextsWithQuotesAndLineBreaks)
+{
+    std::string dir = (std::filesystem::path(std::getenv("QV_TEST_HOME")) / "cheats_quotes").string();
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(load("cheats = \"2\"\ncheat1_desc = \"plain\"\n"));
+    cheat_manager_t *m = cheat_manager_get();
+    m->cheats[0].desc = strdup("Press \"L\" to fly # high\nnow");
+    m->cheats[0].code = strdup("8012-3456\r\n\"");
+    ASSERT_TRUE(cheat_manager_save("quotes", dir.c_str(), true));
+    cheat_manager_free();
+    ASSERT_TRUE(cheat_manager_load((dir + "/quotes.cht").c_str(), false));
+    ASSERT_EQ(cheat_manager_get_size(), 2u);
+    EXPECT_STREQ(cheat_manager_get_desc(0), "Press 'L' to fly # high now");
+    EXPECT_STREQ(m->cheats[0].code, "8012-3456  '");
+    EXPECT_STREQ(cheat_manager_get_desc(1), "plain");
+}
+
 std::vector<std::string> g_log_lines, g_osd;
 
 // The game's cheats are written when its content closes; a write that fails says so in the log and
@@ -197,6 +216,75 @@ TEST_F(Cheats, MemorySearchCountsModesAndMatchLimit)
     EXPECT_FALSE(cheat_manager_add_matches()); // 4096 matches do not fit
 }
 
+// The match map belongs to the element size the search started with: choosing another size
+// without restarting neither narrows nor adds matches by the wrong elements (here 50 bytes would
+// have become 400 one-bit cheats behind a count of 50), and going back to the size carries on.
+TEST_F(Cheats, SearchKeepsToTheSizeItStartedWith)
+{
+    cheat_manager_new(0);
+    cheat_manager_t *m = cheat_manager_get();
+    for (int i = 0; i < 50; i++)
+        g_ram[i] = 7;
+    ASSERT_TRUE(cheat_manager_search_init(true, true));
+    m->search_exact_value = 7;
+    ASSERT_TRUE(cheat_manager_search(0));
+    ASSERT_EQ(m->num_matches, 50u);
+    for (unsigned size : {0u, 4u, 5u})
+    {
+        SCOPED_TRACE(size);
+        m->search_bit_size = size;
+        EXPECT_FALSE(cheat_manager_search(5));
+        EXPECT_FALSE(cheat_manager_add_matches());
+        cheat_manager_match_action(2, 0, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(cheat_manager_get_size(), 0u);
+        EXPECT_EQ(m->num_matches, 50u);
+    }
+    m->search_bit_size = 3;
+    ASSERT_TRUE(cheat_manager_search(5));
+    EXPECT_EQ(m->num_matches, 50u);
+    ASSERT_TRUE(cheat_manager_add_matches());
+    EXPECT_EQ(cheat_manager_get_size(), 50u);
+}
+
+// Regions of the core's memory map start at their offset into the block they point at: two
+// regions of one block are searched and written where they lie, not both from its start.
+TEST_F(Cheats, MapRegionsStartAtTheirOffset)
+{
+    vexa_memory_descriptor d[3] = {};
+    d[0].flags = VEXA_MEMDESC_SYSTEM_RAM;
+    d[0].ptr = g_ram;
+    d[0].offset = 1024;
+    d[0].len = 16;
+    d[1].flags = 0; // not searched
+    d[1].ptr = g_ram;
+    d[1].len = 1024;
+    d[2].flags = VEXA_MEMDESC_SYSTEM_RAM;
+    d[2].ptr = g_ram;
+    d[2].offset = 2048;
+    d[2].len = 16;
+    vexa_memory_map map{d, 3};
+    cheat_manager_core()->memory_map = &map;
+    g_ram[1024 + 3] = 0x5A;
+    g_ram[2048 + 7] = 0x5A;
+    cheat_manager_new(0);
+    cheat_manager_t *m = cheat_manager_get();
+    ASSERT_TRUE(cheat_manager_search_init(true, true));
+    EXPECT_EQ(m->total_memory_size, 32u);
+    m->search_exact_value = 0x5A;
+    ASSERT_TRUE(cheat_manager_search(0));
+    ASSERT_EQ(m->num_matches, 2u);
+    unsigned address = 0, mask = 0, prev = 0, curr = 0;
+    cheat_manager_match_action(0, 1, &address, &mask, &prev, &curr);
+    EXPECT_EQ(address, 16u + 7u);
+
+    ASSERT_TRUE(cheat_manager_add_new_code(3, 16 + 8, 0xFF, false, 0x33));
+    m->cheats[0].state = true;
+    cheat_manager_apply_memory_cheats();
+    EXPECT_EQ(g_ram[2048 + 8], 0x33);
+    EXPECT_EQ(g_ram[16 + 8], 0);
+    cheat_manager_core()->memory_map = nullptr;
+}
+
 TEST_F(Cheats, MemoryCheatsGateByteOrderRepeatAndWrap)
 {
     ASSERT_TRUE(load("cheats = \"5\"\n"
@@ -222,6 +310,36 @@ TEST_F(Cheats, MemoryCheatsGateByteOrderRepeatAndWrap)
     // An address outside the memory is skipped instead of written.
     cheat_manager_get()->cheats[2].address = 999999;
     cheat_manager_apply_memory_cheats();
+
+    // A repeat count from a file far beyond the memory's elements ends after one round of it.
+    ASSERT_TRUE(load("cheats = \"1\"\ncheat0_handler = \"1\"\ncheat0_enable = \"true\"\ncheat0_address = \"0\"\n"
+                     "cheat0_value = \"0\"\ncheat0_repeat_count = \"4294967295\"\ncheat0_repeat_add_to_value = \"1\"\n"));
+    std::memset(g_ram, 0xEE, sizeof(g_ram));
+    cheat_manager_apply_memory_cheats();
+    for (unsigned i = 0; i < sizeof(g_ram); i += 511)
+        EXPECT_EQ(g_ram[i], i & 0xFF) << i;
+}
+
+// A 16-bit cheat reads the value it changes or compares in its own byte order: the search's byte
+// order (here left little-endian) has nothing to do with a cheat loaded from a file.
+TEST_F(Cheats, MemoryCheatsReadInTheirOwnByteOrder)
+{
+    ASSERT_TRUE(load("cheats = \"3\"\n"
+                     "cheat0_handler = \"1\"\ncheat0_enable = \"true\"\ncheat0_memory_search_size = \"4\"\n"
+                     "cheat0_big_endian = \"true\"\ncheat0_cheat_type = \"2\"\ncheat0_address = \"16\"\n"
+                     "cheat0_value = \"1\"\n"
+                     "cheat1_handler = \"1\"\ncheat1_enable = \"true\"\ncheat1_memory_search_size = \"4\"\n"
+                     "cheat1_big_endian = \"true\"\ncheat1_cheat_type = \"4\"\ncheat1_address = \"16\"\n"
+                     "cheat1_value = \"0x0101\"\n"
+                     "cheat2_handler = \"1\"\ncheat2_enable = \"true\"\ncheat2_address = \"32\"\n"
+                     "cheat2_value = \"9\"\n"));
+    ASSERT_FALSE(cheat_manager_get()->big_endian);
+    g_ram[16] = 0x01;
+    g_ram[17] = 0x00; // 0x0100, most significant byte first
+    cheat_manager_apply_memory_cheats();
+    EXPECT_EQ(g_ram[16], 0x01);
+    EXPECT_EQ(g_ram[17], 0x01); // 0x0100 + 1
+    EXPECT_EQ(g_ram[32], 9) << "0x0101 = 0x0101 opens the gate";
 }
 
 TEST_F(Cheats, RumbleWarmsUpAndNeedsAValidJoypad)

@@ -270,6 +270,35 @@ TEST_F(Scans, ManualScanWithDatFilterAndM3uCleanup)
     manual_content_scan_reset();
 }
 
+// M3U lists that name each other, or themselves, stay in the playlist; only their disk images
+// leave it.
+TEST_F(Scans, ManualScanKeepsM3uListsThatNameLists)
+{
+    std::string folder = dir + "/content/Discs";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    for (const char *name : {"d1.cue", "d2.cue", "d3.cue"})
+        write_file(folder + "/" + name, std::string("content of ") + name);
+    write_file(folder + "/a.m3u", "b.m3u\nd1.cue\n");
+    write_file(folder + "/b.m3u", "# names a back\na.m3u\nd2.cue\n");
+    write_file(folder + "/self.m3u", "self.m3u\nd3.cue\n");
+    manual_content_scan_reset();
+    ASSERT_TRUE(manual_content_scan_set_content_dir(folder.c_str()));
+    ASSERT_TRUE(manual_content_scan_set_system_name(MANUAL_CONTENT_SCAN_SYSTEM_NAME_CONTENT_DIR, nullptr));
+    manual_content_scan_settings *s = manual_content_scan_get_ptr();
+    std::snprintf(s->file_exts_custom, sizeof(s->file_exts_custom), "m3u|cue");
+    playlist_config_t config;
+    std::memset(&config, 0, sizeof(config));
+    config.capacity = PLAYLIST_CAPACITY_UNLIMITED;
+    ASSERT_TRUE(task_push_manual_content_scan(&config, (dir + "/playlists").c_str()));
+    task_queue_wait(nullptr, nullptr);
+    std::string playlist = read_file(dir + "/playlists/Discs.vpl");
+    for (const char *name : {"a.m3u", "b.m3u", "self.m3u"})
+        EXPECT_NE(playlist.find(folder + "/" + name + "\""), std::string::npos) << name << "\n" << playlist;
+    for (const char *name : {"d1.cue", "d2.cue", "d3.cue"})
+        EXPECT_EQ(playlist.find(name), std::string::npos) << name << "\n" << playlist;
+    manual_content_scan_reset();
+}
+
 } // namespace
 
 namespace

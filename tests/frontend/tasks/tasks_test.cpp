@@ -113,7 +113,7 @@ TEST_F(Tasks, CleanKeepsValidEntriesAndFixesCores)
     write_file(kept, "k");
     write_file(d1, "1");
     write_file(d2, "2");
-    write_file(m3u, "d1.cue\nd2.cue\n");
+    write_file(m3u, "d1.cue\ngame.m3u\nd2.cue\n"); // a list naming itself stays all the same
     ASSERT_EQ(std::system(("cd '" + dir + "' && python3 -c \"import zipfile; z = zipfile.ZipFile('pack.zip', 'w');"
                                            " z.writestr('in.bin', b'x'); z.close()\"")
                               .c_str()),

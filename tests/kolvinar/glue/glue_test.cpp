@@ -17,6 +17,7 @@
 #include "support/damaged_roms.h"
 #include "support/testroms.h"
 #include "vantric.h"
+#include "vantric/vantric_glue.h"
 
 namespace fs = std::filesystem;
 
@@ -181,6 +182,48 @@ protected:
 
 } // namespace
 
+// The disk of a 64DD load belongs to that load: a cartridge loaded after it starts without the
+// old disk, and finds the disk image beside itself again.
+TEST_F(Core, DiskOfASubsystemLoadEndsWithIt)
+{
+    std::filesystem::path dir = std::filesystem::path(std::getenv("QV_TEST_HOME")) / "dd_paths";
+    std::filesystem::create_directories(dir);
+    std::vector<uint8_t> rom = read_rom("CPUADD.N64");
+    const std::string cart = (dir / "cart.z64").string(), disk = (dir / "disk.ndd").string();
+    const std::string plain = (dir / "plain.z64").string(), beside = plain + ".ndd";
+    for (const std::string& path : {cart, plain})
+    {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(rom.data()), rom.size());
+    }
+    std::ofstream(disk) << "a disk image";
+    std::filesystem::remove(beside);
+
+    vexa_game_info both[2] = {{disk.c_str(), nullptr, 0, nullptr}, {cart.c_str(), nullptr, 0, nullptr}};
+    ASSERT_TRUE(vexa_load_game_special(1, both, 2));
+    ASSERT_NE(vexa_dd_disk_path(), nullptr);
+    EXPECT_EQ(std::string(vexa_dd_disk_path()), disk);
+    vexa_unload_game();
+
+    vexa_game_info game = {plain.c_str(), rom.data(), rom.size(), nullptr};
+    ASSERT_TRUE(vexa_load_game(&game));
+    EXPECT_EQ(vexa_dd_disk_path(), nullptr) << vexa_dd_disk_path();
+    vexa_unload_game();
+
+    std::ofstream(beside) << "a disk image beside the cartridge";
+    ASSERT_TRUE(vexa_load_game(&game));
+    ASSERT_NE(vexa_dd_disk_path(), nullptr);
+    EXPECT_EQ(std::string(vexa_dd_disk_path()), beside);
+    vexa_unload_game();
+
+    // A 64DD load whose cartridge cannot be read leaves no disk behind either.
+    std::filesystem::remove(beside);
+    const std::string absent = (dir / "absent.z64").string();
+    vexa_game_info no_cart[2] = {{disk.c_str(), nullptr, 0, nullptr}, {absent.c_str(), nullptr, 0, nullptr}};
+    EXPECT_FALSE(vexa_load_game_special(1, no_cart, 2));
+    ASSERT_TRUE(vexa_load_game(&game));
+    EXPECT_EQ(vexa_dd_disk_path(), nullptr) << vexa_dd_disk_path();
+}
+
 TEST_F(Core, DeinitBeforeAnyRunThenLoadAgain)
 {
     ASSERT_TRUE(load(read_rom("CPUADD.N64")));
@@ -298,6 +341,41 @@ TEST_F(Core, CheatsWriteRdramAndStayInBounds)
     run(70);
     std::vector<uint8_t> ram = rdram();
     EXPECT_EQ(ram[0x700000 ^ 3], 0xA5);
+}
+
+// Code texts the engine cannot act on in full are named in the log; a whole, known code is not.
+TEST_F(Core, CheatTextsItCannotUseAreLogged)
+{
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    struct
+    {
+        const char* text;
+        const char* logged; // nullptr: nothing is logged
+    } cases[] = {
+        {"80700000 00A5+D0700001 0001", nullptr},
+        {"50000A02 0001 80700010 0005", nullptr},
+        {"zz-zz", "holds no code"},
+        {"80700000 00A5 1234", "has no value"},
+        {"807000000 00A5", "more than eight digits"},
+        {"8070000 00A5", "code 08070000 00A5 is of no known type"},
+        {"12345678 0001", "code 12345678 0001 is of no known type"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        log_lines.clear();
+        log_levels.clear();
+        vexa_cheat_set(3, true, c.text);
+        if (c.logged == nullptr)
+        {
+            EXPECT_EQ(logged("kolvinar: cheat 3:"), 0u);
+        }
+        else
+        {
+            EXPECT_GE(logged("kolvinar: cheat 3:"), 1u);
+            EXPECT_EQ(level_of(c.logged), int(VEXA_LOG_WARN));
+        }
+    }
 }
 
 TEST_F(Core, MemoryAreas)

@@ -577,9 +577,13 @@ TEST_F(Binding, OkByTypeLooksAtTheListTheEntryIsShownIn)
             menu_entries_pop_stack(&selection, false);
     }
 }
+std::vector<std::string> cheat_osd;
+
 TEST_F(Binding, CheatFilesReplaceOrAppendFromTheirBrowser)
 {
     std::string dir = dir_.string();
+    std::ofstream(dir_ / "nocount.cht") << "cheat0_desc = \"a\"\ncheat0_code = \"1\"\n";
+    config_set_osd_handler([](const char *msg, unsigned, unsigned, bool) { cheat_osd.emplace_back(msg); });
     std::ofstream(dir_ / "two.cht")
         << "cheats = 2\ncheat0_desc = \"a\"\ncheat0_code = \"1\"\ncheat0_enable = false\n"
            "cheat1_desc = \"b\"\ncheat1_code = \"2\"\ncheat1_enable = false\n";
@@ -592,11 +596,18 @@ TEST_F(Binding, CheatFilesReplaceOrAppendFromTheirBrowser)
         EXPECT_EQ(cheat_manager_get_size(), std::strcmp(list, "cheat_file_load") == 0 ? 2u : 4u)
             << list;
         unsigned loaded = cheat_manager_get_size();
-        menu_entry_callbacks_t *bad = append("absent.cht", 0, ENTRY_TYPE_CHEAT);
-        EXPECT_EQ(bad->cb_ok("absent.cht", "", ENTRY_TYPE_CHEAT, entries()->size - 1, 0), -1)
-            << list;
-        EXPECT_EQ(cheat_manager_get_size(), loaded) << "a file that does not load loses no cheats";
+        // A file that does not load (missing, or without its count) says so on screen.
+        for (const char *file : {"absent.cht", "nocount.cht"})
+        {
+            cheat_osd.clear();
+            menu_entry_callbacks_t *bad = append(file, 0, ENTRY_TYPE_CHEAT);
+            EXPECT_EQ(bad->cb_ok(file, "", ENTRY_TYPE_CHEAT, entries()->size - 1, 0), -1) << list << " " << file;
+            EXPECT_EQ(cheat_manager_get_size(), loaded) << "a file that does not load loses no cheats";
+            ASSERT_EQ(cheat_osd.size(), 1u) << list << " " << file;
+            EXPECT_EQ(cheat_osd[0], std::string("Failed to load cheat file \"") + file + "\".");
+        }
     }
+    config_set_osd_handler(nullptr);
     cheat_manager_free();
 }
 
@@ -642,6 +653,18 @@ TEST_F(Binding, CheatEntriesOpenTheirDetailsAndTheSearchItsList)
     EXPECT_TRUE(has(keys, "cheat_address"));
     EXPECT_TRUE(has(keys, "cheat_value"));
     EXPECT_FALSE(has(keys, "cheat_code"));
+    // A 1-bit cheat (made from a search at that size) keeps room for its bit mask while the search
+    // has gone back to bytes; a byte cheat has no mask to set.
+    cm->search_bit_size = 3;
+    for (unsigned size : {0u, 3u})
+    {
+        cm->working_cheat.memory_search_size = size;
+        ASSERT_TRUE(build(MENU_LIST_CHEAT_DETAILS_SETTINGS));
+        EXPECT_EQ(settings_->find("cheat_address_bit_position")->max, size < 3 ? 255.0 : 0.0) << size;
+    }
+    cm->search_bit_size = 0;
+    ASSERT_TRUE(build(MENU_LIST_CHEAT_DETAILS_SETTINGS));
+    EXPECT_EQ(settings_->find("cheat_address_bit_position")->max, 0.0);
 
     EXPECT_EQ(opens("cheat_start_or_cont", MSG_ID_KEY_CHEAT_START_OR_CONT, 0),
               "deferred_cheat_search_settings_list");

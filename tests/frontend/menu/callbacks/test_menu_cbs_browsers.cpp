@@ -11,6 +11,7 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "menu/callbacks/menu_cbs.h"
+#include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "menu/menu_shader.h"
@@ -275,6 +276,25 @@ TEST_F(SubsystemBrowser, ContentsAreCollectedPerSubsystemInTheirSlotOrder)
     EXPECT_TRUE(menu_entries_append(entries(), nullptr, "subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD,
                                     ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + 5, 0, 0));
     EXPECT_EQ(ok_at(entries()->size - 1), -1);
+}
+
+// Each subsystem's entry names the content it takes next: the one being filled its next slot, the
+// others their first, however many contents the one being filled holds.
+TEST_F(SubsystemBrowser, EachSubsystemNamesTheContentItTakesNext)
+{
+    auto next = [](unsigned k) {
+        menu_entry_callbacks_t cbs{};
+        cbs.label_msg_id = MSG_ID_KEY_SUBSYSTEM_ADD;
+        unsigned type = ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN + k;
+        char text[256] = "";
+        if (menu_entry_bind_sublabel(&cbs, "", "subsystem_add", type, 0) == 0 && cbs.cb_sublabel)
+            cbs.cb_sublabel(nullptr, type, 0, "", "", text, sizeof(text));
+        return std::string(text);
+    };
+    ASSERT_EQ(open("subsystem_add", MSG_ID_KEY_SUBSYSTEM_ADD, ENTRY_TYPE_SUBSYSTEM_ADD_BEGIN), 0);
+    ASSERT_EQ(choose("zelda.rom", ENTRY_TYPE_PLAIN), 0);
+    EXPECT_EQ(next(0), " Current Content: Disk");
+    EXPECT_EQ(next(1), " Current Content: Cart");
 }
 
 TEST_F(SubsystemBrowser, TheSlotsEndAtTen)
