@@ -442,6 +442,7 @@ bool netplay_accept_client(netplay_t *netplay)
     conn->fd = fd;
     std::memcpy(&conn->address, &addr, sizeof(addr));
     conn->mode = NETPLAY_CONN_AWAIT_HEADER;
+    conn->handshake_since = (uint64_t)cpu_features_get_time_usec();
     if (!netplay_buffer_init(&conn->send_buf, netplay->packet_buffer_size) ||
         !netplay_buffer_init(&conn->recv_buf, netplay->packet_buffer_size))
     {
