@@ -308,6 +308,10 @@ void netplay_core_reset(netplay_t *netplay)
     netplay_jump_to_local(netplay);
     uint32_t frame = htonl(netplay->local_frame);
     netplay_send_cmd_all(netplay, nullptr, NETPLAY_CMD_RESET, &frame, sizeof(frame));
+    // A reset keeps part of what the machine held, and the peers reset their cores a frame or
+    // two away from where this one was: the state after the reset follows, so that they go on
+    // from the same one.
+    netplay_load_savestate(netplay, nullptr, true);
 }
 
 bool netplay_send_crc(netplay_t *netplay, netplay_frame *frame)
