@@ -22,6 +22,8 @@
 #define NETPLAY_INPUT_MAX_WORDS (2 + 2 + NETPLAY_MAX_DEVICES * 5)
 // How long a blocking send waits for the socket to take more bytes before it gives up.
 #define NETPLAY_BLOCKING_SEND_TIMEOUT_MS 5000
+// How long a client waits for the host to take its connection before it gives up.
+#define NETPLAY_CONNECT_TIMEOUT_MS 5000
 
 enum netplay_cmd
 {
