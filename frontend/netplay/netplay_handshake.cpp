@@ -11,6 +11,7 @@
 #include <netdb.h>
 #include <sys/random.h>
 
+#include <features/features_cpu.h>
 #include <hash/vhash.h>
 #include <log/log.h>
 
@@ -181,6 +182,9 @@ bool send_sync(netplay_t *netplay, netplay_connection *conn)
         size_t keep = base_len;
         if (keep + (size_t)suffix_len > NETPLAY_NICK_LEN - 1)
             keep = NETPLAY_NICK_LEN - 1 - (size_t)suffix_len;
+        // The cut keeps whole UTF-8 characters.
+        while (keep > 0 && ((unsigned char)conn->nick[keep] & 0xC0) == 0x80)
+            keep--;
         std::memset(nick, 0, sizeof(nick));
         std::memcpy(nick, conn->nick, keep);
         std::memcpy(nick + keep, suffix, (size_t)suffix_len);
@@ -298,6 +302,7 @@ bool recv_nick(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
         return false;
     }
     copy_field(conn->nick, nick, sizeof(conn->nick));
+    netplay_clean_nick(conn->nick, sizeof(conn->nick));
 
     if (!netplay->hosting)
     {
@@ -520,6 +525,7 @@ bool recv_sync(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
 
     char nick[NETPLAY_NICK_LEN];
     copy_field(nick, fixed.nick, sizeof(nick));
+    netplay_clean_nick(nick, sizeof(nick));
     if (std::strncmp(nick, netplay->nick, NETPLAY_NICK_LEN) != 0)
     {
         std::memcpy(netplay->nick, nick, sizeof(nick));
@@ -635,6 +641,27 @@ bool netplay_send_header(netplay_t *netplay, netplay_connection *conn)
            netplay_buffer_flush(&conn->send_buf, conn->fd, false);
 }
 
+void netplay_clean_nick(char *nick, size_t size)
+{
+    if (size == 0)
+        return;
+    size_t len = strnlen(nick, size - 1);
+    std::memset(nick + len, 0, size - len);
+    for (size_t i = 0; i < len; i++)
+        if ((unsigned char)nick[i] < 0x20 || (unsigned char)nick[i] == 0x7F)
+            nick[i] = '?';
+    size_t lead = len;
+    while (lead > 0 && ((unsigned char)nick[lead - 1] & 0xC0) == 0x80)
+        lead--;
+    if (lead == 0 || (unsigned char)nick[lead - 1] < 0xC0)
+        return;
+    lead--;
+    unsigned char first = (unsigned char)nick[lead];
+    size_t need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+    if (len - lead < need)
+        std::memset(nick + lead, 0, size - lead);
+}
+
 bool netplay_handshake_password(netplay_t *netplay, netplay_connection *conn, const char *password)
 {
     char hash[NETPLAY_PASS_HASH_LEN + 1];
@@ -648,6 +675,7 @@ bool netplay_handshake_password(netplay_t *netplay, netplay_connection *conn, co
 bool netplay_handshake(netplay_t *netplay, netplay_connection *conn, bool *had_input)
 {
     netplay_recv_result short_read = NETPLAY_RECV_OK;
+    int32_t mode_before = conn->mode;
     bool ok;
     switch (conn->mode)
     {
@@ -680,6 +708,8 @@ bool netplay_handshake(netplay_t *netplay, netplay_connection *conn, bool *had_i
     netplay_recv_flush(conn);
     if (had_input)
         *had_input = true;
+    if (netplay->hosting && conn->mode != mode_before)
+        conn->handshake_since = conn->mode < NETPLAY_CONN_CONNECTED ? (uint64_t)cpu_features_get_time_usec() : 0;
     if (conn->mode >= NETPLAY_CONN_CONNECTED && !netplay_send_local_input(netplay, conn))
         return false;
     return true;

@@ -30,6 +30,7 @@ netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *n
         netplay->connection_count = 1;
     }
     std::snprintf(netplay->nick, sizeof(netplay->nick), "%s", nick && *nick ? nick : "Anonymous");
+    netplay_clean_nick(netplay->nick, sizeof(netplay->nick));
 
     bool ok = network_init() && netplay_init_tcp(netplay, server, port);
     if (ok)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -134,6 +135,31 @@ int listen_on(int family, uint16_t port)
     return fd;
 }
 
+// Connects within NETPLAY_CONNECT_TIMEOUT_MS: a host that never answers (an address that drops
+// the attempt, a listener whose queue is full) would otherwise hold the frontend for the
+// system's whole retry time. The socket is left blocking, as it was.
+bool connect_bounded(int fd, const struct sockaddr *addr, socklen_t len)
+{
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        return false;
+    bool ok = connect(fd, addr, len) == 0;
+    if (!ok && errno == EINPROGRESS)
+    {
+        struct pollfd pfd = {fd, POLLOUT, 0};
+        int r;
+        do
+            r = poll(&pfd, 1, NETPLAY_CONNECT_TIMEOUT_MS);
+        while (r < 0 && errno == EINTR);
+        int err = 0;
+        socklen_t err_len = sizeof(err);
+        ok = r == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &err_len) == 0 && err == 0;
+        if (r == 0)
+            log_error("[netplay] The host did not take the connection within %d ms.\n", NETPLAY_CONNECT_TIMEOUT_MS);
+    }
+    return fcntl(fd, F_SETFL, flags) == 0 && ok;
+}
+
 bool connect_to(netplay_t *netplay, const char *server, uint16_t port)
 {
     char service[8];
@@ -152,7 +178,7 @@ bool connect_to(netplay_t *netplay, const char *server, uint16_t port)
         int s = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
         if (s < 0)
             continue;
-        if (connect(s, ai->ai_addr, ai->ai_addrlen) == 0)
+        if (connect_bounded(s, ai->ai_addr, ai->ai_addrlen))
         {
             no_delay(s);
             conn->active = true;
@@ -442,6 +468,7 @@ bool netplay_accept_client(netplay_t *netplay)
     conn->fd = fd;
     std::memcpy(&conn->address, &addr, sizeof(addr));
     conn->mode = NETPLAY_CONN_AWAIT_HEADER;
+    conn->handshake_since = (uint64_t)cpu_features_get_time_usec();
     if (!netplay_buffer_init(&conn->send_buf, netplay->packet_buffer_size) ||
         !netplay_buffer_init(&conn->recv_buf, netplay->packet_buffer_size))
     {

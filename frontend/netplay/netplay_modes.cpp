@@ -384,7 +384,7 @@ int handle_mode(netplay_t *netplay, netplay_connection *conn, uint32_t size)
     uint32_t devices = ntohl(head[2]) & 0xFFFFu;
     char nick[NETPLAY_NICK_LEN];
     std::memcpy(nick, payload + 28, NETPLAY_NICK_LEN);
-    nick[NETPLAY_NICK_LEN - 1] = '\0';
+    netplay_clean_nick(nick, sizeof(nick));
 
     if (frame < netplay->local_frame)
         netplay->rewind_needed = true;

@@ -73,7 +73,7 @@ bool netplay_handle_pause(netplay_t *netplay, netplay_connection *conn, uint32_t
         *incomplete = true;
         return true;
     }
-    nick[NETPLAY_NICK_LEN - 1] = '\0';
+    netplay_clean_nick(nick, sizeof(nick));
     if (conn->mode != NETPLAY_CONN_PLAYER)
         return true;
     conn->paused = true;

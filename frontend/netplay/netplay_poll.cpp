@@ -18,6 +18,8 @@ const uint64_t SERVER_STALL_TIMEOUT_US = 5000000;
 const uint64_t CLIENT_STALL_TIMEOUT_US = 10000000;
 // How long a joining client waits for the host's next handshake step.
 const uint64_t HANDSHAKE_TIMEOUT_US = 10000000;
+// A server waits longer for a joining client's password: a person types it.
+const uint64_t PASSWORD_TIMEOUT_US = 120000000;
 const uint32_t MAX_READ_PASSES = 64;
 
 uint64_t now_usec(void)
@@ -218,6 +220,27 @@ void check_handshake_timeout(netplay_t *netplay, int32_t mode_before)
     netplay_hangup(netplay, conn);
 }
 
+// A joining client that stopped answering the handshake is hung up, so that it does not keep
+// its slot (and a server full of silent sockets) for ever.
+void drop_silent_joiners(netplay_t *netplay)
+{
+    if (!netplay->hosting)
+        return;
+    uint64_t now = now_usec();
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *conn = &netplay->connections[i];
+        if (!conn->active || conn->mode >= NETPLAY_CONN_CONNECTED || conn->handshake_since == 0)
+            continue;
+        uint64_t limit = conn->mode == NETPLAY_CONN_AWAIT_PASSWORD ? PASSWORD_TIMEOUT_US : HANDSHAKE_TIMEOUT_US;
+        if (now - conn->handshake_since < limit)
+            continue;
+        log_error("%s\n", host_msg(HOST_MSG_NO_ID, "A netplay client did not finish connecting in time."));
+        conn->handshake_since = 0;
+        netplay_hangup(netplay, conn);
+    }
+}
+
 } // namespace
 
 int netplay_wait_for_input(netplay_t *netplay)
@@ -275,6 +298,7 @@ void netplay_serve_joining(netplay_t *netplay)
         if (conn->active && !netplay_buffer_flush(&conn->send_buf, conn->fd, false))
             netplay_hangup(netplay, conn);
     }
+    drop_silent_joiners(netplay);
 }
 
 bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings)
@@ -311,6 +335,7 @@ bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_set
     }
 
     check_handshake_timeout(netplay, handshake_mode);
+    drop_silent_joiners(netplay);
     if (netplay->local_mode == NETPLAY_CONN_NONE)
         return true;
 

@@ -22,6 +22,8 @@
 #define NETPLAY_INPUT_MAX_WORDS (2 + 2 + NETPLAY_MAX_DEVICES * 5)
 // How long a blocking send waits for the socket to take more bytes before it gives up.
 #define NETPLAY_BLOCKING_SEND_TIMEOUT_MS 5000
+// How long a client waits for the host to take its connection before it gives up.
+#define NETPLAY_CONNECT_TIMEOUT_MS 5000
 
 enum netplay_cmd
 {
@@ -94,6 +96,8 @@ struct netplay_connection
     bool paused;
     bool may_play;
     bool active;
+    // On a server, a joining client: when its handshake last moved on (0: no limit is kept).
+    uint64_t handshake_since;
 };
 
 // One input record of a ring frame: `words` input words of one client for one device.
@@ -299,6 +303,9 @@ uint32_t netplay_new_salt(void);
 // The 64 lowercase hex digits of SHA-256 over "%08X" of the salt followed by the password.
 void netplay_password_hash(char out[NETPLAY_PASS_HASH_LEN + 1], uint32_t salt, const char *password);
 bool netplay_send_header(netplay_t *netplay, netplay_connection *conn);
+// Makes a nickname from a peer fit to show and log: terminated within `size` bytes, control
+// characters replaced by '?', and a UTF-8 sequence cut off at its end dropped.
+void netplay_clean_nick(char *nick, size_t size);
 // One handshake step of a connection below the connected modes.
 bool netplay_handshake(netplay_t *netplay, netplay_connection *conn, bool *had_input);
 bool netplay_handshake_password(netplay_t *netplay, netplay_connection *conn, const char *password);

@@ -49,12 +49,21 @@ bool refuse(netplay_t *netplay, netplay_connection *conn, const char *text)
     return netplay_send_nak(netplay, conn);
 }
 
+// Whether a connection other than `conn` is open: the slots of clients that left stay behind.
+bool others_connected(const netplay_t *netplay, const netplay_connection *conn)
+{
+    for (size_t i = 0; i < netplay->connection_count; i++)
+        if (&netplay->connections[i] != conn && netplay->connections[i].active)
+            return true;
+    return false;
+}
+
 int handle_load(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size)
 {
     bool reset = cmd == NETPLAY_CMD_RESET;
     if (conn->mode != NETPLAY_CONN_SLAVE && conn->mode != NETPLAY_CONN_PLAYER)
         return refuse(netplay, conn, "Netplay state load from a spectator.\n"), -1;
-    if (netplay->hosting && netplay->connection_count > 1)
+    if (netplay->hosting && others_connected(netplay, conn))
         return refuse(netplay, conn, "Netplay state load from a client with other clients connected disallowed.\n"), -1;
     if (reset ? size != 4 : (size < 8 || size - 8 > netplay->zbuffer_size))
         return refuse(netplay, conn, "CMD_LOAD_SAVESTATE received an unexpected payload size.\n"), -1;
@@ -299,6 +308,10 @@ void netplay_core_reset(netplay_t *netplay)
     netplay_jump_to_local(netplay);
     uint32_t frame = htonl(netplay->local_frame);
     netplay_send_cmd_all(netplay, nullptr, NETPLAY_CMD_RESET, &frame, sizeof(frame));
+    // A reset keeps part of what the machine held, and the peers reset their cores a frame or
+    // two away from where this one was: the state after the reset follows, so that they go on
+    // from the same one.
+    netplay_load_savestate(netplay, nullptr, true);
 }
 
 bool netplay_send_crc(netplay_t *netplay, netplay_frame *frame)

@@ -222,6 +222,44 @@ TEST_F(NetplayHandshake, ALongNickIsCutBeforeItsNumber)
     EXPECT_EQ(got.substr(8 + 152, 32), padded("ABCDEFGHIJKLMNOPQRSTUVWXYZ0 (2)", 32));
 }
 
+// A peer's nick reaches messages and the log: control characters cannot start lines or
+// terminal sequences there, and no cut leaves half a UTF-8 character.
+TEST_F(NetplayHandshake, APeersNickIsMadeFitToShow)
+{
+    const std::string a29(29, 'a');
+    const struct
+    {
+        const char *what;
+        std::string sent;
+        std::string kept;
+    } cases[] = {
+        {"control characters", "\x1b[31mred\nline2\x07", "?[31mred?line2?"},
+        {"a character cut at the end", a29 + "\xe5\x90", a29},
+        {"whole UTF-8 characters", "\xc3\xbcn\xc3\xaf-\xe5\x90\x8d", "\xc3\xbcn\xc3\xaf-\xe5\x90\x8d"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        raw_session s(true, NETPLAY_CONN_AWAIT_HEADER);
+        server_to_nick(s, c.sent.c_str());
+        EXPECT_EQ(std::string(s.conn->nick), c.kept);
+    }
+
+    SCOPED_TRACE("the number of a taken nick after a character that would be cut");
+    raw_session s(true, NETPLAY_CONN_AWAIT_HEADER);
+    const std::string nick = std::string(26, 'b') + "\xe5\x90\x8d" + "c"; // the character spans bytes 26-28
+    std::snprintf(s.np->nick, sizeof(s.np->nick), "%s", nick.c_str());
+    core_sram_size = 0;
+    server_to_nick(s, nick.c_str());
+    s.received();
+    std::string info = info_cmd("testcore");
+    s.send_bytes(info.data(), info.size());
+    ASSERT_TRUE(s.get_cmd());
+    std::string got = s.received();
+    ASSERT_GE(got.size(), 8u + 184u);
+    EXPECT_EQ(got.substr(8 + 152, 32), padded((std::string(26, 'b') + " (2)").c_str(), 32));
+}
+
 TEST_F(NetplayHandshake, InfoRulesOnTheServer)
 {
     {

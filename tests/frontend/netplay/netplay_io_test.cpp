@@ -2,6 +2,7 @@
 // hang-up of real loopback connections.
 #include <netinet/in.h>
 
+#include <chrono>
 #include <string>
 
 #include "netplay_fixture.h"
@@ -247,6 +248,33 @@ TEST(NetplaySockets, AClientWithoutAServerFailsToStart)
     uint16_t port = listening_port(server->listen_fd);
     netplay_instance_free(server); // nothing listens there any more
     EXPECT_EQ(netplay_instance_new("127.0.0.1", port, "Guest", 0), nullptr);
+}
+
+// A host whose queue of connections is full drops the attempt without an answer: the client
+// gives up after its time-out instead of the system's retries of about two minutes.
+TEST(NetplaySockets, AClientGivesUpOnAHostThatNeverTakesTheConnection)
+{
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, (struct sockaddr *)&a, sizeof(a)), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    uint16_t port = listening_port(listener);
+    a.sin_port = htons(port);
+    // The queue holds one connection that nobody accepts.
+    int first = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(first, (struct sockaddr *)&a, sizeof(a)), 0);
+
+    auto start = std::chrono::steady_clock::now();
+    netplay_t *client = netplay_instance_new("127.0.0.1", port, "Guest", 0);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(client, nullptr);
+    netplay_instance_free(client);
+    // Well past the time-out, far short of the retries.
+    EXPECT_LT(waited, std::chrono::seconds(60));
+    close(first);
+    close(listener);
 }
 
 TEST(NetplaySockets, AClientHangUpResetsItsView)

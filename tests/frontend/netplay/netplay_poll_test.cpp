@@ -146,6 +146,54 @@ TEST(NetplayPoll, StatelessWaitEndsWhenTheInputArrives)
     EXPECT_EQ(np->complete_frame, 1u);
 }
 
+// A joining client that stops answering the handshake loses its slot: ten seconds without a
+// step, two minutes while the server waits for a password that a person types. A step renews
+// the time.
+TEST(NetplayPoll, AServerHangsUpAJoiningClientThatStopsAnswering)
+{
+    uint64_t now = (uint64_t)cpu_features_get_time_usec();
+    ASSERT_GT(now, 121000000u);
+    const struct
+    {
+        const char *what;
+        int mode;
+        uint64_t waited_us;
+        bool header_arrives;
+        bool kept;
+    } cases[] = {
+        {"silent since the connect, 11 s", NETPLAY_CONN_AWAIT_HEADER, 11000000, false, false},
+        {"silent after its header, 11 s", NETPLAY_CONN_AWAIT_NICK, 11000000, false, false},
+        {"its header arrives at last", NETPLAY_CONN_AWAIT_HEADER, 11000000, true, true},
+        {"silent for 2 s", NETPLAY_CONN_AWAIT_INFO, 2000000, false, true},
+        {"typing the password for 11 s", NETPLAY_CONN_AWAIT_PASSWORD, 11000000, false, true},
+        {"no password after 121 s", NETPLAY_CONN_AWAIT_PASSWORD, 121000000, false, false},
+        {"a connected spectator", NETPLAY_CONN_SPECTATOR, 0, false, true},
+    };
+    netplay_poll_settings settings = {};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        raw_session s(true, c.mode);
+        s.conn->handshake_since = c.waited_us ? now - c.waited_us : 0;
+        if (c.header_arrives)
+        {
+            uint32_t h[6] = {0, htonl(0x00040004), htonl(1), 0, htonl(NETPLAY_PROTOCOL_VERSION),
+                             htonl(netplay_impl_magic())};
+            std::memcpy(&h[0], "QVNP", 4);
+            s.send_bytes(h, sizeof(h));
+        }
+        ASSERT_TRUE(netplay_poll(s.np, false, &settings));
+        EXPECT_EQ(s.conn->active, c.kept);
+        if (c.header_arrives)
+        {
+            EXPECT_EQ(s.conn->mode, NETPLAY_CONN_AWAIT_NICK);
+            EXPECT_GE(s.conn->handshake_since, now);
+        }
+        if (!c.kept)
+            EXPECT_EQ(s.conn->mode, NETPLAY_CONN_NONE);
+    }
+}
+
 } // namespace
 
 // A joining client whose host accepted the connection but sends nothing gives up after ten

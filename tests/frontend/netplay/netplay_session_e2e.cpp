@@ -607,4 +607,77 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
     EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
 }
 
+// Per reset of the core, the state hash of each frame run after it (the last run counts).
+std::vector<std::map<unsigned, std::string>> runs_after_resets(const std::string &path)
+{
+    std::vector<std::map<unsigned, std::string>> segments;
+    std::istringstream in(read_file(path));
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.size() > 6 && line.compare(line.size() - 6, 6, " reset") == 0)
+            segments.emplace_back();
+        unsigned frame = 0;
+        char hash[16] = {0};
+        size_t at = line.find(" run frame=");
+        if (segments.empty() || at == std::string::npos || std::sscanf(line.c_str() + at, " run frame=%u", &frame) != 1)
+            continue;
+        size_t crc = line.find(" crc=");
+        if (crc != std::string::npos && std::sscanf(line.c_str() + crc, " crc=%15s", hash) == 1)
+            segments.back()[frame] = hash;
+    }
+    return segments;
+}
+
+// A reset on either side: the machine keeps part of its memory through it, so both sides must
+// reset from the same frame's state. They run the same frames after each reset.
+TEST_F(NetplaySession, AResetOnEitherSideKeepsBothInStep)
+{
+    const unsigned host_cmd = free_port();
+    Process *host = start("host", {"-H", host_port()}, {},
+                          "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(host_cmd) + "\"\n");
+    ASSERT_TRUE(host->started());
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client", 30s)) << log_of("host");
+    const unsigned client_cmd = free_port();
+    Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {},
+                            "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(client_cmd) + "\"\n");
+    ASSERT_TRUE(client->started());
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "client has joined as player 2", 60s)) << log_of("host");
+    ASSERT_TRUE(wait_runs("client", 300, 60s)) << log_of("client");
+    for (unsigned side : {client_cmd, host_cmd})
+    {
+        unsigned resets = (unsigned)runs_after_resets(trace_path("client")).size();
+        send_command(side, "RESET");
+        ASSERT_TRUE(wait_until([&] { return runs_after_resets(trace_path("host")).size() > resets &&
+                                            runs_after_resets(trace_path("client")).size() > resets; },
+                               30s))
+            << log_of("host") << log_of("client");
+        ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 400, 60s)) << log_of("client");
+    }
+    stop_all();
+
+    auto h = runs_after_resets(trace_path("host"));
+    auto c = runs_after_resets(trace_path("client"));
+    ASSERT_EQ(h.size(), 2u);
+    ASSERT_EQ(c.size(), 2u);
+    for (size_t r = 0; r < 2; r++)
+    {
+        SCOPED_TRACE(r == 0 ? "after the client's reset" : "after the host's reset");
+        // Frames the sides ran ahead on predicted input at the end are not compared.
+        unsigned settled = std::min(h[r].rbegin()->first, c[r].rbegin()->first) - 120;
+        unsigned common = 0, differ = 0, first_differ = 0;
+        for (const auto &[frame, hash] : c[r])
+        {
+            auto it = h[r].find(frame);
+            if (frame > settled || it == h[r].end())
+                continue;
+            common++;
+            if (it->second != hash && differ++ == 0)
+                first_differ = frame;
+        }
+        EXPECT_GE(common, 200u);
+        EXPECT_EQ(differ, 0u) << "first differing frame " << first_differ;
+    }
+}
+
 } // namespace

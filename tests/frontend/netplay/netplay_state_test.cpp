@@ -90,6 +90,35 @@ TEST(NetplayState, AStateReachesThePeersRingWhetherCompressedOrNot)
     }
 }
 
+// A second client slot: an open spectator's, or the empty one a client left behind.
+void add_slot(state_receiver &r, bool open)
+{
+    r.np->connections = (netplay_connection *)std::realloc(r.np->connections, 2 * sizeof(netplay_connection));
+    std::memset(&r.np->connections[1], 0, sizeof(netplay_connection));
+    r.np->connections[1].fd = -1;
+    r.np->connections[1].active = open;
+    r.np->connections[1].mode = open ? NETPLAY_CONN_SPECTATOR : NETPLAY_CONN_NONE;
+    r.np->connection_count = 2;
+    r.conn = &r.np->connections[0];
+}
+
+TEST(NetplayState, AStateOfTheOnlyClientLeftIsTaken)
+{
+    std::string wire = sent_state(pattern_state(STATE, 9), 1);
+    state_receiver r(1);
+    add_slot(r, false);
+    r.send_bytes(wire.data(), wire.size());
+    bool done = false;
+    for (int i = 0; i < 100 && !done; i++)
+    {
+        ASSERT_TRUE(r.get_cmd());
+        done = r.np->rewind_needed;
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(std::string((const char *)r.np->ring[10].state, STATE), pattern_state(STATE, 9));
+    EXPECT_EQ(r.np->confirmed_frame, 10u);
+}
+
 TEST(NetplayState, BadStatesAreRefusedAndNeverReachTheRing)
 {
     std::string good = sent_state(pattern_state(STATE, 5), 1);
@@ -118,7 +147,7 @@ TEST(NetplayState, BadStatesAreRefusedAndNeverReachTheRing)
         std::string bytes;
         uint32_t compression;
         int mode;
-        bool two_slots;
+        bool other_client;
     } cases[] = {
         {"corrupt zlib data", corrupt, 1, NETPLAY_CONN_PLAYER, false},
         {"a cut zlib stream", truncated_stream, 1, NETPLAY_CONN_PLAYER, false},
@@ -127,7 +156,7 @@ TEST(NetplayState, BadStatesAreRefusedAndNeverReachTheRing)
         {"a frame out of order", out_of_order, 1, NETPLAY_CONN_PLAYER, false},
         {"plain bytes short of the size", plain_short, 0, NETPLAY_CONN_PLAYER, false},
         {"from a spectator", good, 1, NETPLAY_CONN_SPECTATOR, false},
-        {"with another client slot", good, 1, NETPLAY_CONN_PLAYER, true},
+        {"with another client connected", good, 1, NETPLAY_CONN_PLAYER, true},
         {"a reset of 8 bytes", std::string("\0\0\0\x46\0\0\0\x08", 8) + std::string(8, '\0'), 1,
          NETPLAY_CONN_PLAYER, false},
         {"larger than the compression buffer", std::string("\0\0\0\x42\x7f\0\0\0", 8), 1, NETPLAY_CONN_PLAYER,
@@ -137,13 +166,8 @@ TEST(NetplayState, BadStatesAreRefusedAndNeverReachTheRing)
     {
         SCOPED_TRACE(c.what);
         state_receiver r(c.compression, c.mode);
-        if (c.two_slots)
-        {
-            r.np->connections = (netplay_connection *)std::realloc(r.np->connections, 2 * sizeof(netplay_connection));
-            std::memset(&r.np->connections[1], 0, sizeof(netplay_connection));
-            r.np->connection_count = 2;
-            r.conn = &r.np->connections[0];
-        }
+        if (c.other_client)
+            add_slot(r, true);
         std::memset(r.np->ring[10].state, 0xAA, STATE);
         r.send_bytes(c.bytes.data(), c.bytes.size());
         bool refused = false;
