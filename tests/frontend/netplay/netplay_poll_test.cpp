@@ -152,7 +152,9 @@ TEST(NetplayPoll, StatelessWaitEndsWhenTheInputArrives)
 TEST(NetplayPoll, AServerHangsUpAJoiningClientThatStopsAnswering)
 {
     uint64_t now = (uint64_t)cpu_features_get_time_usec();
-    ASSERT_GT(now, 121000000u);
+    // The times below are set in the past of the system's monotonic clock.
+    if (now <= 121000000u)
+        GTEST_SKIP() << "the monotonic clock started less than 121 s ago";
     const struct
     {
         const char *what;
