@@ -304,7 +304,7 @@ bool core_updater(menu_list_info_t *info, menu_list_filler &b)
             continue;
         if (!menu_search_terms_match(e->display_name ? e->display_name : ""))
             continue;
-        if (menu_entries_append(b.list, e->remote_filename, "", 0, ENTRY_TYPE_CORE_UPDATER_ENTRY, 0, 0))
+        if (menu_entries_append(b.list, e->remote_filename, "", 702, ENTRY_TYPE_CORE_UPDATER_ENTRY, 0, 0))
         {
             file_list_set_alt(b.list, b.list->size - 1, e->display_name ? e->display_name : e->remote_filename);
             b.count++;

@@ -870,6 +870,14 @@ TEST_F(MenuLists, ExperimentalCoresShowOnlyWhenInstalledOrAskedFor)
     EXPECT_EQ(path(0), "stable.so.zip");
     EXPECT_EQ(path(1), "exp_installed.so.zip");
     EXPECT_EQ(entries()->size, 2u);
+    // Each row carries the label id of core updater entries, which binds the value text (the
+    // core's name from its information file, and the installed mark) and the licence sublabel.
+    for (size_t i = 0; i < 2; i++)
+    {
+        auto *cbs = (menu_entry_callbacks_t *)entries()->list[i].actiondata;
+        ASSERT_NE(cbs, nullptr) << i;
+        EXPECT_EQ(cbs->label_msg_id, 702u) << i;
+    }
     host_settings()->bools.core_updater_show_experimental_cores = true;
     ASSERT_TRUE(build(MENU_LIST_CORE_UPDATER));
     EXPECT_EQ(entries()->size, 3u);
