@@ -48,6 +48,12 @@ bool has_message(const std::string &text)
     return false;
 }
 
+// A file shaped as a whole PNG picture: signature, the bytes given, end chunk.
+std::string png_file(const std::string &body)
+{
+    return std::string("\x89PNG\r\n\x1a\n", 8) + body + std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+}
+
 bool exists(const std::string &path)
 {
     struct stat sb;
@@ -190,14 +196,17 @@ TEST_F(Downloads, TransferGivesTheBodyOfA2xxAnswerOnly)
 
 TEST_F(Downloads, ThumbnailsOfAPlaylist)
 {
-    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "fake picture";
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "/www/Sys/Named_Snaps' '" + dir + "/www/Sys/Named_Boxarts' '" + dir +
-                           "/www/x/Named_Titles'")
+                           "/www/Sys/Named_Titles' '" + dir + "/www/x/Named_Titles'")
                               .c_str()),
               0);
-    write_file(dir + "/www/Sys/Named_Snaps/Game_ A_B.png", png + "snap");
-    write_file(dir + "/www/Sys/Named_Boxarts/Game_ A_B.png", png + "box");
-    write_file(dir + "/www/x/Named_Titles/Escape.png", png + "title");
+    write_file(dir + "/www/Sys/Named_Snaps/Game_ A_B.png", png_file("snap"));
+    write_file(dir + "/www/Sys/Named_Boxarts/Game_ A_B.png", png_file("box"));
+    write_file(dir + "/www/x/Named_Titles/Escape.png", png_file("title"));
+    // Answers in 2xx that are no whole picture: an error page, nothing, a picture cut short.
+    write_file(dir + "/www/Sys/Named_Snaps/Damaged.png", "<html>Not Found</html>");
+    write_file(dir + "/www/Sys/Named_Titles/Damaged.png", "");
+    write_file(dir + "/www/Sys/Named_Boxarts/Damaged.png", png_file("box").substr(0, 10));
     loopback_http::Server server(dir + "/www", dir + "/server.log");
     ASSERT_TRUE(server.started());
     playlist_config_t config;
@@ -207,7 +216,7 @@ TEST_F(Downloads, ThumbnailsOfAPlaylist)
     {
         const char *path, *label, *db;
     } entries[] = {{"/roms/a.bin", "Game: A/B", "Sys.vpl"}, {"/roms/b.bin", "Missing", "Sys.vpl"},
-                   {"/roms/c.bin", "Escape", "../x.vpl"}};
+                   {"/roms/c.bin", "Escape", "../x.vpl"}, {"/roms/d.bin", "Damaged", "Sys.vpl"}};
     for (auto &e : entries)
     {
         playlist_entry entry{};
@@ -224,13 +233,15 @@ TEST_F(Downloads, ThumbnailsOfAPlaylist)
     // A second request for the same playlist while it is queued, and the histories, are refused.
     EXPECT_FALSE(task_push_pl_thumbnail_download("Sys", &config, (dir + "/thumbs").c_str()));
     ASSERT_TRUE(run());
-    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Game_ A_B.png"), png + "snap");
-    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Boxarts/Game_ A_B.png"), png + "box");
+    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Game_ A_B.png"), png_file("snap"));
+    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Boxarts/Game_ A_B.png"), png_file("box"));
+    for (const char *kind : {"Named_Snaps", "Named_Titles", "Named_Boxarts"})
+        EXPECT_FALSE(exists(dir + "/thumbs/Sys/" + kind + "/Damaged.png")) << kind;
     // The server answered 404: no file, so a later request tries again.
     EXPECT_FALSE(exists(dir + "/thumbs/Sys/Named_Titles/Game_ A_B.png"));
     EXPECT_FALSE(exists(dir + "/thumbs/Sys/Named_Snaps/Missing.png"));
     // The database name "../x" stays a folder inside the thumbnails folder.
-    EXPECT_EQ(read_file(dir + "/thumbs/x/Named_Titles/Escape.png"), png + "title");
+    EXPECT_EQ(read_file(dir + "/thumbs/x/Named_Titles/Escape.png"), png_file("title"));
     EXPECT_FALSE(exists(dir + "/x"));
 
     playlist_config_t history = config;
@@ -241,10 +252,17 @@ TEST_F(Downloads, ThumbnailsOfAPlaylist)
     // One entry again with overwrite (the first pushed is now the last): its existing file is
     // fetched anew.
     write_file(dir + "/thumbs/Sys/Named_Snaps/Game_ A_B.png", "old");
-    ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 2, true, true));
-    EXPECT_FALSE(task_push_pl_entry_thumbnail_download("Sys", pl, 2, true, true));
+    ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 3, true, true));
+    EXPECT_FALSE(task_push_pl_entry_thumbnail_download("Sys", pl, 3, true, true));
     ASSERT_TRUE(run());
-    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Game_ A_B.png"), png + "snap");
+    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Game_ A_B.png"), png_file("snap"));
+
+    // Fetched anew, a damaged answer leaves the picture that was there.
+    write_file(dir + "/thumbs/Sys/Named_Snaps/Damaged.png", png_file("kept"));
+    ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 0, true, true));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Damaged.png"), png_file("kept"));
+    EXPECT_FALSE(exists(dir + "/thumbs/Sys/Named_Boxarts/Damaged.png"));
     playlist_free(pl);
 }
 
@@ -271,7 +289,7 @@ TEST_F(Downloads, ThumbnailsWithoutAServerEndFailed)
     ASSERT_TRUE(run());
     EXPECT_TRUE(has_message("Sys: No thumbnails could be downloaded.")) << ::testing::PrintToString(messages);
 
-    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "snap";
+    std::string png = png_file("snap");
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "/www/Sys/Named_Snaps'").c_str()), 0);
     write_file(dir + "/www/Sys/Named_Snaps/Game A.png", png);
     loopback_http::Server server(dir + "/www", dir + "/server.log");
