@@ -400,8 +400,8 @@ bool index_text_list(menu_list_info_t *info, menu_list_filler &b, unsigned kind)
         type = ENTRY_TYPE_CORE_CONTENT_ENTRY;
     else if (kind == MENU_LIST_CORE_CONTENT_DIRS)
     {
-        setting_entry_t *url = setting_find_by_name("core_updater_buildbot_assets_url");
-        assets_label = url && url->value.string ? url->value.string : "";
+        // The folders' entries carry the address their downloads start from.
+        assets_label = host_settings()->paths.core_updater_buildbot_assets_url;
         if (!assets_label.empty() && assets_label.back() != '/')
             assets_label += '/';
         assets_label += "cores";
