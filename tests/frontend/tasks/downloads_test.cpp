@@ -586,3 +586,39 @@ open(D + '/cut.zip', 'wb').write(data[:len(data) // 2])
 }
 
 } // namespace
+
+// A backup cut short or damaged does not replace the installed core.
+TEST_F(Downloads, DamagedBackupLeavesTheCoreInstalled)
+{
+    std::string core = dir + "/cores/cut_vantric.so";
+    std::string v1;
+    for (int i = 0; i < 200000; i++)
+        v1 += (char)((i * 131 + i / 7) & 0xff);
+    write_file(core, v1);
+    ASSERT_NE(task_push_core_backup(core.c_str(), "Cut", 0, 0, 2, (dir + "/assets").c_str(), false), nullptr);
+    ASSERT_TRUE(run());
+    std::string backup =
+        python(dir, "import glob\nprint(glob.glob('" + dir + "/assets/core_backups/cut_vantric/*.vcbk')[0])");
+    ASSERT_FALSE(backup.empty());
+    std::string whole = read_file(backup);
+    ASSERT_GT(whole.size(), 64u);
+    write_file(core, "version two");
+    struct
+    {
+        const char *what;
+        std::string bytes;
+    } cases[] = {{"cut in half", whole.substr(0, whole.size() / 2)},
+                 {"cut before its end", whole.substr(0, whole.size() - 9)},
+                 {"bytes changed", whole.substr(0, 40) + std::string(whole.size() - 40, 'x')}};
+    for (const auto &c : cases)
+    {
+        write_file(backup, c.bytes);
+        bool loaded = true;
+        messages.clear();
+        if (task_push_core_restore(backup.c_str(), (dir + "/cores").c_str(), &loaded))
+            ASSERT_TRUE(run());
+        EXPECT_EQ(read_file(core), "version two") << c.what;
+        EXPECT_FALSE(has_message("Core restoration complete: ")) << c.what;
+        EXPECT_EQ(count_files(dir + "/cores"), 1u) << c.what;
+    }
+}
