@@ -414,6 +414,38 @@ TEST_F(CoreUpdater, ListDownloadAndChecks)
     core_updater_list_free(&list);
 }
 
+// The menu reads the shown list while it is fetched again: the list stays whole until the
+// completion, on the main thread, puts the new one in its place.
+TEST_F(CoreUpdater, ListStaysWholeWhileItIsFetchedAgain)
+{
+    core_updater_list_t list{};
+    ASSERT_NE(task_push_get_core_updater_list(&list, true, false), nullptr);
+    ASSERT_TRUE(run());
+    ASSERT_EQ(core_updater_list_size(&list), 4u);
+    const core_updater_list_entry_t *first = nullptr;
+    ASSERT_TRUE(core_updater_list_get_index(&list, 0, &first));
+    std::string name = first->remote_filename;
+
+    ASSERT_NE(task_push_get_core_updater_list(&list, true, false), nullptr);
+    for (int i = 0; i < 3; i++)
+    {
+        task_queue_check();
+        ASSERT_EQ(core_updater_list_size(&list), 4u) << "step " << i;
+        ASSERT_TRUE(core_updater_list_get_index(&list, 0, &first));
+        EXPECT_EQ(first->remote_filename, name);
+    }
+    ASSERT_TRUE(run());
+    EXPECT_EQ(core_updater_list_size(&list), 4u);
+
+    // A fetch that fails leaves an empty list once it ends.
+    std::snprintf(host_settings()->paths.core_updater_buildbot_cores_url,
+                  sizeof(host_settings()->paths.core_updater_buildbot_cores_url), "%s", "http://127.0.0.1:1");
+    ASSERT_NE(task_push_get_core_updater_list(&list, true, false), nullptr);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(core_updater_list_size(&list), 0u);
+    core_updater_list_free(&list);
+}
+
 TEST_F(CoreUpdater, UpdateAllCountsOnlyInstalledCores)
 {
     std::string cores = dir + "/cores/";
