@@ -304,7 +304,10 @@ void pl_thumb_entry_refresh(queued_task *task, void *, void *, const char *)
 {
     pl_thumb_state *s = (pl_thumb_state *)task->state;
     frontend_state_t *st = frontend_state_get_ptr();
-    playlist_t *current = playlist_current_get();
+    // The playlist the menu shows, else the one opened as current outside it.
+    playlist_t *current = menu_playlist_get_cached();
+    if (!current)
+        current = playlist_current_get();
     if (!s || !s->path_data || !current || !playlist_get_config(current)->path[0] || !st->menu_alive)
         return;
     const char *ident = st->menu_driver_ctx ? st->menu_driver_ctx->ident : "";

@@ -16,6 +16,9 @@
 #include "configuration/configuration.h"
 #include "content/playlist.h"
 #include "content/thumbnail_path.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_lists.h"
+#include "quorvane/frontend_state.h"
 #include "core_info/core_updater_list.h"
 #include "frontend/tasks/loopback_http.h"
 #include "quorvane/host_config.h"
@@ -301,6 +304,71 @@ TEST_F(Downloads, ThumbnailsWithoutAServerEndFailed)
     ASSERT_TRUE(run());
     EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Game A.png"), png);
     EXPECT_FALSE(has_message("No thumbnails could be downloaded.")) << ::testing::PrintToString(messages);
+    playlist_free(pl);
+}
+
+std::vector<unsigned> refreshed;
+void record_refresh(void *, unsigned i)
+{
+    refreshed.push_back(i);
+}
+
+// A picture fetched for the selected entry of the playlist the menu shows is put on screen.
+TEST_F(Downloads, EntryThumbnailFetchedIsShownWhileSelected)
+{
+    for (const char *kind : {"Named_Snaps", "Named_Titles", "Named_Boxarts"})
+    {
+        ASSERT_EQ(std::system(("mkdir -p '" + dir + "/www/Sys/" + kind + "'").c_str()), 0);
+        write_file(dir + "/www/Sys/" + kind + "/Game A.png", png_file(kind));
+    }
+    loopback_http::Server server(dir + "/www", dir + "/server.log");
+    ASSERT_TRUE(server.started());
+    playlist_config_t config;
+    playlist_t *pl = thumbnail_playlist(server.url(), &config);
+    ASSERT_NE(pl, nullptr);
+    for (const char *label : {"Game B", "Game A"})
+    {
+        std::string rom = std::string("/roms/") + label + ".bin";
+        playlist_entry entry{};
+        entry.path = (char *)rom.c_str();
+        entry.label = (char *)label;
+        entry.core_path = entry.core_name = (char *)"DETECT";
+        entry.db_name = (char *)"Sys.vpl";
+        ASSERT_TRUE(playlist_push(pl, &entry));
+    }
+    playlist_write_file(pl);
+    // The menu shows its own copy of the playlist, with "Game A" (index 0) selected.
+    menu_playlist_install(playlist_init(&config));
+    menu_driver_t stub{};
+    stub.ident = "stub";
+    stub.refresh_thumbnail_image = record_refresh;
+    frontend_state_t *st = frontend_state_get_ptr();
+    const menu_driver_t *saved_driver = st->menu_driver_ctx;
+    bool saved_alive = st->menu_alive;
+    size_t saved_selection = menu_state_get_ptr()->selection_ptr;
+    st->menu_driver_ctx = &stub;
+    st->menu_alive = true;
+    menu_state_get_ptr()->selection_ptr = 0;
+    host_settings()->uints.menu_thumbnails = 3; // box art on the right
+    refreshed.clear();
+
+    ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 0, false, true));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Boxarts/Game A.png"), png_file("Named_Boxarts"));
+    EXPECT_EQ(refreshed, std::vector<unsigned>{0});
+
+    // Nothing came for an entry that is not selected any more: nothing to show.
+    refreshed.clear();
+    write_file(dir + "/www/Sys/Named_Snaps/Game B.png", png_file("snap b"));
+    ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 1, false, true));
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(exists(dir + "/thumbs/Sys/Named_Snaps/Game B.png"));
+    EXPECT_TRUE(refreshed.empty());
+
+    st->menu_driver_ctx = saved_driver;
+    st->menu_alive = saved_alive;
+    menu_state_get_ptr()->selection_ptr = saved_selection;
+    menu_playlist_release();
     playlist_free(pl);
 }
 
