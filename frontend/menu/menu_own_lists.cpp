@@ -304,7 +304,7 @@ bool core_updater(menu_list_info_t *info, menu_list_filler &b)
             continue;
         if (!menu_search_terms_match(e->display_name ? e->display_name : ""))
             continue;
-        if (menu_entries_append(b.list, e->remote_filename, "", 0, ENTRY_TYPE_CORE_UPDATER_ENTRY, 0, 0))
+        if (menu_entries_append(b.list, e->remote_filename, "", 702, ENTRY_TYPE_CORE_UPDATER_ENTRY, 0, 0))
         {
             file_list_set_alt(b.list, b.list->size - 1, e->display_name ? e->display_name : e->remote_filename);
             b.count++;
@@ -400,8 +400,8 @@ bool index_text_list(menu_list_info_t *info, menu_list_filler &b, unsigned kind)
         type = ENTRY_TYPE_CORE_CONTENT_ENTRY;
     else if (kind == MENU_LIST_CORE_CONTENT_DIRS)
     {
-        setting_entry_t *url = setting_find_by_name("core_updater_buildbot_assets_url");
-        assets_label = url && url->value.string ? url->value.string : "";
+        // The folders' entries carry the address their downloads start from.
+        assets_label = host_settings()->paths.core_updater_buildbot_assets_url;
         if (!assets_label.empty() && assets_label.back() != '/')
             assets_label += '/';
         assets_label += "cores";

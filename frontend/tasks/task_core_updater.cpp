@@ -102,7 +102,10 @@ char *dup_or_null(const char *s)
 
 struct core_updater_list_handle
 {
+    // The list the menu (or the update of installed cores) reads; it changes only on the main
+    // thread, when the fetched list replaces it.
     core_updater_list_t *list;
+    core_updater_list_t parsed;
     http_transfer_result *result;
     queued_task *http_task;
     child_signal *signal;
@@ -122,6 +125,7 @@ void list_release(core_updater_list_handle *h)
     if (!h || --h->refs > 0)
         return;
     http_transfer_result_free(h->result);
+    core_updater_list_free(&h->parsed);
     delete h;
 }
 
@@ -158,7 +162,6 @@ void task_core_updater_get_list_handler(queued_task *task)
     {
     case 0:
     {
-        core_updater_list_free(h->list);
         char url[PATH_MAX_LENGTH];
         strlcpy_vexa__(url, h->cores_url, sizeof(url));
         if (url[0] && !path_char_is_slash(url[std::strlen(url) - 1]))
@@ -200,13 +203,8 @@ void task_core_updater_get_list_handler(queued_task *task)
         if (!h->http_success || !h->result)
             set_title(task, MSG_ID_CORE_LIST_FAILED, nullptr);
         else
-            core_updater_list_parse_network_data(h->list, h->cores_dir, h->info_dir, h->cores_url, h->result->data,
+            core_updater_list_parse_network_data(&h->parsed, h->cores_dir, h->info_dir, h->cores_url, h->result->data,
                                                  h->result->len);
-        if (h->refresh_menu)
-        {
-            bool nonblocking = true;
-            menu_entries_request(MENU_ENTRIES_UNSET_REFRESH, &nonblocking);
-        }
         h->status = 3;
         break;
     default:
@@ -214,13 +212,50 @@ void task_core_updater_get_list_handler(queued_task *task)
     }
     if (h->status == 3)
     {
+        // The completion puts the new list in place on the main thread.
         task_set_progress(task, 100);
-        signal_end(h->signal, h->http_success && core_updater_list_size(h->list) > 0);
-        h->signal = nullptr;
         task->state = nullptr;
-        list_release(h);
+        task_set_data(task, h);
         task_set_finished(task, true);
     }
+}
+
+// Main thread: the fetched list (empty when the fetch failed) replaces the one that was read
+// while it was fetched, then the menu and a waiting parent hear of it.
+void core_updater_list_publish(queued_task *task, void *task_data, void *, const char *)
+{
+    core_updater_list_handle *h = (core_updater_list_handle *)task_data;
+    if (!h)
+        return;
+    task_set_data(task, nullptr);
+    core_updater_list_free(h->list);
+    *h->list = h->parsed;
+    h->parsed = core_updater_list_t{};
+    if (h->refresh_menu)
+    {
+        bool nonblocking = true;
+        menu_entries_request(MENU_ENTRIES_UNSET_REFRESH, &nonblocking);
+    }
+    signal_end(h->signal, h->http_success && core_updater_list_size(h->list) > 0);
+    h->signal = nullptr;
+    list_release(h);
+}
+
+// A task freed before its completion ran (queue reset) lets go of its handle.
+void core_updater_list_cleanup(queued_task *task)
+{
+    core_updater_list_handle *h = (core_updater_list_handle *)task_get_data(task);
+    task_set_data(task, nullptr);
+    if (!h)
+    {
+        h = (core_updater_list_handle *)task->state;
+        task->state = nullptr;
+    }
+    if (!h)
+        return;
+    signal_end(h->signal, false);
+    h->signal = nullptr;
+    list_release(h);
 }
 
 struct list_key
@@ -253,6 +288,8 @@ queued_task *push_list(core_updater_list_t *list, bool mute, bool refresh_menu, 
     strlcpy_vexa__(h->cores_dir, cores_dir ? cores_dir : "", sizeof(h->cores_dir));
     strlcpy_vexa__(h->info_dir, info_dir ? info_dir : "", sizeof(h->info_dir));
     task->handler = task_core_updater_get_list_handler;
+    task->callback = core_updater_list_publish;
+    task->cleanup = core_updater_list_cleanup;
     task->state = h;
     task->mute = mute;
     task->instant_title = 1;

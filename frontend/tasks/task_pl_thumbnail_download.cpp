@@ -104,6 +104,17 @@ void set_title(queued_task *task, const char *text)
     task_set_title(task, strdup(text ? text : ""));
 }
 
+// A whole PNG file: its signature first and its end chunk last. An error page served as 200, an
+// empty answer or a picture cut short is not kept (it would stand for the thumbnail from then on).
+bool is_whole_png(const char *data, size_t len)
+{
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static const unsigned char end_chunk[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    return data && len >= sizeof(signature) + sizeof(end_chunk) &&
+           std::memcmp(data, signature, sizeof(signature)) == 0 &&
+           std::memcmp(data + len - sizeof(end_chunk), end_chunk, sizeof(end_chunk)) == 0;
+}
+
 void thumbnail_download_done(queued_task *, void *task_data, void *user_data, const char *error)
 {
     pl_thumb_request *req = (pl_thumb_request *)user_data;
@@ -119,7 +130,9 @@ void thumbnail_download_done(queued_task *, void *task_data, void *user_data, co
         char dir[4096];
         strlcpy_vexa__(dir, req->path, sizeof(dir));
         path_basedir(dir);
-        if (!path_mkdir(dir))
+        if (!is_whole_png(result->data, result->len))
+            strlcpy_vexa__(err, "Not a whole PNG picture.", sizeof(err));
+        else if (!path_mkdir(dir))
             strlcpy_vexa__(err, msg_text_get(MSG_ID_FAILED_TO_CREATE_THE_DIRECTORY), sizeof(err));
         else if (!filestream_write_file(req->path, result->data, (int64_t)result->len))
             log_error("Download of '%s' failed: %s\n", req->path, "Write failed.");
@@ -291,7 +304,10 @@ void pl_thumb_entry_refresh(queued_task *task, void *, void *, const char *)
 {
     pl_thumb_state *s = (pl_thumb_state *)task->state;
     frontend_state_t *st = frontend_state_get_ptr();
-    playlist_t *current = playlist_current_get();
+    // The playlist the menu shows, else the one opened as current outside it.
+    playlist_t *current = menu_playlist_get_cached();
+    if (!current)
+        current = playlist_current_get();
     if (!s || !s->path_data || !current || !playlist_get_config(current)->path[0] || !st->menu_alive)
         return;
     const char *ident = st->menu_driver_ctx ? st->menu_driver_ctx->ident : "";

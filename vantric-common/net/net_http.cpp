@@ -14,6 +14,7 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <openssl/err.h>
@@ -284,6 +285,25 @@ void http_connection_free(http_connection_t *conn)
 
 /* ---- the byte channel: plain socket or TLS session ---- */
 
+static int64_t http_now_ms(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+/* Records a receive: bytes keep the transfer alive, silence past the limit ends it. */
+static bool http_peer_stalled(http_transfer_t *t, int64_t received)
+{
+    int64_t now = http_now_ms();
+    if (received > 0)
+    {
+        t->last_receive_ms = now;
+        return false;
+    }
+    return received == -1 && now - t->last_receive_ms > (int64_t)t->idle_timeout_ms;
+}
+
 static bool http_wait_fd(int fd, short events, int timeout_ms)
 {
     struct pollfd pfd = {fd, events, 0};
@@ -537,8 +557,18 @@ http_transfer_t *http_transfer_new(http_connection_t *conn)
     t->phase = HTTP_PHASE_STATUS_LINE;
     t->body_kind = HTTP_BODY_UNTIL_CLOSE;
     t->max_body = HTTP_DEFAULT_MAX_BODY_BYTES;
+    t->idle_timeout_ms = HTTP_DEFAULT_IDLE_TIMEOUT_MS;
+    t->last_receive_ms = http_now_ms();
     conn->socket_state.fd = -1;
     return t;
+}
+
+void http_transfer_set_idle_timeout(http_transfer_t *t, unsigned idle_timeout_ms)
+{
+    if (t)
+    {
+        t->idle_timeout_ms = idle_timeout_ms;
+    }
 }
 
 void http_transfer_set_max_body(http_transfer_t *t, size_t max_body)
@@ -768,7 +798,7 @@ bool http_transfer_update(http_transfer_t *t, size_t *progress, size_t *total)
             }
             int64_t r = http_channel_recv(&t->socket_state, t->buffer + t->position,
                                           t->capacity - t->position);
-            if (r == 0 || r == -2)
+            if (r == 0 || r == -2 || http_peer_stalled(t, r))
             {
                 http_transfer_failed(t);
                 goto report;
@@ -824,6 +854,11 @@ bool http_transfer_update(http_transfer_t *t, size_t *progress, size_t *total)
             }
             int64_t r = http_channel_recv(&t->socket_state, t->buffer + t->position,
                                           t->capacity - t->position);
+            if (http_peer_stalled(t, r))
+            {
+                http_transfer_failed(t);
+                goto report;
+            }
             if (r > 0)
             {
                 nb = (size_t)r;

@@ -16,6 +16,9 @@
 #include "configuration/configuration.h"
 #include "content/playlist.h"
 #include "content/thumbnail_path.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_lists.h"
+#include "quorvane/frontend_state.h"
 #include "core_info/core_updater_list.h"
 #include "frontend/tasks/loopback_http.h"
 #include "quorvane/host_config.h"
@@ -46,6 +49,12 @@ bool has_message(const std::string &text)
         if (m.find(text) != std::string::npos)
             return true;
     return false;
+}
+
+// A file shaped as a whole PNG picture: signature, the bytes given, end chunk.
+std::string png_file(const std::string &body)
+{
+    return std::string("\x89PNG\r\n\x1a\n", 8) + body + std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
 }
 
 bool exists(const std::string &path)
@@ -190,14 +199,17 @@ TEST_F(Downloads, TransferGivesTheBodyOfA2xxAnswerOnly)
 
 TEST_F(Downloads, ThumbnailsOfAPlaylist)
 {
-    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "fake picture";
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "/www/Sys/Named_Snaps' '" + dir + "/www/Sys/Named_Boxarts' '" + dir +
-                           "/www/x/Named_Titles'")
+                           "/www/Sys/Named_Titles' '" + dir + "/www/x/Named_Titles'")
                               .c_str()),
               0);
-    write_file(dir + "/www/Sys/Named_Snaps/Game_ A_B.png", png + "snap");
-    write_file(dir + "/www/Sys/Named_Boxarts/Game_ A_B.png", png + "box");
-    write_file(dir + "/www/x/Named_Titles/Escape.png", png + "title");
+    write_file(dir + "/www/Sys/Named_Snaps/Game_ A_B.png", png_file("snap"));
+    write_file(dir + "/www/Sys/Named_Boxarts/Game_ A_B.png", png_file("box"));
+    write_file(dir + "/www/x/Named_Titles/Escape.png", png_file("title"));
+    // Answers in 2xx that are no whole picture: an error page, nothing, a picture cut short.
+    write_file(dir + "/www/Sys/Named_Snaps/Damaged.png", "<html>Not Found</html>");
+    write_file(dir + "/www/Sys/Named_Titles/Damaged.png", "");
+    write_file(dir + "/www/Sys/Named_Boxarts/Damaged.png", png_file("box").substr(0, 10));
     loopback_http::Server server(dir + "/www", dir + "/server.log");
     ASSERT_TRUE(server.started());
     playlist_config_t config;
@@ -207,7 +219,7 @@ TEST_F(Downloads, ThumbnailsOfAPlaylist)
     {
         const char *path, *label, *db;
     } entries[] = {{"/roms/a.bin", "Game: A/B", "Sys.vpl"}, {"/roms/b.bin", "Missing", "Sys.vpl"},
-                   {"/roms/c.bin", "Escape", "../x.vpl"}};
+                   {"/roms/c.bin", "Escape", "../x.vpl"}, {"/roms/d.bin", "Damaged", "Sys.vpl"}};
     for (auto &e : entries)
     {
         playlist_entry entry{};
@@ -224,13 +236,15 @@ TEST_F(Downloads, ThumbnailsOfAPlaylist)
     // A second request for the same playlist while it is queued, and the histories, are refused.
     EXPECT_FALSE(task_push_pl_thumbnail_download("Sys", &config, (dir + "/thumbs").c_str()));
     ASSERT_TRUE(run());
-    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Game_ A_B.png"), png + "snap");
-    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Boxarts/Game_ A_B.png"), png + "box");
+    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Game_ A_B.png"), png_file("snap"));
+    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Boxarts/Game_ A_B.png"), png_file("box"));
+    for (const char *kind : {"Named_Snaps", "Named_Titles", "Named_Boxarts"})
+        EXPECT_FALSE(exists(dir + "/thumbs/Sys/" + kind + "/Damaged.png")) << kind;
     // The server answered 404: no file, so a later request tries again.
     EXPECT_FALSE(exists(dir + "/thumbs/Sys/Named_Titles/Game_ A_B.png"));
     EXPECT_FALSE(exists(dir + "/thumbs/Sys/Named_Snaps/Missing.png"));
     // The database name "../x" stays a folder inside the thumbnails folder.
-    EXPECT_EQ(read_file(dir + "/thumbs/x/Named_Titles/Escape.png"), png + "title");
+    EXPECT_EQ(read_file(dir + "/thumbs/x/Named_Titles/Escape.png"), png_file("title"));
     EXPECT_FALSE(exists(dir + "/x"));
 
     playlist_config_t history = config;
@@ -241,10 +255,17 @@ TEST_F(Downloads, ThumbnailsOfAPlaylist)
     // One entry again with overwrite (the first pushed is now the last): its existing file is
     // fetched anew.
     write_file(dir + "/thumbs/Sys/Named_Snaps/Game_ A_B.png", "old");
-    ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 2, true, true));
-    EXPECT_FALSE(task_push_pl_entry_thumbnail_download("Sys", pl, 2, true, true));
+    ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 3, true, true));
+    EXPECT_FALSE(task_push_pl_entry_thumbnail_download("Sys", pl, 3, true, true));
     ASSERT_TRUE(run());
-    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Game_ A_B.png"), png + "snap");
+    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Game_ A_B.png"), png_file("snap"));
+
+    // Fetched anew, a damaged answer leaves the picture that was there.
+    write_file(dir + "/thumbs/Sys/Named_Snaps/Damaged.png", png_file("kept"));
+    ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 0, true, true));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Damaged.png"), png_file("kept"));
+    EXPECT_FALSE(exists(dir + "/thumbs/Sys/Named_Boxarts/Damaged.png"));
     playlist_free(pl);
 }
 
@@ -271,7 +292,7 @@ TEST_F(Downloads, ThumbnailsWithoutAServerEndFailed)
     ASSERT_TRUE(run());
     EXPECT_TRUE(has_message("Sys: No thumbnails could be downloaded.")) << ::testing::PrintToString(messages);
 
-    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "snap";
+    std::string png = png_file("snap");
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "/www/Sys/Named_Snaps'").c_str()), 0);
     write_file(dir + "/www/Sys/Named_Snaps/Game A.png", png);
     loopback_http::Server server(dir + "/www", dir + "/server.log");
@@ -283,6 +304,71 @@ TEST_F(Downloads, ThumbnailsWithoutAServerEndFailed)
     ASSERT_TRUE(run());
     EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Snaps/Game A.png"), png);
     EXPECT_FALSE(has_message("No thumbnails could be downloaded.")) << ::testing::PrintToString(messages);
+    playlist_free(pl);
+}
+
+std::vector<unsigned> refreshed;
+void record_refresh(void *, unsigned i)
+{
+    refreshed.push_back(i);
+}
+
+// A picture fetched for the selected entry of the playlist the menu shows is put on screen.
+TEST_F(Downloads, EntryThumbnailFetchedIsShownWhileSelected)
+{
+    for (const char *kind : {"Named_Snaps", "Named_Titles", "Named_Boxarts"})
+    {
+        ASSERT_EQ(std::system(("mkdir -p '" + dir + "/www/Sys/" + kind + "'").c_str()), 0);
+        write_file(dir + "/www/Sys/" + kind + "/Game A.png", png_file(kind));
+    }
+    loopback_http::Server server(dir + "/www", dir + "/server.log");
+    ASSERT_TRUE(server.started());
+    playlist_config_t config;
+    playlist_t *pl = thumbnail_playlist(server.url(), &config);
+    ASSERT_NE(pl, nullptr);
+    for (const char *label : {"Game B", "Game A"})
+    {
+        std::string rom = std::string("/roms/") + label + ".bin";
+        playlist_entry entry{};
+        entry.path = (char *)rom.c_str();
+        entry.label = (char *)label;
+        entry.core_path = entry.core_name = (char *)"DETECT";
+        entry.db_name = (char *)"Sys.vpl";
+        ASSERT_TRUE(playlist_push(pl, &entry));
+    }
+    playlist_write_file(pl);
+    // The menu shows its own copy of the playlist, with "Game A" (index 0) selected.
+    menu_playlist_install(playlist_init(&config));
+    menu_driver_t stub{};
+    stub.ident = "stub";
+    stub.refresh_thumbnail_image = record_refresh;
+    frontend_state_t *st = frontend_state_get_ptr();
+    const menu_driver_t *saved_driver = st->menu_driver_ctx;
+    bool saved_alive = st->menu_alive;
+    size_t saved_selection = menu_state_get_ptr()->selection_ptr;
+    st->menu_driver_ctx = &stub;
+    st->menu_alive = true;
+    menu_state_get_ptr()->selection_ptr = 0;
+    host_settings()->uints.menu_thumbnails = 3; // box art on the right
+    refreshed.clear();
+
+    ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 0, false, true));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(read_file(dir + "/thumbs/Sys/Named_Boxarts/Game A.png"), png_file("Named_Boxarts"));
+    EXPECT_EQ(refreshed, std::vector<unsigned>{0});
+
+    // Nothing came for an entry that is not selected any more: nothing to show.
+    refreshed.clear();
+    write_file(dir + "/www/Sys/Named_Snaps/Game B.png", png_file("snap b"));
+    ASSERT_TRUE(task_push_pl_entry_thumbnail_download("Sys", pl, 1, false, true));
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(exists(dir + "/thumbs/Sys/Named_Snaps/Game B.png"));
+    EXPECT_TRUE(refreshed.empty());
+
+    st->menu_driver_ctx = saved_driver;
+    st->menu_alive = saved_alive;
+    menu_state_get_ptr()->selection_ptr = saved_selection;
+    menu_playlist_release();
     playlist_free(pl);
 }
 
@@ -393,6 +479,38 @@ TEST_F(CoreUpdater, ListDownloadAndChecks)
               nullptr);
     ASSERT_TRUE(run());
     EXPECT_TRUE(has_message("Latest version already installed: "));
+    core_updater_list_free(&list);
+}
+
+// The menu reads the shown list while it is fetched again: the list stays whole until the
+// completion, on the main thread, puts the new one in its place.
+TEST_F(CoreUpdater, ListStaysWholeWhileItIsFetchedAgain)
+{
+    core_updater_list_t list{};
+    ASSERT_NE(task_push_get_core_updater_list(&list, true, false), nullptr);
+    ASSERT_TRUE(run());
+    ASSERT_EQ(core_updater_list_size(&list), 4u);
+    const core_updater_list_entry_t *first = nullptr;
+    ASSERT_TRUE(core_updater_list_get_index(&list, 0, &first));
+    std::string name = first->remote_filename;
+
+    ASSERT_NE(task_push_get_core_updater_list(&list, true, false), nullptr);
+    for (int i = 0; i < 3; i++)
+    {
+        task_queue_check();
+        ASSERT_EQ(core_updater_list_size(&list), 4u) << "step " << i;
+        ASSERT_TRUE(core_updater_list_get_index(&list, 0, &first));
+        EXPECT_EQ(first->remote_filename, name);
+    }
+    ASSERT_TRUE(run());
+    EXPECT_EQ(core_updater_list_size(&list), 4u);
+
+    // A fetch that fails leaves an empty list once it ends.
+    std::snprintf(host_settings()->paths.core_updater_buildbot_cores_url,
+                  sizeof(host_settings()->paths.core_updater_buildbot_cores_url), "%s", "http://127.0.0.1:1");
+    ASSERT_NE(task_push_get_core_updater_list(&list, true, false), nullptr);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(core_updater_list_size(&list), 0u);
     core_updater_list_free(&list);
 }
 
@@ -568,3 +686,39 @@ open(D + '/cut.zip', 'wb').write(data[:len(data) // 2])
 }
 
 } // namespace
+
+// A backup cut short or damaged does not replace the installed core.
+TEST_F(Downloads, DamagedBackupLeavesTheCoreInstalled)
+{
+    std::string core = dir + "/cores/cut_vantric.so";
+    std::string v1;
+    for (int i = 0; i < 200000; i++)
+        v1 += (char)((i * 131 + i / 7) & 0xff);
+    write_file(core, v1);
+    ASSERT_NE(task_push_core_backup(core.c_str(), "Cut", 0, 0, 2, (dir + "/assets").c_str(), false), nullptr);
+    ASSERT_TRUE(run());
+    std::string backup =
+        python(dir, "import glob\nprint(glob.glob('" + dir + "/assets/core_backups/cut_vantric/*.vcbk')[0])");
+    ASSERT_FALSE(backup.empty());
+    std::string whole = read_file(backup);
+    ASSERT_GT(whole.size(), 64u);
+    write_file(core, "version two");
+    struct
+    {
+        const char *what;
+        std::string bytes;
+    } cases[] = {{"cut in half", whole.substr(0, whole.size() / 2)},
+                 {"cut before its end", whole.substr(0, whole.size() - 9)},
+                 {"bytes changed", whole.substr(0, 40) + std::string(whole.size() - 40, 'x')}};
+    for (const auto &c : cases)
+    {
+        write_file(backup, c.bytes);
+        bool loaded = true;
+        messages.clear();
+        if (task_push_core_restore(backup.c_str(), (dir + "/cores").c_str(), &loaded))
+            ASSERT_TRUE(run());
+        EXPECT_EQ(read_file(core), "version two") << c.what;
+        EXPECT_FALSE(has_message("Core restoration complete: ")) << c.what;
+        EXPECT_EQ(count_files(dir + "/cores"), 1u) << c.what;
+    }
+}

@@ -118,7 +118,7 @@ open(D + '/roms/Alpha.bin', 'wb').write(b'alpha content')
 open(D + '/roms/Beta.bin', 'wb').write(b'beta content')
 png = b'\x89PNG\r\n\x1a\n'
 os.makedirs(D + '/www/roms/Named_Snaps')
-open(D + '/www/roms/Named_Snaps/Alpha.png', 'wb').write(png + b'alpha snap')
+open(D + '/www/roms/Named_Snaps/Alpha.png', 'wb').write(png + b'alpha snap' + b'\0\0\0\0IEND\xae\x42\x60\x82')
 core = open(os.environ['TESTCORE'], 'rb').read()
 z = zipfile.ZipFile(D + '/www/walk_vantric.so.zip', 'w', zipfile.ZIP_DEFLATED)
 z.writestr('walk_vantric.so', core)
@@ -206,7 +206,8 @@ print('%08x' % zlib.crc32(rom))
     ASSERT_TRUE(press(c, "MENU_A"));
     std::string thumb = dir + "/thumbs/roms/Named_Snaps/Alpha.png";
     EXPECT_TRUE(app_process::wait_until([&] { return exists(thumb); }, 20s)) << read_file(dir + "/log.txt");
-    EXPECT_EQ(read_file(thumb), std::string("\x89PNG\r\n\x1a\n", 8) + "alpha snap");
+    EXPECT_EQ(read_file(thumb), std::string("\x89PNG\r\n\x1a\n", 8) + "alpha snap" +
+                                    std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12));
     // The server has no picture for Beta: nothing is written for it.
     EXPECT_FALSE(exists(dir + "/thumbs/roms/Named_Snaps/Beta.png"));
 

@@ -40,6 +40,10 @@ def serve(conn, tls_ctx):
         path = request.split(b" ")[1].decode()
         if path.startswith("/echo"):
             conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(request) + request)
+        elif path.startswith("/silent"):
+            # A stalled peer: the status line, then nothing while the connection stays open.
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc" if path == "/silent-body" else b"")
+            time.sleep(20)
         elif path.startswith("/slow"):
             # A slow peer: the chunked response one byte at a time.
             for b in RESPONSES["/chunked"][0]:

@@ -92,7 +92,7 @@ struct Result
 };
 
 Result fetch(const std::string &url, size_t max_body = 0, const char *method = nullptr,
-             const char *data = nullptr)
+             const char *data = nullptr, unsigned idle_timeout_ms = 0)
 {
     Result r;
     http_connection_t *conn = http_connection_new(url.c_str(), method, data);
@@ -116,6 +116,10 @@ Result fetch(const std::string &url, size_t max_body = 0, const char *method = n
     if (max_body)
     {
         http_transfer_set_max_body(t, max_body);
+    }
+    if (idle_timeout_ms)
+    {
+        http_transfer_set_idle_timeout(t, idle_timeout_ms);
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!http_transfer_update(t, nullptr, nullptr))
@@ -192,6 +196,24 @@ TEST(HttpClient, ResponsesFromLocalPeer)
     /* The slow peer needed many steps; the client never blocked on it. */
     Result slow = fetch(base + "/slow");
     EXPECT_GT(slow.updates, 5u);
+}
+
+/* A peer that goes silent, before its headers or inside its body, ends the transfer failed
+ * instead of holding it open for as long as the connection lasts. */
+TEST(HttpClient, SilentPeerEndsTheTransfer)
+{
+    Peer peer;
+    ASSERT_GT(peer.port(), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
+    for (const char *path : {"/silent", "/silent-body"})
+    {
+        SCOPED_TRACE(path);
+        Result r = fetch(base + path, 0, nullptr, nullptr, 200);
+        ASSERT_TRUE(r.created);
+        EXPECT_EQ(r.phase, HTTP_PHASE_FAILED);
+        EXPECT_TRUE(r.error);
+        EXPECT_TRUE(r.body.empty());
+    }
 }
 
 TEST(HttpClient, RequestText)

@@ -32,6 +32,8 @@ extern "C"
     /* Largest header block and body accepted by default. */
 #define HTTP_MAX_HEADER_BYTES (64u * 1024u)
 #define HTTP_DEFAULT_MAX_BODY_BYTES (512u * 1024u * 1024u)
+/* A peer that sends nothing for this long has stalled: the transfer fails. */
+#define HTTP_DEFAULT_IDLE_TIMEOUT_MS (60u * 1000u)
 
     struct http_socket_state
     {
@@ -67,6 +69,9 @@ extern "C"
         bool error;
         size_t header_bytes;
         size_t max_body;
+        /* Monotonic milliseconds of the last byte received, and how long the peer may be silent. */
+        int64_t last_receive_ms;
+        unsigned idle_timeout_ms;
     } http_transfer_t;
 
     void http_urlencode_alloc(char **dest, const char *source);
@@ -85,6 +90,8 @@ extern "C"
     bool http_transfer_update(http_transfer_t *t, size_t *progress, size_t *total);
     /* Lowers the body cap of one transfer (bytes). */
     void http_transfer_set_max_body(http_transfer_t *t, size_t max_body);
+    /* Sets how long the peer may send nothing before the transfer fails (milliseconds). */
+    void http_transfer_set_idle_timeout(http_transfer_t *t, unsigned idle_timeout_ms);
     /* Takes the body of a finished transfer; the caller frees it. */
     char *http_transfer_take_data(http_transfer_t *t, size_t *len);
     void http_transfer_delete(http_transfer_t *t);

@@ -477,6 +477,23 @@ TEST_F(MenuLists, IndexTextsTakeOnlyFinishedLinesThatStayBelowTheirFolder)
     }
 }
 
+// The content folders of the assets server hold the folder address their OK fetches from.
+TEST_F(MenuLists, ContentFoldersCarryTheAssetsServerAddress)
+{
+    settings_t *s = host_settings();
+    std::string saved = s->paths.core_updater_buildbot_assets_url;
+    std::snprintf(s->paths.core_updater_buildbot_assets_url, sizeof(s->paths.core_updater_buildbot_assets_url),
+                  "%s", "http://127.0.0.1:9/assets");
+    menu_index_text_set("N64\n", 4);
+    ASSERT_TRUE(build(MENU_LIST_CORE_CONTENT_DIRS));
+    ASSERT_EQ(entries()->size, 1u);
+    EXPECT_EQ(path(0), "N64");
+    EXPECT_EQ(keys()[0], "http://127.0.0.1:9/assets/cores");
+    menu_index_text_set(nullptr, 0);
+    std::snprintf(s->paths.core_updater_buildbot_assets_url, sizeof(s->paths.core_updater_buildbot_assets_url),
+                  "%s", saved.c_str());
+}
+
 TEST_F(MenuLists, TheSubdirectoryListPrependsInReverseOrder)
 {
     ASSERT_TRUE(menu_entries_append(entries(), "kept", "kept", 0, 0, 0, 0));
@@ -870,6 +887,14 @@ TEST_F(MenuLists, ExperimentalCoresShowOnlyWhenInstalledOrAskedFor)
     EXPECT_EQ(path(0), "stable.so.zip");
     EXPECT_EQ(path(1), "exp_installed.so.zip");
     EXPECT_EQ(entries()->size, 2u);
+    // Each row carries the label id of core updater entries, which binds the value text (the
+    // core's name from its information file, and the installed mark) and the licence sublabel.
+    for (size_t i = 0; i < 2; i++)
+    {
+        auto *cbs = (menu_entry_callbacks_t *)entries()->list[i].actiondata;
+        ASSERT_NE(cbs, nullptr) << i;
+        EXPECT_EQ(cbs->label_msg_id, 702u) << i;
+    }
     host_settings()->bools.core_updater_show_experimental_cores = true;
     ASSERT_TRUE(build(MENU_LIST_CORE_UPDATER));
     EXPECT_EQ(entries()->size, 3u);
