@@ -165,6 +165,9 @@ void input_overlay_loaded(queued_task *, void *task_data, void *, const char *er
         std::free(data);
         return;
     }
+    // The set this one replaces goes first: freeing it switches the driver's overlay off, which
+    // must not happen after the new set has switched it on (two loads can finish back to back).
+    input_overlay_set_ptr(nullptr);
     input_overlay_t *ol = (input_overlay_t *)std::calloc(1, sizeof(*ol));
     if (!ol)
     {
@@ -599,8 +602,12 @@ void input_poll_overlay(settings_t *settings, input_overlay_t *ol, float opacity
                                     0, device, index, id);
         };
         float touch_scale = ol->layout.touch_scale > 0.0f ? ol->layout.touch_scale : 1.0f;
-        for (unsigned i = 0; i < 16 && query(i, VEXA_DEVICE_ID_POINTER_PRESSED); i++)
+        // A lifted finger leaves its entry in the driver's table, free for the next one, so the
+        // fingers still down can come after it: every entry is asked.
+        for (unsigned i = 0; i < 16; i++)
         {
+            if (!query(i, VEXA_DEVICE_ID_POINTER_PRESSED))
+                continue;
             touched = true;
             int16_t x = query(i, VEXA_DEVICE_ID_POINTER_X);
             int16_t y = query(i, VEXA_DEVICE_ID_POINTER_Y);

@@ -17,10 +17,12 @@
 
 #include <file/config_file.h>
 #include <formats/vpng.h>
+#include <log/log.h>
 #include <queues/task_queue.h>
 
 #include "app_host/uwp_input.h"
 #include "gfx/video_driver.h"
+#include "input/input_driver.h"
 #include "input/input_overlay.h"
 #include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
@@ -204,6 +206,41 @@ TEST(OverlayLoader, ImagesAreDecodedInTheByteOrderTheVideoDriverUploads)
     vs->use_rgba = saved;
 }
 
+std::string g_log;
+
+// A button whose picture is missing or damaged still loads and presses, without a picture; the
+// log names the file instead of leaving the player with an invisible button and no word why.
+TEST(OverlayLoader, AButtonsPictureThatDoesNotLoadIsNamedInTheLog)
+{
+    std::string dir = home() + "/overlay_bad_image";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    write_png(dir + "/good.png", 255, 0, 0);
+    std::ifstream good(dir + "/good.png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(good)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 40u);
+    std::ofstream(dir + "/damaged.png", std::ios::binary) << bytes.substr(0, 40);
+    bool was_verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output([](const char *text) { g_log += text; });
+    for (const char *name : {"absent.png", "damaged.png"})
+    {
+        SCOPED_TRACE(name);
+        g_log.clear();
+        overlay_task_data_t *d = load_text("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
+                                           "overlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\noverlay0_desc0_overlay = \"" +
+                                           dir + "/" + name + "\"\n");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->overlays[0].load_images_size, 0u);
+        EXPECT_EQ(d->overlays[0].descs[0].image.pixels, nullptr);
+        EXPECT_EQ(d->overlays[0].descs[0].button_mask[0], 1u << 8);
+        EXPECT_NE(g_log.find("Failed to load image: " + dir + "/" + name), std::string::npos) << g_log;
+        free_data(d);
+    }
+    log_set_debugger_output(nullptr);
+    if (!was_verbose)
+        verbosity_disable();
+}
+
 // What the layout and alpha passes hand to the video driver's overlay interface, by image index.
 struct recorded_geom
 {
@@ -361,6 +398,108 @@ bool fake_source(const video_overlay_interface_t **iface, void **data)
     *iface = &fake_iface;
     *data = &fake;
     return true;
+}
+
+const char kTwoButtons[] = "overlays = 1\noverlay0_normalized = true\noverlay0_descs = 2\n"
+                           "overlay0_desc0 = \"a,0.25,0.5,rect,0.1,0.1\"\n"
+                           "overlay0_desc1 = \"b,0.75,0.5,rect,0.1,0.1\"\n";
+
+// Hands a loaded configuration to the completion, as the loading task does.
+input_overlay_t *install_overlay(const char *text)
+{
+    overlay_task_data_t *d = load_text(text);
+    if (!d)
+        return nullptr;
+    d->enable = true;
+    d->opacity = 0.7f;
+    d->layout.scale_landscape = d->layout.scale_portrait = 1.0f;
+    d->layout.touch_scale = 1.0f;
+    input_overlay_loaded(nullptr, d, nullptr, nullptr);
+    return input_overlay_get_ptr();
+}
+
+// Two loads that finish back to back (the menu closed while the first was being handed over):
+// the second set replaces the first, and the driver's overlay stays on for it.
+TEST(OverlayFixture, ASetThatReplacesAnotherLeavesTheDriversOverlayOn)
+{
+    input_overlay_set_interface_source(fake_source);
+    for (int i = 0; i < 2; i++)
+    {
+        SCOPED_TRACE(i);
+        fake.loads = 0;
+        ASSERT_NE(install_overlay(kTwoButtons), nullptr);
+        EXPECT_EQ(fake.loads, 1u);
+        EXPECT_TRUE(fake.enabled);
+    }
+    input_overlay_free(input_overlay_get_ptr());
+    EXPECT_FALSE(fake.enabled);
+    input_overlay_set_interface_source(nullptr);
+}
+
+// The input driver's touches for the overlay's poll: index, down, position on the page.
+struct fake_touch
+{
+    bool down;
+    float x, y;
+} g_touches[3];
+
+int16_t touch_state(void *, const joypad_driver_t *, const joypad_driver_t *, const joypad_info_t *,
+                    const input_bind_t *const *, bool, unsigned, unsigned device, unsigned index, unsigned id)
+{
+    if (device != VEXA_DEVICE_POINTER || index >= 3)
+        return 0;
+    const fake_touch &t = g_touches[index];
+    switch (id)
+    {
+    case VEXA_DEVICE_ID_POINTER_X:
+        return (int16_t)(t.x * 65535.0f - 32767.0f);
+    case VEXA_DEVICE_ID_POINTER_Y:
+        return (int16_t)(t.y * 65535.0f - 32767.0f);
+    case VEXA_DEVICE_ID_POINTER_PRESSED:
+        return t.down;
+    default:
+        return 0;
+    }
+}
+
+// A lifted finger keeps its place in the driver's table until a new one takes it, so a finger
+// still down after it must go on pressing its button.
+TEST(OverlayFixture, EveryFingerDownPressesItsButton)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    unsigned saved_w = st->video_width, saved_h = st->video_height;
+    const input_driver_t *saved_input = st->current_input;
+    st->video_width = 640;
+    st->video_height = 480;
+    input_overlay_set_interface_source(fake_source);
+    input_overlay_t *ol = install_overlay(kTwoButtons);
+    ASSERT_NE(ol, nullptr);
+    input_driver_t drv{};
+    drv.input_state = touch_state;
+    st->current_input = &drv;
+    const unsigned a = 1u << 8, b = 1u << 0;
+    const struct
+    {
+        fake_touch touches[3];
+        unsigned bits;
+    } steps[] = {
+        {{{true, 0.25f, 0.5f}, {true, 0.75f, 0.5f}, {false, 0, 0}}, a | b},
+        {{{false, 0.25f, 0.5f}, {true, 0.75f, 0.5f}, {false, 0, 0}}, b},
+        {{{false, 0, 0}, {false, 0, 0}, {true, 0.25f, 0.5f}}, a},
+        {{{false, 0, 0}, {false, 0, 0}, {false, 0, 0}}, 0},
+    };
+    for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); i++)
+    {
+        SCOPED_TRACE(i);
+        std::memcpy(g_touches, steps[i].touches, sizeof(g_touches));
+        input_poll_overlay(host_settings(), ol, 0.7f, 0, 0.5f);
+        EXPECT_EQ(ol->overlay_state.buttons[0], steps[i].bits);
+    }
+    st->current_input = saved_input;
+    input_overlay_free(ol);
+    input_overlay_set_interface_source(nullptr);
+    st->video_width = saved_w;
+    st->video_height = saved_h;
 }
 
 // Runs the task queue (on its worker too, when threaded) until the overlay's load has been
