@@ -76,6 +76,11 @@ void input_overlay_free(input_overlay_t *ol)
 {
     if (!ol)
         return;
+    // Keys reach the core as events: one still held by a finger is let go, or the core would
+    // keep it down after the overlay is gone (a pad plugged in, the video restarted).
+    for (unsigned k = 0; k < INPUT_KEY_LAST; k++)
+        if (input_overlay_state_key(&ol->overlay_state, k))
+            input_keyboard_event(false, k, 0, 0, VEXA_DEVICE_POINTER);
     input_overlay_free_overlays(ol->overlays, ol->size);
     if (ol->iface && ol->iface->enable)
         ol->iface->enable(ol->iface_data, false);

@@ -502,6 +502,46 @@ TEST(OverlayFixture, EveryFingerDownPressesItsButton)
     st->video_height = saved_h;
 }
 
+std::vector<std::string> g_key_events;
+void keep_key(bool down, unsigned code, uint32_t, uint16_t)
+{
+    g_key_events.push_back((down ? "down " : "up ") + std::to_string(code));
+}
+
+// A key held on the overlay when the overlay goes (a pad plugged in, the video restarted) is let
+// go: the core would otherwise keep it down with no finger on it.
+TEST(OverlayFixture, AKeyHeldWhenTheOverlayGoesIsLetGo)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    unsigned saved_w = st->video_width, saved_h = st->video_height;
+    const input_driver_t *saved_input = st->current_input;
+    vexa_keyboard_event_t saved_cb = st->key_event_cb;
+    st->video_width = 640;
+    st->video_height = 480;
+    st->key_event_cb = keep_key;
+    g_key_events.clear();
+    input_overlay_set_interface_source(fake_source);
+    input_overlay_t *ol = install_overlay("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
+                                          "overlay0_desc0 = \"vexak_g,0.5,0.5,rect,0.1,0.1\"\n");
+    ASSERT_NE(ol, nullptr);
+    input_driver_t drv{};
+    drv.input_state = touch_state;
+    st->current_input = &drv;
+    std::memset(g_touches, 0, sizeof(g_touches));
+    g_touches[0] = {true, 0.5f, 0.5f};
+    input_poll_overlay(host_settings(), ol, 0.7f, 0, 0.5f);
+    input_poll_overlay(host_settings(), ol, 0.7f, 0, 0.5f);
+    EXPECT_EQ(g_key_events, (std::vector<std::string>{"down 103"}));
+    input_overlay_free(ol);
+    EXPECT_EQ(g_key_events, (std::vector<std::string>{"down 103", "up 103"}));
+    std::memset(g_touches, 0, sizeof(g_touches));
+    st->current_input = saved_input;
+    st->key_event_cb = saved_cb;
+    input_overlay_set_interface_source(nullptr);
+    st->video_width = saved_w;
+    st->video_height = saved_h;
+}
+
 // Runs the task queue (on its worker too, when threaded) until the overlay's load has been
 // handed over, however long the machine takes.
 void wait_for_overlay()
