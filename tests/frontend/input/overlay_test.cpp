@@ -815,6 +815,58 @@ TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
 INSTANTIATE_TEST_SUITE_P(Video, OverlayDrawn, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Threaded" : "Direct"; });
 
+// A page image wider than any GL texture: the GL driver leaves it out (and logs it) rather than
+// drawing an incomplete texture, which samples as opaque black over the whole page.
+TEST(OverlayDrawnBroken, AnImageTooLargeForATextureIsNotDrawn)
+{
+    std::string dir = home() + "/overlay_too_wide";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+    const unsigned wide = 32769;
+    std::vector<uint8_t> bgr((size_t)wide * 2 * 3, 0);
+    for (size_t i = 2; i < bgr.size(); i += 3)
+        bgr[i] = 255;
+    ASSERT_TRUE(vpng_save_image_bgr24((dir + "/wide.png").c_str(), bgr.data(), wide, 2, wide * 3));
+    std::ofstream(dir + "/wide.cfg") << "overlays = 1\noverlay0_normalized = true\noverlay0_overlay = \"wide.png\"\n"
+                                        "overlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n";
+    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                                        "audio_enable = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                        "video_driver = \"gl\"\nvideo_scale = \"1.000000\"\nvideo_threaded = \"false\"\n"
+                                        "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n"
+                                        "input_overlay_enable = \"true\"\ninput_overlay_hide_in_menu = \"false\"\n"
+                                        "input_overlay_opacity = \"1.000000\"\ninput_overlay = \""
+                                     << dir << "/wide.cfg\"\n";
+    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
+    std::vector<char *> argv;
+    ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+    frontend_state_t *st = frontend_state_get_ptr();
+    wait_for_overlay();
+    for (int i = 0; i < 2; i++)
+    {
+        st->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+        task_queue_check();
+    }
+    ASSERT_NE(input_overlay_get_ptr(), nullptr);
+    const unsigned W = 96, H = 64;
+    video_viewport_t vp{};
+    ASSERT_TRUE(video_driver_get_viewport_info(&vp));
+    ASSERT_EQ(vp.width, W);
+    ASSERT_EQ(vp.height, H);
+    std::vector<uint8_t> frame((size_t)W * H * 3, 0);
+    ASSERT_TRUE(video_driver_read_viewport(frame.data(), false));
+    frontend_exit();
+    // Rows come from the bottom, as B, G, R: the core's red ramp across and green ramp down.
+    unsigned wrong = 0;
+    for (unsigned row = 0; row < H; row++)
+        for (unsigned x = 0; x < W; x++)
+        {
+            const uint8_t *px = &frame[((size_t)row * W + x) * 3];
+            wrong += px[2] != x * 255u / W || px[1] != (H - 1 - row) * 255u / H;
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST(OverlayFixture, ABrokenDescriptorFailsTheLoad)
 {
     std::string dir = home() + "/overlay_broken";
