@@ -616,6 +616,10 @@ void input_poll_overlay(settings_t *settings, input_overlay_t *ol, float opacity
             touched = true;
             int16_t x = query(i, VEXA_DEVICE_ID_POINTER_X);
             int16_t y = query(i, VEXA_DEVICE_ID_POINTER_Y);
+            // -0x8000 marks a finger outside the viewport (on the bars beside the game): it is
+            // on no control, though the value itself lies at the page's left or top edge.
+            if (x == -0x8000 || y == -0x8000)
+                continue;
             input_overlay_state_t polled{};
             if (ol->enable)
                 poll_page(ol, &polled, x, y, touch_scale);

@@ -502,6 +502,52 @@ TEST(OverlayFixture, EveryFingerDownPressesItsButton)
     st->video_height = saved_h;
 }
 
+// A finger on the bars beside the game comes as -0x8000 (outside the viewport), which as a
+// position lies just left of (or above) the page: a button whose area reaches over the page's
+// edge must not take it, whichever side of the game the finger is on.
+TEST(OverlayFixture, AFingerBesideTheGameIsOnNoControl)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    unsigned saved_w = st->video_width, saved_h = st->video_height;
+    const input_driver_t *saved_input = st->current_input;
+    st->video_width = 640;
+    st->video_height = 480;
+    input_overlay_set_interface_source(fake_source);
+    input_overlay_t *ol = install_overlay("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 2\n"
+                                          "overlay0_desc0 = \"left,0.02,0.5,rect,0.05,0.6\"\n"
+                                          "overlay0_desc1 = \"up,0.5,0.02,rect,0.6,0.05\"\n");
+    ASSERT_NE(ol, nullptr);
+    input_driver_t drv{};
+    drv.input_state = touch_state;
+    st->current_input = &drv;
+    const float outside = -1.0f / 65535.0f; // gives -0x8000
+    const struct
+    {
+        float x, y;
+        unsigned bits;
+    } cases[] = {
+        {0.01f, 0.5f, 1u << 6}, // on the left button, inside the game
+        {outside, 0.5f, 0},
+        {0.5f, outside, 0},
+        {0.5f, 0.01f, 1u << 4},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.x);
+        std::memset(g_touches, 0, sizeof(g_touches));
+        g_touches[0] = {true, c.x, c.y};
+        input_poll_overlay(host_settings(), ol, 0.7f, 0, 0.5f);
+        EXPECT_EQ(ol->overlay_state.buttons[0], c.bits);
+    }
+    std::memset(g_touches, 0, sizeof(g_touches));
+    input_poll_overlay(host_settings(), ol, 0.7f, 0, 0.5f);
+    st->current_input = saved_input;
+    input_overlay_free(ol);
+    input_overlay_set_interface_source(nullptr);
+    st->video_width = saved_w;
+    st->video_height = saved_h;
+}
+
 std::vector<std::string> g_key_events;
 void keep_key(bool down, unsigned code, uint32_t, uint16_t)
 {
