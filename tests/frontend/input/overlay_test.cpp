@@ -462,21 +462,50 @@ int16_t touch_state(void *, const joypad_driver_t *, const joypad_driver_t *, co
     }
 }
 
-// A lifted finger keeps its place in the driver's table until a new one takes it, so a finger
-// still down after it must go on pressing its button.
-TEST(OverlayFixture, EveryFingerDownPressesItsButton)
+// An overlay installed on a 640 x 480 display, polled from g_touches through a stand-in input
+// driver; the frontend's state comes back as it was at the end.
+struct touched_overlay
 {
     frontend_state_t *st = frontend_state_get_ptr();
     unsigned saved_w = st->video_width, saved_h = st->video_height;
     const input_driver_t *saved_input = st->current_input;
-    st->video_width = 640;
-    st->video_height = 480;
-    input_overlay_set_interface_source(fake_source);
-    input_overlay_t *ol = install_overlay(kTwoButtons);
-    ASSERT_NE(ol, nullptr);
+    vexa_keyboard_event_t saved_cb = st->key_event_cb;
     input_driver_t drv{};
-    drv.input_state = touch_state;
-    st->current_input = &drv;
+    input_overlay_t *ol = nullptr;
+
+    explicit touched_overlay(const char *text)
+    {
+        st->video_width = 640;
+        st->video_height = 480;
+        std::memset(g_touches, 0, sizeof(g_touches));
+        input_overlay_set_interface_source(fake_source);
+        ol = install_overlay(text);
+        drv.input_state = touch_state;
+        st->current_input = &drv;
+    }
+    void poll()
+    {
+        input_poll_overlay(host_settings(), ol, 0.7f, 0, 0.5f);
+    }
+    ~touched_overlay()
+    {
+        std::memset(g_touches, 0, sizeof(g_touches));
+        if (ol)
+            input_overlay_free(ol);
+        st->current_input = saved_input;
+        st->key_event_cb = saved_cb;
+        input_overlay_set_interface_source(nullptr);
+        st->video_width = saved_w;
+        st->video_height = saved_h;
+    }
+};
+
+// A lifted finger keeps its place in the driver's table until a new one takes it, so a finger
+// still down after it must go on pressing its button.
+TEST(OverlayFixture, EveryFingerDownPressesItsButton)
+{
+    touched_overlay t(kTwoButtons);
+    ASSERT_NE(t.ol, nullptr);
     const unsigned a = 1u << 8, b = 1u << 0;
     const struct
     {
@@ -492,14 +521,9 @@ TEST(OverlayFixture, EveryFingerDownPressesItsButton)
     {
         SCOPED_TRACE(i);
         std::memcpy(g_touches, steps[i].touches, sizeof(g_touches));
-        input_poll_overlay(host_settings(), ol, 0.7f, 0, 0.5f);
-        EXPECT_EQ(ol->overlay_state.buttons[0], steps[i].bits);
+        t.poll();
+        EXPECT_EQ(t.ol->overlay_state.buttons[0], steps[i].bits);
     }
-    st->current_input = saved_input;
-    input_overlay_free(ol);
-    input_overlay_set_interface_source(nullptr);
-    st->video_width = saved_w;
-    st->video_height = saved_h;
 }
 
 // A finger on the bars beside the game comes as -0x8000 (outside the viewport), which as a
@@ -507,19 +531,10 @@ TEST(OverlayFixture, EveryFingerDownPressesItsButton)
 // edge must not take it, whichever side of the game the finger is on.
 TEST(OverlayFixture, AFingerBesideTheGameIsOnNoControl)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    unsigned saved_w = st->video_width, saved_h = st->video_height;
-    const input_driver_t *saved_input = st->current_input;
-    st->video_width = 640;
-    st->video_height = 480;
-    input_overlay_set_interface_source(fake_source);
-    input_overlay_t *ol = install_overlay("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 2\n"
-                                          "overlay0_desc0 = \"left,0.02,0.5,rect,0.05,0.6\"\n"
-                                          "overlay0_desc1 = \"up,0.5,0.02,rect,0.6,0.05\"\n");
-    ASSERT_NE(ol, nullptr);
-    input_driver_t drv{};
-    drv.input_state = touch_state;
-    st->current_input = &drv;
+    touched_overlay t("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 2\n"
+                      "overlay0_desc0 = \"left,0.02,0.5,rect,0.05,0.6\"\n"
+                      "overlay0_desc1 = \"up,0.5,0.02,rect,0.6,0.05\"\n");
+    ASSERT_NE(t.ol, nullptr);
     const float outside = -1.0f / 65535.0f; // gives -0x8000
     const struct
     {
@@ -536,16 +551,9 @@ TEST(OverlayFixture, AFingerBesideTheGameIsOnNoControl)
         SCOPED_TRACE(c.x);
         std::memset(g_touches, 0, sizeof(g_touches));
         g_touches[0] = {true, c.x, c.y};
-        input_poll_overlay(host_settings(), ol, 0.7f, 0, 0.5f);
-        EXPECT_EQ(ol->overlay_state.buttons[0], c.bits);
+        t.poll();
+        EXPECT_EQ(t.ol->overlay_state.buttons[0], c.bits);
     }
-    std::memset(g_touches, 0, sizeof(g_touches));
-    input_poll_overlay(host_settings(), ol, 0.7f, 0, 0.5f);
-    st->current_input = saved_input;
-    input_overlay_free(ol);
-    input_overlay_set_interface_source(nullptr);
-    st->video_width = saved_w;
-    st->video_height = saved_h;
 }
 
 std::vector<std::string> g_key_events;
@@ -558,34 +566,18 @@ void keep_key(bool down, unsigned code, uint32_t, uint16_t)
 // go: the core would otherwise keep it down with no finger on it.
 TEST(OverlayFixture, AKeyHeldWhenTheOverlayGoesIsLetGo)
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    unsigned saved_w = st->video_width, saved_h = st->video_height;
-    const input_driver_t *saved_input = st->current_input;
-    vexa_keyboard_event_t saved_cb = st->key_event_cb;
-    st->video_width = 640;
-    st->video_height = 480;
-    st->key_event_cb = keep_key;
+    touched_overlay t("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
+                      "overlay0_desc0 = \"vexak_g,0.5,0.5,rect,0.1,0.1\"\n");
+    ASSERT_NE(t.ol, nullptr);
+    t.st->key_event_cb = keep_key;
     g_key_events.clear();
-    input_overlay_set_interface_source(fake_source);
-    input_overlay_t *ol = install_overlay("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
-                                          "overlay0_desc0 = \"vexak_g,0.5,0.5,rect,0.1,0.1\"\n");
-    ASSERT_NE(ol, nullptr);
-    input_driver_t drv{};
-    drv.input_state = touch_state;
-    st->current_input = &drv;
-    std::memset(g_touches, 0, sizeof(g_touches));
     g_touches[0] = {true, 0.5f, 0.5f};
-    input_poll_overlay(host_settings(), ol, 0.7f, 0, 0.5f);
-    input_poll_overlay(host_settings(), ol, 0.7f, 0, 0.5f);
+    t.poll();
+    t.poll();
     EXPECT_EQ(g_key_events, (std::vector<std::string>{"down 103"}));
-    input_overlay_free(ol);
+    input_overlay_free(t.ol);
+    t.ol = nullptr;
     EXPECT_EQ(g_key_events, (std::vector<std::string>{"down 103", "up 103"}));
-    std::memset(g_touches, 0, sizeof(g_touches));
-    st->current_input = saved_input;
-    st->key_event_cb = saved_cb;
-    input_overlay_set_interface_source(nullptr);
-    st->video_width = saved_w;
-    st->video_height = saved_h;
 }
 
 // Runs the task queue (on its worker too, when threaded) until the overlay's load has been
