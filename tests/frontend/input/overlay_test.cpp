@@ -209,8 +209,9 @@ TEST(OverlayLoader, ImagesAreDecodedInTheByteOrderTheVideoDriverUploads)
 std::string g_log;
 
 // A button whose picture is missing or damaged still loads and presses, without a picture; the
-// log names the file instead of leaving the player with an invisible button and no word why.
-TEST(OverlayLoader, AButtonsPictureThatDoesNotLoadIsNamedInTheLog)
+// log names the file instead of leaving the player with an invisible button and no word why, and
+// likewise a bind name that presses nothing.
+TEST(OverlayLoader, WhatAButtonLoadsWithoutIsNamedInTheLog)
 {
     std::string dir = home() + "/overlay_bad_image";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
@@ -236,6 +237,15 @@ TEST(OverlayLoader, AButtonsPictureThatDoesNotLoadIsNamedInTheLog)
         EXPECT_NE(g_log.find("Failed to load image: " + dir + "/" + name), std::string::npos) << g_log;
         free_data(d);
     }
+    // A bind name the frontend does not know: the control loads and presses nothing, as the log says.
+    g_log.clear();
+    overlay_task_data_t *d = load_text("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
+                                       "overlay0_desc0 = \"a|eightway_dpad,0.5,0.5,rect,0.1,0.1\"\n");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->overlays[0].descs[0].button_mask[0], 1u << 8);
+    EXPECT_NE(g_log.find("Unknown bind \"eightway_dpad\" in a|eightway_dpad"), std::string::npos) << g_log;
+    EXPECT_EQ(g_log.find("Unknown bind \"a\""), std::string::npos) << g_log;
+    free_data(d);
     log_set_debugger_output(nullptr);
     if (!was_verbose)
         verbosity_disable();
