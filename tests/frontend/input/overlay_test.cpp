@@ -727,6 +727,22 @@ TEST(OverlayFixture, TouchesReachTheCore)
     EXPECT_NE(keys.find("key down=0 code=103 "), std::string::npos) << keys;
 }
 
+// The frontend's configuration for the GL driver's overlay tests: the test core's frame one for
+// one, no font, the overlay of dir/overlay shown at the opacity given.
+void write_gl_config(const std::string &dir, const char *overlay, bool threaded, const char *opacity)
+{
+    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                                        "audio_enable = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                        "video_driver = \"gl\"\nvideo_scale = \"1.000000\"\n"
+                                        "video_threaded = \""
+                                     << (threaded ? "true" : "false")
+                                     << "\"\n"
+                                        "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n"
+                                        "input_overlay_enable = \"true\"\ninput_overlay_hide_in_menu = \"false\"\n"
+                                        "input_overlay_opacity = \""
+                                     << opacity << "\"\ninput_overlay = \"" << dir << "/" << overlay << "\"\n";
+}
+
 // Drawn by the GL driver directly, and through the threaded video wrapper.
 class OverlayDrawn : public ::testing::TestWithParam<bool>
 {
@@ -746,16 +762,7 @@ TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
                                          "overlay0_overlay = \"red.png\"\noverlay0_rect = \"0.25, 0.25, 0.5, 0.5\"\n"
                                          "overlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n"
                                          "overlay0_desc0_overlay = \"green.png\"\n";
-    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                        "audio_enable = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                        "video_driver = \"gl\"\nvideo_scale = \"1.000000\"\n"
-                                        "video_threaded = \""
-                                     << (threaded ? "true" : "false")
-                                     << "\"\n"
-                                        "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n"
-                                        "input_overlay_enable = \"true\"\ninput_overlay_hide_in_menu = \"false\"\n"
-                                        "input_overlay_opacity = \"0.500000\"\ninput_overlay = \""
-                                     << dir << "/drawn.cfg\"\n";
+    write_gl_config(dir, "drawn.cfg", threaded, "0.500000");
     std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
@@ -877,13 +884,7 @@ TEST(OverlayDrawnBroken, AnImageTooLargeForATextureIsNotDrawn)
     ASSERT_TRUE(vpng_save_image_bgr24((dir + "/wide.png").c_str(), bgr.data(), wide, 2, wide * 3));
     std::ofstream(dir + "/wide.cfg") << "overlays = 1\noverlay0_normalized = true\noverlay0_overlay = \"wide.png\"\n"
                                         "overlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n";
-    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                        "audio_enable = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                        "video_driver = \"gl\"\nvideo_scale = \"1.000000\"\nvideo_threaded = \"false\"\n"
-                                        "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n"
-                                        "input_overlay_enable = \"true\"\ninput_overlay_hide_in_menu = \"false\"\n"
-                                        "input_overlay_opacity = \"1.000000\"\ninput_overlay = \""
-                                     << dir << "/wide.cfg\"\n";
+    write_gl_config(dir, "wide.cfg", false, "1.000000");
     std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
