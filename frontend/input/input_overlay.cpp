@@ -76,6 +76,11 @@ void input_overlay_free(input_overlay_t *ol)
 {
     if (!ol)
         return;
+    // Keys reach the core as events: one still held by a finger is let go, or the core would
+    // keep it down after the overlay is gone (a pad plugged in, the video restarted).
+    for (unsigned k = 0; k < INPUT_KEY_LAST; k++)
+        if (input_overlay_state_key(&ol->overlay_state, k))
+            input_keyboard_event(false, k, 0, 0, VEXA_DEVICE_POINTER);
     input_overlay_free_overlays(ol->overlays, ol->size);
     if (ol->iface && ol->iface->enable)
         ol->iface->enable(ol->iface_data, false);
@@ -165,6 +170,9 @@ void input_overlay_loaded(queued_task *, void *task_data, void *, const char *er
         std::free(data);
         return;
     }
+    // The set this one replaces goes first: freeing it switches the driver's overlay off, which
+    // must not happen after the new set has switched it on (two loads can finish back to back).
+    input_overlay_set_ptr(nullptr);
     input_overlay_t *ol = (input_overlay_t *)std::calloc(1, sizeof(*ol));
     if (!ol)
     {
@@ -599,11 +607,19 @@ void input_poll_overlay(settings_t *settings, input_overlay_t *ol, float opacity
                                     0, device, index, id);
         };
         float touch_scale = ol->layout.touch_scale > 0.0f ? ol->layout.touch_scale : 1.0f;
-        for (unsigned i = 0; i < 16 && query(i, VEXA_DEVICE_ID_POINTER_PRESSED); i++)
+        // A lifted finger leaves its entry in the driver's table, free for the next one, so the
+        // fingers still down can come after it: every entry is asked.
+        for (unsigned i = 0; i < 16; i++)
         {
+            if (!query(i, VEXA_DEVICE_ID_POINTER_PRESSED))
+                continue;
             touched = true;
             int16_t x = query(i, VEXA_DEVICE_ID_POINTER_X);
             int16_t y = query(i, VEXA_DEVICE_ID_POINTER_Y);
+            // -0x8000 marks a finger outside the viewport (on the bars beside the game): it is
+            // on no control, though the value itself lies at the page's left or top edge.
+            if (x == -0x8000 || y == -0x8000)
+                continue;
             input_overlay_state_t polled{};
             if (ol->enable)
                 poll_page(ol, &polled, x, y, touch_scale);

@@ -238,7 +238,11 @@ static void load_desc_image(overlay_loader_t *loader, size_t page_index, size_t 
     struct texture_image img{};
     img.supports_rgba = loader->rgba;
     if (!image_texture_load(&img, path))
+    {
+        // The descriptor still works, only without its picture; the log says which one.
+        log_warn("[Overlay]: Failed to load image: %s.\n", path);
         return;
+    }
     if (page->load_images_size >= page->size + 1)
     {
         std::free(img.pixels);
@@ -273,6 +277,8 @@ static bool parse_what(overlay_loader_t *loader, size_t page_index, size_t desc_
             if (!std::strcmp(name, "nul"))
                 continue;
             int id = input_bind_desc_find(name);
+            if (id < 0)
+                log_warn("[Overlay]: Unknown bind \"%s\" in %s: it presses nothing.\n", name, what);
             unsigned bit = id >= 0 ? (unsigned)id : OVERLAY_UNKNOWN_BIND;
             desc->button_mask[bit >> 5] |= 1u << (bit & 31);
         }

@@ -639,9 +639,23 @@ static bool gl_overlay_load(void *data, const texture_image *images, unsigned nu
         glGenTextures((GLsizei)num_images, gl->overlay_tex);
     }
     gl->overlays = num_images;
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     for (unsigned i = 0; i < num_images; i++)
     {
-        unsigned alignment = (images[i].width & 1) ? 4 : 8;
+        // An image the GL cannot hold would leave its texture incomplete, which samples as opaque
+        // black over the game: it becomes one clear pixel instead, and the log says why.
+        static const uint32_t clear_pixel = 0;
+        texture_image image = images[i];
+        if (!image.pixels || !image.width || !image.height ||
+            (max_size > 0 && (image.width > (unsigned)max_size || image.height > (unsigned)max_size)))
+        {
+            log_error("[GL]: Overlay image %u (%u x %u) does not fit a texture (at most %d x %d); it is not drawn.\n",
+                      i, image.width, image.height, max_size, max_size);
+            image.width = image.height = 1;
+            image.pixels = (uint32_t *)&clear_pixel;
+        }
+        unsigned alignment = (image.width & 1) ? 4 : 8;
         glBindTexture(GL_TEXTURE_2D, gl->overlay_tex[i]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -649,8 +663,8 @@ static bool gl_overlay_load(void *data, const texture_image *images, unsigned nu
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glPixelStorei(GL_UNPACK_ALIGNMENT, (GLint)alignment);
         GLenum fmt = video_state_get_ptr()->use_rgba ? GL_RGBA : GL_BGRA_EXT;
-        glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)images[i].width, (GLsizei)images[i].height, 0, fmt,
-                     GL_UNSIGNED_BYTE, images[i].pixels);
+        glTexImage2D(GL_TEXTURE_2D, 0, (GLint)fmt, (GLsizei)image.width, (GLsizei)image.height, 0, fmt,
+                     GL_UNSIGNED_BYTE, image.pixels);
         gl_overlay_tex_geom(gl, i, 0, 0, 1, 1);
         gl_overlay_vertex_geom(gl, i, 0, 0, 1, 1);
         for (unsigned j = 0; j < 16; j++)

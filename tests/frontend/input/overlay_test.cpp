@@ -17,10 +17,12 @@
 
 #include <file/config_file.h>
 #include <formats/vpng.h>
+#include <log/log.h>
 #include <queues/task_queue.h>
 
 #include "app_host/uwp_input.h"
 #include "gfx/video_driver.h"
+#include "input/input_driver.h"
 #include "input/input_overlay.h"
 #include "quorvane/command.h"
 #include "quorvane/frontend_state.h"
@@ -204,6 +206,51 @@ TEST(OverlayLoader, ImagesAreDecodedInTheByteOrderTheVideoDriverUploads)
     vs->use_rgba = saved;
 }
 
+std::string g_log;
+
+// A button whose picture is missing or damaged still loads and presses, without a picture; the
+// log names the file instead of leaving the player with an invisible button and no word why, and
+// likewise a bind name that presses nothing.
+TEST(OverlayLoader, WhatAButtonLoadsWithoutIsNamedInTheLog)
+{
+    std::string dir = home() + "/overlay_bad_image";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    write_png(dir + "/good.png", 255, 0, 0);
+    std::ifstream good(dir + "/good.png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(good)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 40u);
+    std::ofstream(dir + "/damaged.png", std::ios::binary) << bytes.substr(0, 40);
+    bool was_verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output([](const char *text) { g_log += text; });
+    for (const char *name : {"absent.png", "damaged.png"})
+    {
+        SCOPED_TRACE(name);
+        g_log.clear();
+        overlay_task_data_t *d = load_text("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
+                                           "overlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\noverlay0_desc0_overlay = \"" +
+                                           dir + "/" + name + "\"\n");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->overlays[0].load_images_size, 0u);
+        EXPECT_EQ(d->overlays[0].descs[0].image.pixels, nullptr);
+        EXPECT_EQ(d->overlays[0].descs[0].button_mask[0], 1u << 8);
+        EXPECT_NE(g_log.find("Failed to load image: " + dir + "/" + name), std::string::npos) << g_log;
+        free_data(d);
+    }
+    // A bind name the frontend does not know: the control loads and presses nothing, as the log says.
+    g_log.clear();
+    overlay_task_data_t *d = load_text("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
+                                       "overlay0_desc0 = \"a|eightway_dpad,0.5,0.5,rect,0.1,0.1\"\n");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->overlays[0].descs[0].button_mask[0], 1u << 8);
+    EXPECT_NE(g_log.find("Unknown bind \"eightway_dpad\" in a|eightway_dpad"), std::string::npos) << g_log;
+    EXPECT_EQ(g_log.find("Unknown bind \"a\""), std::string::npos) << g_log;
+    free_data(d);
+    log_set_debugger_output(nullptr);
+    if (!was_verbose)
+        verbosity_disable();
+}
+
 // What the layout and alpha passes hand to the video driver's overlay interface, by image index.
 struct recorded_geom
 {
@@ -363,6 +410,186 @@ bool fake_source(const video_overlay_interface_t **iface, void **data)
     return true;
 }
 
+const char kTwoButtons[] = "overlays = 1\noverlay0_normalized = true\noverlay0_descs = 2\n"
+                           "overlay0_desc0 = \"a,0.25,0.5,rect,0.1,0.1\"\n"
+                           "overlay0_desc1 = \"b,0.75,0.5,rect,0.1,0.1\"\n";
+
+// Hands a loaded configuration to the completion, as the loading task does.
+input_overlay_t *install_overlay(const char *text)
+{
+    overlay_task_data_t *d = load_text(text);
+    if (!d)
+        return nullptr;
+    d->enable = true;
+    d->opacity = 0.7f;
+    d->layout.scale_landscape = d->layout.scale_portrait = 1.0f;
+    d->layout.touch_scale = 1.0f;
+    input_overlay_loaded(nullptr, d, nullptr, nullptr);
+    return input_overlay_get_ptr();
+}
+
+// Two loads that finish back to back (the menu closed while the first was being handed over):
+// the second set replaces the first, and the driver's overlay stays on for it.
+TEST(OverlayFixture, ASetThatReplacesAnotherLeavesTheDriversOverlayOn)
+{
+    input_overlay_set_interface_source(fake_source);
+    for (int i = 0; i < 2; i++)
+    {
+        SCOPED_TRACE(i);
+        fake.loads = 0;
+        ASSERT_NE(install_overlay(kTwoButtons), nullptr);
+        EXPECT_EQ(fake.loads, 1u);
+        EXPECT_TRUE(fake.enabled);
+    }
+    input_overlay_free(input_overlay_get_ptr());
+    EXPECT_FALSE(fake.enabled);
+    input_overlay_set_interface_source(nullptr);
+}
+
+// The input driver's touches for the overlay's poll: index, down, position on the page.
+struct fake_touch
+{
+    bool down;
+    float x, y;
+} g_touches[3];
+
+int16_t touch_state(void *, const joypad_driver_t *, const joypad_driver_t *, const joypad_info_t *,
+                    const input_bind_t *const *, bool, unsigned, unsigned device, unsigned index, unsigned id)
+{
+    if (device != VEXA_DEVICE_POINTER || index >= 3)
+        return 0;
+    const fake_touch &t = g_touches[index];
+    switch (id)
+    {
+    case VEXA_DEVICE_ID_POINTER_X:
+        return (int16_t)(t.x * 65535.0f - 32767.0f);
+    case VEXA_DEVICE_ID_POINTER_Y:
+        return (int16_t)(t.y * 65535.0f - 32767.0f);
+    case VEXA_DEVICE_ID_POINTER_PRESSED:
+        return t.down;
+    default:
+        return 0;
+    }
+}
+
+// An overlay installed on a 640 x 480 display, polled from g_touches through a stand-in input
+// driver; the frontend's state comes back as it was at the end.
+struct touched_overlay
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    unsigned saved_w = st->video_width, saved_h = st->video_height;
+    const input_driver_t *saved_input = st->current_input;
+    vexa_keyboard_event_t saved_cb = st->key_event_cb;
+    input_driver_t drv{};
+    input_overlay_t *ol = nullptr;
+
+    explicit touched_overlay(const char *text)
+    {
+        st->video_width = 640;
+        st->video_height = 480;
+        std::memset(g_touches, 0, sizeof(g_touches));
+        input_overlay_set_interface_source(fake_source);
+        ol = install_overlay(text);
+        drv.input_state = touch_state;
+        st->current_input = &drv;
+    }
+    void poll()
+    {
+        input_poll_overlay(host_settings(), ol, 0.7f, 0, 0.5f);
+    }
+    ~touched_overlay()
+    {
+        std::memset(g_touches, 0, sizeof(g_touches));
+        if (ol)
+            input_overlay_free(ol);
+        st->current_input = saved_input;
+        st->key_event_cb = saved_cb;
+        input_overlay_set_interface_source(nullptr);
+        st->video_width = saved_w;
+        st->video_height = saved_h;
+    }
+};
+
+// A lifted finger keeps its place in the driver's table until a new one takes it, so a finger
+// still down after it must go on pressing its button.
+TEST(OverlayFixture, EveryFingerDownPressesItsButton)
+{
+    touched_overlay t(kTwoButtons);
+    ASSERT_NE(t.ol, nullptr);
+    const unsigned a = 1u << 8, b = 1u << 0;
+    const struct
+    {
+        fake_touch touches[3];
+        unsigned bits;
+    } steps[] = {
+        {{{true, 0.25f, 0.5f}, {true, 0.75f, 0.5f}, {false, 0, 0}}, a | b},
+        {{{false, 0.25f, 0.5f}, {true, 0.75f, 0.5f}, {false, 0, 0}}, b},
+        {{{false, 0, 0}, {false, 0, 0}, {true, 0.25f, 0.5f}}, a},
+        {{{false, 0, 0}, {false, 0, 0}, {false, 0, 0}}, 0},
+    };
+    for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); i++)
+    {
+        SCOPED_TRACE(i);
+        std::memcpy(g_touches, steps[i].touches, sizeof(g_touches));
+        t.poll();
+        EXPECT_EQ(t.ol->overlay_state.buttons[0], steps[i].bits);
+    }
+}
+
+// A finger on the bars beside the game comes as -0x8000 (outside the viewport), which as a
+// position lies just left of (or above) the page: a button whose area reaches over the page's
+// edge must not take it, whichever side of the game the finger is on.
+TEST(OverlayFixture, AFingerBesideTheGameIsOnNoControl)
+{
+    touched_overlay t("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 2\n"
+                      "overlay0_desc0 = \"left,0.02,0.5,rect,0.05,0.6\"\n"
+                      "overlay0_desc1 = \"up,0.5,0.02,rect,0.6,0.05\"\n");
+    ASSERT_NE(t.ol, nullptr);
+    const float outside = -1.0f / 65535.0f; // gives -0x8000
+    const struct
+    {
+        float x, y;
+        unsigned bits;
+    } cases[] = {
+        {0.01f, 0.5f, 1u << 6}, // on the left button, inside the game
+        {outside, 0.5f, 0},
+        {0.5f, outside, 0},
+        {0.5f, 0.01f, 1u << 4},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.x);
+        std::memset(g_touches, 0, sizeof(g_touches));
+        g_touches[0] = {true, c.x, c.y};
+        t.poll();
+        EXPECT_EQ(t.ol->overlay_state.buttons[0], c.bits);
+    }
+}
+
+std::vector<std::string> g_key_events;
+void keep_key(bool down, unsigned code, uint32_t, uint16_t)
+{
+    g_key_events.push_back((down ? "down " : "up ") + std::to_string(code));
+}
+
+// A key held on the overlay when the overlay goes (a pad plugged in, the video restarted) is let
+// go: the core would otherwise keep it down with no finger on it.
+TEST(OverlayFixture, AKeyHeldWhenTheOverlayGoesIsLetGo)
+{
+    touched_overlay t("overlays = 1\noverlay0_normalized = true\noverlay0_descs = 1\n"
+                      "overlay0_desc0 = \"vexak_g,0.5,0.5,rect,0.1,0.1\"\n");
+    ASSERT_NE(t.ol, nullptr);
+    t.st->key_event_cb = keep_key;
+    g_key_events.clear();
+    g_touches[0] = {true, 0.5f, 0.5f};
+    t.poll();
+    t.poll();
+    EXPECT_EQ(g_key_events, (std::vector<std::string>{"down 103"}));
+    input_overlay_free(t.ol);
+    t.ol = nullptr;
+    EXPECT_EQ(g_key_events, (std::vector<std::string>{"down 103", "up 103"}));
+}
+
 // Runs the task queue (on its worker too, when threaded) until the overlay's load has been
 // handed over, however long the machine takes.
 void wait_for_overlay()
@@ -500,6 +727,22 @@ TEST(OverlayFixture, TouchesReachTheCore)
     EXPECT_NE(keys.find("key down=0 code=103 "), std::string::npos) << keys;
 }
 
+// The frontend's configuration for the GL driver's overlay tests: the test core's frame one for
+// one, no font, the overlay of dir/overlay shown at the opacity given.
+void write_gl_config(const std::string &dir, const char *overlay, bool threaded, const char *opacity)
+{
+    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                                        "audio_enable = \"false\"\nvrr_runloop_enable = \"false\"\n"
+                                        "video_driver = \"gl\"\nvideo_scale = \"1.000000\"\n"
+                                        "video_threaded = \""
+                                     << (threaded ? "true" : "false")
+                                     << "\"\n"
+                                        "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n"
+                                        "input_overlay_enable = \"true\"\ninput_overlay_hide_in_menu = \"false\"\n"
+                                        "input_overlay_opacity = \""
+                                     << opacity << "\"\ninput_overlay = \"" << dir << "/" << overlay << "\"\n";
+}
+
 // Drawn by the GL driver directly, and through the threaded video wrapper.
 class OverlayDrawn : public ::testing::TestWithParam<bool>
 {
@@ -519,16 +762,7 @@ TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
                                          "overlay0_overlay = \"red.png\"\noverlay0_rect = \"0.25, 0.25, 0.5, 0.5\"\n"
                                          "overlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n"
                                          "overlay0_desc0_overlay = \"green.png\"\n";
-    std::ofstream(dir + "/test.cfg") << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                                        "audio_enable = \"false\"\nvrr_runloop_enable = \"false\"\n"
-                                        "video_driver = \"gl\"\nvideo_scale = \"1.000000\"\n"
-                                        "video_threaded = \""
-                                     << (threaded ? "true" : "false")
-                                     << "\"\n"
-                                        "video_smooth = \"false\"\nvideo_font_enable = \"false\"\n"
-                                        "input_overlay_enable = \"true\"\ninput_overlay_hide_in_menu = \"false\"\n"
-                                        "input_overlay_opacity = \"0.500000\"\ninput_overlay = \""
-                                     << dir << "/drawn.cfg\"\n";
+    write_gl_config(dir, "drawn.cfg", threaded, "0.500000");
     std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
     std::vector<char *> argv;
     ASSERT_EQ(inproc::start_frontend(args, argv), 0);
@@ -635,6 +869,52 @@ TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
 
 INSTANTIATE_TEST_SUITE_P(Video, OverlayDrawn, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Threaded" : "Direct"; });
+
+// A page image wider than any GL texture: the GL driver leaves it out (and logs it) rather than
+// drawing an incomplete texture, which samples as opaque black over the whole page.
+TEST(OverlayDrawnBroken, AnImageTooLargeForATextureIsNotDrawn)
+{
+    std::string dir = home() + "/overlay_too_wide";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream(dir + "/game.bin") << std::string(64, 'x');
+    const unsigned wide = 32769;
+    std::vector<uint8_t> bgr((size_t)wide * 2 * 3, 0);
+    for (size_t i = 2; i < bgr.size(); i += 3)
+        bgr[i] = 255;
+    ASSERT_TRUE(vpng_save_image_bgr24((dir + "/wide.png").c_str(), bgr.data(), wide, 2, wide * 3));
+    std::ofstream(dir + "/wide.cfg") << "overlays = 1\noverlay0_normalized = true\noverlay0_overlay = \"wide.png\"\n"
+                                        "overlay0_descs = 1\noverlay0_desc0 = \"a,0.5,0.5,rect,0.1,0.1\"\n";
+    write_gl_config(dir, "wide.cfg", false, "1.000000");
+    std::vector<std::string> args = {"quorvane_app", "-L", TESTCORE_PATH, "-c", dir + "/test.cfg", dir + "/game.bin"};
+    std::vector<char *> argv;
+    ASSERT_EQ(inproc::start_frontend(args, argv), 0);
+    frontend_state_t *st = frontend_state_get_ptr();
+    wait_for_overlay();
+    for (int i = 0; i < 2; i++)
+    {
+        st->frame_limit_min_time = 0;
+        ASSERT_NE(frontend_iterate(), -1);
+        task_queue_check();
+    }
+    ASSERT_NE(input_overlay_get_ptr(), nullptr);
+    const unsigned W = 96, H = 64;
+    video_viewport_t vp{};
+    ASSERT_TRUE(video_driver_get_viewport_info(&vp));
+    ASSERT_EQ(vp.width, W);
+    ASSERT_EQ(vp.height, H);
+    std::vector<uint8_t> frame((size_t)W * H * 3, 0);
+    ASSERT_TRUE(video_driver_read_viewport(frame.data(), false));
+    frontend_exit();
+    // Rows come from the bottom, as B, G, R: the core's red ramp across and green ramp down.
+    unsigned wrong = 0;
+    for (unsigned row = 0; row < H; row++)
+        for (unsigned x = 0; x < W; x++)
+        {
+            const uint8_t *px = &frame[((size_t)row * W + x) * 3];
+            wrong += px[2] != x * 255u / W || px[1] != (H - 1 - row) * 255u / H;
+        }
+    EXPECT_EQ(wrong, 0u);
+}
 
 TEST(OverlayFixture, ABrokenDescriptorFailsTheLoad)
 {
