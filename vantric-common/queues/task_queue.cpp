@@ -495,6 +495,55 @@ void task_queue_deinit(void)
     impl_current = nullptr;
 }
 
+static bool task_list_has_due(void)
+{
+    int64_t now = cpu_features_get_time_usec();
+    for (queued_task *t = tasks_running.front; t; t = t->next)
+    {
+        if (t->when == 0 || t->when < now)
+            return true;
+    }
+    return false;
+}
+
+unsigned task_queue_shutdown(unsigned passes, task_handler_t dropped)
+{
+    // With the worker stopped every list belongs to this thread alone, so the tasks are stepped
+    // here as the regular implementation steps them.
+    if (impl_current)
+        impl_current->deinit();
+    impl_current = nullptr;
+    task_queue_msg_t saved = impl_regular.msg_push;
+    impl_regular.msg_push = msg_push_saved;
+    impl_current = &impl_regular;
+    // Work that is due gets its chance to end as it would have; then whatever remains is
+    // cancelled and may still end on its cancelled path.
+    for (unsigned i = 0; i < passes && task_list_has_due(); i++)
+        regular_gather();
+    regular_reset();
+    for (unsigned i = 0; i < passes && task_list_has_due(); i++)
+        regular_gather();
+    task_queue_finished_step();
+    unsigned count = 0;
+    queued_task *task;
+    while ((task = task_list_pop_front(&tasks_running)) != nullptr)
+    {
+        count++;
+        if (dropped)
+            dropped(task);
+        if (task->cleanup)
+            task->cleanup(task);
+        free(task->error);
+        free(task->title);
+        free(task);
+    }
+    tasks_running.back = nullptr;
+    tasks_finished.back = nullptr;
+    impl_regular.msg_push = saved;
+    impl_current = nullptr;
+    return count;
+}
+
 void task_queue_set_threaded(bool on)
 {
     task_threaded_enable = on;
