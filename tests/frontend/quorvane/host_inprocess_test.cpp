@@ -38,6 +38,7 @@
 #include "quorvane/runloop.h"
 #include "quorvane/runloop_binds.h"
 #include "quorvane/savestate_cmd.h"
+#include "tasks/task_save.h"
 
 namespace
 {
@@ -686,4 +687,23 @@ TEST_F(InProcess, QueuedTasksEndOrAreDroppedAtExit)
     frames(3);
     EXPECT_EQ(later.steps, 0);
     EXPECT_FALSE(task_queue_find([](queued_task *, void *) { return true; }, nullptr));
+}
+
+// A save over an existing state first reads the old file for undo: the quit's wait for a state
+// being written must cover that read and the write it leads to.
+TEST_F(InProcess, WaitForASaveOverAnExistingStateLastsUntilItIsWritten)
+{
+    start();
+    frames(5);
+    ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    task_save_state_wait();
+    char path[4096];
+    savestate_slot_path(path, sizeof(path), config_get_ptr()->ints.state_slot);
+    std::vector<uint8_t> first = file_bytes(path);
+    ASSERT_FALSE(first.empty());
+    frames(4);
+    ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    task_save_state_wait();
+    EXPECT_FALSE(task_save_state_in_progress());
+    EXPECT_NE(file_bytes(path), first) << "the wait ended before the new state was written";
 }

@@ -382,6 +382,41 @@ TEST_P(TaskQueue, ShutdownEndsDueWorkAndDropsTheRest)
     EXPECT_FALSE(task_queue_find([](queued_task *, void *) { return true; }, nullptr));
 }
 
+Job *follow_up_job = nullptr;
+
+void push_follow_up(queued_task *task, void *task_data, void *user_data, const char *error)
+{
+    job_callback(task, task_data, user_data, error);
+    push(follow_up_job, "Follow-up");
+}
+
+// A completion still owed when the queue ends (the worker finished the task, no gather ran yet)
+// runs first, and the work it pushes gets its steps like any other.
+TEST_P(TaskQueue, ShutdownRunsOwedCompletionsAndWhatTheyPush)
+{
+    Job &first = new_job();
+    Job &follow = new_job();
+    follow.finish_after = 2;
+    follow_up_job = &follow;
+    queued_task *task = make_task(&first, "First");
+    task->callback = push_follow_up;
+    ASSERT_TRUE(task_queue_push(task));
+    rec.pushed++;
+    if (threaded())
+    {
+        // Until the worker has finished it; its completion waits for the main thread.
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!task_get_finished(task) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_FALSE(first.completed);
+    }
+    EXPECT_EQ(task_queue_shutdown(16, nullptr), 0u);
+    EXPECT_TRUE(first.completed);
+    EXPECT_TRUE(follow.completed);
+    EXPECT_EQ(follow.error, "");
+    task_queue_init(threaded(), record_message);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, TaskQueue, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &info)
                          { return std::string(info.param ? "Threaded" : "Regular"); });
