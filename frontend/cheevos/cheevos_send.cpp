@@ -71,10 +71,14 @@ static void cheevos_async_retry(queued_task *task)
     task_set_finished(task, true);
 }
 
-// A retry task dropped by the queue before it ran (queue reset at exit) still owns its request.
+// A retry task dropped by the queue before it ran (at exit) still owns its request, which is lost.
 static void cheevos_async_retry_cleanup(queued_task *task)
 {
-    free(task->state);
+    cheevos_async_request_t *ar = (cheevos_async_request_t *)task->state;
+    if (ar)
+        log_error("[ACHIEVEMENTS]: %s %u: request dropped, not sent again before exit\n",
+                  cheevos_failure_text(ar->kind), ar->id);
+    free(ar);
     task->state = nullptr;
 }
 

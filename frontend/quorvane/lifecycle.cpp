@@ -58,6 +58,24 @@ static void task_msg_push(queued_task *task, const char *msg, unsigned prio, uns
     osd_task_msg_push(task, msg, prio, duration, flush);
 }
 
+// Steps a queue gets at exit to end its due work, and as many again once it is cancelled.
+static const unsigned TASK_EXIT_PASSES = 128;
+
+static void task_dropped_at_exit(queued_task *task)
+{
+    log_warn("[Tasks]: \"%s\" did not end before exit and was dropped.\n",
+             task->title ? task->title : "(untitled task)");
+}
+
+// Ends the queue for good: tasks still queued run, are cancelled or are dropped with their cleanup.
+static void frontend_task_queue_shutdown(void)
+{
+    unsigned dropped = task_queue_shutdown(TASK_EXIT_PASSES, task_dropped_at_exit);
+    if (dropped)
+        log_warn("[Tasks]: %u background task(s) dropped at exit.\n", dropped);
+    task_queue_running = false;
+}
+
 void frontend_task_queue_init(void)
 {
     settings_t *settings = host_settings();
@@ -383,6 +401,10 @@ void frontend_exit(void)
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     bool save_on_exit = settings->bools.config_save_on_exit;
+    // Background work still queued ends while the core, the content and the drivers that its
+    // completions report to are still there.
+    if (task_queue_running)
+        frontend_task_queue_shutdown();
     video_driver_restore_cached(settings);
     if (save_on_exit)
         command_dispatch(COMMAND_SAVE_CONFIG, nullptr);
@@ -405,11 +427,8 @@ void frontend_exit(void)
     drivers_uninit(DRIVERS_ALL);
     frontend_runtime_flags_reset();
     frontend_globals_free();
-    if (task_queue_running)
-    {
-        task_queue_deinit();
-        task_queue_running = false;
-    }
+    // What the teardown itself queued.
+    frontend_task_queue_shutdown();
     if (st->frontend_driver && st->frontend_driver->shutdown)
         st->frontend_driver->shutdown(false);
     frontend_state_reset(&st->core_cb);

@@ -798,9 +798,11 @@ bool push_task(save_task_state *state, task_handler_t handler, task_callback_t c
     return true;
 }
 
+// A save over an existing file first reads that file for undo, then writes: both are the save.
 bool save_state_finder(queued_task *task, void *)
 {
-    return task->handler == task_save_state_handler;
+    return task->handler == task_save_state_handler ||
+           (task->handler == task_load_state_handler && task->callback == task_load_and_save_state_cb);
 }
 
 bool save_state_waiting(void *)
@@ -947,8 +949,9 @@ bool task_save_state_in_progress(void)
 
 void task_save_state_wait(void)
 {
-    if (task_save_state_in_progress())
-        task_queue_wait(save_state_waiting, nullptr);
+    // Also when none is seen running: the worker may have finished the read that comes before a
+    // save over an existing file, and only its completion pushes the write.
+    task_queue_wait(save_state_waiting, nullptr);
 }
 
 bool task_save_state_wait_auto(void)

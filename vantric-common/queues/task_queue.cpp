@@ -305,13 +305,16 @@ static void threaded_wait(task_condition_t cond, void *data)
     {
         threaded_gather();
         mutex_lock(running_lock);
-        bool due_now =
-            (tasks_running.front && tasks_running.front->when == 0) || tasks_in_transit.load() > 0;
+        bool due_now = tasks_running.front && tasks_running.front->when == 0;
+        bool completing = tasks_in_transit.load() > 0;
         mutex_unlock(running_lock);
-        // A task that the worker finished after the last gather still needs its completion.
+        // A task that the worker finished after the last gather still needs its completion, and
+        // the condition is asked only once it has run: a completion may push the work waited for.
         mutex_lock(finished_lock);
-        due_now = due_now || tasks_finished.front != nullptr;
+        completing = completing || tasks_finished.front != nullptr;
         mutex_unlock(finished_lock);
+        if (completing)
+            continue;
         if (!due_now || (cond && !cond(data)))
             break;
     }
@@ -493,6 +496,59 @@ void task_queue_deinit(void)
     if (impl_current)
         impl_current->deinit();
     impl_current = nullptr;
+}
+
+static bool task_list_has_due(void)
+{
+    int64_t now = cpu_features_get_time_usec();
+    for (queued_task *t = tasks_running.front; t; t = t->next)
+    {
+        if (t->when == 0 || t->when < now)
+            return true;
+    }
+    return false;
+}
+
+unsigned task_queue_shutdown(unsigned passes, task_handler_t dropped)
+{
+    // With the worker stopped every list belongs to this thread alone, so the tasks are stepped
+    // here as the regular implementation steps them.
+    if (impl_current)
+        impl_current->deinit();
+    impl_current = nullptr;
+    task_queue_msg_t saved = impl_regular.msg_push;
+    impl_regular.msg_push = msg_push_saved;
+    impl_current = &impl_regular;
+    // Work that is due gets its chance to end as it would have; then whatever remains is
+    // cancelled and may still end on its cancelled path. Completions come first: one that the
+    // worker left may push the work that follows it.
+    for (int round = 0; round < 2; round++)
+    {
+        if (round == 1)
+            regular_reset();
+        task_queue_finished_step();
+        for (unsigned i = 0; i < passes && task_list_has_due(); i++)
+            regular_gather();
+    }
+    task_queue_finished_step();
+    unsigned count = 0;
+    queued_task *task;
+    while ((task = task_list_pop_front(&tasks_running)) != nullptr)
+    {
+        count++;
+        if (dropped)
+            dropped(task);
+        if (task->cleanup)
+            task->cleanup(task);
+        free(task->error);
+        free(task->title);
+        free(task);
+    }
+    tasks_running.back = nullptr;
+    tasks_finished.back = nullptr;
+    impl_regular.msg_push = saved;
+    impl_current = nullptr;
+    return count;
 }
 
 void task_queue_set_threaded(bool on)

@@ -254,7 +254,7 @@ class MixerLoad : public Mixer
     {
         for (int i = 0; i < 20; i++)
             task_queue_check();
-        task_queue_deinit();
+        task_queue_shutdown(0, nullptr);
         osd_msg_set_widgets_push(nullptr);
         frontend_state_get_ptr()->widgets_active = false;
         Mixer::TearDown();

@@ -409,7 +409,7 @@ TEST_F(Integration, AwardReachesTheServiceOnceWithItsTokenInTheBody) {
     usleep(2000);
   }
   EXPECT_FALSE(task_queue_find(any_task, nullptr));
-  task_queue_deinit();
+  task_queue_shutdown(0, nullptr);
   s->arrays.cheevos_request_url[0] = 0;
   s->arrays.cheevos_username[0] = 0;
   cs->token[0] = 0;
@@ -571,7 +571,7 @@ TEST_P(LoadSequence, AgainstTheFakeService) {
 
   cheevos_unload();
   EXPECT_STREQ(cs->token, "TOKEN777");  // kept while the setting holds it
-  task_queue_deinit();
+  task_queue_shutdown(0, nullptr);
   s->arrays.cheevos_image_url[0] = 0;
   s->paths.thumbnails_directory[0] = 0;
   s->arrays.cheevos_request_url[0] = 0;
@@ -621,7 +621,7 @@ TEST_F(Integration, AnUnansweredGameLookupIsSaidOnScreen) {
   message_queue_entry entry;
   while (message_queue_extract(osd_msg_queue_get(), &entry)) shown += std::string(entry.msg) + "\n";
   EXPECT_NE(shown.find("Achievements: Error contacting server.\n"), std::string::npos) << shown;
-  task_queue_deinit();
+  task_queue_shutdown(0, nullptr);
   osd_msg_queue_deinit();
   stop = true;
   closer.join();
@@ -663,7 +663,7 @@ TEST_F(Integration, ASharedBadgeIsFetchedOnce) {
     if (line.compare(0, 11, "GET /Badge/") == 0) badge_requests.push_back(line);
   EXPECT_EQ(badge_requests, (std::vector<std::string>{"GET /Badge/00000.png", "GET /Badge/00040.png",
                                                       "GET /Badge/00040_lock.png"}));
-  task_queue_deinit();
+  task_queue_shutdown(0, nullptr);
   s->arrays.cheevos_request_url[0] = 0;
   s->arrays.cheevos_image_url[0] = 0;
   s->arrays.cheevos_username[0] = 0;
@@ -708,7 +708,7 @@ TEST_F(Integration, RefusedLoginsLoadNothing) {
     std::vector<std::string> seen = service.requests();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1], c.login_request);
-    task_queue_deinit();
+    task_queue_shutdown(0, nullptr);
   }
   s->arrays.cheevos_request_url[0] = 0;
   s->arrays.cheevos_username[0] = 0;

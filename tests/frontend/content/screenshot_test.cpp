@@ -358,7 +358,7 @@ TEST_F(Screenshot, ShotRefusedWhileAnotherRunsSaysSo)
     EXPECT_STREQ(m ? m : "", "Failed to take screenshot.");
     for (int i = 0; i < 10; i++)
         task_queue_check();
-    task_queue_deinit();
+    task_queue_shutdown(0, nullptr);
     osd_msg_queue_deinit();
     EXPECT_EQ(listing_of(shots), std::vector<std::string>{"Game.png"});
     s->paths.screenshot_directory[0] = '\0';
@@ -393,7 +393,7 @@ TEST_F(Screenshot, ThreadedShotIsWrittenByATaskAndRecordedInTheImageHistory)
     st->frame_cache_data = nullptr;
     for (int i = 0; i < 10; i++)
         task_queue_check();
-    task_queue_deinit();
+    task_queue_shutdown(0, nullptr);
 
     unsigned w = 0, h = 0;
     EXPECT_EQ(read_png(path, &w, &h), expect);

@@ -259,7 +259,7 @@ TEST_F(Thumbnails, RequestsFadesAndDrawing)
     EXPECT_EQ(t.status, THUMBNAIL_STATUS_AVAILABLE);
     thumbnail_reset(&t);
     EXPECT_EQ(textures_live, 0);
-    task_queue_deinit();
+    task_queue_shutdown(0, nullptr);
 }
 
 } // namespace

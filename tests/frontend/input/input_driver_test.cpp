@@ -109,7 +109,7 @@ class Input : public ::testing::Test
         st->current_input = nullptr;
         st->input_data = nullptr;
         xinput_joypad_set_platform(nullptr, nullptr);
-        task_queue_deinit();
+        task_queue_shutdown(0, nullptr);
     }
     // Starts the joypad driver and lets autoconfiguration finish.
     void plug()

@@ -106,7 +106,7 @@ class NetplayAnnounce : public ::testing::Test
     void TearDown() override
     {
         run();
-        task_queue_deinit();
+        task_queue_shutdown(0, nullptr);
         command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
         *host_settings() = *saved;
         delete saved;

@@ -219,7 +219,7 @@ TEST_F(ContentSearch, ASearchWithoutAMatchRecordsTheRoomsAddressFromItsCompletio
     EXPECT_EQ(netplay_connect_address(&port), nullptr) << "nothing happens before the completion";
     deadline d{std::chrono::steady_clock::now() + 20s};
     task_queue_wait(before_deadline, &d);
-    task_queue_deinit();
+    task_queue_shutdown(0, nullptr);
     const char *host = netplay_connect_address(&port);
     ASSERT_NE(host, nullptr);
     EXPECT_STREQ(host, "198.51.100.4");

@@ -265,7 +265,7 @@ TEST(NetplayDiscovery, ALanScanEmptiesTheListAndBroadcastsTheQuery)
         EXPECT_EQ(recv(listener, query, sizeof(query), 0), NETPLAY_DISCOVERY_PACKET_SIZE);
         EXPECT_EQ(std::memcmp(query, "QVNQ", 4), 0);
     }
-    task_queue_deinit();
+    task_queue_shutdown(0, nullptr);
     close(listener);
     netplay_discovery_shutdown();
 }

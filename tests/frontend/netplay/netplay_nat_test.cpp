@@ -69,7 +69,7 @@ TEST(NetplayNat, ATraversalTheQueueRefusesIsNotLeftPending)
     EXPECT_FALSE(np->nat_pending);
     EXPECT_FALSE(np->nat.have_inet4);
     netplay_instance_free(np);
-    task_queue_deinit();
+    task_queue_shutdown(0, nullptr);
 }
 
 } // namespace

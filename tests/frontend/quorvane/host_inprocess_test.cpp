@@ -5,6 +5,7 @@
 #include "support/allocation_probe.h"
 #include "support/inprocess_host.h"
 
+#include <features/features_cpu.h>
 #include <queues/task_queue.h>
 
 #include <cstdlib>
@@ -37,6 +38,7 @@
 #include "quorvane/runloop.h"
 #include "quorvane/runloop_binds.h"
 #include "quorvane/savestate_cmd.h"
+#include "tasks/task_save.h"
 
 namespace
 {
@@ -620,3 +622,88 @@ TEST_F(InProcess, SecondInstanceThatCannotBeBoundTurnsItselfOff)
 }
 
 } // namespace
+
+// Work still queued when the frontend ends: due work completes while the core still runs, work
+// waiting for a later start is dropped with its cleanup, and none of it reaches the next start.
+namespace
+{
+
+struct ExitTask
+{
+    int steps = 0;
+    bool completed = false;
+    bool core_there_at_completion = false;
+    bool cleaned = false;
+};
+
+void exit_task_step(queued_task *task)
+{
+    ExitTask *t = static_cast<ExitTask *>(task->state);
+    if (++t->steps == 2)
+        task_set_finished(task, true);
+}
+
+void exit_task_done(queued_task *task, void *, void *, const char *)
+{
+    ExitTask *t = static_cast<ExitTask *>(task->state);
+    t->completed = true;
+    t->core_there_at_completion = frontend_state_get_ptr()->is_inited && core_system_get()->info.library_name;
+}
+
+void exit_task_cleanup(queued_task *task)
+{
+    static_cast<ExitTask *>(task->state)->cleaned = true;
+}
+
+queued_task *exit_task(ExitTask *t, int64_t when)
+{
+    queued_task *task = task_init();
+    task->handler = exit_task_step;
+    task->callback = exit_task_done;
+    task->cleanup = exit_task_cleanup;
+    task->state = t;
+    task->when = when;
+    return task;
+}
+
+} // namespace
+
+TEST_F(InProcess, QueuedTasksEndOrAreDroppedAtExit)
+{
+    start();
+    frames(2);
+    ExitTask due, later;
+    ASSERT_TRUE(task_queue_push(exit_task(&due, 0)));
+    ASSERT_TRUE(task_queue_push(exit_task(&later, cpu_features_get_time_usec() + 60000000)));
+    frontend_exit();
+    EXPECT_TRUE(due.completed);
+    EXPECT_TRUE(due.core_there_at_completion);
+    EXPECT_TRUE(due.cleaned);
+    EXPECT_EQ(later.steps, 0);
+    EXPECT_FALSE(later.completed);
+    EXPECT_TRUE(later.cleaned);
+
+    start();
+    frames(3);
+    EXPECT_EQ(later.steps, 0);
+    EXPECT_FALSE(task_queue_find([](queued_task *, void *) { return true; }, nullptr));
+}
+
+// A save over an existing state first reads the old file for undo: the quit's wait for a state
+// being written must cover that read and the write it leads to.
+TEST_F(InProcess, WaitForASaveOverAnExistingStateLastsUntilItIsWritten)
+{
+    start();
+    frames(5);
+    ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    task_save_state_wait();
+    char path[4096];
+    savestate_slot_path(path, sizeof(path), config_get_ptr()->ints.state_slot);
+    std::vector<uint8_t> first = file_bytes(path);
+    ASSERT_FALSE(first.empty());
+    frames(4);
+    ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+    task_save_state_wait();
+    EXPECT_FALSE(task_save_state_in_progress());
+    EXPECT_NE(file_bytes(path), first) << "the wait ended before the new state was written";
+}

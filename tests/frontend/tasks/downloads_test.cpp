@@ -93,7 +93,7 @@ class Downloads : public ::testing::Test
     void TearDown() override
     {
         run(20s);
-        task_queue_deinit();
+        task_queue_shutdown(0, nullptr);
         *host_settings() = *saved;
         delete saved;
     }

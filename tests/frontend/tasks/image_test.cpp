@@ -106,7 +106,7 @@ class ImageLoad : public ::testing::Test
     void TearDown() override
     {
         task_queue_wait(nullptr, nullptr);
-        task_queue_deinit();
+        task_queue_shutdown(0, nullptr);
     }
     loaded load(const std::string &name, bool rgba, unsigned threshold = 0)
     {

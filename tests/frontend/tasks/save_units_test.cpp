@@ -115,7 +115,7 @@ class SaveState : public ::testing::Test
     void TearDown() override
     {
         task_queue_wait(nullptr, nullptr);
-        task_queue_deinit();
+        task_queue_shutdown(0, nullptr);
         core_env_get()->save_state_in_background = false;
         frontend_state_t *st = frontend_state_get_ptr();
         st->core.vexa_serialize_size = nullptr;

@@ -100,7 +100,7 @@ class Scans : public ::testing::Test
     void TearDown() override
     {
         task_queue_wait(nullptr, nullptr);
-        task_queue_deinit();
+        task_queue_shutdown(0, nullptr);
         host_settings()->bools.scan_without_core_match = saved_without_core;
     }
 

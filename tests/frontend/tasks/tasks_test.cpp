@@ -53,7 +53,7 @@ class Tasks : public ::testing::Test
     void TearDown() override
     {
         task_queue_wait(nullptr, nullptr);
-        task_queue_deinit();
+        task_queue_shutdown(0, nullptr);
     }
     void make_playlist(const std::vector<std::vector<const char *>> &entries)
     {

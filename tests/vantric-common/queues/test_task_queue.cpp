@@ -60,6 +60,7 @@ struct Job
     bool completed = false;
     bool callback_on_main = false;
     bool cleanup_after_callback = false;
+    bool cleaned = false;
     std::string error;
     void *task_data = nullptr;
     void *user_data = nullptr;
@@ -108,6 +109,7 @@ void job_cleanup(queued_task *task)
 {
     Job *job = static_cast<Job *>(task->state);
     job->cleanup_after_callback = job->completed;
+    job->cleaned = true;
 }
 
 void job_progress(queued_task *task)
@@ -326,6 +328,93 @@ TEST_P(TaskQueue, WaitRunsUntilDueTasksComplete)
     EXPECT_GE(asked, 1);
     EXPECT_FALSE(other.completed);
     other.release = true;
+}
+
+std::vector<std::string> dropped_titles;
+
+void note_dropped(queued_task *task)
+{
+    dropped_titles.push_back(task->title ? task->title : "");
+}
+
+TEST_P(TaskQueue, ShutdownEndsDueWorkAndDropsTheRest)
+{
+    dropped_titles.clear();
+    Job &finishes = new_job();
+    finishes.finish_after = 3;
+    ASSERT_TRUE(push(&finishes, "Finishes"));
+    Job &endless = new_job();
+    endless.finish_after = -1;
+    ASSERT_TRUE(push(&endless, "Endless"));
+    Job &later = new_job();
+    queued_task *delayed = make_task(&later, "Later");
+    delayed->when = cpu_features_get_time_usec() + 60000000;
+    ASSERT_TRUE(task_queue_push(delayed));
+    // A handler that never looks at its cancelled flag.
+    Job &stubborn = new_job();
+    stubborn.finish_after = -1;
+    stubborn.on_step = [](queued_task *task, Job *) { task_set_cancelled(task, false); };
+    ASSERT_TRUE(task_queue_push(make_task(&stubborn, "Stubborn")));
+
+    EXPECT_EQ(task_queue_shutdown(16, note_dropped), 2u);
+
+    EXPECT_TRUE(finishes.completed);
+    EXPECT_EQ(finishes.error, "");
+    EXPECT_TRUE(endless.completed);
+    EXPECT_EQ(endless.error, "cancelled");
+    EXPECT_EQ(dropped_titles, (std::vector<std::string>{"Stubborn", "Later"}));
+    // Dropped tasks get their cleanup, never their completion.
+    for (Job *job : {&later, &stubborn})
+    {
+        EXPECT_TRUE(job->cleaned);
+        EXPECT_FALSE(job->completed);
+    }
+    EXPECT_EQ(later.steps, 0);
+    EXPECT_LE(stubborn.steps, 32);
+
+    // Nothing is left over for the next queue to run.
+    int before = stubborn.steps;
+    task_queue_init(threaded(), record_message);
+    task_queue_wait(nullptr, nullptr);
+    for (int i = 0; i < 3; i++)
+        task_queue_check();
+    EXPECT_EQ(stubborn.steps, before);
+    EXPECT_FALSE(task_queue_find([](queued_task *, void *) { return true; }, nullptr));
+}
+
+Job *follow_up_job = nullptr;
+
+void push_follow_up(queued_task *task, void *task_data, void *user_data, const char *error)
+{
+    job_callback(task, task_data, user_data, error);
+    push(follow_up_job, "Follow-up");
+}
+
+// A completion still owed when the queue ends (the worker finished the task, no gather ran yet)
+// runs first, and the work it pushes gets its steps like any other.
+TEST_P(TaskQueue, ShutdownRunsOwedCompletionsAndWhatTheyPush)
+{
+    Job &first = new_job();
+    Job &follow = new_job();
+    follow.finish_after = 2;
+    follow_up_job = &follow;
+    queued_task *task = make_task(&first, "First");
+    task->callback = push_follow_up;
+    ASSERT_TRUE(task_queue_push(task));
+    rec.pushed++;
+    if (threaded())
+    {
+        // Until the worker has finished it; its completion waits for the main thread.
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!task_get_finished(task) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_FALSE(first.completed);
+    }
+    EXPECT_EQ(task_queue_shutdown(16, nullptr), 0u);
+    EXPECT_TRUE(first.completed);
+    EXPECT_TRUE(follow.completed);
+    EXPECT_EQ(follow.error, "");
+    task_queue_init(threaded(), record_message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TaskQueue, testing::Values(false, true),

@@ -97,6 +97,12 @@ extern "C"
 
     void task_queue_init(bool threaded, task_queue_msg_t msg_push);
     void task_queue_deinit(void);
+    /* For the end of the program: stops the queue, lets the due tasks run up to `passes` steps,
+     * then cancels every task left and gives the due ones up to `passes` more steps to end on
+     * their cancelled path (completions run as usual). The tasks still queued after that are
+     * dropped: `dropped` (if set) sees each, then its cleanup runs and it is freed. Returns the
+     * number dropped; no implementation is current afterwards. */
+    unsigned task_queue_shutdown(unsigned passes, task_handler_t dropped);
     void task_queue_set_threaded(bool on);
     bool task_queue_is_threaded(void);
     /* Once per run-loop iteration on the main thread: switches mode when the wanted mode changed,

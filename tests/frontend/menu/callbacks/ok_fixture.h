@@ -65,7 +65,7 @@ protected:
     void TearDown() override
     {
         run();
-        task_queue_deinit();
+        task_queue_shutdown(0, nullptr);
         log_set_debugger_output(nullptr);
         osd_msg_set_widgets_push(nullptr);
         st()->widgets_active = false;

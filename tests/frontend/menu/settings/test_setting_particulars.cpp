@@ -613,7 +613,7 @@ TEST_F(SettingParticulars, TheMenuMusicSettingStartsAndStopsTheMusicAtOnce)
     EXPECT_EQ(music().state, AUDIO_STREAM_STATE_STOPPED);
 
     audio_mixer_deinit();
-    task_queue_deinit();
+    task_queue_shutdown(0, nullptr);
 }
 
 TEST_F(SettingParticulars, ChangingTheAchievementsNameEmptiesPasswordAndTokenInTheFile)
