@@ -11,6 +11,7 @@
 #include <netdb.h>
 #include <sys/random.h>
 
+#include <encodings/utf.h>
 #include <features/features_cpu.h>
 #include <hash/vhash.h>
 #include <log/log.h>
@@ -183,10 +184,8 @@ bool send_sync(netplay_t *netplay, netplay_connection *conn)
         if (keep + (size_t)suffix_len > NETPLAY_NICK_LEN - 1)
             keep = NETPLAY_NICK_LEN - 1 - (size_t)suffix_len;
         // The cut keeps whole UTF-8 characters.
-        while (keep > 0 && ((unsigned char)conn->nick[keep] & 0xC0) == 0x80)
-            keep--;
         std::memset(nick, 0, sizeof(nick));
-        std::memcpy(nick, conn->nick, keep);
+        keep = utf8cpy(nick, keep + 1, conn->nick, (size_t)-1);
         std::memcpy(nick + keep, suffix, (size_t)suffix_len);
     }
     std::memcpy(conn->nick, nick, sizeof(nick));

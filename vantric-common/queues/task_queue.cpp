@@ -202,6 +202,12 @@ static void regular_reset(void)
         t->cancelled = true;
 }
 
+// A task runs once its time has come (0: at once).
+static bool task_is_due(const queued_task *task, int64_t now)
+{
+    return task->when == 0 || task->when < now;
+}
+
 static void regular_gather(void)
 {
     queued_task *stack = nullptr;
@@ -216,7 +222,7 @@ static void regular_gather(void)
         task = stack;
         stack = task->next;
         task->next = nullptr;
-        if (task->when == 0 || task->when < cpu_features_get_time_usec())
+        if (task_is_due(task, cpu_features_get_time_usec()))
         {
             task->handler(task);
             task_queue_push_progress(task);
@@ -498,15 +504,10 @@ void task_queue_deinit(void)
     impl_current = nullptr;
 }
 
+// The running list is kept in the order of the tasks' times, so its front tells.
 static bool task_list_has_due(void)
 {
-    int64_t now = cpu_features_get_time_usec();
-    for (queued_task *t = tasks_running.front; t; t = t->next)
-    {
-        if (t->when == 0 || t->when < now)
-            return true;
-    }
-    return false;
+    return tasks_running.front && task_is_due(tasks_running.front, cpu_features_get_time_usec());
 }
 
 unsigned task_queue_shutdown(unsigned passes, task_handler_t dropped)
