@@ -1,7 +1,10 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
 #   make run [ARGS="..."]   optimised build in build/release, seeds the data folder's assets/ from
 #                           build/release/assets when it holds no file, then starts quorvane_app
-#   make test               sanitized build in build/test, then the whole suite through ctest
+#   make test               sanitized build in build/test, then the whole suite through ctest, then
+#                           the list of skipped tests (an unaccepted skip fails the run)
+#   make build-cost         a clean `make test` in build/cost without the compiler cache, then its
+#                           slowest build steps (scripts/build-cost)
 #   make bench              optimised build in build/bench, then every benchmark
 #   make tsan               ThreadSanitizer build in build/tsan of the threaded renderer's tests
 #                           (the wrapper's and the core glue's), then runs them
@@ -17,7 +20,7 @@ export CCACHE_NOHASHDIR := 1
 
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all deps release run test test-build bench fuzz tsan clean format
+.PHONY: all deps release run test test-build build-cost bench fuzz tsan clean format
 
 all: release
 
@@ -34,19 +37,31 @@ run: release
 	@bash scripts/seed-assets build/release/assets
 	./build/release/bin/quorvane_app $(ARGS)
 
-build/test/build.ninja:
-	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The sanitized build and the suite; TEST_DIR moves them elsewhere (scripts/build-cost does).
+TEST_DIR ?= build/test
+
+$(TEST_DIR)/build.ninja:
+	cmake -S . -B $(TEST_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
 	  -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON
 
-test-build: deps build/test/build.ninja
-	cmake --build build/test -j $(JOBS)
+test-build: deps $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS)
 
 # A test program that fails is run again, up to three runs in all: LeakSanitizer's own tracer now and then crashes at a
 # process's exit (signal 11 in the tracer, after every test passed); a real failure fails every time.
+# After the suite, every skipped test is listed with its reason, and a skip whose reason is not in
+# tests/skip-reasons.txt (a display, a GPU, a sound card or a network the machine lacks) fails the run.
 test: test-build
-	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --repeat until-pass:3 -j $(JOBS)
+	@rm -rf $(TEST_DIR)/test-skips && mkdir -p $(TEST_DIR)/test-skips
+	@cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --repeat until-pass:3 -j $(JOBS); status=$$?; \
+	  cd $(CURDIR) && python3 scripts/test-skips $(TEST_DIR)/test-skips tests/skip-reasons.txt || status=1; \
+	  exit $$status
+
+# The cost of a clean `make test` (the build's slowest steps and the whole run's time).
+build-cost: deps
+	python3 scripts/build-cost --clean
 
 build/bench/build.ninja:
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF \

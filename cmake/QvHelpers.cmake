@@ -52,7 +52,9 @@ endfunction()
 # "dummy" sound driver unless ENV names another, so that no test plays through a real device.
 # With XVFB the program runs under xvfb-run, on a virtual X display of its own.
 # A program whose tests all passed or were skipped, with at least one skipped, is reported by
-# ctest as skipped (its main prints the line matched here; one with a failure never does).
+# ctest as skipped (its main prints the line matched here; one with a failure never does), and
+# writes each skipped test with its reason to test-skips/<name>.txt in the build folder, which
+# `make test` lists at its end (scripts/test-skips).
 function(qv_add_test name)
   cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   if(NOT TARGET qv_gtest_main)
@@ -66,9 +68,9 @@ function(qv_add_test name)
     QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QV_BINARY_DIR="${PROJECT_BINARY_DIR}"
     QV_ASSETS_DIR="${PROJECT_BINARY_DIR}/assets"
-    QV_TESTROMS_DIR="${PROJECT_SOURCE_DIR}/../shared/testroms")
+    QV_TESTROMS_DIR="${PROJECT_SOURCE_DIR}/tests/data/roms")
   set(home ${PROJECT_BINARY_DIR}/testhome/${name})
-  file(MAKE_DIRECTORY ${home}/.local/share ${home}/run)
+  file(MAKE_DIRECTORY ${home}/.local/share ${home}/run ${PROJECT_BINARY_DIR}/test-skips)
   if(T_XVFB)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 800x600x24" $<TARGET_FILE:${name}>)
   else()
@@ -80,7 +82,7 @@ function(qv_add_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     SKIP_REGULAR_EXPRESSION "QV_TESTS_SKIPPED [0-9]+ of [0-9]+ tests"
-    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};LP_NUM_THREADS=2;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;SDL_AUDIODRIVER=dummy;${T_ENV}")
+    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};LP_NUM_THREADS=2;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;SDL_AUDIODRIVER=dummy;QV_SKIP_LOG=${PROJECT_BINARY_DIR}/test-skips/${name}.txt;${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

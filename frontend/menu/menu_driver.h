@@ -402,7 +402,7 @@ enum
 };
 
 // ---- List building, bind capture and the keyboard dialog ------------------------------------
-// Least forms until the menu core builds them (see NOTES-for-menu-core.md).
+// How the settings use these: docs/handoff/menu-core.md.
 
 // Bind capture: mode 1 the setting's one bind, mode 2 all binds of the setting's user.
 bool menu_bind_capture_start(unsigned mode, setting_entry_t *setting);

@@ -113,10 +113,6 @@ gfx_plugin_functions renderer_table()
 TEST(FillRectangleRom, FrameBufferInRdramEqualsReference)
 {
     fs::path dir = testroms_dir();
-    if (dir.empty())
-    {
-        GTEST_SKIP() << "test ROM folder not found";
-    }
     std::ifstream f(dir / "FillRectangle16BPP320X240.N64", std::ios::binary);
     std::vector<uint8_t> rom((std::istreambuf_iterator<char>(f)), {});
     ASSERT_FALSE(rom.empty());

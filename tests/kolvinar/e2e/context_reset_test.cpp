@@ -117,10 +117,6 @@ class RendererContext : public ::testing::Test
     void SetUp() override
     {
         roms = testroms_dir();
-        if (roms.empty())
-        {
-            GTEST_SKIP() << "test ROM folder not found";
-        }
         qvtest::EglHeadless egl;
         if (!egl.create(16, 16))
         {

@@ -47,10 +47,6 @@ protected:
     void SetUp() override
     {
         const fs::path roms = testroms_dir();
-        if (roms.empty())
-        {
-            GTEST_SKIP() << "test ROM folder not found";
-        }
         dir = fs::path(std::getenv("QV_TEST_HOME")) /
               ("damaged_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);

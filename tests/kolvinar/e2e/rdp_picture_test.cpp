@@ -199,15 +199,11 @@ class RdpPicture : public ::testing::TestWithParam<Case>
 };
 
 // Runs quorvane_app on the ROM for 60 frames into a 320 x 240 window and reads the screenshot and
-// the reference picture. Skips when there is no test ROM folder or no headless GL.
+// the reference picture. Skips when there is no headless GL.
 void run_rom(const char* rom_file, Picture* got, Picture* want, const std::string& extra_options = "",
              unsigned scale = 1)
 {
     const fs::path roms = testroms_dir();
-    if (roms.empty())
-    {
-        GTEST_SKIP() << "test ROM folder not found";
-    }
     {
         qvtest::EglHeadless egl;
         if (!egl.create(16, 16))

@@ -78,10 +78,6 @@ class TestRom : public ::testing::TestWithParam<std::tuple<const char*, const ch
 TEST_P(TestRom, PictureEqualsReference)
 {
     fs::path dir = testroms_dir();
-    if (dir.empty())
-    {
-        GTEST_SKIP() << "test ROM folder not found";
-    }
     auto [name, cpu] = GetParam();
     fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / (std::string(name) + "_" + cpu + ".png");
     std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " --png " + quoted(out) + " " +
@@ -115,10 +111,6 @@ INSTANTIATE_TEST_SUITE_P(CpuTests, TestRom,
 TEST(KolvinarRun, RecompilerDrawsThePureInterpretersMandelbrotFrame)
 {
     fs::path dir = testroms_dir();
-    if (dir.empty())
-    {
-        GTEST_SKIP() << "test ROM folder not found";
-    }
     Image frames[2];
     const char* cpus[2] = {"pure", "dynarec"};
     for (int k = 0; k < 2; ++k)
@@ -148,10 +140,6 @@ TEST(KolvinarRun, RecompilerDrawsThePureInterpretersMandelbrotFrame)
 TEST(KolvinarRun, EveryTestRomBootsAndRuns)
 {
     fs::path dir = testroms_dir();
-    if (dir.empty())
-    {
-        GTEST_SKIP() << "test ROM folder not found";
-    }
     for (const char* name : {"COP0Register", "Mandelbrot32BPP320X240", "FillRectangle16BPP320X240",
                              "Cycle1TextureRectangle16BPPRGBA16B320X240"})
     {
@@ -171,10 +159,6 @@ TEST(KolvinarRun, EveryTestRomBootsAndRuns)
 TEST(KolvinarRun, Cop0RegistersShowTheConsolesValues)
 {
     fs::path dir = testroms_dir();
-    if (dir.empty())
-    {
-        GTEST_SKIP() << "test ROM folder not found";
-    }
     for (const char* cpu : {"pure", "dynarec"})
     {
         fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / (std::string("COP0Register_") + cpu + ".png");
@@ -251,10 +235,6 @@ TEST(KolvinarRun, RefusesBadRoms)
 TEST(KolvinarRun, RefusesTheRomWhenTheCoreCannotStart)
 {
     fs::path dir = testroms_dir();
-    if (dir.empty())
-    {
-        GTEST_SKIP() << "test ROM folder not found";
-    }
     fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / "no_memory.txt";
     const char* asan = std::getenv("ASAN_OPTIONS");
     // The sanitizer runtime checks that it comes first; the preloaded library needs no checking.

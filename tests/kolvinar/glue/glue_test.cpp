@@ -134,10 +134,6 @@ class Core : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (testroms_dir().empty())
-        {
-            GTEST_SKIP() << "test ROM folder not found";
-        }
         cpu = "pure_interpreter";
         log_lines.clear();
         log_levels.clear();
@@ -152,11 +148,8 @@ protected:
 
     void TearDown() override
     {
-        if (!testroms_dir().empty())
-        {
-            vexa_unload_game();
-            vexa_deinit();
-        }
+        vexa_unload_game();
+        vexa_deinit();
     }
 
     bool load(const std::vector<uint8_t>& rom)

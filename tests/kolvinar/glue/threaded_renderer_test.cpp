@@ -139,10 +139,6 @@ class ThreadedRenderer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (testroms_dir().empty())
-        {
-            GTEST_SKIP() << "test ROM folder not found";
-        }
         if (!m_egl.create(kWidth, kHeight, 3, 2))
         {
             GTEST_SKIP() << "no headless GL: " << m_egl.error();
