@@ -46,7 +46,8 @@ function(qv_include target)
   endif()
 endfunction()
 
-# qv_add_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>] [LABELS <labels...>] [XVFB])
+# qv_add_test(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>] [LABELS <labels...>] [XVFB]
+#             [TIMEOUT <seconds>] [SHARDS <n>])
 # A GoogleTest program registered with ctest. Tests run with HOME and XDG_DATA_HOME
 # pointed at a private temporary folder so that they never touch the user's files, and with SDL's
 # "dummy" sound driver unless ENV names another, so that no test plays through a real device.
@@ -56,7 +57,7 @@ endfunction()
 # writes each skipped test with its reason to test-skips/<name>.txt in the build folder, which
 # `make test` lists at its end (scripts/test-skips).
 function(qv_add_test name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "TIMEOUT;SHARDS" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   if(NOT TARGET qv_gtest_main)
     add_library(qv_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp)
     target_link_libraries(qv_gtest_main PUBLIC GTest::gtest)
@@ -69,21 +70,40 @@ function(qv_add_test name)
     QV_BINARY_DIR="${PROJECT_BINARY_DIR}"
     QV_ASSETS_DIR="${PROJECT_BINARY_DIR}/assets"
     QV_TESTROMS_DIR="${PROJECT_SOURCE_DIR}/tests/data/roms")
-  set(home ${PROJECT_BINARY_DIR}/testhome/${name})
-  file(MAKE_DIRECTORY ${home}/.local/share ${home}/run ${PROJECT_BINARY_DIR}/test-skips)
-  if(T_XVFB)
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 800x600x24" $<TARGET_FILE:${name}>)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
-  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES
-    TIMEOUT ${T_TIMEOUT}
-    SKIP_REGULAR_EXPRESSION "QV_TESTS_SKIPPED [0-9]+ of [0-9]+ tests"
-    ENVIRONMENT "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};LP_NUM_THREADS=2;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;SDL_AUDIODRIVER=dummy;QV_SKIP_LOG=${PROJECT_BINARY_DIR}/test-skips/${name}.txt;${T_ENV}")
-  if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  # A long program runs as SHARDS ctest entries of its own (gtest's sharding), so that its parts
+  # run side by side; each shard has its own home folder and skip list.
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
   endif()
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/test-skips)
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    if(T_SHARDS GREATER 1)
+      math(EXPR number "${shard} + 1")
+      set(test ${name}_shard${number})
+      set(shard_env "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    else()
+      set(test ${name})
+      set(shard_env "")
+    endif()
+    set(home ${PROJECT_BINARY_DIR}/testhome/${test})
+    file(MAKE_DIRECTORY ${home}/.local/share ${home}/run)
+    if(T_XVFB)
+      add_test(NAME ${test} COMMAND xvfb-run -a -s "-screen 0 800x600x24" $<TARGET_FILE:${name}>)
+    else()
+      add_test(NAME ${test} COMMAND ${name})
+    endif()
+    set(env "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};LP_NUM_THREADS=2;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;SDL_AUDIODRIVER=dummy;QV_SKIP_LOG=${PROJECT_BINARY_DIR}/test-skips/${test}.txt")
+    list(APPEND env ${shard_env} ${T_ENV})
+    set_tests_properties(${test} PROPERTIES
+      TIMEOUT ${T_TIMEOUT}
+      SKIP_REGULAR_EXPRESSION "QV_TESTS_SKIPPED [0-9]+ of [0-9]+ tests"
+      ENVIRONMENT "${env}")
+    if(T_LABELS)
+      set_tests_properties(${test} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+  endforeach()
 endfunction()
