@@ -41,9 +41,10 @@ cu:
     const ArchState& s = r.pure_state;
     ASSERT_EQ(log_count(s), 3u);
     EXPECT_EQ(s.regs[16], 0); // neither the instruction after the slot nor the branch target ran
-    EXPECT_EQ(log_entry(s, 0, 0), 0x80000020u); // SYSCALL with BD set
+    // CE keeps the coprocessor number of power-on (3) until a coprocessor-unusable exception.
+    EXPECT_EQ(log_entry(s, 0, 0), 0xB0000020u); // SYSCALL with BD set
     EXPECT_EQ(log_entry(s, 0, 1), uint32_t(s.regs[17])); // EPC is the branch
-    EXPECT_EQ(log_entry(s, 1, 0), 0x34u);       // trap
+    EXPECT_EQ(log_entry(s, 1, 0), 0x30000034u); // trap
     EXPECT_EQ(log_entry(s, 1, 1), uint32_t(s.regs[18]));
     EXPECT_EQ(log_entry(s, 2, 0), 0x1000002Cu); // coprocessor 1 unusable
     EXPECT_EQ(log_entry(s, 2, 1), uint32_t(s.regs[19]));

@@ -152,41 +152,100 @@ buf:
     EXPECT_EQ(s.ram[buf + 7], 0x00000304u); // SH at offset 2
 }
 
-TEST_F(ProgramTest, LoadLinkedStoreConditional)
+// LL and LLD link (the LL bit, LLAddr with bits 35-4 of the physical address), SC and SCD store
+// only while linked and write 1 or 0 into rt, a store conditional leaves the link alone, and an
+// exception return (after a real exception or on its own) breaks it. r0 forms link and store.
+TEST_F(ProgramTest, LoadLinkedStoreConditionalAndTheLinkAcrossExceptionReturns)
 {
     const Runs r = run_both(program(R"(
     la $a0, word
-    ll $t0, 0($a0)
-    addiu $t0, $t0, 1
+    la $a1, dword
+    li $t0, 0x00600000
+    mtc0 $t0, $10
+    li $t1, (0x18 << 6) | 6
+    mtc0 $t1, $2
+    mtc0 $zero, $3
+    mtc0 $zero, $5
+    mtc0 $zero, $0
+    nop
+    tlbwi
+    lui $t9, 0x8001
+    ori $t9, $t9, 0x8000
+    li $t8, 0x44556677
+    sw $t8, 0x48($t9)
+    li $t0, 5
     sc $t0, 0($a0)
     move $s0, $t0
-    li $t1, 9
+    ll $t1, 0($a0)
+    mfc0 $s1, $17
+    addiu $t1, $t1, 1
     sc $t1, 0($a0)
-    move $s1, $t1
-    ll $t2, 0($a0)
-    la $t3, after
-    mtc0 $t3, $14
-    mfc0 $t4, $12
-    ori $t4, $t4, 2
-    mtc0 $t4, $12
+    move $s2, $t1
+    li $t2, 7
+    sc $t2, 4($a0)
+    move $s3, $t2
+    syscall
+    mfc0 $t7, $17
+    lui $t9, 0x8000
+    sw $t7, 0x900($t9)
+    li $t3, 9
+    sc $t3, 0($a0)
+    move $s4, $t3
+    lld $t4, 0($a1)
+    daddiu $t4, $t4, 1
+    scd $t4, 0($a1)
+    move $s5, $t4
+    mfc0 $s6, $17
+    la $t5, 1f
+    mtc0 $t5, $14
+    mfc0 $t6, $12
+    ori $t6, $t6, 2
+    mtc0 $t6, $12
     nop
     eret
-after:
-    li $t5, 77
-    sc $t5, 0($a0)
+1:  li $t6, 3
+    scd $t6, 0($a1)
+    move $s7, $t6
+    ll $zero, 8($a0)
+    sc $zero, 8($a0)
+    li $t0, 0x00600048
+    ll $v0, 0($t0)
+    mfc0 $v1, $17
+    li $t8, 11
+    sc $t8, 4($t0)
     b 9f
     nop
+    .align 3
+dword:
+    .dword 0x1122334455667788
 word:
-    .word 41
+    .word 41, 0, 0x1234
 9:
 )"));
     expect_same_state(r.pure_state, r.cached_state);
     const ArchState& s = r.pure_state;
-    EXPECT_EQ(s.regs[16], 1);  // first SC succeeds
-    EXPECT_EQ(s.regs[17], 0);  // second SC has no link
-    EXPECT_EQ(s.regs[13], 0);  // ERET clears the link
-    EXPECT_EQ(s.ram[(s32(s.regs[4]) & 0x1FFFFFFF) / 4], 42u);
-    EXPECT_EQ(s.llbit, 0u);
+    const uint32_t word = (s32(s.regs[4]) & 0x1FFFFFFF) / 4;
+    const uint32_t dword = (s32(s.regs[5]) & 0x1FFFFFFF) / 4;
+    EXPECT_EQ(s.regs[16], 0) << "SC without a link";
+    EXPECT_EQ(uint32_t(s.regs[17]), (word * 4) >> 4) << "LLAddr after LL";
+    EXPECT_EQ(s.regs[18], 1) << "SC after LL";
+    EXPECT_EQ(s.regs[19], 1) << "the link outlives a store conditional";
+    EXPECT_EQ(s.ram[0x900 / 4], uint32_t(s.regs[17])) << "an exception return keeps LLAddr";
+    EXPECT_EQ(s.regs[20], 0) << "SC after an exception and its ERET";
+    EXPECT_EQ(s.ram[word], 42u);
+    EXPECT_EQ(s.ram[word + 1], 7u);
+    EXPECT_EQ(s.regs[21], 1) << "SCD after LLD";
+    EXPECT_EQ(s.ram[dword], 0x11223344u);
+    EXPECT_EQ(s.ram[dword + 1], 0x55667789u);
+    EXPECT_EQ(uint32_t(s.regs[22]), (dword * 4) >> 4) << "LLAddr after LLD";
+    EXPECT_EQ(s.regs[23], 0) << "SCD after an ERET of its own";
+    EXPECT_EQ(s.ram[word + 2], 0u) << "LL and SC with r0 link and store";
+    EXPECT_EQ(s.regs[2], 0x44556677) << "LL through the TLB";
+    EXPECT_EQ(uint32_t(s.regs[3]), (0x18000u + 0x48u) >> 4) << "LLAddr holds the physical address";
+    EXPECT_EQ(s.regs[24], 1);
+    EXPECT_EQ(s.ram[(0x18000 + 0x4C) / 4], 11u);
+    EXPECT_EQ(s.llbit, 1u);
+    EXPECT_EQ(log_count(s), 1u) << "one system call, no other exception";
 }
 
 TEST_F(ProgramTest, FloatingPointComparesRoundingAndConversions)

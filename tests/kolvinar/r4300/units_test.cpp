@@ -21,6 +21,7 @@ void cached_interp_J_IDLE(void);
 void cached_interp_JR_OUT(void);
 void cached_interp_ADD_S(void);
 void cached_interp_C_EQ_D(void);
+void cached_interp_SC(void);
 
 TEST(Decoder, InstructionWordsMapToTheirIdentifiers)
 {
@@ -79,7 +80,7 @@ TEST(Decoder, PredecodedFormsFollowTargetsAndDestinations)
         {"jump to itself", 0x80001100, 0x08000440, 0, cached_interp_J_IDLE},
         {"jr", 0x80001100, 0x01000008, 0, cached_interp_JR_OUT},
         {"load into r0", 0x80001100, 0x8C800000, 0, cached_interp_NOP},
-        {"sc into r0", 0x80001100, 0xE0800000, 0, cached_interp_NOP},
+        {"sc with r0 still stores", 0x80001100, 0xE0800000, 0, cached_interp_SC},
         {"add into r0", 0x80001100, 0x01090020, 0, cached_interp_NOP},
         {"cvt.d with fmt 17", 0x80001100, 0x46200021, 0, cached_interp_RESERVED},
         {"mov with fmt 20", 0x80001100, 0x46800006, 0, cached_interp_RESERVED},
@@ -102,7 +103,10 @@ TEST(FloatingPoint, ComparesFollowTheMipsConditionBits)
     TestMachine m;
     m.power_on(EMUMODE_PURE_INTERPRETER);
     r4300_core* r = m.r4300;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // A quiet NaN as MIPS has it (the top fraction bit clear; the host's quiet NaN signals here).
+    const uint32_t quiet_nan_bits = 0x7FBFFFFF;
+    float nan;
+    std::memcpy(&nan, &quiet_nan_bits, 4);
     uint32_t* fcr31 = r4300_cp1_fcr31(&r->cp1);
     // cond: bit 0 unordered, bit 1 equal, bit 2 less, bit 3 signalling
     for (unsigned cond = 0; cond < 16; ++cond)
@@ -387,7 +391,7 @@ TEST(EventQueue, CountRebaseAndInterruptLines)
         regs[CP0_STATUS_REG] = k.status;
         r4300_check_interrupt(r, CP0_CAUSE_IP2, 1);
         EXPECT_NE(regs[CP0_CAUSE_REG] & CP0_CAUSE_IP2, 0u);
-        EXPECT_EQ(regs[CP0_CAUSE_REG] & 0x7C, 0u);
+        EXPECT_EQ(regs[CP0_CAUSE_REG] & 0x7C, 0x78u) << "a line leaves the exception code of power-on";
         EXPECT_EQ(get_next_event_type(&c->q) == CHECK_INT, k.queued) << std::hex << k.status;
         if (k.queued)
         {

@@ -649,10 +649,11 @@ enum r4300_opcode r4300_decode(struct precomp_instr* inst, struct r4300_core* r4
     /* i form, r0 rule on rt */
     case R4300_OP_ADDI: case R4300_OP_ADDIU: case R4300_OP_ANDI: case R4300_OP_DADDI: case R4300_OP_DADDIU:
     case R4300_OP_LB: case R4300_OP_LBU: case R4300_OP_LD: case R4300_OP_LDL: case R4300_OP_LDR:
-    case R4300_OP_LH: case R4300_OP_LHU: case R4300_OP_LL: case R4300_OP_LLD: case R4300_OP_LUI:
+    case R4300_OP_LH: case R4300_OP_LHU: case R4300_OP_LUI:
     case R4300_OP_LW: case R4300_OP_LWL: case R4300_OP_LWR: case R4300_OP_LWU: case R4300_OP_ORI:
-    case R4300_OP_SC: case R4300_OP_SLTI: case R4300_OP_SLTIU: case R4300_OP_XORI:
-    /* i form */
+    case R4300_OP_SLTI: case R4300_OP_SLTIU: case R4300_OP_XORI:
+    /* i form (LL, LLD, SC and SCD link and store with r0 too) */
+    case R4300_OP_LL: case R4300_OP_LLD: case R4300_OP_SC:
     case R4300_OP_LDC2: case R4300_OP_LWC2: case R4300_OP_SB: case R4300_OP_SCD: case R4300_OP_SD:
     case R4300_OP_SDC2: case R4300_OP_SDL: case R4300_OP_SDR: case R4300_OP_SH: case R4300_OP_SW:
     case R4300_OP_SWC2: case R4300_OP_SWL: case R4300_OP_SWR: case R4300_OP_TEQI: case R4300_OP_TGEI:
@@ -672,13 +673,14 @@ enum r4300_opcode r4300_decode(struct precomp_instr* inst, struct r4300_core* r4
         {
         case R4300_OP_ADDI: case R4300_OP_ADDIU: case R4300_OP_ANDI: case R4300_OP_DADDI: case R4300_OP_DADDIU:
         case R4300_OP_LB: case R4300_OP_LBU: case R4300_OP_LD: case R4300_OP_LDL: case R4300_OP_LDR:
-        case R4300_OP_LH: case R4300_OP_LHU: case R4300_OP_LL: case R4300_OP_LLD: case R4300_OP_LUI:
+        case R4300_OP_LH: case R4300_OP_LHU: case R4300_OP_LUI:
         case R4300_OP_LW: case R4300_OP_LWL: case R4300_OP_LWR: case R4300_OP_LWU: case R4300_OP_ORI:
-        case R4300_OP_SC: case R4300_OP_SLTI: case R4300_OP_SLTIU: case R4300_OP_XORI:
+        case R4300_OP_SLTI: case R4300_OP_SLTIU: case R4300_OP_XORI:
             return (f1 == 0) ? install_nop(inst) : install(inst, id);
         case R4300_OP_JR:
             inst->ops = cached_interp_JR_OUT;
             return R4300_OP_JR_OUT;
+        case R4300_OP_LL: case R4300_OP_LLD: case R4300_OP_SC:
         case R4300_OP_LDC2: case R4300_OP_LWC2: case R4300_OP_SB: case R4300_OP_SCD: case R4300_OP_SD:
         case R4300_OP_SDC2: case R4300_OP_SDL: case R4300_OP_SDR: case R4300_OP_SH: case R4300_OP_SW:
         case R4300_OP_SWC2: case R4300_OP_SWL: case R4300_OP_SWR: case R4300_OP_TEQI: case R4300_OP_TGEI:

@@ -23,7 +23,8 @@ void poweron_cp0(struct cp0* cp0)
     regs[CP0_BADVADDR_REG] = 0xFFFFFFFF;
     regs[CP0_COUNT_REG] = 0x00005000;
     regs[CP0_STATUS_REG] = 0x34000000;
-    regs[CP0_CAUSE_REG] = 0x0000005C;
+    /* What the console's Cause shows before any exception: BD, CE 3 and exception code 30. */
+    regs[CP0_CAUSE_REG] = 0xB0000078;
     regs[CP0_EPC_REG] = 0xFFFFFFFF;
     regs[CP0_PREVID_REG] = 0x00000B22; // VR4300, revision 2.2
     regs[CP0_CONFIG_REG] = 0x0006E463;
@@ -141,7 +142,7 @@ void TLB_refill_exception(struct r4300_core* r4300, uint32_t address, int w)
     {
         cp0_update_count(r4300);
     }
-    regs[CP0_CAUSE_REG] = (w == 1) ? CP0_CAUSE_EXCCODE_TLBS : CP0_CAUSE_EXCCODE_TLBL;
+    cp0_set_exception_cause(regs, (w == 1) ? CP0_CAUSE_EXCCODE_TLBS : CP0_CAUSE_EXCCODE_TLBL);
     regs[CP0_BADVADDR_REG] = address;
     regs[CP0_CONTEXT_REG] = (regs[CP0_CONTEXT_REG] & 0xFF80000F) | ((address >> 9) & 0x007FFFF0);
     /* The low word of XContext: R (address bits 63-62) and BadVPN2 (bits 39-13) of the
@@ -192,7 +193,7 @@ int check_cop1_unusable(struct r4300_core* r4300)
     {
         return 0;
     }
-    regs[CP0_CAUSE_REG] = CP0_CAUSE_EXCCODE_CPU1;
+    cp0_set_exception_cause(regs, CP0_CAUSE_EXCCODE_CPU1);
     exception_general(r4300);
     return 1;
 }

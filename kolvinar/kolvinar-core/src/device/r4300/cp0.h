@@ -31,8 +31,10 @@ enum r4300_cp0_registers
     CP0_WATCHLO_REG,
     CP0_WATCHHI_REG,
     CP0_XCONTEXT_REG,
-    /* 21 - 27 are unused */
-    CP0_TAGLO_REG = 28,
+    /* 21 - 25 are unused */
+    CP0_PERR_REG = 26,
+    CP0_CACHEERR_REG,
+    CP0_TAGLO_REG,
     CP0_TAGHI_REG,
     CP0_ERROREPC_REG,
     /* 31 is unused */
@@ -48,6 +50,7 @@ enum
     CP0_STATUS_CU1 = 0x20000000,
 
     CP0_CAUSE_EXCCODE_MASK = 0x0000007C,
+    CP0_CAUSE_CE_MASK = 0x30000000,
     CP0_CAUSE_IP2 = 0x00000400,
     CP0_CAUSE_IP3 = 0x00000800,
     CP0_CAUSE_IP4 = 0x00001000,
@@ -96,3 +99,17 @@ void cp0_update_count(struct r4300_core* r4300);
 void exception_general(struct r4300_core* r4300);
 void TLB_refill_exception(struct r4300_core* r4300, uint32_t address, int w);
 int check_cop1_unusable(struct r4300_core* r4300);
+
+/* Cause for an exception about to be entered: the exception code (one of CP0_CAUSE_EXCCODE_*),
+   and for a coprocessor-unusable exception the coprocessor number it carries. The pending
+   interrupt bits stay as the lines drive them and CE keeps its last number otherwise; BD is set
+   by the entry itself. */
+static inline void cp0_set_exception_cause(uint32_t* cp0_regs, uint32_t code)
+{
+    uint32_t keep = ~(uint32_t)CP0_CAUSE_EXCCODE_MASK;
+    if ((code & CP0_CAUSE_EXCCODE_MASK) == (CP0_CAUSE_EXCCODE_CPU1 & CP0_CAUSE_EXCCODE_MASK))
+    {
+        keep &= ~(uint32_t)CP0_CAUSE_CE_MASK;
+    }
+    cp0_regs[CP0_CAUSE_REG] = (cp0_regs[CP0_CAUSE_REG] & keep) | code;
+}

@@ -35,6 +35,11 @@ double** r4300_cp1_regs_double(struct cp1* cp1)
     return cp1->new_dynarec_hot_state->cp1_regs_double;
 }
 
+uint32_t** r4300_cp1_regs_word(struct cp1* cp1)
+{
+    return cp1->new_dynarec_hot_state->cp1_regs_word;
+}
+
 uint32_t* r4300_cp1_fcr0(struct cp1* cp1)
 {
     return &cp1->new_dynarec_hot_state->fcr0;
@@ -49,21 +54,16 @@ void set_fpr_pointers(struct cp1* cp1, uint32_t newStatus)
 {
     struct new_dynarec_hot_state* hot = cp1->new_dynarec_hot_state;
 
-    if (newStatus & 0x04000000u)
+    /* FR set: 32 registers of 64 bits. FR clear: 16 of them, addressed by even numbers; an odd
+       number names the even register in arithmetic and in the doubleword moves, and the upper
+       half of it in the word moves. */
+    const int fr = (newStatus & 0x04000000u) != 0;
+    for (int i = 0; i < 32; ++i)
     {
-        for (int i = 0; i < 32; ++i)
-        {
-            hot->cp1_regs_simple[i] = &cp1->regs[i].float32[0];
-            hot->cp1_regs_double[i] = &cp1->regs[i].float64;
-        }
-    }
-    else
-    {
-        for (int i = 0; i < 32; ++i)
-        {
-            hot->cp1_regs_simple[i] = &cp1->regs[i & ~1].float32[i & 1];
-            hot->cp1_regs_double[i] = &cp1->regs[i & ~1].float64;
-        }
+        union cp1_reg* r = &cp1->regs[fr ? i : (i & ~1)];
+        hot->cp1_regs_simple[i] = &r->float32[0];
+        hot->cp1_regs_double[i] = &r->float64;
+        hot->cp1_regs_word[i] = &r->word[fr ? 0 : (i & 1)];
     }
 }
 

@@ -43,6 +43,7 @@ void poweron_cp1(struct cp1* cp1);
 union cp1_reg* r4300_cp1_regs(struct cp1* cp1);
 float** r4300_cp1_regs_simple(struct cp1* cp1);
 double** r4300_cp1_regs_double(struct cp1* cp1);
+uint32_t** r4300_cp1_regs_word(struct cp1* cp1);
 uint32_t* r4300_cp1_fcr0(struct cp1* cp1);
 uint32_t* r4300_cp1_fcr31(struct cp1* cp1);
 

@@ -66,8 +66,7 @@ static inline int fpu_exception(struct r4300_core* r4300, uint32_t cause)
     *fcr31 = (*fcr31 & ~FCR31_CAUSE_MASK) | cause;
     if (*fcr31 & (cause >> 5))
     {
-        uint32_t* cause_reg = &r4300->new_dynarec_hot_state.cp0_regs[CP0_CAUSE_REG];
-        *cause_reg = (*cause_reg & 0xFF00u) | CP0_CAUSE_EXCCODE_FPE;
+        cp0_set_exception_cause(r4300->new_dynarec_hot_state.cp0_regs, CP0_CAUSE_EXCCODE_FPE);
         exception_general(r4300);
         return 1;
     }
@@ -75,20 +74,40 @@ static inline int fpu_exception(struct r4300_core* r4300, uint32_t cause)
     return 0;
 }
 
-/* MIPS III compare: cond bit 0 unordered, bit 1 equal, bit 2 less, bit 3 signalling. A NaN
-   operand of a signalling compare is an invalid operation. Returns 1 when the floating-point
-   exception was taken (the condition bit is then left as it was). */
+/* A signalling NaN: the quiet bit (the top fraction bit) is set, as MIPS has it (its quiet NaNs,
+   such as the default 0x7FBFFFFF, have it clear). */
+static inline int fpu_is_snan_s(float x)
+{
+    uint32_t b;
+    memcpy(&b, &x, 4);
+    return fpu_isnan_s(x) && (b & 0x00400000u) != 0;
+}
+
+static inline int fpu_is_snan_d(double x)
+{
+    uint64_t b;
+    memcpy(&b, &x, 8);
+    return fpu_isnan_d(x) && (b & 0x0008000000000000ull) != 0;
+}
+
+/* MIPS III compare: cond bit 0 unordered, bit 1 equal, bit 2 less, bit 3 signalling. A signalling
+   NaN operand is an invalid operation in every compare, any NaN in a signalling one. Denormal
+   operands compare as the values they are. Returns 1 when the floating-point exception was taken
+   (the condition bit is then left as it was). */
 template <typename T>
 static inline int fpu_compare(struct r4300_core* r4300, T fs, T ft, unsigned int cond)
 {
     uint32_t* fcr31 = &r4300->new_dynarec_hot_state.fcr31;
-    const int unordered = (sizeof(T) == 4) ? (fpu_isnan_s((float)fs) || fpu_isnan_s((float)ft))
-                                           : (fpu_isnan_d((double)fs) || fpu_isnan_d((double)ft));
+    const int single = sizeof(T) == 4;
+    const int unordered = single ? (fpu_isnan_s((float)fs) || fpu_isnan_s((float)ft))
+                                 : (fpu_isnan_d((double)fs) || fpu_isnan_d((double)ft));
     int result;
     if (unordered)
     {
         result = (int)(cond & 1);
-        if (cond & 8)
+        const int signalling = single ? (fpu_is_snan_s((float)fs) || fpu_is_snan_s((float)ft))
+                                      : (fpu_is_snan_d((double)fs) || fpu_is_snan_d((double)ft));
+        if ((cond & 8) || signalling)
         {
             fpu_log_once(r4300, FPU_LOGGED_INVALID_COMPARE, "Invalid operation exception in C opcode");
             if (fpu_exception(r4300, FCR31_CAUSE_V))

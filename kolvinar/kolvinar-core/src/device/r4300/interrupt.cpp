@@ -216,6 +216,14 @@ static void add_compare_event(struct cp0* cp0)
     }
 }
 
+void set_compare_event(struct cp0* cp0)
+{
+    remove_event(&cp0->q, COMPARE_INT);
+    update_next_from_head(cp0);
+    add_interrupt_event_count(cp0, COMPARE_INT, cp0_regs_of(cp0)[CP0_COMPARE_REG]);
+    update_next_from_head(cp0);
+}
+
 void translate_event_queue(struct cp0* cp0, uint32_t base)
 {
     uint32_t* regs = cp0_regs_of(cp0);
@@ -313,7 +321,7 @@ void r4300_check_interrupt(struct r4300_core* r4300, uint32_t cause_ip, int set_
 
     if (set_cause)
     {
-        regs[CP0_CAUSE_REG] = (regs[CP0_CAUSE_REG] | cause_ip) & ~CP0_CAUSE_EXCCODE_MASK;
+        regs[CP0_CAUSE_REG] |= cause_ip;
     }
     else
     {
@@ -343,7 +351,7 @@ void raise_maskable_interrupt(struct r4300_core* r4300, uint32_t cause_ip)
 {
     uint32_t* regs = r4300->new_dynarec_hot_state.cp0_regs;
 
-    regs[CP0_CAUSE_REG] = (regs[CP0_CAUSE_REG] | cause_ip) & ~CP0_CAUSE_EXCCODE_MASK;
+    regs[CP0_CAUSE_REG] |= cause_ip;
     if ((regs[CP0_CAUSE_REG] & regs[CP0_STATUS_REG] & 0xFF00) == 0)
     {
         return;
@@ -352,6 +360,7 @@ void raise_maskable_interrupt(struct r4300_core* r4300, uint32_t cause_ip)
     {
         return;
     }
+    cp0_set_exception_cause(regs, CP0_CAUSE_EXCCODE_INT);
     exception_general(r4300);
 }
 
@@ -435,6 +444,7 @@ void gen_interrupt(struct r4300_core* r4300)
     default:
         DebugMessage(KV64MSG_ERROR, "Unknown interrupt queue event type %.8X.", type);
         remove_interrupt_event(cp0);
+        cp0_set_exception_cause(hot->cp0_regs, CP0_CAUSE_EXCCODE_INT);
         exception_general(r4300);
         break;
     }
@@ -463,6 +473,7 @@ void compare_int_handler(void* opaque)
 void check_int_handler(void* opaque)
 {
     struct r4300_core* r4300 = (struct r4300_core*)opaque;
+    cp0_set_exception_cause(r4300->new_dynarec_hot_state.cp0_regs, CP0_CAUSE_EXCCODE_INT);
     exception_general(r4300);
 }
 

@@ -304,8 +304,8 @@ static const pure_op main_table[64] = {
     DADDI,   DADDIU, LDL,   LDR,   reserved, reserved, reserved, reserved,
     LB,      LH,     LWL,   LW,    LBU,      LHU,      LWR,      LWU,
     SB,      SH,     SWL,   SW,    SDL,      SDR,      SWR,      CACHE,
-    LL,      LWC1,   reserved, reserved, not_implemented, LDC1, reserved, LD,
-    SC,      SWC1,   reserved, reserved, not_implemented, SDC1, reserved, SD,
+    LL,      LWC1,   reserved, reserved, LLD,      LDC1,     reserved, LD,
+    SC,      SWC1,   reserved, reserved, SCD,      SDC1,     reserved, SD,
 };
 
 /* Host words of the physical page last fetched from (only pages with storage throughout). */

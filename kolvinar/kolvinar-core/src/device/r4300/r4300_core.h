@@ -42,6 +42,9 @@ struct new_dynarec_hot_state
     uint32_t cp0_regs[CP0_REGS_COUNT];
     float* cp1_regs_simple[32];
     double* cp1_regs_double[32];
+    /* The words MTC1, MFC1, LWC1 and SWC1 move (with FR clear, an odd number is the upper half
+       of the even register). */
+    uint32_t* cp1_regs_word[32];
     uint32_t rounding_modes[4];
     int branch_target;
     struct precomp_instr* pc;

@@ -127,11 +127,10 @@ void interpret_word(uint32_t word, uint32_t pc, int count, int diff)
     r4300_decode(&inst[0], g_dr, r4300_get_idec(word), word, 0, &none);
     inst[0].addr = pc & ~1u;
     inst[1].addr = (pc & ~1u) + 4;
-    /* LL and SC access memory: as for the memory routines, the access counts its own cycle and
-       the exception code takes the address after it (its EPC is the instruction). The
-       interpreter does not implement LLD and SCD: they stop the machine before they count. */
+    /* LL, LLD, SC and SCD access memory: as for the memory routines, the access counts its own
+       cycle and the exception code takes the address after it (its EPC is the instruction). */
     const uint32_t op = word >> 26;
-    if (op == 0x30 || op == 0x38)
+    if (op == 0x30 || op == 0x34 || op == 0x38 || op == 0x3C)
     {
         pc += 4;
         diff += (int)g_dr->cp0.count_per_op;
@@ -689,7 +688,7 @@ DR_ABI uint8_t* dynarec_exception(uint32_t epc, uint32_t cause, int cycles)
     h->cycle_count = cycles;
     cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
     const bool ds = (cause & 0x80000000u) != 0;
-    cp0_reg(CP0_CAUSE_REG) = cause & 0x7FFFFFFFu;
+    cp0_set_exception_cause(hot()->cp0_regs, cause & 0x7FFFFFFFu);
     h->pcaddr = (int)(ds ? epc + 4 : epc);
     g_dr->delay_slot = ds ? 1 : 0;
     exception_general(g_dr);

@@ -15,6 +15,11 @@ static const void* fpr_double(int x)
     return &dr_hot()->cp1_regs_double[x];
 }
 
+static const void* fpr_word(int x)
+{
+    return &dr_hot()->cp1_regs_word[x];
+}
+
 static int free_temp(const struct regstat* i_regs, int i)
 {
     const int t = get_reg(i_regs->regmap, -1);
@@ -55,7 +60,7 @@ void cop1_assemble(int i, const struct regstat* i_regs)
         const int t = rt1[i] ? get_reg(map, rt1[i]) : -1;
         if (t >= 0)
         {
-            emit_readptr_rip(fpr_simple(fs), t);
+            emit_readptr_rip(fpr_word(fs), t);
             emit_readword_indexed(0, t, t);
         }
         break;
@@ -113,7 +118,7 @@ void cop1_assemble(int i, const struct regstat* i_regs)
         {
             compile_fatal("No source register for MTC1 at %x", start + i * 4);
         }
-        emit_readptr_rip(fpr_simple(fs), temp);
+        emit_readptr_rip(fpr_word(fs), temp);
         emit_writeword_indexed(s, 0, temp);
         break;
     }
@@ -275,15 +280,15 @@ void xmm_end(int i)
 }
 
 /* A write of FPU register fd in the given view: slots whose value it may change are dropped. The
-   two views overlap (an S register is half of a D one, and with FR clear D registers 2k and 2k+1
-   are the same), so a write drops every slot of the other view and the slots of its own view
-   that can share its storage. */
+   two views overlap (an S register is half of a D one, and with FR clear registers 2k and 2k+1
+   are the same in both views), so a write drops every slot of the other view and the slots of
+   its own view that can share its storage. */
 void xmm_written(int dbl, int fd)
 {
     for (int x = XMM_FIRST; x <= XMM_LAST; ++x)
     {
         XmmSlot& s = xmm_slots[x];
-        if (s.fpr >= 0 && (s.dbl != dbl || (dbl ? (s.fpr >> 1) == (fd >> 1) : s.fpr == fd)))
+        if (s.fpr >= 0 && (s.dbl != dbl || (s.fpr >> 1) == (fd >> 1)))
         {
             s.fpr = -1;
         }
@@ -578,12 +583,6 @@ void fcomp_assemble(int i, const struct regstat* i_regs)
     }
     /* Every compare clears FCR31's cause field; C follows the condition. */
     const int keep = (int)~(0x00800000u | 0x0003F000u);
-    if (cond == 0)
-    {
-        emit_andimm(f, keep, f);
-        xmm_end(i);
-        return;
-    }
     const int temp = free_temp(i_regs, i);
     const int xs = xmm_read(dbl, fs, temp, -1);
     const int xt = ft == fs ? xs : xmm_read(dbl, ft, temp, xs);
@@ -593,12 +592,10 @@ void fcomp_assemble(int i, const struct regstat* i_regs)
     emit_orimm(temp, 0x800000, temp);
     emit_ucomis(dbl, xs, xt);
     const int first_stub = stubcount;
-    if (cond & 8)
-    {
-        /* A NaN in a signalling compare is an invalid operation: the interpreter's rules. */
-        const intptr_t j = emit_jcc_site(CC_P);
-        add_fpu_slow_stub(j, i, i_regs, 0);
-    }
+    /* A NaN operand may be an invalid operation (a signalling NaN, or any NaN in a signalling
+       compare): the interpreter's rules. */
+    const intptr_t j = emit_jcc_site(CC_P);
+    add_fpu_slow_stub(j, i, i_regs, 0);
     switch (cond & 7)
     {
     case 0:
@@ -637,13 +634,8 @@ void fcomp_assemble(int i, const struct regstat* i_regs)
         break;
     }
     set_stub_returns(first_stub);
-    if (cond & 8)
-    {
-        /* The slow path's call may change the xmm registers. */
-        xmm_forget();
-        return;
-    }
-    xmm_end(i);
+    /* The slow path's call may change the xmm registers. */
+    xmm_forget();
 }
 
 void do_fpustub(int n)

@@ -1159,7 +1159,7 @@ void c1ls_assemble(int i, const struct regstat* i_regs)
     {
         compile_fatal("No registers for the FPU access at %x", start + i * 4);
     }
-    const void* fpr = dbl ? (const void*)&h->cp1_regs_double[ft] : (const void*)&h->cp1_regs_simple[ft];
+    const void* fpr = dbl ? (const void*)&h->cp1_regs_double[ft] : (const void*)&h->cp1_regs_word[ft];
     uint32_t reglist = host_reglist(map);
     if (load)
     {
