@@ -152,14 +152,16 @@ TEST(KolvinarRun, EveryTestRomBootsAndRuns)
     }
 }
 
-// COP0Register prints each CP0 register on a line of 8 pixels (register n from row 16 + 8 n, the
-// reference one row higher) with its verdict. The lines of the registers a simulated boot sets as
-// the console leaves them match the reference exactly: Compare (11), EPC (14) and the processor's
-// revision, PRId (15), whose verdict is a pass.
+// COP0Register prints each CP0 register on a line of 8 pixels (register n from row 16 + 8 n in the
+// left half, register 16 + n in the right half, the reference one row higher) with its verdict.
+// The lines of the registers the console's boot leaves with known values match the reference
+// exactly: Compare, Status, Cause (the timer bit raised by the boot code's zeroing of Count and
+// Compare, the rest as power-on leaves it), EPC, PRId, Config, PErr, CacheErr, TagLo, TagHi and
+// ErrorEPC, all with a pass.
 TEST(KolvinarRun, Cop0RegistersShowTheConsolesValues)
 {
     fs::path dir = testroms_dir();
-    for (const char* cpu : {"pure", "dynarec"})
+    for (const char* cpu : {"pure", "cached", "dynarec"})
     {
         fs::path out = fs::path(std::getenv("QV_TEST_HOME")) / (std::string("COP0Register_") + cpu + ".png");
         std::string cmd = std::string(KOLVINAR_RUN) + " --frames 30 --cpu " + cpu + " --png " + quoted(out) + " " +
@@ -171,12 +173,14 @@ TEST(KolvinarRun, Cop0RegistersShowTheConsolesValues)
         ASSERT_EQ(got.width, 320u);
         ASSERT_EQ(want.width, 320u);
         ASSERT_EQ(got.height, want.height);
-        for (unsigned reg : {11u, 14u, 15u})
+        for (unsigned reg : {11u, 12u, 13u, 14u, 15u, 16u, 26u, 27u, 28u, 29u, 30u})
         {
+            const unsigned line = reg % 16;
+            const unsigned x0 = reg < 16 ? 0 : 160;
             size_t differing = 0;
-            for (unsigned y = 16 + 8 * reg - 1; y < 16 + 8 * reg + 7; ++y)
+            for (unsigned y = 16 + 8 * line - 1; y < 16 + 8 * line + 7; ++y)
             {
-                for (unsigned x = 0; x < 160; ++x)
+                for (unsigned x = x0; x < x0 + 160; ++x)
                 {
                     const size_t a = (size_t(y) * got.width + x) * 3;
                     const size_t b = (size_t(y - 1) * want.width + x) * 3;
