@@ -292,7 +292,7 @@ const Program edges[] = {
     li $t0, 253
     ll $s6, 0x7FFF($zero)
 )"},
-    {"scd_not_implemented", R"(
+    {"scd_without_a_link", R"(
     li $t0, 7
     scd $gp, 2596($at)
 )"},
