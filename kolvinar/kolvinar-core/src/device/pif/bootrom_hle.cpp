@@ -9,7 +9,7 @@ void pif_bootrom_hle_execute(device* dev)
     uint32_t* cp0_regs = r4300_cp0_regs(&r4300->cp0);
     int64_t* regs = r4300_regs(r4300);
 
-    // As the console's boot code leaves it: CU1, FR, SR (the boot is a soft reset), KX, SX, UX.
+    // As the console's boot code leaves it (read there by a test program): CU1, FR, SR, KX, SX, UX.
     cp0_regs[CP0_STATUS_REG] = 0x241000E0;
     // Bits 28-30 (EC, read-only on the chip) report the clock ratio of the console.
     cp0_regs[CP0_CONFIG_REG] = 0x7006E463;
