@@ -702,6 +702,10 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         s->uints.video_swap_interval = 1;
     if (s->uints.video_swap_interval > 4)
         s->uints.video_swap_interval = 4;
+    if (s->uints.run_ahead_frames < 1)
+        s->uints.run_ahead_frames = 1;
+    if (s->uints.run_ahead_frames > 12)
+        s->uints.run_ahead_frames = 12;
 
     if (!scratch)
         recompute_audio_gains(s);
@@ -876,6 +880,12 @@ bool config_save_file(const char *path)
     if (config_before_save_hook)
         config_before_save_hook();
     std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_from_path_to_string(path), config_file_free);
+    if (!conf && path_is_valid(path))
+    {
+        // Writing the settings over a file that could not be read would drop what it holds.
+        log_error("[Config]: \"%s\" could not be read; it is not overwritten.\n", path);
+        return false;
+    }
     if (!conf)
         conf.reset(config_file_new_alloc());
     if (overrides_in_force())
