@@ -270,6 +270,24 @@ TEST(ConfigSave, DamagedFilesLoseNothing)
     EXPECT_EQ(read_file(big).substr(0, 17), "state_slot = \"7\"\n");
 }
 
+// A video driver the menu cannot run on gives this start the fallback menu, but the file keeps the
+// menu it named: the next start on a known video driver has it again.
+TEST(ConfigSave, FallbackMenuIsNotWrittenOverTheChosenOne)
+{
+    fresh_start();
+    std::string dir = fresh_dir("save_menu_fallback");
+    std::string path = dir + "/quorvane.cfg";
+    settings_t *s = load_text(dir, "video_driver = \"nonesuch\"\nmenu_driver = \"vev\"\n");
+    EXPECT_STREQ(s->arrays.menu_driver, "bitgui");
+    ASSERT_TRUE(config_save_file(path.c_str()));
+    EXPECT_NE(read_file(path).find("menu_driver = \"vev\""), std::string::npos);
+
+    fresh_start();
+    write_file(path, "video_driver = \"gl\"\nmenu_driver = \"vev\"\n");
+    ASSERT_TRUE(config_load_file(config_frontend_get(), path.c_str(), config_get_ptr()));
+    EXPECT_STREQ(config_get_ptr()->arrays.menu_driver, "vev");
+}
+
 TEST(ConfigSecrets, StoredProtectedReadBackAndBadValuesReadEmpty)
 {
     fresh_start();
