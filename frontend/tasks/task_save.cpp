@@ -367,11 +367,7 @@ void save_task_fail(queued_task *task, save_task_state *state)
         log_error("[State]: %s \"%s\".\n", msg_text_get(MSG_ID_FAILED_TO_UNDO_SAVE_STATE), state->path);
     }
     else
-    {
         std::snprintf(err, sizeof(err), "%s %s", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO), state->path);
-        log_error("[State]: %s \"%s\"; the file there is kept.\n", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO),
-                  state->path);
-    }
     set_error(task, err);
     save_task_finish(task, state);
 }
