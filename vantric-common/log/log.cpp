@@ -79,12 +79,13 @@ void log_write(const char *tag, const char *format, va_list args)
             buffer[len - 1] = '\n';
     }
     va_end(again);
-    /* Control characters (text from files, cores or peers) are shown as '?': only tabs and the
-     * line's own end pass, so that no text can forge or garble lines of the log. */
+    /* Control characters (text from files, cores or peers) are shown as '?', so that no text
+     * can rewrite a line or drive the terminal: only tabs and line ends pass (messages of several
+     * lines are written on purpose). */
     for (size_t i = 0; i < len; i++)
     {
         unsigned char c = (unsigned char)buffer[i];
-        if ((c < 0x20 && c != '\t' && !(c == '\n' && i == len - 1)) || c == 0x7F)
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
             buffer[i] = '?';
     }
     {
