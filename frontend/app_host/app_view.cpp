@@ -131,6 +131,9 @@ static void uwp_init(void)
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A write past the file-size limit fails with EFBIG and is reported as a failed write (the old
+    // file stays): it must not end the program before its exit work.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 static void uwp_deinit(void)

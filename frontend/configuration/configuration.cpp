@@ -462,6 +462,10 @@ void config_set_defaults(config_frontend_t *front)
 // Loading
 // ---------------------------------------------------------------------------------------------
 
+// The menu driver the file asks for while this start runs the fallback menu in its place (a video
+// driver it cannot run on): what a save writes back, so that the next start can use it again.
+static char config_menu_driver_wanted[sizeof(((settings_t *)nullptr)->arrays.menu_driver)];
+
 bool config_check_menu_driver_compat(const settings_t *s)
 {
     const char *menu = s->arrays.menu_driver;
@@ -702,6 +706,10 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         s->uints.video_swap_interval = 1;
     if (s->uints.video_swap_interval > 4)
         s->uints.video_swap_interval = 4;
+    if (s->uints.run_ahead_frames < 1)
+        s->uints.run_ahead_frames = 1;
+    if (s->uints.run_ahead_frames > 12)
+        s->uints.run_ahead_frames = 12;
 
     if (!scratch)
         recompute_audio_gains(s);
@@ -772,7 +780,13 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
     input_config_read_binds(c);
 
     if (!config_check_menu_driver_compat(s))
+    {
+        if (!scratch)
+            config_strlcpy(config_menu_driver_wanted, s->arrays.menu_driver, sizeof(config_menu_driver_wanted));
         config_strlcpy(s->arrays.menu_driver, "bitgui", sizeof(s->arrays.menu_driver));
+    }
+    else if (!scratch)
+        config_menu_driver_wanted[0] = '\0';
 
     if (!scratch && g_platform.set_sustained_performance)
         g_platform.set_sustained_performance(s->bools.sustained_performance_mode);
@@ -876,6 +890,12 @@ bool config_save_file(const char *path)
     if (config_before_save_hook)
         config_before_save_hook();
     std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_from_path_to_string(path), config_file_free);
+    if (!conf && path_is_valid(path))
+    {
+        // Writing the settings over a file that could not be read would drop what it holds.
+        log_error("[Config]: \"%s\" could not be read; it is not overwritten.\n", path);
+        return false;
+    }
     if (!conf)
         conf.reset(config_file_new_alloc());
     if (overrides_in_force())
@@ -909,6 +929,9 @@ bool config_save_file(const char *path)
         else
             config_set_string(c, r.key, r.ptr);
     }
+    // The fallback menu of this start is not the user's choice: the file keeps the menu it named.
+    if (config_menu_driver_wanted[0] && !std::strcmp(s->arrays.menu_driver, "bitgui"))
+        config_set_string(c, "menu_driver", config_menu_driver_wanted);
     for (const auto &r : t.floats)
         if (!(r.override_id && config_cli_override_is_set(r.override_id)))
             set_float(c, r.key, *r.ptr);

@@ -322,12 +322,13 @@ bool playlist_push(playlist_t *playlist, const playlist_entry *entry)
         return false;
     }
 
-    if (playlist->count >= playlist->config.capacity && playlist->count > 0)
+    // A full list (a history) makes room by dropping its oldest entries down to the capacity.
+    while (playlist->count >= playlist->config.capacity && playlist->count > 0)
     {
         playlist_entry_free(&playlist->entries[playlist->count - 1]);
         playlist->count--;
     }
-    else if (playlist->count == playlist->entries_capacity)
+    if (playlist->count == playlist->entries_capacity)
     {
         size_t cap = playlist->entries_capacity ? playlist->entries_capacity * 2 : 16;
         playlist_entry *grown = (playlist_entry *)std::realloc(playlist->entries, cap * sizeof(playlist_entry));

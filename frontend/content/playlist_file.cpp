@@ -200,10 +200,9 @@ bool read_legacy(playlist_t *pl, stream_reader *in)
     std::unique_ptr<char[][PLAYLIST_PATH_MAX]> lines(new (std::nothrow) char[6][PLAYLIST_PATH_MAX]);
     if (!lines)
         return false;
+    // Every stored entry is read: the capacity bounds what is added, never what a file holds.
     for (;;)
     {
-        if (pl->count >= pl->config.capacity)
-            return true;
         int got = 0;
         while (got < 6 && in->getline(lines[got], sizeof(lines[got])))
             got++;
@@ -241,7 +240,6 @@ struct json_state
     unsigned array_depth = 0;
     bool in_items = false;
     bool in_subsystem_roms = false;
-    bool capacity_exceeded = false;
     bool out_of_memory = false;
     playlist_entry *current = nullptr;
     char **string_slot = nullptr;
@@ -254,26 +252,16 @@ bool on_object_start(void *ctx)
 {
     json_state *s = (json_state *)ctx;
     s->object_depth++;
-    if (s->in_items && s->object_depth == 2 && s->array_depth == 1 && !s->capacity_exceeded)
+    // Every stored entry is read: the capacity bounds what is added, never what a file holds.
+    if (s->in_items && s->object_depth == 2 && s->array_depth == 1)
     {
-        if (s->pl->count < s->pl->config.capacity)
+        if (!grow_entries(s->pl))
         {
-            if (!grow_entries(s->pl))
-            {
-                s->out_of_memory = true;
-                return false;
-            }
-            s->current = &s->pl->entries[s->pl->count];
-            std::memset(s->current, 0, sizeof(*s->current));
+            s->out_of_memory = true;
+            return false;
         }
-        else
-        {
-            log_warn("JSON file contains more entries than current playlist capacity. Excess entries will be "
-                     "discarded.\n");
-            s->capacity_exceeded = true;
-            s->current = nullptr;
-            s->pl->modified = true;
-        }
+        s->current = &s->pl->entries[s->pl->count];
+        std::memset(s->current, 0, sizeof(*s->current));
     }
     return true;
 }
@@ -281,7 +269,7 @@ bool on_object_start(void *ctx)
 bool on_object_end(void *ctx)
 {
     json_state *s = (json_state *)ctx;
-    if (s->in_items && s->object_depth == 2 && s->array_depth == 1 && !s->capacity_exceeded && s->current)
+    if (s->in_items && s->object_depth == 2 && s->array_depth == 1 && s->current)
     {
         s->pl->count++;
         s->current = nullptr;
@@ -322,7 +310,7 @@ bool on_member(void *ctx, const char *text, size_t len)
         // The previous key's value was not a string.
         if (s->string_slot)
             return false;
-        if (!len || s->capacity_exceeded || !s->current)
+        if (!len || !s->current)
             return true;
         s->string_slot = nullptr;
         s->entry_number_slot = nullptr;

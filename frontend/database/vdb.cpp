@@ -132,14 +132,13 @@ int read_buffer(vdb_reader *r, uint64_t len, bool binary, const vdb_read_callbac
         return VDB_ERR_NOMEM;
     size_t got = reader_read(r, buff, (size_t)len);
     buff[got] = '\0';
-    int (*sink)(char *, uint32_t, void *) =
-        binary ? (int (*)(char *, uint32_t, void *))cb->read_bin : cb->read_string;
-    if (!sink)
+    // Each callback is called through its own type.
+    if (binary ? !cb->read_bin : !cb->read_string)
     {
         std::free(buff);
         return 0;
     }
-    return sink(buff, (uint32_t)got, ctx);
+    return binary ? cb->read_bin(buff, (uint32_t)got, ctx) : cb->read_string(buff, (uint32_t)got, ctx);
 }
 
 int read_value(vdb_reader *r, const vdb_read_callbacks *cb, void *ctx, unsigned depth);

@@ -828,6 +828,25 @@ bool content_file_load_into_memory(const content_load_params *p, const char *pat
     log_info("[CONTENT LOAD]: %s: %s\n", msg_text_get(MSG_ID_LOADING_CONTENT_FILE), path);
     uint8_t *buf = nullptr;
     int64_t size = -1;
+    // The size comes first, from the file system or the archive's directory: content no core
+    // takes in memory is refused before any of it is read or inflated.
+    uint64_t declared = 0;
+    bool known = false;
+    if (compressed)
+        known = file_archive_get_file_size(path, &declared);
+    else
+    {
+        int64_t on_disk = 0;
+        known = vfs_uwp_regular_file(path, &on_disk);
+        declared = known ? (uint64_t)on_disk : 0;
+    }
+    if (known && declared > CONTENT_MAX_IN_MEMORY_SIZE)
+    {
+        log_error("[CONTENT LOAD]: \"%s\" holds %llu bytes, more than the %llu that content read into memory may "
+                  "have.\n",
+                  path, (unsigned long long)declared, (unsigned long long)CONTENT_MAX_IN_MEMORY_SIZE);
+        return false;
+    }
     if (compressed)
     {
         struct string_list *parts = file_archive_split_path(path);

@@ -70,6 +70,9 @@ enum content_path_bits
 };
 
 #define CONTENT_PENDING_SUBSYSTEM_MAX 10
+// The most a content file (or archive member) read into memory for a core may hold; cores that
+// take larger content ask for its path instead.
+#define CONTENT_MAX_IN_MEMORY_SIZE (512ull * 1024 * 1024)
 
 // The one record of the loaded content. The pending subsystem selection of the menu lives in the
 // frontend state (pending_subsystem_ident, _roms, _rom_num, _id, _init); the core's "runs without

@@ -267,6 +267,42 @@ static int archive_crc_cb(const char *name, const char *, uint32_t, unsigned, ui
     return 0;
 }
 
+struct archive_size_request
+{
+    const char *member;
+    uint64_t size;
+    bool found;
+};
+
+static int archive_size_cb(const char *name, const char *, uint32_t, unsigned, uint32_t, uint32_t size,
+                           uint32_t, void *userdata)
+{
+    struct archive_walk_data *data = (struct archive_walk_data *)userdata;
+    struct archive_size_request *req = (struct archive_size_request *)data->callback_data;
+    if (!req->member || strcmp(name, req->member) != 0)
+        return 1;
+    req->size = size;
+    req->found = true;
+    return 0;
+}
+
+bool file_archive_get_file_size(const char *path, uint64_t *size)
+{
+    const char *delim = path ? path_get_archive_delim(path) : nullptr;
+    if (!delim || !size)
+        return false;
+    struct archive_walk_data *data = (struct archive_walk_data *)calloc(1, sizeof(*data));
+    if (!data)
+        return false;
+    struct archive_size_request req = {delim + 1, 0, false};
+    data->callback_data = &req;
+    file_archive_walk(path, nullptr, archive_size_cb, data);
+    free(data);
+    if (req.found)
+        *size = req.size;
+    return req.found;
+}
+
 uint32_t file_archive_get_file_crc32(const char *path)
 {
     if (!path)

@@ -7,6 +7,7 @@
 #include <lists/hashmap.h>
 #include <log/log.h>
 #include <streams/file_stream.h>
+#include <winrt/storage/vfs_uwp.h>
 
 #include <atomic>
 #include <cerrno>
@@ -295,14 +296,24 @@ static bool config_add_read_entry(config_file_t *conf, config_entry_t *entry, co
     return true;
 }
 
-static bool config_file_load_string(config_file_t *conf, char *text, config_file_cb_t *cb)
+/* Parses len bytes of text, line by line. A NUL byte ends the text of its line only: the lines
+ * after it are read as usual. */
+static bool config_file_load_buffer(config_file_t *conf, char *text, size_t len, config_file_cb_t *cb)
 {
     char *line = text;
-    while (line)
+    char *const end = text + len;
+    bool nul_seen = false;
+    while (line < end)
     {
-        char *next = strchr(line, '\n');
-        if (next)
-            *next++ = '\0';
+        char *next = (char *)memchr(line, '\n', (size_t)(end - line));
+        char *line_end = next ? next : end;
+        *line_end = '\0';
+        if (!nul_seen && strlen(line) < (size_t)(line_end - line))
+        {
+            nul_seen = true;
+            log_warn("[Config]: \"%s\" holds a NUL byte; the rest of that line is ignored.\n",
+                     conf->path ? conf->path : "");
+        }
         if (*line)
         {
             bool oom = false;
@@ -312,9 +323,78 @@ static bool config_file_load_string(config_file_t *conf, char *text, config_file
             if (entry && !config_add_read_entry(conf, entry, cb))
                 return false;
         }
-        line = next;
+        line = line_end + 1;
     }
     return true;
+}
+
+static bool config_file_load_string(config_file_t *conf, char *text, config_file_cb_t *cb)
+{
+    return config_file_load_buffer(conf, text, strlen(text), cb);
+}
+
+/* Reads a whole configuration file into a NUL-terminated buffer (its length in *len). Only a
+ * regular file of at most CONFIG_FILE_MAX_SIZE bytes is read: a device or pipe named by a path
+ * or an include would never end. */
+static char *config_file_read_whole(const char *path, size_t *len)
+{
+    int64_t size = 0;
+    if (!vfs_uwp_regular_file(path, &size))
+    {
+        if (path_is_valid(path))
+            log_warn("[Config]: \"%s\" is not a regular file; it is not read.\n", path);
+        return nullptr;
+    }
+    if (size > CONFIG_FILE_MAX_SIZE)
+    {
+        log_warn("[Config]: \"%s\" is larger than %d bytes; it is not read.\n", path, CONFIG_FILE_MAX_SIZE);
+        return nullptr;
+    }
+    RFILE *file = filestream_open(path, FILESTREAM_ACCESS_READ, FILESTREAM_HINT_NONE);
+    if (!file)
+        return nullptr;
+    /* One byte more than the limit tells a file that grew past it since. */
+    size_t cap = (size_t)size + 1;
+    char *buf = (char *)malloc(cap + 1);
+    size_t got = 0;
+    bool ok = buf != nullptr;
+    while (ok)
+    {
+        if (got == cap)
+        {
+            if (cap > CONFIG_FILE_MAX_SIZE)
+            {
+                log_warn("[Config]: \"%s\" is larger than %d bytes; it is not read.\n", path, CONFIG_FILE_MAX_SIZE);
+                ok = false;
+                break;
+            }
+            size_t grown_cap = cap * 2 > (size_t)CONFIG_FILE_MAX_SIZE + 1 ? (size_t)CONFIG_FILE_MAX_SIZE + 1 : cap * 2;
+            char *grown = (char *)realloc(buf, grown_cap + 1);
+            if (!grown)
+            {
+                ok = false;
+                break;
+            }
+            buf = grown;
+            cap = grown_cap;
+        }
+        int64_t n = filestream_read(file, buf + got, (int64_t)(cap - got));
+        if (n < 0)
+            ok = false;
+        else if (n == 0)
+            break;
+        else
+            got += (size_t)n;
+    }
+    filestream_close(file);
+    if (!ok)
+    {
+        free(buf);
+        return nullptr;
+    }
+    buf[got] = '\0';
+    *len = got;
+    return buf;
 }
 
 /* ---- Creating and freeing -------------------------------------------------------------- */
@@ -339,35 +419,15 @@ static config_file_t *config_file_new_internal(const char *path, unsigned depth,
         free(conf);
         return nullptr;
     }
-    RFILE *file = filestream_open(path, FILESTREAM_ACCESS_READ, FILESTREAM_HINT_NONE);
-    if (!file)
+    size_t len = 0;
+    char *text = config_file_read_whole(path, &len);
+    if (!text || !config_file_load_buffer(conf, text, len, cb))
     {
+        free(text);
         config_file_free(conf);
         return nullptr;
     }
-    bool ok = true;
-    while (ok && !filestream_eof(file))
-    {
-        char *line = filestream_getline(file);
-        if (!line)
-        {
-            ok = false;
-            break;
-        }
-        if (*line)
-        {
-            bool oom = false;
-            config_entry_t *entry = config_parse_line(conf, line, cb, &oom);
-            ok = !oom && (!entry || config_add_read_entry(conf, entry, cb));
-        }
-        free(line);
-    }
-    filestream_close(file);
-    if (!ok)
-    {
-        config_file_free(conf);
-        return nullptr;
-    }
+    free(text);
     return conf;
 }
 
@@ -404,12 +464,18 @@ config_file_t *config_file_new_from_path_to_string(const char *path)
 {
     if (!path || !*path || !path_is_valid(path))
         return nullptr;
-    void *buf = nullptr;
-    int64_t len = 0;
-    if (!filestream_read_file(path, &buf, &len))
+    size_t len = 0;
+    char *text = config_file_read_whole(path, &len);
+    if (!text)
         return nullptr;
-    config_file_t *conf = config_file_new_from_string((const char *)buf, path);
-    free(buf);
+    config_file_t *conf = config_file_new_alloc();
+    if (!conf || !(conf->path = strdup(path)) || !config_file_load_buffer(conf, text, len, nullptr))
+    {
+        free(text);
+        config_file_free(conf);
+        return nullptr;
+    }
+    free(text);
     return conf;
 }
 

@@ -7,6 +7,7 @@
 #include <formats/vtga.h>
 
 #include <file/nbio.h>
+#include <log/log.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -50,6 +51,90 @@ bool image_texture_color_convert(unsigned r_shift, unsigned g_shift, unsigned b_
     return true;
 }
 
+/* No graphics driver takes a texture wider or taller than this. */
+#define IMAGE_TEXTURE_MAX_SIDE 16384u
+
+static uint32_t be16_at(const uint8_t *p)
+{
+    return (uint32_t)p[0] << 8 | p[1];
+}
+
+static uint32_t le16_at(const uint8_t *p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8;
+}
+
+/* The size an image's header declares, read before anything is decoded; false when the header
+ * does not tell (the reader then refuses the image or finds its size itself). */
+static bool image_texture_declared_size(enum image_type type, const uint8_t *p, size_t len, uint64_t *w,
+                                        uint64_t *h)
+{
+    switch (type)
+    {
+        case IMAGE_TYPE_PNG:
+            if (len < 24 || memcmp(p + 12, "IHDR", 4) != 0)
+                return false;
+            *w = (uint64_t)be16_at(p + 16) << 16 | be16_at(p + 18);
+            *h = (uint64_t)be16_at(p + 20) << 16 | be16_at(p + 22);
+            return true;
+        case IMAGE_TYPE_BMP:
+        {
+            if (len < 26)
+                return false;
+            int32_t bw, bh;
+            if (le16_at(p + 14) == 12 && p[16] == 0 && p[17] == 0)
+            {
+                bw = (int32_t)le16_at(p + 18);
+                bh = (int32_t)le16_at(p + 20);
+            }
+            else
+            {
+                memcpy(&bw, p + 18, 4);
+                memcpy(&bh, p + 22, 4);
+            }
+            *w = (uint64_t)(bw < 0 ? -(int64_t)bw : bw);
+            *h = (uint64_t)(bh < 0 ? -(int64_t)bh : bh);
+            return true;
+        }
+        case IMAGE_TYPE_TGA:
+            if (len < 18)
+                return false;
+            *w = le16_at(p + 12);
+            *h = le16_at(p + 14);
+            return true;
+        case IMAGE_TYPE_JPEG:
+            /* The first start-of-frame segment (SOF0..SOF15 but DHT, JPG and DAC) holds the size. */
+            for (size_t i = 2; i + 9 <= len;)
+            {
+                if (p[i] != 0xFF)
+                    return false;
+                uint8_t marker = p[i + 1];
+                if (marker == 0xFF)
+                {
+                    i++;
+                    continue;
+                }
+                if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+                {
+                    i += 2;
+                    continue;
+                }
+                if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+                {
+                    *h = be16_at(p + i + 5);
+                    *w = be16_at(p + i + 7);
+                    return true;
+                }
+                if (marker == 0xD9 || marker == 0xDA)
+                    return false;
+                i += 2 + be16_at(p + i + 2);
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
 bool image_texture_load_buffer(enum image_type type, const void *data, size_t len,
                                struct texture_image *image, unsigned a_shift, unsigned r_shift,
                                unsigned g_shift, unsigned b_shift)
@@ -58,6 +143,16 @@ bool image_texture_load_buffer(enum image_type type, const void *data, size_t le
     unsigned width = 0, height = 0;
     int r = IMAGE_STEP_ERROR;
     const uint8_t *bytes = (const uint8_t *)data;
+    uint64_t declared_w = 0, declared_h = 0;
+    if (bytes && image_texture_declared_size(type, bytes, len, &declared_w, &declared_h) &&
+        (declared_w > IMAGE_TEXTURE_MAX_SIDE || declared_h > IMAGE_TEXTURE_MAX_SIDE))
+    {
+        log_error("[Image]: The picture is %llu x %llu pixels, more than the %u a side that a texture can have; "
+                  "it is not decoded.\n",
+                  (unsigned long long)declared_w, (unsigned long long)declared_h, IMAGE_TEXTURE_MAX_SIDE);
+        image->pixels = nullptr;
+        return false;
+    }
     switch (type)
     {
         case IMAGE_TYPE_PNG:

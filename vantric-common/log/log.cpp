@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <mutex>
 
 #define LOG_PATH_MAX 4096
@@ -30,21 +32,61 @@ static bool log_reopen = false;
 static char log_override_path[LOG_PATH_MAX];
 static bool log_override_set = false;
 
+/* The longest line written whole; a longer one is cut there, still ending its line. */
+#define LOG_LINE_LONGEST (64 * 1024)
+
 void log_write(const char *tag, const char *format, va_list args)
 {
-    char buffer[LOG_LINE_MAX];
+    char line[LOG_LINE_MAX];
+    char *buffer = line;
     if (!format)
         return;
-    int n = vsnprintf(buffer, sizeof(buffer), format, args);
+    va_list again;
+    va_copy(again, args);
+    int n = vsnprintf(line, sizeof(line), format, args);
+    size_t len = 0;
+    std::unique_ptr<char[]> longer;
     if (n < 0)
     {
         /* Keep what was formatted, but make sure it still ends its line. */
-        size_t len = strnlen(buffer, sizeof(buffer) - 1);
-        buffer[len] = '\0';
+        len = strnlen(line, sizeof(line) - 1);
+        line[len] = '\0';
         if (len == 0)
-            strcpy(buffer, "\n");
+        {
+            strcpy(line, "\n");
+            len = 1;
+        }
         else
+            line[len - 1] = '\n';
+    }
+    else if ((size_t)n < sizeof(line))
+        len = (size_t)n;
+    else
+    {
+        size_t room = (size_t)n < LOG_LINE_LONGEST ? (size_t)n + 1 : LOG_LINE_LONGEST;
+        longer.reset(new (std::nothrow) char[room]);
+        if (longer)
+        {
+            vsnprintf(longer.get(), room, format, again);
+            buffer = longer.get();
+        }
+        else
+            room = sizeof(line);
+        len = room - 1;
+        /* A cut line still ends where its text asked for an end. */
+        size_t flen = strlen(format);
+        if (len < (size_t)n && flen && format[flen - 1] == '\n')
             buffer[len - 1] = '\n';
+    }
+    va_end(again);
+    /* Control characters (text from files, cores or peers) are shown as '?', so that no text
+     * can rewrite a line or drive the terminal: only tabs and line ends pass (messages of several
+     * lines are written on purpose). */
+    for (size_t i = 0; i < len; i++)
+    {
+        unsigned char c = (unsigned char)buffer[i];
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+            buffer[i] = '?';
     }
     {
         std::lock_guard<std::mutex> guard(log_stream_lock);

@@ -407,6 +407,26 @@ int vfs_uwp_stat(const char *path, int32_t *size)
     return VFS_UWP_STAT_VALID | (is_dir ? VFS_UWP_STAT_DIRECTORY : 0);
 }
 
+bool vfs_uwp_regular_file(const char *path, int64_t *size)
+{
+    char *native = vfs_uwp_native_path(path);
+    if (!native)
+        return false;
+    if (!vfs_uwp_reachable(native, VFS_UWP_ANY, false))
+    {
+        free(native);
+        return false;
+    }
+    struct stat st;
+    int rc = stat(native, &st);
+    free(native);
+    if (rc != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (size)
+        *size = (int64_t)st.st_size;
+    return true;
+}
+
 int vfs_uwp_mkdir(const char *dir)
 {
     char *native = vfs_uwp_native_path(dir);

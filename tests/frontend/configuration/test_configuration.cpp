@@ -9,7 +9,9 @@
 
 #include <cstring>
 #include <memory>
+#include <file/config_file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace cfgtest;
 
@@ -125,7 +127,8 @@ TEST(ConfigLoad, ValuesAreConvertedClampedAndBounded)
                                    "video_driver = \"" + long_driver + "\"\n"
                                    "menu_driver = \"vev\"\n"
                                    "user_language = \"4\"\n"
-                                   "input_player2_joypad_index = \"6\"\n");
+                                   "input_player2_joypad_index = \"6\"\n"
+                                   "run_ahead_frames = \"99999\"\n");
     EXPECT_EQ(s->sizes.rewind_buffer_size, 20971520u);
     EXPECT_EQ(s->uints.video_swap_interval, 1u);
     EXPECT_EQ(s->uints.video_frame_delay, 19u);
@@ -143,6 +146,7 @@ TEST(ConfigLoad, ValuesAreConvertedClampedAndBounded)
     EXPECT_STREQ(s->arrays.menu_driver, "bitgui"); // "vev" cannot run on that video driver
     EXPECT_EQ(*msg_language_get_ptr(), 4u);
     EXPECT_EQ(s->uints.input_joypad_index[1], 6u);
+    EXPECT_EQ(s->uints.run_ahead_frames, 12u);
     // Playlists land next to the configuration file.
     EXPECT_EQ(std::string(s->paths.content_history_path), dir + "/content_history.vpl");
     EXPECT_STREQ(s->paths.content_history_directory, "");
@@ -239,6 +243,49 @@ TEST(ConfigSave, ColourPackingAndRefusalWhileOverridesActive)
     EXPECT_FALSE(config_save_file(path.c_str()));
     config_frontend_get()->overrides_active = false;
     EXPECT_EQ(read_file(path), "x = \"1\"\n");
+}
+
+// A NUL byte in a value costs that line only; a file that cannot be read whole (here one past the
+// size limit) is never written over.
+TEST(ConfigSave, DamagedFilesLoseNothing)
+{
+    fresh_start();
+    std::string dir = fresh_dir("save_damaged");
+    std::string path = dir + "/quorvane.cfg";
+    write_file(path, std::string("netplay_nickname = \"ab\0cd\"\nstate_slot = \"5\"\nfps_show = \"true\"\n", 62));
+    config_path_set(CONFIG_PATH_CONFIG, path.c_str());
+    ASSERT_TRUE(config_load_file(config_frontend_get(), path.c_str(), config_get_ptr()));
+    EXPECT_EQ(config_get_ptr()->ints.state_slot, 5);
+    EXPECT_TRUE(config_get_ptr()->bools.fps_show);
+    ASSERT_TRUE(config_save_file(path.c_str()));
+    EXPECT_NE(read_file(path).find("state_slot = \"5\""), std::string::npos);
+
+    std::string big = dir + "/big.cfg";
+    write_file(big, "state_slot = \"7\"\n");
+    ASSERT_EQ(truncate(big.c_str(), CONFIG_FILE_MAX_SIZE + 1), 0);
+    EXPECT_FALSE(config_save_file(big.c_str()));
+    struct stat st;
+    ASSERT_EQ(stat(big.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, CONFIG_FILE_MAX_SIZE + 1);
+    EXPECT_EQ(read_file(big).substr(0, 17), "state_slot = \"7\"\n");
+}
+
+// A video driver the menu cannot run on gives this start the fallback menu, but the file keeps the
+// menu it named: the next start on a known video driver has it again.
+TEST(ConfigSave, FallbackMenuIsNotWrittenOverTheChosenOne)
+{
+    fresh_start();
+    std::string dir = fresh_dir("save_menu_fallback");
+    std::string path = dir + "/quorvane.cfg";
+    settings_t *s = load_text(dir, "video_driver = \"nonesuch\"\nmenu_driver = \"vev\"\n");
+    EXPECT_STREQ(s->arrays.menu_driver, "bitgui");
+    ASSERT_TRUE(config_save_file(path.c_str()));
+    EXPECT_NE(read_file(path).find("menu_driver = \"vev\""), std::string::npos);
+
+    fresh_start();
+    write_file(path, "video_driver = \"gl\"\nmenu_driver = \"vev\"\n");
+    ASSERT_TRUE(config_load_file(config_frontend_get(), path.c_str(), config_get_ptr()));
+    EXPECT_STREQ(config_get_ptr()->arrays.menu_driver, "vev");
 }
 
 TEST(ConfigSecrets, StoredProtectedReadBackAndBadValuesReadEmpty)

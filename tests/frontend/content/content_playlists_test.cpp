@@ -271,3 +271,46 @@ TEST_F(OwnPlaylists, ResetCoreAssociationWritesTheCurrentPlaylist)
 }
 
 } // namespace
+
+// Favorites and histories stored beyond their sizes keep every entry: a favorite beyond the size
+// is refused and the file keeps them all; a history addition trims the list to its size.
+TEST_F(OwnPlaylists, StoredEntriesBeyondTheSizeAreKept)
+{
+    for (const char *name : {"content_favorites.vpl", "content_history.vpl"})
+    {
+        playlist_config_t config;
+        std::memset(&config, 0, sizeof(config));
+        config.capacity = PLAYLIST_CAPACITY_UNLIMITED;
+        playlist_config_set_path(&config, (dir + "/" + name).c_str());
+        playlist_t *pl = playlist_init(&config);
+        ASSERT_NE(pl, nullptr);
+        for (int i = 0; i < 5; i++)
+        {
+            std::string path = "/roms/" + std::to_string(i) + ".sfc";
+            playlist_entry e;
+            std::memset(&e, 0, sizeof(e));
+            e.path = path.data();
+            e.core_path = (char *)"/cores/x.so";
+            e.core_name = (char *)"X";
+            ASSERT_TRUE(playlist_push(pl, &e));
+        }
+        ASSERT_TRUE(playlist_write_file(pl));
+        playlist_free(pl);
+    }
+
+    favorites_playlist_init();
+    ASSERT_EQ(playlist_size(playlist_get_favorites()), 5u);
+    string_list *more = texts({"/roms/new.sfc", "New", "/cores/x.so", "X", "", ""});
+    EXPECT_FALSE(favorites_add(more));
+    string_list_free(more);
+    favorites_playlist_deinit();
+    favorites_playlist_init();
+    EXPECT_EQ(playlist_size(playlist_get_favorites()), 5u) << "the favorites file lost entries";
+
+    ASSERT_TRUE(content_history_init());
+    ASSERT_EQ(playlist_size(playlist_get_content_history()), 5u);
+    std::strcpy(st->path_content, "/roms/new.sfc");
+    ASSERT_TRUE(content_history_push("New", SIZE_MAX));
+    EXPECT_EQ(playlist_size(playlist_get_content_history()), 3u);
+    EXPECT_STREQ(playlist_get_index(playlist_get_content_history(), 0)->path, "/roms/new.sfc");
+}

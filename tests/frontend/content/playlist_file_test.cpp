@@ -3,6 +3,8 @@
 // writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -271,12 +273,12 @@ TEST_F(PlaylistFile, LegacyFileAndItsCapacity)
     EXPECT_EQ(playlist_get_sort_mode(pl), 2);
     playlist_free(pl);
 
-    // With room for five, the rest and the metadata are not read.
+    // A capacity below what the file holds loses none of it.
     config.capacity = 5;
     pl = open();
-    EXPECT_EQ(playlist_size(pl), 5u);
-    EXPECT_EQ(playlist_get_default_core_path(pl), nullptr);
-    EXPECT_EQ(playlist_get_sort_mode(pl), 0);
+    EXPECT_EQ(playlist_size(pl), 7u);
+    EXPECT_STREQ(playlist_get_default_core_path(pl), "/c/x.so");
+    EXPECT_EQ(playlist_get_sort_mode(pl), 2);
     playlist_free(pl);
 
     // A last group of exactly six lines and no metadata.
@@ -407,7 +409,9 @@ TEST_F(PlaylistFile, BrokenJsonKeepsTheCompletedItemsAndTheFile)
     playlist_free(pl);
 }
 
-TEST_F(PlaylistFile, JsonItemsBeyondTheCapacityAreDroppedOnTheNextWrite)
+// The capacity bounds additions only: a file holding more keeps every entry through a load and a
+// write, and an addition to the full list makes room down to the capacity (a history's trim).
+TEST_F(PlaylistFile, JsonItemsBeyondTheCapacityAreKeptUntilAnAddition)
 {
     playlist_t *pl = open();
     for (int i = 0; i < 4; i++)
@@ -417,14 +421,17 @@ TEST_F(PlaylistFile, JsonItemsBeyondTheCapacityAreDroppedOnTheNextWrite)
 
     config.capacity = 2;
     pl = open();
-    EXPECT_EQ(playlist_size(pl), 2u);
-    EXPECT_TRUE(pl->modified);
+    EXPECT_EQ(playlist_size(pl), 4u);
+    EXPECT_FALSE(pl->modified);
+    pl->modified = true;
     ASSERT_TRUE(playlist_write_file(pl));
     playlist_free(pl);
-    config.capacity = 10;
     pl = open();
+    ASSERT_EQ(playlist_size(pl), 4u);
+    add(pl, "/r/new", nullptr, "/c/x.so", "X");
     ASSERT_EQ(playlist_size(pl), 2u);
-    EXPECT_STREQ(playlist_get_index(pl, 0)->path, "/r/3");
+    EXPECT_STREQ(playlist_get_index(pl, 0)->path, "/r/new");
+    EXPECT_STREQ(playlist_get_index(pl, 1)->path, "/r/3");
     playlist_free(pl);
 }
 
@@ -576,7 +583,9 @@ TEST_F(PlaylistFile, DamagedFilesReadWithinBoundsAndRoundTrip)
             config.capacity = 5;
             playlist_t *pl = open();
             ASSERT_NE(pl, nullptr);
-            ASSERT_LE(playlist_size(pl), 5u);
+            // No more entries than the text has objects (or groups of six lines) for.
+            ASSERT_LE(playlist_size(pl), (size_t)std::count(text.begin(), text.end(), '{') +
+                                             (size_t)std::count(text.begin(), text.end(), '\n') / 6 + 1);
 
             playlist_config_t copy_config = config;
             playlist_config_set_path(&copy_config, copy_path.c_str());

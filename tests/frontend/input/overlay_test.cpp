@@ -870,8 +870,9 @@ TEST_P(OverlayDrawn, TheGlDriverDrawsThePagesImagesOverTheFrame)
 INSTANTIATE_TEST_SUITE_P(Video, OverlayDrawn, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Threaded" : "Direct"; });
 
-// A page image wider than any GL texture: the GL driver leaves it out (and logs it) rather than
-// drawing an incomplete texture, which samples as opaque black over the whole page.
+// A page image wider than any texture: it is refused from its header before it is decoded (the
+// overlay with it is not loaded), and nothing is drawn over the game, least of all an incomplete
+// texture, which samples as opaque black over the whole page.
 TEST(OverlayDrawnBroken, AnImageTooLargeForATextureIsNotDrawn)
 {
     std::string dir = home() + "/overlay_too_wide";
@@ -896,7 +897,7 @@ TEST(OverlayDrawnBroken, AnImageTooLargeForATextureIsNotDrawn)
         ASSERT_NE(frontend_iterate(), -1);
         task_queue_check();
     }
-    ASSERT_NE(input_overlay_get_ptr(), nullptr);
+    EXPECT_EQ(input_overlay_get_ptr(), nullptr);
     const unsigned W = 96, H = 64;
     video_viewport_t vp{};
     ASSERT_TRUE(video_driver_get_viewport_info(&vp));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -234,6 +235,41 @@ TEST_F(ContentE2E, StateSavedOverTheCommandInterfaceLoadsAfterARestart)
     c.send("FRAMEADVANCE\nLOAD_STATE");
     EXPECT_TRUE(app_process::wait_until([&] { return memory(c) == saved_memory; }, 10s));
     stop(*app);
+}
+
+// Under a file-size limit that the state does not fit, a save fails and leaves the old state; the
+// program goes on and ends normally, its exit work done.
+TEST_F(ContentE2E, StateSaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn)
+{
+    write_file(dir + "/content.bin", std::string(500, 'q'));
+    std::string states = dir + "/data/quorvane/states";
+    ASSERT_EQ(std::system(("mkdir -p '" + states + "'").c_str()), 0);
+    write_file(states + "/content.state", "the old state");
+    std::string cfg = dir + "/cmd.cfg";
+    write_file(cfg, "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
+                        "\"\nconfig_save_on_exit = \"false\"\nsavestate_auto_save = \"false\"\n");
+    // The state is 3896 bytes. The program writes no log here: a verbose log would pass the limit
+    // before the save.
+    struct rlimit old_limit, limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    limit = old_limit;
+    limit.rlim_cur = 3000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto app = std::make_unique<app_process::Process>(
+        std::vector<std::string>{QUORVANE_APP, "-L", TESTCORE_PATH, "-c", cfg, dir + "/content.bin"},
+        dir + "/stdout.txt", std::vector<std::string>{"XDG_DATA_HOME=" + dir + "/data"});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+
+    udp_app::Client c(port);
+    ASSERT_TRUE(c.wait_ready());
+    c.send("SAVE_STATE");
+    // The program goes on after the save; queued work, the save included, ends before it exits.
+    EXPECT_NE(c.ask("GET_STATUS").find("PLAYING"), std::string::npos) << "the program did not go on";
+    app->signal(SIGTERM);
+    ASSERT_TRUE(app->wait_exit(10s));
+    EXPECT_EQ(app->term_signal(), 0);
+    EXPECT_EQ(app->exit_code(), 0);
+    EXPECT_EQ(read_file(states + "/content.state"), "the old state");
 }
 
 } // namespace

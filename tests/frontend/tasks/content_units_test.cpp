@@ -3,6 +3,8 @@
 // content CRC and the core's extension overrides.
 #include <gtest/gtest.h>
 
+#include "support/allocation_probe.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <winrt/storage/app_dirs.h>
@@ -283,6 +286,61 @@ TEST_F(ContentInit, UnreadableFileFailsTheLoad)
     EXPECT_FALSE(seen.called);
     EXPECT_EQ(content_state_get_ptr()->crc, 0u);
     EXPECT_FALSE(content_state_get_ptr()->pending_crc);
+}
+
+// Content larger than any core takes in memory is refused before it is read or inflated: a plain
+// file by its size on disk, an archive member by the size its directory declares (a zip bomb).
+// A core that asks for the path still gets a large file.
+TEST_F(ContentInit, ContentBeyondTheMemoryLimitIsRefusedBeforeReading)
+{
+    const std::string big = dir + "/big.bin";
+    write_file(big, "x");
+    ASSERT_EQ(truncate(big.c_str(), (off_t)CONTENT_MAX_IN_MEMORY_SIZE + 1), 0);
+
+    // A member of 1 MiB of random bytes whose directory and local header claim more than the limit
+    // (a claim that deflate's own ratio allows).
+    std::string random_bytes(1 << 20, '\0');
+    uint32_t seed = 7;
+    for (char &c : random_bytes)
+    {
+        seed = seed * 1103515245u + 12345u;
+        c = (char)(seed >> 16);
+    }
+    const std::string bomb = dir + "/bomb.zip";
+    make_zip(bomb, {{"a.bin", random_bytes}});
+    std::string zip = read_file(bomb);
+    const uint32_t claimed = (uint32_t)CONTENT_MAX_IN_MEMORY_SIZE + 1;
+    size_t central = zip.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    std::memcpy(&zip[central + 24], &claimed, 4);
+    std::memcpy(&zip[22], &claimed, 4);
+    write_file(bomb, zip);
+
+    for (const std::string &path : {big, bomb})
+    {
+        SCOPED_TRACE(path);
+        set_content(path);
+        bool ok = true;
+        size_t largest = allocation_probe::largest_during([&] { ok = content_init(); });
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(seen.called);
+        if (allocation_probe::available())
+        {
+            EXPECT_LT(largest, 64u << 20) << "the content was read before its size was checked";
+        }
+        content_deinit();
+    }
+
+    sys->info.need_fullpath = true;
+    st->core.vexa_load_game = [](const vexa_game_info *info) {
+        seen = loaded_game();
+        seen.called = true;
+        seen.path = info && info->path ? info->path : "";
+        return info != nullptr && info->data == nullptr;
+    };
+    set_content(big);
+    EXPECT_TRUE(content_init());
+    EXPECT_EQ(seen.path, big);
 }
 
 // The first override of an extension wins, matched ignoring case.

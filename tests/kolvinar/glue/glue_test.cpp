@@ -4,8 +4,10 @@
 #include <cfenv>
 #include <cstdarg>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -775,5 +777,127 @@ TEST_F(Core, StatesCarryOverBetweenEngines)
         run(8);
         EXPECT_EQ(*r4300_pc(&g_dev.r4300), pc);
         EXPECT_TRUE(rdram() == ram);
+    }
+}
+
+namespace
+{
+
+// Where a field lies in a state: the first byte that changes when the field holds a marker.
+template <typename T>
+size_t state_offset_of(T& field, const std::vector<uint8_t>& state)
+{
+    const T kept = field;
+    field = static_cast<T>(0x5A5A5A5Au);
+    std::vector<uint8_t> probe(state.size());
+    const bool saved = vexa_serialize(probe.data(), probe.size());
+    field = kept;
+    if (!saved)
+    {
+        return 0;
+    }
+    for (size_t i = 0; i < state.size(); ++i)
+    {
+        if (probe[i] != state[i])
+        {
+            return i;
+        }
+    }
+    return 0;
+}
+
+void put_u32(std::vector<uint8_t>& state, size_t at, uint32_t v)
+{
+    std::memcpy(state.data() + at, &v, 4);
+}
+
+} // namespace
+
+// A damaged state is refused at the load, with one line naming what is wrong, before any of it
+// reaches the machine: the machine and its save RAM stay as they were and the next frame runs.
+TEST_F(Core, DamagedStatesAreRefusedAndLeaveTheMachineAsItWas)
+{
+    const size_t event_queue = 16788288, pc = event_queue - 16, vi_regs = 248, vi_delay = 304;
+    for (const char* engine : {"pure_interpreter", "dynamic_recompiler"})
+    {
+        SCOPED_TRACE(engine);
+        restart_with(engine);
+        ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+        run(5);
+        std::vector<uint8_t> good(vexa_serialize_size());
+        ASSERT_TRUE(vexa_serialize(good.data(), good.size()));
+        const size_t cps = state_offset_of(g_dev.vi.count_per_scanline, good);
+        const size_t last_read = state_offset_of(g_dev.ai.last_read, good);
+        const size_t dma_dir = state_offset_of(g_dev.si.dma_dir, good);
+        const size_t tlb_entry = state_offset_of(g_dev.r4300.cp0.tlb.entries[3].vpn2, good);
+        const size_t lut = state_offset_of(g_dev.r4300.cp0.tlb.LUT_r[0x12345], good);
+        ASSERT_NE(cps * last_read * dma_dir * tlb_entry * lut, 0u);
+        ASSERT_EQ(state_offset_of(g_dev.vi.delay, good), vi_delay);
+
+        std::vector<uint8_t> random_bytes(1 << 16);
+        uint32_t seed = 12345;
+        for (uint8_t& b : random_bytes)
+        {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(seed >> 16);
+        }
+        struct damage
+        {
+            const char* name;
+            const char* field; // in the refusal's line
+            std::function<void(std::vector<uint8_t>&)> apply;
+        };
+        const damage damages[] = {
+            {"random interrupt queue", "interrupt queue",
+             [&](std::vector<uint8_t>& s) { std::memcpy(&s[event_queue], random_bytes.data(), 1024); }},
+            {"interrupt queue of 0xFE", "interrupt queue",
+             [&](std::vector<uint8_t>& s) { std::memset(&s[event_queue], 0xFE, 1024); }},
+            {"an event twice", "interrupt queue",
+             [&](std::vector<uint8_t>& s) {
+                 const uint32_t words[] = {1, 100, 1, 200, 0xFFFFFFFFu};
+                 std::memcpy(&s[event_queue], words, sizeof(words));
+             }},
+            {"all 0xFF after the header", nullptr,
+             [&](std::vector<uint8_t>& s) { std::memset(&s[44], 0xFF, s.size() - 44); }},
+            {"random VI registers", "VI field period",
+             [&](std::vector<uint8_t>& s) { std::memcpy(&s[vi_regs], random_bytes.data() + 2048, 60); }},
+            {"VI count per scan line", "VI count per scan line",
+             [&](std::vector<uint8_t>& s) { put_u32(s, cps, 0xF0000000u); }},
+            {"odd program counter", "program counter", [&](std::vector<uint8_t>& s) { put_u32(s, pc, 0x80001002u); }},
+            {"TLB lookup word past physical memory", "TLB lookup tables",
+             [&](std::vector<uint8_t>& s) { put_u32(s, lut, 0xFFFFFFFFu); }},
+            {"TLB entry out of step with its range", "TLB entries",
+             [&](std::vector<uint8_t>& s) { put_u32(s, tlb_entry, 0x1234); }},
+            {"AI position past its buffer", "AI buffer position",
+             [&](std::vector<uint8_t>& s) { put_u32(s, last_read, 0x7FFFFFFFu); }},
+            {"SI DMA direction", "SI DMA direction", [&](std::vector<uint8_t>& s) { s[dma_dir] = 7; }},
+        };
+        const std::vector<uint8_t> save_before(
+            static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM)),
+            static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM)) +
+                vexa_get_memory_size(VEXA_MEMORY_SAVE_RAM));
+        for (const damage& d : damages)
+        {
+            SCOPED_TRACE(d.name);
+            std::vector<uint8_t> bad = good;
+            d.apply(bad);
+            log_lines.clear();
+            EXPECT_FALSE(vexa_unserialize(bad.data(), bad.size()));
+            EXPECT_EQ(logged("Savestate refused"), 1u);
+            EXPECT_EQ(log_lines.size(), 1u) << "one line for the refused load";
+            if (d.field != nullptr)
+            {
+                EXPECT_EQ(logged(d.field), 1u);
+            }
+            std::vector<uint8_t> now(good.size());
+            ASSERT_TRUE(vexa_serialize(now.data(), now.size()));
+            EXPECT_TRUE(now == good) << "the refused state changed the machine";
+            const uint8_t* save = static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
+            EXPECT_TRUE(std::equal(save_before.begin(), save_before.end(), save)) << "the save RAM changed";
+        }
+        frames_seen = 0;
+        run(2);
+        EXPECT_EQ(frames_seen, 2u);
+        ASSERT_TRUE(vexa_unserialize(good.data(), good.size())) << "the good state still loads";
     }
 }

@@ -420,3 +420,41 @@ TEST_F(ConfigFile, SortedWritingAndAppendedFiles)
 }
 
 } // namespace
+
+// Only regular files of a bounded size are read, by both readers and for includes: a device
+// named by an include would never end.
+TEST_F(ConfigFile, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    std::string big = put("big.cfg", "k = \"v\"\n");
+    ASSERT_EQ(truncate(big.c_str(), CONFIG_FILE_MAX_SIZE + 1), 0);
+    std::string path = put("main.cfg", "#include \"/dev/zero\"\n#include \"/dev/urandom\"\n#include \"big.cfg\"\n"
+                                       "own = \"1\"\n");
+    for (auto *reader : {&config_file_new, &config_file_new_from_path_to_string})
+    {
+        config_file_t *conf = reader(path.c_str());
+        ASSERT_NE(conf, nullptr);
+        EXPECT_EQ(value_of(conf, "own"), "1");
+        EXPECT_FALSE(config_entry_exists(conf, "k"));
+        config_file_free(conf);
+        for (const char *other : {"/dev/zero", "/dev/urandom", big.c_str()})
+        {
+            SCOPED_TRACE(other);
+            EXPECT_EQ(reader(other), nullptr);
+        }
+    }
+}
+
+// A NUL byte ends the text of its line only; the lines after it are read.
+TEST_F(ConfigFile, NulByteEndsOnlyItsLine)
+{
+    std::string path = put("nul.cfg", std::string("first = \"1\"\nnick = \"ab\0cd\"\nslot = \"3\"\n", 38));
+    for (auto *reader : {&config_file_new, &config_file_new_from_path_to_string})
+    {
+        config_file_t *conf = reader(path.c_str());
+        ASSERT_NE(conf, nullptr);
+        EXPECT_EQ(value_of(conf, "first"), "1");
+        EXPECT_EQ(value_of(conf, "nick"), "ab");
+        EXPECT_EQ(value_of(conf, "slot"), "3");
+        config_file_free(conf);
+    }
+}

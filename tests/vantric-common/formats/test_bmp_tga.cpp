@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -343,4 +345,55 @@ TEST(ImageTexture, TypesChannelOrderAndFailures)
     EXPECT_EQ(c.width, 0u);
     EXPECT_FALSE(c.supports_rgba);
     EXPECT_FALSE(image_texture_load(&c, (home + "/missing.bmp").c_str()));
+}
+
+// A picture wider than any texture is refused from its header, before it is decoded; one at the
+// widest a texture takes still decodes.
+TEST(ImageTexture, PicturesWiderThanATextureAreRefusedFromTheirHeader)
+{
+    auto tga = [](uint16_t w) {
+        std::vector<uint8_t> f(18 + (size_t)w * 4, 0x80);
+        std::fill(f.begin(), f.begin() + 18, 0);
+        f[2] = 2;
+        f[12] = (uint8_t)w;
+        f[13] = (uint8_t)(w >> 8);
+        f[14] = 1;
+        f[16] = 32;
+        f[17] = 0x28;
+        return f;
+    };
+    auto bmp = [](int32_t w) {
+        const uint32_t stride = ((uint32_t)w * 3 + 3) & ~3u;
+        std::vector<uint8_t> f(54 + (size_t)stride, 0x80);
+        std::fill(f.begin(), f.begin() + 54, 0);
+        uint32_t size = (uint32_t)f.size(), offset = 54, info = 40, height = 1, image = stride;
+        uint16_t planes = 1, bpp = 24;
+        f[0] = 'B';
+        f[1] = 'M';
+        std::memcpy(&f[2], &size, 4);
+        std::memcpy(&f[10], &offset, 4);
+        std::memcpy(&f[14], &info, 4);
+        std::memcpy(&f[18], &w, 4);
+        std::memcpy(&f[22], &height, 4);
+        std::memcpy(&f[26], &planes, 2);
+        std::memcpy(&f[28], &bpp, 2);
+        std::memcpy(&f[34], &image, 4);
+        return f;
+    };
+    struct
+    {
+        image_type type;
+        std::vector<uint8_t> widest, wider;
+    } cases[] = {{IMAGE_TYPE_TGA, tga(16384), tga(16385)}, {IMAGE_TYPE_BMP, bmp(16384), bmp(16385)}};
+    for (auto &c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        texture_image img{};
+        ASSERT_TRUE(image_texture_load_buffer(c.type, c.widest.data(), c.widest.size(), &img, 24, 16, 8, 0));
+        EXPECT_EQ(img.width, 16384u);
+        free(img.pixels);
+        texture_image big{};
+        EXPECT_FALSE(image_texture_load_buffer(c.type, c.wider.data(), c.wider.size(), &big, 24, 16, 8, 0));
+        EXPECT_EQ(big.pixels, nullptr);
+    }
 }

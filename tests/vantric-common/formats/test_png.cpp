@@ -435,3 +435,18 @@ TEST(PngReader, RefusesShortImageDataBeforeTakingThePixelBlock)
     EXPECT_EQ(img.pixels[8192 * 64 - 1], 0xFF000000u);
     free(img.pixels);
 }
+
+// A picture wider than any texture is refused from its header, before it is decoded; one at the
+// widest a texture takes still decodes.
+TEST(PngReader, PicturesWiderThanATextureAreRefusedFromTheirHeader)
+{
+    for (uint32_t width : {16384u, 16385u})
+    {
+        std::vector<uint8_t> rows(((width + 7) / 8 + 1) * 4, 0);
+        auto file = chunked({{"IHDR", ihdr(width, 4, 1, 0)}, {"IDAT", zlib_of(rows)}, {"IEND", {}}});
+        texture_image img{};
+        bool ok = image_texture_load_buffer(IMAGE_TYPE_PNG, file.data(), file.size(), &img, 24, 16, 8, 0);
+        EXPECT_EQ(ok, width == 16384u) << width;
+        free(img.pixels);
+    }
+}

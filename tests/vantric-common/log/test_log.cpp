@@ -98,7 +98,7 @@ TEST_F(Log, LevelsAndVerbosityFilterLines)
     EXPECT_EQ(debugger_lines.front(), "o\n");
 }
 
-TEST_F(Log, LongLinesAreCutAndReopeningAppends)
+TEST_F(Log, LongLinesKeepTheirEndAndReopeningAppends)
 {
     std::string dir = fresh_dir("log");
     std::string nested = dir + "/a/b";
@@ -124,8 +124,31 @@ TEST_F(Log, LongLinesAreCutAndReopeningAppends)
     EXPECT_EQ(names[0].rfind("quorvane__", 0), 0u) << names[0];
     EXPECT_EQ(names[0].substr(names[0].size() - 4), ".log");
     EXPECT_EQ(names[0].size(), std::string("quorvane__2026_12_15__03_45_09.log").size());
-    EXPECT_EQ(read_all(nested + "/" + names[0]),
-              "[INFO] " + std::string(LOG_LINE_MAX - 1, 'x') + "[INFO] again\n");
+    EXPECT_EQ(read_all(nested + "/" + names[0]), "[INFO] " + std::string(300, 'x') + "\n[INFO] again\n");
+}
+
+// A line past the longest is cut but still ends its line, and control characters other than
+// tabs and line ends are shown as '?'.
+TEST_F(Log, LinesEndOnceAndControlCharactersAreReplaced)
+{
+    std::string dir = fresh_dir("log_control");
+    log_file_set_override((dir + "/log.txt").c_str());
+    log_file_init(true, false, nullptr);
+    log_info("name \"%s\"\n", "a\rforged [ERROR] line\b\x1b[2J\tb\x7f\a");
+    log_info("%s\n", std::string(100000, 'y').c_str());
+    log_info("next\n");
+    log_file_deinit();
+    log_file_unset_override();
+    std::string text = read_all(dir + "/log.txt");
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 3u) << text.substr(0, 200);
+    EXPECT_EQ(lines[0], "[INFO] name \"a?forged [ERROR] line??[2J\tb??\"");
+    EXPECT_GT(lines[1].size(), 1000u);
+    EXPECT_EQ(lines[1].find_first_not_of('y', 7), std::string::npos);
+    EXPECT_EQ(lines[2], "[INFO] next");
+    EXPECT_EQ(text.back(), '\n');
 }
 
 TEST_F(Log, FailuresLeaveLoggingOnStandardError)

@@ -90,6 +90,9 @@ bool file_archive_fill_file_list(struct string_list *list, const char *path,
 bool file_archive_extract_first(const char *archive_path, const char *valid_exts,
                                 const char *extraction_dir, char *out_path, unsigned out_size);
 uint32_t file_archive_get_file_crc32(const char *path);
+/* The uncompressed size that the directory declares for "<archive>#<member>" (what reading it
+ * would produce, before anything is inflated); false when there is no such member. */
+bool file_archive_get_file_size(const char *path, uint64_t *size);
 struct string_list *file_archive_split_path(const char *path);
 /* Reads a member whole: into a new heap buffer (*buf, caller frees; returns its size) or, with
  * out_path, into that file (returns 0). -1 when no member has that path or it cannot be read. */

@@ -15,6 +15,8 @@ extern "C"
 #endif
 
 #define CONFIG_FILE_MAX_INCLUDE_DEPTH 16
+/* Larger files (and anything but a regular file) are not read as configuration. */
+#define CONFIG_FILE_MAX_SIZE (16 * 1024 * 1024)
 
     struct config_entry_list
     {

@@ -310,6 +310,240 @@ void write_state(device* dev, writer& w)
     w.u32(0); // stop_after_jal: the recompiler's, 0 without it
 }
 
+
+// Bounds that no machine this core runs can leave behind. A field outside them (a damaged or
+// foreign state) would drive the machine into a frame that never ends or a flood of errors.
+bool known_event_type(uint32_t type)
+{
+    switch (type)
+    {
+    case VI_INT:
+    case COMPARE_INT:
+    case CHECK_INT:
+    case SI_INT:
+    case PI_INT:
+    case SPECIAL_INT:
+    case AI_INT:
+    case SP_INT:
+    case DP_INT:
+    case HW2_INT:
+    case NMI_INT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The TLB entry as the machine's TLB writes leave it: its fields in their widths and the
+// derived ranges made from them (or all zero, as at power-on).
+bool tlb_entry_in_range(const tlb_entry& e)
+{
+    if (static_cast<uint16_t>(e.mask) > 0xFFF || e.vpn2 > 0x7FFFF || e.pfn_even > 0xFFFFFF || e.pfn_odd > 0xFFFFFF ||
+        e.g > 1 || e.c_even > 7 || e.c_odd > 7 || e.d_even > 1 || e.d_odd > 1 || e.v_even > 1 || e.v_odd > 1)
+    {
+        return false;
+    }
+    if (e.mask == 0 && e.vpn2 == 0 && e.pfn_even == 0 && e.pfn_odd == 0 && e.start_even == 0 && e.end_even == 0 &&
+        e.phys_even == 0 && e.start_odd == 0 && e.end_odd == 0 && e.phys_odd == 0)
+    {
+        return true;
+    }
+    const uint32_t start_even = e.vpn2 << 13;
+    const uint32_t end_even = start_even + (uint32_t(uint16_t(e.mask)) << 12) + 0xFFF;
+    const uint32_t end_odd = end_even + 1 + (uint32_t(uint16_t(e.mask)) << 12) + 0xFFF;
+    return e.start_even == start_even && e.end_even == end_even && e.phys_even == e.pfn_even << 12 &&
+           e.start_odd == end_even + 1 && e.end_odd == end_odd && e.phys_odd == e.pfn_odd << 12;
+}
+
+// A lookup-table word is 0 (no mapping) or 0x80000000 | a physical address below 0x20000000.
+bool lut_in_range(const uint8_t* p, size_t words)
+{
+    for (size_t i = 0; i < words; ++i)
+    {
+        uint32_t v;
+        std::memcpy(&v, p + 4 * i, 4);
+        if (v != 0 && (v & 0xE0000000u) != 0x80000000u)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Walks the state as the loader reads it and names the first field out of range (nullptr when
+// every field can drive the machine). Nothing of the machine changes here.
+const char* state_field_out_of_range(const device* dev, const std::vector<uint8_t>& copy, uint32_t version)
+{
+    reader r{copy.data(), copy.size(), 44};
+    r.skip(RDRAM_REGS_COUNT * 4 + 4 + 4 + 4 + 4);
+    const uint32_t mi_intr = r.u32();
+    const uint32_t mi_mask = r.u32();
+    if (mi_intr > 0x3F || mi_mask > 0x3F)
+    {
+        return "MI interrupt registers";
+    }
+    r.skip(4 + 6 + 2 + PI_REGS_COUNT * 4 + (SP_WR_LEN_REG - SP_MEM_ADDR_REG + 1) * 4 + 4);
+    if (r.u32() > 0x7FFF)
+    {
+        return "RSP status";
+    }
+    r.skip(16);
+    const uint32_t sp_dma_full = r.u32();
+    const uint32_t sp_dma_busy = r.u32();
+    const uint32_t sp_semaphore = r.u32();
+    if (sp_dma_full > 1 || sp_dma_busy > 1 || sp_semaphore > 1)
+    {
+        return "RSP DMA registers";
+    }
+    r.skip(4 + 4 + 4 * 4);
+    r.skip(VI_REGS_COUNT * 4);
+    // A field lasts about a frame: even an overridden count per scan line over the VI's 1024
+    // lines stays within a few frames.
+    const uint64_t vi_bound = 4ull * vi_frame_period(&dev->vi);
+    const uint32_t vi_delay = r.u32();
+    if (vi_delay > vi_bound)
+    {
+        return "VI field period";
+    }
+    r.skip(RI_REGS_COUNT * 4 + AI_REGS_COUNT * 4);
+    const uint32_t fifo1_duration = r.u32();
+    r.skip(4);
+    const uint32_t fifo0_duration = r.u32();
+    const uint32_t fifo0_length = r.u32();
+    if (fifo0_duration > 0x7FFFFFFF || fifo1_duration > 0x7FFFFFFF)
+    {
+        return "AI buffer durations";
+    }
+    r.skip(3 * 4 + 4);
+    if (r.u32() > 0x7FF)
+    {
+        return "RDP status";
+    }
+    r.skip(11 + 1 + (DPC_TMEM_REG - DPC_CLOCK_REG + 1) * 4 + DPS_REGS_COUNT * 4);
+    r.skip(RDRAM_MAX_SIZE + SP_MEM_SIZE + PIF_RAM_SIZE);
+    r.skip(4);
+    if (r.u32() > FLASHRAM_MODE_STATUS)
+    {
+        return "flash RAM mode";
+    }
+    r.skip(8 + 4 + 4);
+    const size_t lut_words = sizeof(dev->r4300.cp0.tlb.LUT_r) / 4;
+    if (r.pos + 8 * lut_words > copy.size() || !lut_in_range(copy.data() + r.pos, 2 * lut_words))
+    {
+        return "TLB lookup tables";
+    }
+    r.skip(8 * lut_words);
+    r.skip(4 + 32 * 8 + 32 * 4 + 8 + 8 + 32 * 8 + 4 + 4);
+    for (unsigned i = 0; i < TLB_ENTRIES_COUNT; ++i)
+    {
+        tlb_entry e;
+        e.mask = static_cast<int16_t>(r.u16());
+        r.skip(2);
+        e.vpn2 = r.u32();
+        e.g = r.u8();
+        e.asid = r.u8();
+        r.skip(2);
+        e.pfn_even = r.u32();
+        e.c_even = r.u8();
+        e.d_even = r.u8();
+        e.v_even = r.u8();
+        r.skip(1);
+        e.pfn_odd = r.u32();
+        e.c_odd = r.u8();
+        e.d_odd = r.u8();
+        e.v_odd = r.u8();
+        e.r = r.u8();
+        e.start_even = r.u32();
+        e.end_even = r.u32();
+        e.phys_even = r.u32();
+        e.start_odd = r.u32();
+        e.end_odd = r.u32();
+        e.phys_odd = r.u32();
+        if (!tlb_entry_in_range(e))
+        {
+            return "TLB entries";
+        }
+    }
+    if ((r.u32() & 3) != 0)
+    {
+        return "program counter";
+    }
+    r.skip(4 + 4 + 4);
+    // The queue: distinct events of the machine's own kinds up to the terminator, so that the
+    // frame bound always finds room beside them.
+    uint32_t seen = 0;
+    size_t at = r.pos;
+    for (; at + 8 <= r.pos + EVENT_QUEUE_SIZE - 4; at += 8)
+    {
+        uint32_t type;
+        std::memcpy(&type, copy.data() + at, 4);
+        if (type == 0xFFFFFFFFu)
+        {
+            break;
+        }
+        if (type == FRAME_BOUND_INT)
+        {
+            continue;
+        }
+        if (!known_event_type(type) || (seen & type) != 0)
+        {
+            return "interrupt queue";
+        }
+        seen |= type;
+    }
+    r.skip(EVENT_QUEUE_SIZE);
+    if (version > 0x000100FF && r.u32() > 1)
+    {
+        return "recompiler state";
+    }
+    if (!(version >= 0x00010300 || version == 0x00010200))
+    {
+        return nullptr;
+    }
+    r.pos = OFFSET_EXTENSION;
+    const uint32_t ai_last_read = r.u32();
+    const uint32_t ai_delayed_carry = r.u32();
+    if (ai_last_read > fifo0_length || ai_delayed_carry > 1)
+    {
+        return "AI buffer position";
+    }
+    r.skip(4 + 8 + 2 + 2 + 8 + 8 + 2 * GAME_CONTROLLERS_COUNT);
+    for (unsigned i = 0; i < GAME_CONTROLLERS_COUNT; ++i)
+    {
+        r.skip(16);
+        const uint8_t fingerprint = r.u8();
+        r.skip(27 + (fingerprint != 0 ? 136 - 44 : 0));
+    }
+    r.skip(PIF_CHANNELS_COUNT);
+    uint32_t count_per_scanline = 0;
+    uint8_t si_dma_dir = 0, do_on_unfreeze = 0;
+    if (version == 0x00010200)
+    {
+        count_per_scanline = r.u32();
+        si_dma_dir = r.u8();
+        do_on_unfreeze = r.u8();
+    }
+    else
+    {
+        si_dma_dir = r.u8();
+        do_on_unfreeze = r.u8();
+        count_per_scanline = r.u32();
+    }
+    if (count_per_scanline > vi_bound)
+    {
+        return "VI count per scan line";
+    }
+    if (si_dma_dir > SI_DMA_WRITE)
+    {
+        return "SI DMA direction";
+    }
+    if (do_on_unfreeze > (DELAY_DP_INT | DELAY_UPDATESCREEN))
+    {
+        return "RDP pending work";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void savestates_init(void)
@@ -409,6 +643,11 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
             return 0;
         }
         copy.assign(in, in + state_size_for(version));
+    }
+    if (const char* field = state_field_out_of_range(dev, copy, version))
+    {
+        main_message(KV64MSG_ERROR, 0, "Savestate refused: a field out of range (%s).", field);
+        return 0;
     }
 
     reader r{copy.data(), copy.size(), 44};

@@ -44,6 +44,8 @@ extern "C"
     int vfs_uwp_file_rename(const char *old_path, const char *new_path);
 
     int vfs_uwp_stat(const char *path, int32_t *size);
+    /* True only for a regular file (not a directory, device or pipe); *size gets its length. */
+    bool vfs_uwp_regular_file(const char *path, int64_t *size);
     int vfs_uwp_mkdir(const char *dir);
 
     struct vexa_vfs_dir_handle *vfs_uwp_opendir(const char *dir, bool include_hidden);
