@@ -231,14 +231,11 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
         start(tile);
     }
 
-    const f32 yl = static_cast<f32>(signExtend(data[0] & 0x3FFF, 14));
-    const f32 ym = static_cast<f32>(signExtend((data[1] >> 16) & 0x3FFF, 14));
+    // The attribute planes start on the whole line of yh, at the major edge H.
     const f32 yh = static_cast<f32>(signExtend(data[1] & 0x3FFF, 14) & ~3);
     auto xOf = [](u32 w) { return static_cast<f32>(signExtend(w & 0x0FFFFFFF, 28) & ~1) / 65536.0f; };
     auto slopeOf = [](u32 w) { return static_cast<f32>((signExtend(w & 0x3FFFFFFF, 30) >> 2) & ~1) / 65536.0f; };
-    const EdgeLine L{xOf(data[2]), ym, slopeOf(data[3])};
     const EdgeLine H{xOf(data[4]), yh, slopeOf(data[5])};
-    const EdgeLine M{xOf(data[6]), yh, slopeOf(data[7])};
 
     Planes p{};
     if (shade)
@@ -279,12 +276,8 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
 
     const bool persp = gDP.otherMode.texturePersp != 0;
     const gDPTile* tile0 = gSP.textureTile[0];
-    auto wAt = [&](f32 x, f32 y) {
-        const f32 dy = y - yh;
-        const f32 dx = x - H.at(y);
-        return p.W + p.dWde * dy + p.dWdx * 4.0f * dx;
-    };
 
+    // The attributes at a pixel position (x in pixels, y in quarter lines).
     auto makeVertex = [&](f32 x, f32 y) {
         SPVertex v{};
         const f32 dy = y - yh;
@@ -299,10 +292,6 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
                 *rgba[c] = std::clamp(p.color[c] + p.dcde[c] * dy + p.dcdx[c] * dx, 0.0f, 1.0f);
             }
         }
-        v.flat_r = v.r;
-        v.flat_g = v.g;
-        v.flat_b = v.b;
-        v.flat_a = v.a;
         if (gDP.otherMode.depthSource == G_ZS_PRIM)
         {
             v.z = gDP.primDepth.z;
@@ -340,100 +329,141 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
         return v;
     };
 
-    struct Corner
+    // Fill mode draws the fill colour; a 16-bit fill word holds the even columns' pixel in its
+    // high half and the odd columns' in its low half.
+    const bool fillMode = gDP.otherMode.cycleType == G_CYC_FILL;
+    const bool coverageFree = gDP.otherMode.cycleType >= G_CYC_COPY;
+    f32 fillEven[4] = {0, 0, 0, 0}, fillOdd[4] = {0, 0, 0, 0};
+    bool twoFillPixels = false;
+    if (fillMode)
     {
-        f32 x, y;
-    };
-    std::vector<Corner> corners;
-    corners.reserve(8);
-    auto meet = [](const EdgeLine& a, const EdgeLine& b, f32 fallbackY) {
-        const f32 ds = a.slope - b.slope;
-        if (std::fabs(ds) < 1e-8f)
+        const u32 word = gDP.fillColor.color;
+        if (gDP.colorImage.size == G_IM_SIZ_16b)
         {
-            return fallbackY;
-        }
-        // a.x + a.slope (y - a.y0) = b.x + b.slope (y - b.y0)
-        return (b.x - a.x + a.slope * a.y0 - b.slope * b.y0) / ds;
-    };
-    const u32 maxSteps = 1u << 14;
-    if (std::fabs(H.slope - M.slope) < 1e-8f)
-    {
-        corners.push_back({H.at(yh), yh});
-        if (M.at(yh) != H.at(yh))
-        {
-            corners.push_back({M.at(yh), yh});
-        }
-        if (texture && persp && wAt(M.at(ym), ym) <= 0.0f)
-        {
-            f32 y = ym;
-            for (u32 i = 0; i < maxSteps && y - 1.0f > yh; ++i)
-            {
-                y -= 1.0f;
-                if (wAt(M.at(y), y) > 0.0f)
-                {
-                    break;
-                }
-            }
-            corners.push_back({H.at(y), y});
-            corners.push_back({M.at(y), y});
-        }
-        corners.push_back({H.at(ym), ym});
-        corners.push_back({M.at(ym), ym});
-        if (std::fabs(L.slope - M.slope) >= 1e-8f && ym < yl)
-        {
-            const f32 y = std::clamp(meet(L, H, yl), ym, yl);
-            corners.push_back({H.at(y), y});
-        }
-    }
-    else
-    {
-        const f32 yTop = meet(H, M, yh);
-        corners.push_back({H.at(yTop), yTop});
-        corners.push_back({L.x, ym});
-        if (texture && persp && wAt(L.x, ym) <= 0.0f)
-        {
-            f32 y = ym;
-            for (u32 i = 0; i < maxSteps && y + 1.0f < yl; ++i)
-            {
-                y += 1.0f;
-                if (wAt(L.at(y), y) > 0.0f)
-                {
-                    break;
-                }
-            }
-            corners.push_back({H.at(y), y});
-            corners.push_back({L.at(y), y});
-        }
-        if (std::fabs(H.slope - L.slope) >= 1e-8f)
-        {
-            if (std::fabs(L.slope - M.slope) < 1e-8f)
-            {
-                corners.push_back({H.at(yl), yl});
-            }
-            else
-            {
-                const f32 y = std::clamp(meet(L, H, yl), ym, std::max(ym, yl));
-                corners.push_back({H.at(y), y});
-            }
+            const auto pixel = [](u32 px, f32 out[4]) {
+                out[0] = ((px >> 11) & 0x1F) / 31.0f;
+                out[1] = ((px >> 6) & 0x1F) / 31.0f;
+                out[2] = ((px >> 1) & 0x1F) / 31.0f;
+                out[3] = static_cast<f32>(px & 1);
+            };
+            pixel(word >> 16, fillEven);
+            pixel(word & 0xFFFF, fillOdd);
+            twoFillPixels = (word >> 16) != (word & 0xFFFF);
         }
         else
         {
-            corners.push_back({H.at(yl), yl});
-            corners.push_back({L.at(yl), yl});
+            gDPGetFillColor(fillEven);
         }
     }
 
-    std::vector<SPVertex> vertices;
-    vertices.reserve(corners.size());
-    for (const Corner& c : corners)
-    {
-        vertices.push_back(makeVertex(c.x, c.y));
-    }
-    for (size_t i = 0; i + 2 < vertices.size(); ++i)
-    {
-        for (size_t k = 0; k < 3; ++k)
+    // The pixel centre the GPU samples at lies half a pixel right of and below the corner where
+    // the RDP takes a pixel's attributes: the planes are evaluated half a pixel earlier.
+    auto corner = [&](f32 x, f32 y, const f32* colour) {
+        SPVertex v = makeVertex(x - 0.5f, (y - 0.5f) * 4.0f);
+        v.x = x;
+        v.y = y;
+        if (colour != nullptr)
         {
-            d.getCurrentDMAVertex() = vertices[i + k];
+            v.r = colour[0];
+            v.g = colour[1];
+            v.b = colour[2];
+            v.a = colour[3];
+        }
+        v.flat_r = v.r;
+        v.flat_g = v.g;
+        v.flat_b = v.b;
+        v.flat_a = v.a;
+        return v;
+    };
+    auto quad = [&](s32 x0, s32 x1, s32 y, const f32* colour) {
+        if (d.getDMAVerticesCount() > (1u << 19))
+        {
+            d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
+        }
+        const SPVertex a = corner(static_cast<f32>(x0), static_cast<f32>(y), colour);
+        const SPVertex b = corner(static_cast<f32>(x1), static_cast<f32>(y), colour);
+        const SPVertex c = corner(static_cast<f32>(x0), static_cast<f32>(y + 1), colour);
+        const SPVertex e = corner(static_cast<f32>(x1), static_cast<f32>(y + 1), colour);
+        for (const SPVertex* v : {&a, &b, &c, &b, &e, &c})
+        {
+            d.getCurrentDMAVertex() = *v;
+        }
+    };
+
+    // The edge walk, a quarter line at a time in 16.16 pixels: H and M start on the whole line of
+    // yh, L starts at ym. Each quarter line covers x from the left edge to the right one, the
+    // major edge H on the side the command's flag gives.
+    const bool leftMajor = ((data[0] >> 23) & 1) != 0;
+    const s64 yhQ = signExtend(data[1] & 0x3FFF, 14);
+    const s64 ymQ = signExtend((data[1] >> 16) & 0x3FFF, 14);
+    const s64 ylQ = signExtend(data[0] & 0x3FFF, 14);
+    const s64 yStart = yhQ & ~3;
+    const s64 xh0 = signExtend(data[4] & 0x0FFFFFFF, 28) & ~1, xm0 = signExtend(data[6] & 0x0FFFFFFF, 28) & ~1;
+    const s64 xl0 = signExtend(data[2] & 0x0FFFFFFF, 28) & ~1;
+    const s64 dh = (signExtend(data[5] & 0x3FFFFFFF, 30) >> 2) & ~1, dm = (signExtend(data[7] & 0x3FFFFFFF, 30) >> 2) & ~1;
+    const s64 dl = (signExtend(data[3] & 0x3FFFFFFF, 30) >> 2) & ~1;
+    const s64 top = std::max<s64>(yhQ, gDP.scissor.yh);
+    const s64 bottom = std::min<s64>(ylQ, gDP.scissor.yl);
+    // x in eighths of a pixel, the precision of the RDP's coverage.
+    auto edges = [&](s64 k, s64& left, s64& right) {
+        const s64 h = xh0 + (k - yStart) * dh;
+        const s64 minor = k < ymQ ? xm0 + (k - yStart) * dm : xl0 + (k - ymQ) * dl;
+        left = (leftMajor ? h : minor) >> 13;
+        right = (leftMajor ? minor : h) >> 13;
+    };
+    const s64 xLimit = 8 * 4096;
+    for (s64 y = top >> 2; top < bottom && y <= (bottom - 1) >> 2; ++y)
+    {
+        s64 x0 = 0, x1 = 0;
+        if (coverageFree)
+        {
+            // Every pixel that a quarter line of the line reaches, the right edge's included.
+            s64 lo = xLimit, hi = -xLimit;
+            for (s64 k = y * 4; k < y * 4 + 4; ++k)
+            {
+                s64 left, right;
+                edges(k, left, right);
+                if (k < top || k >= bottom || left > right)
+                {
+                    continue;
+                }
+                lo = std::min(lo, left);
+                hi = std::max(hi, right);
+            }
+            if (lo > hi)
+            {
+                continue;
+            }
+            x0 = lo >> 3;
+            x1 = (hi >> 3) + 1;
+        }
+        else
+        {
+            // A pixel is drawn when the sample at its upper-left corner is covered: on the line's
+            // first quarter, at or right of the left edge and left of the right edge.
+            const s64 k = y * 4;
+            if (k < top || k >= bottom)
+            {
+                continue;
+            }
+            s64 left, right;
+            edges(k, left, right);
+            x0 = (left + 7) >> 3;
+            x1 = (right + 7) >> 3;
+        }
+        x0 = std::clamp<s64>(x0, -4096, 4096);
+        x1 = std::clamp<s64>(x1, -4096, 4096);
+        if (x1 <= x0)
+        {
+            continue;
+        }
+        quad(static_cast<s32>(x0), static_cast<s32>(x1), static_cast<s32>(y), fillMode ? fillEven : nullptr);
+        if (twoFillPixels)
+        {
+            for (s64 x = x0 | 1; x < x1; x += 2)
+            {
+                quad(static_cast<s32>(x), static_cast<s32>(x + 1), static_cast<s32>(y), fillOdd);
+            }
         }
     }
 

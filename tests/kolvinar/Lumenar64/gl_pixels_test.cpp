@@ -22,7 +22,7 @@
 #include "gDP.h"
 #include "gSP.h"
 #include "glsm/glsm.h"
-#include "kolvinar/gl/gl_fixture.h"
+#include "gl_renderer_fixture.h"
 #include "renderer_harness.h"
 #include "vantric/options.h"
 #include "vantric/vantric_glue.h"
@@ -33,64 +33,7 @@ namespace rdp = harness::rdp;
 namespace
 {
 
-const u32 kColour = 0x100000;
-const u32 kDepth = 0x200000;
-
-class RendererOnGL : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!egl.create(320, 240))
-        {
-            GTEST_SKIP() << "no GL: " << egl.error();
-        }
-        ASSERT_TRUE(gltest::bindCoreState(egl));
-        m_bound = true;
-        EnableShadersStorage = 0;
-        EnableDitheringPattern = 0;
-        EnableDitheringQuantization = 0;
-        EnableN64DepthCompare = 0;
-        EnableFragmentDepthWrite = 1; // the option's default
-        startRenderer(320, 240);
-    }
-
-    // A renderer for a screen of width x height showing a 320 x 240 frame buffer.
-    void startRenderer(unsigned width, unsigned height)
-    {
-        r.reset();
-        vexa_screen_width = width;
-        vexa_screen_height = height;
-        r = std::make_unique<Renderer>();
-        config.generalEmulation.enableLOD = 0;
-        config.frameBufferEmulation.copyToRDRAM = Config::ctSync;
-        r->vi320x240(kColour);
-        VI_UpdateSize();
-        DisplayWindow::get().updateScale();
-    }
-
-    void TearDown() override
-    {
-        r.reset();
-        if (m_bound)
-        {
-            glsm_ctl(GLSM_CTL_STATE_UNBIND, nullptr);
-        }
-        gltest::currentEgl() = nullptr;
-        environ_cb = nullptr;
-    }
-
-    std::vector<u8> screenPixel(s32 x, s32 y) { return gltest::screenPixel(x, y, 240); }
-
-    u16 colourAt(u32 x, u32 y) const { return r->r16(kColour + (y * 320 + x) * 2); }
-    u16 depthAt(u32 x, u32 y) const { return r->r16(kDepth + (y * 320 + x) * 2); }
-
-    qvtest::EglHeadless egl;
-    std::unique_ptr<Renderer> r;
-
-private:
-    bool m_bound = false;
-};
+using namespace glrender;
 
 void writeMatrix(Renderer& r, u32 address, const f32 m[4][4])
 {

@@ -150,6 +150,20 @@ void Renderer::rdpList(u32 rdpAddress, std::initializer_list<std::pair<u32, u32>
     lum64ProcessRDPList();
 }
 
+void Renderer::rdpList(u32 rdpAddress, const std::vector<std::pair<u32, u32>>& list)
+{
+    u32 address = rdpAddress;
+    for (const auto& c : list)
+    {
+        w32(address, c.first);
+        w32(address + 4, c.second);
+        address += 8;
+    }
+    regs[DPC_START] = regs[DPC_CURRENT] = rdpAddress;
+    regs[DPC_END] = address;
+    lum64ProcessRDPList();
+}
+
 void Renderer::updateScreen()
 {
     lum64UpdateScreen();

@@ -90,6 +90,7 @@ public:
     void processDList();
     // Commands appended to RDRAM at rdpAddress and handed to the RDP list interpreter.
     void rdpList(u32 rdpAddress, std::initializer_list<std::pair<u32, u32>> list);
+    void rdpList(u32 rdpAddress, const std::vector<std::pair<u32, u32>>& list);
     void updateScreen();
 
     // VI registers of a 320 x 240 16-bit NTSC picture at an origin.

@@ -1,0 +1,120 @@
+// The renderer on the real GL back end (Mesa's OpenGL ES, EGL surfaceless), for the tests that
+// look at its pixels: a renderer opened for a 320 x 240 16-bit frame buffer at kColour that the VI
+// shows, with the dithering and shader storage options off.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Config.h"
+#include "DisplayWindow.h"
+#include "Graphics/Context.h"
+#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "VI.h"
+#include "glsm/glsm.h"
+#include "kolvinar/gl/gl_fixture.h"
+#include "renderer_harness.h"
+#include "vantric/options.h"
+#include "vantric/vantric_glue.h"
+
+namespace glrender
+{
+
+constexpr u32 kColour = 0x100000;
+constexpr u32 kDepth = 0x200000;
+
+class RendererOnGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!egl.create(320, 240))
+        {
+            GTEST_SKIP() << "no GL: " << egl.error();
+        }
+        ASSERT_TRUE(gltest::bindCoreState(egl));
+        m_bound = true;
+        EnableShadersStorage = 0;
+        EnableDitheringPattern = 0;
+        EnableDitheringQuantization = 0;
+        EnableN64DepthCompare = 0;
+        EnableFragmentDepthWrite = 1; // the option's default
+        startRenderer(320, 240);
+    }
+
+    // A renderer for a screen of width x height showing a 320 x 240 frame buffer.
+    void startRenderer(unsigned width, unsigned height)
+    {
+        r.reset();
+        vexa_screen_width = width;
+        vexa_screen_height = height;
+        r = std::make_unique<harness::Renderer>();
+        config.generalEmulation.enableLOD = 0;
+        config.frameBufferEmulation.copyToRDRAM = Config::ctSync;
+        r->vi320x240(kColour);
+        VI_UpdateSize();
+        DisplayWindow::get().updateScale();
+    }
+
+    void TearDown() override
+    {
+        r.reset();
+        if (m_bound)
+        {
+            glsm_ctl(GLSM_CTL_STATE_UNBIND, nullptr);
+        }
+        gltest::currentEgl() = nullptr;
+        environ_cb = nullptr;
+    }
+
+    std::vector<u8> screenPixel(s32 x, s32 y) { return gltest::screenPixel(x, y, 240); }
+
+    u16 colourAt(u32 x, u32 y) const { return r->r16(kColour + (y * 320 + x) * 2); }
+    u16 depthAt(u32 x, u32 y) const { return r->r16(kDepth + (y * 320 + x) * 2); }
+
+    qvtest::EglHeadless egl;
+    std::unique_ptr<harness::Renderer> r;
+
+private:
+    bool m_bound = false;
+};
+
+// The whole default framebuffer as 0xRRGGBB words, rows from the top.
+class Screen
+{
+public:
+    Screen(u32 width, u32 height) : m_width(width), m_height(height), m_rgba(size_t(width) * height * 4)
+    {
+        gfxContext.bindFramebuffer(graphics::bufferTarget::READ_FRAMEBUFFER, graphics::ObjectHandle::defaultFramebuffer);
+        opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
+        opengl::FunctionWrapper::wrReadPixels(0, 0, static_cast<s32>(width), static_cast<s32>(height), GL_RGBA,
+                                              GL_UNSIGNED_BYTE, m_rgba.data());
+    }
+    u32 at(u32 x, u32 y) const
+    {
+        const u8* p = &m_rgba[(size_t(m_height - 1 - y) * m_width + x) * 4];
+        return (u32(p[0]) << 16) | (u32(p[1]) << 8) | p[2];
+    }
+    u32 width() const { return m_width; }
+    u32 height() const { return m_height; }
+
+private:
+    u32 m_width, m_height;
+    std::vector<u8> m_rgba;
+};
+
+// Largest difference of one channel between two 0xRRGGBB words.
+inline int channelDistance(u32 a, u32 b)
+{
+    int worst = 0;
+    for (int shift : {16, 8, 0})
+    {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        worst = std::max(worst, d < 0 ? -d : d);
+    }
+    return worst;
+}
+
+} // namespace glrender

@@ -1,0 +1,379 @@
+// RDP command lists drawn on the GL back end and checked pixel by pixel against what the RDP
+// draws by its own rules: which pixels a triangle's edges cover, the two pixels of a 16-bit fill
+// word, the combiner's inputs in one-cycle rectangles, and the depth test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gDP.h"
+#include "gl_renderer_fixture.h"
+#include "renderer_harness.h"
+
+namespace rdp = harness::rdp;
+using namespace glrender;
+
+namespace
+{
+
+using Command = std::pair<u32, u32>;
+
+s32 fixed16(double v)
+{
+    return static_cast<s32>(std::lround(v * 65536.0));
+}
+
+// One edge of an RDP triangle: its x where the edge starts (pixels) and its slope (pixels a line).
+struct Edge
+{
+    double x, slope;
+};
+
+// The coefficients of an RDP triangle as its command carries them. The y values are lines in
+// quarters; H and M start on the line of yh (rounded down to a whole line), L starts at ym.
+struct Triangle
+{
+    bool leftMajor; // the H edge is the left one
+    double yh, ym, yl;
+    Edge h, m, l;
+};
+
+// The values of one attribute: at the start of the H edge, per pixel along x, per line along H.
+struct Plane
+{
+    double value, dx, de;
+};
+
+std::vector<u32> edgeWords(u32 command, const Triangle& t)
+{
+    const auto y14 = [](double y) { return static_cast<u32>(std::lround(y * 4.0)) & 0x3FFF; };
+    return {(command << 24) | (t.leftMajor ? 1u << 23 : 0u) | y14(t.yl),
+            (y14(t.ym) << 16) | y14(t.yh),
+            static_cast<u32>(fixed16(t.l.x)),
+            static_cast<u32>(fixed16(t.l.slope)),
+            static_cast<u32>(fixed16(t.h.x)),
+            static_cast<u32>(fixed16(t.h.slope)),
+            static_cast<u32>(fixed16(t.m.x)),
+            static_cast<u32>(fixed16(t.m.slope))};
+}
+
+// The sixteen shade words of four planes (r, g, b, a) in the RDP's layout: integer halves, then
+// fraction halves, of the value and d/dx, then of d/de and d/dy.
+std::vector<u32> shadeWords(const Plane (&c)[4])
+{
+    s32 v[4], dx[4], de[4];
+    for (u32 i = 0; i < 4; ++i)
+    {
+        v[i] = fixed16(c[i].value);
+        dx[i] = fixed16(c[i].dx);
+        de[i] = fixed16(c[i].de);
+    }
+    const auto hi = [](s32 a, s32 b) { return (static_cast<u32>(a) & 0xFFFF0000u) | (static_cast<u32>(b) >> 16); };
+    const auto lo = [](s32 a, s32 b) { return (static_cast<u32>(a) << 16) | (static_cast<u32>(b) & 0xFFFF); };
+    return {hi(v[0], v[1]),   hi(v[2], v[3]),   hi(dx[0], dx[1]), hi(dx[2], dx[3]),
+            lo(v[0], v[1]),   lo(v[2], v[3]),   lo(dx[0], dx[1]), lo(dx[2], dx[3]),
+            hi(de[0], de[1]), hi(de[2], de[3]), 0,                0,
+            lo(de[0], de[1]), lo(de[2], de[3]), 0,                0};
+}
+
+std::vector<Command> pairs(const std::vector<u32>& words)
+{
+    std::vector<Command> out;
+    for (size_t i = 0; i + 1 < words.size(); i += 2)
+    {
+        out.emplace_back(words[i], words[i + 1]);
+    }
+    return out;
+}
+
+std::vector<Command> fillTriangle(const Triangle& t)
+{
+    return pairs(edgeWords(0xC8, t));
+}
+
+std::vector<Command> shadeTriangle(const Triangle& t, const Plane (&c)[4])
+{
+    std::vector<u32> w = edgeWords(0xCC, t);
+    const std::vector<u32> s = shadeWords(c);
+    w.insert(w.end(), s.begin(), s.end());
+    return pairs(w);
+}
+
+std::vector<Command> shadeZTriangle(const Triangle& t, const Plane (&c)[4], const Plane& z)
+{
+    std::vector<Command> out = shadeTriangle(t, c);
+    out.emplace_back(static_cast<u32>(fixed16(z.value)), static_cast<u32>(fixed16(z.dx)));
+    out.emplace_back(static_cast<u32>(fixed16(z.de)), 0u);
+    out.front().first |= 0x01000000u;
+    return out;
+}
+
+// Combine words: one-cycle mode reads the second cycle's inputs.
+constexpr u64 kPrimInSecondCycle = 0x00FFFFFFFFFFFEFEull; // cycle 0: 0, cycle 1: prim, alpha 1
+constexpr u64 kShadeInSecondCycle = 0x00FFFFFFFFFFFF3Eull; // cycle 0: 0, cycle 1: shade, alpha 1
+constexpr u64 kPrimBothCycles = 0x00FFFFFFFFFDF6FBull;
+
+// The list that opens every case: a 16-bit colour image at kColour, the full scissor, and the
+// picture cleared to black in fill mode.
+std::vector<Command> clearList()
+{
+    return {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240),
+            rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0x00010001u), rdp::fillRect(0, 0, 319, 239)};
+}
+
+void append(std::vector<Command>& list, const std::vector<Command>& more)
+{
+    list.insert(list.end(), more.begin(), more.end());
+}
+
+// The pixels of a picture as a function of the column and line: 0xRRGGBB.
+using Expected = std::function<u32(s32 x, s32 y)>;
+
+// Every pixel of the screen area x0..x1, y0..y1 (inclusive) against the expectation, within
+// 8 of 255 per channel; the first few misses are reported.
+void expectPicture(const Screen& screen, s32 x0, s32 y0, s32 x1, s32 y1, const Expected& want)
+{
+    u32 misses = 0;
+    for (s32 y = y0; y <= y1; ++y)
+    {
+        for (s32 x = x0; x <= x1; ++x)
+        {
+            const u32 got = screen.at(static_cast<u32>(x), static_cast<u32>(y));
+            const u32 w = want(x, y);
+            if (channelDistance(got, w) > 8 && ++misses <= 6)
+            {
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got << ", expected " << w;
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u) << "pixels beyond 8 of 255";
+}
+
+// The RDP's 5-bit channel as 8 bits.
+u32 rgb5551(u16 p)
+{
+    const auto c = [&](u32 shift) {
+        const u32 v = (p >> shift) & 0x1F;
+        return (v << 3) | (v >> 2);
+    };
+    return (c(11) << 16) | (c(6) << 8) | c(1);
+}
+
+class RdpRules : public RendererOnGL
+{
+protected:
+    void draw(std::vector<Command> list)
+    {
+        list.push_back(rdp::fullSync());
+        r->rdpList(0x300000, list);
+        r->updateScreen();
+    }
+};
+
+// A span of a line: columns x0 .. x1 - 1.
+struct Span
+{
+    s32 x0, x1;
+};
+
+struct TriangleCase
+{
+    const char* what;
+    bool fill; // fill mode, else one-cycle with the primitive colour
+    Triangle t;
+    // The span the RDP draws on a line (empty when x1 <= x0).
+    std::function<Span(s32 y)> span;
+};
+
+// In one- and two-cycle mode the RDP draws a pixel when the sample at its upper-left corner lies
+// on the triangle: on the line's first quarter, at or right of the left edge and left of the right
+// edge, the edges' x taken to an eighth of a pixel. In fill mode it fills every pixel that some
+// quarter line of the triangle reaches, from the left edge's pixel to the right edge's.
+const TriangleCase kTriangles[] = {
+    {"left major, right edge one pixel a line", false, {true, 40, 80, 80, {40, 0}, {40, 1}, {40, 1}},
+     [](s32 y) { return Span{40, 40 + (y - 40)}; }},
+    {"right major, left edge one pixel a line", false, {false, 40, 80, 80, {120, 0}, {120, -1}, {120, -1}},
+     [](s32 y) { return Span{120 - (y - 40), 120}; }},
+    {"fill mode: the right edge's pixel and the last line's", true, {true, 40, 80, 80, {40, 0}, {40, 1}, {40, 1}},
+     [](s32 y) { return Span{40, 41 + (y - 40)}; }},
+    // The first line's first quarter lies above yh: one-cycle mode leaves the line out.
+    {"top half a line down", false, {true, 40.5, 60, 60, {40, 0}, {40, 0.5}, {40, 0.5}},
+     [](s32 y) { return y == 40 ? Span{0, 0} : Span{40, 40 + (y - 40 + 1) / 2}; }},
+    {"fill mode: top half a line down", true, {true, 40.5, 60, 60, {40, 0}, {40, 0.5}, {40, 0.5}},
+     [](s32 y) { return Span{40, 41 + (y - 40) / 2}; }},
+    // Edges a sixteenth past a column: at an eighth of a pixel they lie on it.
+    {"edges at a sixteenth", false, {true, 30, 40, 40, {38.0625, 0}, {42.0625, 0}, {42.0625, 0}},
+     [](s32) { return Span{38, 42}; }},
+    // A left edge at x .45 covers the centre of pixel x but not its corner.
+    {"left edge before the centre", false, {true, 30, 40, 40, {38.45, 0}, {42.55, 0}, {42.55, 0}},
+     [](s32) { return Span{39, 43}; }},
+    // The minor edge changes at ym from M to L: a triangle with its middle vertex on the right.
+    {"minor edge from M to L", false, {true, 100, 120, 140, {100, 0}, {100, 1}, {120, -1}},
+     [](s32 y) { return y < 120 ? Span{100, 100 + (y - 100)} : Span{100, 120 - (y - 120)}; }},
+    // A flag that puts H on the wrong side gives no span: the RDP draws nothing.
+    {"major flag against the edges", false, {false, 40, 80, 80, {40, 0}, {40, 1}, {40, 1}},
+     [](s32) { return Span{0, 0}; }},
+};
+
+void PrintTo(const TriangleCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class TriangleEdges : public RdpRules, public ::testing::WithParamInterface<TriangleCase>
+{
+};
+
+TEST_P(TriangleEdges, CoverThePixelsTheRdpDraws)
+{
+    const TriangleCase& c = GetParam();
+    std::vector<Command> list = clearList();
+    const u16 pixel = 0xFFC1; // yellow
+    if (c.fill)
+    {
+        append(list, {rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor((u32(pixel) << 16) | pixel)});
+    }
+    else
+    {
+        append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kPrimBothCycles),
+                      {0xFA000000u, 0xFFFF00FFu}});
+    }
+    append(list, fillTriangle(c.t));
+    draw(list);
+    const Screen screen(320, 240);
+    const s32 yTop = static_cast<s32>(c.t.yh) - 2, yBottom = static_cast<s32>(c.t.yl) + 2;
+    expectPicture(screen, 20, yTop, 160, yBottom, [&](s32 x, s32 y) {
+        const bool lineIn = y >= static_cast<s32>(std::floor(c.t.yh)) && y < std::ceil(c.t.yl);
+        const Span s = c.span(y);
+        return lineIn && x >= s.x0 && x < s.x1 ? rgb5551(pixel) : 0u;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, TriangleEdges, ::testing::ValuesIn(kTriangles),
+                         [](const ::testing::TestParamInfo<TriangleCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p != 0; ++p)
+                             {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                             }
+                             return name;
+                         });
+
+// A fill word of two different pixels: fill-mode triangles alternate them by column as fill
+// rectangles do, the high half on even columns.
+TEST_F(RdpRules, FillTriangleAlternatesTheTwoPixelsOfTheFillWord)
+{
+    const Triangle t{true, 40, 80, 80, {41, 0}, {41, 1}, {41, 1}};
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0xFFC1F801u)});
+    append(list, fillTriangle(t));
+    draw(list);
+    expectPicture(Screen(320, 240), 30, 38, 130, 82, [](s32 x, s32 y) {
+        const bool in = y >= 40 && y < 80 && x >= 41 && x <= 41 + (y - 40);
+        return in ? ((x & 1) == 0 ? 0xFFFF00u : 0xFF0000u) : 0u;
+    });
+}
+
+// Shade in one-cycle mode: the colour at each pixel is the shade planes' value at its corner, and
+// the pixels are the edges' (the combiner reads the second cycle's inputs in one-cycle mode).
+TEST_F(RdpRules, ShadedTriangleTakesThePlanesAtEachPixel)
+{
+    // H vertical at x 60 from line 60 to 100, the right edge one pixel a line.
+    const Triangle t{true, 60, 100, 100, {60, 0}, {60, 1}, {60, 1}};
+    const Plane colour[4] = {{64, 2, 0}, {40, 0, 4}, {200, -1, 0}, {255, 0, 0}};
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kShadeInSecondCycle)});
+    append(list, shadeTriangle(t, colour));
+    draw(list);
+    expectPicture(Screen(320, 240), 50, 58, 110, 102, [](s32 x, s32 y) {
+        if (y < 60 || y >= 100 || x < 60 || x >= 60 + (y - 60))
+        {
+            return 0u;
+        }
+        const u32 red = 64 + 2 * (x - 60), green = 40 + 4 * (y - 60), blue = 200 - (x - 60);
+        return (red << 16) | (green << 8) | blue;
+    });
+}
+
+// Depth: two triangles shaped as bands, the first with a depth that grows along x, the second
+// flat in depth and drawn after it. Where they overlap, the nearer one shows: the first up to the
+// column where its depth passes the second's, at the pixels' corners.
+TEST_F(RdpRules, DepthTestKeepsTheNearerTriangle)
+{
+    const Plane red[4] = {{255, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 0, 0}};
+    const Plane green[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 0}, {255, 0, 0}};
+    // Rows 40-79 and columns 40-119; its depth 0x2000 at column 40, 0x80 more a column.
+    const Triangle a{true, 40, 80, 80, {40, 0}, {120, 0}, {120, 0}};
+    // Rows 60-99 and columns 80-159, depth 0x3820: the first is nearer up to column 88, whose
+    // corner lies 0x20 nearer and whose centre 0x20 farther.
+    const Triangle b{true, 60, 100, 100, {80, 0}, {160, 0}, {160, 0}};
+    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
+                                 rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+                                 rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)};
+    append(list, clearList());
+    append(list, {rdp::setZImg(kDepth), rdp::setOtherMode(harness::kOneCycle, 0x30),
+                  rdp::setCombine(kShadeInSecondCycle)});
+    append(list, shadeZTriangle(a, red, {0x2000, 0x80, 0}));
+    append(list, shadeZTriangle(b, green, {0x3820, 0, 0}));
+    draw(list);
+    expectPicture(Screen(320, 240), 30, 30, 170, 110, [](s32 x, s32 y) {
+        const bool inA = y >= 40 && y < 80 && x >= 40 && x < 120;
+        const bool inB = y >= 60 && y < 100 && x >= 80 && x < 160;
+        if (inA && (!inB || x <= 88))
+        {
+            return 0xFF0000u;
+        }
+        return inB ? 0x00FF00u : 0u;
+    });
+}
+
+// One-cycle rectangles read the combiner's second cycle: the primitive colour, and for shade
+// what a rectangle carries, which is none (shade reads as 0, so shade plus the primitive colour
+// is the primitive colour).
+TEST_F(RdpRules, OneCycleRectanglesTakeTheSecondCyclesInputs)
+{
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kPrimInSecondCycle),
+                  {0xFA000000u, 0x20C0FFFFu}, rdp::fillRect(40, 40, 80, 80),
+                  rdp::setCombine(kShadeInSecondCycle), rdp::fillRect(100, 40, 140, 80)});
+    draw(list);
+    expectPicture(Screen(320, 240), 30, 30, 150, 90, [](s32 x, s32 y) {
+        const bool lines = y >= 40 && y < 80;
+        return lines && x >= 40 && x < 80 ? 0x20C0FFu : 0u;
+    });
+}
+
+// Depth with rectangles: the primitive depth of each rectangle is compared and stored, so a
+// rectangle behind one drawn before it shows only outside it; a rectangle whose depth comes from
+// the pixel has none of its own (0, the nearest) and covers everything.
+TEST_F(RdpRules, DepthBufferedRectanglesKeepTheNearerOne)
+{
+    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
+                                 rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+                                 rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)};
+    append(list, clearList());
+    const u32 zPrim = 0x34; // compare and update, depth from the primitive
+    append(list, {rdp::setZImg(kDepth), rdp::setOtherMode(harness::kOneCycle, zPrim),
+                  rdp::setCombine(kPrimInSecondCycle),
+                  {0xEE000000u, 0x20000000u}, {0xFA000000u, 0x00FF00FFu}, rdp::fillRect(60, 60, 100, 100),
+                  {0xEE000000u, 0x40000000u}, {0xFA000000u, 0xFF0000FFu}, rdp::fillRect(40, 40, 80, 80),
+                  rdp::setOtherMode(harness::kOneCycle, 0x30), {0xFA000000u, 0x0000FFFFu},
+                  rdp::fillRect(90, 90, 120, 120)});
+    draw(list);
+    expectPicture(Screen(320, 240), 30, 30, 130, 130, [](s32 x, s32 y) {
+        if (x >= 90 && x < 120 && y >= 90 && y < 120)
+        {
+            return 0x0000FFu;
+        }
+        if (x >= 60 && x < 100 && y >= 60 && y < 100)
+        {
+            return 0x00FF00u;
+        }
+        return x >= 40 && x < 80 && y >= 40 && y < 80 ? 0xFF0000u : 0u;
+    });
+}
+
+} // namespace
