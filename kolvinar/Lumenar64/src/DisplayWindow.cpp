@@ -66,6 +66,10 @@ void DisplayWindow::releaseContext()
     {
         FrameBuffer_CopyToRDRAM(*REG.VI_ORIGIN & 0xFFFFFF, true);
     }
+    if (m_drawer.m_dataInited)
+    {
+        frameBufferList().keepScreenPicture();
+    }
     m_drawer._destroyData();
     gfxContext.destroy();
     m_bContextReleased = true;
@@ -78,7 +82,12 @@ bool DisplayWindow::restoreContext()
         return true;
     }
     m_bContextReleased = false;
-    return start();
+    if (!start())
+    {
+        return false;
+    }
+    frameBufferList().restoreScreenPicture();
+    return true;
 }
 
 void DisplayWindow::swapBuffers()

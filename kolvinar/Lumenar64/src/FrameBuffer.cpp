@@ -18,6 +18,7 @@
 #include "gDP.h"
 #include "gSP.h"
 #include "plugin/plugin.h"
+#include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 
 using namespace graphics;
 
@@ -51,6 +52,10 @@ u32 cutHeight(u32 _address, u32 _height, u32 _stride)
 
 void calcCoordsScales(const FrameBuffer* _pBuffer, f32& _scaleX, f32& _scaleY)
 {
+    if (_pBuffer == nullptr)
+    {
+        _pBuffer = frameBufferList().getDrawBuffer();
+    }
     const u32 bufferWidth = _pBuffer != nullptr ? _pBuffer->m_width : VI.width;
     const u32 bufferHeight = VI_GetMaxBufferHeight(static_cast<u16>(bufferWidth));
     _scaleX = bufferWidth != 0 ? 1.0f / static_cast<f32>(bufferWidth) : 0.0f;
@@ -787,15 +792,91 @@ void FrameBufferList::depthBufferCopyRdram()
     }
 }
 
-void FrameBufferList::_createScreenSizeBuffer()
+void FrameBufferList::_createScreenSizeBuffer(u16 _width)
 {
-    if (VI.height == 0)
+    // A program may draw before it sets the VI up: the buffer then takes the colour image's
+    // width, which the VI will show.
+    const u16 width = VI.width != 0 && VI.height != 0 ? static_cast<u16>(VI.width) : _width;
+    if (width == 0)
     {
         return;
     }
     m_list.emplace_front();
     FrameBuffer& buffer = m_list.front();
-    buffer.init(VI.width * 2, G_IM_FMT_RGBA, G_IM_SIZ_16b, static_cast<u16>(VI.width), false);
+    buffer.init(width * 2u, G_IM_FMT_RGBA, G_IM_SIZ_16b, width, false);
+}
+
+FrameBuffer* FrameBufferList::getDrawBuffer()
+{
+    if (fbEmulation())
+    {
+        return m_pCurrent;
+    }
+    return m_list.empty() ? nullptr : &m_list.back();
+}
+
+void FrameBufferList::keepScreenPicture()
+{
+    m_keptPicture.clear();
+    m_keptWidth = m_keptHeight = 0;
+    if (fbEmulation() || m_list.empty())
+    {
+        return;
+    }
+    FrameBuffer& buffer = m_list.back();
+    CachedTexture* pTexture = buffer.m_pTexture;
+    if (pTexture == nullptr || pTexture->width == 0 || pTexture->height == 0)
+    {
+        return;
+    }
+    ObjectHandle readBuffer = buffer.m_FBO;
+    if (pTexture->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample)
+    {
+        buffer.resolveMultisampledTexture(true);
+        readBuffer = buffer.m_resolveFBO;
+    }
+    m_keptWidth = pTexture->width;
+    m_keptHeight = pTexture->height;
+    m_keptPicture.assign(static_cast<size_t>(m_keptWidth) * m_keptHeight * 4, 0);
+    gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, readBuffer);
+    opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
+    opengl::FunctionWrapper::wrReadPixels(0, 0, static_cast<GLsizei>(m_keptWidth), static_cast<GLsizei>(m_keptHeight),
+                                          GL_RGBA, GL_UNSIGNED_BYTE, m_keptPicture.data());
+    gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+}
+
+void FrameBufferList::restoreScreenPicture()
+{
+    if (m_keptPicture.empty() || fbEmulation())
+    {
+        m_keptPicture.clear();
+        return;
+    }
+    if (m_list.empty())
+    {
+        _createScreenSizeBuffer(static_cast<u16>(gDP.colorImage.width));
+    }
+    if (!m_list.empty())
+    {
+        CachedTexture* pTexture = m_list.back().m_pTexture;
+        if (pTexture != nullptr && pTexture->frameBufferTexture == CachedTexture::fbTextureType::fbOneSample &&
+            pTexture->width == m_keptWidth && pTexture->height == m_keptHeight)
+        {
+            Context::UpdateTextureDataParams params;
+            params.handle = pTexture->name;
+            params.textureUnitIndex = textureIndices::Tex[0];
+            params.width = m_keptWidth;
+            params.height = m_keptHeight;
+            params.format = colorFormat::RGBA;
+            params.internalFormat = gfxContext.getFramebufferTextureFormats().colorInternalFormat;
+            params.dataType = datatype::UNSIGNED_BYTE;
+            params.data = m_keptPicture.data();
+            gfxContext.update2DTexture(params);
+            // Shown at the next screen update, though no new list is drawn.
+            gDP.changed |= DPCHG_DLIST_PROCESSED;
+        }
+    }
+    m_keptPicture.clear();
 }
 
 void FrameBufferList::removeIntersections()
@@ -874,7 +955,7 @@ void FrameBufferList::saveBuffer(u32 _address, u16 _format, u16 _size, u16 _widt
     {
         if (m_list.empty())
         {
-            _createScreenSizeBuffer();
+            _createScreenSizeBuffer(_width);
         }
         return;
     }

@@ -170,12 +170,20 @@ public:
     void attachDepthBuffer();
     void clearDepthBuffer(DepthBuffer* _pDepthBuffer);
     void renderBuffer();
+    // Without frame-buffer emulation the picture exists only in the screen-size buffer, which
+    // goes with the GL context: it is read back before the context goes and put into the buffer
+    // made in the new one, shown at the next screen update.
+    void keepScreenPicture();
+    void restoreScreenPicture();
     void fillBufferInfo(FrameBufferInfo* _pinfo, u32 _size);
 
     FrameBuffer* findBuffer(u32 _startAddress);
     FrameBuffer* getBuffer(u32 _startAddress);
     FrameBuffer* findTmpBuffer(u32 _address);
     FrameBuffer* getCurrent() const { return m_pCurrent; }
+    // The buffer drawing lands in: the current one, or without frame-buffer emulation the
+    // screen-size buffer.
+    FrameBuffer* getDrawBuffer();
     FrameBuffer* getCopyBuffer() const { return m_pCopy; }
     void setCopyBuffer(FrameBuffer* _FBuffer) { m_pCopy = _FBuffer; }
     size_t size() const { return m_list.size(); }
@@ -185,13 +193,16 @@ public:
 
 private:
     FrameBufferList() = default;
-    void _createScreenSizeBuffer();
+    void _createScreenSizeBuffer(u16 _width);
     void _renderScreenSizeBuffer();
     bool _renderFrame(const RdpUpdateResult& rdpRes);
     void _removeBuffer(std::list<FrameBuffer>::iterator itr);
 
     typedef std::list<FrameBuffer> FrameBuffers;
     FrameBuffers m_list;
+    std::vector<u8> m_keptPicture; // RGBA rows from the bottom, m_keptWidth x m_keptHeight
+    u32 m_keptWidth = 0;
+    u32 m_keptHeight = 0;
     FrameBuffer* m_pCopy = nullptr;
     u32 m_prevColorImageHeight = 0;
     OverscanBuffer m_overscan;

@@ -532,7 +532,7 @@ void GraphicsDrawer::_updateDepthCompare() const
 void GraphicsDrawer::_updateViewport(const FrameBuffer* pBuffer) const
 {
     DisplayWindow& wnd = DisplayWindow::get();
-    const FrameBuffer* pCurrent = pBuffer != nullptr ? pBuffer : frameBufferList().getCurrent();
+    const FrameBuffer* pCurrent = pBuffer != nullptr ? pBuffer : frameBufferList().getDrawBuffer();
     const f32 r = static_cast<f32>(gSP.clipRatio);
     const f32 cw = static_cast<f32>(gDP.colorImage.width);
     const auto& vp = gSP.viewport;
@@ -575,7 +575,7 @@ void GraphicsDrawer::_updateViewport(const FrameBuffer* pBuffer) const
 void GraphicsDrawer::_updateScreenCoordsViewport(const FrameBuffer* pBuffer) const
 {
     DisplayWindow& wnd = DisplayWindow::get();
-    const FrameBuffer* pCurrent = pBuffer != nullptr ? pBuffer : frameBufferList().getCurrent();
+    const FrameBuffer* pCurrent = pBuffer != nullptr ? pBuffer : frameBufferList().getDrawBuffer();
     const f32 r = static_cast<f32>(gSP.clipRatio);
     s32 X, Y, W, H;
     if (pCurrent != nullptr)
@@ -685,7 +685,7 @@ void GraphicsDrawer::_updateStates(DrawingState state) const
 
     if ((gDP.changed & DPCHG_SCISSOR) != 0)
     {
-        updateScissor(frameBufferList().getCurrent());
+        updateScissor(frameBufferList().getDrawBuffer());
     }
 
     if ((gSP.changed & CHANGED_VIEWPORT) != 0)

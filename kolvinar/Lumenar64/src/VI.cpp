@@ -170,12 +170,12 @@ void VI_UpdateScreen()
 
     if (config.frameBufferEmulation.enable == 0)
     {
-        if ((gDP.changed & DPCHG_DLIST_PROCESSED) != 0)
-        {
-            frameBufferList().renderBuffer();
-            gDP.changed &= ~DPCHG_DLIST_PROCESSED;
-            VI.lastOrigin = *REG.VI_ORIGIN;
-        }
+        // The screen-size buffer holds the last picture drawn: it is shown at every update, as
+        // the VI shows its frame buffer whether or not the program drew since (a frame that is
+        // not handed over leaves the frontend nothing to show).
+        frameBufferList().renderBuffer();
+        gDP.changed &= ~DPCHG_DLIST_PROCESSED;
+        VI.lastOrigin = *REG.VI_ORIGIN;
     }
     else
     {

@@ -256,3 +256,80 @@ TEST_F(RendererOnGL, DepthReadBackFromTheGpuEqualsTheSoftwareDepth)
     EXPECT_LE(std::abs(static_cast<int>(software) - static_cast<int>(gpu)), 4)
         << "the GPU's depth and the software raster's table index differ by their scales only";
 }
+
+extern "C"
+{
+void lum64ContextLost(void);
+void lum64ContextRestored(void);
+}
+
+namespace
+{
+
+struct DisplayCase
+{
+    const char* what;
+    bool fbEmulation;
+    bool viFirst; // the VI set up before the RDP draws
+};
+
+void PrintTo(const DisplayCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class FrameDisplay : public RendererOnGL, public ::testing::WithParamInterface<DisplayCase>
+{
+};
+
+// What the RDP drew reaches the screen at the VI's next update, with frame-buffer emulation on or
+// off, and also when the program draws before it sets the VI up (the RDP test programs do). A new
+// GL context (the frontend makes one when it toggles full screen) starts with a blank screen: the
+// renderer shows the still picture again at the next update, though the program draws nothing
+// more.
+TEST_P(FrameDisplay, StillPictureReachesTheScreenAndSurvivesANewContext)
+{
+    const DisplayCase& c = GetParam();
+    startRenderer(320, 240, c.fbEmulation, c.viFirst);
+    drawRedSquare(*r);
+    if (!c.viFirst)
+    {
+        r->vi320x240(kColour);
+    }
+    // The frontend shows only frames handed to it: the update must swap.
+    const u32 swaps = DisplayWindow::get().getBuffersSwapCount();
+    r->updateScreen();
+    EXPECT_GT(DisplayWindow::get().getBuffersSwapCount(), swaps) << "no frame handed over";
+    // Red and black within 8 of 255 per channel; what the screen showed is kept in the failure.
+    const auto looks = [&](s32 x, s32 y, u32 want) {
+        const std::vector<u8> p = screenPixel(x, y);
+        const u32 got = (u32(p[0]) << 16) | (u32(p[1]) << 8) | p[2];
+        EXPECT_LE(channelDistance(got, want), 8) << x << ", " << y << ": " << std::hex << got << " for " << want;
+    };
+    looks(30, 30, 0xFF0000);
+    looks(100, 100, 0x000000);
+
+    for (int toggle = 0; toggle < 2; ++toggle)
+    {
+        SCOPED_TRACE("after new context " + std::to_string(toggle + 1));
+        lum64ContextLost();
+        lum64ContextRestored();
+        gfxContext.bindFramebuffer(graphics::bufferTarget::DRAW_FRAMEBUFFER, graphics::ObjectHandle::defaultFramebuffer);
+        gfxContext.clearColorBuffer(0.0f, 0.0f, 1.0f, 1.0f); // the new screen, blue until drawn
+        const u32 before = DisplayWindow::get().getBuffersSwapCount();
+        r->updateScreen();
+        r->updateScreen();
+        EXPECT_GT(DisplayWindow::get().getBuffersSwapCount(), before) << "no frame handed over";
+        looks(30, 30, 0xFF0000);
+        looks(100, 100, 0x000000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FrameDisplay,
+                         ::testing::Values(DisplayCase{"emulated_buffers", true, true},
+                                           DisplayCase{"emulated_buffers_drawn_before_the_VI", true, false},
+                                           DisplayCase{"no_buffer_emulation", false, true},
+                                           DisplayCase{"no_buffer_emulation_drawn_before_the_VI", false, false}),
+                         [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.what); });
+
+} // namespace

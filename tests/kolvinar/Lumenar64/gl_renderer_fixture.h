@@ -44,17 +44,21 @@ protected:
         startRenderer(320, 240);
     }
 
-    // A renderer for a screen of width x height showing a 320 x 240 frame buffer.
-    void startRenderer(unsigned width, unsigned height)
+    // A renderer for a screen of width x height showing a 320 x 240 frame buffer, with the VI
+    // registers set up (or left for the test to set).
+    void startRenderer(unsigned width, unsigned height, bool fbEmulation = true, bool setUpVi = true)
     {
         r.reset();
         vexa_screen_width = width;
         vexa_screen_height = height;
-        r = std::make_unique<harness::Renderer>();
+        r = std::make_unique<harness::Renderer>("RENDERER TEST", fbEmulation);
         config.generalEmulation.enableLOD = 0;
         config.frameBufferEmulation.copyToRDRAM = Config::ctSync;
-        r->vi320x240(kColour);
-        VI_UpdateSize();
+        if (setUpVi)
+        {
+            r->vi320x240(kColour);
+        }
+        VI_UpdateSize(); // with no VI set up, a width and height of 0
         DisplayWindow::get().updateScale();
     }
 

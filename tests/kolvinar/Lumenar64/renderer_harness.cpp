@@ -60,7 +60,7 @@ void installTestCommands()
     GBI.cmd[0xDE] = displayList;
 }
 
-Renderer::Renderer(const std::string& romName)
+Renderer::Renderer(const std::string& romName, bool fbEmulation)
     : rdram(0x800000 / 4, 0), dmem(0x1000 / 4, 0), imem(0x1000 / 4, 0), header(0x40 / 4, 0)
 {
 #ifndef HARNESS_ON_GL
@@ -87,7 +87,7 @@ Renderer::Renderer(const std::string& romName)
     lum64InitiateGFX(&m_info);
 
     rdram_size = 0x800000;
-    EnableFBEmulation = 1;
+    EnableFBEmulation = fbEmulation ? 1 : 0;
     EnableCopyColorToRDRAM = 0;
     EnableCopyDepthToRDRAM = 2;
     AspectRatio = 1;

@@ -71,8 +71,8 @@ constexpr u32 kTwoCycle = 1u << 20;
 class Renderer
 {
 public:
-    // The renderer opened for a ROM of this internal name.
-    explicit Renderer(const std::string& romName = "RENDERER TEST");
+    // The renderer opened for a ROM of this internal name, with frame-buffer emulation on or off.
+    explicit Renderer(const std::string& romName = "RENDERER TEST", bool fbEmulation = true);
     ~Renderer();
     Renderer(const Renderer&) = delete;
 

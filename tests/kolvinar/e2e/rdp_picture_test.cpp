@@ -308,6 +308,46 @@ TEST(RdpPictureAreas, FlatAreasShowTheColoursTheRdpDrew)
     }
 }
 
+// With frame-buffer emulation off the renderer draws into one buffer of the screen's size, shown
+// at every frame: both ROMs' pictures reach the screenshot (they were black: the ROMs draw before
+// they set the VI up, which left the buffer unmade and the drawing without a scale, and a frame
+// was handed over only after a list was drawn).
+TEST(RdpPictureAreas, WithoutBufferEmulationTheRdpPictureIsShown)
+{
+    struct Point
+    {
+        const char* rom;
+        unsigned x, y;
+    };
+    const Point points[] = {
+        {"FillRectangle16BPP320X240.N64", 230, 180},
+        {"FillRectangle16BPP320X240.N64", 100, 200},
+        {"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 20, 120},
+        {"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 258, 185}, // inside the flipped 32 x 32 arrow
+    };
+    std::string last;
+    Picture got, want;
+    for (const Point& p : points)
+    {
+        SCOPED_TRACE(std::string(p.rom) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y));
+        if (last != p.rom)
+        {
+            run_rom(p.rom, &got, &want, "kolvinar-EnableFBEmulation = \"False\"\n");
+            if (HasFatalFailure() || IsSkipped())
+            {
+                return;
+            }
+            last = p.rom;
+        }
+        const size_t i = static_cast<size_t>(p.y) * want.width + p.x;
+        for (int shift : {16, 8, 0})
+        {
+            EXPECT_NEAR((got.rgb[i] >> shift) & 0xFF, (want.rgb[i] >> shift) & 0xFF, 8)
+                << std::hex << got.rgb[i] << " for " << want.rgb[i];
+        }
+    }
+}
+
 // The fill ROM's two rectangles lie on the lines the ROM gives them (8-139 and 129-229), because
 // the frame display shows the lines one for one: the first and last lines of each, and the lines
 // just outside, seen down one column of each.
