@@ -101,7 +101,7 @@ struct RdpUpdateResult
 {
     u32 vi_vres = 0, vi_hres = 0, vi_v_start = 0, vi_h_start = 0, vi_x_start = 0, vi_y_start = 0;
     u32 vi_x_add = 0, vi_y_add = 0, vi_width = 0, vi_origin = 0, vi_minhpass = 0, vi_maxhpass = 0;
-    bool vi_lowerfield = false, vi_fsaa = false, vi_divot = false, vi_ispal = false;
+    bool vi_lowerfield = false, vi_fsaa = false, vi_divot = false, vi_ispal = false, vi_interlaced = false;
 };
 
 class RdpUpdate
@@ -125,7 +125,8 @@ public:
     void destroy();
     void setInputBuffer(const FrameBuffer* _pBuffer);
     void activate();
-    void draw(u32 _fullHeight, bool _PAL);
+    // _rowsPerLine: buffer rows a VI line shows, 2 for an interlaced frame shown whole.
+    void draw(u32 _fullHeight, bool _PAL, u32 _rowsPerLine = 1);
     s32 getHOffset() const;
     s32 getVOffset() const;
     f32 getScaleX() const;

@@ -121,6 +121,7 @@ bool RdpUpdate::update(RdpUpdateResult& _result)
     _result.vi_minhpass = hstart - hbias >= 0 ? 8 : 0;
     _result.vi_maxhpass = hend - hbias <= 640 ? 7 : 0;
     _result.vi_lowerfield = lowerfield;
+    _result.vi_interlaced = (status & 0x40) != 0;
     _result.vi_fsaa = (status & 0x200) == 0;
     _result.vi_divot = (status & 0x10) != 0;
     _result.vi_ispal = ispal;
@@ -207,7 +208,7 @@ void OverscanBuffer::activate()
     gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, m_enabled ? m_FBO : ObjectHandle::defaultFramebuffer);
 }
 
-void OverscanBuffer::draw(u32 _fullHeight, bool _PAL)
+void OverscanBuffer::draw(u32 _fullHeight, bool _PAL, u32 _rowsPerLine)
 {
     if (!m_enabled || m_pTexture == nullptr)
     {
@@ -219,11 +220,12 @@ void OverscanBuffer::draw(u32 _fullHeight, bool _PAL)
     const Config::Overscan& o =
         _PAL ? config.frameBufferEmulation.overscanPAL : config.frameBufferEmulation.overscanNTSC;
     const f32 m = m_scale;
+    const f32 mY = m_scale * static_cast<f32>(std::max<u32>(1, _rowsPerLine));
     GraphicsDrawer::CopyRectParams params;
     params.srcX0 = static_cast<s32>(o.left * m);
     params.srcX1 = static_cast<s32>(m_bufferWidth) - static_cast<s32>(o.right * m);
-    params.srcY0 = static_cast<s32>(_fullHeight * m) - static_cast<s32>(o.bottom * m);
-    params.srcY1 = static_cast<s32>(o.top * m);
+    params.srcY0 = std::min<s32>(static_cast<s32>(_fullHeight * mY) - static_cast<s32>(o.bottom * mY), static_cast<s32>(m_bufferHeight));
+    params.srcY1 = static_cast<s32>(o.top * mY);
     params.srcWidth = m_pTexture->width;
     params.srcHeight = m_pTexture->height;
     params.dstX0 = m_hOffset;
@@ -309,7 +311,12 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
     const bool isPAL = rdpRes.vi_ispal;
     s32 dstY0 = static_cast<s32>(rdpRes.vi_v_start);
     const u32 fullHeight = isPAL ? 288 : 240;
-    const f32 dstScaleY = m_overscan.isEnabled() ? m_overscan.getScaleY(fullHeight)
+    // An interlaced mode whose lines lie two rows apart in the buffer (Y scale 2) scans one field
+    // of a buffer that holds both: the whole frame is shown, each row on a line of its own, in
+    // the same place whichever field the VI is on.
+    const bool wholeFrame = rdpRes.vi_interlaced && rdpRes.vi_y_add >= 0x600;
+    const u32 rowsPerLine = wholeFrame ? 2 : 1;
+    const f32 dstScaleY = m_overscan.isEnabled() ? m_overscan.getScaleY(fullHeight) * static_cast<f32>(rowsPerLine)
                                                  : static_cast<f32>(wnd.getHeight()) / static_cast<f32>(fullHeight);
 
     const u32 addrOffset = ((rdpRes.vi_origin - pBuffer->m_startAddress) << 1) >> pBuffer->m_size;
@@ -342,7 +349,7 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
             }
         }
     }
-    if (!rdpRes.vi_lowerfield)
+    if (!rdpRes.vi_lowerfield || wholeFrame)
     {
         if (srcY0 > 0 && (pBuffer->m_width > 320 || pBuffer->m_height > 240))
         {
@@ -484,7 +491,7 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
     gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
     if (m_overscan.isEnabled())
     {
-        m_overscan.draw(fullHeight, isPAL);
+        m_overscan.draw(fullHeight, isPAL, rowsPerLine);
     }
     wnd.swapBuffers();
     if (m_pCurrent != nullptr)

@@ -333,3 +333,79 @@ INSTANTIATE_TEST_SUITE_P(Modes, FrameDisplay,
                          [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.what); });
 
 } // namespace
+
+namespace
+{
+
+// A 640 x 480 32-bit frame buffer that the CPU wrote, shown by an interlaced VI mode whose lines
+// are two buffer rows apart (Y scale 2.0): the whole frame, both fields, reaches a 640 x 480 screen
+// one row to a line, so every row keeps its own colour.
+class InterlacedFrame : public RendererOnGL, public ::testing::WithParamInterface<bool>
+{
+protected:
+    InterlacedFrame() : RendererOnGL(640, 480) {}
+};
+
+// A 640 x 480 32-bit frame buffer that the CPU wrote, shown by an interlaced VI mode whose lines
+// are two buffer rows apart (Y scale 2.0), as the CPU test programs set it: the whole frame, both
+// fields, reaches a 640 x 480 screen one row to a line and from the top, whichever field the VI
+// is on, with the overscan buffer (the option's default) or without.
+TEST_P(InterlacedFrame, ShowsBothFieldsRowForRow)
+{
+    EnableOverscan = GetParam() ? 1 : 0;
+    startRenderer(640, 480, true, false);
+    EnableOverscan = 0;
+    const u32 origin = 0x100000;
+    // Rows alternate red and green; columns alternate with blue on the rows whose number is a
+    // multiple of 4, so both directions must be one for one.
+    const auto colour = [](u32 x, u32 y) {
+        if ((y & 3) == 0 && (x & 1) != 0)
+        {
+            return 0x0000FFu;
+        }
+        return (y & 1) == 0 ? 0xFF0000u : 0x00FF00u;
+    };
+    for (u32 y = 0; y < 480; ++y)
+    {
+        for (u32 x = 0; x < 640; ++x)
+        {
+            r->w32(origin + (y * 640 + x) * 4, (colour(x, y) << 8) | 0xFF);
+        }
+    }
+    r->reg(Renderer::VI_STATUS) = 0x00000243; // 32-bit, interlaced, resampling
+    r->reg(Renderer::VI_ORIGIN) = origin;
+    r->reg(Renderer::VI_WIDTH) = 640;
+    r->reg(Renderer::VI_V_SYNC) = 0x20D;
+    r->reg(Renderer::VI_H_START) = (0x06C << 16) | 0x2EC;
+    r->reg(Renderer::VI_V_START) = (0x025 << 16) | 0x1FF;
+    r->reg(Renderer::VI_X_SCALE) = 0x400;
+    r->reg(Renderer::VI_Y_SCALE) = 0x800;
+    for (u32 frame = 0; frame < 4; ++frame)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        r->reg(Renderer::VI_V_CURRENT_LINE) = frame & 1; // the field
+        r->updateScreen();
+        const Screen screen(640, 480);
+        u32 misses = 0;
+        for (u32 y = 40; y < 440; ++y)
+        {
+            for (u32 x = 100; x < 540; ++x)
+            {
+                const u32 got = screen.at(x, y);
+                if (channelDistance(got, colour(x, y)) > 8 && ++misses <= 4)
+                {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got << ", expected "
+                                  << colour(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(misses, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, InterlacedFrame, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "overscan_buffer" : "direct");
+                         });
+
+} // namespace

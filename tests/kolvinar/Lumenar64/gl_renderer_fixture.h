@@ -28,9 +28,15 @@ constexpr u32 kDepth = 0x200000;
 class RendererOnGL : public ::testing::Test
 {
 protected:
+    // The size of the surface the renderer shows its frames on.
+    explicit RendererOnGL(unsigned surfaceWidth = 320, unsigned surfaceHeight = 240)
+        : m_surfaceWidth(surfaceWidth), m_surfaceHeight(surfaceHeight)
+    {
+    }
+
     void SetUp() override
     {
-        if (!egl.create(320, 240))
+        if (!egl.create(static_cast<int>(m_surfaceWidth), static_cast<int>(m_surfaceHeight)))
         {
             GTEST_SKIP() << "no GL: " << egl.error();
         }
@@ -41,7 +47,7 @@ protected:
         EnableDitheringQuantization = 0;
         EnableN64DepthCompare = 0;
         EnableFragmentDepthWrite = 1; // the option's default
-        startRenderer(320, 240);
+        startRenderer(m_surfaceWidth, m_surfaceHeight);
     }
 
     // A renderer for a screen of width x height showing a 320 x 240 frame buffer, with the VI
@@ -82,6 +88,7 @@ protected:
     std::unique_ptr<harness::Renderer> r;
 
 private:
+    unsigned m_surfaceWidth, m_surfaceHeight;
     bool m_bound = false;
 };
 

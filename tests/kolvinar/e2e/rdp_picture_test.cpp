@@ -198,8 +198,8 @@ class RdpPicture : public ::testing::TestWithParam<Case>
 {
 };
 
-// Runs quorvane_app on the ROM for 60 frames into a 320 x 240 window and reads the screenshot and
-// the reference picture. Skips when there is no headless GL.
+// Runs quorvane_app on the ROM for 60 frames into a window of the reference's size and reads the
+// screenshot and the reference picture. Skips when there is no headless GL.
 void run_rom(const char* rom_file, Picture* got, Picture* want, const std::string& extra_options = "",
              unsigned scale = 1)
 {
@@ -214,8 +214,7 @@ void run_rom(const char* rom_file, Picture* got, Picture* want, const std::strin
     const std::string name = fs::path(rom_file).stem().string();
     const fs::path rom = roms / rom_file;
     ASSERT_TRUE(load_png(roms / (name + ".png"), want)) << "reference picture unreadable";
-    ASSERT_EQ(want->width, 320u);
-    ASSERT_EQ(want->height, 240u);
+    ASSERT_TRUE((want->width == 320u && want->height == 240u) || (want->width == 640u && want->height == 480u));
 
     const fs::path dir = fs::path(app_process::test_home()) /
                          ("rdp_" + name + (extra_options.empty() ? "" : "_opt") + (scale == 1 ? "" : "_x" + std::to_string(scale)));
@@ -226,7 +225,8 @@ void run_rom(const char* rom_file, Picture* got, Picture* want, const std::strin
     // The renderer's output size is the core option; the frontend keeps nothing between runs. The
     // references come from the console, so filtered textures use its three-point filter.
     app_process::write_file((options / "Kolvinar-Next.opt").string(),
-                            "kolvinar-43screensize = \"" + std::to_string(320 * scale) + "x" + std::to_string(240 * scale) +
+                            "kolvinar-43screensize = \"" + std::to_string(want->width * scale) + "x" +
+                                std::to_string(want->height * scale) +
                                 "\"\nkolvinar-BilinearMode = \"3point\"\n" + extra_options);
     const fs::path cfg = dir / "app.cfg";
     app_process::write_file(cfg.string(), "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
@@ -346,6 +346,39 @@ TEST(RdpPictureAreas, WithoutBufferEmulationTheRdpPictureIsShown)
                 << std::hex << got.rgb[i] << " for " << want.rgb[i];
         }
     }
+}
+
+// A CPU test ROM draws its 640 x 480 32-bit picture with an interlaced VI mode whose lines are two
+// buffer rows apart: at 640 x 480 the screenshot shows every row of it, as the reference does
+// (one field stretched over the screen doubled every other row and blurred the text). Only the
+// 8 columns on the left and 7 on the right that the VI's horizontal start hides may differ.
+TEST(RdpPictureAreas, InterlacedCpuPictureShowsEveryRow)
+{
+    Picture got, want;
+    run_rom("CPUADD.N64", &got, &want);
+    if (HasFatalFailure() || IsSkipped())
+    {
+        return;
+    }
+    size_t outside = 0;
+    std::string first;
+    for (unsigned y = 0; y < want.height; ++y)
+    {
+        for (unsigned x = 8; x + 7 < want.width; ++x)
+        {
+            const uint32_t a = got.rgb[size_t(y) * got.width + x], b = want.rgb[size_t(y) * want.width + x];
+            int worst = 0;
+            for (int shift : {16, 8, 0})
+            {
+                worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+            }
+            if (worst > 8 && outside++ == 0)
+            {
+                first = std::to_string(x) + ", " + std::to_string(y);
+            }
+        }
+    }
+    EXPECT_EQ(outside, 0u) << "the first at " << first;
 }
 
 // The fill ROM's two rectangles lie on the lines the ROM gives them (8-139 and 129-229), because
