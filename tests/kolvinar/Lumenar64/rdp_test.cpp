@@ -257,10 +257,11 @@ TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
     Renderer r;
     colourImage320(r, 0x100000, harness::kOneCycle);
     recording::reset();
-    // A fill triangle: yl 40, ym 20, yh 10 (quarter lines x4), x edges at 50, slopes 0 and 1.
+    // A fill triangle: yl 40, ym 20, yh 10 (quarter lines x4), x edges at 50, slopes 0 and 1; the
+    // major edge H (slope 1) is the right one.
     auto tri = [](u32 tile) {
         const u32 yl = 40 * 4, ym = 20 * 4, yh = 10 * 4;
-        return std::vector<std::pair<u32, u32>>{{0xC8800000u | (tile << 16) | yl, (ym << 16) | yh},
+        return std::vector<std::pair<u32, u32>>{{0xC8000000u | (tile << 16) | yl, (ym << 16) | yh},
                                                 {50u << 16, 0},
                                                 {50u << 16, 1u << 16},
                                                 {50u << 16, 0},
