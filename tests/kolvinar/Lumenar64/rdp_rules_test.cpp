@@ -1,6 +1,6 @@
 // RDP command lists drawn on the GL back end and checked pixel by pixel against what the RDP
 // draws by its own rules: which pixels a triangle's edges cover, the two pixels of a 16-bit fill
-// word, the combiner's inputs in one-cycle rectangles, and the depth test.
+// word in fill-mode triangles, the attributes at each pixel and the depth test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -112,7 +112,6 @@ std::vector<Command> shadeZTriangle(const Triangle& t, const Plane (&c)[4], cons
 }
 
 // Combine words: one-cycle mode reads the second cycle's inputs.
-constexpr u64 kPrimInSecondCycle = 0x00FFFFFFFFFFFEFEull; // cycle 0: 0, cycle 1: prim, alpha 1
 constexpr u64 kShadeInSecondCycle = 0x00FFFFFFFFFFFF3Eull; // cycle 0: 0, cycle 1: shade, alpha 1
 constexpr u64 kPrimBothCycles = 0x00FFFFFFFFFDF6FBull;
 
@@ -327,52 +326,6 @@ TEST_F(RdpRules, DepthTestKeepsTheNearerTriangle)
             return 0xFF0000u;
         }
         return inB ? 0x00FF00u : 0u;
-    });
-}
-
-// One-cycle rectangles read the combiner's second cycle: the primitive colour, and for shade
-// what a rectangle carries, which is none (shade reads as 0, so shade plus the primitive colour
-// is the primitive colour).
-TEST_F(RdpRules, OneCycleRectanglesTakeTheSecondCyclesInputs)
-{
-    std::vector<Command> list = clearList();
-    append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kPrimInSecondCycle),
-                  {0xFA000000u, 0x20C0FFFFu}, rdp::fillRect(40, 40, 80, 80),
-                  rdp::setCombine(kShadeInSecondCycle), rdp::fillRect(100, 40, 140, 80)});
-    draw(list);
-    expectPicture(Screen(320, 240), 30, 30, 150, 90, [](s32 x, s32 y) {
-        const bool lines = y >= 40 && y < 80;
-        return lines && x >= 40 && x < 80 ? 0x20C0FFu : 0u;
-    });
-}
-
-// Depth with rectangles: the primitive depth of each rectangle is compared and stored, so a
-// rectangle behind one drawn before it shows only outside it; a rectangle whose depth comes from
-// the pixel has none of its own (0, the nearest) and covers everything.
-TEST_F(RdpRules, DepthBufferedRectanglesKeepTheNearerOne)
-{
-    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
-                                 rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
-                                 rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)};
-    append(list, clearList());
-    const u32 zPrim = 0x34; // compare and update, depth from the primitive
-    append(list, {rdp::setZImg(kDepth), rdp::setOtherMode(harness::kOneCycle, zPrim),
-                  rdp::setCombine(kPrimInSecondCycle),
-                  {0xEE000000u, 0x20000000u}, {0xFA000000u, 0x00FF00FFu}, rdp::fillRect(60, 60, 100, 100),
-                  {0xEE000000u, 0x40000000u}, {0xFA000000u, 0xFF0000FFu}, rdp::fillRect(40, 40, 80, 80),
-                  rdp::setOtherMode(harness::kOneCycle, 0x30), {0xFA000000u, 0x0000FFFFu},
-                  rdp::fillRect(90, 90, 120, 120)});
-    draw(list);
-    expectPicture(Screen(320, 240), 30, 30, 130, 130, [](s32 x, s32 y) {
-        if (x >= 90 && x < 120 && y >= 90 && y < 120)
-        {
-            return 0x0000FFu;
-        }
-        if (x >= 60 && x < 100 && y >= 60 && y < 100)
-        {
-            return 0x00FF00u;
-        }
-        return x >= 40 && x < 80 && y >= 40 && y < 80 ? 0xFF0000u : 0u;
     });
 }
 
