@@ -356,10 +356,16 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
         }
     }
 
-    // The pixel centre the GPU samples at lies half a pixel right of and below the corner where
-    // the RDP takes a pixel's attributes: the planes are evaluated half a pixel earlier.
+    // In a buffer drawn at a scale of n screen pixels to an N64 pixel, each N64 pixel is drawn as
+    // n x n samples taken by the same rule at their own upper-left corners.
+    const FrameBuffer* pBuffer = frameBufferList().getDrawBuffer();
+    const u32 samples = static_cast<u32>(
+        std::clamp(std::lround(pBuffer != nullptr ? pBuffer->m_scale : 1.0f), 1l, 8l));
+    // The pixel centre the GPU samples at lies half a screen pixel right of and below the corner
+    // where the RDP takes a pixel's attributes: the planes are evaluated that much earlier.
+    const f32 toCorner = 0.5f / static_cast<f32>(samples);
     auto corner = [&](f32 x, f32 y, const f32* colour) {
-        SPVertex v = makeVertex(x - 0.5f, (y - 0.5f) * 4.0f);
+        SPVertex v = makeVertex(x - toCorner, (y - toCorner) * 4.0f);
         v.x = x;
         v.y = y;
         if (colour != nullptr)
@@ -375,19 +381,22 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
         v.flat_a = v.a;
         return v;
     };
-    auto quad = [&](s32 x0, s32 x1, s32 y, const f32* colour) {
+    auto quadF = [&](f32 x0, f32 x1, f32 y0, f32 y1, const f32* colour) {
         if (d.getDMAVerticesCount() > (1u << 19))
         {
             d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
         }
-        const SPVertex a = corner(static_cast<f32>(x0), static_cast<f32>(y), colour);
-        const SPVertex b = corner(static_cast<f32>(x1), static_cast<f32>(y), colour);
-        const SPVertex c = corner(static_cast<f32>(x0), static_cast<f32>(y + 1), colour);
-        const SPVertex e = corner(static_cast<f32>(x1), static_cast<f32>(y + 1), colour);
+        const SPVertex a = corner(x0, y0, colour);
+        const SPVertex b = corner(x1, y0, colour);
+        const SPVertex c = corner(x0, y1, colour);
+        const SPVertex e = corner(x1, y1, colour);
         for (const SPVertex* v : {&a, &b, &c, &b, &e, &c})
         {
             d.getCurrentDMAVertex() = *v;
         }
+    };
+    auto quad = [&](s32 x0, s32 x1, s32 y, const f32* colour) {
+        quadF(static_cast<f32>(x0), static_cast<f32>(x1), static_cast<f32>(y), static_cast<f32>(y + 1), colour);
     };
 
     // The edge walk, a quarter line at a time in 16.16 pixels: H and M start on the whole line of
@@ -436,6 +445,34 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
             }
             x0 = lo >> 3;
             x1 = (hi >> 3) + 1;
+        }
+        else if (samples > 1)
+        {
+            // Each row of samples at its own height on the edges, each sample at its corner.
+            const f64 n = static_cast<f64>(samples);
+            for (u32 j = 0; j < samples; ++j)
+            {
+                const f64 k = static_cast<f64>(y * 4) + 4.0 * j / n;
+                if (k < static_cast<f64>(top) || k >= static_cast<f64>(bottom))
+                {
+                    continue;
+                }
+                const f64 h = static_cast<f64>(xh0) + (k - static_cast<f64>(yStart)) * static_cast<f64>(dh);
+                const f64 minor = k < static_cast<f64>(ymQ)
+                                      ? static_cast<f64>(xm0) + (k - static_cast<f64>(yStart)) * static_cast<f64>(dm)
+                                      : static_cast<f64>(xl0) + (k - static_cast<f64>(ymQ)) * static_cast<f64>(dl);
+                // The edges to an eighth of a pixel, as on the line's own quarter lines.
+                const f64 left = std::floor((leftMajor ? h : minor) / 8192.0) / 8.0;
+                const f64 right = std::floor((leftMajor ? minor : h) / 8192.0) / 8.0;
+                const f64 u0 = std::clamp(std::ceil(left * n), -4096.0 * n, 4096.0 * n);
+                const f64 u1 = std::clamp(std::ceil(right * n), -4096.0 * n, 4096.0 * n);
+                if (u1 > u0)
+                {
+                    quadF(static_cast<f32>(u0 / n), static_cast<f32>(u1 / n), static_cast<f32>(y + j / n),
+                          static_cast<f32>(y + (j + 1) / n), nullptr);
+                }
+            }
+            continue;
         }
         else
         {

@@ -164,6 +164,8 @@ u32 rgb5551(u16 p)
 class RdpRules : public RendererOnGL
 {
 protected:
+    explicit RdpRules(unsigned width = 320, unsigned height = 240) : RendererOnGL(width, height) {}
+
     void draw(std::vector<Command> list)
     {
         list.push_back(rdp::fullSync());
@@ -326,6 +328,31 @@ TEST_F(RdpRules, DepthTestKeepsTheNearerTriangle)
             return 0xFF0000u;
         }
         return inB ? 0x00FF00u : 0u;
+    });
+}
+
+// At twice the resolution each N64 pixel is four samples, each taken by the same rule at its own
+// corner, the edges to an eighth of a pixel: the right edge of one pixel a line steps every screen
+// row (whole N64 pixels drawn twice as large would step every second row), and a left edge at
+// x 40.2 (40.125) leaves out the sample at 40.0 whose screen pixel's centre it covers.
+class RdpRulesAtTwiceTheResolution : public RdpRules
+{
+protected:
+    RdpRulesAtTwiceTheResolution() : RdpRules(640, 480) {}
+};
+
+TEST_F(RdpRulesAtTwiceTheResolution, TriangleEdgesFollowTheScreensRows)
+{
+    ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kPrimBothCycles),
+                  {0xFA000000u, 0xFFFF00FFu}});
+    append(list, fillTriangle({true, 40, 80, 80, {40.2, 0}, {40.2, 1}, {40.2, 1}}));
+    draw(list);
+    // Screen row Y is N64 line Y / 2 at its top or half way down; the right edge lies at
+    // Y / 2 + 0.125, the left one at 40.125.
+    expectPicture(Screen(640, 480), 60, 70, 180, 170, [](s32 x, s32 y) {
+        return y >= 80 && y < 160 && x >= 81 && x <= y ? 0xFFFF00u : 0u;
     });
 }
 
