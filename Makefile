@@ -5,7 +5,8 @@
 #                           the list of skipped tests (an unaccepted skip fails the run)
 #   make build-cost         a clean `make test` in build/cost without the compiler cache, then its
 #                           slowest build steps (scripts/build-cost)
-#   make bench              optimised build in build/bench, then every benchmark
+#   make bench              optimised build in build/bench, then every benchmark and the table of
+#                           their speed targets (met or missed)
 #   make tsan               ThreadSanitizer build in build/tsan of the threaded renderer's tests
 #                           (the wrapper's and the core glue's), then runs them
 #   make fuzz               clang/libFuzzer build in build/fuzz, each target for FUZZ_SECONDS;
@@ -67,11 +68,13 @@ build/bench/build.ninja:
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF \
 	  -DQV_BUILD_BENCH=ON
 
+# Every benchmark program runs, whatever the others did; the table of their speed targets ends
+# the output. Missed targets are reported there; a program that fails makes the rule fail.
 bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
-	@shopt -s nullglob; progs=(build/bench/bin/bench_*); \
-	if [ $${#progs[@]} -eq 0 ]; then echo "no benchmarks built"; fi; \
-	for b in "$${progs[@]}"; do echo "== $$b"; "$$b" || exit 1; done
+	@progs=(); for b in build/bench/bin/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && progs+=("$$b"); done; \
+	if [ $${#progs[@]} -eq 0 ]; then echo "no benchmarks built"; exit 1; fi; \
+	python3 scripts/bench-table "$${progs[@]}"
 
 TSAN_TESTS := kolvinar_gl_threaded_wrapper kolvinar_gl_threaded_frames kolvinar_glue_threaded
 

@@ -14,6 +14,8 @@
 #include <features/features_cpu.h>
 #include <queues/task_queue.h>
 
+#include "bench_target.h"
+
 #include "audio/audio_driver.h"
 #include "audio/audio_mixer.h"
 #include "configuration/configuration.h"
@@ -35,9 +37,8 @@ double seconds_since(clock_type::time_point t0)
 
 void report(const char *what, double value, const char *unit, double goal, bool higher_is_better)
 {
-    bool met = higher_is_better ? value >= goal : value <= goal;
-    std::printf("%-44s %10.2f %-12s goal %s %.2f: %s\n", what, value, unit, higher_is_better ? ">=" : "<=", goal,
-                met ? "met" : "MISSED");
+    bench::target("bench_audio", what, value, unit, higher_is_better ? bench::Better::Higher : bench::Better::Lower,
+                  goal);
 }
 
 // Ten seconds of a two-tone stereo signal at 44100 Hz through a resampler to 48000 Hz, in blocks

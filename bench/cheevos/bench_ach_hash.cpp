@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ach_hash.h"
+#include "bench_target.h"
 
 namespace {
 
@@ -60,11 +61,13 @@ int main(int argc, char** argv) {
   double swapped_file_rate = rounds * (size / 1e6) / seconds_since(start);
   remove(path.c_str());
 
-  bool ok = file_rate >= 300 && buffer_rate >= 300 && swapped_buffer_rate >= 300 && swapped_file_rate >= 300;
-  printf("ach_hash buffer: %.0f MB/s\n", buffer_rate);
-  printf("ach_hash file:   %.0f MB/s\n", file_rate);
-  printf("ach_hash word-swapped N64 buffer: %.0f MB/s\n", swapped_buffer_rate);
-  printf("ach_hash word-swapped N64 file:   %.0f MB/s (goal 300 MB/s) %s\n", swapped_file_rate,
-         ok ? "ok" : "BELOW GOAL");
+  const struct {
+    const char* what;
+    double rate;
+  } rates[] = {{"ach_hash of a 64 MiB buffer", buffer_rate},
+               {"ach_hash of a 64 MiB file", file_rate},
+               {"ach_hash of a word-swapped N64 buffer", swapped_buffer_rate},
+               {"ach_hash of a word-swapped N64 file", swapped_file_rate}};
+  for (const auto& r : rates) bench::target("bench_ach_hash", r.what, r.rate, "MB/s", bench::Better::Higher, 300);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ach_runtime.h"
+#include "bench_target.h"
 
 namespace {
 
@@ -76,6 +77,9 @@ int main() {
   printf("ach_runtime_do_frame: 500 achievements x 10 conditions, 20 leaderboards, %u shared "
          "references: median %.1f us per frame, %.0f evaluations per 60 Hz frame\n",
          refs, median, 16666.7 / median);
+  // Under 0.5 ms a frame leaves room for more than 30 evaluations in one 60 Hz frame.
+  bench::target("bench_ach_runtime", "ach_runtime_do_frame, median per frame", median / 1000.0, "ms",
+                bench::Better::Lower, 0.5);
   ach_runtime_destroy(&rt);
   return 0;
 }

@@ -18,6 +18,8 @@
 
 #include <queues/task_queue.h>
 
+#include "bench_target.h"
+
 #include "configuration/configuration.h"
 #include "content/playlist.h"
 #include "database/database_info.h"
@@ -167,8 +169,10 @@ void bench_scan(const std::string &base)
     double writes = seconds_since(start);
     double parts = checksums + lookups + writes;
 
-    std::printf("database scan: %zu files, %zu matched, %.2f s, %.0f files/s (target at least 500)\n",
-                f.files.size(), matched, scan, (double)f.files.size() / scan);
+    std::printf("database scan: %zu files, %zu matched, %.2f s, %.0f files/s\n", f.files.size(), matched, scan,
+                (double)f.files.size() / scan);
+    bench::target("bench_content", "database scan of 3,000 files", (double)f.files.size() / scan, "files/s",
+                  bench::Better::Higher, 500);
     std::printf("  time split, measured apart: checksums %.2f s (%.0f%%), lookups %.2f s (%.0f%%), "
                 "playlist writes %.2f s (%.0f%%)\n",
                 checksums, 100.0 * checksums / parts, lookups, 100.0 * lookups / parts, writes, 100.0 * writes / parts);
@@ -224,8 +228,11 @@ void bench_playlists(const std::string &base)
         double read_ms = seconds_since(start) * 1000.0;
         size_t n = playlist_size(pl);
         playlist_free(pl);
-        std::printf("playlist of %zu entries, %s: write %.1f ms, read %.1f ms (target under %.0f ms each)\n", n,
-                    fm.name, write_ms, read_ms, fm.target_ms);
+        std::printf("playlist of %zu entries, %s: write %.1f ms, read %.1f ms\n", n, fm.name, write_ms, read_ms);
+        bench::target("bench_content", std::string("playlist of 10,000 entries, ") + fm.name + ", write", write_ms,
+                      "ms", bench::Better::Lower, fm.target_ms);
+        bench::target("bench_content", std::string("playlist of 10,000 entries, ") + fm.name + ", read", read_ms,
+                      "ms", bench::Better::Lower, fm.target_ms);
         if (n != 10000)
             std::exit(1);
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_target.h"
 #include "combiner_scene.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_ShaderStorageFormat.h"
 #include "Graphics/OpenGLContext/opengl_GLFunctions.h"
@@ -135,19 +136,24 @@ double drawFrame(const std::vector<u64>& words, CachedTexture* t0, CachedTexture
 	return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-bool benchFrame()
+void benchFrame()
 {
 	gltest::plainConfig();
 	gltest::GLBackEnd backEnd;
 	if (!backEnd.start(kWidth, kHeight)) {
 		std::printf("no GL context: %s\n", backEnd.error());
-		return false;
+		for (const char* mix : {"colour changes at every draw", "colour changes with the program"}) {
+			bench::not_measured("bench_gl", std::string("back-end frame of 600 draws, ") + mix, "no GL context", "ms",
+			                    bench::Better::Lower, 8);
+			bench::not_measured("bench_gl", std::string("state calls per draw, ") + mix, "no GL context", "",
+			                    bench::Better::Lower, 2);
+		}
+		return;
 	}
 	Combiner_Init();
 	auto t0 = makeTexture(kTex0, 0), t1 = makeTexture(kTex1, 1);
 	const std::vector<u64> words = programWords(kSwitches, false);
 	installCounters();
-	bool met = true;
 	for (bool perDraw : {true, false}) {
 		drawFrame(words, t0.get(), t1.get(), perDraw); // builds the programs
 		drawFrame(words, t0.get(), t1.get(), perDraw);
@@ -168,20 +174,20 @@ bool benchFrame()
 		const double draws = double(sum.draws) / frames;
 		const double uniforms = double(sum.uniforms) / frames;
 		const double stateCalls = (perFrame - draws - uniforms) / draws;
-		std::printf("back-end frame (640x480, %d draws, %d programs, colour changes %s): %.2f ms per frame "
-		            "(target < 8)\n",
+		std::printf("back-end frame (640x480, %d draws, %d programs, colour changes %s): %.2f ms per frame\n",
 		            kDraws, kSwitches, perDraw ? "at every draw" : "with the program", ms);
 		std::printf("  per frame: %.0f draws, %.0f program switches, %.0f GL calls, %.0f uniform uploads; "
-		            "state calls per draw: %.2f (target <= 2)\n",
+		            "state calls per draw: %.2f\n",
 		            draws, double(sum.programs) / frames, perFrame, uniforms, stateCalls);
-		met = met && ms < 8.0 && stateCalls <= 2.0;
+		const std::string mix = perDraw ? "colour changes at every draw" : "colour changes with the program";
+		bench::target("bench_gl", "back-end frame of 600 draws, " + mix, ms, "ms", bench::Better::Lower, 8);
+		bench::target("bench_gl", "state calls per draw, " + mix, stateCalls, "", bench::Better::Lower, 2);
 	}
 	Combiner_Destroy();
 	gfxContext.deleteTexture(t0->name);
 	gfxContext.deleteTexture(t1->name);
 	TextureCache::get().current[0] = TextureCache::get().current[1] = nullptr;
 	backEnd.stop();
-	return met;
 }
 
 double timeInit()
@@ -244,7 +250,7 @@ std::string runPhase(const char* self, const char* phase, int n)
 	return out;
 }
 
-bool benchWarmStart(const char* self)
+void benchWarmStart(const char* self)
 {
 	fs::remove_all(warmFolder());
 	fs::create_directories(warmFolder());
@@ -254,7 +260,11 @@ bool benchWarmStart(const char* self)
 	const fs::path keep = warmFolder() / "kept.shaders";
 	if (stored == 0 || !fs::exists(shaders)) {
 		std::printf("shader storage warm start: no stored programs (the driver offers no program binaries)\n");
-		return false;
+		bench::not_measured("bench_gl", "shader storage warm start from binaries, 300 programs", "no stored programs", "ms",
+		                    bench::Better::Lower, 100);
+		bench::not_measured("bench_gl", "shader storage warm start, binaries against keys", "no stored programs",
+		                    "x faster", bench::Better::Higher, 10);
+		return;
 	}
 	fs::copy_file(shaders, keep, fs::copy_options::overwrite_existing);
 	fs::remove(shaders);
@@ -264,11 +274,14 @@ bool benchWarmStart(const char* self)
 	fs::copy_file(keep, shaders, fs::copy_options::overwrite_existing);
 	std::sscanf(runPhase(self, "init", 2).c_str(), "%lf %u", &fromBinaries, &binariesLoaded);
 	std::printf("shader storage warm start (%zu programs, empty driver cache): CombinerInfo::init from binaries "
-	            "%.1f ms (target < 100), from keys %.1f ms: %.1fx faster (target >= 10)\n",
-	            stored, fromBinaries, fromKeys, fromBinaries > 0 ? fromKeys / fromBinaries : 0.0);
+	            "%.1f ms, from keys %.1f ms\n",
+	            stored, fromBinaries, fromKeys);
 	if (keysLoaded != stored || binariesLoaded != stored)
 		std::printf("  loaded %u and %u of the %zu programs\n", keysLoaded, binariesLoaded, stored);
-	return fromBinaries < 100.0 && fromKeys >= 10.0 * fromBinaries;
+	bench::target("bench_gl", "shader storage warm start from binaries, 300 programs", fromBinaries, "ms",
+	              bench::Better::Lower, 100);
+	bench::target("bench_gl", "shader storage warm start, binaries against keys",
+	              fromBinaries > 0 ? fromKeys / fromBinaries : 0.0, "x faster", bench::Better::Higher, 10);
 }
 
 } // namespace
@@ -283,9 +296,7 @@ int main(int argc, char** argv)
 	fs::remove_all(cache);
 	fs::create_directories(cache);
 	setenv("MESA_SHADER_CACHE_DIR", cache.c_str(), 1);
-	const bool frame = benchFrame();
-	const bool warm = benchWarmStart(fs::read_symlink("/proc/self/exe").c_str());
-	if (!frame || !warm)
-		std::printf("a target was missed\n");
+	benchFrame();
+	benchWarmStart(fs::read_symlink("/proc/self/exe").c_str());
 	return 0;
 }

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_target.h"
+
 #include "GBI.h"
 #include "RSP.h"
 #include "gDP.h"
@@ -245,8 +247,10 @@ int main()
         sum += v;
     }
     std::printf("bench_lumenar64 %u triangles in the list, %zu drawn, %d frames: median %.3f ms, mean %.3f ms, "
-                "95th percentile %.3f ms per frame (goal: under 1 ms)\n",
+                "95th percentile %.3f ms per frame\n",
                 triangles, drawn, frames, ms[ms.size() / 2], sum / ms.size(), ms[ms.size() * 95 / 100]);
+    bench::target("bench_lumenar64", "renderer CPU time of a frame of 2,000 lit triangles, median", ms[ms.size() / 2],
+                  "ms", bench::Better::Lower, 1.0);
     if (drawn == 0)
     {
         std::fprintf(stderr, "bench_lumenar64: no triangle reached the context\n");

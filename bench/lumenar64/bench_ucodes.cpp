@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_target.h"
+
 #include "Config.h"
 #include "GBI.h"
 #include "uCodes/ucode_fixture.h"
@@ -57,8 +59,9 @@ Result measure(Machine& m, const std::function<void()>& beforeFrame)
 
 void report(const char* name, const Result& r)
 {
-    std::printf("bench_ucodes %s: %zu draws, median %.3f ms, 95th percentile %.3f ms per frame (goal: under 1 ms)\n",
-                name, r.draws, r.median, r.p95);
+    std::printf("bench_ucodes %s: %zu draws, median %.3f ms, 95th percentile %.3f ms per frame\n", name, r.draws,
+                r.median, r.p95);
+    bench::target("bench_ucodes", std::string(name) + ", median per frame", r.median, "ms", bench::Better::Lower, 1.0);
 }
 
 // A 320 x 240 16-bit background record at 0x10000, copy mode or scaled one-cycle mode.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_target.h"
+
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/bitgui.h"
@@ -85,9 +87,10 @@ int main()
         menu_entries_append(list, ("A setting with a long name " + std::to_string(i)).c_str(), "", 0, 0, 0, 0);
     const double long_ms = frame_ms(drv, 500);
 
-    std::printf("bitgui frame (render and hand-over, 320 x 240): main menu %.3f ms, 200-entry list %.3f ms "
-                "(budget 1.5 ms: %s)\n",
-                main_ms, long_ms, std::max(main_ms, long_ms) < 1.5 ? "met" : "missed");
+    bench::target("bench_bitgui", "bitgui frame (render and hand-over), main menu", main_ms, "ms", bench::Better::Lower,
+                  1.5);
+    bench::target("bench_bitgui", "bitgui frame (render and hand-over), 200-entry list", long_ms, "ms",
+                  bench::Better::Lower, 1.5);
     menu_list_free(&menu_driver_bitgui, menu_state_get_ptr()->menu_list);
     menu_driver_bitgui.free(drv);
     std::free(drv);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_target.h"
+
 #include "configuration/configuration.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
@@ -123,13 +125,13 @@ int main()
 
     size_t checksum = 0;
     double p = rate(playlist_rows, &checksum);
-    std::printf("playlist rows (%zu):        %10.0f entries/s  (target 1,000,000/s: %.2fx)\n",
-                playlist_rows.size(), p, p / 1e6);
+    bench::target("bench_menu_cbs", "callbacks bound, rows of a 10,000-entry playlist", p, "entries/s",
+                  bench::Better::Higher, 1e6);
     menu_entries_pop_stack(nullptr, false);
     double s = rate(settings_rows, &checksum);
-    std::printf(
-        "settings rows (kind %u, %zu): %10.0f entries/s  (target 1,000,000/s: %.2fx; bound %zu)\n",
-        longest, settings_rows.size(), s, s / 1e6, checksum);
+    std::printf("settings rows: kind %u, %zu rows (bound %zu)\n", longest, settings_rows.size(), checksum);
+    bench::target("bench_menu_cbs", "callbacks bound, rows of the longest settings screen", s, "entries/s",
+                  bench::Better::Higher, 1e6);
     st->menu_handle = nullptr;
     menu_list_free(&driver, ms->menu_list);
     ms->menu_list = nullptr;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_target.h"
+
 #include "configuration/configuration.h"
 #include "menu/menu_animation.h"
 #include "menu/menu_driver.h"
@@ -80,8 +82,9 @@ int main()
     std::sort(rounds.begin(), rounds.end());
     double t = rounds[rounds.size() / 2];
     std::printf("longest settings screen: kind %u, %zu entries\n", longest, longest_size);
-    std::printf("build and process:   %8.3f ms  (target 0.3 ms: %.2fx of it, %.2f%% of a 60 Hz frame)\n", t * 1e3,
-                t / 0.3e-3, 100.0 * t * 60.0);
+    std::printf("build and process:   %8.3f ms  (%.2f%% of a 60 Hz frame)\n", t * 1e3, 100.0 * t * 60.0);
+    bench::target("bench_menu_lists", "build and process of the longest settings screen", t * 1e3, "ms",
+                  bench::Better::Lower, 0.3);
 
     // One menu frame on the longest screen, with the selection moving down a row every eighth
     // frame so that the visible rows change and the selected row's ticker runs.
@@ -141,8 +144,10 @@ int main()
     }
     std::sort(frames.begin(), frames.end());
     double f = frames[frames.size() / 2];
-    std::printf("menu frame (%zu rows): %6.3f ms  (target 0.5 ms: %.2fx of it, %.2f%% of a 60 Hz frame; text bytes %zu)\n",
-                visible, f * 1e3, f / 0.5e-3, 100.0 * f * 60.0, checksum);
+    std::printf("menu frame (%zu rows): %6.3f ms  (%.2f%% of a 60 Hz frame; text bytes %zu)\n", visible, f * 1e3,
+                100.0 * f * 60.0, checksum);
+    bench::target("bench_menu_lists", "menu frame on the longest settings screen", f * 1e3, "ms", bench::Better::Lower,
+                  0.5);
     st->menu_handle = nullptr;
     menu_list_free(&driver, ms->menu_list);
     ms->menu_list = nullptr;

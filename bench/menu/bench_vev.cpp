@@ -18,6 +18,7 @@
 
 #include <formats/vpng.h>
 
+#include "bench_target.h"
 #include "menu_bench_app.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/vev.h"
@@ -119,12 +120,13 @@ int main()
     const char *threads = std::getenv("LP_NUM_THREADS");
     std::printf("LP_NUM_THREADS: %s\n", threads ? threads : "unset (one rasteriser thread a core)");
     std::printf("settings tab: %zu entries\n", tab_size);
-    std::printf("vev frame, main menu (%zu entries): %.3f ms (budget 3 ms; CPU %.3f ms)\n", main_size, main_ms,
-                main_cpu);
-    std::printf("vev frame, main menu without the ribbon: %.3f ms (budget 3 ms; CPU %.3f ms)\n", plain_ms,
-                plain_cpu);
-    std::printf("vev frame, longest settings list (%zu entries): %.3f ms (budget 3 ms; CPU %.3f ms)\n",
-                settings_size, settings_ms, settings_cpu);
+    std::printf("vev frame, main menu (%zu entries): %.3f ms (CPU %.3f ms)\n", main_size, main_ms, main_cpu);
+    std::printf("vev frame, main menu without the ribbon: %.3f ms (CPU %.3f ms)\n", plain_ms, plain_cpu);
+    std::printf("vev frame, longest settings list (%zu entries): %.3f ms (CPU %.3f ms)\n", settings_size,
+                settings_ms, settings_cpu);
+    bench::target("bench_vev", "vev frame, main menu", main_ms, "ms", bench::Better::Lower, 3.0);
+    bench::target("bench_vev", "vev frame, main menu without the ribbon", plain_ms, "ms", bench::Better::Lower, 3.0);
+    bench::target("bench_vev", "vev frame, longest settings list", settings_ms, "ms", bench::Better::Lower, 3.0);
     frontend_exit();
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;

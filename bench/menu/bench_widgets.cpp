@@ -16,6 +16,8 @@
 
 #include <queues/task_queue.h>
 
+#include "bench_target.h"
+
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
@@ -121,8 +123,8 @@ int main()
         }
     }
     double c = median(cpu), wl = median(wall);
-    std::printf("%-58s %10.3f ms   (target < 1 ms: %s)\n", "widgets_frame CPU time at 1280x720, per frame", c / 1000.0,
-                c < 1000.0 ? "met" : "missed");
+    bench::target("bench_widgets", "widgets_frame CPU time at 1280x720, per frame", c / 1000.0, "ms",
+                  bench::Better::Lower, 1.0);
     std::printf("%-58s %10.3f ms\n", "widgets_frame with glFinish (wall), per frame", wl / 1000.0);
 
     task.finished = 1;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_target.h"
+
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/ziva/ziva.h"
@@ -82,7 +84,7 @@ double median(std::vector<double> v)
 
 void report(const char *what, double value, double target)
 {
-    std::printf("%-62s %9.3f ms (target < %.0f ms: %s)\n", what, value, target, value < target ? "met" : "missed");
+    bench::target("bench_ziva", what, value, "ms", bench::Better::Lower, target);
 }
 
 } // namespace

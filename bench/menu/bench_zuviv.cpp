@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_target.h"
 #include "menu_bench_app.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/zuviv.h"
@@ -75,8 +76,9 @@ int main()
     const double settings_ms = frame_ms(st, 60);
 
     std::printf("video frame without the menu: %.3f ms\n", bare_ms);
-    std::printf("zuviv frame, main menu (%zu entries): %.3f ms (budget 3 ms)\n", main_size, main_ms);
-    std::printf("zuviv frame, settings list (%zu entries): %.3f ms (budget 3 ms)\n", settings_size, settings_ms);
+    std::printf("main menu %zu entries, settings list %zu entries\n", main_size, settings_size);
+    bench::target("bench_zuviv", "zuviv frame, main menu", main_ms, "ms", bench::Better::Lower, 3.0);
+    bench::target("bench_zuviv", "zuviv frame, settings list", settings_ms, "ms", bench::Better::Lower, 3.0);
     frontend_exit();
     std::system(("rm -rf '" + dir + "'").c_str());
     return 0;

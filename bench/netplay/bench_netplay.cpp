@@ -22,6 +22,7 @@
 
 #include <vantric.h>
 
+#include "bench_target.h"
 #include "netplay/netplay_private.h"
 #include "support/app_process.h"
 
@@ -107,8 +108,8 @@ void bench_state_transfer(void)
             std::exit(1);
         }
     }
-    std::printf("8 MiB state, compressed, sent, received and checked: %.1f ms per state (goal: under 400 ms)\n",
-                total / rounds);
+    bench::target("bench_netplay", "8 MiB state compressed, sent, received and checked", total / rounds, "ms",
+                  bench::Better::Lower, 400);
     std::free(state);
     netplay_instance_free(client);
     netplay_instance_free(server);
@@ -237,9 +238,11 @@ bool bench_two_processes(void)
     client->signal(SIGTERM);
     host->wait_exit(10s);
     client->wait_exit(10s);
-    std::printf("two-process loopback session, both playing, latency 0, no frame limit: host %.0f frames/s, "
-                "client %.0f frames/s (goal: at least 2000)\n",
-                (h1 - h0) / seconds, (c1 - c0) / seconds);
+    std::printf("two-process loopback session, both playing, latency 0, no frame limit\n");
+    bench::target("bench_netplay", "two-process loopback session, host", (h1 - h0) / seconds, "frames/s",
+                  bench::Better::Higher, 2000);
+    bench::target("bench_netplay", "two-process loopback session, client", (c1 - c0) / seconds, "frames/s",
+                  bench::Better::Higher, 2000);
     return h1 > h0 && c1 > c0;
 }
 

@@ -1,17 +1,32 @@
 // Frames per second of the whole stack, headless on Mesa's software GL: quorvane_app runs
-// kolvinar_core on each RDP test ROM at 1x (320 x 240 through "kolvinar-43screensize"), vsync off,
-// so that the frontend runs as fast as the core and the GL driver allow.
+// kolvinar_core at 1x (320 x 240 through "kolvinar-43screensize"), vsync off, so that the frontend
+// runs as fast as the core and the GL driver allow.
+//
+// The RDP test ROMs draw their picture once and then idle, so on them the figure is mostly the
+// presentation's. Two ROMs built here draw a new picture every frame, into two frame buffers shown
+// in turn: one sends the RDP a list of fill rectangles whose colours and box move from frame to
+// frame (the renderer draws every frame), the other has the CPU write every pixel (the renderer
+// shows the frame buffer from RDRAM every frame). They boot through the boot code of a test ROM
+// (its first 4 KiB, read from the test ROM folder at run time) and are assembled with the mips64
+// binutils; without those they are reported as not measured.
+//
 // Start-up (loading the core, the GL context, the shaders, the boot code) is taken out by running
 // each ROM for a short and a long count of frames and dividing the extra frames by the extra time;
 // each figure is the best of three runs.
 // Targets: at least 180 frames per second (3 times real time at 60 Hz) for each ROM, and the
 // textured-rectangle ROM at least 240 (4 times real time).
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench_target.h"
 #include "support/app_process.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +41,9 @@ const unsigned repeats = 3;
 
 struct Rom
 {
-    const char* file;
+    std::string label;
+    fs::path path; // empty when it could not be made
+    std::string missing; // why, then
     double target_fps;
 };
 
@@ -60,6 +77,270 @@ double best_of(const fs::path& dir, const fs::path& rom, unsigned frames)
     return best;
 }
 
+// ---- ROMs that draw every frame ----
+
+// The video interface as the RDP test ROMs set it (320 x 240, 16-bit, NTSC), then a loop of one
+// frame each: s0 counts the frames, s1 is the frame buffer drawn this frame (0x100000 and
+// 0x140000 in turn); DRAW draws into it, the VI is pointed at it and the loop waits for the
+// vertical interrupt's line (0x200) to come and go.
+const char* const frame_loop = R"(
+    .set noreorder
+    .set noat
+    .set mips3
+    .text
+    .globl _start
+_start:
+    lui   $a0, 0xA440
+    li    $t0, 2
+    sw    $t0, 0x00($a0)
+    lui   $t0, 0x0010
+    sw    $t0, 0x04($a0)
+    li    $t0, 320
+    sw    $t0, 0x08($a0)
+    li    $t0, 0x200
+    sw    $t0, 0x0C($a0)
+    sw    $zero, 0x10($a0)
+    li    $t0, 0x03E52239
+    sw    $t0, 0x14($a0)
+    li    $t0, 0x20D
+    sw    $t0, 0x18($a0)
+    li    $t0, 0xC15
+    sw    $t0, 0x1C($a0)
+    li    $t0, 0x0C150C15
+    sw    $t0, 0x20($a0)
+    li    $t0, 0x006C02EC
+    sw    $t0, 0x24($a0)
+    li    $t0, 0x002501FF
+    sw    $t0, 0x28($a0)
+    li    $t0, 0x000E0204
+    sw    $t0, 0x2C($a0)
+    li    $t0, 0x200
+    sw    $t0, 0x30($a0)
+    li    $t0, 0x400
+    sw    $t0, 0x34($a0)
+    li    $s0, 0
+frame:
+    andi  $t0, $s0, 1
+    sll   $t0, $t0, 18
+    lui   $s1, 0x0010
+    addu  $s1, $s1, $t0
+    DRAW
+    lui   $a0, 0xA440
+    sw    $s1, 0x04($a0)
+    li    $t0, 0x200
+1:  lw    $t1, 0x10($a0)
+    bne   $t1, $t0, 1b
+    nop
+2:  lw    $t1, 0x10($a0)
+    beq   $t1, $t0, 2b
+    nop
+    b     frame
+    addiu $s0, $s0, 1
+)";
+
+// The RDP list: the whole screen filled in a colour that changes every frame, then a 64 x 64 box
+// in the opposite colour that moves every frame. The CPU writes the frame buffer, the colours and
+// the box's corners into the list (through the uncached segment) and hands it to the RDP.
+const char* const draw_rdp = R"(
+    .macro DRAW
+    lui   $t1, %hi(list)
+    addiu $t1, $t1, %lo(list)
+    lui   $t9, 0x2000
+    addu  $t1, $t1, $t9
+    sw    $s1, 4($t1)
+    li    $t2, 0x0843
+    multu $s0, $t2
+    mflo  $t2
+    ori   $t2, $t2, 1
+    andi  $t2, $t2, 0xFFFF
+    sll   $t3, $t2, 16
+    or    $t2, $t2, $t3
+    sw    $t2, 28($t1)
+    nor   $t3, $t2, $zero
+    li    $t4, 0x00010001
+    or    $t3, $t3, $t4
+    sw    $t3, 44($t1)
+    sll   $t4, $s0, 2
+    andi  $t4, $t4, 0xFF
+    sll   $t5, $s0, 1
+    li    $t6, 176
+    divu  $t5, $t6
+    mfhi  $t5
+    sll   $t6, $t4, 14
+    sll   $t7, $t5, 2
+    or    $t6, $t6, $t7
+    sw    $t6, 52($t1)
+    addiu $t4, $t4, 63
+    addiu $t5, $t5, 63
+    sll   $t6, $t4, 14
+    sll   $t7, $t5, 2
+    or    $t6, $t6, $t7
+    lui   $t7, 0x3600
+    or    $t6, $t6, $t7
+    sw    $t6, 48($t1)
+    lui   $t0, 0xA410
+    lui   $t2, 0x1FFF
+    ori   $t2, $t2, 0xFFFF
+    and   $t1, $t1, $t2
+    sw    $t1, 0($t0)
+    addiu $t1, $t1, list_end - list
+    sw    $t1, 4($t0)
+    .endm
+)";
+const char* const rdp_list = R"(
+    .align 3
+list:
+    .word 0x3F10013F, 0          # colour image: RGBA 16-bit, 320 wide (its address set per frame)
+    .word 0x2D000000, 0x005003C0 # scissor 0,0 - 320,240
+    .word 0x2F300000, 0          # other modes: fill
+    .word 0x37000000, 0          # fill colour of the screen
+    .word 0x364FC3BC, 0          # fill rectangle 0,0 - 319,239
+    .word 0x37000000, 0          # fill colour of the box
+    .word 0x36000000, 0          # fill rectangle of the box
+    .word 0x29000000, 0          # full sync
+list_end:
+)";
+
+// The CPU writes every pixel: rows of colour bands that scroll one row a frame.
+const char* const draw_cpu = R"(
+    .macro DRAW
+    lui   $t1, 0xA000
+    or    $t1, $t1, $s1
+    li    $t2, 240
+1:  addu  $t5, $t2, $s0
+    sll   $t5, $t5, 6
+    ori   $t5, $t5, 1
+    li    $t4, 160
+2:  andi  $t6, $t5, 0xFFFF
+    sll   $t7, $t6, 16
+    or    $t6, $t6, $t7
+    sw    $t6, 0($t1)
+    addiu $t5, $t5, 0x0802
+    addiu $t4, $t4, -1
+    bnez  $t4, 2b
+    addiu $t1, $t1, 4
+    addiu $t2, $t2, -1
+    bnez  $t2, 1b
+    nop
+    .endm
+)";
+
+std::vector<uint8_t> read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The machine code of the source for 0x80001000, or empty with *error set.
+std::vector<uint8_t> assemble(const fs::path& dir, const std::string& source, std::string* error)
+{
+    const std::string tool = "mips64-linux-gnuabi64-";
+    const fs::path s = dir / "p.s", o = dir / "p.o", elf = dir / "p.elf", bin = dir / "p.bin", log = dir / "as.log";
+    app_process::write_file(s.string(), source);
+    auto q = [](const fs::path& p) { return "'" + p.string() + "'"; };
+    const std::string to_log = " >> " + q(log) + " 2>&1";
+    const std::string cmd =
+        "rm -f " + q(log) + " && " + tool + "as -EB -march=vr4300 -mabi=32 -o " + q(o) + " " + q(s) + to_log + " && " +
+        tool + "ld -EB -m elf32btsmip -Ttext=0x80001000 -e _start -o " + q(elf) + " " + q(o) + to_log + " && " + tool +
+        "objcopy -O binary -j .text " + q(elf) + " " + q(bin) + to_log;
+    if (std::system(cmd.c_str()) != 0)
+    {
+        *error = "the mips64 binutils did not assemble it (see " + log.string() + ")";
+        return {};
+    }
+    return read_file(bin);
+}
+
+uint32_t be32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+void put_be32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        b[at + i] = uint8_t(v >> (24 - 8 * i));
+    }
+}
+
+// The two header words the boot code of the 6102 family checks: a checksum of the first 1 MiB
+// after the boot code.
+void set_boot_checksum(std::vector<uint8_t>& rom)
+{
+    const uint32_t seed = 0xF8CA4DDC;
+    uint32_t t1 = seed, t2 = seed, t3 = seed, t4 = seed, t5 = seed, t6 = seed;
+    for (size_t i = 0x1000; i < 0x101000; i += 4)
+    {
+        const uint32_t d = be32(rom, i);
+        if (t6 + d < t6)
+        {
+            ++t4;
+        }
+        t6 += d;
+        t3 ^= d;
+        const unsigned n = d & 0x1F;
+        const uint32_t r = n == 0 ? d : (d << n) | (d >> (32 - n));
+        t5 += r;
+        t2 = t2 > d ? t2 ^ r : t2 ^ t6 ^ d;
+        t1 += t5 ^ d;
+    }
+    put_be32(rom, 0x10, t6 ^ t4 ^ t3);
+    put_be32(rom, 0x14, t5 ^ t2 ^ t1);
+}
+
+// A ROM of the boot ROM's header and boot code, then the program at 0x1000 (loaded at 0x80001000,
+// the header's entry point), 1 MiB and 4 KiB long like the test ROMs. Empty with *error set.
+std::vector<uint8_t> make_rom(const fs::path& boot_rom, const std::vector<uint8_t>& program, const char* name,
+                              std::string* error)
+{
+    const std::vector<uint8_t> boot = read_file(boot_rom);
+    if (boot.size() < 0x1000 || be32(boot, 0) != 0x80371240 || be32(boot, 8) != 0x80001000)
+    {
+        *error = boot_rom.filename().string() + " is missing or not a big-endian ROM starting at 0x80001000";
+        return {};
+    }
+    if (program.empty() || program.size() > 0x100000)
+    {
+        *error = "no program";
+        return {};
+    }
+    std::vector<uint8_t> rom(0x101000, 0);
+    std::copy(boot.begin(), boot.begin() + 0x1000, rom.begin());
+    std::copy(program.begin(), program.end(), rom.begin() + 0x1000);
+    const std::string title = name;
+    for (size_t i = 0; i < 20; ++i)
+    {
+        rom[0x20 + i] = i < title.size() ? uint8_t(title[i]) : uint8_t(' ');
+    }
+    set_boot_checksum(rom);
+    return rom;
+}
+
+Rom built_rom(const fs::path& roms, const fs::path& dir, const char* label, const char* file, const char* name,
+              const std::string& draw, const std::string& data)
+{
+    Rom r{label, {}, {}, 180.0};
+    const fs::path work = dir / (std::string(file) + ".build");
+    fs::create_directories(work);
+    std::string error;
+    const std::vector<uint8_t> program = assemble(work, draw + frame_loop + data, &error);
+    std::vector<uint8_t> rom;
+    if (!program.empty())
+    {
+        rom = make_rom(roms / "FillRectangle16BPP320X240.N64", program, name, &error);
+    }
+    if (rom.empty())
+    {
+        r.missing = error;
+        return r;
+    }
+    r.path = dir / file;
+    std::ofstream out(r.path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(rom.data()), std::streamsize(rom.size()));
+    return r;
+}
+
 } // namespace
 
 int main()
@@ -73,35 +354,46 @@ int main()
     app_process::write_file((dir / "app.cfg").string(),
                             "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
                             "video_vsync = \"false\"\nvideo_font_enable = \"false\"\nfps_show = \"false\"\n");
-    const std::vector<Rom> table = {{"FillRectangle16BPP320X240.N64", 180.0},
-                                    {"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 240.0}};
-    bool met = true;
+    std::vector<Rom> table;
+    for (const auto& [file, target] : {std::pair<const char*, double>{"FillRectangle16BPP320X240.N64", 180.0},
+                                       {"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 240.0}})
+    {
+        Rom r{std::string(file) + " (draws once)", roms / file, {}, target};
+        if (!fs::exists(r.path))
+        {
+            r.path.clear();
+            r.missing = "not found in " + roms.string();
+        }
+        table.push_back(r);
+    }
+    table.push_back(built_rom(roms, dir, "RDP fill list every frame", "rdp_every_frame.z64", "BENCH RDP EVERY FRAME",
+                              draw_rdp, rdp_list));
+    table.push_back(built_rom(roms, dir, "CPU picture every frame", "cpu_every_frame.z64", "BENCH CPU EVERY FRAME",
+                              draw_cpu, ""));
+
     for (const Rom& r : table)
     {
-        const fs::path rom = roms / r.file;
-        if (!fs::exists(rom))
+        const std::string what = "whole stack, " + r.label;
+        if (r.path.empty())
         {
-            std::printf("%s: not found\n", r.file);
-            met = false;
+            std::printf("%s: %s\n", r.label.c_str(), r.missing.c_str());
+            bench::not_measured("bench_stack", what, r.missing, "frames/s", bench::Better::Higher, r.target_fps);
             continue;
         }
-        const double a = best_of(dir, rom, short_run);
-        const double b = best_of(dir, rom, long_run);
+        const double a = best_of(dir, r.path, short_run);
+        const double b = best_of(dir, r.path, long_run);
         if (a < 0 || b < 0 || b <= a)
         {
-            std::printf("%s: quorvane_app failed (see %s)\n", r.file, (dir / "app.txt").c_str());
-            met = false;
+            const std::string failed = "quorvane_app failed (see " + (dir / "app.txt").string() + ")";
+            std::printf("%s: %s\n", r.label.c_str(), failed.c_str());
+            bench::not_measured("bench_stack", what, failed, "frames/s", bench::Better::Higher, r.target_fps);
             continue;
         }
         const double fps = (long_run - short_run) / (b - a);
         std::printf("%s: %.0f frames per second, %.1f times real time (start-up and %u frames %.2f s, %u frames "
-                    "%.2f s; target %.0f)\n",
-                    r.file, fps, fps / 60.0, short_run, a, long_run, b, r.target_fps);
-        met &= fps >= r.target_fps;
-    }
-    if (!met)
-    {
-        std::printf("a target was missed\n");
+                    "%.2f s)\n",
+                    r.label.c_str(), fps, fps / 60.0, short_run, a, long_run, b);
+        bench::target("bench_stack", what, fps, "frames/s", bench::Better::Higher, r.target_fps);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LumenarHQ/TextureFilters.h"
+#include "bench_target.h"
 #include "bench_texture_image.h"
 #include "LumenarHQ/TxUtil.h"
 
@@ -33,8 +34,6 @@ int main()
 	    {"smooth 1", 0x01, 0},           {"smooth 4", 0x04, 0},      {"sharp 2", 0x20, 0},
 	    {"deposterize + 2x", 0x1100, 0},
 	};
-	std::printf("%-18s %12s %10s\n", "step", "Mtexel/s", "target");
-	bool met = true;
 	for (const auto& s : steps) {
 		double best = 1e30;
 		for (int round = 0; round < 15; ++round) {
@@ -43,10 +42,11 @@ int main()
 			best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
 		}
 		const double rate = n * n / best / 1e6;
-		std::printf("%-18s %12.1f %10s\n", s.name, rate, s.target > 0 ? (rate >= s.target ? ">= 20 met" : ">= 20 MISSED") : "-");
-		if (s.target > 0 && rate < s.target)
-			met = false;
+		if (s.target > 0)
+			bench::target("bench_filters2x", std::string(s.name) + ", 256x256 source", rate, "Mtexel/s",
+			              bench::Better::Higher, s.target);
+		else
+			std::printf("%-18s %12.1f Mtexel/s\n", s.name, rate);
 	}
-	std::printf("%s\n", met ? "every 2x scaler meets its target" : "a 2x scaler misses its target");
 	return 0;
 }

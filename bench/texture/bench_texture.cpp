@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "LumenarHQ/TextureFilters.h"
+#include "bench_target.h"
 #include "bench_texture_image.h"
 #include "LumenarHQ/TextureFilters_xbrz.h"
 #include "txfilter.h"
@@ -68,10 +70,12 @@ int main()
 			t.join();
 	});
 
-	// Cache hits: a 64x64 texture upscaled once, then asked for again by its checksum.
-	const std::string dir = "bench_texture_cache";
+	// Cache hits: a 64x64 texture upscaled once, then asked for again by its checksum. The
+	// enhancer's folders go beside this program.
+	const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+	const std::string dir = self.substr(0, self.find_last_of('/') + 1) + "bench_texture_cache";
 	const std::wstring wdir(dir.begin(), dir.end());
-	double hitsPerSecond = 0;
+	double hitsPerSecond = -1;
 	if (txfilter_init(1024, 1024, 32, 0x800, 64 << 20, wdir.c_str(), wdir.c_str(), wdir.c_str(), L"BENCH", nullptr)) {
 		auto small = makeTexture(64);
 		LHQTexInfo info{};
@@ -85,10 +89,16 @@ int main()
 		txfilter_shutdown();
 	}
 
-	std::printf("xbrz::init                 %8.2f ms   (target < 150 ms)\n", initMs);
-	std::printf("hq4x 256x256 one core      %8.2f ms   (target < 2 ms)\n", hqMs);
-	std::printf("xBRZ 4x 256x256 one core   %8.2f ms   (target < 6 ms)\n", brzMs);
-	std::printf("xBRZ 4x in %2u stripes      %8.2f ms   (target < 1.5 ms)\n", cores, stripesMs);
-	std::printf("cache-hit filter 64x64     %8.0f /s   (target > 1000000 /s)\n", hitsPerSecond);
+	const char* name = "bench_texture";
+	bench::target(name, "xbrz::init", initMs, "ms", bench::Better::Lower, 150);
+	bench::target(name, "hq4x of 256x256 on one core", hqMs, "ms", bench::Better::Lower, 2);
+	bench::target(name, "xBRZ 4x of 256x256 on one core", brzMs, "ms", bench::Better::Lower, 6);
+	bench::target(name, "xBRZ 4x of 256x256 in " + std::to_string(cores) + " stripes", stripesMs, "ms",
+	              bench::Better::Lower, 1.5);
+	if (hitsPerSecond < 0)
+		bench::not_measured(name, "cache-hit filter of 64x64", "the enhancer did not start", "hits/s",
+		                    bench::Better::Higher, 1e6);
+	else
+		bench::target(name, "cache-hit filter of 64x64", hitsPerSecond, "hits/s", bench::Better::Higher, 1e6);
 	return 0;
 }

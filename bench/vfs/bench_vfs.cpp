@@ -4,6 +4,8 @@
 // same size. Each figure is the best of three passes over a file in the page cache.
 #include <winrt/storage/vfs_uwp.h>
 
+#include "bench_target.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -112,19 +114,16 @@ int main()
         size_t piece;
         double goal; // VFS rate over read(2) rate
     } rows[] = {{"1 B", 1, 20.0}, {"4 KiB", 4096, 0.9}, {"1 MiB", 1u << 20, 0.9}};
-    bool all = true;
     std::printf("VFS read throughput, 64 MiB file (MiB/s; ratio to read(2) of the same piece size)\n");
     for (const Row &r : rows)
     {
         double v = vfs_rate(path, r.piece, FILE_SIZE);
         double p = posix_rate(path, r.piece, r.piece == 1 ? UNBUFFERED_SPAN : FILE_SIZE);
         double ratio = v / p;
-        bool met = ratio >= r.goal;
-        all = all && met;
-        std::printf("  %-6s reads: VFS %9.1f MiB/s, read(2) %9.1f MiB/s, ratio %7.2f (goal %.2f: %s)\n", r.what,
-                    v / (1 << 20), p / (1 << 20), ratio, r.goal, met ? "met" : "missed");
+        std::printf("  %-6s reads: VFS %9.1f MiB/s, read(2) %9.1f MiB/s\n", r.what, v / (1 << 20), p / (1 << 20));
+        bench::target("bench_vfs", std::string("VFS against read(2), ") + r.what + " reads", ratio, "x",
+                      bench::Better::Higher, r.goal);
     }
     unlink(path.c_str());
-    std::printf("%s\n", all ? "all goals met" : "some goals missed (a loaded machine lowers the ratios)");
     return 0;
 }

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_target.h"
+
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
@@ -123,9 +125,9 @@ double median_us(const void *frame, size_t pitch, bool finish, double *mean_out 
     return times[times.size() / 2];
 }
 
-void report(const char *what, double value, const char *unit, bool met, const char *target)
+void report(const char *what, double value, const char *unit, bench::Better better, double goal)
 {
-    std::printf("%-58s %10.3f %-4s (target %s: %s)\n", what, value, unit, target, met ? "met" : "missed");
+    bench::target("bench_video", what, value, unit, better, goal);
 }
 
 } // namespace
@@ -143,7 +145,7 @@ int main()
         return std::printf("the GL driver did not start\n"), 1;
     double soft = median_us(frame.data(), 320 * 4, true);
     stop();
-    report("software 320x240 XRGB8888, stock shader, per frame", soft / 1000.0, "ms", soft <= 1000.0, "<= 1 ms");
+    report("software 320x240 XRGB8888, stock shader, per frame", soft / 1000.0, "ms", bench::Better::Lower, 1.0);
 
     Setup hw;
     hw.hardware = true;
@@ -151,7 +153,7 @@ int main()
         return std::printf("the GL driver did not start for a hardware-rendered core\n"), 1;
     double hard = median_us(VEXA_HW_FRAME_BUFFER_VALID, 0, true);
     stop();
-    report("hardware-rendered 320x240, per frame", hard / 1000.0, "ms", hard <= 1000.0, "<= 1 ms");
+    report("hardware-rendered 320x240, per frame", hard / 1000.0, "ms", bench::Better::Lower, 1.0);
 
     // The preset's files go beside the program (the build folder).
     char exe[4096] = "";
@@ -168,7 +170,7 @@ int main()
     double pass = median_us(frame.data(), 320 * 4, true);
     stop();
     double fps = 1000000.0 / pass;
-    report("two-pass GLSL preset at 640x480, frames per second", fps, "fps", fps >= 400.0, ">= 400");
+    report("two-pass GLSL preset at 640x480", fps, "frames/s", bench::Better::Higher, 400);
 
     Setup threaded;
     threaded.threaded = true;
@@ -179,8 +181,8 @@ int main()
     unsigned pushed = 0, dropped = 0;
     video_thread_get_stats(frontend_state_get_ptr()->video_data, &pushed, &dropped);
     stop();
-    report("threaded video, main thread's hand-over per frame (median)", handover / 1000.0, "ms",
-           handover <= 200.0, "<= 0.2 ms");
+    report("threaded video, main thread's hand-over per frame (median)", handover / 1000.0, "ms", bench::Better::Lower,
+           0.2);
     std::printf("%-58s %10.3f ms   (%u frames handed over, %u dropped while the video thread drew)\n",
                 "threaded video, main thread's hand-over per frame (mean)", mean / 1000.0, pushed, dropped);
     return 0;

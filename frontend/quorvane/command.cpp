@@ -848,7 +848,8 @@ bool command_dispatch(enum command_id cmd, void *data)
     case COMMAND_CORE_INIT:
         return command_core_init(data);
     case COMMAND_VIDEO_APPLY_STATE_CHANGES:
-        // Applied through the video poke interface, which the null video driver does not have.
+        // A driver without the poke operation (the null driver) has nothing to apply.
+        video_driver_apply_state_changes();
         return true;
     case COMMAND_VIDEO_SET_BLOCKING_STATE:
         video_set_blocking(st, settings);

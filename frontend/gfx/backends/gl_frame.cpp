@@ -929,9 +929,10 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
     if (video_info && video_info->widgets_active)
     {
         widgets_frame(video_info);
-        // Each widget draw set the viewport to its own rectangle; the next frame's picture and
-        // menu texture are drawn in the picture's viewport again.
-        glViewport(gl->vp.x, gl->vp.y, (GLsizei)gl->vp.width, (GLsizei)gl->vp.height);
+        // Each widget draw set the viewport to its own rectangle and the widget fonts drew over
+        // the whole window; the next frame's picture and menu texture are drawn in the picture's
+        // viewport again.
+        gl_set_viewport(gl, gl->video_width, gl->video_height, false, true);
     }
 
     if (msg && *msg)

@@ -516,7 +516,7 @@ void TextureCache::_loadDepthTexture(CachedTexture* _pTexture, u16* _pDest)
     gfxContext.init2DTexture(params);
 }
 
-bool TextureCache::_loadHiresTexture(u32, CachedTexture* _pTexture, u64& _ricecrc)
+bool TextureCache::_loadHiresTexture(u32 _tile, CachedTexture* _pTexture, u64& _ricecrc)
 {
     const gDPLoadTileInfo& info = gDP.loadInfo[_pTexture->tMem & 0x1FF];
     if (info.texAddress == 0)
@@ -547,7 +547,15 @@ bool TextureCache::_loadHiresTexture(u32, CachedTexture* _pTexture, u64& _ricecr
         height = _pTexture->height;
         bpl = _pTexture->size == G_IM_SIZ_32b ? _pTexture->line * 16u : _pTexture->line * 8u;
     }
-    if (!guest::rdramFits(address, static_cast<u64>(bpl) * height))
+    return _loadHiresImage(_tile & 1, _pTexture, address, width, height, bpl, _ricecrc);
+}
+
+// The pack's key of the N64 image at address, and its replacement from the packs uploaded as the
+// texture's only level when there is one.
+bool TextureCache::_loadHiresImage(u32 _unit, CachedTexture* _pTexture, u32 _address, u32 _width, u32 _height,
+                                   u32 _bpl, u64& _ricecrc)
+{
+    if (!guest::rdramFits(_address, static_cast<u64>(_bpl) * _height))
     {
         return false;
     }
@@ -560,8 +568,8 @@ bool TextureCache::_loadHiresTexture(u32, CachedTexture* _pTexture, u64& _ricecr
             palette += (_pTexture->palette << (config.textureFilter.txHresAltCRC != 0 ? 5 : 4)) * 2;
         }
     }
-    _ricecrc = txfilter_checksum(RDRAM + address, static_cast<int>(width), static_cast<int>(height),
-                                 static_cast<int>((_pTexture->format << 8) | _pTexture->size), static_cast<int>(bpl),
+    _ricecrc = txfilter_checksum(RDRAM + _address, static_cast<int>(_width), static_cast<int>(_height),
+                                 static_cast<int>((_pTexture->format << 8) | _pTexture->size), static_cast<int>(_bpl),
                                  palette);
     VAZTexInfo ghqTexInfo{};
     if (!txfilter_hirestex(_pTexture->crc, _ricecrc, nullptr, &ghqTexInfo) || ghqTexInfo.data == nullptr ||
@@ -571,7 +579,7 @@ bool TextureCache::_loadHiresTexture(u32, CachedTexture* _pTexture, u64& _ricecr
     }
     Context::InitTextureParams params;
     params.handle = _pTexture->name;
-    params.textureUnitIndex = textureIndices::Tex[0];
+    params.textureUnitIndex = textureIndices::Tex[_unit];
     params.target = textureTarget::TEXTURE_2D;
     params.width = static_cast<u32>(ghqTexInfo.width);
     params.height = static_cast<u32>(ghqTexInfo.height);
@@ -849,9 +857,11 @@ void TextureCache::_updateBackground()
     current[0] = pTexture;
 }
 
-bool TextureCache::_loadHiresBackground(CachedTexture*, u64&)
+bool TextureCache::_loadHiresBackground(CachedTexture* _pTexture, u64& _ricecrc)
 {
-    return false;
+    // The whole image as it lies in RDRAM, rows packed.
+    const u32 bpl = std::max<u32>((static_cast<u32>(_pTexture->width) << _pTexture->size) >> 1, 1);
+    return _loadHiresImage(0, _pTexture, _pTexture->address, _pTexture->width, _pTexture->height, bpl, _ricecrc);
 }
 
 void TextureCache::_loadBackground(CachedTexture* pTexture)

@@ -80,6 +80,8 @@ private:
     void _removeTexture(std::list<CachedTexture>::iterator itr);
     void _load(u32 _tile, CachedTexture* _pTexture);
     bool _loadHiresTexture(u32 _tile, CachedTexture* _pTexture, u64& _ricecrc);
+    bool _loadHiresImage(u32 _unit, CachedTexture* _pTexture, u32 _address, u32 _width, u32 _height, u32 _bpl,
+                         u64& _ricecrc);
     void _loadBackground(CachedTexture* pTexture);
     bool _loadHiresBackground(CachedTexture* _pTexture, u64& _ricecrc);
     void _loadDepthTexture(CachedTexture* _pTexture, u16* _pDest);

@@ -606,6 +606,95 @@ TEST_F(OnTestCore, FullScreenHidesThePointerAndLeavingItShowsItAgain)
     EXPECT_TRUE(window->PointerVisible());
 }
 
+// The GL driver off-screen in a 1280 x 720 window, with or without the widgets; the test core's
+// picture is 96 x 64, 1080 x 720 in that window.
+std::string gl_window_config(bool widgets)
+{
+    return std::string("load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                       "video_driver = \"gl\"\nvideo_window_save_positions = \"true\"\n"
+                       "video_windowed_position_width = \"1280\"\nvideo_windowed_position_height = \"720\"\n"
+                       "menu_enable_widgets = \"") +
+           (widgets ? "true" : "false") + "\"\n";
+}
+
+// A custom viewport or integer scale set in the menu waited for the next window resize: the
+// command the settings send answered true without telling the video driver.
+TEST_F(OnTestCore, ApplyStateChangesTakesTheNewViewportAtTheNextFrame)
+{
+    std::ofstream(cfg) << gl_window_config(false);
+    start();
+    settings_t *s = host_settings();
+    struct
+    {
+        const char *what;
+        void (*set)(settings_t *);
+        struct
+        {
+            int x, y; // from the window's top left corner
+            unsigned width, height;
+        } expected;
+    } cases[] = {
+        {"custom viewport",
+         [](settings_t *s) {
+             s->uints.aspect_ratio_index = ASPECT_RATIO_CUSTOM;
+             s->uints.custom_viewport_x = 40;
+             s->uints.custom_viewport_y = 30;
+             s->uints.custom_viewport_width = 500;
+             s->uints.custom_viewport_height = 300;
+         },
+         {40, 30, 500, 300}},
+        // The largest whole multiple of 96 x 64 inside 1280 x 720, centred.
+        {"integer scale", [](settings_t *s) { s->bools.video_scale_integer = true; }, {112, 8, 1056, 704}},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // An on-screen message sets the viewport again at every frame it is drawn: none is shown.
+        message_queue_clear(osd_msg_queue_get());
+        s->uints.aspect_ratio_index = ASPECT_RATIO_CORE;
+        s->bools.video_scale_integer = false;
+        ASSERT_TRUE(command_dispatch(COMMAND_VIDEO_APPLY_STATE_CHANGES, nullptr));
+        frames(2);
+        video_viewport_t vp{};
+        ASSERT_TRUE(video_driver_get_viewport_info(&vp));
+        ASSERT_EQ(vp.full_width, 1280u);
+        ASSERT_EQ(vp.full_height, 720u);
+        // The core's 3:2 picture kept its shape across the window's full height.
+        EXPECT_EQ(vp.width, 1080u);
+        EXPECT_EQ(vp.height, 720u);
+
+        c.set(s);
+        ASSERT_TRUE(command_dispatch(COMMAND_VIDEO_APPLY_STATE_CHANGES, nullptr));
+        frames(1);
+        ASSERT_TRUE(video_driver_get_viewport_info(&vp));
+        EXPECT_EQ(vp.x, c.expected.x);
+        EXPECT_EQ(vp.y, c.expected.y);
+        EXPECT_EQ(vp.width, c.expected.width);
+        EXPECT_EQ(vp.height, c.expected.height);
+    }
+    s->uints.aspect_ratio_index = ASPECT_RATIO_CORE;
+    s->bools.video_scale_integer = false;
+    s->uints.custom_viewport_width = s->uints.custom_viewport_height = 0;
+}
+
+// The widgets draw their texts over the whole window; the picture of the next frames was drawn
+// in that viewport too, stretched across the window, until the window changed size.
+TEST_F(OnTestCore, PictureKeepsItsViewportUnderWidgetMessages)
+{
+    std::ofstream(cfg) << gl_window_config(true);
+    start();
+    frames(1);
+    ASSERT_TRUE(frontend_state_get_ptr()->widgets_active);
+    osd_msg_push("A message over the picture", 1, 600, true, nullptr, 0, 0);
+    frames(30);
+    video_viewport_t vp{};
+    ASSERT_TRUE(video_driver_get_viewport_info(&vp));
+    EXPECT_EQ(vp.x, 100);
+    EXPECT_EQ(vp.y, 0);
+    EXPECT_EQ(vp.width, 1080u);
+    EXPECT_EQ(vp.height, 720u);
+}
+
 TEST_F(OnTestCore, AutoIndexedSavesWriteSuccessiveSlots)
 {
     extra_config = "savestate_auto_index = \"true\"\nsavestate_max_keep = \"0\"\n";

@@ -1,16 +1,24 @@
 // TMEM loads, texel conversion and the texture cache, seen through what is uploaded.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <filesystem>
 #include <vector>
 
 #include "CRC.h"
 #include "TextureFilterHandler.h"
+#include "Config.h"
 #include "TextureFormats.h"
 #include "Textures.h"
 #include "gDP.h"
 #include "gSP.h"
 #include "renderer_harness.h"
+#include "LumenarHQ/TxUtil.h"
 #include "vantric/options.h"
 
 using harness::Renderer;
@@ -200,6 +208,112 @@ TEST(TextureCache, FrameBufferTexturesWithTheSameNameStayApart)
     EXPECT_EQ(second->width, 320);
     second->height = 240; // still its own record: ASan reports a write to a freed one
     textureCache().removeFrameBufferTexture(second);
+}
+
+// A hi-res pack named after the game holds a replacement for one background, keyed by the
+// checksum of its image in RDRAM: that background is drawn with the pack's texture, any other
+// keeps its own texels. Background replacements were never looked up.
+TEST(TextureCache, HiresPackReplacesTheBackgroundItHoldsAndNoOther)
+{
+    namespace fs = std::filesystem;
+    const char* home = std::getenv("QV_TEST_HOME");
+    const fs::path root = fs::path(home != nullptr ? home : "/tmp") / "hires_background";
+    fs::remove_all(root);
+    Renderer r("BGPACK");
+
+    // Two 4 x 4 RGBA16 images, all red and all green.
+    const u32 inPack = 0x400000, notInPack = 0x410000;
+    for (u32 i = 0; i < 16; ++i)
+    {
+        r.w16(inPack + 2 * i, 0xF801);
+        r.w16(notInPack + 2 * i, 0x07C1);
+    }
+    // The enhancer stopped and the settings back as they were however the test ends.
+    struct Restore
+    {
+        decltype(config.textureFilter) saved = config.textureFilter;
+        ~Restore()
+        {
+            TFH.shutdown();
+            config.textureFilter = saved;
+            gDP.tiles[0].textureMode = 0;
+        }
+    } restore;
+    config.textureFilter.txHiresEnable = 1;
+    config.textureFilter.txSaveCache = 0;
+    std::swprintf(config.textureFilter.txPath, PLUGIN_PATH_SIZE, L"%s", (root / "pack").c_str());
+    std::swprintf(config.textureFilter.txCachePath, PLUGIN_PATH_SIZE, L"%s", (root / "cache").c_str());
+    std::swprintf(config.textureFilter.txDumpPath, PLUGIN_PATH_SIZE, L"%s", (root / "dump").c_str());
+    // The pack's key of the image, as a dump of it would be named.
+    const u64 key = TxUtil::checksum64(reinterpret_cast<u8*>(r.rdram.data()) + inPack, 4, 4,
+                                       (G_IM_FMT_RGBA << 8) | G_IM_SIZ_16b, 8, nullptr);
+    ASSERT_NE(key, 0u);
+    std::vector<u32> replacement(8 * 8);
+    for (u32 i = 0; i < replacement.size(); ++i)
+    {
+        replacement[i] = 0xFF000000u | (i * 0x030507u); // opaque, every texel its own
+    }
+    char name[64];
+    std::snprintf(name, sizeof(name), "BGPACK#%08X#0#2_all.png", static_cast<unsigned>(key & 0xFFFFFFFFu));
+    const fs::path pack = root / "pack" / "BGPACK";
+    fs::create_directories(pack);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 8;
+    image.height = 8;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&image, (pack / name).c_str(), 0, replacement.data(), 8 * 4, nullptr));
+    ASSERT_NE(TFH.init(), 0u);
+
+    struct Drawn
+    {
+        bool hd = false;
+        f32 ratioS = 0, ratioT = 0;
+        recording::Texture uploaded;
+    };
+    auto drawBackground = [&](u32 address) {
+        gSP.bgImage.address = address;
+        gSP.bgImage.width = gSP.bgImage.height = 4;
+        gSP.bgImage.format = G_IM_FMT_RGBA;
+        gSP.bgImage.size = G_IM_SIZ_16b;
+        gSP.bgImage.palette = 0;
+        gDP.otherMode.textureLUT = G_TT_NONE;
+        gDP.tiles[0].textureMode = 2; // the background image
+        gSP.textureTile[0] = &gDP.tiles[0];
+        textureCache().update(0);
+        Drawn d;
+        const CachedTexture* t = textureCache().current[0];
+        if (t != nullptr)
+        {
+            d.hd = t->bHDTexture;
+            d.ratioS = t->hdRatioS;
+            d.ratioT = t->hdRatioT;
+            const auto it = recording::log().textures.find(static_cast<u32>(t->name));
+            if (it != recording::log().textures.end())
+            {
+                d.uploaded = it->second;
+            }
+        }
+        return d;
+    };
+
+    const Drawn replaced = drawBackground(inPack);
+    const Drawn kept = drawBackground(notInPack);
+
+    EXPECT_TRUE(replaced.hd);
+    EXPECT_EQ(replaced.uploaded.width, 8u);
+    EXPECT_EQ(replaced.uploaded.height, 8u);
+    EXPECT_EQ(replaced.uploaded.internalFormat, static_cast<u32>(graphics::internalcolorFormat::RGBA8));
+    ASSERT_EQ(replaced.uploaded.level0.size(), replacement.size() * 4);
+    EXPECT_EQ(std::memcmp(replaced.uploaded.level0.data(), replacement.data(), replacement.size() * 4), 0)
+        << "the pack's texels";
+    EXPECT_FLOAT_EQ(replaced.ratioS, 2.0f);
+    EXPECT_FLOAT_EQ(replaced.ratioT, 2.0f);
+
+    EXPECT_FALSE(kept.hd);
+    EXPECT_EQ(kept.uploaded.width, 4u);
+    EXPECT_EQ(kept.uploaded.height, 4u);
+    EXPECT_EQ(halves(kept.uploaded.level0), std::vector<u16>(16, 0x07C1));
 }
 
 TEST(TmemLoads, BlockLoadSwapsTheWordsOfOddLines)
