@@ -74,7 +74,8 @@ bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
 	@progs=(); for b in build/bench/bin/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && progs+=("$$b"); done; \
 	if [ $${#progs[@]} -eq 0 ]; then echo "no benchmarks built"; exit 1; fi; \
-	python3 scripts/bench-table "$${progs[@]}"
+	targets=(); if [ -f build/cost/bench-targets.txt ]; then targets=(--targets build/cost/bench-targets.txt); fi; \
+	python3 scripts/bench-table "$${targets[@]}" "$${progs[@]}"
 
 TSAN_TESTS := kolvinar_gl_threaded_wrapper kolvinar_gl_threaded_frames kolvinar_glue_threaded
 
