@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "machine_fixture.h"
 
 TEST(MipsInterface, MaskWritesSetAfterClearAndVersionIsFixed)
@@ -21,29 +24,150 @@ TEST(MipsInterface, MaskWritesSetAfterClearAndVersionIsFixed)
     EXPECT_EQ(m.read(0x04300000) & 0x7F, 0x7Fu);
 }
 
-TEST(PeripheralInterface, CartridgeDmaLengthsAndAlignment)
+namespace
 {
+
+// The N64 byte at cartridge offset o in the ROM the DMA tests put in place: distinct from its
+// neighbours, so that a shifted, dropped or doubled byte shows.
+uint8_t rom_byte(uint32_t o)
+{
+    return static_cast<uint8_t>(o * 7 + (o >> 8) + 1);
+}
+
+void fill_rom(TestMachine& m, uint32_t size)
+{
+    uint8_t* rom = reinterpret_cast<uint8_t*>(mem_base_u32(m.base, 0x10000000));
+    for (uint32_t o = 0; o < size; ++o)
+    {
+        rom[o ^ 3] = rom_byte(o);
+    }
+}
+
+// Cartridge to RDRAM through the PI's registers, over RDRAM filled with 0xEE around the target.
+void cart_to_rdram(TestMachine& m, uint32_t dram, uint32_t cart, uint32_t wr_len, uint32_t window)
+{
+    const uint32_t from = (dram & ~0xFFu) - 0x100;
+    for (uint32_t a = from; a < from + window; ++a)
+    {
+        m.rdram_bytes_ptr()[a ^ 3] = 0xEE;
+    }
+    m.write(0x04600000, dram);
+    m.write(0x04600004, 0x10000000 + cart);
+    m.write(0x0460000C, wr_len);
+}
+
+} // namespace
+
+// The PI moves a block of up to 128 bytes at a time through its buffer. Its RDRAM side writes from
+// the 8-byte word holding the DRAM address, so a misaligned first block ends where an aligned one
+// would and its last bytes are dropped; a first block one byte short of full is written whole; an
+// odd remainder after a block is rounded up; each block leaves the DRAM address at the next 8-byte
+// boundary, and the registers read back where the transfer ended (lengths 0x7F). Bit 0 of both
+// addresses is not kept.
+TEST(PeripheralInterface, CartridgeToRdramBlocks)
+{
+    struct Run
+    {
+        uint32_t dram, cart, length; // where in RDRAM, from which cartridge offset, how many bytes
+    };
     struct Case
     {
-        uint32_t cart;
-        uint32_t len_reg;
-        uint32_t copied;
+        const char* name;
+        uint32_t dram, cart, wr_len;
+        std::vector<Run> written;
+        uint32_t dram_after, cart_after;
     };
-    for (const Case& c : {Case{0x10000000, 0, 2}, Case{0x10000000, 0x7F, 0x80}, Case{0x10000101, 5, 6}})
+    const std::vector<Case> cases = {
+        {"one byte", 0x1000, 0, 0, {{0x1000, 0, 1}}, 0x1008, 2},
+        {"two bytes from an odd cartridge address", 0x1000, 1, 1, {{0x1000, 0, 2}}, 0x1008, 2},
+        {"three bytes", 0x1000, 6, 2, {{0x1000, 6, 3}}, 0x1008, 10},
+        {"seven bytes", 0x1000, 0, 6, {{0x1000, 0, 7}}, 0x1008, 8},
+        {"eight bytes from an odd RDRAM address", 0x1001, 0, 7, {{0x1000, 0, 8}}, 0x1008, 8},
+        {"127 bytes: the block is written whole", 0x1000, 2, 0x7E, {{0x1000, 2, 128}}, 0x1080, 0x82},
+        {"one block", 0x1000, 0, 0x7F, {{0x1000, 0, 128}}, 0x1080, 0x80},
+        {"129 bytes: the odd remainder rounds up", 0x1000, 4, 0x80, {{0x1000, 4, 130}}, 0x1088, 0x86},
+        {"257 bytes", 0x1000, 0, 0x100, {{0x1000, 0, 0x102}}, 0x1108, 0x102},
+        {"511 bytes move as 512", 0x1000, 0, 0x1FE, {{0x1000, 0, 0x200}}, 0x1200, 0x200},
+        {"512 bytes", 0x1000, 7, 0x1FF, {{0x1000, 6, 0x200}}, 0x1200, 0x206},
+        {"misaligned by 2: the first block loses 2 bytes at its end", 0x1002, 0, 0xF, {{0x1002, 0, 14}}, 0x1010,
+         16},
+        {"misaligned by 2, 125 bytes", 0x1002, 0, 0x7C, {{0x1002, 0, 124}}, 0x1080, 126},
+        {"misaligned by 3 (as 2), two bytes: nothing written", 0x1003, 0, 1, {}, 0x1008, 2},
+        {"misaligned by 4, four bytes: nothing written", 0x1004, 5, 3, {}, 0x1008, 8},
+        {"misaligned by 5 (as 4), 20 bytes", 0x1005, 3, 0x13, {{0x1004, 2, 16}}, 0x1018, 22},
+        {"misaligned by 6, 256 bytes over three blocks", 0x1006, 0, 0xFF, {{0x1006, 0, 116}, {0x1080, 122, 134}},
+         0x1108, 0x100},
+        {"misaligned by 7 (as 6), 0x200 bytes", 0x1007, 1, 0x1FF,
+         {{0x1006, 0, 116}, {0x1080, 122, 0x186}}, 0x1208, 0x200},
+        {"64 KiB", 0x2000, 0, 0xFFFF, {{0x2000, 0, 0x10000}}, 0x12000, 0x10000},
+        {"64 KiB and a byte, misaligned by 4", 0x2004, 0, 0x10000, {{0x2004, 0, 120}, {0x2080, 124, 65414}},
+         0x12008, 0x10002},
+    };
+    TestMachine m(0x20000);
+    fill_rom(m, 0x20000);
+    for (const Case& c : cases)
     {
-        TestMachine m;
-        m.write(0x04600000, 0x1000);
-        m.write(0x04600004, c.cart);
-        m.write(0x0460000C, c.len_reg);
-        uint32_t start = (c.cart & ~1u) - 0x10000000;
-        for (uint32_t i = 0; i < c.copied; ++i)
+        SCOPED_TRACE(c.name);
+        m.dev->pi.regs[PI_STATUS_REG] = 0;
+        remove_event(&m.dev->r4300.cp0.q, PI_INT);
+        const uint32_t window = c.dram_after - (c.dram & ~0xFFu) + 0x200;
+        cart_to_rdram(m, c.dram, c.cart, c.wr_len, window);
+        const uint32_t from = (c.dram & ~0xFFu) - 0x100;
+        for (uint32_t a = from; a < from + window; ++a)
         {
-            uint32_t rom_byte = static_cast<uint8_t>(((start + i) & ~3u) >> (8 * (3 - ((start + i) & 3))));
-            ASSERT_EQ(m.rdram_byte(0x1000 + i), rom_byte) << i;
+            uint8_t want = 0xEE;
+            for (const Run& r : c.written)
+            {
+                if (a >= r.dram && a < r.dram + r.length)
+                {
+                    want = rom_byte(r.cart + (a - r.dram));
+                }
+            }
+            ASSERT_EQ(m.rdram_byte(a), want) << "RDRAM 0x" << std::hex << a;
         }
-        EXPECT_EQ(m.rdram_byte(0x1000 + c.copied), 0) << "copied past the length";
+        EXPECT_EQ(m.read(0x04600000), c.dram_after);
+        EXPECT_EQ(m.read(0x04600004), 0x10000000 + c.cart_after);
+        EXPECT_EQ(m.read(0x0460000C), 0x7Fu);
+        EXPECT_EQ(m.read(0x04600008), 0x7Fu);
         EXPECT_TRUE(m.read(0x04600010) & PI_STATUS_DMA_BUSY);
         EXPECT_TRUE(m.event_queued(PI_INT));
+    }
+}
+
+// Every RDRAM offset and length up to 0x200: the transfer writes only from its start up to where
+// the DRAM address register ends (a multiple of 8), the cartridge address moves on by the
+// halfwords read, and the data keeps its place relative to the start.
+TEST(PeripheralInterface, CartridgeToRdramEveryOffsetAndLength)
+{
+    TestMachine m(0x1000);
+    fill_rom(m, 0x1000);
+    for (uint32_t offset = 0; offset < 8; ++offset)
+    {
+        for (uint32_t length = 1; length <= 0x200; ++length)
+        {
+            SCOPED_TRACE("offset " + std::to_string(offset) + " length " + std::to_string(length));
+            m.dev->pi.regs[PI_STATUS_REG] = 0;
+            remove_event(&m.dev->r4300.cp0.q, PI_INT);
+            const uint32_t dram = 0x3000 + offset, start = dram & ~1u;
+            cart_to_rdram(m, dram, 0x10, length - 1, 0x500);
+            const uint32_t end = m.read(0x04600000);
+            ASSERT_EQ(end % 8, 0u);
+            ASSERT_GE(end, start + (length > 8 ? length - 8 : 0));
+            ASSERT_LE(end, start + length + 16);
+            ASSERT_EQ(m.read(0x04600004), 0x10000010 + ((length + 1) & ~1u));
+            for (uint32_t a = 0x2F00; a < 0x3400; ++a)
+            {
+                const uint8_t got = m.rdram_byte(a);
+                if (a < start || a >= end)
+                {
+                    ASSERT_EQ(got, 0xEE) << "RDRAM 0x" << std::hex << a << " outside the transfer";
+                }
+                else if (got != 0xEE)
+                {
+                    ASSERT_EQ(got, rom_byte(0x10 + (a - start))) << "RDRAM 0x" << std::hex << a;
+                }
+            }
+        }
     }
 }
 

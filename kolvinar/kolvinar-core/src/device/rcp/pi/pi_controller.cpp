@@ -1,6 +1,7 @@
 #include "device/rcp/pi/pi_controller.h"
 
 #include <cstring>
+#include <vector>
 
 #include "api/callbacks.h"
 #include "device/dd/dd_controller.h"
@@ -43,15 +44,77 @@ int validate_pi_request(pi_controller* pi)
     return 1;
 }
 
+namespace
+{
+
+// One stretch of a cartridge-to-RDRAM transfer that lands contiguously in RDRAM.
+struct pi_segment
+{
+    uint32_t dram;
+    uint32_t cart;
+    uint32_t length;
+};
+
+// The PI moves cartridge data to RDRAM through its 128-byte buffer, a block at a time. The bus
+// side reads whole halfwords; the RDRAM side writes from the 8-byte word holding the DRAM
+// address, so a misaligned first block ends where an aligned one would (its last bytes, though
+// read, are dropped), and a first block one byte short of full is written whole. A remainder of
+// odd length after a block is rounded up to an even one. After each block the DRAM address moves
+// to the next 8-byte boundary. Fills `out` with the stretches written (neighbouring blocks that
+// continue each other merged) and moves *dram and *cart to where the transfer ends.
+std::vector<pi_segment> plan_cart_to_rdram(uint32_t* dram, uint32_t* cart, uint32_t length)
+{
+    std::vector<pi_segment> out;
+    bool first = true;
+    while (length > 0)
+    {
+        const uint32_t misalign = *dram & 7;
+        const uint32_t block = 128 - misalign;
+        uint32_t now = length < block ? length : block;
+        length -= now;
+        if (length & 1)
+        {
+            ++length;
+        }
+        const uint32_t bus = (now + 1) & ~1u;
+        if (first)
+        {
+            if (now == block - 1)
+            {
+                ++now;
+            }
+            now = now > misalign ? now - misalign : 0;
+        }
+        if (now != 0)
+        {
+            if (!out.empty() && out.back().dram + out.back().length == *dram &&
+                out.back().cart + out.back().length == *cart)
+            {
+                out.back().length += now;
+            }
+            else
+            {
+                out.push_back({*dram, *cart, now});
+            }
+        }
+        *cart += bus;
+        *dram = (*dram + now + 7) & ~7u;
+        first = false;
+    }
+    return out;
+}
+
+} // namespace
+
 static void dma_pi(pi_controller* pi, uint32_t reg)
 {
     if (!validate_pi_request(pi))
     {
         return;
     }
-    uint32_t dram_addr = pi->regs[PI_DRAM_ADDR_REG] & 0xFFFFFF;
+    uint32_t dram_addr = pi->regs[PI_DRAM_ADDR_REG] & 0xFFFFFE;
     uint32_t cart_addr = pi->regs[PI_CART_ADDR_REG] & ~1u;
-    uint32_t length = (pi->regs[reg] & 0xFFFFFE) + 2;
+    const uint32_t requested = (pi->regs[reg] & 0xFFFFFF) + 1;
 
     void* opaque = nullptr;
     const pi_dma_handler* handler = nullptr;
@@ -60,38 +123,65 @@ static void dma_pi(pi_controller* pi, uint32_t reg)
     {
         if (reg == PI_RD_LEN_REG)
         {
-            DebugMessage(KV64MSG_WARNING, "Unknown PI DMA read: 0x%X -> 0x%X (0x%X)", dram_addr, cart_addr, length);
+            DebugMessage(KV64MSG_WARNING, "Unknown PI DMA read: 0x%X -> 0x%X (0x%X)", dram_addr, cart_addr,
+                         requested);
         }
         else
         {
-            DebugMessage(KV64MSG_WARNING, "Unknown PI DMA write: 0x%X -> 0x%X (0x%X)", cart_addr, dram_addr, length);
+            DebugMessage(KV64MSG_WARNING, "Unknown PI DMA write: 0x%X -> 0x%X (0x%X)", cart_addr, dram_addr,
+                         requested);
         }
         return;
     }
 
     rdram* r = pi->ri->rdram;
     // The RDRAM side of every transfer stays inside the installed RDRAM.
-    if (dram_addr >= r->dram_size)
-    {
-        DebugMessage(KV64MSG_WARNING, "PI DMA outside RDRAM: 0x%X (0x%X)", dram_addr, length);
-        length = 0;
-    }
-    else if (length > r->dram_size - dram_addr)
-    {
-        length = static_cast<uint32_t>(r->dram_size - dram_addr);
-    }
+    auto inside_rdram = [&](uint32_t start, uint32_t length) -> uint32_t {
+        if (start >= r->dram_size)
+        {
+            DebugMessage(KV64MSG_WARNING, "PI DMA outside RDRAM: 0x%X (0x%X)", start, length);
+            return 0;
+        }
+        return length > r->dram_size - start ? static_cast<uint32_t>(r->dram_size - start) : length;
+    };
 
     unsigned int cycles = 0;
     if (reg == PI_RD_LEN_REG)
     {
+        // RDRAM to the cartridge bus moves whole halfwords.
+        const uint32_t length = (requested + 1) & ~1u;
+        const uint32_t inside = inside_rdram(dram_addr, length);
         pre_framebuffer_read(&pi->dp->fb, dram_addr);
-        cycles = length ? handler->dma_read(opaque, rdram_bytes(r), dram_addr, cart_addr, length) : 0;
+        cycles = inside ? handler->dma_read(opaque, rdram_bytes(r), dram_addr, cart_addr, inside) : 0;
+        dram_addr += length;
+        cart_addr += length;
     }
     else
     {
-        cycles = length ? handler->dma_write(opaque, rdram_bytes(r), dram_addr, cart_addr, length) : 0;
-        post_framebuffer_write(&pi->dp->fb, dram_addr, length);
+        const uint32_t first_dram = dram_addr;
+        for (const pi_segment& s : plan_cart_to_rdram(&dram_addr, &cart_addr, requested))
+        {
+            const uint32_t inside = inside_rdram(s.dram, s.length);
+            if (inside != 0)
+            {
+                cycles += handler->dma_write(opaque, rdram_bytes(r), s.dram, s.cart, inside);
+            }
+            if (inside != s.length)
+            {
+                break;
+            }
+        }
+        if (first_dram < r->dram_size)
+        {
+            post_framebuffer_write(&pi->dp->fb, first_dram, inside_rdram(first_dram, dram_addr - first_dram));
+        }
     }
+    // The registers are the transfer's counters: they end past the data, and both lengths read
+    // back as the buffer's last block length.
+    pi->regs[PI_DRAM_ADDR_REG] = dram_addr & 0xFFFFFE;
+    pi->regs[PI_CART_ADDR_REG] = cart_addr;
+    pi->regs[PI_RD_LEN_REG] = 0x7F;
+    pi->regs[PI_WR_LEN_REG] = 0x7F;
 
     r4300_core* r4300 = pi->mi->r4300;
     pi->regs[PI_STATUS_REG] |= PI_STATUS_DMA_BUSY;
@@ -108,6 +198,7 @@ void write_pi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask
     {
     case PI_CART_ADDR_REG:
         masked_write(&pi->regs[reg], value, mask);
+        pi->regs[reg] &= ~1u;
         if (pi->dd != nullptr)
         {
             dd_on_pi_cart_addr_write(pi->dd, pi->regs[reg]);
@@ -129,7 +220,9 @@ void write_pi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask
         }
         break;
     case PI_DRAM_ADDR_REG:
+        // The DMA engine works on halfwords: bit 0 of both addresses is not kept.
         masked_write(&pi->regs[reg], value, mask);
+        pi->regs[reg] &= 0xFFFFFE;
         break;
     default:
         if (reg < PI_REGS_COUNT)
@@ -144,7 +237,10 @@ void pi_end_of_dma_event(void* opaque)
 {
     pi_controller* pi = static_cast<pi_controller*>(opaque);
     pi->regs[PI_STATUS_REG] &= ~uint32_t(PI_STATUS_DMA_BUSY | PI_STATUS_IO_BUSY);
-    if (pi->dd != nullptr && (pi->regs[PI_CART_ADDR_REG] & ~0x400u) == 0x05000000)
+    // A transfer with the disk drive's sector buffers (from 0x05000000 or 0x05000400) leaves the
+    // cartridge address past its data, still inside the buffers' 2 KiB.
+    const uint32_t cart_end = pi->regs[PI_CART_ADDR_REG];
+    if (pi->dd != nullptr && cart_end > 0x05000000 && cart_end <= 0x05000800)
     {
         dd_update_bm(pi->dd);
     }
