@@ -942,6 +942,9 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
     dev->sp.rsp_task_locked = 0;
     r4300->cp0.interrupt_unsafe_state = 0;
     *r4300_cp0_last_addr(&r4300->cp0) = *r4300_pc(r4300);
+    // A state saved while the game kept the VI interrupt off may hold no VI event: the VI scans
+    // on all the same.
+    set_vi_vertical_interrupt(&dev->vi);
     return 1;
 }
 

@@ -72,10 +72,12 @@ static void push_frame_bound_past_vi(vi_controller* vi)
     }
 }
 
+// The VI scans its fields from the moment the game gives it a field length, whether or not it asks
+// for the interrupt: its event runs the half-line counter that VI_CURRENT_REG reads.
 void set_vi_vertical_interrupt(vi_controller* vi)
 {
     r4300_core* r4300 = vi_r4300(vi);
-    if (get_event(&r4300->cp0.q, VI_INT) == nullptr && vi->regs[VI_V_INTR_REG] < vi->regs[VI_V_SYNC_REG])
+    if (get_event(&r4300->cp0.q, VI_INT) == nullptr && vi->regs[VI_V_SYNC_REG] != 0)
     {
         cp0_update_count(r4300);
         add_interrupt_event(&r4300->cp0, VI_INT, vi->delay);
@@ -184,18 +186,23 @@ void read_vi_regs(void* opaque, uint32_t address, uint32_t* value)
     {
         r4300_core* r4300 = vi_r4300(vi);
         const unsigned int* due = get_event(&r4300->cp0.q, VI_INT);
-        uint32_t line = vi->regs[VI_CURRENT_REG];
+        const uint64_t half_lines = uint64_t(vi->regs[VI_V_SYNC_REG]) + 1;
         if (due != nullptr && vi->count_per_scanline != 0)
         {
             cp0_update_count(r4300);
-            uint32_t count = r4300_cp0_regs(&r4300->cp0)[CP0_COUNT_REG];
-            line = (count + vi->delay - *due) / vi->count_per_scanline;
-            if (line >= vi->regs[VI_V_SYNC_REG])
+            const uint32_t count = r4300_cp0_regs(&r4300->cp0)[CP0_COUNT_REG];
+            // Half-lines since this field began (the last one until the late event is taken).
+            uint64_t h = uint32_t(count + vi->delay - *due) / vi->count_per_scanline;
+            if (h >= half_lines)
             {
-                line -= vi->regs[VI_V_SYNC_REG];
+                h = half_lines - 1;
             }
+            // The counter steps two half-lines a line and wraps at VI_V_SYNC_REG + 1: with an odd
+            // number of half-lines a field, the second field of a frame reads odd values (bit 0
+            // tells the field), its first line still the first field's last.
+            const uint64_t t = (vi->field != 0 ? half_lines : 0) + h;
+            vi->regs[VI_CURRENT_REG] = static_cast<uint32_t>((t & ~uint64_t(1)) % half_lines);
         }
-        vi->regs[VI_CURRENT_REG] = (line & ~1u) | vi->field;
     }
     *value = vi->regs[reg];
 }
@@ -216,7 +223,12 @@ void vi_vertical_interrupt_event(void* opaque)
 
     new_vi();
 
-    vi->field ^= (vi->regs[VI_STATUS_REG] >> 6) & 0x1;
+    // An interlaced picture alternates its fields, and so does a field of an odd number of
+    // half-lines (the counter then starts the next one half a line on).
+    if ((vi->regs[VI_STATUS_REG] & 0x40) != 0 || (vi->regs[VI_V_SYNC_REG] & 1) == 0)
+    {
+        vi->field ^= 1;
+    }
     if (CountPerScanlineOverride != 0)
     {
         vi->delay = vi->regs[VI_V_SYNC_REG] == 0 ? unsigned(VI_FALLBACK_DELAY)
@@ -235,5 +247,8 @@ void vi_vertical_interrupt_event(void* opaque)
     reschedule_interrupt_event(&r4300->cp0, VI_INT, next - count);
     push_frame_bound_past_vi(vi);
 
-    raise_rcp_interrupt(vi->mi, MI_INTR_VI);
+    if (vi->regs[VI_V_INTR_REG] < vi->regs[VI_V_SYNC_REG])
+    {
+        raise_rcp_interrupt(vi->mi, MI_INTR_VI);
+    }
 }

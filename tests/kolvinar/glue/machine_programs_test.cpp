@@ -1,0 +1,244 @@
+// Small MIPS programs run as a cartridge's boot code on the whole machine, through the core's
+// entry points, on each CPU engine: what they read of the video interface, what the VI shows of
+// the frame buffers they write, and how a guest stuck in an exception loop fares.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "custom/video/vi_framebuffer.h"
+#include "device/device.h"
+#include "main/main.h"
+#include "r4300_harness.h"
+#include "support/testroms.h"
+#include "vantric.h"
+
+namespace
+{
+
+std::string engine;
+std::string sysdir;
+
+bool environment(unsigned cmd, void* data)
+{
+    switch (cmd)
+    {
+    case VEXA_ENVIRONMENT_GET_VARIABLE:
+    {
+        vexa_variable* var = static_cast<vexa_variable*>(data);
+        if (std::strcmp(var->key, "kolvinar-cpucore") == 0)
+        {
+            var->value = engine.c_str();
+            return true;
+        }
+        return false;
+    }
+    case VEXA_ENVIRONMENT_SYSTEM_DIRECTORY:
+        *static_cast<const char**>(data) = sysdir.c_str();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void video(const void*, unsigned, unsigned, size_t) {}
+size_t audio(const int16_t*, size_t frames)
+{
+    return frames;
+}
+void poll(void) {}
+int16_t state(unsigned, unsigned, unsigned, unsigned)
+{
+    return 0;
+}
+
+const char* const kEngines[] = {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"};
+
+// A cartridge whose boot code (run from SP memory at 0xA4000040 once the console has started)
+// is the program: a test ROM's header, the program's words from offset 0x40.
+std::vector<uint8_t> rom_with_boot_code(const std::vector<uint32_t>& words)
+{
+    std::ifstream f(testsupport::testroms_dir() / "CPUADD.N64", std::ios::binary);
+    std::vector<uint8_t> rom(std::istreambuf_iterator<char>(f), {});
+    rom.resize(0x1000);
+    std::fill(rom.begin() + 0x40, rom.end(), 0);
+    for (size_t i = 0; i < words.size() && 0x40 + 4 * i + 4 <= rom.size(); ++i)
+    {
+        for (int b = 0; b < 4; ++b)
+        {
+            rom[0x40 + 4 * i + b] = static_cast<uint8_t>(words[i] >> (24 - 8 * b));
+        }
+    }
+    return rom;
+}
+
+// The program assembled at the boot code's address; its size fits the boot code's room.
+std::vector<uint32_t> boot_program(const std::string& source)
+{
+    std::string log;
+    std::vector<uint32_t> words = r4300test::assemble(source, 0xA4000040, &log);
+    EXPECT_FALSE(words.empty()) << log;
+    EXPECT_LE(words.size() * 4, 0x1000u - 0x40u);
+    return words;
+}
+
+// The core with one program loaded on one engine.
+class Machine
+{
+public:
+    Machine(const std::string& cpu, const std::vector<uint32_t>& program)
+    {
+        engine = cpu;
+        sysdir = std::getenv("QV_TEST_HOME");
+        vexa_set_environment(environment);
+        vexa_set_video_refresh(video);
+        vexa_set_audio_sample_batch(audio);
+        vexa_set_input_poll(poll);
+        vexa_set_input_state(state);
+        vexa_init();
+        rom = rom_with_boot_code(program);
+        vexa_game_info game = {nullptr, rom.data(), rom.size(), nullptr};
+        loaded = vexa_load_game(&game);
+    }
+    ~Machine()
+    {
+        vexa_unload_game();
+        vexa_deinit();
+    }
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // The N64 byte and word at an RDRAM address.
+    static uint8_t byte(uint32_t address)
+    {
+        return static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM))[address ^ 3];
+    }
+    static uint32_t word(uint32_t address)
+    {
+        uint32_t w;
+        std::memcpy(&w, static_cast<const uint8_t*>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM)) + address, 4);
+        return w;
+    }
+
+    // Runs frames until the word at `flag` reads `value`, at most `limit` frames; the frames run.
+    static int run_until(uint32_t flag, uint32_t value, int limit)
+    {
+        int frames = 0;
+        while (frames < limit && word(flag) != value)
+        {
+            vexa_run();
+            ++frames;
+        }
+        return frames;
+    }
+
+    bool loaded = false;
+
+private:
+    std::vector<uint8_t> rom;
+};
+
+constexpr uint32_t kDone = 0x00110000; // the programs' completion flag
+constexpr uint32_t kDoneValue = 0x600D;
+
+std::string hex(uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%X", v);
+    return text;
+}
+
+} // namespace
+
+// A program polls VI_CURRENT_REG for three fields, marking each value it reads in a table. The
+// counter counts half-lines from 0 to VI_V_SYNC_REG, two a line: with an odd number of half-lines a
+// field (an even VI_V_SYNC_REG) every other field reads the odd values, whatever the interlace bit
+// of VI_STATUS_REG; with an even number, only even values come. It counts whether or not the game
+// asks for the VI interrupt, and a slower polling loop still sees every line.
+TEST(MachinePrograms, VideoCurrentLineShowsEveryHalfLine)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t status, v_intr, v_sync;
+        unsigned pad; // instructions of other work in each turn of the polling loop
+    };
+    const Case cases[] = {
+        {"525 half-lines, interlaced, no VI interrupt", 0x3243, 0x3FF, 0x20C, 0},
+        {"525 half-lines, interlaced, interrupt at 0x200", 0x3243, 0x200, 0x20C, 0},
+        {"525 half-lines, progressive picture", 0x3003, 0x3FF, 0x20C, 0},
+        {"526 half-lines, interlace bit set", 0x3243, 0x200, 0x20D, 0},
+        {"526 half-lines, no VI interrupt, a slow loop", 0x3003, 0x3FF, 0x20D, 300},
+        {"625 half-lines, interlaced", 0x3243, 0x3FF, 0x270, 0},
+    };
+    for (const Case& c : cases)
+    {
+        std::string pad;
+        for (unsigned i = 0; i < c.pad; ++i)
+        {
+            pad += "    addiu $s0, $s0, 1\n";
+        }
+        const std::vector<uint32_t> program = boot_program(R"(
+    lui $t0, 0xA440
+    li $t1, )" + hex(c.status) + R"(
+    sw $t1, 0($t0)
+    li $t1, )" + hex(c.v_intr) + R"(
+    sw $t1, 0xC($t0)
+    li $t1, )" + hex(c.v_sync) + R"(
+    sw $t1, 0x18($t0)
+    lui $t2, 0xA010       # the table of values seen, 0x400 bytes
+    li $t3, 0x400
+1:  sb $zero, 0($t2)
+    addiu $t3, $t3, -1
+    bnez $t3, 1b
+    addiu $t2, $t2, 1
+    lui $t2, 0xA010
+    mfc0 $s1, $9          # three fields of polling
+    li $s2, 2500000
+2:  lw $t5, 0x10($t0)
+    andi $t5, $t5, 0x3FF
+    addu $t6, $t2, $t5
+    li $t7, 1
+    sb $t7, 0($t6)
+)" + pad + R"(
+    mfc0 $t8, $9
+    subu $t8, $t8, $s1
+    sltu $t8, $t8, $s2
+    bnez $t8, 2b
+    nop
+    lui $t2, 0xA011
+    li $t1, 0x600D
+    sw $t1, 0($t2)
+3:  b 3b
+    nop
+)");
+        for (const char* cpu : kEngines)
+        {
+            SCOPED_TRACE(std::string(c.name) + " on " + cpu);
+            Machine m(cpu, program);
+            ASSERT_TRUE(m.loaded);
+            Machine::run_until(kDone, kDoneValue, 30);
+            ASSERT_EQ(Machine::word(kDone), kDoneValue) << "the program did not end";
+            std::string missing, unexpected;
+            for (uint32_t v = 0; v < 0x400; ++v)
+            {
+                const bool want = (v & 1) == 0 ? v <= c.v_sync : (c.v_sync & 1) == 0 && v < c.v_sync;
+                const bool seen = Machine::byte(0x100000 + v) != 0;
+                if (want && !seen && missing.size() < 80)
+                {
+                    missing += hex(v) + " ";
+                }
+                if (!want && seen && unexpected.size() < 80)
+                {
+                    unexpected += hex(v) + " ";
+                }
+            }
+            EXPECT_EQ(missing, "") << "values never read";
+            EXPECT_EQ(unexpected, "") << "values the counter never holds";
+        }
+    }
+}
