@@ -142,7 +142,7 @@ private:
     std::vector<uint8_t> rom;
 };
 
-constexpr uint32_t kDone = 0x00110000; // the programs' completion flag
+constexpr uint32_t kDone = 0x00300000; // the programs' completion flag
 constexpr uint32_t kDoneValue = 0x600D;
 
 std::string hex(uint32_t v)
@@ -210,7 +210,7 @@ TEST(MachinePrograms, VideoCurrentLineShowsEveryHalfLine)
     sltu $t8, $t8, $s2
     bnez $t8, 2b
     nop
-    lui $t2, 0xA011
+    lui $t2, 0xA030
     li $t1, 0x600D
     sw $t1, 0($t2)
 3:  b 3b
@@ -239,6 +239,121 @@ TEST(MachinePrograms, VideoCurrentLineShowsEveryHalfLine)
             }
             EXPECT_EQ(missing, "") << "values never read";
             EXPECT_EQ(unexpected, "") << "values the counter never holds";
+        }
+    }
+}
+
+// A program draws a 640x480 32-bit frame buffer with byte stores on the even lines and halfword
+// stores on the odd ones, each line its own colour, and shows it as a 640x480 interlaced picture:
+// the lower field one line down, its origin set every field when VI_CURRENT_REG reaches a line
+// near the end of the field. After every field the VI's picture shows each line at its row.
+TEST(MachinePrograms, InterlacedFrameBufferShowsEveryLineAtItsRow)
+{
+    const std::vector<uint32_t> program = boot_program(R"(
+    lui $a0, 0xA010           # the frame buffer at 0x00100000
+    li $s0, 0                 # line
+6:  andi $t2, $s0, 0xFF       # red: the line's low bits, green: its high bits
+    srl $t3, $s0, 8
+    ori $t3, $t3, 0x10
+    li $t4, 640
+    andi $t5, $s0, 1
+    bnez $t5, 2f
+    li $t6, 0x77
+1:  sb $t2, 0($a0)
+    sb $t3, 1($a0)
+    sb $t6, 2($a0)
+    sb $zero, 3($a0)
+    addiu $t4, $t4, -1
+    bnez $t4, 1b
+    addiu $a0, $a0, 4
+    b 3f
+    nop
+2:  sll $t7, $t2, 8
+    or $t7, $t7, $t3
+    li $t6, 0x7700
+7:  sh $t7, 0($a0)
+    sh $t6, 2($a0)
+    addiu $t4, $t4, -1
+    bnez $t4, 7b
+    addiu $a0, $a0, 4
+3:  addiu $s0, $s0, 1
+    slti $t5, $s0, 480
+    bnez $t5, 6b
+    nop
+    lui $t0, 0xA440           # 640x480 interlaced, 32-bit pixels
+    li $t1, 0x243
+    sw $t1, 0($t0)
+    li $s2, 0x00100000
+    li $s3, 0x00100A00        # one line (2,560 bytes) down
+    sw $s2, 4($t0)
+    li $t1, 640
+    sw $t1, 8($t0)
+    li $t1, 0x200
+    sw $t1, 0xC($t0)
+    li $t1, 0x03E52239
+    sw $t1, 0x14($t0)
+    li $t1, 0x20D
+    sw $t1, 0x18($t0)
+    li $t1, 0xC15
+    sw $t1, 0x1C($t0)
+    li $t1, 0x0C150C15
+    sw $t1, 0x20($t0)
+    li $t1, 0x006C02EC
+    sw $t1, 0x24($t0)
+    li $t1, 0x002501FF
+    sw $t1, 0x28($t0)
+    li $t1, 0x000E0204
+    sw $t1, 0x2C($t0)
+    li $t1, 0x400
+    sw $t1, 0x30($t0)
+    li $t1, 0x800
+    sw $t1, 0x34($t0)
+    lui $t2, 0xA030
+    li $t1, 0x600D
+    sw $t1, 0($t2)
+    li $t2, 0x1E2
+4:  lw $t1, 0x10($t0)         # wait for the line
+    bne $t1, $t2, 4b
+    nop
+    lw $t1, 4($t0)            # the other field's origin
+    bne $t1, $s2, 5f
+    nop
+    b 8f
+    sw $s3, 4($t0)
+5:  sw $s2, 4($t0)
+8:  lw $t1, 0x10($t0)         # wait for the line to pass
+    beq $t1, $t2, 8b
+    nop
+    b 4b
+    nop
+)");
+    for (const char* cpu : kEngines)
+    {
+        SCOPED_TRACE(cpu);
+        Machine m(cpu, program);
+        ASSERT_TRUE(m.loaded);
+        Machine::run_until(kDone, kDoneValue, 40);
+        ASSERT_EQ(Machine::word(kDone), kDoneValue) << "the program did not draw its frame buffer";
+        for (int field = 0; field < 8; ++field)
+        {
+            vexa_run();
+            if (field < 2)
+            {
+                continue; // both fields shown once
+            }
+            vi_frame frame;
+            ASSERT_TRUE(vi_read_frame(&g_dev, &frame));
+            ASSERT_EQ(frame.width, 640u);
+            ASSERT_EQ(frame.height, 480u);
+            for (unsigned row = 0; row < 480; ++row)
+            {
+                const uint32_t want = ((row & 0xFF) << 16) | (((row >> 8) | 0x10) << 8) | 0x77;
+                for (unsigned col : {0u, 333u, 639u})
+                {
+                    ASSERT_EQ(frame.pixels[size_t(row) * 640 + col], want)
+                        << "field " << field << ": row " << row << " column " << col << " shows another line";
+                }
+            }
         }
     }
 }
