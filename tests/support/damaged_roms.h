@@ -44,6 +44,21 @@ constexpr uint32_t kRoundingLoop[] = {
     0x00000000, // nop
 };
 
+// Puts ERET at both exception vectors (0x80000000 and 0x80000180) and jumps to 0x00400000, an
+// address no TLB entry maps.
+constexpr uint32_t kUnmappedEntryLoop[] = {
+    0x3C088000, // lui $t0, 0x8000
+    0x3C094200, // lui $t1, 0x4200
+    0x35290018, // ori $t1, $t1, 0x18 (eret)
+    0xAD090000, // sw $t1, 0($t0)
+    0xAD000004, // sw $zero, 4($t0)
+    0xAD090180, // sw $t1, 0x180($t0)
+    0xAD000184, // sw $zero, 0x184($t0)
+    0x3C0A0040, // lui $t2, 0x0040
+    0x01400008, // jr $t2
+    0x00000000, // nop
+};
+
 inline const std::vector<Damage>& all()
 {
     static const std::vector<Damage> table = {
@@ -62,6 +77,10 @@ inline const std::vector<Damage>& all()
         {"jump_into_nothing", [](std::vector<uint8_t>& r) {
              put_boot_code(r, {0x3C08A8F0 /* lui $t0, 0xA8F0 */, 0x01000008 /* jr $t0 */, 0x00000000});
          }},
+        // Execution lands in unmapped memory and the exception vectors return straight into it:
+        // the guest spends every frame taking the same TLB refill exception.
+        {"entry_unmapped", [](std::vector<uint8_t>& r) { put_boot_code(r, std::vector<uint32_t>(
+                                                              std::begin(kUnmappedEntryLoop), std::end(kUnmappedEntryLoop))); }},
         // A reserved instruction: the machine stops itself.
         {"reserved_instruction", [](std::vector<uint8_t>& r) { put_boot_code(r, {0x4C000000}); }},
     };

@@ -14,6 +14,7 @@
 #include "device/device.h"
 #include "main/main.h"
 #include "r4300_harness.h"
+#include "support/damaged_roms.h"
 #include "support/testroms.h"
 #include "vantric.h"
 
@@ -239,6 +240,63 @@ TEST(MachinePrograms, VideoCurrentLineShowsEveryHalfLine)
             }
             EXPECT_EQ(missing, "") << "values never read";
             EXPECT_EQ(unexpected, "") << "values the counter never holds";
+        }
+    }
+}
+
+// A guest whose exception handler returns straight into the fault it came from (an instruction
+// fetch from, or a load of, an address no TLB entry maps) still runs its frames in emulated
+// time: each frame ends after a frame's worth of Count, the clock neither stands still (a frontend
+// waiting for ever) nor leaps.
+TEST(MachinePrograms, AGuestStuckInAnExceptionLoopRunsItsFrames)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> program;
+        uint32_t bad_address, epc;
+    };
+    const Case cases[] = {
+        {"fetch from unmapped memory",
+         std::vector<uint32_t>(std::begin(damaged_roms::kUnmappedEntryLoop), std::end(damaged_roms::kUnmappedEntryLoop)),
+         0x00400000, 0x00400000},
+        {"load from unmapped memory", boot_program(R"(
+    lui $t0, 0x8000
+    lui $t1, 0x4200
+    ori $t1, $t1, 0x0018
+    sw $t1, 0($t0)
+    sw $zero, 4($t0)
+    sw $t1, 0x180($t0)
+    sw $zero, 0x184($t0)
+    lui $t4, 0xC000
+1:  lw $t3, 0x10($t4)
+    b 1b
+    nop
+)"),
+         0xC0000010, 0xA4000060},
+    };
+    for (const Case& c : cases)
+    {
+        for (const char* cpu : kEngines)
+        {
+            SCOPED_TRACE(std::string(c.name) + " on " + cpu);
+            Machine m(cpu, c.program);
+            ASSERT_TRUE(m.loaded);
+            vexa_run();
+            const uint32_t* cp0 = r4300_cp0_regs(&g_dev.r4300.cp0);
+            const uint32_t start = cp0[CP0_COUNT_REG];
+            for (int frame = 0; frame < 30; ++frame)
+            {
+                vexa_run();
+                ASSERT_TRUE(g_EmulatorRunning) << "the machine stopped in frame " << frame;
+            }
+            const uint32_t frame = g_dev.r4300.cp0.frame_bound_delay;
+            const uint32_t ran = cp0[CP0_COUNT_REG] - start;
+            EXPECT_GE(ran, 29 * frame) << "Count ran " << ran;
+            EXPECT_LE(ran, 31 * frame) << "Count ran " << ran;
+            EXPECT_EQ(cp0[CP0_BADVADDR_REG], c.bad_address);
+            EXPECT_EQ(cp0[CP0_EPC_REG], c.epc);
+            EXPECT_EQ((cp0[CP0_CAUSE_REG] >> 2) & 0x1F, 2u) << "not a TLB refill on a load or fetch";
         }
     }
 }

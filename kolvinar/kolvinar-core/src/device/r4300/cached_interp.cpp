@@ -443,7 +443,10 @@ void cached_interpreter_jump_to(struct r4300_core* r4300, uint32_t address)
     struct precomp_instr* const from = r4300->new_dynarec_hot_state.pc;
     if (update_invalid_addr(r4300, address) == 0)
     {
-        if (r4300->new_dynarec_hot_state.pc == from && !r4300->skip_jump)
+        /* The refill exception names the address; its vector may hold this very instruction (an
+           ERET returning into the fault), so an unmoved PC alone does not tell. */
+        const int raised = r4300_cp0_regs(&r4300->cp0)[CP0_BADVADDR_REG] == address;
+        if (r4300->new_dynarec_hot_state.pc == from && !r4300->skip_jump && !raised)
         {
             /* No mapping and no exception (suppressed): nothing could ever run there. */
             DebugMessage(KV64MSG_ERROR, "Jump to %08X failed: no TLB mapping", address);

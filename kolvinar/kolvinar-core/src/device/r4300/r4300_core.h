@@ -129,9 +129,12 @@ static inline void r4300_update_count(struct r4300_core* r4300)
     }
     struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;
     const uint32_t pc = hot->pc->addr;
-    const uint32_t delta = ((pc - r4300->cp0.last_addr) >> 2) * r4300->cp0.count_per_op;
+    /* The instructions run straight on from last_addr. A PC behind it (moved by a path that did
+       not note where it went) counts nothing rather than most of the 32-bit range. */
+    const uint32_t run = pc - r4300->cp0.last_addr;
+    const uint32_t delta = run < 0x80000000u ? (run >> 2) * r4300->cp0.count_per_op : 0;
     hot->cp0_regs[CP0_COUNT_REG] += delta;
-    hot->cycle_count += (int)delta;
+    hot->cycle_count = (int)((uint32_t)hot->cycle_count + delta);
     r4300->cp0.last_addr = pc;
 }
 

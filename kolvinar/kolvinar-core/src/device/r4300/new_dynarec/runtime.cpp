@@ -701,6 +701,8 @@ DR_ABI uint8_t* dynarec_eret(int cycles, uint32_t pc)
 {
     (void)pc;
     struct new_dynarec_hot_state* h = hot();
+    /* The ERET's own time, as the interpreters count it. */
+    cycles += (int)g_dr->cp0.count_per_op;
     h->cycle_count = cycles;
     cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
     g_dr->llbit = 0;
