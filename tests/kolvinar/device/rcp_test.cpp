@@ -171,6 +171,28 @@ TEST(PeripheralInterface, CartridgeToRdramEveryOffsetAndLength)
     }
 }
 
+// RDRAM to the cartridge bus moves whole halfwords (an odd length rounds up), and the registers
+// end past the data as for the other direction.
+TEST(PeripheralInterface, RdramToCartridgeMovesHalfwords)
+{
+    TestMachine m(0x100000, SRAM);
+    for (uint32_t i = 0; i < 16; ++i)
+    {
+        m.rdram_bytes_ptr()[(0x8000 + i) ^ 3] = static_cast<uint8_t>(i + 1);
+    }
+    m.write(0x04600000, 0x8000);
+    m.write(0x04600004, 0x08000101);
+    m.write(0x04600008, 4);
+    for (uint32_t i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(m.sram[(0x100 + i) ^ 3], i < 6 ? i + 1 : 0xFF) << "SRAM byte 0x" << std::hex << 0x100 + i;
+    }
+    EXPECT_EQ(m.read(0x04600000), 0x8006u);
+    EXPECT_EQ(m.read(0x04600004), 0x08000106u);
+    EXPECT_EQ(m.read(0x04600008), 0x7Fu);
+    EXPECT_EQ(m.read(0x0460000C), 0x7Fu);
+}
+
 TEST(PeripheralInterface, BusyRefusalUnknownDeviceAndRdramBound)
 {
     TestMachine m;

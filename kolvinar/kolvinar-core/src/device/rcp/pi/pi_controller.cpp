@@ -60,8 +60,8 @@ struct pi_segment
 // address, so a misaligned first block ends where an aligned one would (its last bytes, though
 // read, are dropped), and a first block one byte short of full is written whole. A remainder of
 // odd length after a block is rounded up to an even one. After each block the DRAM address moves
-// to the next 8-byte boundary. Fills `out` with the stretches written (neighbouring blocks that
-// continue each other merged) and moves *dram and *cart to where the transfer ends.
+// to the next 8-byte boundary. Returns the stretches written (neighbouring blocks that continue
+// each other merged) and moves *dram and *cart to where the transfer ends.
 std::vector<pi_segment> plan_cart_to_rdram(uint32_t* dram, uint32_t* cart, uint32_t length)
 {
     std::vector<pi_segment> out;
@@ -176,8 +176,8 @@ static void dma_pi(pi_controller* pi, uint32_t reg)
             post_framebuffer_write(&pi->dp->fb, first_dram, inside_rdram(first_dram, dram_addr - first_dram));
         }
     }
-    // The registers are the transfer's counters: they end past the data, and both lengths read
-    // back as the buffer's last block length.
+    // The address registers are the transfer's counters and end past the data; both length
+    // registers read 0x7F afterwards.
     pi->regs[PI_DRAM_ADDR_REG] = dram_addr & 0xFFFFFE;
     pi->regs[PI_CART_ADDR_REG] = cart_addr;
     pi->regs[PI_RD_LEN_REG] = 0x7F;
