@@ -415,3 +415,73 @@ TEST(MachinePrograms, InterlacedFrameBufferShowsEveryLineAtItsRow)
         }
     }
 }
+
+// A fetch from an address that no TLB entry covers takes the refill vector (0x80000000); one
+// that an entry covers with its page invalid takes the general vector (0x80000180). Each vector
+// counts its visits and returns into the fault.
+TEST(MachinePrograms, TlbMissTakesTheRefillVectorOnlyOutsideTheEntries)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t entry_hi; // 0: no entry written
+        bool refill;
+    };
+    const Case cases[] = {
+        {"no entry", 0, true},
+        {"an entry with both pages invalid", 0x00400000, false},
+        {"an entry elsewhere", 0x00800000, true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<uint32_t> program = boot_program(R"(
+    lui $t0, 0x8000
+    la $t1, 1f                # the handlers below, copied to both vectors
+    li $t2, 5
+2:  lw $t3, 0($t1)
+    sw $t3, 0($t0)
+    lw $t3, 20($t1)
+    sw $t3, 0x180($t0)
+    addiu $t1, $t1, 4
+    addiu $t2, $t2, -1
+    bnez $t2, 2b
+    addiu $t0, $t0, 4
+    li $t1, )" + hex(c.entry_hi) + R"(
+    beqz $t1, 3f
+    nop
+    mtc0 $zero, $0            # Index 0
+    mtc0 $zero, $5            # PageMask: 4 KiB pages
+    mtc0 $zero, $2            # EntryLo0 and EntryLo1: invalid
+    mtc0 $zero, $3
+    mtc0 $t1, $10             # EntryHi
+    nop
+    tlbwi
+    nop
+3:  lui $t2, 0x0040
+    jr $t2
+    nop
+1:  lui $k0, 0xA031           # refill vector: count at 0x310000
+    lw $k1, 0($k0)
+    addiu $k1, $k1, 1
+    sw $k1, 0($k0)
+    eret
+    lui $k0, 0xA031           # general vector: count at 0x310004
+    lw $k1, 4($k0)
+    addiu $k1, $k1, 1
+    sw $k1, 4($k0)
+    eret
+)");
+        for (const char* cpu : kEngines)
+        {
+            SCOPED_TRACE(std::string(c.name) + " on " + cpu);
+            Machine m(cpu, program);
+            ASSERT_TRUE(m.loaded);
+            vexa_run();
+            vexa_run();
+            ASSERT_TRUE(g_EmulatorRunning);
+            const uint32_t refills = Machine::word(0x310000), general = Machine::word(0x310004);
+            EXPECT_EQ(refills != 0, c.refill) << refills << " refills";
+            EXPECT_EQ(general != 0, !c.refill) << general << " at the general vector";
+        }
+    }
+}

@@ -779,6 +779,7 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
         e.end_odd = r.u32();
         e.phys_odd = r.u32();
     }
+    tlb_entries_changed(&r4300->cp0.tlb);
     uint32_t pc = r.u32();
     savestates_load_set_pc(r4300, pc);
     *r4300_cp0_next_interrupt(&r4300->cp0) = r.u32();

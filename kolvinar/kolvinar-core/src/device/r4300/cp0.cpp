@@ -122,6 +122,11 @@ void exception_general(struct r4300_core* r4300)
 
 static int covered_by_tlb(const struct tlb* tlb, uint32_t address)
 {
+    /* A guest stuck refilling the same unmapped address comes here at every fault. */
+    if (address < tlb->covered_low || address > tlb->covered_high)
+    {
+        return 0;
+    }
     for (int i = 0; i < TLB_ENTRIES_COUNT; ++i)
     {
         const struct tlb_entry* e = &tlb->entries[i];

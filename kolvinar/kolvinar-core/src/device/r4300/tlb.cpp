@@ -9,9 +9,31 @@
 
 int IgnoreTLBExceptions = 0;
 
+void tlb_entries_changed(struct tlb* tlb)
+{
+    uint32_t low = 0xFFFFFFFFu;
+    uint32_t high = 0;
+    for (int i = 0; i < TLB_ENTRIES_COUNT; ++i)
+    {
+        const struct tlb_entry* e = &tlb->entries[i];
+        const uint32_t halves[2][2] = {{e->start_even, e->end_even}, {e->start_odd, e->end_odd}};
+        for (int h = 0; h < 2; ++h)
+        {
+            if (halves[h][0] <= halves[h][1]) /* a half that ends before it starts covers nothing */
+            {
+                low = halves[h][0] < low ? halves[h][0] : low;
+                high = halves[h][1] > high ? halves[h][1] : high;
+            }
+        }
+    }
+    tlb->covered_low = low;
+    tlb->covered_high = high;
+}
+
 void poweron_tlb(struct tlb* tlb)
 {
     memset(tlb->entries, 0, sizeof(tlb->entries));
+    tlb_entries_changed(tlb);
     /* Tables that never held anything but zeros (the first power-on) are left alone: clearing
        them would commit their 8 MiB for nothing. */
     if (tlb->lut_written)
@@ -222,6 +244,7 @@ void TLBWrite(struct r4300_core* r4300, unsigned int index)
     e->start_odd = e->end_even + 1;
     e->end_odd = e->start_odd + ((uint32_t)e->mask << 12) + 0xFFF;
     e->phys_odd = e->pfn_odd << 12;
+    tlb_entries_changed(tlb);
 
     tlb_map(tlb, index);
 

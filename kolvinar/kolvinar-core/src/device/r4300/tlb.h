@@ -37,6 +37,10 @@ struct tlb
     uint32_t LUT_w[TLB_LUT_SIZE];
     /* Non-zero once anything but zeros may have been entered in the lookup tables. */
     int lut_written;
+    /* The lowest and the highest address that any entry covers, valid or not (kept by
+       tlb_entries_changed): a refill outside them needs no look at the entries. */
+    uint32_t covered_low;
+    uint32_t covered_high;
 };
 
 /* Set by the machine from the "kolvinar-IgnoreTLBExceptions" option (0, 1 or 2). */
@@ -45,6 +49,8 @@ extern int IgnoreTLBExceptions;
 extern int using_tlb;
 
 void poweron_tlb(struct tlb* tlb);
+/* To be called after any change of the entries. */
+void tlb_entries_changed(struct tlb* tlb);
 void tlb_unmap(struct tlb* tlb, unsigned int index);
 void tlb_map(struct tlb* tlb, unsigned int index);
 
