@@ -1,11 +1,15 @@
 // The core's side of the plug-in interface: the vexa_* entry points.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -74,6 +78,39 @@ std::mutex audio_relay_mutex;
 std::vector<int16_t> audio_relay;      // interleaved stereo, oldest first
 std::vector<int16_t> audio_relay_out;  // the frontend thread's copy being handed on
 enum { AUDIO_RELAY_MAX_FRAMES = 44100 }; // a second of sound: older frames are dropped
+
+// The frontend's input callback. With the threaded renderer the machine reads its controllers on
+// the emulation thread, and the frontend's callbacks are not made for a second thread: the input
+// is read on the frontend's thread at each run, and the machine reads that copy.
+vexa_input_state_t frontend_input_state = nullptr;
+struct input_copy
+{
+    int16_t joypad[4][16];    // each port's buttons, by joypad id
+    int16_t analog[4][2][2];  // each port's sticks: [index][axis]
+};
+std::mutex input_copy_mutex;
+input_copy input_seen{};
+
+// While the threaded renderer's machine runs it is its thread's alone: a state job or a cheat
+// change the frontend's thread asks for is handed over here, and the emulation thread takes it
+// between two of its frames (vexa_return). A state job goes through a buffer of the glue's own,
+// so that one the frontend stopped waiting for never writes into the frontend's memory.
+enum class handover_stage
+{
+    idle,
+    posted, // waits for the emulation thread
+    taken,  // the machine has the job; it runs at its next interrupt check
+    done,   // result holds its answer
+};
+std::mutex handover_mutex;
+std::vector<std::function<void()>> machine_calls; // cheat changes, oldest first
+handover_stage state_stage = handover_stage::idle;
+savestates_job state_job = savestates_job_nothing;
+bool state_abandoned = false; // the frontend stopped waiting for the taken job
+int state_result = 0;
+std::vector<uint8_t> state_buffer;
+// How long the frontend's thread waits for a state job before it gives up on it.
+constexpr std::chrono::seconds STATE_JOB_WAIT{10};
 
 // Flags shared with the emulation (a thread of its own with the threaded renderer).
 std::atomic<bool> initializing{true};
@@ -173,6 +210,137 @@ void route_audio(void)
     audio_relay.clear();
 }
 
+int16_t copied_input_state(unsigned port, unsigned device, unsigned index, unsigned id)
+{
+    if (port > 3)
+    {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(input_copy_mutex);
+    switch (device)
+    {
+    case VEXA_DEVICE_JOYPAD:
+        if (id == VEXA_DEVICE_ID_JOYPAD_MASK)
+        {
+            uint16_t mask = 0;
+            for (unsigned b = 0; b < 16; ++b)
+            {
+                mask = uint16_t(mask | (input_seen.joypad[port][b] != 0 ? 1u << b : 0u));
+            }
+            return int16_t(mask);
+        }
+        return id < 16 ? input_seen.joypad[port][id] : 0;
+    case VEXA_DEVICE_ANALOG:
+        return index < 2 && id < 2 ? input_seen.analog[port][index][id] : 0;
+    default:
+        return 0;
+    }
+}
+
+// The frontend's input as the machine reads it, taken on the frontend's thread.
+void copy_input(void)
+{
+    if (poll_cb != nullptr)
+    {
+        poll_cb();
+    }
+    input_copy next{};
+    if (frontend_input_state != nullptr)
+    {
+        for (unsigned port = 0; port < 4; ++port)
+        {
+            for (unsigned id = 0; id < 16; ++id)
+            {
+                next.joypad[port][id] = frontend_input_state(port, VEXA_DEVICE_JOYPAD, 0, id);
+            }
+            for (unsigned index = 0; index < 2; ++index)
+            {
+                for (unsigned axis = 0; axis < 2; ++axis)
+                {
+                    next.analog[port][index][axis] = frontend_input_state(port, VEXA_DEVICE_ANALOG, index, axis);
+                }
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(input_copy_mutex);
+    input_seen = next;
+}
+
+// The input callback the machine uses: the frontend's, or the copy. Set only while no emulation
+// thread runs.
+void route_input(void)
+{
+    const vexa_input_state_t wanted = threaded_renderer ? copied_input_state : frontend_input_state;
+    if (input_cb != wanted)
+    {
+        input_cb = wanted;
+    }
+}
+
+bool emulation_thread_runs(void);
+
+// Runs the cheat changes still queued: on the emulation thread between two frames, or on the
+// frontend's thread once no emulation thread runs any more.
+void run_machine_calls(void)
+{
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard<std::mutex> lock(handover_mutex);
+        calls.swap(machine_calls);
+    }
+    for (const auto& call : calls)
+    {
+        call();
+    }
+}
+
+// A change of the machine's state asked for on the frontend's thread: handed over to the
+// threaded renderer's emulation thread while it runs, else made at once (after any still queued).
+void on_machine(std::function<void()> call)
+{
+    if (emulation_thread_runs())
+    {
+        std::lock_guard<std::mutex> lock(handover_mutex);
+        machine_calls.push_back(std::move(call));
+        return;
+    }
+    run_machine_calls();
+    call();
+}
+
+// The emulation thread's side of the hand-over, between two of its frames.
+void take_handovers(void)
+{
+    run_machine_calls();
+    std::lock_guard<std::mutex> lock(handover_mutex);
+    if (state_stage == handover_stage::taken && state_abandoned && savestates_get_job() != savestates_job_nothing)
+    {
+        // Nobody waits for it any more: it is not run after all.
+        savestates_set_job(savestates_job_nothing, savestates_type_kv64p, nullptr, 0);
+        state_stage = handover_stage::idle;
+    }
+    else if (state_stage == handover_stage::posted)
+    {
+        // Taken at the interrupt check that follows, on this thread.
+        state_stage = handover_stage::taken;
+        savestates_set_job(state_job, savestates_type_kv64p, state_buffer.data(), state_buffer.size());
+    }
+}
+
+// Once the emulation thread has ended: what it left of the hand-over is settled on this thread.
+void settle_handovers(void)
+{
+    run_machine_calls();
+    std::lock_guard<std::mutex> lock(handover_mutex);
+    if (state_stage == handover_stage::taken)
+    {
+        savestates_set_job(savestates_job_nothing, savestates_type_kv64p, nullptr, 0);
+    }
+    state_stage = handover_stage::idle;
+    state_abandoned = false;
+    state_buffer = std::vector<uint8_t>();
+}
+
 void glue_log(enum vexa_log_level level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void glue_log(enum vexa_log_level level, const char* fmt, ...)
 {
@@ -208,6 +376,14 @@ void n64StateCallback(void*, kv64p_core_param param, int value)
 {
     if (param == KV64CORE_STATE_LOADCOMPLETE || param == KV64CORE_STATE_SAVECOMPLETE)
     {
+        {
+            std::lock_guard<std::mutex> lock(handover_mutex);
+            if (state_stage == handover_stage::taken)
+            {
+                state_stage = state_abandoned ? handover_stage::idle : handover_stage::done;
+                state_result = value;
+            }
+        }
         vexa_savestate_result = value;
         vexa_savestate_complete = true;
     }
@@ -313,6 +489,12 @@ bool machine_running(void)
     return emu_started && !emu_finished;
 }
 
+// The threaded renderer's machine runs on its own thread, and may still take a hand-over.
+bool emulation_thread_runs(void)
+{
+    return threaded_renderer && emu_thread.joinable() && !emu_finished;
+}
+
 // Runs the machine until it has stopped (the co-thread then hands control back for good).
 void stop_machine(void)
 {
@@ -379,6 +561,7 @@ void stop_threaded_machine(void)
     {
         emu_thread.join();
         threaded_renderer = false;
+        settle_handovers();
     }
     else
     {
@@ -389,6 +572,7 @@ void stop_threaded_machine(void)
     }
     drop_game_thread();
     route_audio();
+    route_input();
 }
 
 // The renderer's objects live in the frontend's context, which the frontend may replace while a
@@ -490,6 +674,90 @@ void free_dd_paths(void)
     vexa_dd_path_rom = nullptr;
 }
 
+// The threaded renderer's state job: handed over to the emulation thread, which takes it at its
+// next frame. The command loop runs meanwhile, as the machine's renderer may wait for it.
+bool run_threaded_job(savestates_job job, void* buffer, size_t size)
+{
+    {
+        std::lock_guard<std::mutex> lock(handover_mutex);
+        if (state_stage != handover_stage::idle)
+        {
+            glue_log(VEXA_LOG_ERROR, "kolvinar: an earlier state job is still with the emulation thread\n");
+            return false;
+        }
+        try
+        {
+            if (job == savestates_job_load)
+            {
+                const uint8_t* in = static_cast<const uint8_t*>(buffer);
+                state_buffer.assign(in, in + size);
+            }
+            else
+            {
+                state_buffer.resize(SAVESTATE_SIZE);
+            }
+        }
+        catch (const std::bad_alloc&)
+        {
+            glue_log(VEXA_LOG_ERROR, "kolvinar: no memory for the state job\n");
+            return false;
+        }
+        state_job = job;
+        state_abandoned = false;
+        state_result = 0;
+        state_stage = handover_stage::posted;
+    }
+    vexa_savestate_complete = false;
+    // The job is taken within a frame; a machine that gets nowhere (its thread stuck in a wait)
+    // is given up on after a while.
+    const auto give_up = std::chrono::steady_clock::now() + STATE_JOB_WAIT;
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> lock(handover_mutex);
+            if (state_stage == handover_stage::done)
+            {
+                break;
+            }
+        }
+        if (!emulation_thread_runs() || threaded_gl_safe_shutdown || std::chrono::steady_clock::now() >= give_up)
+        {
+            break;
+        }
+        // The loop hands back after each command while the job is pending.
+        enter_command_loop();
+    }
+    bool ok = false;
+    bool answered = false;
+    {
+        std::lock_guard<std::mutex> lock(handover_mutex);
+        if (state_stage == handover_stage::done)
+        {
+            answered = true;
+            ok = state_result != 0;
+            if (ok && job == savestates_job_save)
+            {
+                std::memcpy(buffer, state_buffer.data(), std::min(size, state_buffer.size()));
+            }
+            state_stage = handover_stage::idle;
+        }
+        else if (state_stage == handover_stage::posted)
+        {
+            state_stage = handover_stage::idle;
+        }
+        else if (state_stage == handover_stage::taken)
+        {
+            state_abandoned = true;
+        }
+    }
+    if (!answered)
+    {
+        glue_log(VEXA_LOG_ERROR, "kolvinar: the emulation thread did not carry out the state job\n");
+    }
+    vexa_savestate_complete = true;
+    return ok;
+}
+
 bool run_job(savestates_job job, void* buffer, size_t size)
 {
     // A state handed over before the first frame (the second instance a frontend runs ahead
@@ -504,6 +772,10 @@ bool run_job(savestates_job job, void* buffer, size_t size)
     {
         return false;
     }
+    if (threaded_renderer)
+    {
+        return emulation_thread_runs() && run_threaded_job(job, buffer, size);
+    }
     vexa_savestate_complete = false;
     vexa_savestate_result = 0;
     savestates_set_job(job, savestates_type_kv64p, buffer, size);
@@ -511,11 +783,6 @@ bool run_job(savestates_job job, void* buffer, size_t size)
     // that never gets there (an RSP task that stays locked) gives up after a while.
     for (int frames = 0; frames < 600 && !vexa_savestate_complete && machine_running(); ++frames)
     {
-        // The threaded renderer's loop hands back after each step while the job is pending.
-        if (threaded_renderer && threaded_gl_safe_shutdown)
-        {
-            break;
-        }
         co_switch(game_thread);
     }
     if (!vexa_savestate_complete)
@@ -663,14 +930,16 @@ void event_set_gameshark(int active)
 
 // The emulation co-thread hands control back at each vertical interrupt. On the threaded
 // renderer's emulation thread there is nothing to switch to: that thread is paced by the frames
-// the command loop has not presented yet.
+// the command loop has not presented yet, and takes here what the frontend's thread handed over.
 void vexa_return(void)
 {
     if (!threaded_renderer)
     {
         co_switch(vexa_thread);
+        return;
     }
-    else if (stop_requested.exchange(false))
+    take_handovers();
+    if (stop_requested.exchange(false))
     {
         CoreDoCommand(KV64CMD_STOP, 0, nullptr);
     }
@@ -694,8 +963,8 @@ bool vexa_state_job_return(void)
     return true;
 }
 
-// With the threaded renderer the frontend polls before each of its frames (asked for at load):
-// its poll must not run on the emulation thread as well.
+// With the threaded renderer the frontend polls before each of its frames (asked for at load) and
+// the input is copied at each run: its poll must not run on the emulation thread.
 void vexa_poll_input(void)
 {
     if (poll_cb != nullptr && !threaded_renderer)
@@ -764,7 +1033,8 @@ VEXA_API void vexa_set_input_poll(vexa_input_poll_t cb)
 
 VEXA_API void vexa_set_input_state(vexa_input_state_t cb)
 {
-    input_cb = cb;
+    frontend_input_state = cb;
+    route_input();
 }
 
 VEXA_API void vexa_init(void)
@@ -923,9 +1193,11 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info* game)
     {
         threaded_renderer = false;
         route_audio();
+        route_input();
         return false;
     }
     route_audio();
+    route_input();
 
     int err = CoreStartup(0x20102, ".", nullptr, nullptr, n64DebugCallback, nullptr, n64StateCallback);
     if (err != KV64ERR_SUCCESS && err != KV64ERR_ALREADY_INIT)
@@ -1017,6 +1289,7 @@ VEXA_API void vexa_run(void)
     }
     if (threaded_renderer)
     {
+        copy_input();
         // The machine starts on its own thread once the frontend has handed over its context;
         // each run then executes the renderer's queued GL calls up to its next swap (or a few
         // idle waits without one). The loop is never entered after its last hand-back.
@@ -1134,7 +1407,7 @@ VEXA_API size_t vexa_get_memory_size(unsigned id)
 
 VEXA_API void vexa_cheat_reset(void)
 {
-    cheat_delete_all(&g_cheat_ctx);
+    on_machine([] { cheat_delete_all(&g_cheat_ctx); });
 }
 
 // Whether the machine's cheat engine acts on codes of this type (the address's top byte).
@@ -1232,8 +1505,10 @@ VEXA_API void vexa_cheat_set(unsigned index, bool enabled, const char* codeLine)
             ++i;
         }
     }
-    cheat_add_new(&g_cheat_ctx, name, codes, num);
-    cheat_set_enabled(&g_cheat_ctx, name, enabled);
+    on_machine([name = std::string(name), list = std::vector<kv64p_cheat_code>(codes, codes + num), enabled] {
+        cheat_add_new(&g_cheat_ctx, name.c_str(), list.data(), int(list.size()));
+        cheat_set_enabled(&g_cheat_ctx, name.c_str(), enabled);
+    });
 }
 
 VEXA_API void vexa_set_controller_port_device(unsigned in_port, unsigned device)
@@ -1243,12 +1518,14 @@ VEXA_API void vexa_set_controller_port_device(unsigned in_port, unsigned device)
         return;
     }
     int present = device != VEXA_DEVICE_NONE ? 1 : 0;
-    if (controller[in_port] != nullptr)
-    {
-        controller[in_port]->Present = present;
-    }
-    else
-    {
-        pad_present[in_port] = present;
-    }
+    on_machine([in_port, present] {
+        if (controller[in_port] != nullptr)
+        {
+            controller[in_port]->Present = present;
+        }
+        else
+        {
+            pad_present[in_port] = present;
+        }
+    });
 }

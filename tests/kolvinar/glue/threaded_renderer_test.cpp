@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "plugin/plugin.h"
 #include "support/egl_headless.h"
 #include "support/testroms.h"
 #include "vantric.h"
@@ -121,12 +122,108 @@ size_t audio(const int16_t* data, size_t frames)
 void poll(void)
 {
 }
-int16_t input(unsigned, unsigned, unsigned, unsigned)
+// The frontend's pad: port 0's buttons held (bits of the joypad ids). The frontend's input
+// callbacks are not made for a second thread: they must only ever run on its own.
+unsigned g_pad = 0;
+bool g_input_off_thread = false;
+int16_t input(unsigned port, unsigned device, unsigned, unsigned id)
 {
-    return 0;
+    g_input_off_thread = g_input_off_thread || std::this_thread::get_id() != g_frontend_thread;
+    if (port != 0 || device != VEXA_DEVICE_JOYPAD)
+    {
+        return 0;
+    }
+    if (id == VEXA_DEVICE_ID_JOYPAD_MASK)
+    {
+        return int16_t(g_pad);
+    }
+    return id < 16 && (g_pad >> id) & 1 ? 1 : 0;
 }
 
 using testsupport::testroms_dir;
+
+void put_be32(std::vector<uint8_t>& rom, size_t at, uint32_t word)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        rom[at + size_t(i)] = uint8_t(word >> (24 - 8 * i));
+    }
+}
+
+// FillRectangle draws its picture once, then spins at 0x800010CC. This copy spins in a loop of
+// its own at 0x80001200 (zeros in the ROM) instead, which reads controller 1 through the PIF over
+// and over: the SI DMA puts the PIF's 64 bytes, the controller's answer at +4, at RDRAM 0x300000.
+constexpr uint32_t kPadAnswer = 0x300004;
+constexpr uint32_t kCheatWord = 0x300100; // past the SI block, written by the tests' cheats only
+std::vector<uint8_t> pad_reading(std::vector<uint8_t> rom)
+{
+    put_be32(rom, 0x10CC, 0x08000480); // j 0x80001200
+    static const uint32_t loop[] = {
+        0x3C05A480, // lui   a1, 0xA480         SI
+        0x8CA80018, // lw    t0, 0x18(a1)       until the last DMA has ended (and copied its block)
+        0x31080001, // andi  t0, t0, 1
+        0x1500FFFD, // bnez  t0, -3
+        0x00000000, // nop
+        0x3C04BFC0, // lui   a0, 0xBFC0         PIF RAM
+        0x3C08FF01, // lui   t0, 0xFF01
+        0x35080401, // ori   t0, t0, 0x0401     channel 1: 1 byte out, 4 in, "read the buttons"
+        0xAC8807C0, // sw    t0, 0x7C0(a0)
+        0x2408FFFF, // addiu t0, zero, -1
+        0xAC8807C4, // sw    t0, 0x7C4(a0)      the answer's 4 bytes
+        0x3C08FE00, // lui   t0, 0xFE00
+        0xAC8807C8, // sw    t0, 0x7C8(a0)      end of the commands
+        0x34080001, // ori   t0, zero, 1
+        0xAC8807FC, // sw    t0, 0x7FC(a0)      the PIF takes the commands
+        0x3C080030, // lui   t0, 0x0030
+        0xACA80000, // sw    t0, 0(a1)          SI_DRAM_ADDR = 0x00300000
+        0x3C081FC0, // lui   t0, 0x1FC0
+        0x350807C0, // ori   t0, t0, 0x07C0
+        0xACA80004, // sw    t0, 4(a1)          SI_PIF_ADDR_RD64B: the PIF runs them
+        0x08000480, // j     0x80001200
+        0x00000000, // nop
+    };
+    for (size_t i = 0; i < std::size(loop); ++i)
+    {
+        put_be32(rom, 0x1200 + 4 * i, loop[i]);
+    }
+    // The boot code checks the first megabyte of the program against the header's checksum.
+    uint32_t t1, t2, t3, t4, t5, t6;
+    t1 = t2 = t3 = t4 = t5 = t6 = 0xF8CA4DDC;
+    for (size_t i = 0x1000; i < 0x101000; i += 4)
+    {
+        const uint32_t d = uint32_t(rom[i]) << 24 | uint32_t(rom[i + 1]) << 16 | uint32_t(rom[i + 2]) << 8 | rom[i + 3];
+        t4 += t6 + d < t6 ? 1 : 0;
+        t6 += d;
+        t3 ^= d;
+        const uint32_t r = d << (d & 31) | (d & 31 ? d >> (32 - (d & 31)) : 0);
+        t5 += r;
+        t2 ^= t2 > d ? r : t6 ^ d;
+        t1 += t5 ^ d;
+    }
+    put_be32(rom, 0x10, t6 ^ t4 ^ t3);
+    put_be32(rom, 0x14, t5 ^ t2 ^ t1);
+    return rom;
+}
+
+// A word of RDRAM in a saved state, found through the boot code the machine copied to 0x1000
+// (RDRAM is kept in the host's order, one 32-bit word at a time).
+uint32_t state_rdram_word(const std::vector<uint8_t>& state, const std::vector<uint8_t>& rom, uint32_t address)
+{
+    uint8_t code[16];
+    for (size_t i = 0; i < sizeof(code); ++i)
+    {
+        code[i] = rom[0x1000 + (i & ~size_t(3)) + 3 - (i & 3)];
+    }
+    auto at = std::search(state.begin(), state.end(), std::begin(code), std::end(code));
+    EXPECT_NE(at, state.end()) << "no RDRAM found in the state";
+    if (at == state.end() || size_t(state.end() - at) < address - 0x1000 + 4)
+    {
+        return 0;
+    }
+    uint32_t word = 0;
+    std::memcpy(&word, &*at + (address - 0x1000), 4);
+    return word;
+}
 
 struct Game
 {
@@ -302,5 +399,56 @@ TEST_F(ThreadedRenderer, AResetRestartsTheGameOnItsThread)
         EXPECT_GE(g_hw_frames, before + 40) << "no frames after the reset";
     });
     EXPECT_TRUE(reset.picture == direct.picture);
+    EXPECT_TRUE(threaded_gl_safe_shutdown);
+}
+
+// Save states, cheat changes and the machine's pad reads while the machine runs on its own thread:
+// each reaches the machine on its thread, and what the machine sees shows in the states.
+TEST_F(ThreadedRenderer, StatesCheatsAndPadsReachTheMachineOnItsThread)
+{
+    m_rom = pad_reading(m_rom);
+    const size_t size = vexa_serialize_size();
+    auto run_frames = [](unsigned n) {
+        // The machine may be a few frames ahead of the frames presented: enough of them for it to
+        // have run a whole frame since the last run's input.
+        const unsigned before = g_hw_frames;
+        for (unsigned runs = 0; runs < kMaxRuns && g_hw_frames < before + n; ++runs)
+        {
+            vexa_run();
+        }
+        EXPECT_GE(g_hw_frames, before + n) << "the game stopped presenting frames";
+    };
+    // Cheats act from the 60th frame on.
+    play("True", 70, [&] {
+        BUTTONS start_up{};
+        start_up.START_BUTTON = 1;
+        start_up.U_DPAD = 1;
+        g_pad = (1u << VEXA_DEVICE_ID_JOYPAD_START) | (1u << VEXA_DEVICE_ID_JOYPAD_UP);
+        g_input_off_thread = false;
+        vexa_cheat_set(0, true, "81300100 5A17 81300102 C0DE");
+        run_frames(8);
+        std::vector<uint8_t> first(size);
+        ASSERT_TRUE(vexa_serialize(first.data(), first.size()));
+        EXPECT_EQ(state_rdram_word(first, m_rom, kCheatWord), 0x5A17C0DEu) << "the cheat did not act";
+        EXPECT_EQ(__builtin_bswap32(state_rdram_word(first, m_rom, kPadAnswer)), start_up.Value)
+            << "the machine did not see the buttons held";
+
+        g_pad = 0;
+        vexa_cheat_reset();
+        vexa_cheat_set(1, true, "81300100 1234 81300102 5678");
+        run_frames(8);
+        std::vector<uint8_t> second(size);
+        ASSERT_TRUE(vexa_serialize(second.data(), second.size()));
+        EXPECT_EQ(state_rdram_word(second, m_rom, kCheatWord), 0x12345678u) << "the new cheat did not act";
+        EXPECT_EQ(state_rdram_word(second, m_rom, kPadAnswer), 0u) << "the buttons stayed held";
+
+        // Without cheats the loaded state's word stays as it was saved.
+        vexa_cheat_reset();
+        ASSERT_TRUE(vexa_unserialize(first.data(), first.size()));
+        std::vector<uint8_t> third(size);
+        ASSERT_TRUE(vexa_serialize(third.data(), third.size()));
+        EXPECT_EQ(state_rdram_word(third, m_rom, kCheatWord), 0x5A17C0DEu) << "the state did not load";
+        EXPECT_FALSE(g_input_off_thread) << "the frontend's input callback ran on another thread";
+    });
     EXPECT_TRUE(threaded_gl_safe_shutdown);
 }
