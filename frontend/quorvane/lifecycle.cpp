@@ -402,9 +402,13 @@ void frontend_exit(void)
     settings_t *settings = host_settings();
     bool save_on_exit = settings->bools.config_save_on_exit;
     // Background work still queued ends while the core, the content and the drivers that its
-    // completions report to are still there.
+    // completions report to are still there. A state asked for before the quit is written first
+    // (a quit that came after a shutdown request, from a signal or the core, has not waited).
     if (task_queue_running)
+    {
+        task_save_state_wait();
         frontend_task_queue_shutdown();
+    }
     video_driver_restore_cached(settings);
     if (save_on_exit)
         command_dispatch(COMMAND_SAVE_CONFIG, nullptr);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <compat/strl.h>
+#include <features/features_cpu.h>
 #include <file/file_path.h>
 #include <log/log.h>
 #include <queues/task_queue.h>
@@ -34,6 +35,8 @@
 #include "quorvane/paths.h"
 
 #define SAVE_STATE_CHUNK 4096
+// The longest a wait for the save states still being written lasts (before the core goes away).
+#define SAVE_STATE_WAIT_SECONDS 30u
 
 namespace
 {
@@ -805,9 +808,10 @@ bool save_state_finder(queued_task *task, void *)
            (task->handler == task_load_state_handler && task->callback == task_load_and_save_state_cb);
 }
 
-bool save_state_waiting(void *)
+// The condition of the wait for the save tasks: one is there, and the time given is not over.
+bool save_state_waiting(void *until)
 {
-    return task_save_state_in_progress();
+    return task_save_state_in_progress() && cpu_features_get_time_usec() < *(const int64_t *)until;
 }
 
 bool autosave_waiting(void *)
@@ -947,11 +951,18 @@ bool task_save_state_in_progress(void)
     return task_queue_find(save_state_finder, nullptr);
 }
 
-void task_save_state_wait(void)
+bool task_save_state_wait(void)
 {
     // Also when none is seen running: the worker may have finished the read that comes before a
     // save over an existing file, and only its completion pushes the write.
-    task_queue_wait(save_state_waiting, nullptr);
+    int64_t give_up = cpu_features_get_time_usec() + (int64_t)SAVE_STATE_WAIT_SECONDS * 1000000;
+    task_queue_wait(save_state_waiting, &give_up);
+    if (!task_save_state_in_progress())
+        return true;
+    log_error("[State]: Gave up waiting %u seconds for a save state still being written: unless it ends, its file "
+              "keeps what it held before.\n",
+              SAVE_STATE_WAIT_SECONDS);
+    return false;
 }
 
 bool task_save_state_wait_auto(void)

@@ -22,8 +22,9 @@ bool content_save_state(const char *path, bool save_to_disk, bool autosave);
 bool content_undo_load_state(void);
 bool content_reset_savestate_backups(void);
 bool task_save_state_in_progress(void);
-// Waits until no save task is queued or running (before the core goes away).
-void task_save_state_wait(void);
+// Waits until no save task is queued or running (before the core goes away), for half a minute
+// at most; false (and a line in the log) when one was still there.
+bool task_save_state_wait(void);
 // Waits until every automatic save state handed to the queue has ended; true when none of them
 // failed since the last call (the close-time save reports what really happened to its file).
 bool task_save_state_wait_auto(void);

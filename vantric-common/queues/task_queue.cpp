@@ -312,16 +312,19 @@ static void threaded_wait(task_condition_t cond, void *data)
         threaded_gather();
         mutex_lock(running_lock);
         bool due_now = tasks_running.front && tasks_running.front->when == 0;
+        mutex_unlock(running_lock);
+        bool wanted = due_now && (!cond || cond(data));
+        // A task that the worker finished after the last gather still needs its completion, and
+        // the wait ends only once none is owed: a completion may push the work waited for. The
+        // worker may finish a task while the condition is asked (the condition no longer sees
+        // it), so this is looked at after the condition.
+        mutex_lock(running_lock);
         bool completing = tasks_in_transit.load() > 0;
         mutex_unlock(running_lock);
-        // A task that the worker finished after the last gather still needs its completion, and
-        // the condition is asked only once it has run: a completion may push the work waited for.
         mutex_lock(finished_lock);
         completing = completing || tasks_finished.front != nullptr;
         mutex_unlock(finished_lock);
-        if (completing)
-            continue;
-        if (!due_now || (cond && !cond(data)))
+        if (!completing && !wanted)
             break;
     }
 }

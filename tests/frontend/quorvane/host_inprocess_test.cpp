@@ -707,3 +707,52 @@ TEST_F(InProcess, WaitForASaveOverAnExistingStateLastsUntilItIsWritten)
     EXPECT_FALSE(task_save_state_in_progress());
     EXPECT_NE(file_bytes(path), first) << "the wait ended before the new state was written";
 }
+
+// A save over an existing state of 16 MiB, and a quit in the next frame, with the task queue on
+// its worker: the new state is whole in the file once the frontend has ended, whether the quit
+// came from the quit key or after a shutdown request (a signal, the core).
+TEST_F(InProcess, AStateSavedTheFrameBeforeAQuitIsWrittenWhole)
+{
+    setenv("TESTCORE_STATE_PAD", std::to_string(16u << 20).c_str(), 1);
+    struct Unset
+    {
+        ~Unset() { unsetenv("TESTCORE_STATE_PAD"); }
+    } unset;
+    std::ofstream(cfg, std::ios::app) << "threaded_data_runloop_enable = \"true\"\nquit_press_twice = \"false\"\n";
+    const struct
+    {
+        const char *name;
+        void (*quit)();
+    } quits[] = {
+        {"quit key", [] { input_driver_press_bind(BIND_QUIT); }},
+        {"shutdown request", [] { frontend_state_ctl(STATE_CTL_SET_SHUTDOWN, nullptr); }},
+    };
+    for (const auto &way : quits)
+    {
+        SCOPED_TRACE(way.name);
+        start();
+        ASSERT_TRUE(task_queue_is_threaded());
+        frames(3);
+        ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+        task_save_state_wait();
+        char path[4096];
+        savestate_slot_path(path, sizeof(path), config_get_ptr()->ints.state_slot);
+        ASSERT_GT(file_bytes(path).size(), (size_t)(16u << 20)) << "no earlier state to save over";
+        frames(4);
+        // The save is made in the check before the frame runs, at frame 7; the quit in the next one.
+        frames(1, BIND_SAVE_STATE);
+        way.quit();
+        EXPECT_EQ(frontend_iterate(), -1);
+        frontend_exit();
+
+        // The container's "MEM " block holds the core's state: its frame counter at 16, and
+        // padding that holds the frame's low byte up to its end.
+        std::vector<uint8_t> state = file_bytes(path);
+        const size_t core = 3872 + (16u << 20);
+        ASSERT_GE(state.size(), 16 + core) << "the state was not written whole";
+        uint32_t frame = 0;
+        std::memcpy(&frame, state.data() + 16 + 16, 4);
+        EXPECT_EQ(frame, 7u) << "the file holds an older state";
+        EXPECT_EQ(state[16 + core - 1], 7);
+    }
+}
