@@ -631,6 +631,46 @@ TEST_P(ThreadedTaskQueue, WorkerAlternatesEqualTasks)
     EXPECT_EQ(steps(), (std::vector<int>{1, 2, 1, 2, 1, 2}));
 }
 
+// The worker may finish the task waited for while the wait asks its condition: the condition no
+// longer sees the task, but its completion, which pushes the work that follows, is owed, and the
+// wait lasts until that work is done too.
+TEST_P(ThreadedTaskQueue, WaitCoversACompletionOwedWhileItsConditionIsAsked)
+{
+    Job &first = new_job();
+    Job &follow = new_job();
+    first.finish_after = -1;
+    follow.finish_after = 2;
+    follow_up_job = &follow;
+    queued_task *task = make_task(&first, "First");
+    task->callback = push_follow_up;
+    ASSERT_TRUE(task_queue_push(task));
+    rec.pushed++;
+    struct Asked
+    {
+        Job *first;
+        Job *follow;
+        bool released;
+    } asked{&first, &follow, false};
+    auto work_left = [](void *data) -> bool
+    {
+        Asked *a = static_cast<Asked *>(data);
+        if (a->released)
+            return !a->follow->completed;
+        // The first time it is asked, the worker ends the task meanwhile.
+        a->released = true;
+        a->first->release = true;
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto running = [](queued_task *t, void *job) { return t->state == job; };
+        while (task_queue_find(running, a->first) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        return false;
+    };
+    task_queue_wait(work_left, &asked);
+    EXPECT_TRUE(asked.released);
+    EXPECT_TRUE(first.completed) << "the wait ended with a completion owed";
+    EXPECT_TRUE(follow.completed) << "the wait ended before the work that the completion pushed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Mode, RegularTaskQueue, testing::Values(false),
                          [](const testing::TestParamInfo<bool> &)
                          { return std::string("Regular"); });
