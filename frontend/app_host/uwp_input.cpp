@@ -1,6 +1,7 @@
 // The window's key and pointer handlers and the input queries of the app-model input driver.
 #include "app_host/uwp_input.h"
 
+#include <bitset>
 #include <cstring>
 
 #include <vantric.h>
@@ -14,11 +15,17 @@ using namespace winrt_ui;
 
 static uwp_pointer_state input_current;
 static uwp_pointer_state input_frame;
+// Keys pressed since the last poll, and those the last poll took: a key pressed and released
+// between two polls counts as held in the poll after its press.
+static std::bitset<256> keys_pressed;
+static std::bitset<256> keys_pressed_frame;
 
 void uwp_input_reset(void)
 {
     std::memset(&input_current, 0, sizeof(input_current));
     std::memset(&input_frame, 0, sizeof(input_frame));
+    keys_pressed.reset();
+    keys_pressed_frame.reset();
 }
 
 const uwp_pointer_state *uwp_input_frame_get(void)
@@ -52,6 +59,8 @@ static uint16_t key_modifiers(void)
 
 void uwp_on_key(const KeyEventArgs &args)
 {
+    if (args.down && args.virtual_key < keys_pressed.size())
+        keys_pressed.set(args.virtual_key);
     input_keyboard_event(args.down, input_keymaps_vk_to_vexa(args.virtual_key), args.character, key_modifiers(),
                          VEXA_DEVICE_KEYBOARD);
 }
@@ -125,6 +134,8 @@ void uwp_on_pointer(const PointerEventArgs &args)
 
 void uwp_input_poll(void)
 {
+    keys_pressed_frame = keys_pressed;
+    keys_pressed.reset();
     input_frame = input_current;
     input_current.mouse_delta_x = 0;
     input_current.mouse_delta_y = 0;
@@ -170,5 +181,7 @@ bool uwp_keyboard_pressed(unsigned key)
     CoreWindow *window = CoreWindow::GetForCurrentThread();
     if (!vk || !window)
         return false;
+    if (vk < keys_pressed_frame.size() && keys_pressed_frame.test(vk))
+        return true;
     return (window->GetKeyState(vk) & CoreVirtualKeyStates_Down) != 0;
 }

@@ -35,7 +35,8 @@ void uwp_on_pointer(const winrt_ui::PointerEventArgs &args);
 void uwp_on_character(uint32_t character);
 
 // The driver's poll: latches the record for this frame (wheel movement kept modulo 120). A wheel
-// query answers true from one whole notch (120) in the poll's direction.
+// query answers true from one whole notch (120) in the poll's direction. A key reads as down
+// while the window holds it down, and in the poll after its press however soon it came up.
 void uwp_input_poll(void);
 int16_t uwp_mouse_state(unsigned id, bool absolute);
 bool uwp_keyboard_pressed(unsigned key);

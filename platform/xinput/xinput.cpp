@@ -1,13 +1,17 @@
 // XInput pads over SDL2 game controllers. SDL's controller-added and controller-removed events
 // (seen through an event watch, whoever empties the queue) mark the pad list for a rescan at the
 // next query; pads take the first free slot of the four when they appear and give it up when they
-// vanish. Buttons, sticks and triggers are read by polling, so SDL posts no motion events.
+// vanish. Buttons, sticks and triggers are read by polling, so SDL posts no motion events. SDL
+// brings its state up to date at each query of the first pad and at each pump of the window's
+// events: a button pressed and released again between two queries shows only as a press event,
+// which the watch keeps until the pad's next query reports the button down.
 #include <xinput/xinput.h>
 
 #include <SDL.h>
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -25,6 +29,74 @@ struct pad_slot
 
 pad_slot pads[XUSER_MAX_COUNT];
 std::atomic<bool> devices_changed{true};
+
+// The XInput bit of each of SDL's controller buttons.
+const struct
+{
+    SDL_GameControllerButton button;
+    WORD mask;
+} button_bits[] = {{SDL_CONTROLLER_BUTTON_DPAD_UP, XINPUT_GAMEPAD_DPAD_UP},
+                   {SDL_CONTROLLER_BUTTON_DPAD_DOWN, XINPUT_GAMEPAD_DPAD_DOWN},
+                   {SDL_CONTROLLER_BUTTON_DPAD_LEFT, XINPUT_GAMEPAD_DPAD_LEFT},
+                   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, XINPUT_GAMEPAD_DPAD_RIGHT},
+                   {SDL_CONTROLLER_BUTTON_START, XINPUT_GAMEPAD_START},
+                   {SDL_CONTROLLER_BUTTON_BACK, XINPUT_GAMEPAD_BACK},
+                   {SDL_CONTROLLER_BUTTON_LEFTSTICK, XINPUT_GAMEPAD_LEFT_THUMB},
+                   {SDL_CONTROLLER_BUTTON_RIGHTSTICK, XINPUT_GAMEPAD_RIGHT_THUMB},
+                   {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, XINPUT_GAMEPAD_LEFT_SHOULDER},
+                   {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, XINPUT_GAMEPAD_RIGHT_SHOULDER},
+                   {SDL_CONTROLLER_BUTTON_A, XINPUT_GAMEPAD_A},
+                   {SDL_CONTROLLER_BUTTON_B, XINPUT_GAMEPAD_B},
+                   {SDL_CONTROLLER_BUTTON_X, XINPUT_GAMEPAD_X},
+                   {SDL_CONTROLLER_BUTTON_Y, XINPUT_GAMEPAD_Y}};
+
+// Buttons pressed since a pad's last query, by SDL instance. SDL calls the watch on the thread
+// that updates its state, which need not be the one that queries.
+struct press_latch
+{
+    SDL_JoystickID id;
+    WORD buttons;
+};
+std::mutex latch_mutex;
+press_latch latches[2 * XUSER_MAX_COUNT];
+
+void latch_press(SDL_JoystickID id, Uint8 button)
+{
+    WORD mask = 0;
+    for (const auto &b : button_bits)
+        if (b.button == button)
+            mask = b.mask;
+    if (!mask)
+        return;
+    std::lock_guard<std::mutex> lock(latch_mutex);
+    press_latch *free_latch = nullptr;
+    for (press_latch &l : latches)
+    {
+        if (l.buttons && l.id == id)
+        {
+            l.buttons = (WORD)(l.buttons | mask);
+            return;
+        }
+        if (!l.buttons && !free_latch)
+            free_latch = &l;
+    }
+    // More pads than latches press at once: the extra press shows only while it is held.
+    if (free_latch)
+        *free_latch = press_latch{id, mask};
+}
+
+WORD take_presses(SDL_JoystickID id)
+{
+    std::lock_guard<std::mutex> lock(latch_mutex);
+    WORD buttons = 0;
+    for (press_latch &l : latches)
+        if (l.buttons && l.id == id)
+        {
+            buttons = (WORD)(buttons | l.buttons);
+            l.buttons = 0;
+        }
+    return buttons;
+}
 bool sdl_ready;
 bool sdl_failed;
 
@@ -32,7 +104,7 @@ bool sdl_failed;
 constexpr Uint32 rumble_ms = 0xFFFF;
 constexpr Uint32 rumble_refresh_ms = 30000;
 
-int plug_watch(void *, SDL_Event *e)
+int pad_watch(void *, SDL_Event *e)
 {
     switch (e->type)
     {
@@ -41,6 +113,9 @@ int plug_watch(void *, SDL_Event *e)
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
         devices_changed.store(true);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+        latch_press(e->cbutton.which, e->cbutton.button);
         break;
     default:
         break;
@@ -60,14 +135,17 @@ bool sdl_start(void)
         sdl_failed = true;
         return false;
     }
-    static const Uint32 polled_types[] = {SDL_JOYAXISMOTION,         SDL_JOYBALLMOTION,          SDL_JOYHATMOTION,
-                                          SDL_JOYBUTTONDOWN,         SDL_JOYBUTTONUP,            SDL_JOYBATTERYUPDATED,
-                                          SDL_CONTROLLERAXISMOTION,  SDL_CONTROLLERBUTTONDOWN,   SDL_CONTROLLERBUTTONUP,
-                                          SDL_CONTROLLERTOUCHPADDOWN, SDL_CONTROLLERTOUCHPADMOTION, SDL_CONTROLLERTOUCHPADUP,
-                                          SDL_CONTROLLERSENSORUPDATE};
+    // Presses come as events (SDL makes a controller's button events out of its joystick's
+    // button and hat events); everything else is polled.
+    static const Uint32 polled_types[] = {SDL_JOYAXISMOTION,          SDL_JOYBALLMOTION,        SDL_JOYBUTTONUP,
+                                          SDL_JOYBATTERYUPDATED,      SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONUP,
+                                          SDL_CONTROLLERTOUCHPADDOWN, SDL_CONTROLLERTOUCHPADMOTION,
+                                          SDL_CONTROLLERTOUCHPADUP,   SDL_CONTROLLERSENSORUPDATE};
     for (Uint32 type : polled_types)
         SDL_EventState(type, SDL_IGNORE);
-    SDL_AddEventWatch(plug_watch, nullptr);
+    for (Uint32 type : {SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN, SDL_CONTROLLERBUTTONDOWN})
+        SDL_EventState(type, SDL_ENABLE);
+    SDL_AddEventWatch(pad_watch, nullptr);
     sdl_ready = true;
     devices_changed.store(true);
     return true;
@@ -76,7 +154,10 @@ bool sdl_start(void)
 void slot_close(pad_slot &slot)
 {
     if (slot.gc)
+    {
+        take_presses(slot.id);
         SDL_GameControllerClose(slot.gc);
+    }
     slot = pad_slot{};
 }
 
@@ -131,28 +212,12 @@ BYTE trigger(Sint16 v)
     return (BYTE)(v <= 0 ? 0 : (int)v * 255 / 32767);
 }
 
+// The pad as SDL holds it now, with the buttons pressed since its last query.
 void read_pad(pad_slot &slot, XINPUT_GAMEPAD *gp)
 {
-    static const struct
-    {
-        SDL_GameControllerButton button;
-        WORD mask;
-    } buttons[] = {{SDL_CONTROLLER_BUTTON_DPAD_UP, XINPUT_GAMEPAD_DPAD_UP},
-                   {SDL_CONTROLLER_BUTTON_DPAD_DOWN, XINPUT_GAMEPAD_DPAD_DOWN},
-                   {SDL_CONTROLLER_BUTTON_DPAD_LEFT, XINPUT_GAMEPAD_DPAD_LEFT},
-                   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, XINPUT_GAMEPAD_DPAD_RIGHT},
-                   {SDL_CONTROLLER_BUTTON_START, XINPUT_GAMEPAD_START},
-                   {SDL_CONTROLLER_BUTTON_BACK, XINPUT_GAMEPAD_BACK},
-                   {SDL_CONTROLLER_BUTTON_LEFTSTICK, XINPUT_GAMEPAD_LEFT_THUMB},
-                   {SDL_CONTROLLER_BUTTON_RIGHTSTICK, XINPUT_GAMEPAD_RIGHT_THUMB},
-                   {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, XINPUT_GAMEPAD_LEFT_SHOULDER},
-                   {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, XINPUT_GAMEPAD_RIGHT_SHOULDER},
-                   {SDL_CONTROLLER_BUTTON_A, XINPUT_GAMEPAD_A},
-                   {SDL_CONTROLLER_BUTTON_B, XINPUT_GAMEPAD_B},
-                   {SDL_CONTROLLER_BUTTON_X, XINPUT_GAMEPAD_X},
-                   {SDL_CONTROLLER_BUTTON_Y, XINPUT_GAMEPAD_Y}};
     std::memset(gp, 0, sizeof(*gp));
-    for (const auto &b : buttons)
+    gp->wButtons = take_presses(slot.id);
+    for (const auto &b : button_bits)
         if (SDL_GameControllerGetButton(slot.gc, b.button))
             gp->wButtons = (WORD)(gp->wButtons | b.mask);
     gp->bLeftTrigger = trigger(SDL_GameControllerGetAxis(slot.gc, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
@@ -181,7 +246,12 @@ DWORD XInputGetState(DWORD user_index, XINPUT_STATE *state)
     // One update a round of the four pads: the first pad's query brings SDL's state up to date
     // (and lets it notice devices that came or went).
     if (user_index == 0)
+    {
         SDL_GameControllerUpdate();
+        // The watch has seen the press events: nobody else reads them from the queue.
+        SDL_FlushEvents(SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN);
+        SDL_FlushEvent(SDL_CONTROLLERBUTTONDOWN);
+    }
     if (devices_changed.exchange(false))
         rescan();
     pad_slot &slot = pads[user_index];

@@ -88,12 +88,22 @@ TEST(KeyboardE2E, BoundKeysPressButtonsAndOthersReachTheCore)
     frame();
     push_key(SDL_SCANCODE_G, false);
     frame();
+    // A tap between two frames, its press and its release taken in two passes of the window's
+    // events, is seen in one frame.
+    push_key(SDL_SCANCODE_RETURN, true);
+    window.Dispatcher()->ProcessEvents(winrt_ui::CoreProcessEventsOption::ProcessAllIfPresent);
+    push_key(SDL_SCANCODE_RETURN, false);
+    window.Dispatcher()->ProcessEvents(winrt_ui::CoreProcessEventsOption::ProcessAllIfPresent);
+    uint32_t tapped = frame();
+    uint32_t after_tap = frame();
     frontend_exit();
     unsetenv("TESTCORE_TRACE");
 
     // Enter is start's key: start is pressed while it is held.
     EXPECT_EQ(held, 1u << VEXA_DEVICE_ID_JOYPAD_START);
     EXPECT_EQ(released, 0u);
+    EXPECT_EQ(tapped, 1u << VEXA_DEVICE_ID_JOYPAD_START) << "the tap was lost";
+    EXPECT_EQ(after_tap, 0u);
     std::ifstream in(trace);
     std::string line, keys;
     while (std::getline(in, line))

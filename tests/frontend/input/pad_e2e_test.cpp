@@ -50,11 +50,14 @@ struct seen_frame
     int lx = 0, ly = 0;
 };
 
-// The virtual pad: SDL's game controller buttons and axes, set before a frame.
+// The virtual pad: SDL's game controller buttons and axes, set before a frame, and buttons
+// pressed and released again before it (SDL's state brought up to date after each change, as the
+// window's event pump does).
 struct pad_step
 {
     std::vector<SDL_GameControllerButton> buttons;
     Sint16 left_x = 0;
+    std::vector<SDL_GameControllerButton> taps = {};
 };
 
 struct pad_case
@@ -111,6 +114,13 @@ class PadE2E : public ::testing::Test
         for (SDL_GameControllerButton b : step.buttons)
             SDL_JoystickSetVirtualButton(joy, b, 1);
         SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, step.left_x);
+        for (SDL_GameControllerButton b : step.taps)
+        {
+            SDL_JoystickSetVirtualButton(joy, b, 1);
+            SDL_JoystickUpdate();
+            SDL_JoystickSetVirtualButton(joy, b, 0);
+            SDL_JoystickUpdate();
+        }
     }
 
     void start(const pad_case &c)
@@ -218,6 +228,17 @@ const pad_case cases[] = {
          EXPECT_EQ(f[0].bits, BIT_B);
          EXPECT_EQ(f[1].bits, BIT_A);
          EXPECT_EQ(f[2].bits, 0u);
+     }},
+    {"taps between two frames",
+     "",
+     "",
+     {{{}, 0, {SDL_CONTROLLER_BUTTON_A}}, {{}}, {{SDL_CONTROLLER_BUTTON_B}, 0, {SDL_CONTROLLER_BUTTON_A}}, {{}}},
+     [](const std::vector<seen_frame> &f) {
+         // Each press is seen for one frame, also beside a held button.
+         EXPECT_EQ(f[0].bits, BIT_B);
+         EXPECT_EQ(f[1].bits, 0u);
+         EXPECT_EQ(f[2].bits, BIT_A | BIT_B);
+         EXPECT_EQ(f[3].bits, 0u);
      }},
     {"turbo",
      "input_player1_turbo_btn = \"2\"\ninput_turbo_period = \"6\"\ninput_duty_cycle = \"3\"\n"
