@@ -678,11 +678,13 @@ void free_dd_paths(void)
 // next frame. The command loop runs meanwhile, as the machine's renderer may wait for it.
 bool run_threaded_job(savestates_job job, void* buffer, size_t size)
 {
+    vexa_savestate_complete = false;
     {
         std::lock_guard<std::mutex> lock(handover_mutex);
         if (state_stage != handover_stage::idle)
         {
             glue_log(VEXA_LOG_ERROR, "kolvinar: an earlier state job is still with the emulation thread\n");
+            vexa_savestate_complete = true;
             return false;
         }
         try
@@ -700,6 +702,7 @@ bool run_threaded_job(savestates_job job, void* buffer, size_t size)
         catch (const std::bad_alloc&)
         {
             glue_log(VEXA_LOG_ERROR, "kolvinar: no memory for the state job\n");
+            vexa_savestate_complete = true;
             return false;
         }
         state_job = job;
@@ -707,7 +710,6 @@ bool run_threaded_job(savestates_job job, void* buffer, size_t size)
         state_result = 0;
         state_stage = handover_stage::posted;
     }
-    vexa_savestate_complete = false;
     // The job is taken within a frame; a machine that gets nowhere (its thread stuck in a wait)
     // is given up on after a while.
     const auto give_up = std::chrono::steady_clock::now() + STATE_JOB_WAIT;
