@@ -94,7 +94,7 @@ void bench_state_transfer(void)
         netplay_send_state_to(client, state, size, 1);
         while (!server->rewind_needed)
         {
-            netplay_buffer_flush(&client->own_connection.send_buf, client->own_connection.fd, false);
+            netplay_buffer_flush(&client->own_connection.send_buf, client->own_connection.fd);
             if (!netplay_get_cmd(server, &server->connections[0], nullptr))
             {
                 std::printf("state transfer failed\n");

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 
+#include <features/features_cpu.h>
 #include <log/log.h>
 
 #include "quorvane/host_msg.h"
@@ -223,7 +224,9 @@ bool netplay_send_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd
 {
     (void)netplay;
     uint32_t head[2] = {htonl(cmd), htonl((uint32_t)size)};
-    if (!netplay_buffer_send(&conn->send_buf, conn->fd, head, sizeof(head)))
+    // The whole command or nothing: a peer never sees a header without its payload.
+    if (!netplay_buffer_reserve(&conn->send_buf, conn->fd, sizeof(head) + size) ||
+        !netplay_buffer_send(&conn->send_buf, conn->fd, head, sizeof(head)))
         return false;
     return size == 0 || netplay_buffer_send(&conn->send_buf, conn->fd, payload, size);
 }
@@ -248,8 +251,35 @@ void netplay_flush_all(netplay_t *netplay, netplay_connection *except)
         netplay_connection *conn = &netplay->connections[i];
         if (conn == except || !conn->active || conn->mode < NETPLAY_CONN_CONNECTED)
             continue;
-        if (!netplay_buffer_flush(&conn->send_buf, conn->fd, true))
+        if (!netplay_buffer_flush(&conn->send_buf, conn->fd))
             netplay_hangup(netplay, conn);
+    }
+}
+
+void netplay_flush_queues(netplay_t *netplay)
+{
+    uint64_t now = (uint64_t)cpu_features_get_time_usec();
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *conn = &netplay->connections[i];
+        if (!conn->active)
+            continue;
+        netplay_buffer *buf = &conn->send_buf;
+        // A refused send dropped a command: the stream cannot go on.
+        if (buf->refused || !netplay_buffer_flush(buf, conn->fd))
+        {
+            netplay_hangup(netplay, conn);
+            continue;
+        }
+        if (buf->waiting_since == 0)
+            continue;
+        if (conn->paused)
+            buf->waiting_since = now;
+        else if (now - buf->waiting_since >= NETPLAY_SEND_TIMEOUT_US)
+        {
+            buf->refused = true;
+            netplay_hangup(netplay, conn);
+        }
     }
 }
 
@@ -373,7 +403,7 @@ bool netplay_send_local_input(netplay_t *netplay, netplay_connection *conn)
         if (!netplay_send_input_frame(netplay, frame, conn, nullptr, netplay->self_client,
                                       netplay->local_mode == NETPLAY_CONN_SLAVE))
             return false;
-    return netplay_buffer_flush(&conn->send_buf, conn->fd, false);
+    return netplay_buffer_flush(&conn->send_buf, conn->fd);
 }
 
 bool netplay_send_stall(netplay_t *netplay, netplay_connection *conn, uint32_t frames)

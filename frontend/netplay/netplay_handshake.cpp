@@ -75,7 +75,7 @@ bool send_nick(netplay_t *netplay, netplay_connection *conn)
     char nick[NETPLAY_NICK_LEN] = {0};
     std::snprintf(nick, sizeof(nick), "%s", netplay->nick);
     return netplay_send_cmd(netplay, conn, NETPLAY_CMD_NICK, nick, sizeof(nick)) &&
-           netplay_buffer_flush(&conn->send_buf, conn->fd, false);
+           netplay_buffer_flush(&conn->send_buf, conn->fd);
 }
 
 bool send_info(netplay_t *netplay, netplay_connection *conn)
@@ -86,7 +86,7 @@ bool send_info(netplay_t *netplay, netplay_connection *conn)
     std::snprintf((char *)payload + 4, NETPLAY_NICK_LEN, "%s", local_info.core_name);
     std::snprintf((char *)payload + 4 + NETPLAY_NICK_LEN, NETPLAY_NICK_LEN, "%s", local_info.core_version);
     if (!netplay_send_cmd(netplay, conn, NETPLAY_CMD_INFO, payload, sizeof(payload)) ||
-        !netplay_buffer_flush(&conn->send_buf, conn->fd, false))
+        !netplay_buffer_flush(&conn->send_buf, conn->fd))
         return false;
     conn->mode = NETPLAY_CONN_AWAIT_INFO;
     return true;
@@ -192,13 +192,14 @@ bool send_sync(netplay_t *netplay, netplay_connection *conn)
     std::memcpy(fixed.nick, nick, sizeof(nick));
 
     uint32_t head[2] = {htonl(NETPLAY_CMD_SYNC), htonl((uint32_t)(sizeof(fixed) + sram_size))};
-    if (!netplay_buffer_send(&conn->send_buf, conn->fd, head, sizeof(head)) ||
+    if (!netplay_buffer_reserve(&conn->send_buf, conn->fd, sizeof(head) + sizeof(fixed) + sram_size) ||
+        !netplay_buffer_send(&conn->send_buf, conn->fd, head, sizeof(head)) ||
         !netplay_buffer_send(&conn->send_buf, conn->fd, &fixed, sizeof(fixed)))
         return false;
     autosave_lock();
     bool ok = sram_size == 0 || netplay_buffer_send(&conn->send_buf, conn->fd, sram, sram_size);
     autosave_unlock();
-    if (!ok || !netplay_buffer_flush(&conn->send_buf, conn->fd, false))
+    if (!ok || !netplay_buffer_flush(&conn->send_buf, conn->fd))
         return false;
     conn->mode = NETPLAY_CONN_SPECTATOR;
     announce(netplay, conn);
@@ -637,7 +638,7 @@ bool netplay_send_header(netplay_t *netplay, netplay_connection *conn)
     header[4] = htonl(NETPLAY_PROTOCOL_VERSION);
     header[5] = htonl(netplay_impl_magic());
     return netplay_buffer_send(&conn->send_buf, conn->fd, header, sizeof(header)) &&
-           netplay_buffer_flush(&conn->send_buf, conn->fd, false);
+           netplay_buffer_flush(&conn->send_buf, conn->fd);
 }
 
 void netplay_clean_nick(char *nick, size_t size)
@@ -666,7 +667,7 @@ bool netplay_handshake_password(netplay_t *netplay, netplay_connection *conn, co
     char hash[NETPLAY_PASS_HASH_LEN + 1];
     netplay_password_hash(hash, conn->salt, password);
     bool ok = netplay_send_cmd(netplay, conn, NETPLAY_CMD_PASSWORD, hash, NETPLAY_PASS_HASH_LEN) &&
-              netplay_buffer_flush(&conn->send_buf, conn->fd, false);
+              netplay_buffer_flush(&conn->send_buf, conn->fd);
     std::memset(hash, 0, sizeof(hash));
     return ok;
 }

@@ -40,36 +40,6 @@ size_t buffer_free(const netplay_buffer *buf)
     return buf->capacity - netplay_buffer_held(buf) - 1;
 }
 
-// Sends every byte, waiting for the socket when it would block; a peer that takes nothing for
-// the time-out, a closed socket or an error fail.
-bool send_blocking(int fd, const uint8_t *p, size_t len)
-{
-    while (len > 0)
-    {
-        ssize_t n = send(fd, p, len, MSG_NOSIGNAL);
-        if (n > 0)
-        {
-            p += n;
-            len -= (size_t)n;
-            continue;
-        }
-        if (n == 0)
-            return false;
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return false;
-        struct pollfd pfd = {fd, POLLOUT, 0};
-        int r;
-        do
-            r = poll(&pfd, 1, NETPLAY_BLOCKING_SEND_TIMEOUT_MS);
-        while (r < 0 && errno == EINTR);
-        if (r <= 0 || (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)))
-            return false;
-    }
-    return true;
-}
-
 // One receive into [from, to) of the ring: bytes taken, 0 when nothing was pending, -1 when the
 // peer closed or the socket failed.
 ptrdiff_t recv_part(netplay_buffer *buf, int fd, size_t from, size_t to)
@@ -195,6 +165,29 @@ bool connect_to(netplay_t *netplay, const char *server, uint16_t port)
     return ok;
 }
 
+// The joining connection (below the connected modes) whose handshake last moved on longest ago;
+// one that waits for a password a person types is taken only when no other joins.
+netplay_connection *longest_idle_joiner(netplay_t *netplay)
+{
+    netplay_connection *best = nullptr;
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        netplay_connection *c = &netplay->connections[i];
+        if (!c->active || c->mode < NETPLAY_CONN_AWAIT_HEADER || c->mode >= NETPLAY_CONN_CONNECTED)
+            continue;
+        if (!best)
+        {
+            best = c;
+            continue;
+        }
+        bool typing = c->mode == NETPLAY_CONN_AWAIT_PASSWORD;
+        bool best_typing = best->mode == NETPLAY_CONN_AWAIT_PASSWORD;
+        if (typing != best_typing ? best_typing : c->handshake_since < best->handshake_since)
+            best = c;
+    }
+    return best;
+}
+
 } // namespace
 
 bool netplay_buffer_init(netplay_buffer *buf, size_t capacity)
@@ -220,16 +213,28 @@ size_t netplay_buffer_held(const netplay_buffer *buf)
     return buf->capacity - buf->start + buf->end;
 }
 
+bool netplay_buffer_reserve(netplay_buffer *buf, int fd, size_t len)
+{
+    if (buf->capacity == 0)
+        return false;
+    if (buffer_free(buf) >= len)
+        return true;
+    if (!netplay_buffer_flush(buf, fd))
+        return false;
+    // Larger than the whole ring (a host's save RAM in SYNC beside a core whose states size the
+    // rings small): the ring grows to hold it.
+    if (len >= buf->capacity && !netplay_buffer_resize(buf, netplay_buffer_held(buf) + len + 1))
+        return false;
+    if (buffer_free(buf) >= len)
+        return true;
+    buf->refused = true;
+    return false;
+}
+
 bool netplay_buffer_send(netplay_buffer *buf, int fd, const void *bytes, size_t len)
 {
-    if (buffer_free(buf) < len)
-    {
-        if (!netplay_buffer_flush(buf, fd, true))
-            return false;
-        if (buffer_free(buf) < len)
-            // Larger than the whole ring: straight to the socket.
-            return send_blocking(fd, (const uint8_t *)bytes, len);
-    }
+    if (!netplay_buffer_reserve(buf, fd, len))
+        return false;
     if (len == 0)
         return true;
     const uint8_t *p = (const uint8_t *)bytes;
@@ -243,27 +248,27 @@ bool netplay_buffer_send(netplay_buffer *buf, int fd, const void *bytes, size_t 
     return true;
 }
 
-bool netplay_buffer_flush(netplay_buffer *buf, int fd, bool block)
+bool netplay_buffer_flush(netplay_buffer *buf, int fd)
 {
+    size_t before = netplay_buffer_held(buf);
     while (buf->start != buf->end)
     {
         size_t stop = buf->end > buf->start ? buf->end : buf->capacity;
         size_t len = stop - buf->start;
-        if (block)
-        {
-            if (!send_blocking(fd, buf->data + buf->start, len))
-                return false;
-            buf->start = stop % buf->capacity;
-            continue;
-        }
         int64_t sent = socket_send_all(fd, buf->data + buf->start, len);
         if (sent < 0)
             return false;
         buf->start = (buf->start + (size_t)sent) % buf->capacity;
         if ((size_t)sent < len)
-            return true;
+            break;
     }
-    buf->start = buf->end = 0;
+    if (buf->start == buf->end)
+    {
+        buf->start = buf->end = 0;
+        buf->waiting_since = 0;
+    }
+    else if (buf->waiting_since == 0 || netplay_buffer_held(buf) < before)
+        buf->waiting_since = (uint64_t)cpu_features_get_time_usec();
     return true;
 }
 
@@ -437,12 +442,21 @@ bool netplay_accept_client(netplay_t *netplay)
             break;
         }
     }
-    // Client numbers are slot index + 1 and end at 31.
+    // Client numbers are slot index + 1 and end at 31. A full server gives the newcomer the slot
+    // of the joining connection that has waited longest for its next handshake step, so that
+    // connections that never finish their handshake cannot keep players out.
     if (slot >= NETPLAY_MAX_CLIENTS - 1)
     {
-        log_warn("[netplay] The netplay server is full; a connection was refused.\n");
-        close(fd);
-        return false;
+        netplay_connection *idle = longest_idle_joiner(netplay);
+        if (!idle)
+        {
+            log_warn("[netplay] The netplay server is full; a connection was refused.\n");
+            close(fd);
+            return false;
+        }
+        log_warn("[netplay] The netplay server is full; the joining connection that waited longest makes room.\n");
+        netplay_hangup(netplay, idle);
+        slot = (size_t)(idle - netplay->connections);
     }
     if (slot == netplay->connection_count)
     {
@@ -490,6 +504,16 @@ void netplay_hangup(netplay_t *netplay, netplay_connection *conn)
         return;
 
     char text[128];
+    // A peer that stopped taking what it is sent is named as the cause.
+    if (conn->send_buf.refused)
+    {
+        if (conn->nick[0])
+            std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "Netplay peer \"%s\" stopped taking data"),
+                          conn->nick);
+        else
+            std::snprintf(text, sizeof(text), "%s", host_msg(HOST_MSG_NO_ID, "A netplay peer stopped taking data"));
+        show_message(text);
+    }
     if (!netplay->hosting)
     {
         std::snprintf(text, sizeof(text), "%s", host_msg(HOST_MSG_NO_ID, "Netplay disconnected"));

@@ -278,9 +278,9 @@ int netplay_wait_for_input(netplay_t *netplay)
 
 void netplay_serve_joining(netplay_t *netplay)
 {
-    if (!netplay->hosting)
-        return;
-    netplay_accept_client(netplay);
+    if (netplay->hosting)
+        netplay_accept_client(netplay);
+    int32_t handshake_mode = netplay->connection_count ? netplay->connections[0].mode : NETPLAY_CONN_NONE;
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
         netplay_connection *conn = &netplay->connections[i];
@@ -295,10 +295,20 @@ void netplay_serve_joining(netplay_t *netplay)
             if (!stepped)
                 break;
         }
-        if (conn->active && !netplay_buffer_flush(&conn->send_buf, conn->fd, false))
-            netplay_hangup(netplay, conn);
     }
-    drop_silent_joiners(netplay);
+    if (netplay->hosting)
+        drop_silent_joiners(netplay);
+    else
+    {
+        // A joining client gives up on a silent host while it is paused too; a host that seats it
+        // meanwhile is told that this side holds the game.
+        check_handshake_timeout(netplay, handshake_mode);
+        const netplay_connection *conn = &netplay->own_connection;
+        if (conn->active && handshake_mode < NETPLAY_CONN_CONNECTED && conn->mode >= NETPLAY_CONN_CONNECTED &&
+            netplay->paused_here)
+            netplay_send_pause_state(netplay, true);
+    }
+    netplay_flush_queues(netplay);
 }
 
 bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings)

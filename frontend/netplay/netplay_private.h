@@ -20,8 +20,9 @@
 // The largest INPUT command: its header plus the frame and client words and 16 devices of at
 // most 5 words each.
 #define NETPLAY_INPUT_MAX_WORDS (2 + 2 + NETPLAY_MAX_DEVICES * 5)
-// How long a blocking send waits for the socket to take more bytes before it gives up.
-#define NETPLAY_BLOCKING_SEND_TIMEOUT_MS 5000
+// How long bytes queued for a peer may wait without the socket taking any of them: a peer that
+// stops reading is hung up after it (the frame loop never waits for a socket).
+#define NETPLAY_SEND_TIMEOUT_US 10000000u
 // How long a client waits for the host to take its connection before it gives up.
 #define NETPLAY_CONNECT_TIMEOUT_MS 5000
 
@@ -69,7 +70,10 @@ enum netplay_quirk
 };
 
 // One direction of a connection: a ring of bytes. On the receive side `start` is the beginning of
-// the command being parsed and `read` how far the parser has taken bytes.
+// the command being parsed and `read` how far the parser has taken bytes. On the send side the
+// ring is the peer's bounded queue: `waiting_since` is when queued bytes last moved on while some
+// still wait for the socket (0 while none wait), and `refused` says a send found no room, or the
+// queue did not move for NETPLAY_SEND_TIMEOUT_US: the peer takes less than it is sent.
 struct netplay_buffer
 {
     uint8_t *data;
@@ -77,6 +81,8 @@ struct netplay_buffer
     size_t start;
     size_t end;
     size_t read;
+    uint64_t waiting_since;
+    bool refused;
 };
 
 struct netplay_connection
@@ -255,8 +261,15 @@ netplay_local_info *netplay_local_info_get(void);
 bool netplay_buffer_init(netplay_buffer *buf, size_t capacity);
 void netplay_buffer_free(netplay_buffer *buf);
 size_t netplay_buffer_held(const netplay_buffer *buf);
+// Makes room for `len` more bytes without waiting: what the socket takes at once goes out, and
+// data larger than the whole ring grows it to hold that data. When there is still no room,
+// `refused` is set and the result is false (the caller hangs the peer up).
+bool netplay_buffer_reserve(netplay_buffer *buf, int fd, size_t len);
+// Queues bytes for the socket without waiting; nothing is queued when there is no room
+// (netplay_buffer_reserve).
 bool netplay_buffer_send(netplay_buffer *buf, int fd, const void *bytes, size_t len);
-bool netplay_buffer_flush(netplay_buffer *buf, int fd, bool block);
+// Hands the socket what it takes without waiting; false on a socket error.
+bool netplay_buffer_flush(netplay_buffer *buf, int fd);
 ptrdiff_t netplay_buffer_recv(netplay_buffer *buf, int fd, void *dst, size_t len);
 bool netplay_buffer_resize(netplay_buffer *buf, size_t capacity);
 // Takes exactly `len` bytes of the command being parsed: all of them, too few so far (the caller
@@ -284,6 +297,10 @@ bool netplay_send_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd
 void netplay_send_cmd_all(netplay_t *netplay, netplay_connection *except, uint32_t cmd, const void *payload,
                           size_t size);
 void netplay_flush_all(netplay_t *netplay, netplay_connection *except);
+// Flushes every active connection without waiting and hangs up, with a message, each peer whose
+// queue has not moved for NETPLAY_SEND_TIMEOUT_US (a peer that announced a pause is given time
+// until it resumes).
+void netplay_flush_queues(netplay_t *netplay);
 bool netplay_send_nak(netplay_t *netplay, netplay_connection *conn);
 bool netplay_get_cmd(netplay_t *netplay, netplay_connection *conn, bool *had_input);
 bool netplay_send_input_frame(netplay_t *netplay, netplay_frame *frame, netplay_connection *only,
@@ -366,7 +383,9 @@ struct netplay_poll_settings
 bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings);
 // While this frontend is paused no frame runs, so nothing else reads the sockets: a server still
 // takes new clients and carries their handshakes through (the sync tells a joining client that
-// the game is paused, so it waits instead of timing out). Connected peers wait for the resume.
+// the game is paused, so it waits instead of timing out), and a joining client carries its own
+// through, giving up on a silent host as it would while running. Connected peers wait for the
+// resume; the send queues keep going out.
 void netplay_serve_joining(netplay_t *netplay);
 // Stateless mode's wait for the input of the frame to run: 0 once it is there (or with nobody
 // to wait for), -1 when the peers stay silent.

@@ -260,7 +260,8 @@ bool netplay_send_state_to(netplay_t *netplay, const void *state, size_t size, u
         netplay_connection *conn = &netplay->connections[i];
         if (!conn->active || conn->mode < NETPLAY_CONN_CONNECTED || conn->compression != compression)
             continue;
-        if (!netplay_buffer_send(&conn->send_buf, conn->fd, head, sizeof(head)) ||
+        if (!netplay_buffer_reserve(&conn->send_buf, conn->fd, sizeof(head) + written) ||
+            !netplay_buffer_send(&conn->send_buf, conn->fd, head, sizeof(head)) ||
             !netplay_buffer_send(&conn->send_buf, conn->fd, netplay->zbuffer, written))
             netplay_hangup(netplay, conn);
     }

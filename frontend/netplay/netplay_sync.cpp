@@ -281,6 +281,8 @@ bool netplay_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_pol
     if (netplay->paused_here)
         netplay_send_pause_state(netplay, false);
     bool ok = netplay_sync_pre_frame(netplay, input_blocked, settings);
+    // Also while frames are held back: what is queued goes out, and peers that take nothing go.
+    netplay_flush_queues(netplay);
     if (!netplay->hosting && !netplay->own_connection.active)
     {
         *lost = true;
@@ -299,11 +301,6 @@ void netplay_post_frame(netplay_t *netplay, bool *lost)
 {
     netplay_update_complete(netplay);
     netplay_sync_post_frame(netplay, false);
-    for (size_t i = 0; i < netplay->connection_count; i++)
-    {
-        netplay_connection *conn = &netplay->connections[i];
-        if (conn->active && !netplay_buffer_flush(&conn->send_buf, conn->fd, false))
-            netplay_hangup(netplay, conn);
-    }
+    netplay_flush_queues(netplay);
     *lost = !netplay->hosting && !netplay->own_connection.active;
 }

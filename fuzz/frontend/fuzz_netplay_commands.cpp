@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         // Drop what the reader answered, so that its socket never fills.
         if (conn->active)
-            netplay_buffer_flush(&conn->send_buf, conn->fd, false);
+            netplay_buffer_flush(&conn->send_buf, conn->fd);
         char sink[4096];
         while (read(sv[1], sink, sizeof(sink)) > 0)
         {

@@ -104,7 +104,7 @@ TEST(NetplayCommands, ServerRelaysAPlayersInputToTheOtherPeers)
     netplay_connection *other = &s.np->connections[1];
     s.send_words({NETPLAY_CMD_INPUT, 24, 5, 0, 0x10, 1, 2, 3});
     ASSERT_TRUE(s.get_cmd());
-    ASSERT_TRUE(netplay_buffer_flush(&other->send_buf, other->fd, true));
+    ASSERT_TRUE(netplay_buffer_flush(&other->send_buf, other->fd));
     char buf[64];
     ssize_t n = read(other_peer, buf, sizeof(buf));
     ASSERT_EQ(n, 32);
@@ -142,7 +142,7 @@ TEST(NetplayCommands, APlayersPauseStopsEveryoneUntilItResumes)
     ASSERT_TRUE(s.get_cmd());
     EXPECT_FALSE(s.conn->paused);
     EXPECT_FALSE(s.np->paused_remote);
-    ASSERT_TRUE(netplay_buffer_flush(&other->send_buf, other->fd, true));
+    ASSERT_TRUE(netplay_buffer_flush(&other->send_buf, other->fd));
     n = read(other_peer, buf, sizeof(buf));
     ASSERT_EQ(n, 8);
     EXPECT_EQ(word_at(std::string(buf, 8), 0), (uint32_t)NETPLAY_CMD_RESUME);
@@ -258,7 +258,7 @@ TEST(NetplayCommands, APlayRequestIsSeatedOnAFreeDeviceOrRefusedWithAReason)
         s.np->local_frame = 7;
         s.send_words({NETPLAY_CMD_PLAY, 4, 0});
         EXPECT_TRUE(s.get_cmd());
-        netplay_buffer_flush(&s.conn->send_buf, s.conn->fd, true);
+        netplay_buffer_flush(&s.conn->send_buf, s.conn->fd);
         std::string got = s.received();
         ASSERT_GE(got.size(), 12u);
         if (c.reason)

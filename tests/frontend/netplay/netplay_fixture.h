@@ -77,16 +77,23 @@ struct raw_session
     {
         ASSERT_EQ(write(peer, p, n), (ssize_t)n);
     }
-    // Everything the instance has flushed so far.
+    // Everything the instance has queued so far (handed to the socket as the peer reads it).
     std::string received() const
     {
-        if (conn->active)
-            netplay_buffer_flush(&conn->send_buf, conn->fd, true);
         std::string out;
         char buf[4096];
-        ssize_t n;
-        while ((n = read(peer, buf, sizeof(buf))) > 0)
-            out.append(buf, (size_t)n);
+        for (bool more = true; more;)
+        {
+            if (conn->active)
+                netplay_buffer_flush(&conn->send_buf, conn->fd);
+            ssize_t n;
+            more = false;
+            while ((n = read(peer, buf, sizeof(buf))) > 0)
+            {
+                out.append(buf, (size_t)n);
+                more = true;
+            }
+        }
         return out;
     }
     bool get_cmd()

@@ -10,6 +10,7 @@
 #include "configuration/configuration.h"
 #include "quorvane/osd_msg.h"
 
+#include <features/features_cpu.h>
 #include <queues/message_queue.h>
 
 #include <vantric.h>
@@ -421,6 +422,56 @@ TEST_F(NetplayHandshake, JoiningAPausedHostSaysTheGameIsHeld)
             expected.push_back("Netplay peer \"Host\" paused");
         EXPECT_EQ(shown_messages(), expected);
         osd_msg_queue_deinit();
+    }
+}
+
+// A client whose frontend is paused while it joins (its menu open, its window in the background)
+// carries its handshake on: it gives up on a host that stays silent, follows one that answers,
+// and tells a host that seats it meanwhile that this side holds the game.
+TEST_F(NetplayHandshake, APausedClientCarriesItsHandshakeOn)
+{
+    uint64_t now = (uint64_t)cpu_features_get_time_usec();
+    ASSERT_GT(now, 11000000u);
+    {
+        SCOPED_TRACE("a silent host");
+        osd_msg_queue_init();
+        raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
+        s.np->local_mode = NETPLAY_CONN_AWAIT_HEADER;
+        s.np->paused_here = true;
+        s.np->handshake_since = now - 11000000;
+        netplay_serve_joining(s.np);
+        EXPECT_FALSE(s.conn->active);
+        EXPECT_EQ(s.np->local_mode, NETPLAY_CONN_NONE);
+        std::vector<std::string> expected = {"Netplay disconnected", "The netplay host did not answer in time."};
+        EXPECT_EQ(shown_messages(), expected);
+        osd_msg_queue_deinit();
+    }
+    {
+        SCOPED_TRACE("a host that answers");
+        raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
+        s.np->paused_here = true;
+        s.np->handshake_since = now - 11000000;
+        std::string h = header(5, netplay_impl_magic());
+        s.send_bytes(h.data(), h.size());
+        netplay_serve_joining(s.np);
+        EXPECT_TRUE(s.conn->active);
+        EXPECT_EQ(s.conn->mode, NETPLAY_CONN_AWAIT_NICK);
+        EXPECT_EQ(s.received(), be({NETPLAY_CMD_NICK, 32}) + padded("Guest", 32));
+        EXPECT_GE(s.np->handshake_since, now);
+    }
+    {
+        SCOPED_TRACE("a host that seats it");
+        netplay_local_info_get()->start_as_spectator = true;
+        raw_session s(false, NETPLAY_CONN_AWAIT_HEADER);
+        client_to_sync(s);
+        s.received();
+        s.np->paused_here = true;
+        std::string sync = sync_cmd(2, "");
+        s.send_bytes(sync.data(), sync.size());
+        netplay_serve_joining(s.np);
+        EXPECT_EQ(s.conn->mode, NETPLAY_CONN_PLAYER);
+        EXPECT_TRUE(s.np->connected);
+        EXPECT_EQ(s.received(), be({NETPLAY_CMD_PAUSE, 32}) + padded("Guest", 32));
     }
 }
 

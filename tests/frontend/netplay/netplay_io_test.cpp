@@ -2,10 +2,17 @@
 // hang-up of real loopback connections.
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "netplay_fixture.h"
+#include "quorvane/osd_msg.h"
+
+#include <features/features_cpu.h>
+#include <queues/message_queue.h>
 
 namespace
 {
@@ -58,13 +65,13 @@ TEST(NetplayBuffer, QueuedBytesGoOutInOrderAcrossTheWrap)
     ASSERT_TRUE(netplay_buffer_send(&p.buf, p.fd[0], "abcdefgh", 8));
     EXPECT_EQ(p.buf.end, 4u);
     EXPECT_EQ(p.drain(), "");
-    ASSERT_TRUE(netplay_buffer_flush(&p.buf, p.fd[0], false));
+    ASSERT_TRUE(netplay_buffer_flush(&p.buf, p.fd[0]));
     EXPECT_EQ(p.drain(), "abcdefgh");
     EXPECT_EQ(p.buf.start, 0u);
     EXPECT_EQ(p.buf.end, 0u);
 }
 
-TEST(NetplayBuffer, DataLargerThanTheRingIsSentDirectlyAfterWhatWasQueued)
+TEST(NetplayBuffer, DataLargerThanTheRingIsQueuedWholeAfterWhatWasQueued)
 {
     ring_pair p(16);
     ASSERT_TRUE(netplay_buffer_send(&p.buf, p.fd[0], "head:", 5));
@@ -72,17 +79,49 @@ TEST(NetplayBuffer, DataLargerThanTheRingIsSentDirectlyAfterWhatWasQueued)
     for (size_t i = 0; i < big.size(); i++)
         big[i] = (char)('A' + i % 26);
     ASSERT_TRUE(netplay_buffer_send(&p.buf, p.fd[0], big.data(), big.size()));
-    EXPECT_EQ(netplay_buffer_held(&p.buf), 0u);
+    ASSERT_TRUE(netplay_buffer_flush(&p.buf, p.fd[0]));
     EXPECT_EQ(p.drain(), "head:" + big);
+    EXPECT_EQ(netplay_buffer_held(&p.buf), 0u);
 }
 
-TEST(NetplayBuffer, BlockingSendGivesUpOnAPeerThatNeverReads)
+// A peer that never reads: the socket takes what fits, the ring holds what follows, and a send
+// for which there is no room fails at once without queueing any of its bytes. Once the peer
+// reads, everything accepted arrives whole and in order, and the queue's clock stops.
+TEST(NetplayBuffer, ASendThatFindsTheQueueFullFailsAtOnceAndQueuesNothing)
 {
-    ring_pair p(64);
+    ring_pair p(4096);
     int small = 4096;
     setsockopt(p.fd[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
-    std::string huge(8 << 20, 'x');
-    EXPECT_FALSE(netplay_buffer_send(&p.buf, p.fd[0], huge.data(), huge.size()));
+    std::string accepted;
+    char piece[100];
+    bool refused = false;
+    for (int i = 0; i < 100000 && !refused; i++)
+    {
+        std::memset(piece, 'a' + i % 26, sizeof(piece));
+        size_t held = netplay_buffer_held(&p.buf);
+        if (netplay_buffer_send(&p.buf, p.fd[0], piece, sizeof(piece)))
+            accepted.append(piece, sizeof(piece));
+        else
+        {
+            refused = true;
+            EXPECT_EQ(netplay_buffer_held(&p.buf), held);
+        }
+        if (i % 8 == 0)
+            ASSERT_TRUE(netplay_buffer_flush(&p.buf, p.fd[0]));
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(p.buf.refused);
+    EXPECT_NE(p.buf.waiting_since, 0u);
+    EXPECT_GT(netplay_buffer_held(&p.buf) + sizeof(piece), p.buf.capacity - 1);
+
+    std::string got;
+    for (int i = 0; i < 1000 && got.size() < accepted.size(); i++)
+    {
+        ASSERT_TRUE(netplay_buffer_flush(&p.buf, p.fd[0]));
+        got += p.drain();
+    }
+    EXPECT_EQ(got, accepted);
+    EXPECT_EQ(p.buf.waiting_since, 0u);
 }
 
 TEST(NetplayBuffer, ReceiveWrapsAndHandsOutBytesInOrder)
@@ -301,6 +340,307 @@ TEST(NetplaySockets, AClientHangUpResetsItsView)
     EXPECT_EQ(s.np->stall, NETPLAY_STALL_NONE);
     // A second hang-up of the same connection does nothing.
     netplay_hangup(s.np, s.conn);
+}
+
+// A host over loopback driven frame by frame, on a stand-in core whose states do not compress.
+struct loopback_host
+{
+    static bool noise_state(void *data, size_t size)
+    {
+        static uint32_t x = 2463534242u;
+        uint8_t *p = (uint8_t *)data;
+        for (size_t i = 0; i < size; i++)
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            p[i] = (uint8_t)x;
+        }
+        return true;
+    }
+    static void no_frame(void) {}
+
+    netplay_t *np = nullptr;
+    uint16_t port = 0;
+    unsigned turns = 0;  // turns of the loop
+    unsigned frames = 0; // turns in which the core frame ran
+    std::vector<std::string> shown;
+
+    explicit loopback_host(size_t state_size)
+    {
+        netplay_local_info *info = netplay_local_info_get();
+        *info = netplay_local_info{};
+        std::snprintf(info->core_name, sizeof(info->core_name), "testcore");
+        std::snprintf(info->core_version, sizeof(info->core_version), "1.0");
+        info->serialize = noise_state;
+        info->run_core = no_frame;
+        osd_msg_queue_init();
+        np = netplay_instance_new(nullptr, 0, "Host", 0, state_size);
+        if (np)
+            port = listening_port(np->listen_fd);
+    }
+    ~loopback_host()
+    {
+        netplay_instance_free(np);
+        osd_msg_queue_deinit();
+        *netplay_local_info_get() = netplay_local_info{};
+    }
+    // One turn of the frontend's loop: true when the core frame ran.
+    bool frame()
+    {
+        bool lost = false;
+        netplay_poll_settings settings = {};
+        turns++;
+        bool ran = netplay_pre_frame(np, false, &settings, &lost);
+        if (ran)
+        {
+            netplay_post_frame(np, &lost);
+            frames++;
+        }
+        message_queue_entry entry;
+        while (message_queue_extract(osd_msg_queue_get(), &entry))
+            shown.push_back(entry.msg);
+        return ran;
+    }
+    netplay_connection *peer(const char *nick) const
+    {
+        for (size_t i = 0; i < np->connection_count; i++)
+            if (np->connections[i].active && std::strcmp(np->connections[i].nick, nick) == 0)
+                return &np->connections[i];
+        return nullptr;
+    }
+    bool showed(const std::string &text) const
+    {
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
+    }
+};
+
+// A joining peer played by the test on a TCP socket: it sends its whole handshake at once (header,
+// nick, and the INFO of the host's core) and then reads, or never reads, what the host sends.
+struct tcp_peer
+{
+    int fd = -1;
+    std::string got;
+
+    tcp_peer(uint16_t port, const char *nick, bool send_handshake = true, int receive_buffer = 0)
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (receive_buffer)
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof(receive_buffer));
+        struct sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        EXPECT_EQ(connect(fd, (struct sockaddr *)&a, sizeof(a)), 0);
+        set_nonblock(fd);
+        if (!send_handshake)
+            return;
+        std::vector<uint32_t> w = {0, 0x00040004, 1, 0, NETPLAY_PROTOCOL_VERSION, netplay_impl_magic(),
+                                   NETPLAY_CMD_NICK, NETPLAY_NICK_LEN};
+        std::string bytes;
+        for (uint32_t v : w)
+        {
+            uint32_t b = htonl(v);
+            bytes.append((const char *)&b, 4);
+        }
+        std::memcpy(&bytes[0], "QVNP", 4);
+        bytes += field(nick);
+        for (uint32_t v : {(uint32_t)NETPLAY_CMD_INFO, 68u, 0u})
+        {
+            uint32_t b = htonl(v);
+            bytes.append((const char *)&b, 4);
+        }
+        bytes += field("testcore") + field("1.0");
+        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+    }
+    ~tcp_peer()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    static std::string field(const char *text)
+    {
+        std::string f(NETPLAY_NICK_LEN, '\0');
+        std::memcpy(&f[0], text, std::strlen(text));
+        return f;
+    }
+    void read_all()
+    {
+        char buf[65536];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof(buf))) > 0)
+            got.append(buf, (size_t)n);
+    }
+    // The numbers of the whole commands received after the host's 24-byte header.
+    std::vector<uint32_t> commands() const
+    {
+        std::vector<uint32_t> out;
+        for (size_t at = 24; at + 8 <= got.size();)
+        {
+            uint32_t cmd = word_at(got.substr(at, 8), 0);
+            uint32_t size = word_at(got.substr(at, 8), 1);
+            if (at + 8 + size > got.size())
+                break;
+            out.push_back(cmd);
+            at += 8 + size;
+        }
+        return out;
+    }
+    size_t count(uint32_t cmd) const
+    {
+        std::vector<uint32_t> c = commands();
+        return (size_t)std::count(c.begin(), c.end(), cmd);
+    }
+};
+
+// Runs the host until the peer of that nick is seated; false when it never is.
+bool seat(loopback_host &host, const char *nick, const std::vector<tcp_peer *> &readers)
+{
+    for (int i = 0; i < 500; i++)
+    {
+        host.frame();
+        for (tcp_peer *r : readers)
+            r->read_all();
+        netplay_connection *conn = host.peer(nick);
+        if (conn && conn->mode >= NETPLAY_CONN_CONNECTED)
+            return true;
+        struct pollfd pfd = {host.np->listen_fd, POLLIN, 0};
+        poll(&pfd, 1, 10);
+    }
+    return false;
+}
+
+// A peer that joins and never reads again does not hold the host's frames: while its queue stays
+// stuck the host runs on and later joiners are seated; a state for which its queue has no room
+// hangs it up at once, with a message naming it, and the peers that read get everything.
+TEST(NetplayStuckPeer, APeerThatStopsReadingIsHungUpWithoutHoldingTheFrames)
+{
+    const size_t state_size = 64 * 1024;
+    loopback_host host(state_size);
+    ASSERT_NE(host.np, nullptr);
+    tcp_peer good(host.port, "good");
+    ASSERT_TRUE(seat(host, "good", {&good}));
+    tcp_peer stuck(host.port, "stuck", true, 2048);
+    ASSERT_TRUE(seat(host, "stuck", {&good}));
+    int small = 4096;
+    setsockopt(host.peer("stuck")->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+
+    // Its first state does not fit the sockets: the rest waits in its queue, and the host goes on.
+    for (int i = 0; i < 30; i++)
+    {
+        ASSERT_TRUE(host.frame());
+        good.read_all();
+    }
+    ASSERT_TRUE(host.peer("stuck"));
+    EXPECT_NE(host.peer("stuck")->send_buf.waiting_since, 0u);
+
+    // Every join sends every peer a state; a few of them are more than its queue holds.
+    std::vector<std::unique_ptr<tcp_peer>> joiners;
+    const char *nicks[] = {"j1", "j2", "j3", "j4"};
+    std::vector<tcp_peer *> readers = {&good};
+    for (const char *nick : nicks)
+    {
+        joiners.emplace_back(new tcp_peer(host.port, nick));
+        readers.push_back(joiners.back().get());
+        ASSERT_TRUE(seat(host, nick, readers)) << nick;
+        for (int i = 0; i < 10; i++)
+        {
+            host.frame();
+            for (tcp_peer *r : readers)
+                r->read_all();
+        }
+    }
+    // No frame was held back, the stuck peer's included.
+    EXPECT_EQ(host.frames, host.turns);
+    EXPECT_FALSE(host.peer("stuck"));
+    EXPECT_TRUE(host.showed("Netplay peer \"stuck\" stopped taking data"));
+    EXPECT_TRUE(host.showed("\"stuck\" has disconnected"));
+    // The readers got every state sent since they joined, whole.
+    EXPECT_GE(good.count(NETPLAY_CMD_LOAD_SAVESTATE), 1u + 4u);
+    for (auto &j : joiners)
+    {
+        EXPECT_EQ(j->commands().at(2), (uint32_t)NETPLAY_CMD_SYNC);
+        EXPECT_GE(j->count(NETPLAY_CMD_LOAD_SAVESTATE), 1u);
+    }
+    EXPECT_TRUE(host.peer("good"));
+}
+
+// A peer whose queue has not moved for the time-out is hung up, with a message; one that
+// announced a pause is given time until it resumes.
+TEST(NetplayStuckPeer, AQueueThatDoesNotMoveForTheTimeOutHangsThePeerUp)
+{
+    uint64_t now = (uint64_t)cpu_features_get_time_usec();
+    ASSERT_GT(now, 2 * (uint64_t)NETPLAY_SEND_TIMEOUT_US);
+    for (bool paused : {false, true})
+    {
+        SCOPED_TRACE(paused ? "paused" : "not paused");
+        loopback_host host(64 * 1024);
+        ASSERT_NE(host.np, nullptr);
+        tcp_peer good(host.port, "good");
+        ASSERT_TRUE(seat(host, "good", {&good}));
+        tcp_peer stuck(host.port, "stuck", true, 2048);
+        ASSERT_TRUE(seat(host, "stuck", {&good}));
+        netplay_connection *conn = host.peer("stuck");
+        int small = 4096;
+        setsockopt(conn->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        for (int i = 0; i < 5; i++)
+            ASSERT_TRUE(host.frame());
+        ASSERT_TRUE(conn->active);
+        ASSERT_NE(conn->send_buf.waiting_since, 0u);
+        conn->paused = paused;
+        conn->send_buf.waiting_since = now - NETPLAY_SEND_TIMEOUT_US - 1000000;
+        ASSERT_TRUE(host.frame());
+        EXPECT_EQ(conn->active, paused);
+        EXPECT_EQ(host.showed("Netplay peer \"stuck\" stopped taking data"), !paused);
+        if (paused)
+            EXPECT_GE(conn->send_buf.waiting_since, now);
+        good.read_all();
+        EXPECT_TRUE(host.peer("good"));
+    }
+}
+
+// Connections that never send their header fill every slot; a player that joins then takes the
+// slot of the one that has waited longest (a joiner typing its password is kept), and the rest
+// keep theirs until their own time-out.
+TEST(NetplayStuckPeer, SilentConnectionsDoNotKeepAPlayerOut)
+{
+    loopback_host host(0);
+    ASSERT_NE(host.np, nullptr);
+    std::vector<std::unique_ptr<tcp_peer>> silent;
+    for (int i = 0; i < NETPLAY_MAX_CLIENTS - 1; i++)
+        silent.emplace_back(new tcp_peer(host.port, "", false));
+    size_t seated = 0;
+    for (int i = 0; i < 2000 && seated < silent.size(); i++)
+    {
+        host.frame();
+        seated = 0;
+        for (size_t c = 0; c < host.np->connection_count; c++)
+            seated += host.np->connections[c].active;
+        if (seated < silent.size())
+        {
+            struct pollfd pfd = {host.np->listen_fd, POLLIN, 0};
+            poll(&pfd, 1, 10);
+        }
+    }
+    ASSERT_EQ(seated, silent.size());
+    // The first two have waited longest; the first of them is typing a password.
+    netplay_connection *typing = &host.np->connections[0];
+    netplay_connection *oldest = &host.np->connections[1];
+    uint64_t first = host.np->connections[2].handshake_since;
+    for (size_t c = 2; c < host.np->connection_count; c++)
+        first = std::min(first, host.np->connections[c].handshake_since);
+    typing->mode = NETPLAY_CONN_AWAIT_PASSWORD;
+    typing->handshake_since = first - 2;
+    oldest->handshake_since = first - 1;
+
+    tcp_peer player(host.port, "player");
+    ASSERT_TRUE(seat(host, "player", {}));
+    EXPECT_EQ(host.peer("player"), oldest);
+    EXPECT_TRUE(typing->active);
+    size_t still = 0;
+    for (size_t c = 0; c < host.np->connection_count; c++)
+        still += host.np->connections[c].active && host.np->connections[c].mode < NETPLAY_CONN_CONNECTED;
+    EXPECT_EQ(still, silent.size() - 1);
 }
 
 } // namespace

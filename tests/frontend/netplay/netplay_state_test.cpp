@@ -177,7 +177,7 @@ TEST(NetplayState, BadStatesAreRefusedAndNeverReachTheRing)
         EXPECT_FALSE(r.np->rewind_needed);
         EXPECT_EQ(r.np->confirmed_frame, 0u);
         EXPECT_EQ((uint8_t)((const char *)r.np->ring[10].state)[100], 0xAA);
-        netplay_buffer_flush(&r.conn->send_buf, r.conn->fd, true);
+        netplay_buffer_flush(&r.conn->send_buf, r.conn->fd);
         std::string answer = drain(r.peer);
         ASSERT_GE(answer.size(), 8u);
         EXPECT_EQ(word_at(answer, 0), (uint32_t)NETPLAY_CMD_NAK);
