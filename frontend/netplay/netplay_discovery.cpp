@@ -133,6 +133,17 @@ bool send_query(void)
 
 bool append_host(const netplay_host *host)
 {
+    for (size_t i = 0; i < host_list.size; i++)
+    {
+        netplay_host *known = &host_list.hosts[i];
+        if (known->addr.sin_addr.s_addr == host->addr.sin_addr.s_addr && known->addr.sin_port == host->addr.sin_port)
+        {
+            *known = *host;
+            return true;
+        }
+    }
+    if (host_list.size >= NETPLAY_DISCOVERY_MAX_HOSTS)
+        return true;
     if (host_list.size == host_list.allocated)
     {
         size_t allocated = host_list.allocated ? host_list.allocated * 2 : 2;
@@ -335,7 +346,7 @@ bool netplay_discovery_answer(netplay_t *netplay, const netplay_discovery_game *
             char where[INET_ADDRSTRLEN] = "";
             inet_ntop(AF_INET, &((struct sockaddr_in *)&src)->sin_addr, where, sizeof(where));
             log_info("[Discovery] Sending reply to %s \n", where);
-            sendto(answer_fd, answer, sizeof(answer), 0, (const struct sockaddr *)&src, src_len);
+            sendto(answer_fd, answer, sizeof(answer), MSG_DONTWAIT, (const struct sockaddr *)&src, src_len);
         }
     }
     net_interfaces_free(&ifaces);

@@ -11,6 +11,9 @@
 struct netplay_t;
 
 #define NETPLAY_DISCOVERY_PACKET_SIZE 524
+// The host list keeps one entry per answering address and announced port, and at most this many:
+// a machine flooding answers cannot grow it without end.
+#define NETPLAY_DISCOVERY_MAX_HOSTS 64
 
 enum netplay_discovery_req
 {

@@ -211,6 +211,52 @@ TEST(NetplayDiscovery, AHostAnswersAQueryFromItsSubnetOverUdp)
     netplay_discovery_shutdown();
 }
 
+// Answers flooding in keep one entry per answering address and announced port, and the list
+// stops growing at its bound.
+TEST(NetplayDiscovery, FloodingAnswersDoNotGrowTheHostListWithoutEnd)
+{
+    ASSERT_TRUE(netplay_discovery_open_client());
+    int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    struct sockaddr_in client_addr;
+    std::memset(&client_addr, 0, sizeof(client_addr));
+    client_addr.sin_family = AF_INET;
+    client_addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    client_addr.sin_port = htons(netplay_discovery_client_port());
+    const struct
+    {
+        const char *what;
+        unsigned ports;
+        size_t expected;
+    } cases[] = {
+        {"one host answering again and again", 1, 1},
+        {"a few hosts", 5, 5},
+        {"more ports than the list keeps", 3 * NETPLAY_DISCOVERY_MAX_HOSTS, NETPLAY_DISCOVERY_MAX_HOSTS},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_CLEAR_RESPONSES, nullptr));
+        netplay_host_list *list = nullptr;
+        // Loopback hands each datagram over within its send; the list is read every few of them,
+        // so that none is dropped for want of room in the socket.
+        for (unsigned round = 0; round < 4; round++)
+            for (unsigned p = 0; p < c.ports; p++)
+            {
+                uint8_t answer[NETPLAY_DISCOVERY_PACKET_SIZE];
+                netplay_discovery_build_answer(answer, "192.168.1.5", (uint16_t)(40000 + p), "Flood", &game);
+                ASSERT_EQ(sendto(sender, answer, sizeof(answer), 0, (struct sockaddr *)&client_addr,
+                                 sizeof(client_addr)),
+                          (ssize_t)sizeof(answer));
+                if (p % 16 == 15 || p + 1 == c.ports)
+                    ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES, &list));
+            }
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->size, c.expected);
+    }
+    close(sender);
+    netplay_discovery_shutdown();
+}
+
 bool scan_done;
 void on_scan_done(queued_task *, void *, void *, const char *)
 {
