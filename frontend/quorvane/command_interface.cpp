@@ -361,27 +361,33 @@ void cmd_iface_stdin_poll(cmd_iface_t *iface)
             return;
         }
         d->used += (size_t)n;
-        d->buf[d->used] = '\0';
-        char *start = d->buf;
+        // Lines are found by their ends, not as C strings: a NUL byte inside one cannot hide the
+        // lines after it.
+        size_t at = 0;
         if (d->skipping)
         {
-            char *nl = std::strchr(start, '\n');
+            const char *nl = (const char *)std::memchr(d->buf, '\n', d->used);
             if (!nl)
             {
                 d->used = 0;
                 continue;
             }
             d->skipping = false;
-            start = nl + 1;
+            at = (size_t)(nl - d->buf) + 1;
         }
-        char *last = std::strrchr(start, '\n');
-        if (last)
+        for (char *nl; (nl = (char *)std::memchr(d->buf + at, '\n', d->used - at)) != nullptr;)
         {
-            *last = '\0';
-            cmd_iface_parse_text(iface, start);
-            start = last + 1;
+            size_t len = (size_t)(nl - (d->buf + at));
+            if (std::memchr(d->buf + at, '\0', len))
+                log_warn("[Command]: A line with a NUL byte on standard input was dropped.\n");
+            else
+            {
+                *nl = '\0';
+                cmd_iface_parse_text(iface, d->buf + at);
+            }
+            at += len + 1;
         }
-        size_t rest = d->used - (size_t)(start - d->buf);
+        size_t rest = d->used - at;
         if (rest == sizeof(d->buf) - 1)
         {
             log_warn("[Command]: A line of more than %u bytes on standard input was dropped.\n",
@@ -389,7 +395,7 @@ void cmd_iface_stdin_poll(cmd_iface_t *iface)
             d->skipping = true;
             rest = 0;
         }
-        std::memmove(d->buf, start, rest);
+        std::memmove(d->buf, d->buf + at, rest);
         d->used = rest;
     }
 }
@@ -548,12 +554,16 @@ cmd_iface_t *cmd_iface_udp_new(uint16_t port, const char *bind_address)
     {
         d->fd = socket(res->ai_family, res->ai_socktype, res->ai_protocol);
         ok = d->fd >= 0 && socket_set_nonblock(d->fd, true);
-        int yes = 1;
-        if (ok)
-            setsockopt(d->fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        // No address reuse: another program bound to the port (another user's included) would
+        // share it and receive the commands. A port already taken refuses the interface.
         if (ok && bind(d->fd, res->ai_addr, res->ai_addrlen) != 0)
         {
+            int err = errno;
             log_error("%s.\n", "Failed to bind socket.");
+            if (err == EADDRINUSE)
+                log_error("[Command]: Port %hu on %s is already in use; the network command interface is not "
+                          "started.\n",
+                          port, address);
             ok = false;
         }
     }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -223,4 +226,93 @@ TEST(UdpInterface, OnePollReadsABoundedNumberOfDatagrams)
     }
     EXPECT_EQ(per_poll, (std::vector<size_t>{CMD_IFACE_MAX_DATAGRAMS, 10, 0}));
     iface->destroy(iface);
+}
+
+// Standard input is read by lines: a line with a NUL byte in it is dropped, and the lines after
+// it run at once, whether they came in the same read or a later one.
+TEST(StdinInterface, ALineWithANulByteIsDroppedAndTheNextLinesRun)
+{
+    using namespace std::string_literals;
+    const struct
+    {
+        const char *what;
+        std::vector<std::string> reads;
+        size_t answers;
+    } cases[] = {
+        {"a NUL inside a line", {"VERSION\nVER\0SION\nVERSION\nVERSION\n"s}, 3},
+        {"a NUL starting a line", {"\0VERSION\nVERSION\n"s}, 1},
+        {"a NUL in a line cut across reads", {"VERSION\nVE\0"s, "RSION\nVERSION\n"s}, 2},
+        {"a lone NUL line among others", {"\0\nVERSION\n\0\n\0\nVERSION\n"s}, 2},
+    };
+    int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
+        close(fds[0]);
+        cmd_iface_t *iface = cmd_iface_stdin_new();
+        ASSERT_NE(iface, nullptr);
+        iface->reply = capture_reply;
+        replies.clear();
+        for (const std::string &r : c.reads)
+        {
+            ASSERT_EQ(write(fds[1], r.data(), r.size()), (ssize_t)r.size());
+            iface->poll(iface);
+        }
+        EXPECT_EQ(replies.size(), c.answers);
+        iface->destroy(iface);
+        close(fds[1]);
+    }
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+}
+
+// A UDP socket on 127.0.0.1 at that port with address reuse on, as another local program (another
+// user's too) can make it; -1 when the bind fails.
+int reusing_socket(uint16_t port)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, (sockaddr *)&a, sizeof(a)) != 0)
+    {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The command port cannot be shared: a program that binds it with address reuse while the
+// interface runs is refused, and a port already taken that way refuses the interface.
+TEST(UdpInterface, TheCommandPortIsNotShared)
+{
+    cmd_iface_t *iface = nullptr;
+    uint16_t port = 0;
+    for (uint16_t p = 47200; p < 47300 && !iface; p++)
+        if ((iface = cmd_iface_udp_new(p, nullptr)) != nullptr)
+            port = p;
+    ASSERT_NE(iface, nullptr);
+    int taker = reusing_socket(port);
+    EXPECT_LT(taker, 0) << "another socket shares the running interface's port";
+    if (taker >= 0)
+        close(taker);
+    iface->destroy(iface);
+
+    int first = -1;
+    for (uint16_t p = 47300; p < 47400 && first < 0; p++)
+        if ((first = reusing_socket(p)) >= 0)
+            port = p;
+    ASSERT_GE(first, 0);
+    iface = cmd_iface_udp_new(port, nullptr);
+    EXPECT_EQ(iface, nullptr) << "the interface started on a port another socket holds";
+    if (iface)
+        iface->destroy(iface);
+    close(first);
 }
