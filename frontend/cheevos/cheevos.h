@@ -17,6 +17,7 @@
 
 #include "ach_runtime.h"
 #include "cheevos/cheevos_json.h"
+#include "cheevos/cheevos_request.h"
 
 struct cheevos_http_request_t;
 struct file_list;
@@ -59,7 +60,7 @@ struct cheevos_state_t
     ach_memory_regions_t memory;
     // A command the main thread runs at the next frame (0 none); written by the load sequence.
     std::atomic<int> pending_command;
-    char token[32];
+    char token[CHEEVOS_TOKEN_SIZE];
     char hash[33];
     bool core_supports_achievements;
     bool leaderboards_enabled;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <features/features_cpu.h>
@@ -60,8 +61,8 @@ struct cheevos_load_task_t
 {
     char user[64];
     char password[256];
-    char token[64];
-    char stored_token[64];
+    char token[CHEEVOS_TOKEN_SIZE];
+    char stored_token[CHEEVOS_TOKEN_SIZE];
     bool login_sent;
     bool start_active;
     char user_agent[256];
@@ -87,6 +88,8 @@ struct cheevos_load_task_t
     http_transfer_t *transfer;
     int attempt;
     int64_t not_before;
+    // The 4xx status of the last request when the service refused it (0 otherwise).
+    int refused_status;
 };
 
 // What the load task hands to the main thread. Filled under the lock; taken by cheevos_do_frame.
@@ -96,7 +99,7 @@ struct cheevos_mailbox_t
     bool has_hash;
     char hash[33];
     bool has_token;
-    char token[32];
+    char token[CHEEVOS_TOKEN_SIZE];
     bool token_refused;
     char *patch;
     std::vector<uint32_t> unlocks[2];
@@ -105,6 +108,11 @@ struct cheevos_mailbox_t
     bool activated; // set by the main thread once the patch was activated
     bool loaded;
 };
+
+// Every copy of the token holds it whole.
+static_assert(sizeof(std::declval<settings_t &>().arrays.cheevos_token) == CHEEVOS_TOKEN_SIZE &&
+                  sizeof(std::declval<cheevos_state_t &>().token) == CHEEVOS_TOKEN_SIZE,
+              "the token's buffers differ in size");
 
 cheevos_mailbox_t mailbox;
 std::mutex task_lock;
@@ -117,7 +125,7 @@ void message(const char *text, unsigned frames)
 }
 
 // One request with up to five attempts; true when it ended, with *response the terminated body
-// of a 2xx answer or null.
+// of a 2xx answer or null (a refusal ends it at once, with `refused_status` set).
 bool http_step(cheevos_load_task_t *t, char **response, size_t *response_len = nullptr)
 {
     *response = nullptr;
@@ -129,6 +137,7 @@ bool http_step(cheevos_load_task_t *t, char **response, size_t *response_len = n
         {
             log_error("[ACHIEVEMENTS]: Couldn't connect to server after 5 tries\n");
             t->attempt = 0;
+            t->refused_status = 0;
             return true;
         }
         if (cpu_features_get_time_usec() < t->not_before)
@@ -163,6 +172,17 @@ bool http_step(cheevos_load_task_t *t, char **response, size_t *response_len = n
         return false;
     http_transfer_t *tr = t->transfer;
     t->transfer = nullptr;
+    // A request the service turns down (4xx) gets the same answer again: it is not retried. Only
+    // "too many requests" (429), server errors and failed transfers are.
+    t->refused_status = 0;
+    if (!tr->error && tr->status >= 400 && tr->status <= 499 && tr->status != 429)
+    {
+        log_error("[ACHIEVEMENTS]: the server refused the request (HTTP %d)\n", tr->status);
+        t->refused_status = tr->status;
+        http_transfer_delete(tr);
+        t->attempt = 0;
+        return true;
+    }
     if (!tr->error && tr->status >= 200 && tr->status <= 299)
     {
         size_t len = 0;
@@ -243,17 +263,22 @@ int login_step(cheevos_load_task_t *t)
         return -1;
     }
     char error[224];
-    char token[32];
+    // Read into more room than a token may take, so that a longer one is seen and refused whole
+    // instead of being cut into a token the service never gave.
+    char token[CHEEVOS_BODY_SIZE];
     bool has_error = cheevos_json_get_value(response, CHEEVOS_JSON_KEY_ERROR, error, sizeof(error)) == 0 && error[0];
     // An empty token logs nobody in: taking it would clear the password and leave no way to log in.
     bool has_token = cheevos_json_get_value(response, CHEEVOS_JSON_KEY_TOKEN, token, sizeof(token)) == 0 && token[0];
+    bool too_long = has_token && strlen(token) >= CHEEVOS_TOKEN_SIZE;
     free(response);
-    if (has_error || !has_token)
+    if (has_error || !has_token || too_long)
     {
+        memset(token, 0, sizeof(token));
         char msg[256];
         snprintf(msg, sizeof(msg), "Achievements: %s", has_error ? error : "login refused");
         message(msg, 300);
-        log_error("[ACHIEVEMENTS]: login error: %s\n", has_error ? error : "no token");
+        log_error("[ACHIEVEMENTS]: login error: %s\n",
+                  has_error ? error : too_long ? "token longer than this program keeps" : "no token");
         std::lock_guard<std::mutex> g(mailbox.lock);
         mailbox.token_refused = true;
         mailbox_pending = 1;
@@ -264,6 +289,7 @@ int login_step(cheevos_load_task_t *t)
     std::lock_guard<std::mutex> g(mailbox.lock);
     mailbox.has_token = true;
     snprintf(mailbox.token, sizeof(mailbox.token), "%s", token);
+    memset(token, 0, sizeof(token));
     mailbox_pending = 1;
     return 1;
 }
@@ -375,7 +401,7 @@ bool load_run(cheevos_load_task_t *t)
             return false;
         char id[16];
         t->game_id = 0;
-        if (!response)
+        if (!response && !t->refused_status)
             t->gameid_unanswered = true;
         if (response && cheevos_json_get_value(response, CHEEVOS_JSON_KEY_GAMEID, id, sizeof(id)) == 0)
             t->game_id = (uint32_t)strtoul(id, nullptr, 10);

@@ -150,7 +150,7 @@ int ach_url_login_with_token(cheevos_http_request_t *req, const char *base, cons
 {
     request_builder b(req, base, "login");
     b.url.add_encoded("u", user, 64);
-    b.body.add_encoded("t", token, 64);
+    b.body.add_encoded("t", token, CHEEVOS_TOKEN_ENCODED_SIZE);
     return b.finish();
 }
 
@@ -167,7 +167,7 @@ int ach_url_patch(cheevos_http_request_t *req, const char *base, const char *use
     request_builder b(req, base, "patch");
     b.url.add_encoded("u", user, 64);
     b.url.add("&g=%u", game_id);
-    b.body.add_encoded("t", token, 64);
+    b.body.add_encoded("t", token, CHEEVOS_TOKEN_ENCODED_SIZE);
     return b.finish();
 }
 
@@ -177,7 +177,7 @@ int ach_url_get_unlock_list(cheevos_http_request_t *req, const char *base, const
     request_builder b(req, base, "unlocks");
     b.url.add_encoded("u", user, 64);
     b.url.add("&g=%u&h=%d", game_id, hardcore ? 1 : 0);
-    b.body.add_encoded("t", token, 64);
+    b.body.add_encoded("t", token, CHEEVOS_TOKEN_ENCODED_SIZE);
     return b.finish();
 }
 
@@ -187,7 +187,7 @@ int ach_url_post_activity(cheevos_http_request_t *req, const char *base, const c
     request_builder b(req, base, "postactivity");
     b.url.add_encoded("u", user, 64);
     b.url.add("&a=3&m=%u", game_id);
-    b.body.add_encoded("t", token, 64);
+    b.body.add_encoded("t", token, CHEEVOS_TOKEN_ENCODED_SIZE);
     return b.finish();
 }
 
@@ -200,7 +200,7 @@ int ach_url_award_achievement(cheevos_http_request_t *req, const char *base, con
     b.url.add("&a=%u&h=%d", achievement_id, hardcore ? 1 : 0);
     if (hash && strlen(hash) == 32 && sizeof(req->url) - b.url.len > 34)
         b.url.add("&m=%s", hash);
-    b.body.add_encoded("t", token, 64);
+    b.body.add_encoded("t", token, CHEEVOS_TOKEN_ENCODED_SIZE);
     return b.finish();
 }
 
@@ -218,7 +218,7 @@ int ach_url_submit_lboard(cheevos_http_request_t *req, const char *base, const c
     request_builder b(req, base, "submitlbentry");
     b.url.add_encoded("u", user, 64);
     b.url.add("&i=%u&s=%d&v=%s", lboard_id, score, hex);
-    b.body.add_encoded("t", token, 64);
+    b.body.add_encoded("t", token, CHEEVOS_TOKEN_ENCODED_SIZE);
     return b.finish();
 }
 

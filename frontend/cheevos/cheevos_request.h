@@ -11,6 +11,10 @@
 
 #define CHEEVOS_URL_SIZE 256
 #define CHEEVOS_BODY_SIZE 1024
+// The service's session token is kept whole: at most CHEEVOS_TOKEN_SIZE - 1 characters (a longer
+// one is refused, never cut), every character of it possibly percent-encoded in a request.
+#define CHEEVOS_TOKEN_SIZE 256
+#define CHEEVOS_TOKEN_ENCODED_SIZE (3 * (CHEEVOS_TOKEN_SIZE - 1) + 1)
 
 struct cheevos_http_request_t
 {

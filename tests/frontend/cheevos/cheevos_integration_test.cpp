@@ -715,6 +715,104 @@ TEST_F(Integration, RefusedLoginsLoadNothing) {
   s->arrays.cheevos_password[0] = 0;
 }
 
+// The service's token is kept whole however long it is (up to the size every copy of it has):
+// in the state and the setting, and in every request, percent-encoded; a stored one logs in
+// again whole.
+TEST_F(Integration, ALongTokenIsKeptAndSentWhole) {
+  std::string rom_bytes(4000, 't');
+  std::string rom = write_home_file("game5.n64", rom_bytes);
+  std::string patch = write_home_file("patch5.json", kPatch);
+  FakeService service(rom, patch);
+  ASSERT_GT(service.port, 0);
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
+  strcpy(s->arrays.cheevos_username, "player");
+  strcpy(s->arrays.cheevos_password, "long token");
+  s->arrays.cheevos_token[0] = 0;
+  cs->token[0] = 0;
+  const std::string sent = "t=Long%2bToken%2f%3d" + std::string(kLongToken + 12);
+  task_queue_set_threaded(false);
+  task_queue_init(false, nullptr);
+  vexa_game_info info = {rom.c_str(), rom_bytes.data(), rom_bytes.size(), nullptr};
+  for (bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "the stored token logs in" : "the password logs in");
+    ASSERT_TRUE(cheevos_load(&info));
+    run_load();
+    EXPECT_TRUE(cs->loaded);
+    EXPECT_STREQ(cs->token, kLongToken);
+    EXPECT_STREQ(s->arrays.cheevos_token, kLongToken);
+    std::vector<std::string> seen = service.requests();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[1], stored ? "POST /dorequest.php?r=login&u=player " + sent
+                              : std::string("POST /dorequest.php?r=login&u=player p=long+token"));
+    EXPECT_EQ(seen[2], "POST /dorequest.php?r=patch&u=player&g=77 " + sent);
+    // The next load logs in with the setting's token alone.
+    cheevos_unload();
+    cs->token[0] = 0;
+    std::ofstream(service.log_path, std::ios::trunc).close();
+  }
+  task_queue_shutdown(0, nullptr);
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
+  s->arrays.cheevos_password[0] = 0;
+  s->arrays.cheevos_token[0] = 0;
+}
+
+// A request the service refuses (4xx) is final and sent once; "too many requests", a server
+// error or no answer may be retried, up to five times.
+TEST_F(Integration, ARefusedRequestIsNotRetried) {
+  struct Case {
+    const char* refuse;
+    const char* request;
+    size_t sent;
+  };
+  const Case cases[] = {
+      {"patch:404", "r=patch", 1}, {"patch:403", "r=patch", 1}, {"gameid:404", "r=gameid", 1},
+      {"patch:429", "r=patch", 5}, {"patch:503", "r=patch", 5},
+  };
+  std::string rom_bytes(4000, 'r');
+  std::string rom = write_home_file("game6.n64", rom_bytes);
+  std::string patch = write_home_file("patch6.json", kPatch);
+  settings_t* s = host_settings();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refuse);
+    FakeService service(rom, patch, c.refuse);
+    ASSERT_GT(service.port, 0);
+    snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/",
+             service.port);
+    strcpy(s->arrays.cheevos_username, "player");
+    strcpy(s->arrays.cheevos_password, "hunter2 secret");
+    s->arrays.cheevos_token[0] = 0;
+    cs->token[0] = 0;
+    osd_msg_queue_init();
+    task_queue_set_threaded(false);
+    task_queue_init(false, nullptr);
+    vexa_game_info info = {rom.c_str(), rom_bytes.data(), rom_bytes.size(), nullptr};
+    ASSERT_TRUE(cheevos_load(&info));
+    run_load();
+    EXPECT_FALSE(cheevos_load_running());
+    EXPECT_FALSE(cs->loaded);
+    size_t sent = 0;
+    for (const std::string& line : service.requests())
+      sent += line.find(c.request) != std::string::npos;
+    EXPECT_EQ(sent, c.sent);
+    // A game the service answered for is not a service that could not be reached.
+    std::string shown;
+    message_queue_entry entry;
+    while (message_queue_extract(osd_msg_queue_get(), &entry)) shown += std::string(entry.msg) + "\n";
+    if (std::strcmp(c.refuse, "gameid:404") == 0)
+      EXPECT_EQ(shown.find("Error contacting server"), std::string::npos) << shown;
+    task_queue_shutdown(0, nullptr);
+    osd_msg_queue_deinit();
+    cheevos_unload();
+  }
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
+  s->arrays.cheevos_password[0] = 0;
+  s->arrays.cheevos_token[0] = 0;
+  cs->token[0] = 0;
+}
+
 }  // namespace
 
 // With the on-screen widgets running, an unlock is a pop-up with the achievement's title and a

@@ -11,15 +11,23 @@
 #include <vector>
 
 // It records every request (method, path, body); identifies the content whose file it is given;
-// accepts the password "hunter2 secret" and then the token TOKEN777 (and answers the password
-// "no token" with a success that holds an empty token); serves the patch file, an
-// unlock list and badge images; and answers the first award with a 500.
+// accepts the password "hunter2 secret" and then the token TOKEN777, or the password "long token"
+// and then the 100-character token kLongToken (and answers the password "no token" with a success
+// that holds an empty token); serves the patch file, an unlock list and badge images; answers
+// the first award with a 500; and, when asked to refuse a request ("patch:404"), answers every
+// request of that name with that status.
+
+// Characters that a request carries percent-encoded, and more than 64 of them.
+static const char* const kLongToken =
+    "Long+Token/=0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqr";
 
 static const char* const kFakeService = R"py(
 import hashlib, http.server, sys, urllib.parse
 log = open(sys.argv[1], "a", buffering=1)
 known = hashlib.md5(open(sys.argv[2], "rb").read()).hexdigest() if len(sys.argv) > 2 else ""
 patch = open(sys.argv[3], "rb").read() if len(sys.argv) > 3 else b"{}"
+refuse = sys.argv[4].split(":") if len(sys.argv) > 4 and sys.argv[4] else ["", "0"]
+LONG = "Long+Token/=0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqr"
 awards = [0]
 class H(http.server.BaseHTTPRequestHandler):
     def log_message(self, *a): pass
@@ -36,6 +44,8 @@ class H(http.server.BaseHTTPRequestHandler):
         q = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
         form = urllib.parse.parse_qs(body)
         r = q.get("r", [""])[0]
+        if r == refuse[0]:
+            return self.answer(int(refuse[1]), b"refused")
         if r == "awardachievement":
             awards[0] += 1
             if awards[0] == 1:
@@ -45,8 +55,10 @@ class H(http.server.BaseHTTPRequestHandler):
                 return self.answer(200, b'{"Success":true,"Token":"TOKEN777"}')
             if form.get("p") == ["no token"]:
                 return self.answer(200, b'{"Success":true,"Token":""}')
+            if form.get("p") == ["long token"] or form.get("t") == [LONG]:
+                return self.answer(200, ('{"Success":true,"Token":"%s"}' % LONG).encode())
             return self.answer(200, b'{"Success":false,"Error":"Invalid password"}')
-        if form.get("t") != ["TOKEN777"] and r != "awardachievement":
+        if form.get("t") not in (["TOKEN777"], [LONG]) and r != "awardachievement":
             return self.answer(200, b'{"Success":false,"Error":"Bad token"}')
         if r == "patch":
             return self.answer(200, patch)
@@ -58,6 +70,8 @@ class H(http.server.BaseHTTPRequestHandler):
         if self.path.startswith("/Badge/"):
             return self.answer(200, ("PNG:" + self.path[7:]).encode())
         q = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
+        if q.get("r") == [refuse[0]]:
+            return self.answer(int(refuse[1]), b"refused")
         if q.get("r") == ["gameid"]:
             gid = b"77" if q.get("m") == [known] else b"0"
             return self.answer(200, b'{"Success":true,"GameID":' + gid + b'}')
@@ -71,7 +85,7 @@ struct FakeService {
   pid_t pid = -1;
   int port = 0;
   std::string log_path;
-  explicit FakeService(const std::string& rom = "", const std::string& patch = "") {
+  explicit FakeService(const std::string& rom = "", const std::string& patch = "", const std::string& refuse = "") {
     const char* h = getenv("QV_TEST_HOME");
     std::string home = h ? h : "/tmp";
     std::string script = home + "/fake_service.py";
@@ -87,7 +101,8 @@ struct FakeService {
       if (rom.empty())
         execlp("python3", "python3", script.c_str(), log_path.c_str(), (char*)nullptr);
       else
-        execlp("python3", "python3", script.c_str(), log_path.c_str(), rom.c_str(), patch.c_str(), (char*)nullptr);
+        execlp("python3", "python3", script.c_str(), log_path.c_str(), rom.c_str(), patch.c_str(), refuse.c_str(),
+               (char*)nullptr);
       _exit(127);
     }
     close(fds[1]);

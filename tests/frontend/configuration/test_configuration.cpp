@@ -335,3 +335,23 @@ TEST(ConfigSecrets, StoredProtectedReadBackAndBadValuesReadEmpty)
     EXPECT_STREQ(s->paths.kiosk_mode_password, "plain");
     EXPECT_STREQ(s->arrays.cheevos_password, "hunter2-secret");
 }
+
+// The achievements service's token goes into the file protected and comes back whole, however
+// long the service made it (up to 255 characters).
+TEST(ConfigSecrets, ALongTokenIsStoredAndReadBackWhole)
+{
+    fresh_start();
+    std::string path = fresh_dir("token") + "/quorvane.cfg";
+    settings_t *s = config_get_ptr();
+    std::string token(255, '\0');
+    for (size_t i = 0; i < token.size(); i++)
+        token[i] = "abcdefghijklmnopqrstuvwxyz0123456789+/="[i % 39];
+    ASSERT_EQ(sizeof(s->arrays.cheevos_token), token.size() + 1);
+    std::strcpy(s->arrays.cheevos_token, token.c_str());
+    ASSERT_TRUE(config_save_file(path.c_str()));
+    EXPECT_EQ(read_file(path).find(token.substr(0, 16)), std::string::npos);
+    fresh_start();
+    ASSERT_TRUE(config_load_file(nullptr, path.c_str(), config_get_ptr()));
+    EXPECT_EQ(std::string(s->arrays.cheevos_token), token);
+    s->arrays.cheevos_token[0] = '\0';
+}
