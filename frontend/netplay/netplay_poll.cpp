@@ -3,6 +3,8 @@
 // time out stalls.
 #include "netplay/netplay_private.h"
 
+#include <cerrno>
+
 #include <poll.h>
 
 #include <features/features_cpu.h>
@@ -21,6 +23,9 @@ const uint64_t HANDSHAKE_TIMEOUT_US = 10000000;
 // A server waits longer for a joining client's password: a person types it.
 const uint64_t PASSWORD_TIMEOUT_US = 120000000;
 const uint32_t MAX_READ_PASSES = 64;
+// Stateless mode gives up on peers that send no input for this many half-second passes.
+const uint64_t INPUT_WAIT_PASS_US = 500000;
+const uint32_t INPUT_WAIT_PASSES = 16;
 
 uint64_t now_usec(void)
 {
@@ -246,19 +251,25 @@ void drop_silent_joiners(netplay_t *netplay)
 int netplay_wait_for_input(netplay_t *netplay)
 {
     if (netplay->connection_count == 0 || !any_active(netplay))
-        return 0;
-    netplay->wait_passes = 0;
-    // Every executed command starts the count of silent passes again, so a peer that keeps
-    // sending everything but the awaited input is bounded separately.
-    for (uint32_t passes = 0; passes < 16 * MAX_READ_PASSES; passes++)
     {
-        netplay->wait_passes++;
+        netplay->input_wait_since = 0;
+        return 0;
+    }
+    // Reads while commands keep coming (bounded), then waits a moment for more once.
+    bool waited = false;
+    for (uint32_t pass = 0; pass < MAX_READ_PASSES; pass++)
+    {
         bool had_input = read_pass(netplay);
         netplay_update_complete(netplay);
         if (netplay->run_frame < netplay->complete_frame)
+        {
+            netplay->input_wait_since = 0;
             return 0;
+        }
         if (had_input)
             continue;
+        if (waited)
+            break;
         struct pollfd fds[64];
         nfds_t n = 0;
         for (size_t i = 0; i < netplay->connection_count && n < 64; i++)
@@ -266,14 +277,26 @@ int netplay_wait_for_input(netplay_t *netplay)
                 fds[n++] = {netplay->connections[i].fd, POLLIN, 0};
         if (n == 0)
             return 0;
-        if (poll(fds, n, 500) < 0)
+        if (poll(fds, n, NETPLAY_INPUT_WAIT_SLICE_MS) < 0 && errno != EINTR)
             return -1;
-        log_info("[netplay] Network is stalling at frame %u, count %u of %d ...\n", netplay->run_frame,
-                 netplay->wait_passes, 16);
-        if (netplay->wait_passes > 15 && !netplay->paused_remote)
-            return -1;
+        waited = true;
     }
-    return -1;
+
+    // The input is still missing: the frame is held back and the wait goes on at the next one.
+    uint64_t now = now_usec();
+    if (netplay->input_wait_since == 0 || netplay->paused_remote)
+    {
+        netplay->input_wait_since = now;
+        netplay->input_wait_logged = 0;
+    }
+    uint32_t passes = (uint32_t)((now - netplay->input_wait_since) / INPUT_WAIT_PASS_US);
+    if (passes > netplay->input_wait_logged)
+    {
+        netplay->input_wait_logged = passes;
+        log_info("[netplay] Network is stalling at frame %u, count %u of %d ...\n", netplay->run_frame, passes,
+                 INPUT_WAIT_PASSES);
+    }
+    return passes >= INPUT_WAIT_PASSES ? -1 : 1;
 }
 
 void netplay_serve_joining(netplay_t *netplay)
@@ -324,16 +347,21 @@ bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_set
     int32_t handshake_mode = netplay->connection_count ? netplay->connections[0].mode : NETPLAY_CONN_NONE;
 
     netplay_update_complete(netplay);
+    netplay->awaiting_input = false;
     if (netplay->stateless && netplay->player_mask >= 2 && netplay->run_frame >= netplay->complete_frame)
     {
-        if (netplay_wait_for_input(netplay) < 0)
+        int waiting = netplay_wait_for_input(netplay);
+        if (waiting < 0)
         {
+            netplay->input_wait_since = 0;
             hangup_all(netplay);
             return false;
         }
+        netplay->awaiting_input = waiting > 0;
     }
     else if (any_active(netplay))
     {
+        netplay->input_wait_since = 0;
         // Passes until one reads nothing; a peer cannot hold the frame beyond the bound.
         netplay->wait_passes = 0;
         for (uint32_t pass = 0; pass < MAX_READ_PASSES; pass++)

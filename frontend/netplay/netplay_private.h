@@ -228,6 +228,11 @@ struct netplay_t
     // when the session ends.
     uint8_t *own_save_ram;
     size_t own_save_ram_size;
+    // Stateless mode: the frame to run waits for its input (it is held back frame after frame),
+    // since when (0: not waiting), and the half-second passes of that wait logged so far.
+    bool awaiting_input;
+    uint64_t input_wait_since;
+    uint32_t input_wait_logged;
 };
 
 // What the handshake compares and sends of this frontend: its content and core, and the
@@ -387,8 +392,11 @@ bool netplay_poll(netplay_t *netplay, bool input_blocked, const netplay_poll_set
 // through, giving up on a silent host as it would while running. Connected peers wait for the
 // resume; the send queues keep going out.
 void netplay_serve_joining(netplay_t *netplay);
-// Stateless mode's wait for the input of the frame to run: 0 once it is there (or with nobody
-// to wait for), -1 when the peers stay silent.
+// Stateless mode's wait for the input of the frame to run, spread over the frames it holds back so
+// that the frame loop never stops on it (each call waits at most NETPLAY_INPUT_WAIT_SLICE_MS): 0
+// once the input is there (or with nobody to wait for), 1 while it is awaited, -1 when the peers
+// sent none for 16 passes of half a second and none of them is paused.
+#define NETPLAY_INPUT_WAIT_SLICE_MS 5
 int netplay_wait_for_input(netplay_t *netplay);
 
 // The synchronisation around each core frame: before it, the frame's state and the poll; after

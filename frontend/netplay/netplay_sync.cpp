@@ -289,7 +289,8 @@ bool netplay_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_pol
         return true;
     }
     bool others_play = !netplay->hosting || netplay->player_mask >= 2;
-    if (!ok || (others_play && (netplay->stall != NETPLAY_STALL_NONE || netplay->paused_remote)))
+    if (!ok || netplay->awaiting_input ||
+        (others_play && (netplay->stall != NETPLAY_STALL_NONE || netplay->paused_remote)))
     {
         netplay_sync_post_frame(netplay, true);
         return false;

@@ -146,6 +146,50 @@ TEST(NetplayPoll, StatelessWaitEndsWhenTheInputArrives)
     EXPECT_EQ(np->complete_frame, 1u);
 }
 
+// In stateless mode a player whose input is late holds the frame back, not the frame loop: each
+// turn waits a moment at most and the wait goes on at the next; the input's arrival lets the
+// frame run, and sixteen half-second passes without it hang everyone up unless a peer is paused.
+TEST(NetplayPoll, AStatelessWaitHoldsTheFrameNotTheLoop)
+{
+    uint64_t now = (uint64_t)cpu_features_get_time_usec();
+    ASSERT_GT(now, 9000000u);
+    netplay_poll_settings settings = {};
+    bool lost = false;
+    const struct
+    {
+        const char *what;
+        bool paused;
+        bool input_arrives;
+        bool kept;
+        bool runs;
+    } cases[] = {
+        {"the input arrives", false, true, true, true},
+        {"silent for over eight seconds: the host goes on alone", false, false, false, true},
+        {"silent while a peer is paused", true, false, true, false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        raw_session s(true, NETPLAY_CONN_PLAYER);
+        netplay_t *np = s.np;
+        np->stateless = true;
+        np->player_mask = 0x3;
+        np->received_frame[0] = 1; // the host's own input is in
+        EXPECT_EQ(netplay_wait_for_input(np), 1);
+        for (int turn = 0; turn < 3; turn++)
+            EXPECT_FALSE(netplay_pre_frame(np, false, &settings, &lost)) << "turn " << turn;
+        EXPECT_EQ(np->run_frame, 0u);
+        ASSERT_TRUE(s.conn->active);
+        np->paused_remote = c.paused;
+        np->input_wait_since = now - 8500000;
+        if (c.input_arrives)
+            s.send_words({NETPLAY_CMD_INPUT, 8, 0, 0});
+        EXPECT_EQ(netplay_pre_frame(np, false, &settings, &lost), c.runs);
+        EXPECT_EQ(s.conn->active, c.kept);
+        EXPECT_EQ(np->awaiting_input, c.kept && !c.input_arrives);
+    }
+}
+
 // A joining client that stops answering the handshake loses its slot: ten seconds without a
 // step, two minutes while the server waits for a password that a person types. A step renews
 // the time.
