@@ -559,7 +559,7 @@ cmd_iface_t *cmd_iface_udp_new(uint16_t port, const char *bind_address)
         if (ok && bind(d->fd, res->ai_addr, res->ai_addrlen) != 0)
         {
             int err = errno;
-            log_error("%s.\n", "Failed to bind socket.");
+            log_error("%s\n", "Failed to bind socket.");
             if (err == EADDRINUSE)
                 log_error("[Command]: Port %hu on %s is already in use; the network command interface is not "
                           "started.\n",
