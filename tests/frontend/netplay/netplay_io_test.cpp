@@ -588,8 +588,13 @@ TEST(NetplayStuckPeer, AQueueThatDoesNotMoveForTheTimeOutHangsThePeerUp)
         ASSERT_TRUE(conn->active);
         ASSERT_NE(conn->send_buf.waiting_since, 0u);
         conn->paused = paused;
-        conn->send_buf.waiting_since = now - NETPLAY_SEND_TIMEOUT_US - 1000000;
-        ASSERT_TRUE(host.frame());
+        // The queue's clock is set back before each turn: a turn in which the sockets still took
+        // a few bytes restarts it, but they cannot take bytes for ever.
+        for (int turn = 0; turn < 100 && conn->active; turn++)
+        {
+            conn->send_buf.waiting_since = now - NETPLAY_SEND_TIMEOUT_US - 1000000;
+            ASSERT_TRUE(host.frame());
+        }
         EXPECT_EQ(conn->active, paused);
         EXPECT_EQ(host.showed("Netplay peer \"stuck\" stopped taking data"), !paused);
         if (paused)
