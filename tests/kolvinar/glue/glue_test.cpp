@@ -333,7 +333,9 @@ TEST_F(Core, CheatsWriteRdramAndStayInBounds)
     ASSERT_TRUE(load(read_rom("CPUADD.N64")));
     // Two codes from five numbers (the fifth is dropped); one aims past RDRAM.
     vexa_cheat_set(0, true, "80700000 00A5 80FFFFFF 0001 1234");
-    run(70);
+    // The per-VI pass starts at the 61st vertical interrupt after boot, and the first frames of a
+    // boot end before the game has the VI running: 150 frames cover it from a fresh machine.
+    run(150);
     std::vector<uint8_t> ram = rdram();
     EXPECT_EQ(ram[0x700000 ^ 3], 0xA5);
 }
