@@ -172,10 +172,9 @@ u64 combine(u32 a, u32 b, u32 c, u32 d, u32 aa, u32 ab, u32 ac, u32 ad)
 constexpr u64 kFirstCycle = 0x00FFFE00F003FE00ull;
 // The combiner's input numbers.
 constexpr u32 kCombined = 0, kTexel0 = 1, kTexel1 = 2, kPrim = 3, kShade = 4, kOne = 6, kZero = 15;
-constexpr u32 kTexel0Alpha = 8, kZeroC = 31, kZeroD = 7, kZeroA = 7, kOneA = 6;
-// Texel 0 as it is, colour and alpha; its alpha as a grey with alpha 1.
+constexpr u32 kZeroC = 31, kZeroA = 7, kOneA = 6;
+// Texel 0 as it is, colour and alpha.
 const u64 kTexel0Both = combine(kZero, kZero, kZeroC, kTexel0, kZeroA, kZeroA, kZeroA, kTexel0);
-const u64 kTexel0AlphaAsGrey = combine(kOne, kZero, kTexel0Alpha, kZeroD, kZeroA, kZeroA, kZeroA, kOneA);
 
 // The other-mode bits that leave texels unconverted by the filter (converted, a texel becomes its
 // blue channel plus the YUV factors times its red and green).
@@ -197,10 +196,6 @@ Command setTileSize(u32 tile, u32 s0, u32 t0, u32 s1, u32 t1)
 Command loadBlock(u32 tile, u32 lastTexel, u32 dxt)
 {
     return {0xF3000000u, (tile << 24) | (lastTexel << 12) | dxt};
-}
-Command loadTlut(u32 tile, u32 entries)
-{
-    return {0xF0000000u, (tile << 24) | (((entries - 1) * 4) << 12)};
 }
 // A texture rectangle from (x0, y0) to (x1, y1) (pixels, the lower right one left out), starting at
 // texel (s, t) with the steps a pixel dsdx and dtdy (flipped: s runs down the rectangle).
@@ -463,7 +458,7 @@ u32 yuvExpected(bool converted, u32 x, u32 y)
 
 const YuvCase kYuv[] = {
     {"one cycle converted", harness::kOneCycle, 0, true, true},
-    {"one cycle filtered", harness::kOneCycle, 6u << 9, false, true},
+    {"one cycle filtered", harness::kOneCycle, kTextureFilterNoConvert, false, true},
     {"one cycle converted tile load", harness::kOneCycle, 0, true, false},
     // Cycle 0 filters, cycle 1 converts texel 0: the combiner's first cycle takes texel 1.
     {"two cycles filtered then converted", harness::kTwoCycle, 5u << 9, true, true},
@@ -531,6 +526,96 @@ TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
 
 INSTANTIATE_TEST_SUITE_P(Rules, YuvTextures, ::testing::ValuesIn(kYuv),
                          [](const ::testing::TestParamInfo<YuvCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p != 0; ++p)
+                             {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                             }
+                             return name;
+                         });
+
+// Fill rectangles in one- and two-cycle mode go through the combiner and the blender: they draw
+// the combiner's colour over the columns ulx .. lrx - 1 and lines uly .. lry - 1 (fill mode takes
+// the lower right column and line as well), and rectangles have no shade (it reads 0). With the
+// primitive as their depth source they take the depth test as triangles do.
+struct CombinedRectCase
+{
+    const char* what;
+    u32 cycle;
+    bool clearFirst;   // the list clears the picture in fill mode before
+    bool depth;        // depth compare and update with the primitive depth
+    bool fbEmulation;
+    bool viFirst;      // the VI set up before the RDP draws, else after the list
+};
+
+const CombinedRectCase kCombinedRects[] = {
+    {"two cycles", harness::kTwoCycle, true, false, true, true},
+    {"one cycle with depth", harness::kOneCycle, true, true, true, true},
+    {"one cycle as the first command without buffer emulation", harness::kOneCycle, false, false, false, true},
+    // Without buffer emulation the depth image was set before the one buffer existed: the
+    // rectangles were drawn without a depth buffer.
+    {"one cycle with depth without buffer emulation", harness::kOneCycle, true, true, false, true},
+    {"two cycles with depth without buffer emulation", harness::kTwoCycle, true, true, false, true},
+    {"one cycle with depth before the VI without buffer emulation", harness::kOneCycle, true, true, false, false},
+};
+
+void PrintTo(const CombinedRectCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class CombinedFillRectangles : public RdpRules, public ::testing::WithParamInterface<CombinedRectCase>
+{
+};
+
+// Two rectangles of the primitive colour plus the shade: the second, green, overlaps the first, red,
+// and lies behind it in depth where the depth test is on. The depth image is set and cleared as
+// programs do it: the depth image first, then a fill of the clear value with the depth image as
+// the colour image.
+TEST_P(CombinedFillRectangles, DrawTheCombinersColour)
+{
+    const CombinedRectCase& c = GetParam();
+    startRenderer(320, 240, c.fbEmulation, c.viFirst);
+    const u64 primPlusShade = combine(kOne, kZero, kPrim, kShade, kZeroA, kZeroA, kZeroA, kOneA);
+    std::vector<Command> list;
+    if (c.depth)
+    {
+        append(list, {rdp::setZImg(kDepth), rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
+                      rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+                      rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)});
+    }
+    if (c.clearFirst)
+    {
+        append(list, clearList());
+    }
+    else
+    {
+        append(list, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240)});
+    }
+    // Depth compare and update, the primitive's depth.
+    const u32 low = c.depth ? 0x30u | (G_ZS_PRIM << 2) : 0u;
+    append(list, {rdp::setOtherMode(c.cycle, low), rdp::setCombine(primPlusShade), {0xFA000000u, 0xFF0000FFu},
+                  {0xEE000000u, 0x10000000u}, rdp::fillRect(40, 40, 100, 80), {0xFA000000u, 0x00FF00FFu},
+                  {0xEE000000u, 0x20000000u}, rdp::fillRect(70, 60, 130, 100), rdp::fullSync()});
+    r->rdpList(0x300000, list);
+    if (!c.viFirst)
+    {
+        r->vi320x240(kColour);
+    }
+    r->updateScreen();
+    expectPicture(Screen(320, 240), 30, 30, 140, 110, [&](s32 x, s32 y) {
+        const bool inRed = x >= 40 && x < 100 && y >= 40 && y < 80;
+        const bool inGreen = x >= 70 && x < 130 && y >= 60 && y < 100;
+        if (inGreen && !(inRed && c.depth))
+        {
+            return 0x00FF00u;
+        }
+        return inRed ? 0xFF0000u : 0u;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CombinedFillRectangles, ::testing::ValuesIn(kCombinedRects),
+                         [](const ::testing::TestParamInfo<CombinedRectCase>& info) {
                              std::string name;
                              for (const char* p = info.param.what; *p != 0; ++p)
                              {
