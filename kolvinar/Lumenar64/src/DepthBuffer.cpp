@@ -432,7 +432,9 @@ void DepthBufferList::saveBuffer(u32 _address)
         {
             return;
         }
-        FrameBuffer* pScreen = fbList.findBuffer(VI.width * 2);
+        // The one buffer everything is drawn into; a depth image set before it exists gets its
+        // buffer when it is made.
+        FrameBuffer* pScreen = fbList.getDrawBuffer();
         if (pScreen == nullptr)
         {
             return;

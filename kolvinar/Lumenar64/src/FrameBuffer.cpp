@@ -956,6 +956,12 @@ void FrameBufferList::saveBuffer(u32 _address, u16 _format, u16 _size, u16 _widt
         if (m_list.empty())
         {
             _createScreenSizeBuffer(_width);
+            // A depth image set before the buffer was made (programs set it before they clear
+            // it, often as their first command) has its depth buffer attached now.
+            if (gDP.depthImageAddress != 0)
+            {
+                depthBufferList().saveBuffer(gDP.depthImageAddress);
+            }
         }
         return;
     }

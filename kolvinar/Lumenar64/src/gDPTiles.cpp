@@ -285,6 +285,30 @@ void gDPLoadTile(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
         return;
     }
 
+    // YUV rows are kept as the RDRAM words they are (U, Y0, V, Y1 from the high byte down), as a
+    // block load keeps them, each row taking the line twice (the line counts the words of one of
+    // its two halves, the colour pairs or the lumas), where the texel walk reads them.
+    if (t.format == G_IM_FMT_YUV)
+    {
+        const u32 rowBytes = width * 2;
+        u8* tmem8 = reinterpret_cast<u8*>(TMEM);
+        for (u32 y = 0; y < height && address < RDRAMSize; ++y)
+        {
+            const u32 n = std::min<u64>(rowBytes, static_cast<u64>(RDRAMSize) - address);
+            const u32 rowStart = (t.tmem + y * t.line * 2) << 3;
+            for (u32 i = 0; i < n; ++i)
+            {
+                tmem8[(rowStart + i) & 0xFFF] = RDRAM[address + i];
+            }
+            address += gDP.textureImage.bpl;
+            if (gDP.textureImage.bpl == 0)
+            {
+                break;
+            }
+        }
+        return;
+    }
+
     // Each row copies its aligned width, cut where RDRAM ends; a row that starts at or beyond
     // the end is not copied and ends the load.
     const u32 rowCopy = (alignedWidth << t.size) >> 1;

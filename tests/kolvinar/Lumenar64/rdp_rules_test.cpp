@@ -161,6 +161,52 @@ u32 rgb5551(u16 p)
     return (c(11) << 16) | (c(6) << 8) | c(1);
 }
 
+// Combine words of the same inputs in both cycles: colour (a - b) * c + d, alpha likewise.
+u64 combine(u32 a, u32 b, u32 c, u32 d, u32 aa, u32 ab, u32 ac, u32 ad)
+{
+    return (u64(a) << 52) | (u64(c) << 47) | (u64(aa) << 44) | (u64(ac) << 41) | (u64(a) << 37) | (u64(c) << 32) |
+           (u64(b) << 28) | (u64(b) << 24) | (u64(aa) << 21) | (u64(ac) << 18) | (u64(d) << 15) | (u64(ab) << 12) |
+           (u64(ad) << 9) | (u64(d) << 6) | (u64(ab) << 3) | u64(ad);
+}
+// The bits of a combine word that the first cycle reads.
+constexpr u64 kFirstCycle = 0x00FFFE00F003FE00ull;
+// The combiner's input numbers.
+constexpr u32 kCombined = 0, kTexel0 = 1, kTexel1 = 2, kPrim = 3, kShade = 4, kOne = 6, kZero = 15;
+constexpr u32 kZeroC = 31, kZeroA = 7, kOneA = 6;
+// Texel 0 as it is, colour and alpha.
+const u64 kTexel0Both = combine(kZero, kZero, kZeroC, kTexel0, kZeroA, kZeroA, kZeroA, kTexel0);
+
+// The other-mode bits that leave texels unconverted by the filter (converted, a texel becomes its
+// blue channel plus the YUV factors times its red and green).
+constexpr u32 kTextureFilterNoConvert = 6u << 9;
+
+// Tile, load and texture rectangle commands; texel coordinates in whole texels.
+Command setTile(u32 format, u32 size, u32 line, u32 tmem, u32 tile, u32 palette = 0)
+{
+    return {0xF5000000u | (format << 21) | (size << 19) | (line << 9) | tmem, (tile << 24) | (palette << 20)};
+}
+Command loadTile(u32 tile, u32 s0, u32 t0, u32 s1, u32 t1)
+{
+    return {0xF4000000u | ((s0 * 4) << 12) | (t0 * 4), (tile << 24) | ((s1 * 4) << 12) | (t1 * 4)};
+}
+Command setTileSize(u32 tile, u32 s0, u32 t0, u32 s1, u32 t1)
+{
+    return {0xF2000000u | ((s0 * 4) << 12) | (t0 * 4), (tile << 24) | ((s1 * 4) << 12) | (t1 * 4)};
+}
+Command loadBlock(u32 tile, u32 lastTexel, u32 dxt)
+{
+    return {0xF3000000u, (tile << 24) | (lastTexel << 12) | dxt};
+}
+// A texture rectangle from (x0, y0) to (x1, y1) (pixels, the lower right one left out), starting at
+// texel (s, t) with the steps a pixel dsdx and dtdy (flipped: s runs down the rectangle).
+std::vector<Command> texRect(bool flip, u32 tile, double x0, double y0, double x1, double y1, double s, double t,
+                             double dsdx, double dtdy)
+{
+    const auto q = [](double v, double scale) { return static_cast<u32>(std::lround(v * scale)); };
+    return {{((flip ? 0xE5u : 0xE4u) << 24) | (q(x1, 4) << 12) | q(y1, 4), (tile << 24) | (q(x0, 4) << 12) | q(y0, 4)},
+            {((q(s, 32) & 0xFFFF) << 16) | (q(t, 32) & 0xFFFF), ((q(dsdx, 1024) & 0xFFFF) << 16) | (q(dtdy, 1024) & 0xFFFF)}};
+}
+
 class RdpRules : public RendererOnGL
 {
 protected:
@@ -355,5 +401,227 @@ TEST_F(RdpRulesAtTwiceTheResolution, TriangleEdgesFollowTheScreensRows)
         return y >= 80 && y < 160 && x >= 81 && x <= y ? 0xFFFF00u : 0u;
     });
 }
+
+// YUV textures: each pair of 16-bit texels holds U, Y0, V, Y1. The RDP's texture filter either
+// passes the texel on as (U - 128, V - 128, Y) with alpha Y (filtering), or converts it with
+// K0-K3: R = Y + K0' V, G = Y + K1' U + K2' V, B = Y + K3' U with K' = (2 K + 1) / 256, alpha Y
+// (conversion; in two-cycle mode the second cycle may convert the first one's texel). The
+// combiner's output clamp takes 9-bit results from 256 up to 255 and negative ones to 0.
+struct YuvCase
+{
+    const char* what;
+    u32 cycle;        // harness::kOneCycle or kTwoCycle
+    u32 convertBits;  // other-mode bits 9-11: bi_lerp0, bi_lerp1, convert_one
+    bool converted;   // what the texel shows: converted, or the filter's raw (U, V, Y)
+    bool block;       // a block load, else a tile load
+};
+
+constexpr u32 kYuvWidth = 8, kYuvHeight = 2;
+constexpr s32 kK[6] = {175, -43, -89, 222, 114, 42};
+
+// U, V of texel pair p on row y, and Y of texel x.
+u32 yuvU(u32 p, u32 y)
+{
+    static const u32 u[4] = {128, 100, 150, 128};
+    return u[(p + y) % 4];
+}
+u32 yuvV(u32 p, u32 y)
+{
+    static const u32 v[4] = {128, 160, 110, 200};
+    return v[(p + y) % 4];
+}
+u32 yuvY(u32 x, u32 y)
+{
+    return (x * 53 + y * 31 + 40) % 220 + 20;
+}
+
+u32 clamp9(s32 v)
+{
+    const u32 n = static_cast<u32>(v) & 0x1FF;
+    return n < 0x100 ? n : n < 0x180 ? 255u : 0u;
+}
+
+u32 yuvExpected(bool converted, u32 x, u32 y)
+{
+    const s32 u = static_cast<s32>(yuvU(x / 2, y)) - 128, v = static_cast<s32>(yuvV(x / 2, y)) - 128;
+    const s32 luma = static_cast<s32>(yuvY(x, y));
+    if (!converted)
+    {
+        return (clamp9(u) << 16) | (clamp9(v) << 8) | clamp9(luma);
+    }
+    const auto k = [](u32 i) { return kK[i] * 2 + 1; };
+    const s32 red = luma + ((k(0) * v + 0x80) >> 8);
+    const s32 green = luma + ((k(1) * u + k(2) * v + 0x80) >> 8);
+    const s32 blue = luma + ((k(3) * u + 0x80) >> 8);
+    return (clamp9(red) << 16) | (clamp9(green) << 8) | clamp9(blue);
+}
+
+const YuvCase kYuv[] = {
+    {"one cycle converted", harness::kOneCycle, 0, true, true},
+    {"one cycle filtered", harness::kOneCycle, kTextureFilterNoConvert, false, true},
+    {"one cycle converted tile load", harness::kOneCycle, 0, true, false},
+    // Cycle 0 filters, cycle 1 converts texel 0: the combiner's first cycle takes texel 1.
+    {"two cycles filtered then converted", harness::kTwoCycle, 5u << 9, true, true},
+};
+
+void PrintTo(const YuvCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class YuvTextures : public RdpRules, public ::testing::WithParamInterface<YuvCase>
+{
+};
+
+// An 8 x 2 YUV texture drawn four pixels a texel with point sampling.
+TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
+{
+    const YuvCase& c = GetParam();
+    constexpr u32 kTexture = 0x180000;
+    for (u32 y = 0; y < kYuvHeight; ++y)
+    {
+        for (u32 p = 0; p < kYuvWidth / 2; ++p)
+        {
+            const u32 a = kTexture + (y * kYuvWidth + p * 2) * 2;
+            r->w8(a, static_cast<u8>(yuvU(p, y)));
+            r->w8(a + 1, static_cast<u8>(yuvY(p * 2, y)));
+            r->w8(a + 2, static_cast<u8>(yuvV(p, y)));
+            r->w8(a + 3, static_cast<u8>(yuvY(p * 2 + 1, y)));
+        }
+    }
+    const auto k9 = [](u32 i) { return static_cast<u32>(kK[i]) & 0x1FF; };
+    const Command convert{0xEC000000u | (k9(0) << 13) | (k9(1) << 4) | (k9(2) >> 5),
+                          ((k9(2) & 0x1F) << 27) | (k9(3) << 18) | (k9(4) << 9) | k9(5)};
+    std::vector<Command> list = clearList();
+    // The render tile's line: a 64-bit word for each 8 texels.
+    const u32 line = (kYuvWidth + 7) / 8;
+    append(list, {convert, rdp::setTImg(G_IM_FMT_YUV, G_IM_SIZ_16b, kYuvWidth, kTexture)});
+    if (c.block)
+    {
+        append(list, {setTile(G_IM_FMT_YUV, G_IM_SIZ_16b, 0, 0, 7),
+                      loadBlock(7, kYuvWidth * kYuvHeight - 1, 2048 / (kYuvWidth * 2 / 8))});
+    }
+    else
+    {
+        append(list, {setTile(G_IM_FMT_YUV, G_IM_SIZ_16b, line, 0, 7), loadTile(7, 0, 0, kYuvWidth - 1, kYuvHeight - 1)});
+    }
+    append(list, {setTile(G_IM_FMT_YUV, G_IM_SIZ_16b, line, 0, 0), setTileSize(0, 0, 0, kYuvWidth - 1, kYuvHeight - 1)});
+    // Texel 0 in one cycle, texel 1 in the first of two and the combined colour in the second.
+    const u64 mux = c.cycle == harness::kTwoCycle
+                        ? (combine(kZero, kZero, kZeroC, kTexel1, kZeroA, kZeroA, kZeroA, kOneA) & kFirstCycle) |
+                              (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) & ~kFirstCycle)
+                        : kTexel0Both;
+    append(list, {rdp::setOtherMode(c.cycle | c.convertBits, 0), rdp::setCombine(mux)});
+    constexpr s32 x0 = 40, y0 = 40;
+    append(list, texRect(false, 0, x0, y0, x0 + kYuvWidth * 4, y0 + kYuvHeight * 4, 0, 0, 0.25, 0.25));
+    draw(list);
+    expectPicture(Screen(320, 240), x0 - 2, y0 - 2, x0 + kYuvWidth * 4 + 2, y0 + kYuvHeight * 4 + 2, [&](s32 x, s32 y) {
+        if (x < x0 || x >= x0 + static_cast<s32>(kYuvWidth) * 4 || y < y0 || y >= y0 + static_cast<s32>(kYuvHeight) * 4)
+        {
+            return 0u;
+        }
+        return yuvExpected(c.converted, static_cast<u32>(x - x0) / 4, static_cast<u32>(y - y0) / 4);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, YuvTextures, ::testing::ValuesIn(kYuv),
+                         [](const ::testing::TestParamInfo<YuvCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p != 0; ++p)
+                             {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                             }
+                             return name;
+                         });
+
+// Fill rectangles in one- and two-cycle mode go through the combiner and the blender: they draw
+// the combiner's colour over the columns ulx .. lrx - 1 and lines uly .. lry - 1 (fill mode takes
+// the lower right column and line as well), and rectangles have no shade (it reads 0). With the
+// primitive as their depth source they take the depth test as triangles do.
+struct CombinedRectCase
+{
+    const char* what;
+    u32 cycle;
+    bool clearFirst;   // the list clears the picture in fill mode before
+    bool depth;        // depth compare and update with the primitive depth
+    bool fbEmulation;
+    bool viFirst;      // the VI set up before the RDP draws, else after the list
+};
+
+const CombinedRectCase kCombinedRects[] = {
+    {"two cycles", harness::kTwoCycle, true, false, true, true},
+    {"one cycle with depth", harness::kOneCycle, true, true, true, true},
+    {"one cycle as the first command without buffer emulation", harness::kOneCycle, false, false, false, true},
+    // Without buffer emulation the depth image was set before the one buffer existed: the
+    // rectangles were drawn without a depth buffer.
+    {"one cycle with depth without buffer emulation", harness::kOneCycle, true, true, false, true},
+    {"two cycles with depth without buffer emulation", harness::kTwoCycle, true, true, false, true},
+    {"one cycle with depth before the VI without buffer emulation", harness::kOneCycle, true, true, false, false},
+};
+
+void PrintTo(const CombinedRectCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class CombinedFillRectangles : public RdpRules, public ::testing::WithParamInterface<CombinedRectCase>
+{
+};
+
+// Two rectangles of the primitive colour plus the shade: the second, green, overlaps the first, red,
+// and lies behind it in depth where the depth test is on. The depth image is set and cleared as
+// programs do it: the depth image first, then a fill of the clear value with the depth image as
+// the colour image.
+TEST_P(CombinedFillRectangles, DrawTheCombinersColour)
+{
+    const CombinedRectCase& c = GetParam();
+    startRenderer(320, 240, c.fbEmulation, c.viFirst);
+    const u64 primPlusShade = combine(kOne, kZero, kPrim, kShade, kZeroA, kZeroA, kZeroA, kOneA);
+    std::vector<Command> list;
+    if (c.depth)
+    {
+        append(list, {rdp::setZImg(kDepth), rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
+                      rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
+                      rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)});
+    }
+    if (c.clearFirst)
+    {
+        append(list, clearList());
+    }
+    else
+    {
+        append(list, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour), rdp::setScissor(0, 0, 320, 240)});
+    }
+    // Depth compare and update, the primitive's depth.
+    const u32 low = c.depth ? 0x30u | (G_ZS_PRIM << 2) : 0u;
+    append(list, {rdp::setOtherMode(c.cycle, low), rdp::setCombine(primPlusShade), {0xFA000000u, 0xFF0000FFu},
+                  {0xEE000000u, 0x10000000u}, rdp::fillRect(40, 40, 100, 80), {0xFA000000u, 0x00FF00FFu},
+                  {0xEE000000u, 0x20000000u}, rdp::fillRect(70, 60, 130, 100), rdp::fullSync()});
+    r->rdpList(0x300000, list);
+    if (!c.viFirst)
+    {
+        r->vi320x240(kColour);
+    }
+    r->updateScreen();
+    expectPicture(Screen(320, 240), 30, 30, 140, 110, [&](s32 x, s32 y) {
+        const bool inRed = x >= 40 && x < 100 && y >= 40 && y < 80;
+        const bool inGreen = x >= 70 && x < 130 && y >= 60 && y < 100;
+        if (inGreen && !(inRed && c.depth))
+        {
+            return 0x00FF00u;
+        }
+        return inRed ? 0xFF0000u : 0u;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CombinedFillRectangles, ::testing::ValuesIn(kCombinedRects),
+                         [](const ::testing::TestParamInfo<CombinedRectCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p != 0; ++p)
+                             {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                             }
+                             return name;
+                         });
 
 } // namespace

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <formats/image.h>
@@ -49,9 +48,11 @@ int free_udp_port()
     return ntohs(a.sin_port);
 }
 
-// A command over the app's UDP interface; its reply (or "" after a second). The app reads its
-// commands once per pass of the run loop, so every reply is a frame of the game.
-std::string ask(int port, const std::string& cmd)
+// A command over the app's UDP interface; its reply, or "" after `wait` (commands such as
+// FULLSCREEN_TOGGLE have none). The app reads its commands once per pass of the run loop; a pass
+// that builds the video driver again or compiles the renderer's programs on a loaded machine takes
+// seconds, so a command whose reply is wanted waits long.
+std::string ask(int port, const std::string& cmd, std::chrono::milliseconds wait = 1s)
 {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
@@ -61,7 +62,7 @@ std::string ask(int port, const std::string& cmd)
     sendto(fd, cmd.data(), cmd.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
     pollfd p = {fd, POLLIN, 0};
     std::string reply;
-    if (poll(&p, 1, 1000) > 0)
+    if (poll(&p, 1, static_cast<int>(wait.count())) > 0)
     {
         char buf[4096];
         ssize_t n = recv(fd, buf, sizeof buf, 0);
@@ -73,6 +74,9 @@ std::string ask(int port, const std::string& cmd)
     close(fd);
     return reply;
 }
+
+// How long a command whose reply is wanted waits for it.
+constexpr std::chrono::milliseconds kReplyWait = 60s;
 
 std::vector<fs::path> pictures_in(const fs::path& dir)
 {
@@ -202,7 +206,7 @@ TEST_F(RendererContext, TheRendererFollowsTheFrontendIntoANewContext)
         // Frames drawn in the new context.
         for (int i = 0; i < 10; ++i)
         {
-            EXPECT_NE(ask(port, "VERSION"), "") << app_process::read_file(out);
+            EXPECT_NE(ask(port, "VERSION", kReplyWait), "") << app_process::read_file(out);
         }
     }
     ASSERT_TRUE(app->running()) << app_process::read_file(out);
@@ -217,59 +221,77 @@ TEST_F(RendererContext, TheRendererFollowsTheFrontendIntoANewContext)
 // textures exist in the renderer's colour buffer alone (only fills reach RDRAM as they are drawn),
 // and that buffer goes with the old context. After the switch the screen showed the background
 // fill without a single rectangle.
+//
+// The app's replies do not count the game's frames: while the machine starts, the run loop answers
+// many commands before the game's first frame (the picture came some hundred replies, or a second,
+// after the first one, and later on a loaded machine). So a screenshot is taken after a number of
+// replies, and again after as many more, until it shows the picture, for a bounded number of
+// rounds; after the switch likewise, until the picture is back (the ROM never draws it again).
 TEST_F(RendererContext, AStillPictureComesBackInTheNewContext)
 {
-    const std::string shots = (fs::path(app_process::test_home()) / "renderer_context_picture" / "shots").string();
+    const fs::path shots = fs::path(app_process::test_home()) / "renderer_context_picture" / "shots";
     start("renderer_context_picture", "Cycle1TextureRectangle16BPPRGBA16B320X240.N64",
-          "screenshot_directory = \"" + shots + "\"\n");
+          "screenshot_directory = \"" + shots.string() + "\"\n");
     if (HasFatalFailure())
     {
         return;
     }
-    // Each reply is a frame of the game: the ROM has drawn its picture long before the last.
-    const auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i)
-        {
-            ASSERT_NE(ask(port, "VERSION"), "") << app_process::read_file(out);
-        }
-    };
-    // A screenshot of the screen as it is now, once its file reads; its white pixels.
-    const auto shot = [&](size_t number) -> long {
+    // The screenshots already written; a new one is the file not among them (names of the same
+    // second are told apart by a number, so their order is not the order of their names).
+    std::vector<fs::path> taken;
+    // A screenshot of the screen as it is now, once its file reads: its white pixels (-1 when no
+    // new file could be read).
+    const auto shot = [&]() -> long {
         ask(port, "SCREENSHOT");
         long white = -1;
         app_process::wait_until(
             [&] {
-                std::vector<fs::path> files = pictures_in(shots);
-                if (files.size() < number)
+                for (const fs::path& file : pictures_in(shots))
                 {
-                    return false;
+                    if (std::find(taken.begin(), taken.end(), file) == taken.end())
+                    {
+                        white = white_pixels(file);
+                        if (white >= 0)
+                        {
+                            taken.push_back(file);
+                            return true;
+                        }
+                    }
                 }
-                std::sort(files.begin(), files.end());
-                white = white_pixels(files[number - 1]);
-                return white >= 0;
+                return false;
             },
             60s);
         return white;
     };
+    // Screenshots after 30 replies each, until one has at least `least` white pixels or 40 were
+    // taken; the white pixels of the last.
+    const auto picture_with = [&](long least) -> long {
+        long white = -1;
+        for (int round = 0; round < 40 && white < least; ++round)
+        {
+            for (int i = 0; i < 30; ++i)
+            {
+                if (ask(port, "VERSION", kReplyWait).empty())
+                {
+                    ADD_FAILURE() << "no reply\n" << app_process::read_file(out);
+                    return white;
+                }
+            }
+            white = shot();
+        }
+        return white;
+    };
     ASSERT_TRUE(app_process::wait_until([&] { return !ask(port, "VERSION").empty(); }, 120s))
         << app_process::read_file(out);
-    frames(30);
-    if (HasFatalFailure())
-    {
-        return;
-    }
-    const long before = shot(1);
-    ASSERT_GT(before, 1000) << "no textured rectangles on the first screenshot";
+    const long before = picture_with(1000);
+    ASSERT_GT(before, 1000) << "no textured rectangles on any screenshot";
 
     switch_until_reset(2);
-    frames(30);
     if (HasFatalFailure())
     {
         return;
     }
-    // The screenshots' names hold the time to the second.
-    std::this_thread::sleep_for(1100ms);
-    const long after = shot(2);
+    const long after = picture_with(before * 8 / 10);
     EXPECT_GE(after, before * 8 / 10) << "white pixels before the switch " << before << ", after " << after;
     stop();
 }

@@ -605,21 +605,24 @@ void makeTextureParts(const opengl::GLInfo& glinfo, CombinerProgramBuilder::Part
 	                        "  else texColor = texFilter(tex, tcData);\n" +
 	                        readTexBody(glinfo, "", false);
 
-	// YUV textures (tiles the key marks as unfiltered).
-	p.yuvFunctions = "uniform lowp ivec2 uTextureFormat;\nuniform lowp int uTextureConvert;\n"
-	                 "uniform mediump ivec4 uConvertParams;\n";
+	// The texture filter's conversion (tiles the key marks as unfiltered): of the texel it fetches,
+	// or with convert set of the first cycle's texel. A YUV texel comes from the fetch as
+	// (U - 128, V - 128, Y, Y), filtered or not; the first cycle's texel is already so.
+	p.yuvFunctions = "uniform lowp int uTextureConvert;\nuniform mediump ivec4 uConvertParams;\n"
+	                 "mediump int convertTerm(in mediump int v)\n{\n"
+	                 "  return int(floor(float(v + 128) / 256.0));\n}\n";
 	p.yuvFunctions += std::string("lowp vec4 YUV_Convert(in sampler2D tex, in highp vec2 tcData[5], in lowp int convert, "
 	                              "in lowp int format, in lowp vec4 prev)\n{\n"
 	                              "  lowp vec4 texColor = convert != 0 ? prev : ") +
 	                  (gles2 ? "texture2D(tex, (tcData[0] + 0.5) / uTextureSize[nCurrentTile])"
 	                         : "texelFetch(tex, ivec2(tcData[0]), 0)") +
 	                  ";\n"
-	                  "  mediump ivec4 c = ivec4(texColor * 255.0);\n"
-	                  "  if (format == 1) {\n    c.r -= 128;\n    c.g -= 128;\n  }\n"
+	                  "  mediump ivec4 c = ivec4(floor(texColor * 255.0 + 0.5));\n"
+	                  "  if (convert == 0 && format == 1) {\n    c.r -= 128;\n    c.g -= 128;\n  }\n"
 	                  "  mediump ivec4 yuv;\n"
-	                  "  yuv.r = c.b + (uConvertParams[0] * c.g + 128) / 256;\n"
-	                  "  yuv.g = c.b + (uConvertParams[1] * c.r + uConvertParams[2] * c.g + 128) / 256;\n"
-	                  "  yuv.b = c.b + (uConvertParams[3] * c.r + 128) / 256;\n"
+	                  "  yuv.r = c.b + convertTerm(uConvertParams[0] * c.g);\n"
+	                  "  yuv.g = c.b + convertTerm(uConvertParams[1] * c.r + uConvertParams[2] * c.g);\n"
+	                  "  yuv.b = c.b + convertTerm(uConvertParams[3] * c.r);\n"
 	                  "  yuv.a = c.b;\n"
 	                  "  return vec4(yuv) / 255.0;\n}\n";
 
@@ -1016,6 +1019,10 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 	const bool H = !R && isHWLightingAllowed() && inputs.usesShadeColor();
 	if (H)
 		inputs.addInput(InputHwLight);
+	// In two cycles the second cycle's conversion may take the first cycle's texel (convert_one, a
+	// uniform): texel 0 is fetched for it.
+	if (C == 1 && inputs.usesTile(1) && !g_textureConvert.getBilerp1())
+		inputs.addInput(InputTexel0);
 	const bool tile0 = inputs.usesTile(0);
 	const bool tile1 = inputs.usesTile(1);
 	const bool ms = !m_glInfo.isGLES2 && config.video.multisampling != 0;
@@ -1038,6 +1045,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 		if (L)
 			out << p.mipmap;
 		else if (C < 2) {
+			out << "uniform lowp ivec2 uTextureFormat;\n";
 			if (g_textureConvert.useTextureFiltering())
 				out << p.texFilterFunctions;
 			if (g_textureConvert.useYUVCoversion())
@@ -1069,6 +1077,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 						       "uFbFixedAlpha[0]) : readTexMS(uMSTex0, tcData0, uFbMonochrome[0], uFbFixedAlpha[0]);\n";
 					else
 						out << "  lowp vec4 readtex0 = readTex(uTex0, tcData0, uFbMonochrome[0], uFbFixedAlpha[0]);\n";
+					out << "  if (uTextureFormat[0] == 1) readtex0.rg -= vec2(128.0 / 255.0);\n";
 				} else {
 					out << "  lowp vec4 readtex0 = YUV_Convert(uTex0, tcData0, 0, uTextureFormat[0], vec4(0.0));\n";
 				}
@@ -1084,6 +1093,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 						       "uFbFixedAlpha[1]) : readTexMS(uMSTex1, tcData1, uFbMonochrome[1], uFbFixedAlpha[1]);\n";
 					else
 						out << "  lowp vec4 readtex1 = readTex(uTex1, tcData1, uFbMonochrome[1], uFbFixedAlpha[1]);\n";
+					out << "  if (uTextureFormat[1] == 1) readtex1.rg -= vec2(128.0 / 255.0);\n";
 				} else {
 					out << "  lowp vec4 readtex1 = YUV_Convert(uTex1, tcData1, uTextureConvert, uTextureFormat[1], "
 					       "readtex0);\n";
