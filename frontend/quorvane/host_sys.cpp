@@ -1,6 +1,7 @@
 // System services used by the core host.
 #include "quorvane/host_sys.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -40,14 +41,27 @@ const char *host_dylib_error(void)
     return dylib_error_text;
 }
 
+static std::atomic<int64_t (*)(void)> g_clock_now{nullptr};
+static std::atomic<void (*)(unsigned)> g_clock_sleep{nullptr};
+
+void host_clock_set(int64_t (*now)(void), void (*sleep_ms)(unsigned))
+{
+    g_clock_now = now;
+    g_clock_sleep = sleep_ms;
+}
+
 int64_t host_time_usec(void)
 {
-    return cpu_features_get_time_usec();
+    int64_t (*now)(void) = g_clock_now.load();
+    return now ? now() : cpu_features_get_time_usec();
 }
 
 void host_sleep_ms(unsigned ms)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (void (*sleep)(unsigned) = g_clock_sleep.load())
+        sleep(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 bool host_read_file(const char *path, std::vector<uint8_t> &out)

@@ -13,8 +13,11 @@ void *host_dylib_proc(void *lib, const char *name);
 void host_dylib_close(void *lib);
 const char *host_dylib_error(void);
 
+// The run loop's clock and its sleeps: the system's monotonic clock, or the clock a test hands
+// over (both functions, or null for the system's again; the sleep may be called on any thread).
 int64_t host_time_usec(void);
 void host_sleep_ms(unsigned ms);
+void host_clock_set(int64_t (*now)(void), void (*sleep_ms)(unsigned));
 
 bool host_read_file(const char *path, std::vector<uint8_t> &out);
 // The application's data folder, with a trailing separator.

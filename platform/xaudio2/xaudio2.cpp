@@ -6,8 +6,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -131,14 +131,10 @@ bool driver_without_device(const char *name)
     return name && (!std::strcmp(name, "dummy") || !std::strcmp(name, "disk"));
 }
 
-double test_clock_scale(void)
-{
-    const char *v = std::getenv("QV_TEST_AUDIO_CLOCK_SCALE");
-    if (!v || !*v)
-        return 1.0;
-    double s = std::strtod(v, nullptr);
-    return s >= 0.5 && s <= 2.0 ? s : 1.0;
-}
+// Tests' driven clock: whether new device-less devices take it, and the engines playing on it.
+std::atomic<bool> g_drive_clock{false};
+std::mutex g_driven_lock;
+std::vector<Engine *> g_driven;
 
 // The drivers without a device wait the whole milliseconds of a block between blocks, and the
 // clock here makes up the rest: the block (a power of two, which they keep) whose length is
@@ -229,7 +225,7 @@ class Engine final : public IXAudio2
             return XAUDIO2_E_INVALID_CALL;
         virtual_clock_ = driver_without_device(SDL_GetCurrentAudioDriver());
         skip_lost_time_ = virtual_clock_ && !std::strcmp(SDL_GetCurrentAudioDriver(), "dummy");
-        clock_scale_ = virtual_clock_ ? test_clock_scale() : 1.0;
+        bool driven = virtual_clock_ && g_drive_clock.load();
         SDL_AudioSpec want{}, have{};
         want.freq = (int)sample_rate;
         want.format = AUDIO_F32SYS;
@@ -242,11 +238,39 @@ class Engine final : public IXAudio2
         if (!device_)
             return XAUDIO2_E_DEVICE_INVALIDATED;
         rate_ = sample_rate;
+        block_ = have.samples ? have.samples : want.samples;
         scratch_.assign((size_t)sample_rate / 5 * 2, 0.0f);
         master_ = new Master(this);
         *voice = master_;
-        SDL_PauseAudioDevice(device_, 0);
+        if (driven)
+        {
+            // Left paused: SDL's thread plays silence and never calls back; play() does.
+            std::lock_guard<std::mutex> g(g_driven_lock);
+            g_driven.push_back(this);
+        }
+        else
+            SDL_PauseAudioDevice(device_, 0);
         return S_OK;
+    }
+
+    // Plays the blocks that `frames` more frames of driven time made due.
+    void play_driven(size_t frames, std::vector<float> *played)
+    {
+        if (!device_)
+            return;
+        SDL_LockAudioDevice(device_);
+        owed_ += frames;
+        std::vector<float> block((size_t)block_ * 2);
+        while (owed_ >= block_)
+        {
+            owed_ -= block_;
+            std::fill(block.begin(), block.end(), 0.0f);
+            for (Source *s : sources_)
+                s->mix(block.data(), block_);
+            if (played)
+                played->insert(played->end(), block.begin(), block.end());
+        }
+        SDL_UnlockAudioDevice(device_);
     }
 
     ULONG Release() override
@@ -278,6 +302,10 @@ class Engine final : public IXAudio2
 
     void close_device()
     {
+        {
+            std::lock_guard<std::mutex> g(g_driven_lock);
+            g_driven.erase(std::remove(g_driven.begin(), g_driven.end(), this), g_driven.end());
+        }
         if (device_)
             SDL_CloseAudioDevice(device_);
         device_ = 0;
@@ -292,7 +320,7 @@ class Engine final : public IXAudio2
     {
         using clock = std::chrono::steady_clock;
         auto now = clock::now();
-        double rate = (double)rate_ * clock_scale_;
+        double rate = (double)rate_;
         if (!clock_started_)
         {
             bool queued = false;
@@ -351,7 +379,8 @@ class Engine final : public IXAudio2
     std::vector<Source *> sources_;
     bool virtual_clock_ = false;
     bool skip_lost_time_ = false;
-    double clock_scale_ = 1.0;
+    size_t block_ = 0; // frames the device takes at a time
+    size_t owed_ = 0;  // driven time not yet played: less than a block
     bool clock_started_ = false;
     std::chrono::steady_clock::time_point start_;
     uint64_t frames_played_ = 0;
@@ -371,6 +400,23 @@ void Master::DestroyVoice()
 }
 
 } // namespace
+
+namespace qv_xaudio2_test
+{
+
+void drive_clock(bool on)
+{
+    g_drive_clock = on;
+}
+
+void play(size_t frames, std::vector<float> *played)
+{
+    std::lock_guard<std::mutex> g(g_driven_lock);
+    for (Engine *e : g_driven)
+        e->play_driven(frames, played);
+}
+
+} // namespace qv_xaudio2_test
 
 HRESULT XAudio2Create(IXAudio2 **engine, UINT32, UINT32)
 {

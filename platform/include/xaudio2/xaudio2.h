@@ -3,12 +3,14 @@
 // them in order, calling each source's OnBufferEnd as a buffer is used up.
 //
 // SDL's "dummy" and "disk" drivers (for tests and runs without a sound device) consume on a clock
-// of their own that follows the wall clock; QV_TEST_AUDIO_CLOCK_SCALE (a factor such as 0.995)
-// slows or speeds that clock for tests of rate control.
+// of their own that follows the wall clock, or, for tests, on one that the test drives.
 #ifndef QV_XAUDIO2_H
 #define QV_XAUDIO2_H
 
 #include <win32/base.h>
+
+#include <cstddef>
+#include <vector>
 
 typedef int32_t HRESULT;
 typedef uint32_t UINT32;
@@ -110,5 +112,17 @@ class IXAudio2
 };
 
 HRESULT XAudio2Create(IXAudio2 **engine, UINT32 flags, UINT32 processor);
+
+namespace qv_xaudio2_test
+{
+// On: the device-less drivers' devices opened from now on play only as play() says time passes,
+// never on the wall clock (SDL's thread leaves them alone). Off: those opened later follow the
+// wall clock again.
+void drive_clock(bool on);
+// `frames` frames of the output rate's time pass on every driven device: each plays the whole
+// blocks of its size that became due, in order, calling OnBufferEnd as a device would, and appends
+// what it played (stereo floats) to `played` when given.
+void play(size_t frames, std::vector<float> *played = nullptr);
+} // namespace qv_xaudio2_test
 
 #endif
