@@ -1,7 +1,8 @@
 // The frontend in this process with a real SDL window on a virtual X display: key events pushed
 // into the window's queue press the core's buttons through the default binds, and reach the core's
 // keyboard callback only when no bind uses the key; the menu's bind capture takes keys from the
-// same events, with Return as its skip key.
+// same events, with Return as its skip key. The frontend runs on a clock of the test's own, so that
+// no timeout (the capture's five seconds per bind) runs out while the machine is busy.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
@@ -23,6 +24,7 @@
 #include "menu/settings/setting_entry.h"
 #include "quorvane/frontend_state.h"
 #include "quorvane/host_config.h"
+#include "quorvane/host_sys.h"
 #include "quorvane/runloop.h"
 
 namespace
@@ -46,7 +48,35 @@ void push_key(SDL_Scancode sc, bool down, bool repeat = false)
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
-TEST(KeyboardE2E, BoundKeysPressButtonsAndOthersReachTheCore)
+// Time passes only by the frontend's own sleeps.
+struct test_clock
+{
+    static inline int64_t usec = 0;
+    static int64_t now()
+    {
+        return usec;
+    }
+    static void sleep(unsigned ms)
+    {
+        usec += (int64_t)ms * 1000;
+    }
+};
+
+class KeyboardE2E : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        test_clock::usec = 1000000000;
+        host_clock_set(test_clock::now, test_clock::sleep);
+    }
+    void TearDown() override
+    {
+        host_clock_set(nullptr, nullptr);
+    }
+};
+
+TEST_F(KeyboardE2E, BoundKeysPressButtonsAndOthersReachTheCore)
 {
     ASSERT_TRUE(winrt_ui::display_available());
     std::string dir = home() + "/keyboard";
@@ -120,7 +150,7 @@ TEST(KeyboardE2E, BoundKeysPressButtonsAndOthersReachTheCore)
 // repeating, then released) is not taken as the bind; the next key is. A new Return press during
 // the capture skips the current bind with its value unchanged, once however long it is held, and
 // a held key's repeats are not taken for the following binds.
-TEST(KeyboardE2E, BindCaptureSkipsOnReturnAndTakesTheNextKey)
+TEST_F(KeyboardE2E, BindCaptureSkipsOnReturnAndTakesTheNextKey)
 {
     ASSERT_TRUE(winrt_ui::display_available());
     std::string dir = home() + "/keyboard_bind";
