@@ -12,7 +12,6 @@
 #include <sys/random.h>
 
 #include <encodings/utf.h>
-#include <features/features_cpu.h>
 #include <hash/vhash.h>
 #include <log/log.h>
 
@@ -709,7 +708,7 @@ bool netplay_handshake(netplay_t *netplay, netplay_connection *conn, bool *had_i
     if (had_input)
         *had_input = true;
     if (netplay->hosting && conn->mode != mode_before)
-        conn->handshake_since = conn->mode < NETPLAY_CONN_CONNECTED ? (uint64_t)cpu_features_get_time_usec() : 0;
+        conn->handshake_since = conn->mode < NETPLAY_CONN_CONNECTED ? netplay_time_usec() : 0;
     if (conn->mode >= NETPLAY_CONN_CONNECTED && !netplay_send_local_input(netplay, conn))
         return false;
     return true;

@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <features/features_cpu.h>
 #include <net/net_socket.h>
 
 netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *nick, uint64_t quirks,
@@ -49,7 +48,7 @@ netplay_t *netplay_instance_new(const char *server, uint16_t port, const char *n
         ok = netplay_send_header(netplay, &netplay->own_connection);
         netplay->own_connection.mode = NETPLAY_CONN_AWAIT_HEADER;
         netplay->local_mode = NETPLAY_CONN_AWAIT_HEADER;
-        netplay->handshake_since = (uint64_t)cpu_features_get_time_usec();
+        netplay->handshake_since = netplay_time_usec();
     }
     if (ok)
         ok = socket_set_nonblock(netplay->hosting ? netplay->listen_fd : netplay->own_connection.fd, true);

@@ -15,7 +15,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <features/features_cpu.h>
 #include <log/log.h>
 #include <net/net_socket.h>
 
@@ -482,7 +481,7 @@ bool netplay_accept_client(netplay_t *netplay)
     conn->fd = fd;
     std::memcpy(&conn->address, &addr, sizeof(addr));
     conn->mode = NETPLAY_CONN_AWAIT_HEADER;
-    conn->handshake_since = (uint64_t)cpu_features_get_time_usec();
+    conn->handshake_since = netplay_time_usec();
     if (!netplay_buffer_init(&conn->send_buf, netplay->packet_buffer_size) ||
         !netplay_buffer_init(&conn->recv_buf, netplay->packet_buffer_size))
     {

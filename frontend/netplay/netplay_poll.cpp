@@ -7,6 +7,8 @@
 
 #include <poll.h>
 
+#include <atomic>
+
 #include <features/features_cpu.h>
 #include <log/log.h>
 
@@ -26,11 +28,6 @@ const uint32_t MAX_READ_PASSES = 64;
 // Stateless mode gives up on peers that send no input for this many half-second passes.
 const uint64_t INPUT_WAIT_PASS_US = 500000;
 const uint32_t INPUT_WAIT_PASSES = 16;
-
-uint64_t now_usec(void)
-{
-    return (uint64_t)cpu_features_get_time_usec();
-}
 
 void hangup_all(netplay_t *netplay)
 {
@@ -141,7 +138,7 @@ void enter_stall(netplay_t *netplay)
     if (netplay->local_frame >= netplay->complete_frame + 60)
     {
         netplay->stall = NETPLAY_STALL_AHEAD;
-        netplay->stall_since = now_usec();
+        netplay->stall_since = netplay_time_usec();
         if (netplay->hosting)
         {
             for (size_t i = 0; i < netplay->connection_count; i++)
@@ -163,7 +160,7 @@ void enter_stall(netplay_t *netplay)
         netplay->complete_frame <= netplay->local_frame)
     {
         netplay->stall = NETPLAY_STALL_AWAIT_HOST;
-        netplay->stall_since = now_usec();
+        netplay->stall_since = netplay_time_usec();
     }
 }
 
@@ -171,7 +168,7 @@ void check_timeout(netplay_t *netplay)
 {
     if (netplay->stall_since == 0)
         return;
-    uint64_t now = now_usec();
+    uint64_t now = netplay_time_usec();
     if (netplay->paused_remote)
     {
         netplay->stall_since = now;
@@ -205,7 +202,7 @@ void check_handshake_timeout(netplay_t *netplay, int32_t mode_before)
     netplay_connection *conn = &netplay->connections[0];
     if (netplay->hosting || netplay->handshake_since == 0 || !conn->active)
         return;
-    uint64_t now = now_usec();
+    uint64_t now = netplay_time_usec();
     if (conn->mode >= NETPLAY_CONN_CONNECTED)
     {
         netplay->handshake_since = 0;
@@ -231,7 +228,7 @@ void drop_silent_joiners(netplay_t *netplay)
 {
     if (!netplay->hosting)
         return;
-    uint64_t now = now_usec();
+    uint64_t now = netplay_time_usec();
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
         netplay_connection *conn = &netplay->connections[i];
@@ -246,7 +243,20 @@ void drop_silent_joiners(netplay_t *netplay)
     }
 }
 
+std::atomic<uint64_t (*)(void)> time_source{nullptr};
+
 } // namespace
+
+uint64_t netplay_time_usec(void)
+{
+    uint64_t (*source)(void) = time_source.load();
+    return source ? source() : (uint64_t)cpu_features_get_time_usec();
+}
+
+void netplay_time_set_source(uint64_t (*source)(void))
+{
+    time_source = source;
+}
 
 int netplay_wait_for_input(netplay_t *netplay)
 {

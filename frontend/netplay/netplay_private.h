@@ -377,6 +377,12 @@ void netplay_check_frame_crc(netplay_t *netplay, netplay_frame *frame);
 // command's outcome: 1 done, 0 incomplete (rewind and wait), -1 refused (hang up).
 int netplay_handle_state_cmd(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint32_t size);
 
+// The clock of the handshake and stall time-outs and the catch-up watch, in microseconds: the
+// system's monotonic clock, or the one a test hands over (null: the system's again). The fields
+// that keep its times read 0 as "not running".
+uint64_t netplay_time_usec(void);
+void netplay_time_set_source(uint64_t (*source)(void));
+
 // The per-frame poll of the peers: local input, their commands, input latency and stalls.
 struct netplay_poll_settings
 {

@@ -118,7 +118,7 @@ void catch_up_and_request_stalls(netplay_t *netplay, bool stalled)
     }
     if (netplay->local_frame + 3 < lo)
     {
-        uint64_t now = (uint64_t)cpu_features_get_time_usec();
+        uint64_t now = netplay_time_usec();
         if (netplay->catch_up_timer != 0 && now - netplay->catch_up_timer <= 500000)
             return;
         if (netplay->catch_up_timer != 0 && lo - netplay->local_frame >= netplay->catch_up_gap)

@@ -103,6 +103,30 @@ struct raw_session
     }
 };
 
+// Netplay's clock while it lives: it stands still until the test moves it, and starts young (a
+// few seconds, as on a machine booted just now) unless told otherwise.
+struct test_clock
+{
+    static inline uint64_t usec = 0;
+    explicit test_clock(uint64_t start = 3000000)
+    {
+        usec = start;
+        netplay_time_set_source(now);
+    }
+    ~test_clock()
+    {
+        netplay_time_set_source(nullptr);
+    }
+    static uint64_t now()
+    {
+        return usec;
+    }
+    void advance(uint64_t us)
+    {
+        usec += us;
+    }
+};
+
 inline uint32_t word_at(const std::string &s, size_t index)
 {
     uint32_t w;

@@ -4,7 +4,6 @@
 
 #include "netplay_fixture.h"
 
-#include <features/features_cpu.h>
 
 namespace
 {
@@ -110,23 +109,26 @@ TEST(NetplayPoll, AHostFarAheadStallsUntilThePlayerCatchesUp)
 TEST(NetplayPoll, AStalledPlayerIsHungUpAfterTheTimeOutUnlessSomeoneIsPaused)
 {
     netplay_poll_settings settings = {};
-    uint64_t now = (uint64_t)cpu_features_get_time_usec();
-    ASSERT_GT(now, 6000000u);
+    test_clock clock;
     {
         SCOPED_TRACE("paused: the clock restarts");
         host_ahead s;
         ASSERT_TRUE(netplay_poll(s.np, false, &settings));
-        s.np->stall_since = now - 6000000;
+        EXPECT_EQ(s.np->stall_since, clock.now());
+        clock.advance(6000000);
         s.np->paused_remote = true;
         ASSERT_TRUE(netplay_poll(s.np, false, &settings));
         EXPECT_TRUE(s.conn->active);
-        EXPECT_GE(s.np->stall_since, now);
+        EXPECT_EQ(s.np->stall_since, clock.now());
     }
     {
-        SCOPED_TRACE("not paused: hung up");
+        SCOPED_TRACE("not paused: kept until the time-out, then hung up");
         host_ahead s;
         ASSERT_TRUE(netplay_poll(s.np, false, &settings));
-        s.np->stall_since = now - 6000000;
+        clock.advance(4900000);
+        ASSERT_TRUE(netplay_poll(s.np, false, &settings));
+        EXPECT_TRUE(s.conn->active);
+        clock.advance(200000);
         ASSERT_TRUE(netplay_poll(s.np, false, &settings));
         EXPECT_FALSE(s.conn->active);
         EXPECT_EQ(s.conn->mode, NETPLAY_CONN_LEAVING);
@@ -195,10 +197,6 @@ TEST(NetplayPoll, AStatelessWaitHoldsTheFrameNotTheLoop)
 // the time.
 TEST(NetplayPoll, AServerHangsUpAJoiningClientThatStopsAnswering)
 {
-    uint64_t now = (uint64_t)cpu_features_get_time_usec();
-    // The times below are set in the past of the system's monotonic clock.
-    if (now <= 121000000u)
-        GTEST_SKIP() << "the monotonic clock started less than 121 s ago";
     const struct
     {
         const char *what;
@@ -219,8 +217,10 @@ TEST(NetplayPoll, AServerHangsUpAJoiningClientThatStopsAnswering)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.what);
+        test_clock clock;
         raw_session s(true, c.mode);
-        s.conn->handshake_since = c.waited_us ? now - c.waited_us : 0;
+        s.conn->handshake_since = c.waited_us ? clock.now() : 0;
+        clock.advance(c.waited_us);
         if (c.header_arrives)
         {
             uint32_t h[6] = {0, htonl(0x00040004), htonl(1), 0, htonl(NETPLAY_PROTOCOL_VERSION),
@@ -233,7 +233,7 @@ TEST(NetplayPoll, AServerHangsUpAJoiningClientThatStopsAnswering)
         if (c.header_arrives)
         {
             EXPECT_EQ(s.conn->mode, NETPLAY_CONN_AWAIT_NICK);
-            EXPECT_GE(s.conn->handshake_since, now);
+            EXPECT_EQ(s.conn->handshake_since, clock.now());
         }
         if (!c.kept)
             EXPECT_EQ(s.conn->mode, NETPLAY_CONN_NONE);
@@ -246,8 +246,6 @@ TEST(NetplayPoll, AServerHangsUpAJoiningClientThatStopsAnswering)
 // seconds without a handshake step; a host that answered in time keeps the connection.
 TEST(NetplayPoll, AJoiningClientGivesUpOnASilentHost)
 {
-    uint64_t now = (uint64_t)cpu_features_get_time_usec();
-    ASSERT_GT(now, 11000000u);
     const struct
     {
         const char *what;
@@ -264,9 +262,11 @@ TEST(NetplayPoll, AJoiningClientGivesUpOnASilentHost)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.what);
+        test_clock clock;
         raw_session s(false, c.mode);
         s.np->local_mode = c.mode;
-        s.np->handshake_since = now - c.waited_us;
+        s.np->handshake_since = clock.now();
+        clock.advance(c.waited_us);
         ASSERT_TRUE(netplay_poll(s.np, false, &settings));
         EXPECT_EQ(s.conn->active, c.kept);
         if (!c.kept)

@@ -201,20 +201,22 @@ TEST(NetplaySync, AClientThatFallsBehindCatchesUpAtFullSpeed)
         netplay_sync_post_frame(np, false);
         EXPECT_EQ(np->run_frame, 100u);
     };
-    const uint64_t half_a_second_ago = 600000;
+    test_clock clock;
+    const uint64_t more_than_half_a_second = 600000;
 
     frame_after(150);
     EXPECT_NE(np->catch_up_timer, 0u) << "the watch starts";
     EXPECT_EQ(np->catch_up_gap, 50u);
+    clock.advance(400000);
     frame_after(150);
     EXPECT_FALSE(np->catching_up) << "not yet half a second";
 
-    np->catch_up_timer -= half_a_second_ago;
+    clock.advance(more_than_half_a_second);
     frame_after(140);
     EXPECT_FALSE(np->catching_up) << "the gap narrowed";
     EXPECT_EQ(np->catch_up_gap, 40u);
 
-    np->catch_up_timer -= half_a_second_ago;
+    clock.advance(more_than_half_a_second);
     frame_after(145);
     EXPECT_TRUE(np->catching_up);
     EXPECT_EQ(fast_forward_calls, std::vector<bool>{true});
