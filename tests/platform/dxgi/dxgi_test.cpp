@@ -6,32 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 // What the X server shows of the window at (x, y), y from the top, as RGB; empty when headless.
 std::vector<uint8_t> window_pixel(winrt_ui::CoreWindow &window, int x, int y);
 
 namespace
 {
-
-// The window's pixel once it shows the one wanted, or what it shows after 2 s. The swap reaches
-// the X server over the GL library's own connection, and a busy server maps the window late, so
-// a read straight after Present can still see the window before the picture.
-std::vector<uint8_t> shown_pixel(winrt_ui::CoreWindow &window, int x, int y, const std::vector<uint8_t> &want)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    std::vector<uint8_t> got = window_pixel(window, x, y);
-    while (got != want && std::chrono::steady_clock::now() < until)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        got = window_pixel(window, x, y);
-    }
-    return got;
-}
 
 class Dxgi : public ::testing::Test
 {
@@ -180,10 +163,11 @@ TEST_F(Dxgi, PresentShowsTheBackBufferTopRowFirst)
     EXPECT_EQ(pixel(img, w, 5, 16), (std::vector<uint8_t>{255, 0, 0, 255}));
     EXPECT_EQ(pixel(img, w, 95, 63), (std::vector<uint8_t>{255, 0, 0, 255}));
     // In a real window the picture is shown once flipped, so the window's top rows are green too.
+    // The swap's image goes to the X server on the window's own connection, ahead of the read.
     if (!window->IsHeadless())
     {
-        EXPECT_EQ(shown_pixel(*window, 5, 2, {0, 255, 0}), (std::vector<uint8_t>{0, 255, 0}));
-        EXPECT_EQ(shown_pixel(*window, 5, 60, {255, 0, 0}), (std::vector<uint8_t>{255, 0, 0}));
+        EXPECT_EQ(window_pixel(*window, 5, 2), (std::vector<uint8_t>{0, 255, 0}));
+        EXPECT_EQ(window_pixel(*window, 5, 60), (std::vector<uint8_t>{255, 0, 0}));
     }
 
     // The presentation modes the drivers use, and the ones DXGI refuses.
