@@ -6,7 +6,6 @@
 
 #include <arpa/inet.h>
 
-#include <features/features_cpu.h>
 #include <log/log.h>
 
 #include "quorvane/host_msg.h"
@@ -258,7 +257,7 @@ void netplay_flush_all(netplay_t *netplay, netplay_connection *except)
 
 void netplay_flush_queues(netplay_t *netplay)
 {
-    uint64_t now = (uint64_t)cpu_features_get_time_usec();
+    uint64_t now = netplay_time_usec();
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
         netplay_connection *conn = &netplay->connections[i];

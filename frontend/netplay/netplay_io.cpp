@@ -267,7 +267,7 @@ bool netplay_buffer_flush(netplay_buffer *buf, int fd)
         buf->waiting_since = 0;
     }
     else if (buf->waiting_since == 0 || netplay_buffer_held(buf) < before)
-        buf->waiting_since = (uint64_t)cpu_features_get_time_usec();
+        buf->waiting_since = netplay_time_usec();
     return true;
 }
 

@@ -293,7 +293,7 @@ int netplay_wait_for_input(netplay_t *netplay)
     }
 
     // The input is still missing: the frame is held back and the wait goes on at the next one.
-    uint64_t now = now_usec();
+    uint64_t now = netplay_time_usec();
     if (netplay->input_wait_since == 0 || netplay->paused_remote)
     {
         netplay->input_wait_since = now;

@@ -10,7 +10,6 @@
 #include "configuration/configuration.h"
 #include "quorvane/osd_msg.h"
 
-#include <features/features_cpu.h>
 #include <queues/message_queue.h>
 
 #include <vantric.h>
@@ -430,8 +429,9 @@ TEST_F(NetplayHandshake, JoiningAPausedHostSaysTheGameIsHeld)
 // and tells a host that seats it meanwhile that this side holds the game.
 TEST_F(NetplayHandshake, APausedClientCarriesItsHandshakeOn)
 {
-    uint64_t now = (uint64_t)cpu_features_get_time_usec();
-    ASSERT_GT(now, 11000000u);
+    // Netplay's clock, far enough on for the times below.
+    test_clock clock(60000000);
+    const uint64_t now = clock.now();
     {
         SCOPED_TRACE("a silent host");
         osd_msg_queue_init();

@@ -11,7 +11,6 @@
 #include "netplay_fixture.h"
 #include "quorvane/osd_msg.h"
 
-#include <features/features_cpu.h>
 #include <queues/message_queue.h>
 
 namespace
@@ -569,8 +568,9 @@ TEST(NetplayStuckPeer, APeerThatStopsReadingIsHungUpWithoutHoldingTheFrames)
 // announced a pause is given time until it resumes.
 TEST(NetplayStuckPeer, AQueueThatDoesNotMoveForTheTimeOutHangsThePeerUp)
 {
-    uint64_t now = (uint64_t)cpu_features_get_time_usec();
-    ASSERT_GT(now, 2 * (uint64_t)NETPLAY_SEND_TIMEOUT_US);
+    // Netplay's clock, far enough on for the times below.
+    test_clock clock(60000000);
+    const uint64_t now = clock.now();
     for (bool paused : {false, true})
     {
         SCOPED_TRACE(paused ? "paused" : "not paused");

@@ -153,8 +153,7 @@ TEST(NetplayPoll, StatelessWaitEndsWhenTheInputArrives)
 // frame run, and sixteen half-second passes without it hang everyone up unless a peer is paused.
 TEST(NetplayPoll, AStatelessWaitHoldsTheFrameNotTheLoop)
 {
-    uint64_t now = (uint64_t)cpu_features_get_time_usec();
-    ASSERT_GT(now, 9000000u);
+    test_clock clock;
     netplay_poll_settings settings = {};
     bool lost = false;
     const struct
@@ -183,7 +182,7 @@ TEST(NetplayPoll, AStatelessWaitHoldsTheFrameNotTheLoop)
         EXPECT_EQ(np->run_frame, 0u);
         ASSERT_TRUE(s.conn->active);
         np->paused_remote = c.paused;
-        np->input_wait_since = now - 8500000;
+        clock.advance(8500000);
         if (c.input_arrives)
             s.send_words({NETPLAY_CMD_INPUT, 8, 0, 0});
         EXPECT_EQ(netplay_pre_frame(np, false, &settings, &lost), c.runs);
