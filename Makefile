@@ -49,14 +49,15 @@ $(TEST_DIR)/build.ninja:
 test-build: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
-# A test program that fails is run again, up to three runs in all: LeakSanitizer's own tracer now and then crashes at a
-# process's exit (signal 11 in the tracer, after every test passed); a real failure fails every time.
-# After the suite, every skipped test is listed with its reason, and a skip whose reason is not in
-# tests/skip-reasons.txt (a display, a GPU, a sound card or a network the machine lacks) fails the run.
+# Every test program runs once: a failure fails the run. The one exception is a program whose tests
+# all passed and whose exit LeakSanitizer's own tracer crashed (tests/support/run-test runs such a
+# program once more, and says so). After the suite, every skipped test is listed with its reason,
+# and a skip whose reason is not in tests/skip-reasons.txt (a display, a GPU, a sound card or a
+# network the machine lacks) fails the run.
 test: test-build
 	@rm -rf $(TEST_DIR)/test-skips && mkdir -p $(TEST_DIR)/test-skips
 	@cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --repeat until-pass:3 -j $(JOBS); status=$$?; \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS); status=$$?; \
 	  cd $(CURDIR) && python3 scripts/test-skips $(TEST_DIR)/test-skips tests/skip-reasons.txt || status=1; \
 	  exit $$status
 
