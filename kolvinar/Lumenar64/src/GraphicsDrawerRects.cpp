@@ -202,6 +202,13 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams& params)
         f32 s0, t0, s1, t1;
     } texST[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
 
+    // Outside copy mode the RDP takes a pixel's texture coordinates at its upper-left corner. The
+    // GPU takes them at the centre of each screen pixel, which at a scale of n screen pixels to an
+    // N64 pixel lies 1 / 2n of an N64 pixel past that screen pixel's corner.
+    const bool cornerCoords = gDP.otherMode.cycleType != G_CYC_COPY;
+    const FrameBuffer* pDrawBuffer = frameBufferList().getDrawBuffer();
+    const f32 pixelScale = pDrawBuffer != nullptr ? std::max(1.0f, pDrawBuffer->m_scale) : 1.0f;
+
     for (u32 t = 0; t < 2; ++t)
     {
         CachedTexture* pTexture = cache.current[t];
@@ -246,12 +253,12 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams& params)
         texST[t].s1 = texST[t].s0 + offsetX;
         texST[t].t0 = T / 32.0f - pTile->fult;
         texST[t].t1 = texST[t].t0 + offsetY;
-        if (texST[t].s0 > texST[t].s1)
+        if (!cornerCoords && texST[t].s0 > texST[t].s1)
         {
             texST[t].s0 -= shiftScaleS * params.dsdx;
             texST[t].s1 -= shiftScaleS * params.dsdx;
         }
-        if (texST[t].t0 > texST[t].t1)
+        if (!cornerCoords && texST[t].t0 > texST[t].t1)
         {
             texST[t].t0 -= shiftScaleT * params.dtdy;
             texST[t].t1 -= shiftScaleT * params.dtdy;
@@ -289,17 +296,19 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams& params)
             }
         }
 
-        // The RDP filters with the coordinates of a pixel's upper-left corner, the GPU at the
-        // pixel's centre, half a pixel later: filtered coordinates start half a pixel's step
-        // earlier. That step is the rectangle's texels per pixel, shift included.
-        if (gDP.otherMode.textureFilter != G_TF_POINT && gDP.otherMode.cycleType != G_CYC_COPY)
+        // Point-sampled or filtered, the coordinates start that much of a pixel's step earlier
+        // (the step with its sign and the shift), so that each screen pixel samples at its own
+        // upper-left corner and the first screen pixel of an N64 pixel where the RDP does. A 2048th
+        // of a texel more keeps a coordinate on a texel's edge from falling into the texel before.
+        if (cornerCoords)
         {
-            const f32 halfStepS = 0.5f * std::fabs(params.dsdx) * shiftScaleS;
-            const f32 halfStepT = 0.5f * std::fabs(params.dtdy) * shiftScaleT;
-            texST[t].s0 -= halfStepS;
-            texST[t].t0 -= halfStepT;
-            texST[t].s1 -= halfStepS;
-            texST[t].t1 -= halfStepT;
+            constexpr f32 kPastTheEdge = 1.0f / 2048.0f;
+            const f32 moveS = 0.5f * params.dsdx * shiftScaleS / pixelScale - kPastTheEdge;
+            const f32 moveT = 0.5f * params.dtdy * shiftScaleT / pixelScale - kPastTheEdge;
+            texST[t].s0 -= moveS;
+            texST[t].t0 -= moveT;
+            texST[t].s1 -= moveS;
+            texST[t].t1 -= moveT;
         }
 
         texST[t].s0 *= pTexture->hdRatioS;

@@ -3,6 +3,7 @@
 // word in fill-mode triangles, the attributes at each pixel and the depth test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -132,8 +133,8 @@ void append(std::vector<Command>& list, const std::vector<Command>& more)
 using Expected = std::function<u32(s32 x, s32 y)>;
 
 // Every pixel of the screen area x0..x1, y0..y1 (inclusive) against the expectation, within
-// 8 of 255 per channel; the first few misses are reported.
-void expectPicture(const Screen& screen, s32 x0, s32 y0, s32 x1, s32 y1, const Expected& want)
+// 8 of 255 per channel (or the tolerance given); the first few misses are reported.
+void expectPicture(const Screen& screen, s32 x0, s32 y0, s32 x1, s32 y1, const Expected& want, int tolerance = 8)
 {
     u32 misses = 0;
     for (s32 y = y0; y <= y1; ++y)
@@ -142,13 +143,13 @@ void expectPicture(const Screen& screen, s32 x0, s32 y0, s32 x1, s32 y1, const E
         {
             const u32 got = screen.at(static_cast<u32>(x), static_cast<u32>(y));
             const u32 w = want(x, y);
-            if (channelDistance(got, w) > 8 && ++misses <= 6)
+            if (channelDistance(got, w) > tolerance && ++misses <= 6)
             {
                 ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got << ", expected " << w;
             }
         }
     }
-    EXPECT_EQ(misses, 0u) << "pixels beyond 8 of 255";
+    EXPECT_EQ(misses, 0u) << "pixels beyond " << tolerance << " of 255";
 }
 
 // The RDP's 5-bit channel as 8 bits.
@@ -533,6 +534,179 @@ INSTANTIATE_TEST_SUITE_P(Rules, YuvTextures, ::testing::ValuesIn(kYuv),
                              }
                              return name;
                          });
+
+// A case's description as a test name.
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    for (const char* p = info.param.what; *p != 0; ++p)
+    {
+        name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+    }
+    return name;
+}
+
+// The RDP's 5-bit channel as 8 bits.
+u32 expand5(u32 v)
+{
+    return (v << 3) | (v >> 2);
+}
+
+// Texture filtering of rectangles. Pixel (x, y) of a rectangle from (x0, y0) takes the texture
+// coordinate of its upper-left corner, s = S + DsDx (x - x0) and t = T + DtDy (y - y0) (flipped, s
+// runs down the rectangle and t across), held in 10.5 fixed point: no half texel is taken off. A
+// point-sampling filter shows texel (s, t) by the coordinates' integer parts. The bilinear filter
+// is a three-point one on the 5-bit fractions fs, ft: T00 + fs (T10 - T00) + ft (T01 - T00) when
+// fs + ft < 1, else T11 + (1 - fs) (T01 - T11) + (1 - ft) (T10 - T11); with the mid-texel bit as
+// well (average) a coordinate on the middle of four texels in both directions (fs = ft = 1/2)
+// takes their average. At a larger output each screen pixel is sampled by the same rule at its own
+// upper-left corner.
+struct FilterCase
+{
+    const char* what;
+    u32 filter;     // G_TF_POINT, G_TF_BILERP or G_TF_AVERAGE
+    bool twoCycles; // the first cycle shows texel 1 (tile 1, the same texture), the second passes it
+    bool flip;
+    double s, t, dsdx, dtdy;
+    s32 pixels;     // the rectangle's side
+    u32 scale;      // screen pixels to an N64 pixel
+};
+
+// The 4 x 4 texture's channels (0 red, 1 green, 2 blue): 5-bit values in no pattern that a
+// filter of the wrong shape could still give.
+u32 filterTexel5(u32 s, u32 t, u32 channel)
+{
+    const u32 h = ((s + 4 * t + 1) * 2654435761u) ^ (channel * 0x9E3779B9u);
+    return (h * 2246822519u) >> 27;
+}
+
+u16 filterTexel16(u32 s, u32 t)
+{
+    return static_cast<u16>((filterTexel5(s, t, 0) << 11) | (filterTexel5(s, t, 1) << 6) | (filterTexel5(s, t, 2) << 1) | 1);
+}
+
+// What the RDP shows at position (i, j) of the rectangle, in N64 pixels from its corner.
+u32 filteredPixel(const FilterCase& c, double i, double j)
+{
+    const double along = c.flip ? j : i, down = c.flip ? i : j;
+    // In 1/1024 texel, then to 10.5 and clamped to the tile's 0 .. 3.
+    const auto coord = [](double start, double step, double n) {
+        const s64 v = std::llround(start * 1024.0 + step * 1024.0 * n);
+        return std::clamp<s64>(v >> 5, 0, 3 * 32);
+    };
+    const s64 s = coord(c.s, c.dsdx, along), t = coord(c.t, c.dtdy, down);
+    const u32 s0 = static_cast<u32>(s >> 5), t0 = static_cast<u32>(t >> 5);
+    const u32 fs = static_cast<u32>(s & 31), ft = static_cast<u32>(t & 31);
+    const u32 s1 = std::min(s0 + 1, 3u), t1 = std::min(t0 + 1, 3u);
+    u32 out = 0;
+    for (u32 ch = 0; ch < 3; ++ch)
+    {
+        const double t00 = expand5(filterTexel5(s0, t0, ch)), t10 = expand5(filterTexel5(s1, t0, ch));
+        const double t01 = expand5(filterTexel5(s0, t1, ch)), t11 = expand5(filterTexel5(s1, t1, ch));
+        double v;
+        if (c.filter == G_TF_POINT)
+        {
+            v = t00;
+        }
+        else if (c.filter == G_TF_AVERAGE && fs == 16 && ft == 16)
+        {
+            v = (t00 + t10 + t01 + t11) / 4.0;
+        }
+        else if (fs + ft < 32)
+        {
+            v = t00 + (fs * (t10 - t00) + ft * (t01 - t00)) / 32.0;
+        }
+        else
+        {
+            v = t11 + ((32 - fs) * (t01 - t11) + (32 - ft) * (t10 - t11)) / 32.0;
+        }
+        out |= static_cast<u32>(std::lround(v)) << (16 - 8 * ch);
+    }
+    return out;
+}
+
+const FilterCase kFilters[] = {
+    {"bilinear twice from texel 0", G_TF_BILERP, false, false, 0, 0, 0.5, 0.5, 5, 1},
+    {"bilinear twice half a texel in", G_TF_BILERP, false, false, 0.5, 0.5, 0.5, 0.5, 5, 1},
+    {"bilinear twice from fractions", G_TF_BILERP, false, false, 0.25, 0.40625, 0.5, 0.5, 5, 1},
+    {"bilinear at four to three", G_TF_BILERP, false, false, 0.125, 0, 0.75, 0.375, 4, 1},
+    {"bilinear twice flipped", G_TF_BILERP, false, true, 0.25, 0.5, 0.5, 0.5, 5, 1},
+    {"bilinear twice in two cycles", G_TF_BILERP, true, false, 0.25, 0.5, 0.5, 0.5, 5, 1},
+    // From texel 0 the odd pixels lie on the middle of four texels, half a texel in the even ones.
+    {"average twice from texel 0", G_TF_AVERAGE, false, false, 0, 0, 0.5, 0.5, 5, 1},
+    {"average twice half a texel in", G_TF_AVERAGE, false, false, 0.5, 0.5, 0.5, 0.5, 5, 1},
+    {"average twice from fractions", G_TF_AVERAGE, false, false, 0.25, 0.40625, 0.5, 0.5, 5, 1},
+    {"point twice from fractions", G_TF_POINT, false, false, 0.25, 0.75, 0.5, 0.5, 5, 1},
+    {"point one to one half a texel in", G_TF_POINT, false, false, 0.5, 0.5, 1, 1, 3, 1},
+    {"point one to one at twice the output", G_TF_POINT, false, false, 0, 0, 1, 1, 4, 2},
+    {"point one to one half a texel in at twice the output", G_TF_POINT, false, false, 0.5, 0.5, 1, 1, 3, 2},
+    {"bilinear twice from fractions at twice the output", G_TF_BILERP, false, false, 0.25, 0.40625, 0.5, 0.5, 5, 2},
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class TextureFilters : public ::testing::WithParamInterface<FilterCase>, public RdpRules
+{
+protected:
+    TextureFilters() : RdpRules(320 * GetParam().scale, 240 * GetParam().scale) {}
+
+    void SetUp() override
+    {
+        bilinearMode = 0; // the RDP's three-point filter, not the standard one
+        RdpRules::SetUp();
+    }
+};
+
+TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
+{
+    const FilterCase& c = GetParam();
+    if (c.scale != 1)
+    {
+        ASSERT_EQ(DisplayWindow::get().getScaleX(), static_cast<f32>(c.scale));
+    }
+    constexpr u32 kTexture = 0x180000;
+    for (u32 t = 0; t < 4; ++t)
+    {
+        for (u32 s = 0; s < 4; ++s)
+        {
+            r->w16(kTexture + (t * 4 + s) * 2, filterTexel16(s, t));
+        }
+    }
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTexture), setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, 7),
+                  loadTile(7, 0, 0, 3, 3)});
+    for (u32 tile : {0u, 1u})
+    {
+        append(list, {setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, tile), setTileSize(tile, 0, 0, 3, 3)});
+    }
+    const u64 mux = c.twoCycles
+                        ? (combine(kZero, kZero, kZeroC, kTexel1, kZeroA, kZeroA, kZeroA, kOneA) & kFirstCycle) |
+                              (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) & ~kFirstCycle)
+                        : kTexel0Both;
+    append(list, {rdp::setOtherMode((c.twoCycles ? harness::kTwoCycle : harness::kOneCycle) | (c.filter << 12) |
+                                        kTextureFilterNoConvert,
+                                    0),
+                  rdp::setCombine(mux)});
+    constexpr s32 x0 = 40, y0 = 40;
+    append(list, texRect(c.flip, 0, x0, y0, x0 + c.pixels, y0 + c.pixels, c.s, c.t, c.dsdx, c.dtdy));
+    draw(list);
+    const s32 n = static_cast<s32>(c.scale);
+    expectPicture(Screen(320 * c.scale, 240 * c.scale), (x0 - 2) * n, (y0 - 2) * n, (x0 + c.pixels + 2) * n - 1,
+                  (y0 + c.pixels + 2) * n - 1, [&](s32 x, s32 y) {
+                      const double i = static_cast<double>(x) / n - x0, j = static_cast<double>(y) / n - y0;
+                      if (i < 0 || j < 0 || i >= c.pixels || j >= c.pixels)
+                      {
+                          return 0u;
+                      }
+                      return filteredPixel(c, i, j);
+                  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, TextureFilters, ::testing::ValuesIn(kFilters), caseName<FilterCase>);
 
 // Fill rectangles in one- and two-cycle mode go through the combiner and the blender: they draw
 // the combiner's colour over the columns ulx .. lrx - 1 and lines uly .. lry - 1 (fill mode takes

@@ -570,7 +570,8 @@ void makeTextureParts(const opengl::GLInfo& glinfo, CombinerProgramBuilder::Part
 		                       "  return texelFetch(tex, ivec2(tcData[0]), 0);\n}\n";
 		fetch = "texelFetch(tex, ivec2(tcData[K]), 0)";
 	}
-	std::string filter = "lowp vec4 texFilter(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
+	std::string filter = "uniform lowp int uTextureFilterMode;\n"
+	                     "lowp vec4 texFilter(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
 	                     "  mediump vec2 f = tcData[4];\n";
 	for (int k = 0; k < 4; ++k) {
 		std::string f = fetch;
@@ -585,15 +586,19 @@ void makeTextureParts(const opengl::GLInfo& glinfo, CombinerProgramBuilder::Part
 		filter += "  lowp vec4 c0 = c00 + f.s * (c10 - c00);\n  lowp vec4 c1 = c01 + f.s * (c11 - c01);\n"
 		          "  lowp vec4 result = c0 + f.t * (c1 - c0);\n";
 	else
+		// The RDP's three-point filter on the fractions. With the mid-texel bit as well (average,
+		// filter mode 3) a coordinate on the middle of four texels, both 5-bit fractions one half,
+		// takes the average of the four.
 		filter += "  lowp vec4 c0 = c00 + f.s * (c10 - c00) + f.t * (c01 - c00);\n"
 		          "  lowp vec4 c1 = c11 + (1.0 - f.s) * (c01 - c11) + (1.0 - f.t) * (c10 - c11);\n"
-		          "  lowp vec4 result = c0 + step(1.0, f.s + f.t) * (c1 - c0);\n";
+		          "  lowp vec4 result = c0 + step(1.0, f.s + f.t) * (c1 - c0);\n"
+		          "  if (uTextureFilterMode == 3 && floor(f * 32.0 + 1.0 / 256.0) == vec2(16.0))\n"
+		          "    result = 0.25 * (c00 + c01 + c10 + c11);\n";
 	if (halos)
 		filter += "  if (uEnableAlphaTest == 1 && result.a > 0.0) result.rgb /= result.a;\n";
 	filter += "  return result;\n}\n";
 	p.texFilterFunctions += filter;
-	p.texFilterFunctions += "uniform lowp int uTextureFilterMode;\n"
-	                        "lowp vec4 readTex(in sampler2D tex, in highp vec2 tcData[5], in lowp int fbMonochrome, "
+	p.texFilterFunctions += "lowp vec4 readTex(in sampler2D tex, in highp vec2 tcData[5], in lowp int fbMonochrome, "
 	                        "in lowp int fbFixedAlpha)\n{\n"
 	                        "  lowp vec4 texColor;\n";
 	if (!gles2)
