@@ -308,7 +308,8 @@ ImageFormat::ImageFormat()
     set(0, 0, 0, {GetI4_RGBA4444, F4444, GetI4_RGBA8888, A4, 8192});
     set(0, 0, 1, none4_8192);
     set(0, 0, 2, {GetCI4_RGBA4444, F4444, GetCI4_RGBA8888, A4, 8192});
-    set(0, 0, 3, {GetIA31_RGBA4444, F4444, GetIA31_RGBA8888, A4, 8192});
+    // IA4's 3-bit intensity has no exact 4-bit form: its texels are walked into 32-bit ones.
+    set(0, 0, 3, {GetIA31_RGBA4444, F4444, GetIA31_RGBA8888, A8, 8192});
     set(0, 0, 4, {GetI4_RGBA4444, F4444, GetI4_RGBA8888, A4, 8192});
     set(0, 1, 0, {GetI8_RGBA4444, F4444, GetI8_RGBA8888, A8, 4096});
     set(0, 1, 1, {GetNone, F4444, GetNone, A4, 4096});

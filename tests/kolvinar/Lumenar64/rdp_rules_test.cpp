@@ -708,6 +708,183 @@ TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
 
 INSTANTIATE_TEST_SUITE_P(Rules, TextureFilters, ::testing::ValuesIn(kFilters), caseName<FilterCase>);
 
+// Texels of the 4- and 8-bit formats as the RDP loads and reads them. A block load copies the
+// image's 64-bit words to TMEM one after the other and swaps the two 32-bit halves of each word
+// that it counts on an odd line (the line counter steps by dxt a word, a line is 2048); a tile
+// load puts row y at y lines of the tile into TMEM and swaps the halves of its words on odd rows.
+// The texel walk reads row t at t lines, a 4-bit texel from the high nibble when its column is
+// even, and undoes the swap on odd rows. I4 is the intensity in all four channels (alpha too);
+// IA4 a 3-bit intensity i, as (i << 5) | (i << 2) | (i >> 1), and a 1-bit alpha; I8 and IA8 alike.
+// Colour-indexed texels look up the palette (TLUT) in the high half of TMEM, an entry a 64-bit
+// word: RGBA16 or IA16 entries as the other mode's TLUT type says, a CI4 texel the 16 entries of
+// its tile's palette, a CI8 texel the whole table whatever the tile's palette is.
+struct TexelFormatCase
+{
+    const char* what;
+    u32 format, size; // the render tile's
+    u32 tlut;         // G_TT_NONE, G_TT_RGBA16 or G_TT_IA16
+    bool block;       // a block load of 16-bit texels, else a tile load of 8-bit ones
+    u32 width, height;
+    u32 palette;      // of the first drawing; the second takes palette + 3
+};
+
+const TexelFormatCase kTexelFormats[] = {
+    {"I4 block load", G_IM_FMT_I, G_IM_SIZ_4b, G_TT_NONE, true, 16, 4, 0},
+    {"I4 tile load of 24", G_IM_FMT_I, G_IM_SIZ_4b, G_TT_NONE, false, 24, 4, 0},
+    {"IA4 block load", G_IM_FMT_IA, G_IM_SIZ_4b, G_TT_NONE, true, 16, 4, 0},
+    {"IA4 block load of three words a line", G_IM_FMT_IA, G_IM_SIZ_4b, G_TT_NONE, true, 48, 4, 0},
+    {"IA4 tile load of 24", G_IM_FMT_IA, G_IM_SIZ_4b, G_TT_NONE, false, 24, 4, 0},
+    {"IA8 block load", G_IM_FMT_IA, G_IM_SIZ_8b, G_TT_NONE, true, 16, 4, 0},
+    {"CI4 RGBA16 palette 0", G_IM_FMT_CI, G_IM_SIZ_4b, G_TT_RGBA16, true, 16, 4, 0},
+    {"CI4 RGBA16 palette 5", G_IM_FMT_CI, G_IM_SIZ_4b, G_TT_RGBA16, true, 16, 4, 5},
+    {"CI4 IA16 palette 2", G_IM_FMT_CI, G_IM_SIZ_4b, G_TT_IA16, true, 16, 4, 2},
+    {"CI4 IA16 tile load of 24 palette 9", G_IM_FMT_CI, G_IM_SIZ_4b, G_TT_IA16, false, 24, 4, 9},
+    {"CI8 RGBA16 block load", G_IM_FMT_CI, G_IM_SIZ_8b, G_TT_RGBA16, true, 16, 4, 0},
+    {"CI8 IA16 block load of three words a line", G_IM_FMT_CI, G_IM_SIZ_8b, G_TT_IA16, true, 24, 4, 1},
+};
+
+void PrintTo(const TexelFormatCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class TexelFormats : public RdpRules, public ::testing::WithParamInterface<TexelFormatCase>
+{
+};
+
+u8 imageByte(u32 k)
+{
+    return static_cast<u8>(((k + 7) * 2654435761u) >> 24);
+}
+
+u16 paletteEntry(u32 k)
+{
+    return static_cast<u16>(((k + 3) * 2246822519u) >> 16);
+}
+
+// Each case draws its texture one texel a pixel with point sampling, its colour and under it its
+// alpha as grey, twice: with the tile's palette, then with the palette 3 further.
+TEST_P(TexelFormats, ShowTheTexelsTheRdpReads)
+{
+    const TexelFormatCase& c = GetParam();
+    constexpr u32 kTexture = 0x180000, kPalette = 0x1C0000;
+    const u32 bits = c.size == G_IM_SIZ_4b ? 4 : 8;
+    const u32 rowBytes = c.width * bits / 8, bytes = rowBytes * c.height;
+    const u32 line = (rowBytes + 7) / 8;
+    for (u32 k = 0; k < bytes + 16; ++k)
+    {
+        r->w8(kTexture + k, imageByte(k));
+    }
+    for (u32 k = 0; k < 256; ++k)
+    {
+        r->w16(kPalette + k * 2, paletteEntry(k));
+    }
+
+    // TMEM as the load leaves it.
+    std::vector<u8> tmem(4096, 0);
+    const u32 words = line; // 64-bit words a line, as a block load counts them
+    const u32 dxt = (2048 + words - 1) / words;
+    const u32 lastTexel = (bytes + 1) / 2 - 1;
+    if (c.block)
+    {
+        for (u32 k = 0; k < ((lastTexel + 1) * 2 + 7) / 8; ++k)
+        {
+            const u32 swap = ((k * dxt) & 0x800) != 0 ? 4 : 0;
+            for (u32 b = 0; b < 8; ++b)
+            {
+                tmem[(k * 8 + b) ^ swap] = k * 8 + b < bytes + 16 ? imageByte(k * 8 + b) : 0;
+            }
+        }
+    }
+    else
+    {
+        for (u32 y = 0; y < c.height; ++y)
+        {
+            for (u32 b = 0; b < rowBytes; ++b)
+            {
+                tmem[(y * line * 8 + b) ^ ((y & 1) != 0 ? 4 : 0)] = imageByte(y * rowBytes + b);
+            }
+        }
+    }
+    // The texel at (s, t) as 0xAARRGGBB.
+    const auto texel = [&](u32 s, u32 t, u32 palette) {
+        const u32 a = (t * line * 8 + s * bits / 8) ^ ((t & 1) != 0 ? 4 : 0);
+        u32 v = tmem[a];
+        if (bits == 4)
+        {
+            v = (s & 1) != 0 ? v & 0xF : v >> 4;
+        }
+        const auto grey = [](u32 i, u32 alpha) { return (alpha << 24) | (i << 16) | (i << 8) | i; };
+        if (c.format == G_IM_FMT_CI)
+        {
+            const u16 e = paletteEntry(bits == 4 ? (palette << 4) | v : v);
+            if (c.tlut == G_TT_IA16)
+            {
+                return grey(e >> 8, e & 0xFFu);
+            }
+            return ((e & 1u) != 0 ? 0xFF000000u : 0u) | (expand5(e >> 11) << 16) | (expand5((e >> 6) & 31) << 8) |
+                   expand5((e >> 1) & 31);
+        }
+        if (c.format == G_IM_FMT_IA && bits == 4)
+        {
+            const u32 i = v >> 1;
+            return grey((i << 5) | (i << 2) | (i >> 1), (v & 1) != 0 ? 255u : 0u);
+        }
+        if (c.format == G_IM_FMT_IA)
+        {
+            return grey((v >> 4) * 17, (v & 0xF) * 17);
+        }
+        const u32 i = bits == 4 ? v * 17 : v;
+        return grey(i, i);
+    };
+
+    std::vector<Command> list = clearList();
+    if (c.tlut != G_TT_NONE)
+    {
+        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette), setTile(0, 0, 0, 256, 7),
+                      {0xF0000000u, (7u << 24) | ((255u * 4) << 12)}});
+    }
+    if (c.block)
+    {
+        append(list, {rdp::setTImg(c.format, G_IM_SIZ_16b, 1, kTexture), setTile(c.format, G_IM_SIZ_16b, 0, 0, 7),
+                      loadBlock(7, lastTexel, dxt)});
+    }
+    else
+    {
+        append(list, {rdp::setTImg(c.format, G_IM_SIZ_8b, rowBytes, kTexture), setTile(c.format, G_IM_SIZ_8b, line, 0, 7),
+                      loadTile(7, 0, 0, rowBytes - 1, c.height - 1)});
+    }
+    const u64 colour = kTexel0Both;
+    const u64 alphaAsGrey = combine(kOne, kZero, 8 /* texel 0 alpha */, 7 /* 0 */, kZeroA, kZeroA, kZeroA, kOneA);
+    constexpr s32 x0 = 40, y0 = 40;
+    const s32 w = static_cast<s32>(c.width), h = static_cast<s32>(c.height);
+    const u32 palettes[2] = {c.palette, (c.palette + 3) & 15};
+    for (u32 p = 0; p < 2; ++p)
+    {
+        append(list, {setTile(c.format, c.size, line, 0, 0, palettes[p]), setTileSize(0, 0, 0, c.width - 1, c.height - 1),
+                      rdp::setOtherMode(harness::kOneCycle | (c.tlut << 14) | kTextureFilterNoConvert, 0)});
+        for (u32 a = 0; a < 2; ++a)
+        {
+            const s32 y = y0 + static_cast<s32>(p * 2 + a) * (h + 2);
+            append(list, {rdp::setCombine(a == 0 ? colour : alphaAsGrey)});
+            append(list, texRect(false, 0, x0, y, x0 + w, y + h, 0, 0, 1, 1));
+        }
+    }
+    draw(list);
+    // Exact texels: the GPU's 8-bit channels keep them within a step.
+    expectPicture(Screen(320, 240), x0 - 2, y0 - 2, x0 + w + 2, y0 + 4 * (h + 2), [&](s32 x, s32 y) {
+        const s32 band = (y - y0) / (h + 2), row = (y - y0) % (h + 2);
+        if (x < x0 || x >= x0 + w || y < y0 || band > 3 || row >= h)
+        {
+            return 0u;
+        }
+        const u32 v = texel(static_cast<u32>(x - x0), static_cast<u32>(row), palettes[band / 2]);
+        return (band & 1) == 0 ? v & 0xFFFFFFu : (v >> 24) * 0x010101u;
+    }, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, TexelFormats, ::testing::ValuesIn(kTexelFormats), caseName<TexelFormatCase>);
+
 // Fill rectangles in one- and two-cycle mode go through the combiner and the blender: they draw
 // the combiner's colour over the columns ulx .. lrx - 1 and lines uly .. lry - 1 (fill mode takes
 // the lower right column and line as well), and rectangles have no shade (it reads 0). With the
