@@ -171,7 +171,7 @@ TEST_F(ShaderStorage, FirstRunWritesBothFiles)
 	// The shaders file: header, then one record per program in key order.
 	const std::string shaders = readFile(shadersFolder() / fileName("shaders"));
 	ASSERT_GE(shaders.size(), 20u);
-	EXPECT_EQ(le32(shaders, 0), 45u);
+	EXPECT_EQ(le32(shaders, 0), 0x2Eu);
 	EXPECT_EQ(le32(shaders, 4), graphics::CombinerProgram::getShaderCombinerOptionsBits());
 	const u32 r = le32(shaders, 8);
 	ASSERT_EQ(shaders.substr(12, r), renderer);
@@ -240,8 +240,11 @@ TEST_F(ShaderStorage, DamagedFilesFallBackToTheKeysAndAreRewritten)
 	for (int i = 0; i < 4; ++i)
 		prefix += char((shorter.size() >> (8 * i)) & 0xFF);
 	prefix += shorter + pristine.substr(16 + r + v);
+	// Programs an older build generated (the version before this build's programs changed).
+	std::string older = pristine;
+	older[0] = char(0x2D);
 	const Damage damages[] = {{"flipped binary byte", flipped}, {"truncated record", truncated},
-	                          {"changed GL_VERSION", prefix}};
+	                          {"changed GL_VERSION", prefix}, {"older build's programs", older}};
 
 	for (const Damage& damage : damages) {
 		SCOPED_TRACE(damage.name);

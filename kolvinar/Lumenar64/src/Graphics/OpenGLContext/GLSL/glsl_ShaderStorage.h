@@ -6,6 +6,7 @@
 
 #include "Graphics/CombinerProgram.h"
 #include "Graphics/OpenGLContext/opengl_GLInfo.h"
+#include "Graphics/OpenGLContext/GLSL/glsl_ShaderStorageFormat.h"
 
 namespace opengl {
 class CachedUseProgram;
@@ -30,7 +31,7 @@ private:
 	bool _loadFromCombinerKeys(graphics::Combiners& combiners);
 	bool _loadFromShaders(graphics::Combiners& combiners);
 
-	const u32 m_formatVersion = 0x2D;
+	const u32 m_formatVersion = storage::kShadersFormatVersion;
 	const u32 m_keysFormatVersion = 4;
 	const opengl::GLInfo& m_glinfo;
 	opengl::CachedUseProgram* m_useProgram;
