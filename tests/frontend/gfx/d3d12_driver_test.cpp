@@ -24,8 +24,11 @@
 #include "quorvane/frontend_state.h"
 #include "quorvane/runloop.h"
 #include "gfx/video_shader.h"
+#include "gfx/widgets/gfx_widgets.h"
+#include "support/frame_clock.h"
 #include "support/inprocess_host.h"
 #include "support/two_pass_preset.h"
+#include "core_message_box.h"
 #include "d3d_inprocess.h"
 
 namespace
@@ -419,5 +422,52 @@ INSTANTIATE_TEST_SUITE_P(Table, D3d12TwoPass,
                          ::testing::Values(two_pass_case{"StraightToTheBackBuffer", "2.000000", 1},
                                            two_pass_case{"ThroughTheStockQuad", "4.000000", 2}),
                          [](const ::testing::TestParamInfo<two_pass_case> &info) { return std::string(info.param.name); });
+
+// The core's message through the widgets, with the frontend's clock stepped a 60 Hz frame at a
+// time: once the box has risen (330 ms of frames), it and its text are where the widget lays them
+// out, over the core's frame and nowhere else.
+class D3d12Widgets : public D3d12InProcess
+{
+  protected:
+    void SetUp() override
+    {
+        D3d12InProcess::SetUp();
+        setenv("TESTCORE_MESSAGE", "HELLO", 1);
+        frame_clock::install();
+    }
+    void TearDown() override
+    {
+        D3d12InProcess::TearDown();
+        frame_clock::remove();
+        unsetenv("TESTCORE_MESSAGE");
+    }
+};
+
+TEST_F(D3d12Widgets, TheCoresMessageRisesIntoItsBoxAtTheBottomLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(start("video_font_enable = \"true\"\nmenu_enable_widgets = \"true\"\nfps_show = \"false\"\n"));
+    ASSERT_TRUE(frontend_state_get_ptr()->widgets_active);
+    const note_message_state_t *note = widgets_core_message_get();
+    unsigned n = 0;
+    for (; n < 120 && note->status != NOTE_SHOWN; n++)
+    {
+        frame_clock::step();
+        frames(1);
+    }
+    ASSERT_EQ(note->status, NOTE_SHOWN) << "still not risen after " << n << " frames";
+    std::vector<uint8_t> image;
+    UINT w = 0, h = 0;
+    ASSERT_TRUE(qv_d3d_test::last_image(&image, &w, &h));
+    ASSERT_EQ(w, 96u);
+    ASSERT_EQ(h, 64u);
+    const unsigned frame = inproc::sysram_u32(0x08);
+    core_message_box::expect_drawn(
+        "HELLO",
+        [&](int x, int y) {
+            const uint8_t *p = &image[((size_t)y * 96 + x) * 4];
+            return core_message_box::rgb{p[0], p[1], p[2]};
+        },
+        [&](int x, int y) { return core_message_box::rgb{x * 255 / 96, y * 255 / 64, (int)(frame & 0xFF)}; });
+}
 
 } // namespace

@@ -4,7 +4,6 @@
 // no run reports a resource-state error.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -270,42 +269,6 @@ TEST_F(D3D12E2E, AGlslPresetIsRefusedAndTheStockProgramDraws)
     // Refused before or by the driver: no pass is ever sized.
     EXPECT_EQ(log.find("[D3D12]: Updating framebuffer size"), std::string::npos) << log;
     EXPECT_EQ(mismatches(dir + "/shot.rgba", "xrgb8888", 10), 0u);
-}
-
-TEST_F(D3D12E2E, AnOsdMessageDrawsOnlyAlongTheBottom)
-{
-    // The font is on for this run only (the first value of a key counts).
-    ASSERT_EQ(run(10, "video_font_enable = \"true\"\nvideo_message_pos_x = \"0.05\"\nvideo_message_pos_y = \"0.05\"\n",
-                  "TESTCORE_MESSAGE=HELLO"),
-              0)
-        << log;
-    EXPECT_EQ(count_of(out, "[D3D state]"), 0u) << out;
-    shot s;
-    ASSERT_TRUE(read_shot(dir + "/shot.rgba", &s));
-    ASSERT_EQ(s.width, 96u);
-    ASSERT_EQ(s.height, 64u);
-    unsigned changed = 0, min_x = 96, max_x = 0, min_y = 64, max_y = 0;
-    for (unsigned y = 0; y < 64; y++)
-        for (unsigned x = 0; x < 96; x++)
-        {
-            unsigned want[3];
-            expected_pixel("xrgb8888", x, y, 10, want);
-            const uint8_t *p = &s.rgba[(y * 96 + x) * 4];
-            bool off = false;
-            for (int c = 0; c < 3; c++)
-                off |= std::abs((int)p[c] - (int)want[c]) > 1;
-            if (!off)
-                continue;
-            changed++;
-            min_x = std::min(min_x, x), max_x = std::max(max_x, x);
-            min_y = std::min(min_y, y), max_y = std::max(max_y, y);
-        }
-    // The message (drawn by the widgets in a box that slides in along the bottom, with its text)
-    // changes the lower part of the picture only: the upper quarter is the frame as it was.
-    EXPECT_GT(changed, 20u);
-    EXPECT_GE(min_y, 16u);
-    EXPECT_LE(min_x, max_x);
-    EXPECT_LT(max_y, 64u);
 }
 
 #else

@@ -1,6 +1,6 @@
 // The "gl" driver with the frontend running in this process on the test core (headless EGL):
-// read-back, viewport placement, integer scaling, the on-screen message, GPU recording, frames too
-// large for the driver's buffers and shader changes it cannot honour.
+// read-back, viewport placement, integer scaling, the on-screen message and the widgets, GPU
+// recording, frames too large for the driver's buffers and shader changes it cannot honour.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <formats/image.h>
@@ -27,6 +26,8 @@
 #include "quorvane/osd_msg.h"
 #include "quorvane/recording.h"
 #include "quorvane/runloop.h"
+#include "support/frame_clock.h"
+#include "core_message_box.h"
 
 namespace
 {
@@ -116,18 +117,40 @@ class GlDriver : public ::testing::Test
         return bad;
     }
 
+    // The frontend's clock from here on moves only by frame_clock::step and its own sleeps.
+    void drive_clock()
+    {
+        frame_clock::install();
+        driven = true;
+    }
+
+    // Frames on the driven clock, one 60 Hz step each, while `busy` holds: at most two seconds'
+    // worth, every animation of the widgets being far shorter.
+    template <typename Busy> void frames_while(Busy busy)
+    {
+        for (int i = 0; i < 120 && busy(); i++)
+        {
+            frame_clock::step();
+            frames(1);
+        }
+    }
+
     void TearDown() override
     {
         if (started)
             frontend_exit();
+        if (driven)
+            frame_clock::remove();
         log_set_debugger_output(nullptr);
         unsetenv("TESTCORE_PIXEL_FORMAT");
+        unsetenv("TESTCORE_MESSAGE");
     }
 
     std::string dir;
     std::vector<std::string> args;
     std::vector<char *> argv;
     bool started = false;
+    bool driven = false;
 };
 
 TEST_F(GlDriver, ReadViewportIsTheFrameInBgrBottomRowFirstAlsoWhenIdle)
@@ -244,23 +267,20 @@ TEST_F(GlDriver, OnScreenMessageChangesPixelsOnlyInsideItsRectangle)
 
 TEST_F(GlDriver, WidgetMessagesAreDrawnAsBoxesOverTheFrame)
 {
+    drive_clock();
     start("video_font_enable = \"true\"\nvideo_font_size = \"20.000000\"\nvideo_scale = \"4.000000\"\n"
           "menu_enable_widgets = \"true\"\nfps_show = \"false\"\n");
     ASSERT_TRUE(frontend_state_get_ptr()->widgets_active);
     frames(2);
     std::vector<uint8_t> before = read(false);
     // With the widgets running, the message goes to their stack and enters it on the next frame,
-    // then rises into place (a 330 ms move, waited for on the wall clock, at most 10 s).
+    // then rises into place (a 330 ms move).
     osd_msg_push("Widget text", 1, 6000, true, nullptr, 0, 0);
     frames(1);
     EXPECT_EQ(osd_msg_waiting_count(), 0u);
     widgets_state_t *w = widgets_state_get();
     ASSERT_EQ(w->visible_count, 1u);
-    for (int i = 0; i < 10000 && w->moving; i++)
-    {
-        usleep(1000);
-        frames(1);
-    }
+    frames_while([&] { return w->moving; });
     ASSERT_FALSE(w->moving);
     std::vector<uint8_t> after = read(false);
     const std::vector<uint8_t> &plain = before;
@@ -283,6 +303,7 @@ TEST_F(GlDriver, WidgetMessagesAreDrawnAsBoxesOverTheFrame)
 // folder holds the widget icons, and left out (the box alone) when it does not.
 TEST_F(GlDriver, WidgetMessageBoxCarriesItsIconWhenTheAssetsAreThere)
 {
+    drive_clock();
     for (bool assets : {true, false})
     {
         SCOPED_TRACE(assets ? "with the assets" : "without them");
@@ -296,11 +317,7 @@ TEST_F(GlDriver, WidgetMessageBoxCarriesItsIconWhenTheAssetsAreThere)
         std::vector<uint8_t> before = read(false);
         osd_msg_push("Widget text", 1, 6000, true, nullptr, 0, 0);
         frames(1);
-        for (int i = 0; i < 10000 && w->moving; i++)
-        {
-            usleep(1000);
-            frames(1);
-        }
+        frames_while([&] { return w->moving; });
         ASSERT_FALSE(w->moving);
         std::vector<uint8_t> after = read(false);
         unsigned blue = 0;
@@ -318,6 +335,35 @@ TEST_F(GlDriver, WidgetMessageBoxCarriesItsIconWhenTheAssetsAreThere)
         frontend_exit();
         started = false;
     }
+}
+
+// The core's message through the widgets: once its box has risen, it and its text are where the
+// widget lays them out, over the core's frame and nowhere else.
+TEST_F(GlDriver, TheCoresMessageRisesIntoItsBoxAtTheBottomLeft)
+{
+    setenv("TESTCORE_MESSAGE", "HELLO", 1);
+    drive_clock();
+    start("video_font_enable = \"true\"\nmenu_enable_widgets = \"true\"\nfps_show = \"false\"\n");
+    ASSERT_TRUE(frontend_state_get_ptr()->widgets_active);
+    const note_message_state_t *note = widgets_core_message_get();
+    frames_while([&] { return note->status != NOTE_SHOWN; });
+    ASSERT_EQ(note->status, NOTE_SHOWN);
+    video_viewport_t vp{};
+    std::vector<uint8_t> buf = read(false, &vp);
+    ASSERT_EQ(vp.width, 96u);
+    ASSERT_EQ(vp.height, 64u);
+    const unsigned frame = inproc::sysram_u32(0x08);
+    core_message_box::expect_drawn(
+        "HELLO",
+        [&](int x, int y) {
+            const uint8_t *p = &buf[((size_t)(63 - y) * 96 + x) * 3]; // B, G, R, bottom row first
+            return core_message_box::rgb{p[2], p[1], p[0]};
+        },
+        [&](int x, int y) {
+            uint8_t r, g, b;
+            pattern_rgb(x, y, frame, &r, &g, &b);
+            return core_message_box::rgb{r, g, b};
+        });
 }
 
 TEST_F(GlDriver, OverlayCoversTheRectangleItIsGiven)
