@@ -5,6 +5,7 @@
 
 #include "window_shot.h"
 
+#include "support/frame_clock.h"
 #include "support/inprocess_host.h"
 #include "explore_icon_fixture.h"
 #include "../settings/settings_test_support.h"
@@ -544,6 +545,8 @@ class ZuvivGl : public ::testing::Test
         g_log.clear();
         verbosity_enable();
         log_set_debugger_output(capture_log);
+        frame_clock::install();
+        driven = true;
         ASSERT_EQ(inproc::start_frontend(args, argv), 0);
         started = true;
         if (!frontend_state_get_ptr()->menu_alive)
@@ -560,17 +563,20 @@ class ZuvivGl : public ::testing::Test
         g_suppress.clear();
         if (started)
             frontend_exit();
+        if (driven)
+            frame_clock::remove();
         log_set_debugger_output(nullptr);
     }
 
-    // Menu frames until every animation of a move (at most 500 ms) is over.
+    // Menu frames until every animation of a move (at most 500 ms) is over: the frontend's clock
+    // moves 200 ms between them.
     void settle()
     {
         for (int i = 0; i < 4; i++)
         {
             frontend_state_get_ptr()->frame_limit_min_time = 0;
             ASSERT_NE(frontend_iterate(), -1);
-            usleep(200000);
+            frame_clock::sleep(200);
         }
         frontend_state_get_ptr()->frame_limit_min_time = 0;
         ASSERT_NE(frontend_iterate(), -1);
@@ -623,6 +629,7 @@ class ZuvivGl : public ::testing::Test
     std::vector<std::string> args;
     std::vector<char *> argv;
     bool started = false;
+    bool driven = false;
     zuviv_state_t *st = nullptr;
     unsigned width = 0, height = 0;
 };
