@@ -21,9 +21,9 @@
 #include "configuration/configuration.h"
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {

@@ -24,7 +24,7 @@
 #include "content/playlist.h"
 #include "database/database_info.h"
 #include "frontend/database/msgpack_writer.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 #include "tasks/task_database.h"
 #include "tasks/task_database_cue.h"
 

@@ -24,10 +24,10 @@
 #include "gfx/backends/dxgi_common.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/lifecycle.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/lifecycle.h"
 #include "support/two_pass_preset.h"
 
 namespace

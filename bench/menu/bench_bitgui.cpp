@@ -15,8 +15,8 @@
 #include "menu/drivers/bitgui.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {

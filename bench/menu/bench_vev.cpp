@@ -23,11 +23,11 @@
 #include "gfx/video_driver.h"
 #include "menu/drivers/vev.h"
 #include "menu/menu_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/lifecycle.h"
-#include "quorvane/menu_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/runloop/lifecycle.h"
+#include "app/menu_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

@@ -23,10 +23,10 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_animation.h"
 #include "menu/menu_display.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/lifecycle.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/lifecycle.h"
 
 namespace
 {

@@ -21,10 +21,10 @@
 #include "gfx/video_driver.h"
 #include "menu/drivers/ziva/ziva.h"
 #include "menu/menu_driver.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/lifecycle.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/lifecycle.h"
 
 namespace
 {

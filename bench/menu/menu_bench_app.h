@@ -16,9 +16,9 @@
 
 #include "app_host/app_view.h"
 #include "menu/menu_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/lifecycle.h"
-#include "quorvane/menu_state.h"
+#include "host/services/frontend_state.h"
+#include "host/runloop/lifecycle.h"
+#include "app/menu_state.h"
 
 namespace menu_bench
 {

@@ -19,15 +19,15 @@
 
 #include "configuration/configuration.h"
 #include "messages/messages.h"
-#include "quorvane/exit_guard.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/frontend_driver.h"
+#include "host/runloop/exit_guard.h"
+#include "host/services/frontend_state.h"
+#include "host/services/osd_msg.h"
+#include "host/services/frontend_driver.h"
 #include "app_host/path_watch.h"
-#include "quorvane/host_config.h"
-#include "quorvane/lifecycle.h"
-#include "quorvane/paths.h"
-#include "quorvane/runloop.h"
+#include "host/services/host_config.h"
+#include "host/runloop/lifecycle.h"
+#include "host/services/paths.h"
+#include "host/runloop/runloop.h"
 
 using namespace winrt_ui;
 

@@ -20,8 +20,8 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"
-#include "quorvane/paths.h"
-#include "quorvane/platform_info.h"
+#include "host/services/paths.h"
+#include "host/services/platform_info.h"
 
 char uwp_device_family[128] = "Windows.Desktop";
 

@@ -9,7 +9,7 @@
 #include <winrt/ui/core_application.h>
 
 #include "configuration/configuration.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 using winrt_ui::CoreWindow;
 

@@ -14,16 +14,16 @@
 #include "audio/audio_mixer.h"
 #include "gfx/video_filter.h"
 
-#include "quorvane/command.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_log.h"
-#include "quorvane/host_msg.h"
-#include "quorvane/lifecycle.h"
-#include "quorvane/recording.h"
-#include "quorvane/runahead.h"
+#include "host/commands/command.h"
+#include "host/core/core_impl.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/host_msg.h"
+#include "host/runloop/lifecycle.h"
+#include "host/drivers/recording.h"
+#include "host/state/runahead.h"
 
 // ---- The null driver ----------------------------------------------------------------------------
 

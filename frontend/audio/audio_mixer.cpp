@@ -13,10 +13,10 @@
 #include <formats/vwav.h>
 #include <lists/dir_list.h>
 
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_log.h"
-#include "quorvane/paths.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/paths.h"
 
 struct audio_mixer_slot_t
 {

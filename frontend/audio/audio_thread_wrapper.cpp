@@ -9,10 +9,10 @@
 
 #include <rthreads/rthreads.h>
 
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_sys.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_sys.h"
 
 namespace
 {

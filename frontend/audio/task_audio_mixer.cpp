@@ -12,9 +12,9 @@
 #include <queues/task_queue.h>
 
 #include "audio/audio_mixer.h"
-#include "quorvane/host_log.h"
-#include "quorvane/host_msg.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/host_log.h"
+#include "host/services/host_msg.h"
+#include "host/services/osd_msg.h"
 #include "tasks/task_file.h"
 
 namespace

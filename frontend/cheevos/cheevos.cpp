@@ -15,13 +15,13 @@
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "quorvane/command.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/core_option_manager.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_log.h"
-#include "quorvane/osd_msg.h"
+#include "host/commands/command.h"
+#include "host/core/core_impl.h"
+#include "host/core/core_option_manager.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/osd_msg.h"
 
 #include <lists/string_list.h>
 

@@ -8,7 +8,7 @@
 #include <streams/interface_stream.h>
 
 #include "ach_hash.h"
-#include "quorvane/host_log.h"
+#include "host/services/host_log.h"
 
 void *cheevos_filereader_open(const char *path)
 {

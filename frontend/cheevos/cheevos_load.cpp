@@ -33,11 +33,11 @@
 #include "cheevos/cheevos_json.h"
 #include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
-#include "quorvane/command.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_log.h"
-#include "quorvane/paths.h"
-#include "quorvane/osd_msg.h"
+#include "host/commands/command.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/paths.h"
+#include "host/services/osd_msg.h"
 
 #define CHEEVOS_MAX_CONTENT (64u * 1024u * 1024u)
 

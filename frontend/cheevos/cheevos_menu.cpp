@@ -14,9 +14,9 @@
 #include "menu/menu_display.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_log.h"
-#include "quorvane/paths.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/paths.h"
 
 namespace
 {

@@ -17,11 +17,11 @@
 
 #include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_log.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/paths.h"
+#include "host/core/core_impl.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/osd_msg.h"
+#include "host/services/paths.h"
 #include "tasks/task_http.h"
 
 struct cheevos_async_request_t

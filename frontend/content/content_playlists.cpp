@@ -14,12 +14,12 @@
 #include "content/playlist.h"
 #include "core_info/core_info.h"
 #include "quorvane/content.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_msg.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/paths.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_msg.h"
+#include "host/services/osd_msg.h"
+#include "host/services/paths.h"
 
 namespace
 {

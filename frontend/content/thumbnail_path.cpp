@@ -12,8 +12,8 @@
 #include "configuration/configuration.h"
 #include "content/playlist.h"
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
-#include "quorvane/paths.h"
+#include "host/services/host_config.h"
+#include "host/services/paths.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_driver_stubs.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
 
 static video_context_driver_t current_ctx;
 static void *current_ctx_data;

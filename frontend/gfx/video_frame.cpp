@@ -20,12 +20,12 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/recording.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
+#include "host/drivers/recording.h"
 
 namespace
 {

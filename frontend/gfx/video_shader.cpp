@@ -18,11 +18,11 @@
 
 #include "configuration/configuration.h"
 #include "gfx/drivers_shader/slang_preprocess.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/paths.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/paths.h"
 
 namespace
 {

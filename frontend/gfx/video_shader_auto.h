@@ -3,7 +3,7 @@
 #ifndef GFX_VIDEO_SHADER_AUTO_H
 #define GFX_VIDEO_SHADER_AUTO_H
 
-#include "quorvane/frontend_state.h"
+#include "host/services/frontend_state.h"
 
 // True when a core's library name may become a folder name of automatic presets.
 bool video_shader_auto_core_name_ok(const char *core);

@@ -11,7 +11,7 @@
 #include <log/log.h>
 #include <rthreads/rthreads.h>
 
-#include "quorvane/frontend_state.h"
+#include "host/services/frontend_state.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "configuration/configuration.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 aspect_ratio_elem aspectratio_lut[ASPECT_RATIO_END + 1] = {
     {1.3333f, "4:3"},          {1.7778f, "16:9"},        {1.6f, "16:10"},        {16.0f / 15.0f, "16:15"},

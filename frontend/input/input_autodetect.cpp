@@ -12,8 +12,8 @@
 
 #include "input/input_drivers.h"
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_log.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
 
 #include "configuration/configuration.h"
 

@@ -10,8 +10,8 @@
 #include <file/file_path.h>
 
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_log.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
 
 // ---- Descriptor table ----------------------------------------------------------------------------
 

@@ -10,11 +10,11 @@
 #include "input/input_drivers.h"
 #include "input/input_overlay.h"
 #include "input/input_pad_script.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_log.h"
-#include "quorvane/runloop_binds.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/runloop/runloop_binds.h"
 
 // ---- The null drivers and the lists --------------------------------------------------------------
 

@@ -8,10 +8,10 @@
 #include "input/input_drivers.h"
 #include "input/input_overlay.h"
 #include "menu/menu_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_sys.h"
-#include "quorvane/runloop_binds.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_sys.h"
+#include "host/runloop/runloop_binds.h"
 
 // ---- Command-interface presses -------------------------------------------------------------------
 

@@ -14,13 +14,13 @@
 
 #include "configuration/configuration.h"
 #include "input/input_driver.h"
-#include "quorvane/command.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_log.h"
-#include "quorvane/host_msg.h"
-#include "quorvane/osd_msg.h"
+#include "host/commands/command.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/host_msg.h"
+#include "host/services/osd_msg.h"
 
 static input_overlay_t *overlay_ptr;
 static overlay_interface_source_t interface_source;

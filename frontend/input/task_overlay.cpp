@@ -12,7 +12,7 @@
 
 #include "input/input_binds.h"
 #include "input/input_overlay.h"
-#include "quorvane/host_log.h"
+#include "host/services/host_log.h"
 
 enum overlay_loader_state
 {

@@ -1,6 +1,6 @@
 // The value list of the menu_driver setting.
 #include "menu/menu_driver.h"
-#include "quorvane/drivers.h"
+#include "host/drivers/drivers.h"
 
 char *menu_driver_options_list(void)
 {

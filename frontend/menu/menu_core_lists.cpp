@@ -15,8 +15,8 @@
 #include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "quorvane/core_types.h"
-#include "quorvane/frontend_state.h"
+#include "host/services/core_types.h"
+#include "host/services/frontend_state.h"
 
 int menu_list_parse_supported_cores(menu_list_info_t *info, const char *content_path, uint32_t other_id,
                                     uint32_t current_id)

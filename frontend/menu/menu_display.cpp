@@ -18,7 +18,7 @@
 #include "gfx/video_thread_wrapper.h"
 #include "content/thumbnail.h"
 #include "menu/menu_animation.h"
-#include "quorvane/frontend_state.h"
+#include "host/services/frontend_state.h"
 
 namespace
 {

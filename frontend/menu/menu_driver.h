@@ -11,7 +11,7 @@
 #include "menu/menu_animation.h"
 #include "menu/menu_display.h"
 #include "menu/menu_list_builder.h"
-#include "quorvane/runloop_binds.h"
+#include "host/runloop/runloop_binds.h"
 
 struct settings_t;
 struct frontend_state_t;

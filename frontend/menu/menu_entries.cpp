@@ -6,10 +6,10 @@
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"
 #include "menu/settings/setting_entry.h"
-#include "quorvane/command.h"
-#include "quorvane/core_types.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/commands/command.h"
+#include "host/services/core_types.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 
 bool menu_main_list_push(void)

@@ -22,9 +22,9 @@
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/paths.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/paths.h"
 #include <winrt/storage/vfs_uwp.h>
 
 namespace

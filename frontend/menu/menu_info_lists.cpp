@@ -21,11 +21,11 @@
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 #include "netplay/netplay_lobby.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/perf_counters.h"
-#include "quorvane/platform_info.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/perf_counters.h"
+#include "host/services/platform_info.h"
 
 bool menu_list_append_fixed(file_list *list, const char *key, const char *text, unsigned type)
 {

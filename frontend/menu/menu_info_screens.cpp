@@ -19,12 +19,12 @@
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/core_types.h"
-#include "quorvane/frontend_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/platform_info.h"
+#include "host/core/core_impl.h"
+#include "host/services/core_types.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/platform_info.h"
 
 namespace
 {

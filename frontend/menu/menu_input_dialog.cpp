@@ -9,7 +9,7 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
+#include "host/services/frontend_state.h"
 
 static struct
 {

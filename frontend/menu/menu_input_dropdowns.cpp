@@ -13,8 +13,8 @@
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/host_config.h"
+#include "host/core/core_impl.h"
+#include "host/services/host_config.h"
 
 namespace
 {

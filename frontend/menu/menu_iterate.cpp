@@ -16,10 +16,10 @@
 #include "menu/menu_input.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "quorvane/command.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/runloop_binds.h"
+#include "host/commands/command.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/runloop_binds.h"
 
 static menu_dialog_t g_dialog;
 

@@ -10,7 +10,7 @@
 #include "menu/menu_lists.h"
 #include "cheevos/cheevos.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
+#include "host/services/frontend_state.h"
 
 namespace
 {

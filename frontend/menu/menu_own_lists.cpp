@@ -22,12 +22,12 @@
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/core_option_manager.h"
-#include "quorvane/core_types.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
+#include "host/core/core_impl.h"
+#include "host/core/core_option_manager.h"
+#include "host/services/core_types.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

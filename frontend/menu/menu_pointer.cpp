@@ -14,8 +14,8 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_display.h"
 #include "menu/menu_input.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 // The density query of the video context's metrics.
 static const unsigned k_metric_dpi = 3;

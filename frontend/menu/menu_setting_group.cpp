@@ -6,7 +6,7 @@
 #include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 unsigned menu_setting_entry_type(const setting_entry_t *s)
 {

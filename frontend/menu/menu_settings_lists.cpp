@@ -22,8 +22,8 @@
 #include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "quorvane/command.h"
-#include "quorvane/host_config.h"
+#include "host/commands/command.h"
+#include "host/services/host_config.h"
 #include <log/log.h>
 
 namespace

@@ -20,9 +20,9 @@
 #include "gfx/video_shader.h"
 #include "gfx/video_shader_auto.h"
 #include "menu/menu_driver.h"
-#include "quorvane/command.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/commands/command.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 static menu_shader_remembered_t remembered_shader;
 static video_shader_t *menu_shader_record;

@@ -14,7 +14,7 @@
 #include "menu/menu_entry_types.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
+#include "host/services/frontend_state.h"
 
 static menu_state_t g_menu_state;
 

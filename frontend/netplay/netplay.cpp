@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_log.h"
-#include "quorvane/host_msg.h"
-#include "quorvane/osd_msg.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_log.h"
+#include "host/services/host_msg.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 
 #include <vantric.h>
 
-#include "quorvane/core_types.h"
+#include "host/services/core_types.h"
 
 struct settings_t;
 struct frontend_state_t;

@@ -13,12 +13,12 @@
 
 #include "configuration/configuration.h"
 #include "netplay/netplay.h"
-#include "quorvane/command.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/paths.h"
-#include "quorvane/platform_info.h"
+#include "host/commands/command.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/frontend_state.h"
+#include "host/services/paths.h"
+#include "host/services/platform_info.h"
 #include "tasks/task_content.h"
 #include "tasks/task_http.h"
 

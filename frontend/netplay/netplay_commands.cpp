@@ -8,7 +8,7 @@
 
 #include <log/log.h>
 
-#include "quorvane/host_msg.h"
+#include "host/services/host_msg.h"
 
 namespace
 {

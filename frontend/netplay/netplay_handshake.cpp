@@ -15,9 +15,9 @@
 #include <hash/vhash.h>
 #include <log/log.h>
 
-#include "quorvane/autosave.h"
-#include "quorvane/host_msg.h"
-#include "quorvane/osd_msg.h"
+#include "host/state/autosave.h"
+#include "host/services/host_msg.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

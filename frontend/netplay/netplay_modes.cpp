@@ -11,8 +11,8 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
-#include "quorvane/host_msg.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/host_msg.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

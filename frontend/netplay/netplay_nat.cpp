@@ -14,8 +14,8 @@
 #include <net/net_socket.h>
 #include <queues/task_queue.h>
 
-#include "quorvane/host_msg.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/host_msg.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

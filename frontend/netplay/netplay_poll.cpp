@@ -12,8 +12,8 @@
 #include <features/features_cpu.h>
 #include <log/log.h>
 
-#include "quorvane/host_msg.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/host_msg.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

@@ -8,9 +8,9 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
+#include "host/core/core_impl.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
 #include "tasks/task_content.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include <features/features_cpu.h>
 #include <log/log.h>
 
-#include "quorvane/autosave.h"
+#include "host/state/autosave.h"
 
 namespace
 {

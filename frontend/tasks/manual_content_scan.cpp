@@ -21,7 +21,7 @@
 #include "database/logiqx_dat.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include <vantric.h>
 
-#include "quorvane/core_types.h"
+#include "host/services/core_types.h"
 
 struct string_list;
 

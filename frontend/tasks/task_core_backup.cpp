@@ -17,9 +17,9 @@
 #include "core_info/core_backup.h"
 #include "core_info/core_info.h"
 #include "messages/messages.h"
-#include "quorvane/command.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/osd_msg.h"
+#include "host/commands/command.h"
+#include "host/services/frontend_state.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

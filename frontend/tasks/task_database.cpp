@@ -21,7 +21,7 @@
 #include "database/database_info.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 #include "tasks/core_info_snapshot.h"
 #include "tasks/task_database_cue.h"
 #include "tasks/task_http.h"

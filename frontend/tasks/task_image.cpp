@@ -15,7 +15,7 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 namespace
 {

@@ -20,8 +20,8 @@
 #include "content/thumbnail_path.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 #include "tasks/task_http.h"
 
 namespace

@@ -5,8 +5,8 @@
 
 #include <queues/task_queue.h>
 
-#include "quorvane/frontend_driver.h"
-#include "quorvane/frontend_state.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/frontend_state.h"
 
 namespace
 {

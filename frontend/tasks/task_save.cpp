@@ -27,12 +27,12 @@
 #include "content_aids/cheat_manager.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/autosave.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/paths.h"
+#include "host/core/core_impl.h"
+#include "host/state/autosave.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
+#include "host/services/paths.h"
 
 #define SAVE_STATE_CHUNK 4096
 // The longest a wait for the save states still being written lasts (before the core goes away).

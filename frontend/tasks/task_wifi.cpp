@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "messages/messages.h"
-#include "quorvane/aux_drivers.h"
+#include "host/drivers/aux_drivers.h"
 
 namespace
 {

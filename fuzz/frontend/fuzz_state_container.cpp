@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "quorvane/content.h"
-#include "quorvane/frontend_state.h"
+#include "host/services/frontend_state.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "menu/menu_animation.h"
-#include "quorvane/host_sys.h"
+#include "host/services/host_sys.h"
 
 namespace frame_clock
 {

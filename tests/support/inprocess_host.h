@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "quorvane/core_impl.h"
-#include "quorvane/lifecycle.h"
+#include "host/core/core_impl.h"
+#include "host/runloop/lifecycle.h"
 #include "app_host/app_view.h"
 
 namespace inproc

@@ -13,7 +13,7 @@
 #include <win32/threads.h>
 #include <xaudio2/xaudio2.h>
 
-#include "quorvane/host_log.h"
+#include "host/services/host_log.h"
 
 #define XAUDIO_BUFFERS 16u
 #define XAUDIO_MAX_QUEUED 15u

@@ -21,9 +21,9 @@
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_driver.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 #include <formats/image.h>
 

@@ -13,7 +13,7 @@
 #include "gfx/backends/dxgi_common.h"
 #include "gfx/font_backend.h"
 #include "gfx/gfx_display.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 namespace
 {

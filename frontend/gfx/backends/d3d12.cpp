@@ -24,11 +24,11 @@
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_driver.h"
-#include "quorvane/command.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/rewind.h"
+#include "host/commands/command.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/state/rewind.h"
 
 static const D3D12_INPUT_ELEMENT_DESC stock_layout[] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},

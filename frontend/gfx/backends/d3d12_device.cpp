@@ -13,7 +13,7 @@
 
 #include "configuration/configuration.h"
 #include "gfx/backends/dxgi_common.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 #include "win32/threads.h"
 
 static void wide_to_utf8(const WCHAR *in, size_t in_len, char *out, size_t out_size)

@@ -14,7 +14,7 @@
 #include "gfx/gfx_display.h"
 
 #include <log/log.h>
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 static uint32_t pack_color(const float *c)
 {

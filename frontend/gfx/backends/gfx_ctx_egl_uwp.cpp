@@ -12,10 +12,10 @@
 #include "configuration/configuration.h"
 #include "gfx/video_context_driver.h"
 #include "gfx/video_driver_stubs.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {

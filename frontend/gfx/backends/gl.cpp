@@ -19,10 +19,10 @@
 #include "gfx/video_driver_stubs.h"
 #include "gfx/video_shader.h"
 #include "gfx/video_thread_wrapper.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/core/core_impl.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 static const float white_color[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 static const float vertexes_flipped[8] = {0, 1, 1, 1, 0, 0, 1, 0};

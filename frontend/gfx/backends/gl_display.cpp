@@ -16,7 +16,7 @@
 #include "gfx/font_backend.h"
 #include "gfx/gfx_display.h"
 #include "menu/menu_display.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 namespace
 {

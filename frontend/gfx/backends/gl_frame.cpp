@@ -18,8 +18,8 @@
 #include "gfx/font_driver.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 static const float vertexes[8] = {0, 0, 1, 0, 0, 1, 1, 1};
 static const float tex_coords[8] = {0, 0, 1, 0, 0, 1, 1, 1};

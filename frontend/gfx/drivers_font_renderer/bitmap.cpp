@@ -10,7 +10,7 @@
 #include <log/log.h>
 #include <streams/chunked_stream.h>
 
-#include "quorvane/paths.h"
+#include "host/services/paths.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include <streams/file_stream.h>
 
 #include "gfx/drivers_shader/shader_glsl_sources.h"
-#include "quorvane/rewind.h"
+#include "host/state/rewind.h"
 
 namespace
 {

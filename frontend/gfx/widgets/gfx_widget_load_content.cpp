@@ -16,8 +16,8 @@
 #include "menu/menu_animation.h"
 #include "menu/menu_display.h"
 #include "menu/menu_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/paths.h"
+#include "host/services/frontend_state.h"
+#include "host/services/paths.h"
 
 namespace
 {

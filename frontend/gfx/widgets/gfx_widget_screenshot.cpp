@@ -11,7 +11,7 @@
 #include "menu/menu_animation.h"
 #include "menu/menu_display.h"
 #include "menu/menu_ticker.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "menu/menu_animation.h"
 #include "menu/menu_display.h"
 #include "messages/messages.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <xinput/xinput.h>
 
 #include "input/input_drivers.h"
-#include "quorvane/host_log.h"
+#include "host/services/host_log.h"
 
 #define XINPUT_PADS 4u
 #define XINPUT_PAD_NAME "XInput Controller"

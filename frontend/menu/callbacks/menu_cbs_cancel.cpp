@@ -7,8 +7,8 @@
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 static void play_cancel_sound(void)
 {

@@ -16,8 +16,8 @@
 #include "menu/menu_list_builder.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/host_config.h"
+#include "host/core/core_impl.h"
+#include "host/services/host_config.h"
 
 namespace
 {

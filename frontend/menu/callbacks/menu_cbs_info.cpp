@@ -2,7 +2,7 @@
 #include "audio/audio_mixer.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_entry_types.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 static void play_notice_sound(void)
 {

@@ -17,9 +17,9 @@
 #include "menu/menu_lists.h"
 #include "menu/menu_shader.h"
 #include "messages/messages.h"
-#include "quorvane/command.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/host_config.h"
+#include "host/commands/command.h"
+#include "host/core/core_impl.h"
+#include "host/services/host_config.h"
 #include "tasks/task_image.h"
 #include <file/file_path.h>
 #include <log/log.h>

@@ -7,8 +7,8 @@
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

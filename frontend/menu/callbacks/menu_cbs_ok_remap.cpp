@@ -20,13 +20,13 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
-#include "quorvane/command.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/core_option_manager.h"
-#include "quorvane/core_options_file.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/runahead.h"
+#include "host/commands/command.h"
+#include "host/core/core_impl.h"
+#include "host/core/core_option_manager.h"
+#include "host/core/core_options_file.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/state/runahead.h"
 
 namespace
 {

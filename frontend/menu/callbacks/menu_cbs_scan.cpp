@@ -11,7 +11,7 @@
 #include "menu/menu_entry_types.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 #include "tasks/task_database.h"
 
 namespace

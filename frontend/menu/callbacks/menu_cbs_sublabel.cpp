@@ -23,10 +23,10 @@
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
 #include "netplay/netplay_lobby.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/core_option_manager.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/core/core_impl.h"
+#include "host/core/core_option_manager.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {

@@ -20,9 +20,9 @@
 #include "menu/menu_entry_types.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "quorvane/core_option_manager.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/core/core_option_manager.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {

@@ -23,12 +23,12 @@
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/core_option_manager.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/paths.h"
-#include "quorvane/perf_counters.h"
+#include "host/core/core_impl.h"
+#include "host/core/core_option_manager.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/paths.h"
+#include "host/services/perf_counters.h"
 #include "tasks/manual_content_scan.h"
 
 namespace

@@ -13,9 +13,9 @@
 #include "menu/drivers/bitgui.h"
 #include "menu/menu_animation.h"
 #include "messages/messages.h"
-#include "quorvane/command.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/commands/command.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 // The one bitgui state whose borrowed viewport the configuration save gives back.
 static bitgui_state_t *g_active;

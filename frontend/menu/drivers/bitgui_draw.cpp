@@ -10,8 +10,8 @@
 #include "gfx/video_driver.h"
 #include "menu/drivers/bitgui.h"
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 
 // ---- Pixel packers ---------------------------------------------------------------------------
 

@@ -15,9 +15,9 @@
 #include "menu/menu_input.h"
 #include "menu/menu_ticker.h"
 #include "messages/messages.h"
-#include "quorvane/command.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/host_config.h"
+#include "host/commands/command.h"
+#include "host/core/core_impl.h"
+#include "host/services/host_config.h"
 
 // ---- Text helpers ----------------------------------------------------------------------------
 

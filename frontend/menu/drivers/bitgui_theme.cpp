@@ -12,7 +12,7 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/bitgui.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 #include "tasks/task_image.h"
 #include "winrt/storage/vfs_uwp.h"
 

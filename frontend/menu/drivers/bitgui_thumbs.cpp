@@ -14,7 +14,7 @@
 #include "content/thumbnail_path.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/bitgui.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 #include "tasks/task_image.h"
 #include "tasks/task_pl_thumbnail_download.h"
 #include "winrt/storage/vfs_uwp.h"

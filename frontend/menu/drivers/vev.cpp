@@ -17,10 +17,10 @@
 #include "menu/menu_display.h"
 #include "menu/menu_screensaver.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/menu_state.h"
-#include "quorvane/paths.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "app/menu_state.h"
+#include "host/services/paths.h"
 
 // The driver state the pixel-ticker hook scales by (the one live vev menu).
 static vev_state_t *g_vev;

@@ -17,9 +17,9 @@
 #include "menu/menu_display.h"
 #include "menu/menu_explore.h"
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/paths.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
+#include "host/services/paths.h"
 #include "tasks/task_image.h"
 
 #include <log/log.h>

@@ -23,10 +23,10 @@
 #include "menu/menu_screensaver.h"
 #include "menu/menu_ticker.h"
 #include "messages/messages.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/menu_state.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "app/menu_state.h"
 
 static const char *const kVersion = QUORVANE_VERSION;
 

@@ -16,16 +16,16 @@
 #include "core_info/core_info.h"
 #include "menu/menu_input.h"
 #include "menu/menu_screensaver.h"
-#include "quorvane/paths.h"
+#include "host/services/paths.h"
 #include "gfx/video_driver.h"
 #include <string/stdstring.h>
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_sys.h"
-#include "quorvane/menu_state.h"
-#include "quorvane/platform_info.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_sys.h"
+#include "app/menu_state.h"
+#include "host/services/platform_info.h"
 #include "tasks/task_image.h"
 
 #include <log/log.h>

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 bool vev_lists_init(void *)
 {

@@ -16,9 +16,9 @@
 #include "menu/menu_display.h"
 #include "gfx/font_driver.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/menu_state.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "app/menu_state.h"
 
 bool vev_thumbnail_side_enabled(const vev_state_t *vev, int side)
 {

@@ -19,10 +19,10 @@
 #include "menu/menu_display.h"
 #include "menu/menu_screensaver.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/paths.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
+#include "host/services/paths.h"
 
 namespace
 {

@@ -18,9 +18,9 @@
 #include "menu/menu_screensaver.h"
 #include "menu/menu_ticker.h"
 #include "messages/messages.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include "menu/menu_input.h"
 #include "menu/menu_screensaver.h"
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 namespace
 {

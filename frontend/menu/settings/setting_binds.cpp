@@ -10,7 +10,7 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
 #include "messages/messages.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/osd_msg.h"
 
 void setting_bind_copy(input_bind_t *dst, const input_bind_t *src)
 {

@@ -7,7 +7,7 @@
 #include <lists/string_list.h>
 #include <log/log.h>
 
-#include "quorvane/drivers.h"
+#include "host/drivers/drivers.h"
 
 // ---- Driver choices --------------------------------------------------------------------------
 

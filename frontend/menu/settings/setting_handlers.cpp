@@ -17,10 +17,10 @@
 #include "menu/menu_driver.h"
 #include "menu/settings/settings_services.h"
 #include "messages/messages.h"
-#include "quorvane/command.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/commands/command.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 // ---- Shared helpers --------------------------------------------------------------------------
 

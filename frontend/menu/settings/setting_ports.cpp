@@ -10,10 +10,10 @@
 #include "configuration/configuration.h"
 #include "input/input_binds.h"
 #include "messages/messages.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/runahead.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/state/runahead.h"
 
 static void mark_modified(void)
 {

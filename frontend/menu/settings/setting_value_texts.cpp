@@ -9,8 +9,8 @@
 #include "content_aids/cheat_manager.h"
 #include "menu/settings/settings_services.h"
 #include "messages/messages.h"
-#include "quorvane/drivers.h"
-#include "quorvane/host_config.h"
+#include "host/drivers/drivers.h"
+#include "host/services/host_config.h"
 
 void setting_copy_text(char *buf, size_t len, const char *text)
 {

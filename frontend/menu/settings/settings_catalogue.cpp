@@ -16,11 +16,11 @@
 #include "menu/settings/settings_catalogue_rows.h"
 #include "menu/settings/settings_services.h"
 #include "messages/messages.h"
-#include "quorvane/command.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/paths.h"
-#include "quorvane/platform_info.h"
+#include "host/commands/command.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/paths.h"
+#include "host/services/platform_info.h"
 #include "tasks/manual_content_scan.h"
 
 // ---- Build conditions ------------------------------------------------------------------------

@@ -14,12 +14,12 @@
 #include "menu/settings/settings_catalogue_rows.h"
 #include "menu/settings/settings_services.h"
 #include "messages/messages.h"
-#include "quorvane/command.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/paths.h"
-#include "quorvane/platform_info.h"
+#include "host/commands/command.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/paths.h"
+#include "host/services/platform_info.h"
 
 static bool add_action(catalogue_ctx &c, uint32_t label, uint32_t text = 0)
 {

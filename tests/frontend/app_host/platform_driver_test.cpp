@@ -18,8 +18,8 @@
 #include "app_host/uwp_storage.h"
 #include "configuration/configuration.h"
 #include "menu/menu_entry_types.h"
-#include "quorvane/frontend_driver.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/osd_msg.h"
 #include <queues/message_queue.h>
 
 namespace

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "quorvane/host_sys.h"
+#include "host/services/host_sys.h"
 #include "vfs_table.h"
 
 namespace

@@ -15,7 +15,7 @@
 #include "app_host/uwp_input.h"
 #include "app_host/uwp_window.h"
 #include "input/input_driver.h"
-#include "quorvane/frontend_state.h"
+#include "host/services/frontend_state.h"
 
 namespace
 {

@@ -17,14 +17,14 @@
 #include "audio/audio_driver.h"
 #include "gfx/video_driver.h"
 #include "configuration/configuration.h"
-#include "quorvane/command.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/lifecycle.h"
-#include "quorvane/recording.h"
-#include "quorvane/runloop.h"
-#include "quorvane/runloop_binds.h"
+#include "host/commands/command.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/lifecycle.h"
+#include "host/drivers/recording.h"
+#include "host/runloop/runloop.h"
+#include "host/runloop/runloop_binds.h"
 
 namespace
 {

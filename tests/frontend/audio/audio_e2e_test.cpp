@@ -18,11 +18,11 @@
 
 #include "audio/audio_driver.h"
 #include "configuration/configuration.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_sys.h"
-#include "quorvane/runloop.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_sys.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

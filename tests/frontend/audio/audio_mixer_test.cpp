@@ -12,9 +12,9 @@
 #include <queues/task_queue.h>
 
 #include "audio/audio_mixer.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "audio/audio_drivers.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
 
 namespace
 {

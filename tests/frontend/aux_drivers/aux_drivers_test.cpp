@@ -1,6 +1,6 @@
 #include "configuration/configuration.h"
-#include "quorvane/aux_drivers.h"
-#include "quorvane/drivers.h"
+#include "host/drivers/aux_drivers.h"
+#include "host/drivers/drivers.h"
 
 #include <gtest/gtest.h>
 

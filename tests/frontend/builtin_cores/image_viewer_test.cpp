@@ -1,6 +1,6 @@
 // The image viewer core bound as the host binds it, driven through its entry points.
 #include "configuration/configuration.h"
-#include "quorvane/builtin_cores.h"
+#include "host/core/builtin_cores.h"
 
 #include <gtest/gtest.h>
 

@@ -32,13 +32,13 @@
 #include "frontend/cheevos/fake_service.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
-#include "quorvane/content_aids_glue.h"
+#include "app/content_aids_glue.h"
 #include "quorvane/content.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/core_option_manager.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
+#include "host/core/core_impl.h"
+#include "host/core/core_option_manager.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "menu/menu_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "cheevos/cheevos_json.h"
 #include "cheevos/cheevos.h"
 #include "cheevos/cheevos_request.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/paths.h"
+#include "host/core/core_impl.h"
+#include "host/services/paths.h"
 
 namespace {
 

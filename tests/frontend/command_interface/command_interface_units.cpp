@@ -1,5 +1,5 @@
 // The command parser and the memory-map lookup with a host of the test's own.
-#include "quorvane/command_interface.h"
+#include "host/commands/command_interface.h"
 
 #include <gtest/gtest.h>
 

@@ -31,15 +31,15 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "input/input_overlay.h"
 #include "netplay/netplay.h"
-#include "quorvane/command.h"
+#include "host/commands/command.h"
 #include "gfx/video_filter.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/drivers.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/lifecycle.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/runloop.h"
+#include "host/core/core_impl.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/lifecycle.h"
+#include "host/services/osd_msg.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

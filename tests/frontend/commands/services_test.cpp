@@ -14,10 +14,10 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "input/input_overlay.h"
 #include "netplay/netplay.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

@@ -13,10 +13,10 @@
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
 #include "content/playlist.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

@@ -16,12 +16,12 @@
 
 #include "app_host/app_view.h"
 #include "content/screenshot.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 #include "gfx/video_driver.h"
 #include "configuration/configuration.h"
-#include "quorvane/lifecycle.h"
-#include "quorvane/runloop.h"
+#include "host/runloop/lifecycle.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

@@ -17,12 +17,12 @@
 #include "content/content_playlists.h"
 #include "content/playlist.h"
 #include "content/screenshot.h"
-#include "quorvane/command.h"
-#include "quorvane/command.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
+#include "host/commands/command.h"
+#include "host/commands/command.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

@@ -20,9 +20,9 @@
 #include "content/thumbnail.h"
 #include "content/thumbnail_path.h"
 #include "gfx/video_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "content/playlist.h"
 #include "content/thumbnail.h"
 #include "content/thumbnail_path.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 #include "support/app_process.h"
 
 using app_process::write_file;

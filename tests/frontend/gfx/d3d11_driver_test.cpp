@@ -26,9 +26,9 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/services/osd_msg.h"
+#include "host/runloop/runloop.h"
 #include "support/two_pass_preset.h"
 #include "d3d_inprocess.h"
 #include <winrt/ui/core_application.h>

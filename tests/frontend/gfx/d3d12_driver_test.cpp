@@ -21,8 +21,8 @@
 
 #include "app_host/uwp_window.h"
 #include "gfx/video_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/runloop/runloop.h"
 #include "gfx/video_shader.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "support/frame_clock.h"

@@ -12,8 +12,8 @@
 
 #include <d3dgles/d3dgles.h>
 
-#include "quorvane/frontend_state.h"
-#include "quorvane/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/runloop/runloop.h"
 #include "support/inprocess_host.h"
 
 class D3dInProcess : public ::testing::Test

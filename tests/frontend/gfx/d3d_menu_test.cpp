@@ -16,10 +16,10 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "menu/menu_animation.h"
-#include "quorvane/command.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/runloop.h"
+#include "host/commands/command.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

@@ -16,8 +16,8 @@
 #include <queues/task_queue.h>
 
 #include "gfx/video_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "gfx/font_backend.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
-#include "quorvane/frontend_state.h"
+#include "host/services/frontend_state.h"
 
 namespace
 {

@@ -23,8 +23,8 @@
 #include "gfx/gfx_display.h"
 #include "gfx/video_driver.h"
 #include "menu/menu_display.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

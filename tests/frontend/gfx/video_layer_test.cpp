@@ -21,11 +21,11 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_filter.h"
 #include "gfx/video_viewport.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

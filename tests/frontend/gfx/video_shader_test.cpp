@@ -17,9 +17,9 @@
 #include "app_host/path_watch.h"
 #include "configuration/configuration.h"
 #include "gfx/video_shader.h"
-#include "quorvane/frontend_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {

@@ -18,8 +18,8 @@
 
 #include "configuration/configuration.h"
 #include "gfx/video_thread_wrapper.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {

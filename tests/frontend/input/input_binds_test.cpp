@@ -9,7 +9,7 @@
 
 #include "configuration/configuration.h"
 #include "input/input_binds.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 namespace
 {

@@ -14,9 +14,9 @@
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
 #include "menu/menu_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/runloop_binds.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/runloop_binds.h"
 
 namespace
 {

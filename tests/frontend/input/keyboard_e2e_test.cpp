@@ -22,10 +22,10 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
 #include "menu/settings/setting_entry.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_sys.h"
-#include "quorvane/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_sys.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

@@ -24,11 +24,11 @@
 #include "gfx/video_driver.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
-#include "quorvane/command.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/runloop.h"
+#include "host/commands/command.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

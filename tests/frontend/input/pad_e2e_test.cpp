@@ -21,13 +21,13 @@
 #include "input/input_binds.h"
 #include "input/input_driver.h"
 #include "menu/menu_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 #include "menu/menu_input.h"
 #include "menu/settings/setting_entry.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/services/osd_msg.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

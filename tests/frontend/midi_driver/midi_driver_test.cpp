@@ -1,6 +1,6 @@
 // MIDI message assembly and device choice, through a driver that records what it is given.
 #include "configuration/configuration.h"
-#include "quorvane/midi_driver.h"
+#include "host/drivers/midi_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "frontend/tasks/loopback_http.h"
 #include "netplay/netplay.h"
 #include "netplay/netplay_lobby.h"
-#include "quorvane/command.h"
-#include "quorvane/host_config.h"
+#include "host/commands/command.h"
+#include "host/services/host_config.h"
 #include "support/app_process.h"
 
 using namespace std::chrono_literals;

@@ -14,8 +14,8 @@
 #include "configuration/configuration.h"
 #include "content/playlist.h"
 #include "netplay/netplay.h"
-#include "quorvane/command.h"
-#include "quorvane/host_config.h"
+#include "host/commands/command.h"
+#include "host/services/host_config.h"
 #include "support/app_process.h"
 #include "tasks/task_netplay_crc_scan.h"
 

@@ -8,7 +8,7 @@
 
 #include "netplay_fixture.h"
 #include "configuration/configuration.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/osd_msg.h"
 
 #include <queues/message_queue.h>
 

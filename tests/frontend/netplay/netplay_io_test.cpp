@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "netplay_fixture.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/osd_msg.h"
 
 #include <queues/message_queue.h>
 

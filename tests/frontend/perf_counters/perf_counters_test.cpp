@@ -1,5 +1,5 @@
-#include "quorvane/frontend_state.h"
-#include "quorvane/perf_counters.h"
+#include "host/services/frontend_state.h"
+#include "host/services/perf_counters.h"
 
 #include <gtest/gtest.h>
 

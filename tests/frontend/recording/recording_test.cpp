@@ -1,9 +1,9 @@
 // Recording start-up with the built-in and a capturing record driver; stream keys stay out of logs.
 #include "configuration/configuration.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/recording.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/osd_msg.h"
+#include "host/drivers/recording.h"
 
 #include <gtest/gtest.h>
 

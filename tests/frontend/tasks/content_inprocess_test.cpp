@@ -18,15 +18,15 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "quorvane/autosave.h"
-#include "quorvane/command.h"
+#include "host/state/autosave.h"
+#include "host/commands/command.h"
 #include "quorvane/content.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/lifecycle.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/runloop.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/lifecycle.h"
+#include "host/services/osd_msg.h"
+#include "host/runloop/runloop.h"
 #include "menu/menu_driver.h"
 #include "tasks/task_save.h"
 

@@ -19,12 +19,12 @@
 
 #include "configuration/configuration.h"
 #include "quorvane/content.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/environment.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/paths.h"
-#include "quorvane/platform_info.h"
+#include "host/core/core_impl.h"
+#include "host/core/environment.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/paths.h"
+#include "host/services/platform_info.h"
 
 namespace
 {

@@ -16,9 +16,9 @@
 
 #include "configuration/configuration.h"
 #include "quorvane/content.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {

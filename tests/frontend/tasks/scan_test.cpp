@@ -18,7 +18,7 @@
 #include "core_info/core_info.h"
 #include "content/playlist.h"
 #include "frontend/database/msgpack_writer.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 #include "support/app_process.h"
 #include "tasks/manual_content_scan.h"
 #include "tasks/task_database.h"

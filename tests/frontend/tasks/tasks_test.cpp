@@ -11,7 +11,7 @@
 
 #include "app_host/power_state.h"
 #include "content/playlist.h"
-#include "quorvane/aux_drivers.h"
+#include "host/drivers/aux_drivers.h"
 #include "support/app_process.h"
 #include "tasks/task_playlist_manager.h"
 #include "tasks/task_powerstate.h"

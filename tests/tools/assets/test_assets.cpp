@@ -24,8 +24,8 @@
 #include "menu/drivers/bitgui.h"
 #include "menu/menu_animation.h"
 #include "menu/menu_display.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace fs = std::filesystem;
 

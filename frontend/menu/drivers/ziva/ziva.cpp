@@ -16,8 +16,8 @@
 #include "gfx/video_driver.h"
 #include "menu/menu_input.h"
 #include "menu/menu_screensaver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {

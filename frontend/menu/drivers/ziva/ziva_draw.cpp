@@ -18,8 +18,8 @@
 #include "menu/menu_screensaver.h"
 #include "menu/menu_ticker.h"
 #include "messages/messages.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/host_config.h"
+#include "host/core/core_impl.h"
+#include "host/services/host_config.h"
 
 namespace
 {

@@ -19,13 +19,13 @@
 #include "menu/menu_animation.h"
 #include "menu/menu_list_builder.h"
 #include "menu/menu_lists.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/platform_info.h"
+#include "host/services/frontend_state.h"
+#include "host/services/platform_info.h"
 #include "gfx/video_driver.h"
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/paths.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
+#include "host/services/paths.h"
 
 namespace
 {

@@ -9,10 +9,10 @@
 
 #include "configuration/configuration.h"
 #include "menu/menu_input.h"
-#include "quorvane/command.h"
-#include "quorvane/core_types.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/commands/command.h"
+#include "host/services/core_types.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {

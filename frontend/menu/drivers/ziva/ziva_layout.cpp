@@ -17,8 +17,8 @@
 #include "gfx/font_driver.h"
 #include "menu/menu_animation.h"
 #include "messages/messages.h"
-#include "quorvane/host_config.h"
-#include "quorvane/paths.h"
+#include "host/services/host_config.h"
+#include "host/services/paths.h"
 
 namespace
 {

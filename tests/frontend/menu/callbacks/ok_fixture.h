@@ -12,8 +12,8 @@
 
 #include "../lists/lists_fixture.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/frontend_state.h"
+#include "host/services/osd_msg.h"
 
 namespace ok_test
 {

@@ -14,12 +14,12 @@
 #include "menu/callbacks/menu_cbs.h"
 #include "input/input_driver.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
-#include "quorvane/core_impl.h"
+#include "host/core/core_impl.h"
 
 namespace
 {

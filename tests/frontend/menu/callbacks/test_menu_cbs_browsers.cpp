@@ -18,8 +18,8 @@
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "ok_fixture.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
 
 namespace fs = std::filesystem;
 

@@ -21,8 +21,8 @@
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/core_option_manager.h"
+#include "host/core/core_impl.h"
+#include "host/core/core_option_manager.h"
 
 namespace
 {

@@ -24,9 +24,9 @@
 #include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/menu_state.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "app/menu_state.h"
 #include "tasks/manual_content_scan.h"
 #include "winrt/storage/storage_access.h"
 

@@ -12,7 +12,7 @@
 #include "frontend/tasks/loopback_http.h"
 #include "menu/menu_list_builder.h"
 #include "ok_fixture.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 #include "support/app_process.h"
 
 namespace fs = std::filesystem;

@@ -18,8 +18,8 @@
 #include "menu/menu_shader.h"
 #include "messages/messages.h"
 #include "ok_fixture.h"
-#include "quorvane/core_option_manager.h"
-#include "quorvane/host_config.h"
+#include "host/core/core_option_manager.h"
+#include "host/services/host_config.h"
 #include "support/app_process.h"
 
 namespace fs = std::filesystem;

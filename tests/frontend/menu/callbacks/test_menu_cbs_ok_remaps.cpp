@@ -12,12 +12,12 @@
 
 #include "configuration/configuration.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/lifecycle.h"
-#include "quorvane/osd_msg.h"
-#include "quorvane/runloop.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/lifecycle.h"
+#include "host/services/osd_msg.h"
+#include "host/runloop/runloop.h"
 #include "support/app_process.h"
 #include "support/inprocess_host.h"
 

@@ -21,11 +21,11 @@
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "menu/menu_shader.h"
-#include "quorvane/core_impl.h"
-#include "quorvane/core_option_manager.h"
+#include "host/core/core_impl.h"
+#include "host/core/core_option_manager.h"
 #include <queues/message_queue.h>
 
-#include "quorvane/osd_msg.h"
+#include "host/services/osd_msg.h"
 #include "tasks/manual_content_scan.h"
 
 namespace

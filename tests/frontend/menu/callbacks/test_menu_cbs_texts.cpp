@@ -18,8 +18,8 @@
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
-#include "quorvane/core_option_manager.h"
-#include "quorvane/frontend_state.h"
+#include "host/core/core_option_manager.h"
+#include "host/services/frontend_state.h"
 #include "messages/messages.h"
 #include <lists/string_list.h>
 

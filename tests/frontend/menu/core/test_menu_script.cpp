@@ -15,11 +15,11 @@
 #include "configuration/configuration.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
-#include "quorvane/command.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/menu_state.h"
-#include "quorvane/runloop_binds.h"
+#include "host/commands/command.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "app/menu_state.h"
+#include "host/runloop/runloop_binds.h"
 
 namespace
 {

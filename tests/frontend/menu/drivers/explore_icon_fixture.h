@@ -5,8 +5,8 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_explore.h"
-#include "quorvane/host_config.h"
-#include "quorvane/menu_state.h"
+#include "host/services/host_config.h"
+#include "app/menu_state.h"
 
 // An explore index whose first value entry shows system icon 555; the next one has none.
 struct ExploreIconFixture

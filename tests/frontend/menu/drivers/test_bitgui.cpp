@@ -22,9 +22,9 @@
 #include "menu/menu_animation.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/menu_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "app/menu_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {

@@ -32,14 +32,14 @@
 #include "gfx/video_driver.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
-#include "quorvane/menu_state.h"
+#include "app/menu_state.h"
 #include "menu/drivers/vev.h"
 #include "menu/menu_display.h"
 #include "menu/menu_ticker.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/host_sys.h"
-#include "quorvane/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_sys.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

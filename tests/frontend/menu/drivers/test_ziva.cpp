@@ -17,7 +17,7 @@
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
 #include "menu/drivers/ziva/ziva.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 namespace
 {

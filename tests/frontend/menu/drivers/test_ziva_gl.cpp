@@ -27,11 +27,11 @@
 #include "menu/drivers/ziva/ziva.h"
 #include "menu/menu_animation.h"
 #include "menu/menu_input.h"
-#include "quorvane/command.h"
-#include "quorvane/frontend_driver.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/runloop.h"
+#include "host/commands/command.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

@@ -39,11 +39,11 @@
 #include "menu/menu_input.h"
 #include "menu/menu_lists.h"
 #include "messages/messages.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/lifecycle.h"
-#include "quorvane/menu_state.h"
-#include "quorvane/runloop.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/runloop/lifecycle.h"
+#include "app/menu_state.h"
+#include "host/runloop/runloop.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include "../settings/settings_test_support.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_list_builder.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace lists_test
 {

@@ -15,10 +15,10 @@
 #include "menu/menu_entry_types.h"
 #include "menu/menu_list_builder.h"
 #include "menu/menu_lists.h"
-#include "quorvane/core_option_manager.h"
-#include "quorvane/core_types.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/core/core_option_manager.h"
+#include "host/services/core_types.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 #include "winrt/storage/program_cores.h"
 
 namespace fs = std::filesystem;

@@ -21,9 +21,9 @@
 #include "menu/menu_explore.h"
 #include "menu/menu_list_builder.h"
 #include "menu/menu_lists.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/paths.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/paths.h"
 
 namespace fs = std::filesystem;
 

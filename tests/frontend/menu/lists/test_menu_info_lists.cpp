@@ -18,8 +18,8 @@
 #include "menu/menu_entry_types.h"
 #include "menu/menu_list_builder.h"
 #include "menu/menu_lists.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include "core_info/core_updater_list.h"
 #include <fstream>
 #include "input/input_binds.h"
-#include "quorvane/core_impl.h"
+#include "host/core/core_impl.h"
 #include "input/input_driver.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
@@ -22,9 +22,9 @@
 #include "menu/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
-#include "quorvane/core_types.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
+#include "host/services/core_types.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 #include "tasks/manual_content_scan.h"
 #include "core_info/core_info.h"
 #include <filesystem>

@@ -14,9 +14,9 @@
 #include "menu/menu_entry_types.h"
 #include "menu/menu_list_builder.h"
 #include "menu/menu_lists.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 
 #include <queues/message_queue.h>
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "quorvane/frontend_state.h"
+#include "host/services/frontend_state.h"
 
 using namespace settings_test;
 

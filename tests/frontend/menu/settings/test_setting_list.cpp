@@ -11,7 +11,7 @@
 
 #include <log/log.h>
 
-#include "quorvane/command.h"
+#include "host/commands/command.h"
 
 using namespace settings_test;
 

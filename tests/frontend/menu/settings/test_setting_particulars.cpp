@@ -19,10 +19,10 @@
 #include "input/input_binds.h"
 #include "file/config_file.h"
 #include "configuration/config_paths.h"
-#include "quorvane/core_impl.h"
+#include "host/core/core_impl.h"
 #include "gfx/video_viewport.h"
 #include "menu/settings/settings_services.h"
-#include "quorvane/frontend_state.h"
+#include "host/services/frontend_state.h"
 #include "tasks/manual_content_scan.h"
 
 using namespace settings_test;

@@ -15,8 +15,8 @@
 #include "content_aids/cheat_manager.h"
 #include "gfx/video_shader.h"
 #include "menu/settings/settings_services.h"
-#include "quorvane/drivers.h"
-#include "quorvane/platform_info.h"
+#include "host/drivers/drivers.h"
+#include "host/services/platform_info.h"
 
 using namespace settings_test;
 

@@ -7,7 +7,7 @@
 
 #include "configuration/configuration.h"
 #include "menu/menu_display.h"
-#include "quorvane/host_config.h"
+#include "host/services/host_config.h"
 
 namespace
 {

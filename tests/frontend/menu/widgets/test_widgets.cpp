@@ -20,10 +20,10 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_animation.h"
 #include "menu/menu_display.h"
-#include "quorvane/command_interface.h"
-#include "quorvane/frontend_state.h"
-#include "quorvane/host_config.h"
-#include "quorvane/osd_msg.h"
+#include "host/commands/command_interface.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 
 namespace
 {

@@ -1,0 +1,185 @@
+// Entering and leaving the menu: the menu driver's toggle, presentation blocking, audio, rumble,
+// game focus, the overlay and the screensaver; the menu's own keyboard hook and key states.
+#include "app/menu_state.h"
+
+#include <cstring>
+
+#include "audio/audio_mixer.h"
+#include "configuration/configuration.h"
+#include "input/input_overlay.h"
+#include "menu/drivers/bitgui.h"
+#include "menu/menu_driver.h"
+#include "host/commands/command.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/host_sys.h"
+
+// Video context capability: adaptive vsync.
+#define VIDEO_CAP_ADAPTIVE_VSYNC 7
+
+const menu_driver_t *menu_driver_find_driver(const settings_t *settings, bool verbose)
+{
+    const char *ident = settings ? settings->arrays.menu_driver : "";
+    int i = driver_find_index("menu_driver", ident);
+    if (i >= 0)
+    {
+        const menu_driver_t *d = (const menu_driver_t *)driver_find_handle("menu_driver", i, nullptr, 0);
+        // The default presentation draws nothing yet: the default resolves to the pixel menu,
+        // which does. A presentation chosen by name is kept.
+        if (d && !d->render && !d->frame && std::strcmp(ident, config_get_default_menu()) == 0)
+            return &menu_driver_bitgui;
+        return d;
+    }
+    if (verbose)
+    {
+        log_warn("Couldn't find any %s named \"%s\"\n", "menu driver", ident);
+        log_output("Available %ss are:\n", "menu driver");
+        char buf[256];
+        for (int d = 0; driver_find_handle("menu_driver", d, buf, sizeof(buf)); d++)
+            log_output("\t%s\n", buf);
+        log_warn("Going to default to first %s...\n", "menu driver");
+    }
+    return (const menu_driver_t *)driver_find_handle("menu_driver", 0, nullptr, 0);
+}
+
+void menu_input_key_event(bool down, unsigned keycode, uint32_t, uint16_t)
+{
+    uint8_t *keys = frontend_state_get_ptr()->menu_key_state;
+    if (keycode == 0)
+    {
+        for (unsigned k = 0; k < 324; k++)
+            keys[k] = (uint8_t)((keys[k] & 1) << 1);
+        return;
+    }
+    if (keycode >= 324)
+        return;
+    keys[keycode] = (uint8_t)(((keys[keycode] & 1) << 1) | (down ? 1 : 0));
+}
+
+void menu_driver_toggle(menu_handle_t *menu, const settings_t *settings, bool on, vexa_keyboard_event_t *key_event,
+                        vexa_keyboard_event_t *key_event_saved)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    bool pause_core = settings && settings->bools.menu_pause_vantric;
+    bool audio_in_menu = settings && settings->bools.audio_enable_menu;
+    bool overlay_hide = settings && settings->bools.input_overlay_hide_in_menu;
+    bool overlay_enable = settings && settings->bools.input_overlay_enable;
+    bool adaptive = settings && settings->bools.video_adaptive_vsync;
+    unsigned swap = settings ? settings->uints.video_swap_interval : 0;
+    const menu_driver_t *driver = menu ? menu->driver_ctx : nullptr;
+
+    if (driver && driver->toggle)
+        driver->toggle(menu->userdata, on);
+    st->menu_alive = on;
+
+    if (on)
+    {
+        if (overlay_hide && overlay_enable && input_overlay_get_ptr())
+        {
+            st->select_inhibit = true;
+            st->cancel_inhibit = true;
+        }
+        bool nonblocking = false;
+        menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
+        if (st->current_video && st->current_video->set_nonblock_state)
+            st->current_video->set_nonblock_state(
+                st->video_data, false, video_driver_test_flag(VIDEO_CAP_ADAPTIVE_VSYNC) && adaptive, swap);
+        command_dispatch(COMMAND_RUMBLE_STOP, nullptr);
+        if (pause_core && !audio_in_menu)
+            command_dispatch(COMMAND_AUDIO_STOP, nullptr);
+        if (key_event && key_event_saved)
+        {
+            // Switching on twice must not save the menu's own hook over the core's callback.
+            if (*key_event != menu_input_key_event)
+                *key_event_saved = *key_event;
+            *key_event = menu_input_key_event;
+            st->frame_time_last = 0;
+        }
+    }
+    else
+    {
+        st->select_inhibit = false;
+        st->cancel_inhibit = false;
+        if (!st->shutdown_requested)
+            driver_set_nonblock_state();
+        if (pause_core && !audio_in_menu)
+            command_dispatch(COMMAND_AUDIO_START, nullptr);
+        if (key_event && key_event_saved)
+            *key_event = *key_event_saved;
+    }
+}
+
+static void menu_screensaver_off(void)
+{
+    menu_state_t *ms = menu_state_get_ptr();
+    if (!ms->screensaver_active)
+        return;
+    ms->screensaver_active = false;
+    menu_env_request_t req = {nullptr, MENU_ENV_SCREENSAVER_OFF};
+    menu_driver_request(MENU_REQ_ENVIRONMENT, &req);
+}
+
+void menu_state_enter(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    menu_handle_t *menu = menu_handle_get();
+    if (menu)
+        menu_driver_toggle(menu, settings, true, &st->key_event_cb, &st->key_event_cb_saved);
+    st->flush_input_frames = 1;
+    if (settings->bools.audio_enable_menu && settings->bools.audio_enable_menu_bgm)
+        audio_mixer_play_menu_music(nullptr, nullptr, nullptr, nullptr);
+    if (st->game_focus_enabled)
+    {
+        int mode = 0;
+        command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
+    }
+    menu_screensaver_off();
+    menu_state_get_ptr()->input_last_time = host_time_usec();
+    if (settings->bools.input_overlay_hide_in_menu)
+        command_dispatch(COMMAND_OVERLAY_DEINIT, nullptr);
+}
+
+void menu_state_leave(bool quiet)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    menu_handle_t *menu = menu_handle_get();
+    if (menu)
+    {
+        const menu_driver_t *driver = menu->driver_ctx;
+        if (driver && driver->toggle)
+            driver->toggle(menu->userdata, false);
+        bool was_alive = st->menu_alive;
+        st->menu_alive = false;
+        st->select_inhibit = false;
+        st->cancel_inhibit = false;
+        if (!st->shutdown_requested)
+            driver_set_nonblock_state();
+        if (settings->bools.menu_pause_vantric && !settings->bools.audio_enable_menu)
+            command_dispatch(COMMAND_AUDIO_START, nullptr);
+        // Only a menu that was up holds the core's callback aside: leaving one that was not (a
+        // content load closes the menu) keeps the callback the core just registered.
+        if (was_alive)
+            st->key_event_cb = st->key_event_cb_saved;
+    }
+    st->flush_input_frames = 1;
+    if (!quiet)
+    {
+        if (st->core_type != CORE_TYPE_DUMMY)
+        {
+            unsigned focus = settings->uints.input_auto_game_focus;
+            if (focus == 1 || (focus == 2 && st->game_focus_core_requested))
+            {
+                int mode = 1;
+                command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
+            }
+        }
+    }
+    menu_screensaver_off();
+    // The video drivers built so far have no poke interface whose menu texture would be hidden.
+    if (!quiet && settings->bools.input_overlay_hide_in_menu)
+        input_overlay_init(st);
+}

@@ -1,0 +1,182 @@
+#include "app/shader_dir_list.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <compat/strl.h>
+#include <file/file_path.h>
+#include <lists/dir_list.h>
+#include <lists/string_list.h>
+
+#include "configuration/configuration.h"
+#include "gfx/video_shader.h"
+#include "menu/menu_shader.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_log.h"
+#include "host/services/host_msg.h"
+
+static shader_dir_list_t shader_dir_list_st;
+
+shader_dir_list_t *shader_dir_list_get_ptr(void)
+{
+    return &shader_dir_list_st;
+}
+
+// Where the list starts: the folder of the shader the menu remembers when remembering is on and
+// that shader can still be used, else the shader folder.
+struct shader_location
+{
+    const char *dir;
+    const char *file; // null when no file is remembered
+};
+
+static shader_location shader_remembered_location(const settings_t *settings)
+{
+    const menu_shader_remembered_t *last = menu_shader_remembered_get();
+    shader_location loc = {settings->paths.video_shader_dir, nullptr};
+    if (settings->bools.video_shader_remember_last_dir && last->type != 0 && *last->dir &&
+        path_is_directory(last->dir) && video_shader_is_supported(last->type))
+    {
+        loc.dir = last->dir;
+        loc.file = *last->file ? last->file : nullptr;
+    }
+    return loc;
+}
+
+void shader_dir_list_free(shader_dir_list_t *state, bool remember)
+{
+    if (!state)
+        return;
+    dir_list_free(state->list);
+    std::free(state->directory);
+    state->list = nullptr;
+    state->directory = nullptr;
+    state->index = 0;
+    state->applied = false;
+    state->remember_last_dir = remember;
+}
+
+// The entry whose file name is `file`, or the list's size when there is none.
+static size_t shader_dir_list_find(const struct string_list *list, const char *file)
+{
+    for (size_t i = 0; i < list->size; i++)
+        if (!std::strcmp(path_basename(list->elems[i].data), file))
+            return i;
+    return list->size;
+}
+
+bool shader_dir_list_try(bool remember, shader_dir_list_t *state, const char *directory, const char *file,
+                         bool show_hidden)
+{
+    struct string_list *list = dir_list_new_special(directory, DIR_LIST_SHADERS, nullptr, show_hidden);
+    if (!list || !list->size)
+    {
+        dir_list_free(list);
+        return false;
+    }
+    char *dir_copy = strdup(directory);
+    if (!dir_copy)
+    {
+        dir_list_free(list);
+        return false;
+    }
+    dir_list_sort(list, false);
+    dir_list_free(state->list);
+    std::free(state->directory);
+    state->list = list;
+    state->directory = dir_copy;
+    state->index = 0;
+    state->applied = false;
+    state->remember_last_dir = remember;
+    if (remember && file)
+    {
+        size_t i = shader_dir_list_find(list, file);
+        if (i < list->size)
+        {
+            state->index = i;
+            log_info("[Shaders]: %s \"%s\"\n", host_msg(HOST_MSG_NO_ID, "Found shader"), list->elems[i].data);
+        }
+    }
+    return true;
+}
+
+void shader_dir_list_init(settings_t *settings, shader_dir_list_t *state)
+{
+    bool remember = settings->bools.video_shader_remember_last_dir;
+    bool show_hidden = settings->bools.show_hidden_files;
+    shader_location loc = shader_remembered_location(settings);
+    shader_dir_list_free(state, remember);
+
+    if (remember && menu_shader_remembered_get()->type != 0 && *loc.dir &&
+        shader_dir_list_try(true, state, loc.dir, loc.file, show_hidden))
+        return;
+
+    char config_dir[QV_PATH_MAX] = "";
+    const char *path_config = frontend_state_get_ptr()->path_config;
+    if (*path_config)
+    {
+        strlcpy_vexa__(config_dir, path_config, sizeof(config_dir));
+        path_basedir(config_dir);
+    }
+    const char *dirs[] = {settings->paths.video_shader_dir, settings->paths.bitgui_config_directory, config_dir};
+    for (const char *dir : dirs)
+        if (*dir && shader_dir_list_try(false, state, dir, nullptr, show_hidden))
+            return;
+}
+
+void shader_dir_list_cycle(settings_t *settings, shader_dir_list_t *state, bool next, bool previous)
+{
+    bool remember = settings->bools.video_shader_remember_last_dir;
+    menu_shader_remembered_t *last = menu_shader_remembered_get();
+    shader_location loc = shader_remembered_location(settings);
+    bool remembering = remember && last->type != 0;
+
+    bool rebuilt = false;
+    if (!state->list || state->remember_last_dir != remember ||
+        (remembering && (!state->directory || std::strcmp(state->directory, loc.dir))))
+    {
+        shader_dir_list_init(settings, state);
+        rebuilt = true;
+        if (!state->list)
+            return;
+    }
+    if (!state->list->size)
+        return;
+
+    if (remembering && state->directory && !std::strcmp(state->directory, loc.dir) && loc.file)
+    {
+        if (!rebuilt && std::strcmp(path_basename(state->list->elems[state->index].data), loc.file))
+        {
+            size_t i = shader_dir_list_find(state->list, loc.file);
+            if (i < state->list->size)
+                state->index = i;
+        }
+        if (!state->applied)
+        {
+            const video_shader_t *shader = menu_shader_get();
+            if (shader && *shader->loaded_preset_path)
+            {
+                char path[QV_PATH_MAX];
+                fill_pathname_join(path, state->directory, loc.file, sizeof(path));
+                state->applied = !std::strcmp(path, shader->loaded_preset_path);
+            }
+        }
+    }
+
+    size_t size = state->list->size;
+    if (next)
+    {
+        if (state->applied)
+            state->index = state->index + 1 < size ? state->index + 1 : 0;
+    }
+    else if (previous)
+        state->index = state->index > 0 ? state->index - 1 : size - 1;
+    else
+        return;
+
+    const char *entry = state->list->elems[state->index].data;
+    menu_shader_path_split(entry, &last->type, last->dir, sizeof(last->dir), last->file, sizeof(last->file));
+    video_shader_apply_preset_path(entry);
+    state->applied = true;
+}

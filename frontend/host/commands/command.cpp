@@ -1,0 +1,1026 @@
+// The command dispatcher and the handlers of its larger commands.
+#include "host/commands/command.h"
+#include "gfx/video_filter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <lists/string_list.h>
+#include <net/net_socket.h>
+
+#include "cheevos/cheevos.h"
+#include "content/content_playlists.h"
+#include "content/playlist.h"
+#include "content/screenshot.h"
+#include "content_aids/cheat_manager.h"
+#include "content_aids/disk_control.h"
+#include "core_info/core_info.h"
+#include "gfx/video_driver.h"
+#include "gfx/widgets/gfx_widgets.h"
+#include "input/input_overlay.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_shader.h"
+#include "messages/messages.h"
+#include "netplay/netplay.h"
+#include "host/state/autosave.h"
+#include "host/commands/config_commands.h"
+#include "quorvane/content.h"
+#include "host/core/core_impl.h"
+#include "host/drivers/drivers.h"
+#include "app/shader_dir_list.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/host_msg.h"
+#include "host/runloop/lifecycle.h"
+#include "app/menu_state.h"
+#include "host/drivers/midi_driver.h"
+#include "host/services/osd_msg.h"
+#include "host/services/paths.h"
+#include "host/services/platform_info.h"
+#include "host/drivers/recording.h"
+#include "host/state/rewind.h"
+#include "host/state/runahead.h"
+#include "host/state/savestate_cmd.h"
+
+#define MSG_ID_DISK_CONTROL_UNSUPPORTED 282
+
+
+float command_audio_gain(void)
+{
+    return audio_driver_get_volume_gain();
+}
+
+float command_mixer_gain(void)
+{
+    return audio_driver_get_mixer_volume_gain();
+}
+
+bool widgets_is_active(void)
+{
+    return frontend_state_get_ptr()->widgets_active;
+}
+
+static const char *text(const char *english)
+{
+    return host_msg(HOST_MSG_NO_ID, english);
+}
+
+static void push(const char *msg, unsigned frames)
+{
+    osd_msg_push(msg, 1, frames, true, nullptr, 0, 0);
+}
+
+// Netplay is off: not re-entered, no instance, not armed.
+static bool netplay_off(void)
+{
+    return !netplay_is_reentered() && !netplay_get() && !frontend_state_get_ptr()->netplay_enabled;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Video and input layer steps of the commands; an operation the driver lacks is skipped. The
+// video drivers of this build have no poke interface, so the cursor is never shown or hidden.
+// ---------------------------------------------------------------------------------------------
+
+static bool command_video_has_windowed(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    return st->current_video && st->current_video->has_windowed && st->current_video->has_windowed(st->video_data);
+}
+
+static void command_video_show_mouse(bool show)
+{
+    if (show)
+        video_driver_show_mouse();
+    else
+        video_driver_hide_mouse();
+}
+
+bool input_mouse_grab(frontend_state_t *st)
+{
+    if (!st->current_input || !st->current_input->grab_mouse)
+        return false;
+    st->current_input->grab_mouse(st->input_data, true);
+    st->mouse_grabbed = true;
+    return true;
+}
+
+bool input_mouse_release(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!st->current_input || !st->current_input->grab_mouse)
+        return false;
+    st->current_input->grab_mouse(st->input_data, false);
+    st->mouse_grabbed = false;
+    return true;
+}
+
+static void video_set_blocking(frontend_state_t *st, settings_t *settings)
+{
+    if (st->current_video && st->current_video->set_nonblock_state)
+        st->current_video->set_nonblock_state(st->video_data, false,
+                                              settings->bools.video_adaptive_vsync && video_driver_test_flag(7),
+                                              settings->uints.video_swap_interval);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small functions of the dispatcher
+// ---------------------------------------------------------------------------------------------
+
+void fastforward_override_reset(vexa_fastforwarding_override *ff)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    if (!ff)
+        return;
+    bool recompute = ff->fastforward && ff->ratio >= 0.0f && ff->ratio != settings->floats.fastforward_ratio;
+    ff->ratio = 0.0f;
+    ff->fastforward = false;
+    ff->notification = false;
+    ff->inhibit_toggle = false;
+    if (recompute)
+        core_set_frame_limit(st, settings->floats.fastforward_ratio);
+}
+
+static float volume_step(float *setting, float step, char *out, size_t out_size)
+{
+    host_settings()->modified = true;
+    float v = *setting + step;
+    if (v < -80.0f)
+        v = -80.0f;
+    if (v > 12.0f)
+        v = 12.0f;
+    *setting = v;
+    std::snprintf(out, out_size, "%s: %.1f dB", text("Audio volume"), v);
+    return v;
+}
+
+float command_audio_volume_step(settings_t *settings, float step, bool widgets_active, bool mute)
+{
+    char msg[128];
+    float v = volume_step(&settings->floats.audio_volume, step, msg, sizeof(msg));
+    if (widgets_active)
+        widgets_volume_update(v, mute);
+    else
+        push(msg, 180);
+    log_info("[Audio]: %s\n", msg);
+    audio_driver_set_volume_gain(powf(10.0f, v / 20.0f));
+    return audio_driver_get_volume_gain();
+}
+
+float command_mixer_volume_step(settings_t *settings, float step)
+{
+    char msg[128];
+    float v = volume_step(&settings->floats.audio_mixer_volume, step, msg, sizeof(msg));
+    push(msg, 180);
+    log_info("[Audio]: %s\n", msg);
+    audio_driver_set_mixer_volume_gain(powf(10.0f, v / 20.0f));
+    return audio_driver_get_mixer_volume_gain();
+}
+
+void command_controllers_init(core_system_t *sys, unsigned users)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    unsigned *devices = core_port_devices();
+    for (unsigned i = 0; i < sys->num_controller_info && sys->controller_info; i++)
+    {
+        unsigned device = VEXA_DEVICE_NONE;
+        if (i < users && i < 16)
+            device = settings->uints.input_vantric_device[i];
+        const vexa_controller_info *info = &sys->controller_info[i];
+        for (unsigned t = 0; t < info->num_types && info->types; t++)
+        {
+            if (info->types[t].id != device)
+                continue;
+            if (!info->types[t].desc && device >= 2)
+            {
+                log_warn("[Input]: Input device ID %u is unknown to this vantric implementation. Using "
+                         "VEXA_DEVICE_JOYPAD.\n",
+                         device);
+                device = VEXA_DEVICE_JOYPAD;
+            }
+            break;
+        }
+        if (i < 16)
+            devices[i] = device;
+        // A running second instance of run-ahead takes the devices when it next starts.
+        if (st->core.vexa_set_controller_port_device)
+            st->core.vexa_set_controller_port_device(i, device);
+    }
+}
+
+static void pending_subsystem_clear(frontend_state_t *st)
+{
+    st->pending_subsystem_id = 0;
+    st->pending_subsystem_init = false;
+    st->pending_subsystem_rom_num = 0;
+    for (char *&rom : st->pending_subsystem_roms)
+    {
+        std::free(rom);
+        rom = nullptr;
+    }
+}
+
+bool command_disk_append_image(core_system_t *sys, const char *path)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    (void)sys;
+    if (!disk_control_append_image(disk_control_get(), path))
+        return false;
+    if (st->use_sram)
+        autosave_deinit();
+    if (!*st->path_subsystem)
+    {
+        if (path)
+        {
+            path_set_content_names(path);
+            path_fill_save_names(&st->globals);
+            save_paths_resolve(st);
+        }
+        save_file_list_fill(st);
+    }
+    command_dispatch(COMMAND_AUTOSAVE_INIT, nullptr);
+    return true;
+}
+
+void command_reinit(unsigned flags)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    // The core's hardware-render request is kept across the re-initialisation.
+    video_driver_reinit(settings, flags);
+    if (st->current_input && st->current_input->poll)
+        st->current_input->poll(st->input_data);
+    unsigned mode = 3;
+    command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
+    menu_state_get_ptr()->framebuffer_dirty = true;
+    if (settings->bools.video_fullscreen)
+        command_video_show_mouse(false);
+    if (st->menu_alive)
+        video_set_blocking(st, settings);
+}
+
+void pause_state_apply(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->widgets_active)
+        widgets_state_get()->paused = st->paused;
+    if (st->paused)
+    {
+        log_info("[Core]: %s\n", text("Paused."));
+        if (!st->widgets_active)
+            push(text("Paused."), 1);
+        if (!st->idle && st->core.game_loaded && st->core_cb.frame)
+        {
+            // The repeated frame is shown, not recorded.
+            void *rec = st->recording_data;
+            st->recording_data = nullptr;
+            st->core_cb.frame(st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
+                              st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
+            st->recording_data = rec;
+        }
+    }
+    else
+        log_info("[Core]: %s\n", text("Unpaused."));
+}
+
+void core_system_reset(void)
+{
+    core_system_clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers of the larger commands
+// ---------------------------------------------------------------------------------------------
+
+static bool command_load_core_info(frontend_state_t *st)
+{
+    core_system_t *sys = core_system_get();
+    if (!*st->path_core || !core_get_system_info_from_path(st->path_core, &sys->info, &sys->supports_no_game))
+        return false;
+    if (!core_info_get_current_core())
+        core_info_init_current_core();
+    core_info_list_t *list = nullptr;
+    if (!core_info_get_list(&list) || !list)
+        return false;
+    core_info_t *current = core_info_get_current_core();
+    return current && core_info_list_get_info(list, current, st->path_core);
+}
+
+static bool command_close_content(frontend_state_t *st, settings_t *settings)
+{
+    bool content_was_loaded = content_is_inited();
+    st->core_running = false;
+
+    disk_control_interface_t *dc = disk_control_get();
+    unsigned images = disk_control_get_num_images(dc);
+    if (dc->record_enabled && images >= 2 && dc->index_record.image_index < images)
+        disk_index_file_save(&dc->index_record);
+
+    runtime_log_flush(settings->bools.content_runtime_log, settings->bools.content_runtime_log_aggregate,
+                      settings->paths.runtime_log_directory, settings->paths.playlist_directory);
+    savestate_auto_save_on_close(settings->bools.savestate_auto_save, &st->globals, st->core_type);
+
+    if (st->overrides_active)
+    {
+        st->path_config_append[0] = '\0';
+        host_config_path_mirror();
+        // The main configuration is reloaded without the command line's save folders fixing
+        // them; afterwards they are fixed again only when the command line did fix them.
+        bool save_fixed = config_cli_override_is_set(CONFIG_CLI_SAVE_PATH);
+        bool state_fixed = config_cli_override_is_set(CONFIG_CLI_STATE_PATH);
+        host_config_unload_override();
+        config_cli_override_set(CONFIG_CLI_SAVE_PATH, save_fixed);
+        config_cli_override_set(CONFIG_CLI_STATE_PATH, state_fixed);
+        st->overrides_active = false;
+        if (!settings->bools.video_fullscreen)
+        {
+            command_video_show_mouse(true);
+            input_mouse_release();
+            st->mouse_grabbed = false;
+        }
+    }
+
+    video_shader_clear_current_preset();
+    video_driver_restore_cached(settings);
+
+    if (st->remaps_core_active || st->remaps_game_active || st->remaps_content_dir_active)
+    {
+        if (st->globals.remapfile)
+        {
+            std::free(st->globals.remapfile);
+            st->globals.remapfile = nullptr;
+        }
+        st->remaps_core_active = st->remaps_game_active = st->remaps_content_dir_active = false;
+        host_config_remaps_reset();
+    }
+
+    if (content_was_loaded)
+    {
+        unsigned quit = settings->uints.quit_on_close_content;
+        if (quit == 1 || (quit == 2 && st->globals.launched_from_cli))
+            command_dispatch(COMMAND_QUIT, nullptr);
+        content_load_info empty;
+        std::memset(&empty, 0, sizeof(empty));
+        if (!content_restart_without_content(&empty))
+            return false;
+    }
+
+    st->path_core[0] = '\0';
+    path_core_changed();
+    core_system_reset();
+    if (content_was_loaded)
+        pending_subsystem_clear(st);
+    return true;
+}
+
+static bool command_core_deinit(void)
+{
+    disk_control_save_image_index(disk_control_get());
+    runtime_log_flush_current();
+    content_reset_savestate_backups();
+    cheevos_unload();
+    core_unload();
+    content_deinit();
+    runahead_flags_reset();
+    std::memset(&core_env_get()->hw_render, 0, sizeof(core_env_get()->hw_render));
+    return true;
+}
+
+// Starts a netplay session; the armed mode survives the end of a running session that comes first.
+static bool command_netplay_start(frontend_state_t *st, settings_t *settings, const char *server,
+                                  unsigned port, bool deferred)
+{
+    bool armed = st->netplay_enabled;
+    bool server_mode = netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr);
+    command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+    if (armed)
+        netplay_ctl(server_mode ? NETPLAY_CTL_ENABLE_SERVER : NETPLAY_CTL_ENABLE_CLIENT, nullptr);
+    bool ok = deferred ? netplay_set_connect_address(server, port) : netplay_init(settings, server, port);
+    if (!ok)
+    {
+        command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+        return false;
+    }
+    if (!deferred)
+    {
+        rewind_deinit(st);
+        autosave_deinit();
+    }
+    return true;
+}
+
+static bool command_netplay_direct(frontend_state_t *st, settings_t *settings, const char *arg, bool deferred)
+{
+    struct string_list *fields = string_split(arg ? arg : "", "|");
+    const char *host = fields && fields->size > 0 ? fields->elems[0].data : "";
+    unsigned port = settings->uints.netplay_ip_port;
+    if (fields && fields->size > 1 && fields->elems[1].data && *fields->elems[1].data)
+        port = (unsigned)std::atoi(fields->elems[1].data);
+    log_info(deferred ? "[Netplay]: Connecting to %s:%d (deferred)\n" : "[Netplay]: Connecting to %s:%d (direct)\n",
+             host, (int)port);
+    bool ok = command_netplay_start(st, settings, host, port, deferred);
+    string_list_free(fields);
+    return ok;
+}
+
+static bool command_netplay_enable_host(frontend_state_t *st)
+{
+    bool content_loaded = content_is_inited();
+    if (netplay_ctl(NETPLAY_CTL_IS_DATA_INITED, nullptr))
+        command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+    netplay_ctl(NETPLAY_CTL_ENABLE_SERVER, nullptr);
+    (void)st;
+    if (content_loaded)
+        return command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
+    push(text("Netplay will start when content is loaded."), 480);
+    return false;
+}
+
+static bool command_overlay_next(settings_t *settings, const bool *check_rotation)
+{
+    input_overlay_t *ol = input_overlay_get_ptr();
+    if (!ol || !ol->overlays || ol->size == 0)
+        return false;
+    size_t next = ol->next_index < ol->size ? ol->next_index : 0;
+    ol->index = next;
+    ol->active = &ol->overlays[next];
+    input_overlay_load_active(settings->floats.input_overlay_opacity, ol);
+    ol->blocked = true;
+    ol->next_index = (next + 1) % ol->size;
+    if (settings->bools.input_overlay_auto_rotate && check_rotation && *check_rotation)
+        input_overlay_auto_rotate(settings->bools.input_overlay_enable, ol);
+    return true;
+}
+
+static void overlay_layout_from_settings(settings_t *s, overlay_layout_desc_t *l)
+{
+    l->scale_landscape = s->floats.input_overlay_scale_landscape;
+    l->aspect_adjust_landscape = s->floats.input_overlay_aspect_adjust_landscape;
+    l->x_separation_landscape = s->floats.input_overlay_x_separation_landscape;
+    l->y_separation_landscape = s->floats.input_overlay_y_separation_landscape;
+    l->x_offset_landscape = s->floats.input_overlay_x_offset_landscape;
+    l->y_offset_landscape = s->floats.input_overlay_y_offset_landscape;
+    l->scale_portrait = s->floats.input_overlay_scale_portrait;
+    l->aspect_adjust_portrait = s->floats.input_overlay_aspect_adjust_portrait;
+    l->x_separation_portrait = s->floats.input_overlay_x_separation_portrait;
+    l->y_separation_portrait = s->floats.input_overlay_y_separation_portrait;
+    l->x_offset_portrait = s->floats.input_overlay_x_offset_portrait;
+    l->y_offset_portrait = s->floats.input_overlay_y_offset_portrait;
+    l->touch_scale = (float)s->uints.input_touch_scale;
+    l->auto_scale = s->bools.input_overlay_auto_scale;
+}
+
+// The menu rebuilds its current list after a disk change, without repopulating it first.
+static void disk_menu_refresh(void)
+{
+    bool nonblocking = false;
+    menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
+    menu_driver_request(MENU_REQ_SET_PREVENT_POPULATE, nullptr);
+}
+
+static bool command_disk(frontend_state_t *st, enum command_id cmd, void *data)
+{
+    (void)st;
+    disk_control_interface_t *dc = disk_control_get();
+    if (cmd == COMMAND_DISK_INDEX && !data)
+        return false;
+    if (cmd == COMMAND_DISK_APPEND_IMAGE && (!data || !*(const char *)data))
+        return false;
+    if (!disk_control_enabled(dc))
+    {
+        push(msg_text_get(MSG_ID_DISK_CONTROL_UNSUPPORTED), 120);
+        return true;
+    }
+    bool verbose = data ? *(const bool *)data : true;
+    switch (cmd)
+    {
+    case COMMAND_DISK_EJECT_TOGGLE:
+        disk_control_set_eject_state(dc, !disk_control_get_eject_state(dc), verbose);
+        disk_menu_refresh();
+        return true;
+    case COMMAND_DISK_NEXT:
+        disk_control_set_index_next(dc, verbose);
+        return true;
+    case COMMAND_DISK_PREV:
+        disk_control_set_index_prev(dc, verbose);
+        return true;
+    case COMMAND_DISK_INDEX:
+        disk_control_set_index(dc, *(const unsigned *)data, false);
+        return true;
+    case COMMAND_DISK_APPEND_IMAGE:
+    {
+        bool tray = disk_control_get_eject_state(dc);
+        bool ok = command_disk_append_image(core_system_get(), (const char *)data);
+        if (tray != disk_control_get_eject_state(dc))
+            disk_menu_refresh();
+        return ok;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+static bool command_grab_mouse_toggle(frontend_state_t *st)
+{
+    bool ok = st->mouse_grabbed ? input_mouse_release() : input_mouse_grab(st);
+    if (!ok)
+        return false;
+    log_info("[Input]: %s => %s\n", "Grab mouse state", st->mouse_grabbed ? "ON" : "OFF");
+    command_video_show_mouse(!st->mouse_grabbed);
+    return true;
+}
+
+static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings, const unsigned *arg)
+{
+    unsigned mode = arg ? *arg : 2;
+    bool fullscreen = settings->bools.video_fullscreen || st->fullscreen_forced;
+    bool old = st->game_focus_enabled;
+    bool now = old;
+    bool changed = false;
+    switch (mode)
+    {
+    case 0:
+    case 1:
+    case 2:
+        now = mode == 0 ? false : mode == 1 ? true : (!old && !st->menu_alive);
+        if (now == old)
+            return true;
+        st->game_focus_enabled = now;
+        changed = true;
+        break;
+    case 3:
+        break;
+    default:
+        return true;
+    }
+    if (now)
+    {
+        input_mouse_grab(st);
+        command_video_show_mouse(false);
+    }
+    else if (!fullscreen)
+    {
+        input_mouse_release();
+        command_video_show_mouse(true);
+    }
+    // The input layer's keyboard mapping follows block_hotkey (it has no flag of its own).
+    st->block_hotkey = now;
+    if (changed)
+        push(text(now ? "Game Focus on" : "Game Focus off"), 60);
+    log_info("[Input]: %s => %s\n", "Game Focus", now ? "ON" : "OFF");
+    return true;
+}
+
+static bool command_fullscreen_toggle(frontend_state_t *st, settings_t *settings, const bool *redraw)
+{
+    bool now = !(settings->bools.video_fullscreen || st->fullscreen_forced);
+    if (!command_video_has_windowed())
+        return false;
+    settings->modified = true;
+    settings->bools.video_fullscreen = now;
+    st->fullscreen_forced = false;
+    command_dispatch(COMMAND_REINIT, nullptr);
+    command_video_show_mouse(!now);
+    if (!settings->bools.video_windowed_fullscreen)
+    {
+        if (now)
+            input_mouse_grab(st);
+        else
+            input_mouse_release();
+    }
+    if (redraw && *redraw)
+        video_driver_redraw_cached_frame();
+    return true;
+}
+
+static void command_runahead_toggle(settings_t *settings)
+{
+    bool old = settings->bools.run_ahead_enabled;
+    settings->bools.run_ahead_enabled = !old;
+    char msg[256];
+    if (old)
+        std::snprintf(msg, sizeof(msg), "%s", text("Run-Ahead disabled."));
+    else if (settings->bools.run_ahead_secondary_instance)
+        std::snprintf(msg, sizeof(msg), text("Run-Ahead enabled with Secondary Instance. Latency frames removed: %u."),
+                      settings->uints.run_ahead_frames);
+    else
+        std::snprintf(msg, sizeof(msg), text("Run-Ahead enabled. Latency frames removed: %u."),
+                      settings->uints.run_ahead_frames);
+    osd_msg_push(msg, 1, 100, false, nullptr, 0, 0);
+}
+
+static void command_cheat(enum command_id cmd)
+{
+    cheat_manager_t *cm = cheat_manager_get();
+    if (!cm->cheats || cm->size == 0)
+        return;
+    if (cm->ptr >= cm->size)
+        cm->ptr = 0;
+    switch (cmd)
+    {
+    case COMMAND_CHEAT_INDEX_PLUS:
+        cm->ptr = (cm->ptr + 1) % cm->size;
+        break;
+    case COMMAND_CHEAT_INDEX_MINUS:
+        cm->ptr = cm->ptr == 0 ? cm->size - 1 : cm->ptr - 1;
+        break;
+    default:
+        cm->cheats[cm->ptr].state = !cm->cheats[cm->ptr].state;
+        cheat_manager_apply_cheats();
+        break;
+    }
+    cheat_manager_update(cm->ptr);
+}
+
+static bool command_reset(frontend_state_t *st)
+{
+    log_info("[Core]: %s.\n", text("Reset"));
+    push(text("Reset"), 120);
+    st->frame_cache_data = nullptr;
+    if (st->core.vexa_reset)
+        st->core.vexa_reset();
+    cheevos_reset_game(st->widgets_active);
+    if (!netplay_is_reentered() && netplay_get())
+    {
+        netplay_guard_enter();
+        netplay_core_reset(netplay_get());
+        netplay_guard_leave();
+    }
+    return false;
+}
+
+static bool command_core_init(const void *data)
+{
+    content_reset_savestate_backups();
+    disk_control_set_callback(disk_control_get(), nullptr);
+    if (!data)
+        return false;
+    return core_init(host_settings(), (enum core_type)(*(const unsigned *)data));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dispatcher
+// ---------------------------------------------------------------------------------------------
+
+bool command_dispatch(enum command_id cmd, void *data)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+
+    switch (cmd)
+    {
+    case COMMAND_NONE:
+        return false;
+    case COMMAND_RESET:
+        return command_reset(st);
+    case COMMAND_SET_FRAME_LIMIT:
+        core_set_frame_limit(st, core_get_fastforward_ratio(settings, &st->ff_override));
+        return true;
+    case COMMAND_LOAD_CORE:
+        pending_subsystem_clear(st);
+        return command_dispatch(COMMAND_LOAD_CORE_INFO, nullptr);
+    case COMMAND_LOAD_CORE_INFO:
+        return command_load_core_info(st);
+    case COMMAND_CLOSE_CONTENT:
+        return command_close_content(st, settings);
+    case COMMAND_CLOSE_CONTENT_REQUEST:
+        if (!st->menu_alive)
+        {
+            st->close_content_pending = true;
+            command_dispatch(COMMAND_MENU_TOGGLE, nullptr);
+        }
+        return true;
+    case COMMAND_LOAD_STATE:
+        if (cheevos_hardcore_active())
+        {
+            // Refused, but never without a word: the key would seem to do nothing.
+            osd_msg_push(host_msg(HOST_MSG_NO_ID, "Loading a state is disabled in achievements hardcore mode."), 1,
+                         180, true, nullptr, 0, 0);
+            return false;
+        }
+        return command_state_slot(cmd);
+    case COMMAND_UNDO_LOAD_STATE:
+    case COMMAND_UNDO_SAVE_STATE:
+        return command_state_slot(cmd);
+    case COMMAND_SAVE_STATE:
+        if (settings->bools.savestate_auto_index)
+        {
+            settings->ints.state_slot++;
+            settings->modified = true;
+        }
+        return command_state_slot(cmd);
+    case COMMAND_STATE_SLOT_MINUS:
+        if (settings->ints.state_slot >= 0)
+        {
+            settings->modified = true;
+            settings->ints.state_slot--;
+        }
+        return true;
+    case COMMAND_STATE_SLOT_PLUS:
+        settings->modified = true;
+        settings->ints.state_slot++;
+        return true;
+    case COMMAND_TAKE_SCREENSHOT:
+        // A screenshot that cannot even be started (no content, so no picture; no frame; a folder
+        // that cannot be made) is said on screen like one whose file could not be written.
+        if (!screenshot_take(settings->paths.screenshot_directory, st->path_basename, false,
+                             st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true))
+        {
+            osd_msg_push(host_msg(HOST_MSG_NO_ID, "Failed to take screenshot."), 1, st->paused ? 1 : 180, true,
+                         nullptr, 0, 0);
+            return false;
+        }
+        return true;
+    case COMMAND_QUIT:
+        return frontend_quit();
+    case COMMAND_REINIT_UNFORCED:
+    case COMMAND_REINIT:
+        if (cmd == COMMAND_REINIT_UNFORCED)
+            st->fullscreen_forced = false;
+        command_reinit(data ? *(const unsigned *)data : (unsigned)DRIVERS_ALL);
+        return true;
+    case COMMAND_ACHIEVEMENTS_HARDCORE_TOGGLE:
+        if (settings->bools.cheevos_hardcore_mode_enable)
+            cheevos_toggle_hardcore(cheevos_state_get());
+        return true;
+    case COMMAND_REWIND_DEINIT:
+        rewind_deinit(st);
+        return true;
+    case COMMAND_REWIND_INIT:
+        if (cheevos_hardcore_active())
+            return false;
+        if (settings->bools.rewind_enable && netplay_off())
+            rewind_init(st, settings->sizes.rewind_buffer_size);
+        return true;
+    case COMMAND_REWIND_TOGGLE:
+        command_dispatch(settings->bools.rewind_enable ? COMMAND_REWIND_INIT : COMMAND_REWIND_DEINIT, nullptr);
+        return true;
+    case COMMAND_AUTOSAVE_INIT:
+        command_autosave_init();
+        return true;
+    case COMMAND_AUDIO_STOP:
+        midi_driver_all_sounds_off();
+        return audio_driver_command_stop();
+    case COMMAND_AUDIO_START:
+        return audio_driver_command_start();
+    case COMMAND_AUDIO_MUTE_TOGGLE:
+        host_audio_mute_toggle();
+        if (st->widgets_active)
+            widgets_volume_update(settings->floats.audio_volume, host_audio_muted());
+        else
+            push(host_audio_muted() ? text("Audio muted.") : text("Audio unmuted."), 180);
+        return true;
+    case COMMAND_FPS_TOGGLE:
+        settings->bools.fps_show = !settings->bools.fps_show;
+        return true;
+    case COMMAND_NETPLAY_HOST_TOGGLE:
+        if (netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr) &&
+            (netplay_ctl(NETPLAY_CTL_IS_SERVER, nullptr) || netplay_ctl(NETPLAY_CTL_IS_CONNECTED, nullptr)))
+            command_dispatch(COMMAND_NETPLAY_DISCONNECT, nullptr);
+        else
+            command_dispatch(COMMAND_NETPLAY_ENABLE_HOST, nullptr);
+        return true;
+    case COMMAND_OVERLAY_INIT:
+        input_overlay_init(st);
+        return true;
+    case COMMAND_OVERLAY_DEINIT:
+        input_overlay_free(input_overlay_get_ptr());
+        input_overlay_set_ptr(nullptr);
+        return true;
+    case COMMAND_OVERLAY_SET_LAYOUT:
+    {
+        overlay_layout_desc_t layout{};
+        overlay_layout_from_settings(settings, &layout);
+        input_overlay_set_layout(input_overlay_get_ptr(), &layout);
+        return true;
+    }
+    case COMMAND_OVERLAY_SET_ALPHA:
+        input_overlay_apply_alpha(input_overlay_get_ptr(), settings->floats.input_overlay_opacity);
+        return true;
+    case COMMAND_OVERLAY_NEXT:
+        return command_overlay_next(settings, (const bool *)data);
+    case COMMAND_DSP_FILTER_INIT:
+        audio_driver_dsp_filter_free();
+        if (!*settings->paths.audio_dsp_plugin)
+            return true;
+        // The chain host knows no filter implementation: only a configuration with "filters" 0 builds.
+        if (!audio_driver_dsp_filter_init(settings->paths.audio_dsp_plugin, (float)audio_driver_get_input_rate()))
+        {
+            log_error("[DSP]: Failed to initialize DSP filter \"%s\".\n", settings->paths.audio_dsp_plugin);
+            return false;
+        }
+        return true;
+    case COMMAND_RECORD_INIT:
+        st->recording_enabled = true;
+        if (!recording_init(settings))
+        {
+            command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+            return false;
+        }
+        return true;
+    case COMMAND_RECORD_DEINIT:
+        st->recording_enabled = false;
+        st->streaming_enabled = false;
+        return recording_deinit();
+    case COMMAND_HISTORY_DEINIT:
+        content_history_deinit();
+        return true;
+    case COMMAND_HISTORY_INIT:
+        return content_history_init();
+    case COMMAND_CORE_INFO_DEINIT:
+        core_info_deinit_list();
+        core_info_free_current_core();
+        return true;
+    case COMMAND_CORE_INFO_INIT:
+        command_dispatch(COMMAND_CORE_INFO_DEINIT, nullptr);
+        // Core libraries on this platform end in "so".
+        if (*settings->paths.vantric_directory)
+            core_info_init_list(settings->paths.vantric_info_path, settings->paths.vantric_directory, "so",
+                                settings->bools.show_hidden_files, settings->bools.core_info_cache_enable);
+        return true;
+    case COMMAND_CORE_DEINIT:
+        return command_core_deinit();
+    case COMMAND_CORE_INIT:
+        return command_core_init(data);
+    case COMMAND_VIDEO_APPLY_STATE_CHANGES:
+        // A driver without the poke operation (the null driver) has nothing to apply.
+        video_driver_apply_state_changes();
+        return true;
+    case COMMAND_VIDEO_SET_BLOCKING_STATE:
+        video_set_blocking(st, settings);
+        return true;
+    case COMMAND_VIDEO_SET_ASPECT_RATIO:
+        video_driver_set_aspect_ratio();
+        return true;
+    case COMMAND_RESTART:
+        return frontend_driver_restart();
+    case COMMAND_RESUME:
+        menu_state_leave(false);
+        return true;
+    case COMMAND_ADD_TO_FAVORITES:
+        return favorites_add((const struct string_list *)data);
+    case COMMAND_RESET_CORE_ASSOCIATION:
+        if (data)
+            playlist_reset_core_association(*(const size_t *)data);
+        return true;
+    case COMMAND_PAUSE_TOGGLE:
+        st->paused = !st->paused;
+        pause_state_apply();
+        return true;
+    case COMMAND_UNPAUSE:
+        st->paused = false;
+        pause_state_apply();
+        return true;
+    case COMMAND_PAUSE:
+        st->paused = true;
+        pause_state_apply();
+        return true;
+    case COMMAND_SETTINGS_SET_DEFAULTS:
+        host_config_set_defaults();
+        return true;
+    case COMMAND_SAVE_CONFIG:
+        return command_config_save(0);
+    case COMMAND_SAVE_CORE_OVERRIDES:
+        return command_config_save(1);
+    case COMMAND_SAVE_CONTENT_DIR_OVERRIDES:
+        return command_config_save(2);
+    case COMMAND_SAVE_GAME_OVERRIDES:
+        return command_config_save(3);
+    case COMMAND_SAVE_NEW_CONFIG:
+        return config_save_new(settings->paths.bitgui_config_directory, st->path_config);
+    case COMMAND_MENU_PAUSE_CORE_APPLY:
+        if (st->menu_alive)
+            command_dispatch(settings->bools.menu_pause_vantric ? COMMAND_AUDIO_STOP : COMMAND_AUDIO_START, nullptr);
+        else if (settings->bools.menu_pause_vantric)
+            command_dispatch(COMMAND_AUDIO_START, nullptr);
+        return true;
+    case COMMAND_MENU_TOGGLE:
+        if (st->menu_alive)
+            menu_state_leave(false);
+        else
+            menu_state_enter();
+        return true;
+    case COMMAND_SHADERS_APPLY:
+        menu_shader_apply_changes(menu_shader_get(), settings->paths.video_shader_dir,
+                                  settings->paths.bitgui_config_directory);
+        return true;
+    case COMMAND_SHADER_PRESET_NOTIFY:
+        // The UI companion of this frontend has no operations.
+        return true;
+    case COMMAND_CHEATS_APPLY:
+        cheat_manager_apply_cheats();
+        return true;
+    case COMMAND_NETWORK_INIT:
+        network_init();
+        return true;
+    case COMMAND_NETPLAY_INIT:
+        return command_netplay_start(st, settings, data ? (const char *)data : settings->paths.netplay_ip_address,
+                                     settings->uints.netplay_ip_port, false);
+    case COMMAND_NETPLAY_INIT_DIRECT:
+        return command_netplay_direct(st, settings, (const char *)data, false);
+    case COMMAND_NETPLAY_INIT_DIRECT_DEFERRED:
+        return command_netplay_direct(st, settings, (const char *)data, true);
+    case COMMAND_NETPLAY_DEINIT:
+        netplay_deinit(st);
+        return true;
+    case COMMAND_NETPLAY_GAME_WATCH:
+        netplay_ctl(NETPLAY_CTL_TOGGLE_PLAY_SPECTATE, nullptr);
+        return true;
+    case COMMAND_NETPLAY_ENABLE_HOST:
+        return command_netplay_enable_host(st);
+    case COMMAND_NETPLAY_DISCONNECT:
+        netplay_ctl(NETPLAY_CTL_DISCONNECT, nullptr);
+        netplay_ctl(NETPLAY_CTL_DISABLE, nullptr);
+        if (settings->bools.rewind_enable)
+            command_dispatch(COMMAND_REWIND_INIT, nullptr);
+        if (settings->uints.autosave_interval != 0)
+            command_dispatch(COMMAND_AUTOSAVE_INIT, nullptr);
+        return true;
+    case COMMAND_AUDIO_REINIT:
+        drivers_uninit(DRIVER_FLAG_AUDIO);
+        drivers_init(st, settings, DRIVER_FLAG_AUDIO, host_log_verbose());
+        return true;
+    case COMMAND_SET_WINDOWED_SCALE:
+        if (st->pending_windowed_scale == 0)
+            return false;
+        settings->modified = true;
+        settings->floats.video_scale = (float)st->pending_windowed_scale;
+        if (!settings->bools.video_fullscreen)
+            command_dispatch(COMMAND_REINIT, nullptr);
+        st->pending_windowed_scale = 0;
+        return true;
+    case COMMAND_DISK_EJECT_TOGGLE:
+    case COMMAND_DISK_NEXT:
+    case COMMAND_DISK_PREV:
+    case COMMAND_DISK_INDEX:
+    case COMMAND_DISK_APPEND_IMAGE:
+        return command_disk(st, cmd, data);
+    case COMMAND_RUMBLE_STOP:
+        for (unsigned port = 0; port < 16; port++)
+        {
+            input_driver_set_rumble(port, VEXA_RUMBLE_STRONG, 0);
+            input_driver_set_rumble(port, VEXA_RUMBLE_WEAK, 0);
+        }
+        return true;
+    case COMMAND_GRAB_MOUSE_TOGGLE:
+        return command_grab_mouse_toggle(st);
+    case COMMAND_GAME_FOCUS_TOGGLE:
+        return command_game_focus_toggle(st, settings, (const unsigned *)data);
+    case COMMAND_UI_COMPANION_TOGGLE:
+        return true;
+    case COMMAND_FULLSCREEN_TOGGLE:
+        return command_fullscreen_toggle(st, settings, (const bool *)data);
+    case COMMAND_VOLUME_UP:
+    case COMMAND_VOLUME_DOWN:
+        command_audio_volume_step(settings, cmd == COMMAND_VOLUME_UP ? 0.5f : -0.5f, st->widgets_active,
+                                  host_audio_muted());
+        return true;
+    case COMMAND_MIXER_VOLUME_UP:
+    case COMMAND_MIXER_VOLUME_DOWN:
+        command_mixer_volume_step(settings, cmd == COMMAND_MIXER_VOLUME_UP ? 0.5f : -0.5f);
+        return true;
+    case COMMAND_OSK_TOGGLE:
+        st->osk_enabled = !st->osk_enabled;
+        return true;
+    case COMMAND_RECORDING_TOGGLE:
+        command_dispatch(st->recording_enabled ? COMMAND_RECORD_DEINIT : COMMAND_RECORD_INIT, nullptr);
+        return true;
+    case COMMAND_STREAMING_TOGGLE:
+        if (st->streaming_enabled)
+            command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+        else
+        {
+            st->streaming_enabled = true;
+            command_dispatch(COMMAND_RECORD_INIT, nullptr);
+        }
+        return true;
+    case COMMAND_RUNAHEAD_TOGGLE:
+        command_runahead_toggle(settings);
+        return true;
+    case COMMAND_SHADER_NEXT:
+    case COMMAND_SHADER_PREV:
+        shader_dir_list_cycle(settings, shader_dir_list_get_ptr(), cmd == COMMAND_SHADER_NEXT,
+                              cmd == COMMAND_SHADER_PREV);
+        return true;
+    case COMMAND_CHEAT_INDEX_PLUS:
+    case COMMAND_CHEAT_INDEX_MINUS:
+    case COMMAND_CHEAT_TOGGLE:
+        command_cheat(cmd);
+        return true;
+    case COMMAND_SAVE_FILES:
+        content_save_files(st->use_sram);
+        return true;
+    case COMMAND_CONTROLLERS_INIT:
+        command_controllers_init(core_system_get(), host_input_max_users());
+        return true;
+    default:
+        break;
+    }
+    // The table's no-op commands succeed; a number outside the table is no command.
+    return cmd > COMMAND_NONE && cmd <= COMMAND_LAST;
+}

@@ -1,0 +1,178 @@
+// Saving the configuration and its override layers, and the play-time accounting of content.
+#include "host/commands/config_commands.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <file/file_path.h>
+
+#include "content_aids/runtime_log.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/host_msg.h"
+#include "host/services/osd_msg.h"
+#include "host/services/paths.h"
+
+static void config_msg(const char *msg)
+{
+    osd_msg_push(msg, 1, 180, true, nullptr, 0, 0);
+}
+
+bool command_config_save(unsigned type)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    char msg[128];
+    if (type == 0)
+    {
+        if (!*st->path_config)
+        {
+            config_msg("[Config]: Config directory not set, cannot save configuration.");
+            return false;
+        }
+        bool ok = config_save_file(st->path_config);
+        std::snprintf(msg, sizeof(msg), "%s \"%.100s\".",
+                      host_msg(HOST_MSG_NO_ID, ok ? "Saved new config to" : "Failed saving config to"),
+                      st->path_config);
+        if (ok)
+            log_info("[Config]: %s\n", msg);
+        else
+            log_error("[Config]: %s\n", msg);
+        config_msg(msg);
+        return ok;
+    }
+    if (type > 3)
+        return false;
+    config_core_system_t sys;
+    sys.library_name = core_system_get()->info.library_name;
+    bool ok = config_save_overrides((config_override_type)type, &sys);
+    std::snprintf(msg, sizeof(msg), "%s",
+                  host_msg(HOST_MSG_NO_ID, ok ? "Overrides saved successfully." : "Error saving overrides."));
+    if (ok)
+    {
+        log_info("[Config - Overrides]: %s\n", msg);
+        st->overrides_active = true;
+    }
+    else
+        log_error("[Config - Overrides]: %s\n", msg);
+    config_msg(msg);
+    return ok;
+}
+
+bool config_save_new(const char *dir, const char *current_path)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::string base = dir ? dir : "";
+    if (base.empty() && current_path && *current_path)
+    {
+        std::string p(current_path);
+        size_t sep = p.find_last_of("/\\");
+        if (sep != std::string::npos)
+            base = p.substr(0, sep + 1);
+    }
+    if (base.empty())
+    {
+        const char *text = host_msg(HOST_MSG_NO_ID, "Config directory not set. Cannot save new config.");
+        config_msg(text);
+        log_error("[Config]: %s\n", text);
+        return false;
+    }
+    if (base.back() != '/' && base.back() != '\\')
+        base += '/';
+
+    // Named after the core when its file exists: "<core>.cfg", then "<core>-1.cfg" .. "<core>-15.cfg".
+    std::string path;
+    if (host_path_exists(st->path_core) && !host_path_is_directory(st->path_core))
+    {
+        log_info("%s\n", host_msg(HOST_MSG_NO_ID, "Using core name for new config."));
+        std::string name = host_path_basename(st->path_core);
+        size_t dot = name.find_last_of('.');
+        if (dot != std::string::npos)
+            name.erase(dot);
+        for (unsigned i = 0; i < 16 && !name.empty(); i++)
+        {
+            std::string candidate = base + name + (i ? "-" + std::to_string(i) : std::string()) + ".cfg";
+            if (!host_path_exists(candidate.c_str()))
+            {
+                path = candidate;
+                break;
+            }
+        }
+    }
+    if (path.empty())
+    {
+        log_warn("[Config]: %s\n", host_msg(HOST_MSG_NO_ID, "Cannot infer new config path. Use current time."));
+        char name[64];
+        fill_dated_filename(name, ".cfg", sizeof(name));
+        path = base + name;
+    }
+    bool was_active = st->overrides_active;
+    st->overrides_active = false;
+    bool ok = config_save_file(path.c_str());
+    st->overrides_active = was_active;
+    char msg[4200];
+    std::snprintf(msg, sizeof(msg), "%s \"%s\".",
+                  host_msg(HOST_MSG_NO_ID, ok ? "Saved new config to" : "Failed saving config to"), path.c_str());
+    if (ok)
+        log_info("[Config]: %s\n", msg);
+    else
+        log_error("[Config]: %s\n", msg);
+    config_msg(msg);
+    return true;
+}
+
+void runtime_split(unsigned long long usec, unsigned *hours, unsigned *minutes, unsigned *seconds)
+{
+    unsigned long long s = usec / 1000000ull;
+    *hours = (unsigned)(s / 3600);
+    *minutes = (unsigned)((s / 60) % 60);
+    *seconds = (unsigned)(s % 60);
+}
+
+void runtime_log_add_session(const char *content, const char *core, const char *runtime_dir,
+                             const char *playlist_dir, bool per_core)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    runtime_log_t *log = runtime_log_init(content, core, runtime_dir, playlist_dir, per_core);
+    if (!log)
+        return;
+    uint64_t total = ((uint64_t)log->hours * 3600 + (uint64_t)log->minutes * 60 + log->seconds) * 1000000ull +
+                     (uint64_t)st->core_runtime_usec;
+    unsigned h, m, s;
+    runtime_split(total, &h, &m, &s);
+    log->hours = h;
+    log->minutes = m;
+    log->seconds = s;
+    runtime_log_set_last_played_now(log);
+    runtime_log_save(log);
+    std::free(log);
+}
+
+void runtime_log_flush(bool per_core, bool aggregate, const char *runtime_dir, const char *playlist_dir)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (host_log_verbose())
+    {
+        unsigned h, m, s;
+        runtime_split((unsigned long long)st->core_runtime_usec, &h, &m, &s);
+        char line[160];
+        std::snprintf(line, sizeof(line),
+                      "[Core]: Content ran for a total of: %02u hours, %02u minutes, %02u seconds.", h, m, s);
+        log_info("%s\n", line);
+    }
+    if (st->core_runtime_usec > 0)
+    {
+        if (per_core)
+            runtime_log_add_session(core_runtime_content_path(), core_runtime_core_path(), runtime_dir, playlist_dir,
+                                    true);
+        if (aggregate)
+            runtime_log_add_session(core_runtime_content_path(), core_runtime_core_path(), runtime_dir, playlist_dir,
+                                    false);
+    }
+    st->core_runtime_usec = 0;
+    content_runtime_clear();
+}

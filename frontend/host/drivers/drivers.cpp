@@ -1,0 +1,614 @@
+// Driver registry, null drivers and the driver set.
+#include "host/drivers/aux_drivers.h"
+#include "host/drivers/midi_driver.h"
+#include "host/drivers/drivers.h"
+
+#include <bitset>
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "host/commands/command.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/host_msg.h"
+#include "host/services/osd_msg.h"
+#include "host/runloop/runloop_binds.h"
+#include "host/runloop/lifecycle.h"
+#include "host/drivers/recording.h"
+#include "host/state/runahead.h"
+#include "app/shader_dir_list.h"
+
+#include <audio/audio_resampler.h>
+#include <compat/strl.h>
+#include <lists/dir_list.h>
+#include <lists/string_list.h>
+
+#include "core_info/core_info.h"
+#include "gfx/widgets/gfx_widgets.h"
+#include "audio/audio_mixer.h"
+#include "input/input_driver.h"
+#include "input/input_overlay.h"
+#include "menu/menu_explore.h"
+#include "menu/menu_driver.h"
+
+// The instance pointer of every null driver: never dereferenced.
+static void *const null_instance = (void *)~(uintptr_t)0;
+
+
+// Only the drivers that are built into this frontend are listed, so every name a lookup answers
+// exists.
+static const char *const single_null_idents[] = {"null", nullptr};
+
+// One class of the registry: its records and their idents, by index (null past the end).
+struct driver_class
+{
+    const char *key;
+    const void *(*record)(int index, const char **ident);
+    int kind; // driver_list_kind of the option lists
+    bool list_null;
+};
+
+template <typename T, const T *const *List> static const void *list_record(int index, const char **ident)
+{
+    const T *rec = List[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+static const void *null_record(int index, const char **ident)
+{
+    *ident = single_null_idents[index];
+    return *ident;
+}
+
+static const void *input_record(int index, const char **ident)
+{
+    const input_driver_t *rec = input_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+static const void *joypad_record(int index, const char **ident)
+{
+    const joypad_driver_t *rec = joypad_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+// The audio class reads the audio layer's current list.
+static const void *audio_record(int index, const char **ident)
+{
+    const audio_driver *rec = audio_driver_list()[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+static const void *resampler_record(int index, const char **ident)
+{
+    const vexa_resampler_t *rec = resampler_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+static const void *record_record(int index, const char **ident)
+{
+    const record_driver_t *rec = record_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+static const void *midi_record(int index, const char **ident)
+{
+    // The MIDI class has exactly one entry.
+    if (index != 0)
+        return nullptr;
+    *ident = midi_null.ident;
+    return &midi_null;
+}
+
+static const driver_class driver_classes[] = {
+    {"video_driver", list_record<video_driver_t, video_drivers>, DRIVER_LIST_VIDEO, false},
+    {"audio_driver", audio_record, DRIVER_LIST_AUDIO, true},
+    {"audio_resampler_driver", resampler_record, DRIVER_LIST_AUDIO_RESAMPLER, true},
+    {"input_driver", input_record, DRIVER_LIST_INPUT, false},
+    {"input_joypad_driver", joypad_record, DRIVER_LIST_JOYPAD, false},
+    {"menu_driver", list_record<menu_driver_t, menu_drivers>, DRIVER_LIST_MENU, false},
+    {"camera_driver", null_record, DRIVER_LIST_CAMERA, true},
+    {"location_driver", null_record, DRIVER_LIST_LOCATION, true},
+    {"bluetooth_driver", null_record, DRIVER_LIST_BLUETOOTH, true},
+    {"wifi_driver", null_record, DRIVER_LIST_WIFI, true},
+    {"record_driver", record_record, DRIVER_LIST_RECORD, true},
+    {"midi_driver", midi_record, DRIVER_LIST_MIDI, true},
+};
+
+static const driver_class *driver_class_find(const char *key)
+{
+    if (!key)
+        return nullptr;
+    for (const driver_class &cls : driver_classes)
+        if (std::strcmp(cls.key, key) == 0)
+            return &cls;
+    return nullptr;
+}
+
+const void *driver_find_handle(const char *class_key, int index, char *ident, size_t size)
+{
+    const driver_class *cls = driver_class_find(class_key);
+    if (!cls || index < 0)
+        return nullptr;
+    // Walk up to the index so that nothing past the terminator is read.
+    const char *id = nullptr;
+    const void *rec = nullptr;
+    for (int i = 0; i <= index; i++)
+    {
+        id = nullptr;
+        rec = cls->record(i, &id);
+        if (!rec)
+            return nullptr;
+    }
+    if (ident && size)
+        strlcpy_vexa__(ident, id ? id : "", size);
+    return rec;
+}
+
+int driver_find_index(const char *class_key, const char *ident)
+{
+    char buf[256];
+    for (int i = 0;; i++)
+    {
+        buf[0] = '\0';
+        if (!driver_find_handle(class_key, i, buf, sizeof(buf)) || !*buf)
+            return -1;
+        if (ident && strcasecmp(buf, ident) == 0)
+            return i;
+    }
+}
+
+const void *driver_find_last(const char *class_key, char *ident, size_t size)
+{
+    int count = 0;
+    while (driver_find_handle(class_key, count, nullptr, 0))
+        count++;
+    return driver_find_handle(class_key, count > 0 ? count - 1 : 0, ident, size);
+}
+
+bool driver_find_next(const char *class_key, char *ident, size_t size)
+{
+    int i = ident ? driver_find_index(class_key, ident) : -1;
+    if (i >= 0 && std::strcmp(ident, "null") != 0)
+    {
+        char buf[256];
+        if (driver_find_handle(class_key, i + 1, buf, sizeof(buf)))
+            strlcpy_vexa__(ident, buf, size);
+        return true;
+    }
+    log_warn("%s (current one: \"%s\").\n", host_msg(HOST_MSG_NO_ID, "Could not find any next driver"), ident ? ident : "");
+    return false;
+}
+
+struct string_list *driver_options_list(int kind, size_t *total_len)
+{
+    if (!total_len || kind < DRIVER_LIST_MENU || kind > DRIVER_LIST_MIDI)
+        return nullptr;
+    struct string_list *list = string_list_new();
+    if (!list)
+        return nullptr;
+    *total_len = 0;
+    if (kind == DRIVER_LIST_NONE)
+        return list;
+    const driver_class *cls = nullptr;
+    for (const driver_class &c : driver_classes)
+        if (c.kind == kind)
+            cls = &c;
+    if (!cls)
+        return list;
+    union string_list_elem_attr attr;
+    attr.i = 0;
+    const char *id = nullptr;
+    for (int i = 0; cls->record(i, &id); i++)
+    {
+        if (!id)
+            continue;
+        *total_len += std::strlen(id) + 1;
+        if (!cls->list_null && std::strcmp(id, "null") == 0)
+            continue;
+        if (!string_list_append(list, id, attr))
+        {
+            string_list_free(list);
+            return nullptr;
+        }
+        id = nullptr;
+    }
+    return list;
+}
+
+char *driver_options_join(int kind)
+{
+    size_t len = 0;
+    struct string_list *list = driver_options_list(kind, &len);
+    if (!list)
+        return nullptr;
+    char *buf = nullptr;
+    if (len)
+        buf = (char *)std::calloc(len, 1);
+    if (buf)
+        string_list_join_concat(buf, len, list, "|");
+    string_list_free(list);
+    return buf;
+}
+
+struct string_list *dir_list_new_special(const char *dir, enum dir_list_type type, const char *filter,
+                                         bool include_hidden)
+{
+    char ext_shaders[255] = "";
+    char ext_cores[8192] = "";
+    const char *exts = nullptr;
+    bool recursive = false;
+    switch (type)
+    {
+    case DIR_LIST_CORES:
+        exts = "so";
+        break;
+    case DIR_LIST_RECURSIVE:
+        recursive = true;
+        [[fallthrough]];
+    case DIR_LIST_CORE_INFO:
+    {
+        core_info_list_t *list = nullptr;
+        if (core_info_get_list(&list) && list && list->all_ext)
+        {
+            strlcpy_vexa__(ext_cores, list->all_ext, sizeof(ext_cores));
+            exts = ext_cores;
+        }
+        break;
+    }
+    case DIR_LIST_DATABASES:
+        exts = "vdb";
+        break;
+    case DIR_LIST_COLLECTIONS:
+        exts = "vpl";
+        break;
+    case DIR_LIST_PLAIN:
+    case DIR_LIST_AUTOCONFIG:
+        exts = filter;
+        break;
+    case DIR_LIST_SHADERS:
+    {
+        struct string_list *str = string_list_new();
+        if (!str)
+            return nullptr;
+        union string_list_elem_attr attr;
+        attr.i = 0;
+        if (video_driver_test_flag(VIDEO_CAP_SHADER_CG))
+        {
+            string_list_append(str, "cgp", attr);
+            string_list_append(str, "cg", attr);
+        }
+        if (video_driver_test_flag(VIDEO_CAP_SHADER_GLSL))
+        {
+            string_list_append(str, "glslp", attr);
+            string_list_append(str, "glsl", attr);
+        }
+        if (video_driver_test_flag(VIDEO_CAP_SHADER_SLANG))
+        {
+            string_list_append(str, "slangp", attr);
+            string_list_append(str, "slang", attr);
+        }
+        string_list_join_concat(ext_shaders, sizeof(ext_shaders), str, "|");
+        string_list_free(str);
+        exts = ext_shaders;
+        break;
+    }
+    case DIR_LIST_NONE:
+    default:
+        return nullptr;
+    }
+    return dir_list_new(dir, exts, false, include_hidden, false, recursive);
+}
+
+int driver_select(const char *class_key, const char *what, const char *ident, bool verbose)
+{
+    int i = driver_find_index(class_key, ident);
+    if (i >= 0)
+        return i;
+    if (verbose)
+    {
+        log_error("Couldn't find any %s named \"%s\"\n", what, ident ? ident : "");
+        log_output("Available %ss are:\n", what);
+        char buf[256];
+        for (int d = 0; driver_find_handle(class_key, d, buf, sizeof(buf)); d++)
+            log_output("\t%s\n", buf);
+        log_warn("Going to default to first %s...\n", what);
+    }
+    return 0;
+}
+
+const char *video_driver_fallback_name(const char *failed)
+{
+    char buf[256];
+    for (int i = 0; driver_find_handle("video_driver", i, buf, sizeof(buf)); i++)
+    {
+        if (!failed || strcasecmp(buf, failed) != 0)
+            return ((const video_driver_t *)driver_find_handle("video_driver", i, nullptr, 0))->ident;
+    }
+    return nullptr;
+}
+
+const char *video_driver_fallback_choose(const char *requested, const char *failed)
+{
+    if (requested && driver_find_index("video_driver", requested) >= 0 &&
+        !(failed && strcasecmp(requested, failed) == 0))
+        return requested;
+    return video_driver_fallback_name(failed);
+}
+
+void video_driver_fallback_and_exit(const char *ident)
+{
+    settings_t *settings = host_settings();
+    const char *name = video_driver_fallback_choose(ident, settings->arrays.video_driver);
+    if (name)
+    {
+        settings->modified = true;
+        std::snprintf(settings->arrays.video_driver, sizeof(settings->arrays.video_driver), "%.31s", name);
+        command_dispatch(COMMAND_SAVE_CONFIG, nullptr);
+    }
+    std::exit(1);
+}
+
+void location_interface_fill(vexa_location_callback *cb)
+{
+    cb->start = location_driver_start;
+    cb->stop = location_driver_stop;
+    cb->get_position = location_driver_get_position;
+    cb->set_interval = location_driver_set_interval;
+}
+
+void camera_interface_fill(vexa_camera_callback *cb)
+{
+    cb->start = camera_driver_start;
+    cb->stop = camera_driver_stop;
+}
+
+
+void midi_interface_fill(vexa_midi_interface *cb)
+{
+    cb->input_enabled = midi_driver_input_enabled;
+    cb->output_enabled = midi_driver_output_enabled;
+    cb->read = midi_driver_read;
+    cb->write = midi_driver_write;
+    cb->flush = midi_driver_flush;
+}
+
+// Presentation cannot follow vsync when the game runs faster than the display.
+static bool runloop_force_nonblock;
+static double audio_input_rate;
+static float video_core_hz;
+
+bool driver_forced_nonblock(void)
+{
+    return runloop_force_nonblock;
+}
+
+double audio_driver_get_input_rate(void)
+{
+    return audio_input_rate;
+}
+
+float video_driver_get_core_hz(void)
+{
+    return video_core_hz;
+}
+
+void driver_set_nonblock_state(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    bool enable = st->input_nonblock;
+    if (st->video_active && st->video_data && st->current_video && st->current_video->set_nonblock_state)
+        st->current_video->set_nonblock_state(
+            st->video_data, enable || !settings->bools.video_vsync || runloop_force_nonblock,
+            video_driver_test_flag(7) && settings->bools.video_adaptive_vsync, settings->uints.video_swap_interval);
+    if (st->audio_active && st->audio_context_data && st->current_audio && st->current_audio->set_nonblock_state)
+        st->current_audio->set_nonblock_state(st->audio_context_data, settings->bools.audio_sync ? enable : true);
+    st->audio_chunk_size = enable ? st->audio_chunk_nonblock_size : st->audio_chunk_block_size;
+}
+
+void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_rate, float max_skew, bool adaptive,
+                                unsigned swap)
+{
+    double fps = st->av_info.timing.fps;
+    double sample_rate = st->av_info.timing.sample_rate;
+    if (sample_rate > 0.0)
+    {
+        float rate = (float)sample_rate;
+        if (!vrr && swap > 0)
+        {
+            float target = display_rate / (float)swap;
+            float skew = (float)std::fabs(1.0 - fps / target);
+            if (skew <= max_skew && fps > 0.0)
+                rate = (float)((double)(target * (float)sample_rate) / fps);
+        }
+        audio_input_rate = rate;
+        log_info("[Audio]: Set audio input rate to: %.2f Hz.\n", (double)rate);
+    }
+    runloop_force_nonblock = false;
+    if (fps > 0.0)
+    {
+        video_core_hz = (float)fps;
+        double reference = display_rate;
+        bool deviates = vrr;
+        if (!vrr)
+        {
+            float skew = (float)std::fabs(1.0 - fps / reference);
+            if (skew > max_skew)
+            {
+                log_info("[Video]: Timings deviate too much. Will not adjust. (Display = %.2f Hz, Game = %.2f Hz)\n",
+                         (double)display_rate, fps);
+                deviates = true;
+            }
+        }
+        if (deviates)
+        {
+            if (fps > reference)
+            {
+                runloop_force_nonblock = true;
+                log_info("[Video]: Game FPS > Monitor FPS. Cannot rely on VSync.\n");
+                if (st->video_data && st->current_video && st->current_video->set_nonblock_state)
+                    st->current_video->set_nonblock_state(st->video_data, true, video_driver_test_flag(7) && adaptive,
+                                                          swap);
+            }
+            return;
+        }
+    }
+    if (st->video_data)
+        driver_set_nonblock_state();
+}
+
+// The running video driver's overlay interface (the threaded wrapper's when video runs threaded);
+// a driver without the slot (the null driver) draws no overlay.
+bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data)
+{
+    if (iface)
+        *iface = nullptr;
+    if (data)
+        *data = nullptr;
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!iface || !st->current_video || !st->video_data || !st->current_video->overlay_interface)
+        return false;
+    st->current_video->overlay_interface(st->video_data, iface);
+    if (!*iface)
+        return false;
+    if (data)
+        *data = st->video_data;
+    return true;
+}
+
+void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose)
+{
+    bool font_enable = settings->bools.video_font_enable;
+    bool widgets_enable = settings->bools.menu_enable_widgets;
+    st->widgets_persisting = true;
+    st->menu_data_own = true;
+
+    if (flags & (DRIVER_FLAG_AUDIO | DRIVER_FLAG_VIDEO))
+        driver_adjust_system_rates(st, settings->bools.vrr_runloop_enable, settings->floats.video_refresh_rate,
+                                   settings->floats.audio_max_timing_skew, settings->bools.video_adaptive_vsync,
+                                   settings->uints.video_swap_interval);
+
+    if (flags & DRIVER_FLAG_VIDEO)
+    {
+        video_driver_state_t *vs = video_state_get_ptr();
+        st->frame_time_count = 0;
+        video_driver_lock_new();
+        vs->filter = nullptr;
+        vs->filter_buffer = nullptr;
+        vs->filter_scale = 0;
+        vs->filter_bpp = 0;
+        vs->filter_rgb32 = false;
+        st->frame_cache_data = nullptr;
+        bool threaded_video = false;
+        init_video(st, settings, &threaded_video, verbose);
+        core_env_state *env = core_env_get();
+        if (!vs->cache_context_ack && env->hw_render.context_reset)
+            env->hw_render.context_reset();
+        vs->cache_context_ack = false;
+        st->frame_time_last = 0;
+    }
+
+    bool threaded = video_driver_is_threaded() && st->video_threaded;
+
+    if (flags & DRIVER_FLAG_AUDIO)
+    {
+        audio_driver_init_internal(st, settings, core_env_get()->audio_callback.callback != nullptr);
+        if (st->audio_active)
+            audio_driver_load_menu_sounds();
+    }
+
+    // Camera, bluetooth, wifi and location, each only when no instance exists.
+    aux_drivers_init(settings, flags);
+
+    core_info_init_current_core();
+
+    display_state_t *display = display_state_get();
+    display_driver_find(display);
+    if (flags & DRIVER_FLAG_VIDEO)
+        explore_load_icons();
+    if (font_enable && widgets_enable && video_driver_supports_widgets())
+        st->widgets_active = widgets_init(widgets_state_get(), display, anim_get_ptr(), settings,
+                                          (uintptr_t)&st->widgets_active, threaded, st->video_width,
+                                          st->video_height, settings->bools.video_fullscreen || st->fullscreen_forced,
+                                          settings->paths.assets_directory, settings->paths.video_font_path);
+
+    if ((flags & DRIVER_FLAG_VIDEO) && (flags & DRIVER_FLAG_MENU))
+    {
+        if (!menu_context_reset(threaded))
+            log_error("Unable to init menu driver.\n");
+    }
+    else
+    {
+        command_dispatch(COMMAND_CORE_INFO_INIT, nullptr);
+        command_dispatch(COMMAND_LOAD_CORE_INFO, nullptr);
+    }
+
+    if ((flags & (DRIVER_FLAG_AUDIO | DRIVER_FLAG_VIDEO)) && st->input_nonblock)
+        driver_set_nonblock_state();
+
+    if (flags & DRIVER_FLAG_LED)
+        led_driver_init_overlay(settings);
+
+    if (flags & DRIVER_FLAG_MIDI)
+        midi_driver_init(settings);
+}
+
+void drivers_uninit(unsigned flags)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    core_info_deinit_list();
+    core_info_free_current_core();
+    if (st->widgets_active)
+    {
+        widgets_context_destroy(widgets_state_get());
+        if (!st->widgets_persisting)
+            widgets_deinit(widgets_state_get());
+    }
+    st->widgets_active = false;
+
+    if (flags & DRIVER_FLAG_MENU)
+        menu_driver_request(MENU_REQ_DEINIT, nullptr);
+
+    aux_drivers_uninit(flags);
+
+    if (flags & DRIVER_FLAG_LED)
+        led_driver_free();
+
+    if (flags & (DRIVER_FLAG_VIDEO | DRIVER_FLAG_INPUT))
+    {
+        explore_unload_icons();
+        video_driver_deinit(st);
+        video_driver_lock_free();
+        st->video_data = nullptr;
+        st->frame_cache_data = nullptr;
+    }
+    if (flags & DRIVER_FLAG_AUDIO)
+        audio_driver_deinit(st, host_settings());
+    if (flags & DRIVER_FLAG_INPUT)
+        st->input_data = nullptr;
+    if (flags & DRIVER_FLAG_AUDIO)
+        st->audio_context_data = nullptr;
+
+    if (flags & DRIVER_FLAG_MIDI)
+        midi_driver_free();
+}
+

@@ -1,0 +1,442 @@
+// Start-up, (re)initialisation for a content, orderly quit and teardown.
+#include "host/commands/command_interface.h"
+#include "host/runloop/lifecycle.h"
+#include "gfx/video_display_server.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <features/features_cpu.h>
+#include <queues/task_queue.h>
+#include <time/vtime.h>
+
+#include "content/content_playlists.h"
+#include "gfx/widgets/gfx_widgets.h"
+#include "host/state/autosave.h"
+#include "host/commands/command.h"
+#include "quorvane/content.h"
+#include "app/content_aids_glue.h"
+#include "host/core/core_impl.h"
+#include "host/drivers/drivers.h"
+#include "host/services/frontend_driver.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/host_msg.h"
+#include "host/services/host_sys.h"
+#include "app/menu_state.h"
+#include "host/services/osd_msg.h"
+#include "host/services/paths.h"
+#include "host/services/perf_counters.h"
+#include "host/services/platform_info.h"
+#include "host/state/runahead.h"
+#include "host/state/savestate_cmd.h"
+
+static bool task_queue_running;
+
+[[noreturn]] void frontend_fatal(const char *name)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (st->error_on_init)
+    {
+        std::snprintf(st->error_string, sizeof(st->error_string), "%s", name ? name : "");
+        throw frontend_fatal_error();
+    }
+    std::printf("Assertion failed at %s:%d.\n", __FILE__, __LINE__);
+    std::fflush(stdout);
+    std::abort();
+}
+
+void input_mapper_reset(input_mapper_t *mapper)
+{
+    std::memset(mapper, 0, sizeof(*mapper));
+}
+
+static void task_msg_push(queued_task *task, const char *msg, unsigned prio, unsigned duration, bool flush)
+{
+    osd_task_msg_push(task, msg, prio, duration, flush);
+}
+
+// Steps a queue gets at exit to end its due work, and as many again once it is cancelled.
+static const unsigned TASK_EXIT_PASSES = 128;
+
+static void task_dropped_at_exit(queued_task *task)
+{
+    log_warn("[Tasks]: \"%s\" did not end before exit and was dropped.\n",
+             task->title ? task->title : "(untitled task)");
+}
+
+// Ends the queue for good: tasks still queued run, are cancelled or are dropped with their cleanup.
+static void frontend_task_queue_shutdown(void)
+{
+    unsigned dropped = task_queue_shutdown(TASK_EXIT_PASSES, task_dropped_at_exit);
+    if (dropped)
+        log_warn("[Tasks]: %u background task(s) dropped at exit.\n", dropped);
+    task_queue_running = false;
+}
+
+void frontend_task_queue_init(void)
+{
+    settings_t *settings = host_settings();
+    if (task_queue_running)
+        task_queue_deinit();
+    bool threaded = settings->bools.threaded_data_runloop_enable;
+    if (threaded)
+        task_queue_set_threaded(true);
+    task_queue_init(threaded, task_msg_push);
+    task_queue_running = true;
+}
+
+void frontend_state_reset(core_callbacks *cbs)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    widgets_state_t *widgets = widgets_state_get();
+    if (widgets->initialised)
+    {
+        widgets_context_destroy(widgets);
+        if (!st->widgets_persisting)
+            widgets_deinit(widgets);
+    }
+    st->widgets_active = false;
+    video_display_server_destroy();
+    st->video_active = false;
+    st->audio_active = false;
+    st->osk_linefeed = false;
+    st->block_hotkey = false;
+    st->block_core_input = false;
+    st->input_nonblock = false;
+    st->menu_data_own = false;
+    st->menu_alive = false;
+    st->flush_input_frames = 0;
+    st->current_video = nullptr;
+    st->frame_cache_data = nullptr;
+    st->current_audio = nullptr;
+    st->current_input = nullptr;
+    st->menu_driver_ctx = nullptr;
+    st->menu_userdata = nullptr;
+    if (cbs)
+    {
+        cbs->frame = [](const void *, unsigned, unsigned, size_t) {};
+        cbs->poll = []() {};
+        cbs->sample = nullptr;
+        cbs->sample_batch = nullptr;
+        cbs->state = nullptr;
+    }
+    st->core.inited = false;
+}
+
+void frontend_runtime_flags_reset(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    core_env_state *env = core_env_get();
+    st->perfcnt_enabled = false;
+    st->paused = false;
+    st->idle = false;
+    st->slowmotion = false;
+    st->overrides_active = false;
+    st->autosave_active = false;
+    st->frame_time_cb = nullptr;
+    st->frame_time_reference = 0;
+    st->frame_time_last = 0;
+    std::memset(&env->frame_time, 0, sizeof(env->frame_time));
+    st->max_frames = 0;
+    st->audio_buffer_status_cb = nullptr;
+    env->audio_latency_min = 0;
+    if (st->game_focus_enabled)
+    {
+        int mode = 0;
+        command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
+    }
+    st->game_focus_enabled = false;
+    st->game_focus_core_requested = false;
+    fastforward_override_reset(&st->ff_override);
+}
+
+void frontend_globals_free(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    content_file_override_free();
+    content_deinit();
+    path_subsystem_fullpaths_free();
+    command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+    st->block_config_read = false;
+    st->sram_load_disabled = false;
+    st->sram_save_disabled = false;
+    st->use_sram = false;
+    st->bps_pref = st->ips_pref = st->ups_pref = false;
+    st->patch_blocked = false;
+    st->overrides_active = false;
+    st->remaps_core_active = st->remaps_game_active = st->remaps_content_dir_active = false;
+    st->core.has_subsystems = false;
+    st->core.has_input_descriptors = false;
+    st->path_content[0] = '\0';
+    st->path_core[0] = '\0';
+    st->path_config[0] = '\0';
+    st->path_config_append[0] = '\0';
+    st->path_basename[0] = '\0';
+    st->path_subsystem[0] = '\0';
+    host_config_dir_savefile()[0] = '\0';
+    host_config_dir_savestate()[0] = '\0';
+    std::free(st->globals.remapfile);
+    std::memset(&st->globals, 0, sizeof(st->globals));
+    cli_setting_override_unset_all();
+}
+
+bool frontend_main_deinit(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!st->is_inited)
+        return false;
+    // A state still being written needs the core (background save states) and its file.
+    task_save_state_wait();
+    command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
+    cmd_iface_deinit(st->command_handles);
+    input_mapper_reset(&st->input_mapper);
+    autosave_deinit();
+    st->autosave_active = false;
+    command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+    command_dispatch(COMMAND_SAVE_FILES, nullptr);
+    command_dispatch(COMMAND_REWIND_DEINIT, nullptr);
+    host_cheats_deinit();
+    command_dispatch(COMMAND_CORE_DEINIT, nullptr);
+    content_file_override_free();
+    content_deinit();
+    path_subsystem_fullpaths_free();
+    save_file_list_free();
+    st->is_inited = false;
+    return true;
+}
+
+static void frontend_print_banner(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    char line[256];
+    log_output("=== Build =======================================\n");
+    if (st->frontend_driver && st->frontend_driver->get_cpu_model_name)
+    {
+        char model[128] = "";
+        st->frontend_driver->get_cpu_model_name(model, sizeof(model));
+        if (*model)
+            log_output("CPU Model Name: %s\n", model);
+    }
+    char features[128] = "";
+    frontend_get_build_info(1, features, sizeof(features));
+    std::snprintf(line, sizeof(line), "%s: %s\n", host_msg(HOST_MSG_NO_ID, "Capabilities"), features);
+    log_output("%s", line);
+    std::snprintf(line, sizeof(line), "Built: %s\n", __DATE__);
+    log_output("%s", line);
+    std::snprintf(line, sizeof(line), "Version: %s\n", QUORVANE_VERSION);
+    log_output("%s", line);
+    log_output("=================================================\n");
+}
+
+bool frontend_init(int argc, char *argv[])
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    st->osk_layout = 1;
+    st->video_active = true;
+    st->audio_active = true;
+
+    try
+    {
+        st->error_on_init = true;
+        st->init_fell_back_to_dummy = false;
+        // Until a log file is opened, log lines go to the standard error stream.
+        if (!settings->bools.log_to_file)
+            log_file_deinit();
+        bool verbose = quorvane_parse_input(st, &st->globals, argc, argv);
+        if (verbose)
+            frontend_print_banner();
+
+        uint64_t cpu = cpu_features_get();
+        if (!(cpu & CPU_FEATURE_SSE))
+        {
+            log_error("SSE code is compiled in, but CPU does not support this feature. Cannot continue.\n");
+            frontend_fatal("validate_cpu_features()");
+        }
+        if (!(cpu & CPU_FEATURE_SSE2))
+        {
+            log_error("SSE2 code is compiled in, but CPU does not support this feature. Cannot continue.\n");
+            frontend_fatal("validate_cpu_features()");
+        }
+
+        frontend_task_queue_init();
+
+        if (*st->path_content && path_get_media_type(st->path_content) == MEDIA_TYPE_IMAGE &&
+            settings->bools.builtin_imageviewer_enable)
+        {
+            st->core_path_override = true;
+            if (!st->has_set_core)
+                st->core_type = CORE_TYPE_IMAGE_VIEWER;
+        }
+
+        if (st->frontend_driver && st->frontend_driver->set_screen_brightness)
+            st->frontend_driver->set_screen_brightness(settings->uints.screen_brightness);
+
+        st->menu_driver_ctx = menu_driver_find_driver(settings, verbose);
+        if (!st->menu_driver_ctx)
+            frontend_fatal("menu_driver_find_driver()");
+
+        unsigned type = st->core_type;
+        if (st->has_set_core)
+        {
+            st->has_set_core = false;
+            type = st->explicit_core_type;
+        }
+        if (!command_dispatch(COMMAND_CORE_INIT, &type))
+        {
+            bool retry = !(st->globals.launched_from_cli && !st->globals.cli_load_menu_on_error && !st->menu_alive);
+            if (!retry)
+                goto fail;
+            command_dispatch(COMMAND_CORE_DEINIT, nullptr);
+            st->core_type = CORE_TYPE_DUMMY;
+            type = CORE_TYPE_DUMMY;
+            if (!command_dispatch(COMMAND_CORE_INIT, &type))
+                goto fail;
+            st->init_fell_back_to_dummy = true;
+        }
+
+        host_cheats_init();
+        drivers_init(st, settings, DRIVERS_ALL, verbose);
+        cmd_iface_frontend_init();
+        input_mapper_reset(&st->input_mapper);
+        command_dispatch(COMMAND_REWIND_INIT, nullptr);
+        command_dispatch(COMMAND_CONTROLLERS_INIT, nullptr);
+        if (*st->globals.record_path)
+            command_dispatch(COMMAND_RECORD_INIT, nullptr);
+
+        st->use_sram = st->use_sram && !st->sram_save_disabled;
+        if (!st->use_sram)
+            log_info("[SRAM]: %s\n", host_msg(HOST_MSG_NO_ID, "SRAM will not be saved."));
+        else
+            command_dispatch(COMMAND_AUTOSAVE_INIT, nullptr);
+
+        st->error_on_init = false;
+        st->is_inited = true;
+        return true;
+    }
+    catch (const frontend_fatal_error &)
+    {
+        log_error("%s: \"%s\"\n", host_msg(HOST_MSG_NO_ID, "Fatal error received in"), st->error_string);
+    }
+fail:
+    command_dispatch(COMMAND_CORE_DEINIT, nullptr);
+    st->is_inited = false;
+    return false;
+}
+
+int frontend_entry(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    runahead_init_flags();
+    vtime_init();
+    // A start of the frontend begins without a pending quit.
+    st->shutdown_requested = false;
+    st->core_shutdown_requested = false;
+    content_history_deinit();
+    favorites_playlist_deinit();
+    st->settings = host_settings();
+    frontend_state_reset(&st->core_cb);
+    frontend_runtime_flags_reset();
+    frontend_globals_free();
+    st->frontend_driver = frontend_driver_get();
+    if (st->frontend_driver && st->frontend_driver->init)
+        st->frontend_driver->init();
+    if (st->is_inited)
+        drivers_uninit(DRIVERS_ALL);
+    st->video_active = true;
+    st->audio_active = true;
+    settings_t *settings = host_settings();
+    for (unsigned port = 0; port < 16; port++)
+    {
+        settings->uints.input_vantric_device[port] = VEXA_DEVICE_JOYPAD;
+        settings->modified = true;
+    }
+    osd_msg_queue_init();
+    if (st->frontend_driver)
+    {
+        content_load_info info;
+        std::memset(&info, 0, sizeof(info));
+        info.environ_get = st->frontend_driver->environment_get;
+        // Content that failed to load while the frontend came up without it is no failed start:
+        // the menu runs, and has shown why.
+        if (!content_load_with_current_core(&info, true) && !st->is_inited)
+            return 1;
+    }
+    return 0;
+}
+
+bool frontend_quit(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    if (!st->shutdown_requested)
+    {
+        savestate_auto_save_on_close(settings->bools.savestate_auto_save, &st->globals, st->core_type);
+        task_save_state_wait();
+        if (st->overrides_active)
+        {
+            if (host_config_unload_override())
+                log_info("[Overrides]: Configuration overrides unloaded, original configuration restored.\n");
+            st->overrides_active = false;
+        }
+        video_shader_clear_current_preset();
+        if (st->remaps_core_active || st->remaps_game_active || st->remaps_content_dir_active)
+        {
+            std::free(st->globals.remapfile);
+            st->globals.remapfile = nullptr;
+            st->remaps_core_active = st->remaps_game_active = st->remaps_content_dir_active = false;
+            host_config_remaps_reset();
+        }
+    }
+    st->shutdown_requested = true;
+    menu_state_leave(true);
+    return true;
+}
+
+void frontend_exit(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    bool save_on_exit = settings->bools.config_save_on_exit;
+    // Background work still queued ends while the core, the content and the drivers that its
+    // completions report to are still there. A state asked for before the quit is written first
+    // (a quit that came after a shutdown request, from a signal or the core, has not waited).
+    if (task_queue_running)
+    {
+        task_save_state_wait();
+        frontend_task_queue_shutdown();
+    }
+    video_driver_restore_cached(settings);
+    if (save_on_exit)
+        command_dispatch(COMMAND_SAVE_CONFIG, nullptr);
+    st->widgets_persisting = false;
+    st->menu_data_own = false;
+    frontend_state_ctl(STATE_CTL_MAIN_DEINIT, nullptr);
+    if (st->perfcnt_enabled)
+        perf_counters_frontend_log();
+    if (st->frontend_driver && st->frontend_driver->deinit)
+        st->frontend_driver->deinit();
+    if (st->frontend_driver && st->frontend_driver->exitspawn)
+        st->frontend_driver->exitspawn(st->path_core, (unsigned)sizeof(st->path_core), st->launch_arguments);
+    st->has_set_netplay_nickname = false;
+    st->error_on_init = false;
+    st->is_inited = false;
+    st->block_config_read = false;
+    content_history_deinit();
+    favorites_playlist_deinit();
+    osd_msg_queue_deinit();
+    drivers_uninit(DRIVERS_ALL);
+    frontend_runtime_flags_reset();
+    frontend_globals_free();
+    // What the teardown itself queued.
+    frontend_task_queue_shutdown();
+    if (st->frontend_driver && st->frontend_driver->shutdown)
+        st->frontend_driver->shutdown(false);
+    frontend_state_reset(&st->core_cb);
+    st->frontend_driver = nullptr;
+    log_file_deinit();
+    vtime_deinit();
+}

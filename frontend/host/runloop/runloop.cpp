@@ -1,0 +1,281 @@
+// One iteration of the run loop, the play-time tick and the frame limiter.
+#include "netplay/netplay.h"
+#include "cheevos/cheevos.h"
+#include "host/runloop/runloop.h"
+
+#include <cmath>
+
+#include "gfx/video_driver.h"
+#include "input/input_binds.h"
+#include "host/state/autosave.h"
+#include "host/drivers/aux_drivers.h"
+#include "host/commands/command.h"
+#include "quorvane/content.h"
+#include "app/content_aids_glue.h"
+#include "host/core/core_impl.h"
+#include "host/drivers/drivers.h"
+#include "host/runloop/exit_guard.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_sys.h"
+#include "host/state/runahead.h"
+
+void runloop_runtime_tick(frontend_state_t *st, float slowmotion_ratio, int64_t now)
+{
+    double fps = st->av_info.timing.fps;
+    // A core that reports no frame rate accounts no play time rather than dividing by zero.
+    if (!(fps > 0.0))
+        return;
+    int64_t ft = (int64_t)((1.0 / fps) * 1000000.0);
+    int64_t tick = ft;
+    if (st->slowmotion)
+        tick = (int64_t)((double)ft * (double)slowmotion_ratio);
+    else if (st->fastmotion)
+    {
+        int64_t d = now - st->core_runtime_last;
+        st->core_runtime_last = now;
+        tick = d < ft ? d : ft;
+    }
+    st->core_runtime_usec += tick;
+}
+
+int frame_limiter_step(frontend_state_t *st, int64_t clock_now, unsigned *slept_ms)
+{
+    if (slept_ms)
+        *slept_ms = 0;
+    if (st->frame_limit_min_time == 0)
+        return 0;
+    int64_t target = st->frame_limit_last_time + st->frame_limit_min_time;
+    int64_t ms = (target - clock_now) / 1000;
+    if (ms > 0)
+    {
+        st->frame_limit_last_time = target;
+        if (slept_ms)
+            *slept_ms = (unsigned)ms;
+        return 1;
+    }
+    st->frame_limit_last_time = clock_now;
+    return 0;
+}
+
+bool menu_run_core_frame(float slowmotion_ratio, bool running, int64_t now)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (running)
+    {
+        st->block_core_input = true;
+        exit_guard_frame_enter();
+        core_run();
+        exit_guard_frame_leave();
+        runloop_runtime_tick(st, slowmotion_ratio, now);
+        st->block_core_input = false;
+        return false;
+    }
+    return !st->idle;
+}
+
+// Bind ids: D-pad up, down, left, right; the left stick's X+, X-, Y+, Y- (the right one's follow).
+enum
+{
+    BIND_DPAD_UP = 4,
+    BIND_ANALOG_LEFT_FIRST = 16,
+    BIND_ANALOG_RIGHT_FIRST = 20
+};
+
+void runloop_analog_dpad_apply(settings_t *settings, unsigned users, analog_dpad_saved *saved)
+{
+    for (unsigned port = 0; port < users && port < CONFIG_MAX_USERS && port < 16; port++)
+    {
+        input_bind_t *binds = input_binds_get(port);
+        for (unsigned d = 0; d < 4; d++)
+            saved->axis[port][d] = binds[BIND_DPAD_UP + d].joyaxis;
+        unsigned mode = settings->uints.input_analog_dpad_mode[port];
+        if (mode == 0)
+            continue;
+        unsigned first = mode == 1 ? BIND_ANALOG_LEFT_FIRST : BIND_ANALOG_RIGHT_FIRST;
+        const input_bind_t *xp = &binds[first], *xm = &binds[first + 1];
+        const input_bind_t *yp = &binds[first + 2], *ym = &binds[first + 3];
+        if (xp->joyaxis == xm->joyaxis || yp->joyaxis == ym->joyaxis)
+            continue;
+        binds[BIND_DPAD_UP].joyaxis = ym->joyaxis;
+        binds[BIND_DPAD_UP + 1].joyaxis = yp->joyaxis;
+        binds[BIND_DPAD_UP + 2].joyaxis = xm->joyaxis;
+        binds[BIND_DPAD_UP + 3].joyaxis = xp->joyaxis;
+    }
+}
+
+void runloop_analog_dpad_restore(settings_t *settings, unsigned users, const analog_dpad_saved *saved)
+{
+    (void)settings;
+    for (unsigned port = 0; port < users && port < CONFIG_MAX_USERS && port < 16; port++)
+    {
+        input_bind_t *binds = input_binds_get(port);
+        for (unsigned d = 0; d < 4; d++)
+            binds[BIND_DPAD_UP + d].joyaxis = saved->axis[port][d];
+    }
+}
+
+static void runloop_vrr_frame_limit(frontend_state_t *st, settings_t *settings)
+{
+    double fps = st->av_info.timing.fps;
+    if (!(fps > 0.0))
+    {
+        st->frame_limit_min_time = 0;
+        return;
+    }
+    if (st->fastmotion)
+    {
+        float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f) ? st->ff_override.ratio
+                                                                                      : settings->floats.fastforward_ratio;
+        st->frame_limit_min_time = ratio < 1.0f ? 0 : (int64_t)std::lroundf((float)(1000000.0 / (ratio * fps)));
+    }
+    else
+        st->frame_limit_min_time = (int64_t)std::lroundf((float)(1000000.0 / fps));
+}
+
+int frontend_iterate(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    unsigned frame_delay = settings->uints.video_frame_delay;
+    bool vrr = settings->bools.vrr_runloop_enable;
+    float slowmotion_ratio = settings->floats.slowmotion_ratio;
+    int64_t now = host_time_usec();
+    bool core_paused = st->paused || (settings->bools.menu_pause_vantric && st->menu_alive);
+
+    // A driver that lost its device answered its frame false; the restarted one presents again.
+    if (video_driver_take_queued_reinit())
+    {
+        command_dispatch(COMMAND_REINIT, nullptr);
+        st->video_active = st->video_data != nullptr;
+    }
+
+    if (st->frame_time_cb)
+    {
+        bool locked = st->paused || st->input_nonblock || st->recording_data;
+        int64_t delta;
+        if (st->frame_time_last == 0 || locked)
+            delta = st->frame_time_reference;
+        else
+            delta = now - st->frame_time_last;
+        if (locked)
+            st->frame_time_last = 0;
+        else
+        {
+            st->frame_time_last = now;
+            if (st->slowmotion && slowmotion_ratio != 0.0f)
+                delta = (int64_t)((float)delta / slowmotion_ratio);
+        }
+        if (!core_paused)
+            st->frame_time_cb(delta);
+    }
+
+    if (st->audio_buffer_status_cb)
+    {
+        unsigned occupancy = 0;
+        bool underrun = false;
+        bool active = audio_driver_buffer_occupancy(&occupancy, &underrun);
+        if (!core_paused)
+            st->audio_buffer_status_cb(active, occupancy, underrun);
+    }
+
+    switch (run_loop_check_state(st, settings, now))
+    {
+    case RUN_LOOP_QUIT:
+        st->frame_limit_last_time = 0;
+        st->core_running = false;
+        command_dispatch(COMMAND_QUIT, nullptr);
+        return -1;
+    case RUN_LOOP_POLLED_AND_SLEEP:
+        netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
+        host_sleep_ms(10);
+        return 1;
+    case RUN_LOOP_MENU_ITERATE:
+        netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
+        return 0;
+    case RUN_LOOP_END:
+        if (settings->bools.menu_pause_vantric && netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr))
+            netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
+        break;
+    case RUN_LOOP_ITERATE:
+    default:
+    {
+        st->core_running = true;
+        // The autosave workers copy the save RAM only between frames.
+        bool autosave = st->autosave_active;
+        if (autosave)
+            autosave_lock();
+        core_env_state *env = core_env_get();
+        if (env->camera_wanted)
+            camera_driver_poll((void *)env->camera.frame_raw_framebuffer, (void *)env->camera.frame_opengl_texture);
+        unsigned users = host_input_max_users();
+        analog_dpad_saved dpad;
+        runloop_analog_dpad_apply(settings, users, &dpad);
+        if (frame_delay > 0 && !st->input_nonblock)
+            host_sleep_ms(frame_delay);
+        bool netplay_on = st->netplay_enabled || netplay_is_reentered();
+        exit_guard_frame_enter();
+        content_frame_lock();
+        if (settings->bools.run_ahead_enabled && settings->uints.run_ahead_frames > 0 && !netplay_on)
+            runahead_frame(settings->uints.run_ahead_frames, settings->bools.run_ahead_hide_warnings,
+                           settings->bools.run_ahead_secondary_instance);
+        else
+            core_run();
+        content_frame_unlock();
+        exit_guard_frame_leave();
+        runloop_runtime_tick(st, slowmotion_ratio, now);
+        if (settings->bools.cheevos_enable)
+            cheevos_do_frame();
+        host_cheats_frame();
+        runloop_analog_dpad_restore(settings, users, &dpad);
+        if (autosave)
+            autosave_unlock();
+        break;
+    }
+    }
+
+    if (vrr)
+    {
+        if (st->fastforward_after_frames && settings->bools.audio_sync)
+        {
+            if (st->fastforward_after_frames == 1)
+            {
+                audio_driver_set_nonblock(true);
+                st->audio_chunk_size = st->audio_chunk_nonblock_size;
+            }
+            st->fastforward_after_frames++;
+            if (st->fastforward_after_frames == 6)
+            {
+                audio_driver_set_nonblock(false);
+                st->audio_chunk_size = st->audio_chunk_block_size;
+                st->fastforward_after_frames = 0;
+            }
+        }
+        runloop_vrr_frame_limit(st, settings);
+    }
+
+    // The null video driver has no vertical sync to wait on: without a limit of its own the
+    // core is paced at its own frame rate (fast-forward still runs unthrottled).
+    if (st->frame_limit_min_time == 0 && !st->fastmotion && video_driver_is_null() && st->av_info.timing.fps > 0.0)
+    {
+        int64_t saved = st->frame_limit_min_time;
+        st->frame_limit_min_time = (int64_t)std::lroundf((float)(1000000.0 / st->av_info.timing.fps));
+        unsigned paced = 0;
+        int r = frame_limiter_step(st, host_time_usec(), &paced);
+        st->frame_limit_min_time = saved;
+        if (r)
+        {
+            host_sleep_ms(paced);
+            return 1;
+        }
+        return 0;
+    }
+
+    unsigned slept = 0;
+    if (frame_limiter_step(st, host_time_usec(), &slept))
+    {
+        host_sleep_ms(slept);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,861 @@
+// The per-frame check: gathers the pressed hotkeys (and, with the menu up, the menu keyboard),
+// flushes input, decides quitting, runs the menu frame, and turns hotkey presses into commands.
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "cheevos/cheevos.h"
+#include "input/input_binds.h"
+#include "content/screenshot.h"
+#include "gfx/widgets/gfx_widgets.h"
+#include "input/input_overlay.h"
+#include "menu/menu_driver.h"
+#include "host/commands/command.h"
+#include "host/commands/command_interface.h"
+#include "quorvane/content.h"
+#include "host/core/core_impl.h"
+#include "host/drivers/drivers.h"
+#include "host/core/environment.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/host_msg.h"
+#include "host/services/host_sys.h"
+#include "host/runloop/lifecycle.h"
+#include "app/menu_state.h"
+#include "host/services/osd_msg.h"
+#include "host/state/rewind.h"
+#include "host/runloop/runloop.h"
+#include "host/runloop/runloop_binds.h"
+
+// ---- Button combos ----------------------------------------------------------------------------
+
+struct hold_timer
+{
+    bool started;
+    bool finished;
+    int64_t current;
+    int64_t left;
+    int64_t end;
+};
+
+static uint32_t last_joypad_bits;
+static hold_timer hold_start_timer;
+static hold_timer hold_select_timer;
+
+void input_combo_set_last_pressed(uint32_t joypad_bits)
+{
+    last_joypad_bits = joypad_bits;
+}
+
+static bool combo_hold(hold_timer *t, unsigned button, int64_t now)
+{
+    if (!(last_joypad_bits & (1u << button)))
+    {
+        t->started = false;
+        t->finished = false;
+        t->end = 0;
+        return false;
+    }
+    if (!t->started)
+    {
+        t->started = true;
+        t->finished = false;
+        t->end = now + 2000000;
+    }
+    t->current = now;
+    t->left = t->end - now;
+    if (!t->finished && t->left <= 0)
+    {
+        // Stopped: a button still held starts the timer again on the next frame.
+        t->started = false;
+        t->finished = false;
+        t->end = 0;
+        return true;
+    }
+    return false;
+}
+
+bool input_combo_pressed(unsigned combo, int64_t now)
+{
+    auto held = [](std::initializer_list<unsigned> buttons) {
+        for (unsigned b : buttons)
+            if (!(last_joypad_bits & (1u << b)))
+                return false;
+        return true;
+    };
+    switch (combo)
+    {
+    case INPUT_COMBO_DOWN_Y_L_R:
+        return held({BIND_DOWN, BIND_Y, BIND_L, BIND_R});
+    case INPUT_COMBO_L3_R3:
+        return held({BIND_L3, BIND_R3});
+    case INPUT_COMBO_L1_R1_START_SELECT:
+        return held({BIND_L, BIND_R, BIND_START, BIND_SELECT});
+    case INPUT_COMBO_START_SELECT:
+        return held({BIND_START, BIND_SELECT});
+    case INPUT_COMBO_L3_R:
+        return held({BIND_L3, BIND_R});
+    case INPUT_COMBO_L_R:
+        return held({BIND_L, BIND_R});
+    case INPUT_COMBO_HOLD_START:
+        return combo_hold(&hold_start_timer, BIND_START, now);
+    case INPUT_COMBO_HOLD_SELECT:
+        return combo_hold(&hold_select_timer, BIND_SELECT, now);
+    case INPUT_COMBO_DOWN_SELECT:
+        return held({BIND_DOWN, BIND_SELECT});
+    case INPUT_COMBO_L2_R2:
+        return held({BIND_L2, BIND_R2});
+    default:
+        break;
+    }
+    return false;
+}
+
+// ---- Remembered states --------------------------------------------------------------------------
+
+// One remembered state per hotkey step: a step that is not reached keeps its state.
+enum check_slot
+{
+    SLOT_FULLSCREEN,
+    SLOT_GRAB_MOUSE,
+    SLOT_OVERLAY_NEXT,
+    SLOT_QUIT,
+    SLOT_GAME_FOCUS,
+    SLOT_UI_COMPANION,
+    SLOT_CLOSE_CONTENT,
+    SLOT_MENU_TOGGLE,
+    SLOT_FPS,
+    SLOT_NETPLAY_HOST,
+    SLOT_SCREENSHOT,
+    SLOT_MUTE,
+    SLOT_OSK,
+    SLOT_RECORDING,
+    SLOT_STREAMING,
+    SLOT_RUNAHEAD,
+    SLOT_AI_SERVICE,
+    SLOT_NETPLAY_WATCH,
+    SLOT_FRAMEADVANCE,
+    SLOT_PAUSED_FULLSCREEN,
+    SLOT_FAST_FORWARD,
+    SLOT_FAST_FORWARD_HOLD,
+    SLOT_STATE_SLOT_PLUS,
+    SLOT_STATE_SLOT_MINUS,
+    SLOT_SAVE_STATE,
+    SLOT_LOAD_STATE,
+    SLOT_SLOWMOTION,
+    SLOT_SLOWMOTION_HOLD,
+    SLOT_BSV_RECORD,
+    SLOT_SHADER_NEXT,
+    SLOT_SHADER_PREV,
+    SLOT_DISK_EJECT,
+    SLOT_DISK_NEXT,
+    SLOT_DISK_PREV,
+    SLOT_RESET,
+    SLOT_CHEAT_PLUS,
+    SLOT_CHEAT_MINUS,
+    SLOT_CHEAT_TOGGLE,
+    SLOT_COUNT
+};
+
+static bool remembered[SLOT_COUNT];
+static int64_t quit_prev_press_time;
+static bool quit_has_pressed;
+static bool prev_focused = true;
+static bool prev_pause_pressed;
+static unsigned unpaused_frames;
+static input_bits_t prev_menu_bits;
+static unsigned prev_menu_action = MENU_ACTION_CANCEL;
+static bool overlay_gamepad_connected;
+static bool overlay_restore_pending;
+static unsigned overlay_prev_width;
+static unsigned overlay_prev_height;
+
+struct check_timer
+{
+    bool started;
+    bool finished;
+    int64_t end;
+};
+static bool shader_reload_pending;
+static check_timer shader_watch_timer;
+static check_timer shader_delay_timer;
+
+// The hotkey went from released to pressed since the last check that reached its step.
+static bool pressed_once(const input_bits_t *bits, unsigned id, check_slot slot)
+{
+    bool now = input_bits_test(bits, id);
+    bool fired = now && !remembered[slot];
+    remembered[slot] = now;
+    return fired;
+}
+
+// The held state differs from the last check that reached the step.
+static bool changed(const input_bits_t *bits, unsigned id, check_slot slot)
+{
+    bool now = input_bits_test(bits, id);
+    bool differs = now != remembered[slot];
+    remembered[slot] = now;
+    return differs;
+}
+
+// ---- Menu keyboard ------------------------------------------------------------------------------
+
+struct menu_key_row
+{
+    unsigned key;
+    unsigned bit;
+};
+
+// Fixed keys of the menu; the keys bound to hotkeys have no keyboard bind in the binds so far.
+static const menu_key_row menu_key_table[] = {
+    {VEXAK_SPACE, BIND_START},     {VEXAK_SLASH, BIND_X},       {VEXAK_RSHIFT, BIND_SELECT},
+    {VEXAK_RIGHT, BIND_RIGHT},     {VEXAK_LEFT, BIND_LEFT},     {VEXAK_DOWN, BIND_DOWN},
+    {VEXAK_UP, BIND_UP},           {VEXAK_PAGEUP, BIND_L},      {VEXAK_PAGEDOWN, BIND_R},
+    {VEXAK_BACKSPACE, BIND_B},     {VEXAK_RETURN, BIND_A},      {VEXAK_DELETE, BIND_Y},
+};
+
+static void menu_keyboard_gather(frontend_state_t *st, const settings_t *settings, input_bits_t *bits)
+{
+    if (!st->current_input || !st->current_input->input_state)
+        return;
+    bool swap = settings->bools.menu_swap_ok_cancel_buttons;
+    joypad_info_t info;
+    input_joypad_info_for_port(0, &info);
+    for (const menu_key_row &row : menu_key_table)
+    {
+        if (!st->current_input->input_state(st->input_data, st->joypad, nullptr, &info, input_binds_table(),
+                                            st->keyboard_mapping_blocked, 0, VEXA_DEVICE_KEYBOARD, 0, row.key))
+            continue;
+        unsigned bit = row.bit;
+        if (swap && row.key == VEXAK_BACKSPACE)
+            bit = BIND_A;
+        else if (swap && row.key == VEXAK_RETURN)
+            bit = BIND_B;
+        input_bits_set(bits, bit);
+    }
+}
+
+static void core_poll(frontend_state_t *st)
+{
+    if (st->core_cb.poll)
+        st->core_cb.poll();
+}
+
+// ---- Menu frame ---------------------------------------------------------------------------------
+
+// Runs one menu frame; false when the check must end with polled-and-sleep.
+static bool menu_frame(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused, int64_t now)
+{
+    menu_state_t *ms = menu_state_get_ptr();
+    frontend_globals_t *g = &st->globals;
+    input_bits_t trigger;
+    input_bits_clear(&trigger);
+    for (unsigned w = 0; w < 8; w++)
+        trigger.data[w] = bits->data[w] & ~prev_menu_bits.data[w];
+
+    ms->current_time = now;
+    core_poll(st);
+
+    unsigned action = menu_input_frame(st, settings, bits, &trigger, st->menu_dialog_keyboard);
+    focused = (settings->bools.pause_nonactive ? focused : true) && !st->ui_companion_foreground;
+
+    if (action == prev_menu_action)
+    {
+        if (action == MENU_ACTION_NONE)
+            g->menu_noop_press_time = now - g->menu_noop_start_time;
+        else
+            g->menu_action_press_time = now - g->menu_action_start_time;
+    }
+    else if (action == MENU_ACTION_NONE)
+    {
+        g->menu_noop_start_time = now;
+        g->menu_action_start_time = g->menu_prev_action == prev_menu_action ? g->menu_prev_start_time : now;
+        g->menu_noop_press_time = 0;
+    }
+    else if (g->menu_prev_action == action && g->menu_noop_press_time < 200000)
+    {
+        // A quick re-press of the same action keeps counting from its first press.
+        g->menu_action_start_time = g->menu_prev_start_time;
+        g->menu_action_press_time = now - g->menu_prev_start_time;
+    }
+    else
+    {
+        g->menu_prev_start_time = now;
+        g->menu_prev_action = action;
+        g->menu_action_press_time = 0;
+    }
+
+    unsigned timeout = settings->uints.menu_screensaver_timeout;
+    if (timeout > 0 && ms->screensaver_supported && !ms->screensaver_active &&
+        now - ms->input_last_time > (int64_t)timeout * 1000000)
+    {
+        ms->screensaver_active = true;
+        menu_env_request_t req = {nullptr, MENU_ENV_SCREENSAVER_ON};
+        menu_driver_request(MENU_REQ_ENVIRONMENT, &req);
+    }
+
+    menu_handle_t *menu = menu_handle_get();
+    if (ms->pending_quick_menu)
+    {
+        if (ms->menu_list)
+            menu_list_flush_stack(st->menu_driver_ctx, st->menu_userdata, ms, ms->menu_list, nullptr, 108);
+        ms->msg_force = true;
+        entry_ok_push_list(nullptr, nullptr, "", 0, 0, 0, ACTION_OK_DL_CONTENT_SETTINGS);
+        ms->selection_ptr = 0;
+        ms->pending_quick_menu = false;
+    }
+    else if (menu_iterate(settings, menu, action, now) == -1)
+    {
+        if (st->error_on_init)
+        {
+            content_load_info empty;
+            std::memset(&empty, 0, sizeof(empty));
+            content_restart_without_content(&empty);
+        }
+        else
+            menu_state_leave(false);
+    }
+
+    if (focused || !st->idle)
+    {
+        bool running = !settings->bools.menu_pause_vantric && st->is_inited && st->core_type != CORE_TYPE_DUMMY;
+        menu = menu_handle_get();
+        // A menu that this frame's action closed (Resume, a state load that resumes, cancel at
+        // the top) draws nothing more: a frame-buffer menu would hand the driver its picture
+        // again and leave it over the content.
+        if (menu && !st->menu_alive)
+        {
+            ms->framebuffer_dirty = false;
+            menu->state = 0;
+        }
+        else if (menu)
+        {
+            const menu_driver_t *driver = menu->driver_ctx;
+            if (menu->state & MENU_STATE_MESSAGE)
+                menu->state |= MENU_STATE_RENDER;
+            if (menu->state & MENU_STATE_RENDER)
+                ms->framebuffer_dirty = true;
+            if ((menu->state & MENU_STATE_MESSAGE) && menu->msg[0] && driver && driver->render_messagebox)
+                driver->render_messagebox(menu->userdata, menu->msg);
+            if ((menu->state & MENU_STATE_BLIT) && driver && driver->render)
+            {
+                driver->render(menu->userdata, st->video_width, st->video_height, st->idle);
+            }
+            if (st->menu_alive && !st->idle && menu_run_core_frame(settings->floats.slowmotion_ratio, running, now))
+                video_driver_redraw_cached_frame();
+            // A frame-buffer menu's set_texture uploads while the flag is raised and clears it.
+            if (driver && driver->set_texture)
+                driver->set_texture(menu->userdata);
+            else
+                ms->framebuffer_dirty = false;
+            menu->state = 0;
+        }
+        if (settings->bools.audio_enable_menu && !running)
+            audio_driver_write_silence();
+    }
+
+    prev_menu_bits = *bits;
+    prev_menu_action = action;
+    return focused && !st->idle;
+}
+
+// ---- Timers -------------------------------------------------------------------------------------
+
+static void shader_watch_check(settings_t *settings, int64_t now)
+{
+    if (!settings->bools.video_shader_watch_files)
+        return;
+    if (video_shader_watch_poll())
+    {
+        shader_reload_pending = true;
+        if (!shader_watch_timer.started)
+        {
+            shader_watch_timer.started = true;
+            shader_watch_timer.finished = false;
+            shader_watch_timer.end = now + 500000;
+        }
+    }
+    if (shader_reload_pending)
+    {
+        int64_t left = shader_watch_timer.end - now;
+        if (!shader_watch_timer.finished && left <= 0)
+        {
+            shader_watch_timer.finished = true;
+            shader_watch_timer.started = false;
+            shader_watch_timer.end = 0;
+            shader_reload_pending = false;
+            command_dispatch(COMMAND_SHADERS_APPLY, nullptr);
+        }
+    }
+    else if (shader_watch_timer.finished)
+        // Ready for the next burst of changes.
+        shader_watch_timer.finished = false;
+}
+
+// True when the delayed preset timer was started in this frame (the frame then ends here).
+static bool shader_delay_check(settings_t *settings, int64_t now)
+{
+    if (settings->uints.video_shader_delay == 0 || shader_delay_timer.finished)
+        return false;
+    if (!shader_delay_timer.started)
+    {
+        shader_delay_timer.started = true;
+        shader_delay_timer.end = now + (int64_t)settings->uints.video_shader_delay * 1000;
+        return true;
+    }
+    if (shader_delay_timer.end - now <= 0)
+    {
+        shader_delay_timer.finished = true;
+        shader_delay_timer.end = 0;
+        video_shader_delay_timer_set_done(true);
+        const char *path = video_shader_get_preset_path();
+        video_shader_apply_preset(video_shader_parse_type(video_shader_path_extension(path)), path, false);
+    }
+    return false;
+}
+
+void run_loop_shader_delay_reset(void)
+{
+    shader_delay_timer = check_timer{};
+    video_shader_delay_timer_set_done(false);
+}
+
+// ---- The check ----------------------------------------------------------------------------------
+
+enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *settings, int64_t now)
+{
+    input_bits_t bits;
+
+    // Gather the pressed set.
+    st->block_core_input = false;
+    input_bits_clear(&bits);
+    bool menu_input_mode = st->menu_alive && (!settings->bools.menu_unified_controls || st->menu_dialog_keyboard);
+
+    cmd_iface_poll_all(st->command_handles, input_driver_press_bind);
+    input_bits_t commanded;
+    input_driver_get_command_presses(&commanded);
+    input_driver_get_pressed_hotkeys(menu_input_mode, settings->uints.input_hotkey_block_delay, &bits);
+    if (menu_input_mode && !st->menu_dialog_keyboard)
+        menu_keyboard_gather(st, settings, &bits);
+
+    input_combo_set_last_pressed(bits.data[0] & 0xFFFFu);
+    if (settings->uints.input_menu_toggle_gamepad_combo != 0 &&
+        input_combo_pressed(settings->uints.input_menu_toggle_gamepad_combo, now))
+        input_bits_set(&bits, BIND_MENU_TOGGLE);
+
+    // Input flush. Commands are requests, not keys still held from before: they pass through it.
+    if (st->flush_input_frames > 0)
+    {
+        input_bits_t held = bits;
+        for (unsigned w = 0; w < 8; w++)
+            held.data[w] &= ~commanded.data[w];
+        bool any = input_bits_any(&held);
+        if (!any)
+            st->flush_input_frames--;
+        if (any || st->flush_input_frames > 0)
+        {
+            input_bits_clear(&bits);
+            for (unsigned w = 0; w < 8; w++)
+                bits.data[w] = commanded.data[w];
+            // A pause key held through the flush does not toggle when the flush ends.
+            if (st->paused)
+                input_bits_set(&bits, BIND_PAUSE_TOGGLE);
+        }
+    }
+
+    // The video driver's state.
+    uint64_t frame_count = st->video_frame_count;
+    bool alive = video_driver_alive();
+    bool focused = video_driver_focus();
+
+    if (st->menu_binding)
+        input_bits_clear(&bits);
+
+    // Full screen, mouse grab and the overlay.
+    if (pressed_once(&bits, BIND_FULLSCREEN_TOGGLE, SLOT_FULLSCREEN) && (!st->paused || st->menu_alive))
+        command_dispatch(COMMAND_FULLSCREEN_TOGGLE, nullptr);
+    if (pressed_once(&bits, BIND_GRAB_MOUSE_TOGGLE, SLOT_GRAB_MOUSE))
+        command_dispatch(COMMAND_GRAB_MOUSE_TOGGLE, nullptr);
+
+    if (settings->bools.input_overlay_enable)
+    {
+        if (settings->bools.input_overlay_hide_when_gamepad_connected)
+        {
+            const input_device_info_t *dev = input_device_info_get(0);
+            bool connected = dev && dev->name[0];
+            if (connected != overlay_gamepad_connected)
+            {
+                if (connected)
+                    input_overlay_free(input_overlay_get_ptr());
+                else
+                    input_overlay_init(st);
+            }
+            overlay_gamepad_connected = connected;
+        }
+        if (pressed_once(&bits, BIND_OVERLAY_NEXT, SLOT_OVERLAY_NEXT))
+        {
+            bool check_rotation = true;
+            command_dispatch(COMMAND_OVERLAY_NEXT, &check_rotation);
+        }
+        if (st->osk_linefeed)
+            overlay_restore_pending = true;
+        else if (overlay_restore_pending)
+        {
+            if (!settings->bools.input_overlay_hide_in_menu)
+                input_overlay_init(st);
+            overlay_restore_pending = false;
+        }
+        if (st->video_width != overlay_prev_width || st->video_height != overlay_prev_height)
+        {
+            command_dispatch(COMMAND_OVERLAY_SET_LAYOUT, nullptr);
+            if (settings->bools.input_overlay_auto_rotate)
+                input_overlay_auto_rotate(settings->bools.input_overlay_enable, input_overlay_get_ptr());
+            overlay_prev_width = st->video_width;
+            overlay_prev_height = st->video_height;
+        }
+    }
+
+    // The quit key.
+    bool quit_counted = false;
+    if (pressed_once(&bits, BIND_QUIT, SLOT_QUIT))
+    {
+        if (!settings->bools.quit_press_twice || (quit_has_pressed && now - quit_prev_press_time < 3000000))
+            quit_counted = true;
+        else
+        {
+            float rate = 0.0f;
+            core_environment_callback(VEXA_ENVIRONMENT_GET_TARGET_REFRESH_RATE, &rate);
+            osd_msg_push(host_msg(HOST_MSG_NO_ID, "Press again to quit..."), 1,
+                         (unsigned)(rate * 3000000.0f / 1000000.0f), true, nullptr, 0, 0);
+        }
+        quit_has_pressed = true;
+        quit_prev_press_time = now;
+    }
+
+    // Time to exit.
+    bool max_frames_reached = st->max_frames != 0 && frame_count >= st->max_frames;
+    if (st->shutdown_requested || quit_counted || !alive || max_frames_reached)
+    {
+        if (max_frames_reached && st->max_frames_screenshot)
+        {
+            log_info("Taking a screenshot before exiting...\n");
+            bool full_path = st->max_frames_screenshot_path[0] != '\0';
+            if (!screenshot_take(settings->paths.screenshot_directory,
+                                 full_path ? st->max_frames_screenshot_path : st->path_basename, false,
+                                 st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, full_path, false))
+                log_error("Could not take a screenshot before exiting.\n");
+        }
+        bool restarted = false;
+        if (st->core_shutdown_requested && settings->bools.load_dummy_on_core_shutdown)
+        {
+            content_load_info empty;
+            std::memset(&empty, 0, sizeof(empty));
+            // The restart runs with the shutdown flags cleared, so that it is not taken for a quit.
+            st->shutdown_requested = false;
+            st->core_shutdown_requested = false;
+            if (content_restart_without_content(&empty))
+            {
+                st->core_running = false;
+                restarted = true;
+            }
+            else
+                st->shutdown_requested = true;
+        }
+        if (!restarted)
+        {
+            remembered[SLOT_QUIT] = input_bits_test(&bits, BIND_QUIT);
+            st->core_running = false;
+            frontend_quit();
+            return RUN_LOOP_QUIT;
+        }
+    }
+
+    // Animations.
+    anim_update(now, settings->bools.menu_timedate_enable, settings->floats.menu_ticker_speed, st->video_width,
+                st->video_height);
+    bool threaded = st->video_threaded && st->hw_render_context_type == 0;
+    if (st->widgets_active)
+    {
+        osd_msg_lock();
+        widgets_iterate(widgets_state_get(), display_state_get(), settings, st->video_width, st->video_height,
+                        settings->bools.video_fullscreen || st->fullscreen_forced, settings->paths.assets_directory,
+                        settings->paths.video_font_path, threaded);
+        osd_msg_unlock();
+    }
+
+    // The menu frame.
+    if (st->menu_alive)
+    {
+        if (!menu_frame(st, settings, &bits, focused, now))
+            return RUN_LOOP_POLLED_AND_SLEEP;
+    }
+    else if (st->idle)
+    {
+        core_poll(st);
+        return RUN_LOOP_POLLED_AND_SLEEP;
+    }
+
+    // Game focus, UI companion, close content.
+    if (pressed_once(&bits, BIND_GAME_FOCUS_TOGGLE, SLOT_GAME_FOCUS))
+    {
+        int mode = 2;
+        command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
+    }
+    if (pressed_once(&bits, BIND_UI_COMPANION_TOGGLE, SLOT_UI_COMPANION))
+        command_dispatch(COMMAND_UI_COMPANION_TOGGLE, nullptr);
+    if (pressed_once(&bits, BIND_CLOSE_CONTENT, SLOT_CLOSE_CONTENT))
+        command_dispatch(COMMAND_CLOSE_CONTENT_REQUEST, nullptr);
+
+    // Menu toggle, with F1 as the menu saw it.
+    {
+        bool toggle_held = input_bits_test(&bits, BIND_MENU_TOGGLE);
+        bool toggle_edge = toggle_held && !remembered[SLOT_MENU_TOGGLE];
+        bool menu_usable = std::strcmp(settings->arrays.menu_driver, "null") != 0;
+        bool dummy = st->core_type == CORE_TYPE_DUMMY;
+        uint8_t &f1 = st->menu_key_state[VEXAK_F1];
+        if (f1 == 1)
+        {
+            if (st->menu_alive && st->is_inited && !dummy)
+            {
+                menu_state_leave(false);
+                f1 = (uint8_t)((f1 & 1) << 1);
+            }
+        }
+        else if ((f1 == 0 && toggle_edge && menu_usable) || dummy)
+        {
+            if (st->menu_alive)
+            {
+                if (st->is_inited && !dummy)
+                    menu_state_leave(false);
+            }
+            else
+                menu_state_enter();
+        }
+        else
+            f1 = (uint8_t)((f1 & 1) << 1);
+        remembered[SLOT_MENU_TOGGLE] = toggle_held;
+    }
+
+    // FPS display and netplay hosting.
+    if (pressed_once(&bits, BIND_FPS_TOGGLE, SLOT_FPS))
+        command_dispatch(COMMAND_FPS_TOGGLE, nullptr);
+    if (pressed_once(&bits, BIND_NETPLAY_HOST_TOGGLE, SLOT_NETPLAY_HOST))
+        command_dispatch(COMMAND_NETPLAY_HOST_TOGGLE, nullptr);
+
+    // The menu is up: the core does not run.
+    if (st->menu_alive)
+    {
+        float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f) ? st->ff_override.ratio
+                                                                                      : settings->floats.fastforward_ratio;
+        if (!settings->bools.menu_throttle_framerate && ratio == 0.0f)
+            return RUN_LOOP_MENU_ITERATE;
+        return RUN_LOOP_END;
+    }
+
+    // One-press commands, volume and netplay watching.
+    focused = settings->bools.pause_nonactive ? video_driver_focus() : true;
+    static const struct
+    {
+        unsigned bind;
+        check_slot slot;
+        command_id cmd;
+    } press_commands[] = {
+        {BIND_SCREENSHOT, SLOT_SCREENSHOT, COMMAND_TAKE_SCREENSHOT},
+        {BIND_MUTE, SLOT_MUTE, COMMAND_AUDIO_MUTE_TOGGLE},
+        {BIND_OSK, SLOT_OSK, COMMAND_OSK_TOGGLE},
+        {BIND_RECORDING_TOGGLE, SLOT_RECORDING, COMMAND_RECORDING_TOGGLE},
+        {BIND_STREAMING_TOGGLE, SLOT_STREAMING, COMMAND_STREAMING_TOGGLE},
+        {BIND_RUNAHEAD_TOGGLE, SLOT_RUNAHEAD, COMMAND_RUNAHEAD_TOGGLE},
+        {BIND_AI_SERVICE, SLOT_AI_SERVICE, COMMAND_AI_SERVICE},
+    };
+    for (const auto &pc : press_commands)
+        if (pressed_once(&bits, pc.bind, pc.slot))
+            command_dispatch(pc.cmd, nullptr);
+    if (input_bits_test(&bits, BIND_VOLUME_UP))
+        command_dispatch(COMMAND_VOLUME_UP, nullptr);
+    else if (input_bits_test(&bits, BIND_VOLUME_DOWN))
+        command_dispatch(COMMAND_VOLUME_DOWN, nullptr);
+    if (pressed_once(&bits, BIND_NETPLAY_GAME_WATCH, SLOT_NETPLAY_WATCH))
+        command_dispatch(COMMAND_NETPLAY_GAME_WATCH, nullptr);
+
+    // Pause and frame advance.
+    bool hardcore = cheevos_hardcore_active();
+    bool pause_pressed = input_bits_test(&bits, BIND_PAUSE_TOGGLE);
+    bool advance = pressed_once(&bits, BIND_FRAMEADVANCE, SLOT_FRAMEADVANCE);
+    if (hardcore)
+    {
+        // No frame advance, and a pause only from the 21st unpaused frame on.
+        advance = false;
+        if (!st->paused)
+        {
+            if (unpaused_frames < 20)
+            {
+                unpaused_frames++;
+                pause_pressed = false;
+            }
+        }
+        else
+            unpaused_frames = 0;
+    }
+    else if (!st->paused && advance)
+        pause_pressed = true;
+    if (focused)
+    {
+        if (pause_pressed && !prev_pause_pressed)
+            command_dispatch(COMMAND_PAUSE_TOGGLE, nullptr);
+        else if (!prev_focused)
+            command_dispatch(COMMAND_UNPAUSE, nullptr);
+    }
+    else if (prev_focused)
+        command_dispatch(COMMAND_PAUSE, nullptr);
+    prev_focused = focused;
+    prev_pause_pressed = pause_pressed;
+    if (st->widgets_active)
+        widgets_state_get()->paused = st->paused;
+    if (st->paused)
+    {
+        if (pressed_once(&bits, BIND_FULLSCREEN_TOGGLE, SLOT_PAUSED_FULLSCREEN))
+        {
+            bool arg = !st->idle;
+            command_dispatch(COMMAND_FULLSCREEN_TOGGLE, &arg);
+        }
+        if (!advance && !input_bits_test(&bits, BIND_REWIND))
+            focused = false;
+    }
+
+    // Not focused: sleep.
+    if (!focused)
+    {
+        core_poll(st);
+        return RUN_LOOP_POLLED_AND_SLEEP;
+    }
+
+    // Fast-forward.
+    if (!st->ff_override.inhibit_toggle)
+    {
+        bool ff_press = pressed_once(&bits, BIND_FAST_FORWARD, SLOT_FAST_FORWARD);
+        bool ff_hold = changed(&bits, BIND_FAST_FORWARD_HOLD, SLOT_FAST_FORWARD_HOLD);
+        if (ff_press || ff_hold)
+        {
+            if (st->input_nonblock)
+            {
+                st->input_nonblock = false;
+                st->fastmotion = false;
+                st->fastforward_after_frames = 1;
+            }
+            else
+            {
+                st->input_nonblock = true;
+                st->fastmotion = true;
+            }
+            driver_set_nonblock_state();
+            if (!st->fastmotion && settings->bools.frame_time_counter_reset_after_fastforwarding)
+                st->frame_time_count = 0;
+        }
+    }
+    if (st->ff_override.fastforward && !st->ff_override.notification)
+        widgets_state_get()->fast_forward = false;
+    else if (st->widgets_active)
+        widgets_state_get()->fast_forward = settings->bools.notification_show_fast_forward && st->fastmotion;
+    else if (st->fastmotion && settings->bools.notification_show_fast_forward)
+        osd_msg_push(host_msg(HOST_MSG_NO_ID, "Fast-Forward."), 1, 1, false, nullptr, 0, 0);
+
+    // State slots, save and load.
+    {
+        bool plus = pressed_once(&bits, BIND_STATE_SLOT_PLUS, SLOT_STATE_SLOT_PLUS);
+        bool minus = pressed_once(&bits, BIND_STATE_SLOT_MINUS, SLOT_STATE_SLOT_MINUS);
+        if (plus)
+        {
+            settings->ints.state_slot++;
+            settings->modified = true;
+        }
+        else if (minus && settings->ints.state_slot > 0)
+        {
+            settings->ints.state_slot--;
+            settings->modified = true;
+        }
+        if (plus || minus)
+        {
+            char msg[128];
+            std::snprintf(msg, sizeof(msg), "%s: %d", host_msg(HOST_MSG_NO_ID, "State slot"),
+                          settings->ints.state_slot);
+            osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+            log_info("%s\n", msg);
+        }
+    }
+    if (pressed_once(&bits, BIND_SAVE_STATE, SLOT_SAVE_STATE))
+        command_dispatch(COMMAND_SAVE_STATE, nullptr);
+    if (pressed_once(&bits, BIND_LOAD_STATE, SLOT_LOAD_STATE))
+        command_dispatch(COMMAND_LOAD_STATE, nullptr);
+
+    // Rewind and slow motion.
+    if (!hardcore)
+    {
+        char msg[128] = "";
+        unsigned duration = 0;
+        bool rewinding = state_manager_check_rewind(st, input_bits_test(&bits, BIND_REWIND),
+                                                    settings->uints.rewind_granularity, st->paused, msg, sizeof(msg),
+                                                    &duration);
+        if (st->widgets_active)
+            widgets_state_get()->rewinding = rewinding;
+        else if (rewinding)
+            osd_msg_push(msg, 0, duration, true, nullptr, 0, 0);
+
+        bool slow_press = pressed_once(&bits, BIND_SLOWMOTION, SLOT_SLOWMOTION);
+        bool slow_hold_changed = changed(&bits, BIND_SLOWMOTION_HOLD, SLOT_SLOWMOTION_HOLD);
+        if (slow_press)
+            st->slowmotion = !st->slowmotion;
+        else if (slow_hold_changed)
+            st->slowmotion = input_bits_test(&bits, BIND_SLOWMOTION_HOLD);
+        if (st->widgets_active)
+            widgets_state_get()->slow_motion = st->slowmotion;
+        if (st->slowmotion)
+        {
+            if (settings->uints.video_black_frame_insertion != 0 && !st->idle)
+                video_driver_redraw_cached_frame();
+            if (!st->widgets_active)
+                osd_msg_push(rewind_frame_is_reversed() ? host_msg(HOST_MSG_NO_ID, "Slow-motion rewind.")
+                                                        : host_msg(HOST_MSG_NO_ID, "Slow-Motion."),
+                             1, 1, false, nullptr, 0, 0);
+        }
+    }
+
+    // Movie recording, shaders, disks, reset and cheats.
+    if (pressed_once(&bits, BIND_BSV_RECORD_TOGGLE, SLOT_BSV_RECORD))
+        command_dispatch(COMMAND_BSV_RECORD_TOGGLE, nullptr);
+    if (pressed_once(&bits, BIND_SHADER_NEXT, SLOT_SHADER_NEXT))
+        command_dispatch(COMMAND_SHADER_NEXT, nullptr);
+    if (pressed_once(&bits, BIND_SHADER_PREV, SLOT_SHADER_PREV))
+        command_dispatch(COMMAND_SHADER_PREV, nullptr);
+    {
+        bool eject = pressed_once(&bits, BIND_DISK_EJECT_TOGGLE, SLOT_DISK_EJECT);
+        bool next = pressed_once(&bits, BIND_DISK_NEXT, SLOT_DISK_NEXT);
+        bool prev = pressed_once(&bits, BIND_DISK_PREV, SLOT_DISK_PREV);
+        if (eject)
+            command_dispatch(COMMAND_DISK_EJECT_TOGGLE, nullptr);
+        else if (next)
+            command_dispatch(COMMAND_DISK_NEXT, nullptr);
+        else if (prev)
+            command_dispatch(COMMAND_DISK_PREV, nullptr);
+    }
+    if (pressed_once(&bits, BIND_RESET, SLOT_RESET))
+        command_dispatch(COMMAND_RESET, nullptr);
+    {
+        bool plus = pressed_once(&bits, BIND_CHEAT_INDEX_PLUS, SLOT_CHEAT_PLUS);
+        bool minus = pressed_once(&bits, BIND_CHEAT_INDEX_MINUS, SLOT_CHEAT_MINUS);
+        bool toggle = pressed_once(&bits, BIND_CHEAT_TOGGLE, SLOT_CHEAT_TOGGLE);
+        if (plus)
+            command_dispatch(COMMAND_CHEAT_INDEX_PLUS, nullptr);
+        else if (minus)
+            command_dispatch(COMMAND_CHEAT_INDEX_MINUS, nullptr);
+        else if (toggle)
+            command_dispatch(COMMAND_CHEAT_TOGGLE, nullptr);
+    }
+
+    // Shader timers.
+    shader_watch_check(settings, now);
+    if (shader_delay_check(settings, now))
+        return RUN_LOOP_ITERATE;
+    return RUN_LOOP_ITERATE;
+}

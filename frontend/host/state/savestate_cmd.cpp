@@ -1,0 +1,339 @@
+// State slot commands, automatic states and loading content with its save RAM.
+#include "host/state/savestate_cmd.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+#include "cheevos/cheevos.h"
+#include "netplay/netplay.h"
+#include "host/commands/command.h"
+#include "quorvane/content.h"
+#include "host/core/core_impl.h"
+#include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
+#include "host/services/host_log.h"
+#include "host/services/host_msg.h"
+#include "host/services/osd_msg.h"
+#include "host/services/paths.h"
+
+void savestate_slot_path(char *out, size_t size, int slot)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (slot > 0)
+        std::snprintf(out, size, "%s%d", st->globals.name_savestate, slot);
+    else if (slot == 0)
+        std::snprintf(out, size, "%s", st->globals.name_savestate);
+    else
+        std::snprintf(out, size, "%s.auto", st->globals.name_savestate);
+}
+
+static void state_message(const char *msg)
+{
+    osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+    log_info("%s\n", msg);
+}
+
+// Files of the directory of the state stem: their full paths, files only.
+static std::vector<std::string> state_dir_list(const char *stem, bool show_hidden)
+{
+    std::vector<std::string> out;
+    std::string dir(stem);
+    size_t sep = dir.find_last_of("/\\");
+    dir = sep == std::string::npos ? std::string(".") : dir.substr(0, sep);
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return out;
+    while (struct dirent *e = readdir(d))
+    {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
+            continue;
+        if (!show_hidden && e->d_name[0] == '.')
+            continue;
+        std::string full = dir + "/" + e->d_name;
+        if (!host_path_is_directory(full.c_str()))
+            out.push_back(full);
+    }
+    closedir(d);
+    return out;
+}
+
+void savestate_find_last_slot(settings_t *settings, frontend_globals_t *globals)
+{
+    if (!settings->bools.savestate_auto_index)
+        return;
+    std::string pattern = host_path_basename(globals->name_savestate);
+    std::vector<std::string> files = state_dir_list(globals->name_savestate, settings->bools.show_hidden_files);
+    unsigned long best = 0;
+    for (const std::string &f : files)
+    {
+        std::string base = host_path_basename(f.c_str());
+        if (base.size() > 127)
+            base.resize(127);
+        if (base.compare(0, pattern.size(), pattern) != 0)
+            continue;
+        size_t end = f.size();
+        size_t start = end;
+        while (start > 0 && f[start - 1] >= '0' && f[start - 1] <= '9')
+            start--;
+        unsigned long v = start < end ? std::strtoul(f.c_str() + start, nullptr, 10) : 0;
+        if (v > best)
+            best = v;
+    }
+    settings->modified = true;
+    settings->ints.state_slot = (int)best;
+    log_info("%s: #%d\n", host_msg(80, "Found last state slot"), (int)best);
+}
+
+void savestate_prune_oldest(frontend_globals_t *globals, unsigned max_keep, bool show_hidden)
+{
+    std::string pattern = host_path_basename(globals->name_savestate);
+    std::vector<std::string> files = state_dir_list(globals->name_savestate, show_hidden);
+    size_t count = 0;
+    std::string lowest;
+    unsigned long lowest_slot = 0;
+    for (const std::string &f : files)
+    {
+        std::string base = host_path_basename(f.c_str());
+        if (base.size() > 127)
+            base.resize(127);
+        size_t dot = base.find_last_of('.');
+        if (dot == std::string::npos || dot + 1 >= base.size() || base.compare(dot + 1, 5, "state") != 0)
+            continue;
+        if (base.compare(0, pattern.size(), pattern) != 0)
+            continue;
+        size_t end = f.size();
+        size_t start = end;
+        while (start > 0 && f[start - 1] >= '0' && f[start - 1] <= '9')
+            start--;
+        unsigned long slot = (start < end && start > 0) ? std::strtoul(f.c_str() + start, nullptr, 10) : 0;
+        if (count == 0 || slot < lowest_slot)
+        {
+            lowest_slot = slot;
+            lowest = f;
+        }
+        count++;
+    }
+    // The state's thumbnail goes with it.
+    if (count > max_keep && !lowest.empty() && std::remove(lowest.c_str()) == 0)
+        std::remove((lowest + ".png").c_str());
+}
+
+// A save task put a state file in place: with auto-indexed slots the oldest ones beyond the
+// setting go now, never before the new state is on disk.
+static void savestate_written(const char *path, bool autosave)
+{
+    (void)path;
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    if (!autosave && settings->bools.savestate_auto_index && settings->uints.savestate_max_keep != 0)
+        savestate_prune_oldest(&st->globals, settings->uints.savestate_max_keep, settings->bools.show_hidden_files);
+}
+
+bool command_state_slot(unsigned cmd)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    char path[16384];
+    savestate_slot_path(path, sizeof(path), settings->ints.state_slot);
+
+    if (!st->core.vexa_serialize_size || st->core.vexa_serialize_size() == 0)
+    {
+        state_message(host_msg(HOST_MSG_NO_ID, "Core does not support save states."));
+        return false;
+    }
+
+    switch (cmd)
+    {
+    case COMMAND_LOAD_STATE:
+        // The state is read by a task and applied by its completion, which tells netplay.
+        if (!content_load_state(path, false))
+        {
+            // Refused while another blocking task (a save, a screenshot) still runs.
+            char msg[sizeof(path) + 64];
+            std::snprintf(msg, sizeof(msg), "%s \"%s\".", host_msg(HOST_MSG_NO_ID, "Failed to load state from"), path);
+            log_error("[State]: %s\n", msg);
+            osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+            return false;
+        }
+        if (settings->bools.frame_time_counter_reset_after_load_state)
+            st->frame_time_count = 0;
+        return true;
+    case COMMAND_SAVE_STATE:
+    {
+        size_t size = 0;
+        void *data = nullptr;
+        if (!core_env_get()->save_state_in_background)
+        {
+            data = content_serialize_state_alloc(&size);
+            if (!data)
+            {
+                log_error("[State]: %s \"%s\".\n", "Failed to save state to", path);
+                state_message(host_msg(HOST_MSG_NO_ID, "Failed to save state."));
+                return false;
+            }
+            log_info("[State]: %s \"%s\", %u %s.\n", "Saving state", path, (unsigned)size, "bytes");
+        }
+        bool written;
+        if (host_path_exists(path))
+        {
+            log_info("[State]: %s ...\n", "File already exists. Saving to backup buffer");
+            written = task_push_load_and_save_state(path, data, size, false);
+        }
+        else
+            written = task_push_save_state(path, data, size, false);
+        if (!written)
+        {
+            state_message(host_msg(HOST_MSG_NO_ID, "Failed to save state."));
+            return false;
+        }
+        // Older slots are pruned once the new state is on disk (savestate_written).
+        if (settings->bools.frame_time_counter_reset_after_save_state)
+            st->frame_time_count = 0;
+        return true;
+    }
+    case COMMAND_UNDO_LOAD_STATE:
+    case COMMAND_UNDO_SAVE_STATE:
+    {
+        char msg[128];
+        if (cmd == COMMAND_UNDO_LOAD_STATE)
+            command_undo_load_state(msg, sizeof(msg));
+        else
+            command_undo_save_state(msg, sizeof(msg));
+        state_message(msg);
+        return true;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void command_undo_save_state(char *msg, size_t size)
+{
+    if (content_undo_save_has_data())
+    {
+        std::string path = content_undo_save_path();
+        size_t len = 0;
+        void *data = content_undo_save_take(&len);
+        if (task_push_undo_save_state(path.c_str(), data, len))
+            std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "Undoing save state"));
+        else
+            std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "Failed to undo save state."));
+        return;
+    }
+    std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "No save state has been overwritten yet."));
+}
+
+void command_undo_load_state(char *msg, size_t size)
+{
+    if (!content_undo_load_has_data())
+    {
+        std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "No state has been loaded yet."));
+        return;
+    }
+    if (content_undo_load_state())
+    {
+        std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "Undid load state."));
+    }
+    else
+        std::snprintf(msg, size, "%s \"%s\".", host_msg(HOST_MSG_NO_ID, "Failed to undo load state."), "RAM");
+}
+
+bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, unsigned core_type)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!auto_save || !globals || core_type == CORE_TYPE_DUMMY || !*host_path_basename(st->path_basename) ||
+        cheevos_hardcore_active())
+        return false;
+    char path[4096];
+    std::snprintf(path, sizeof(path), "%.4090s.auto", globals->name_savestate);
+    size_t size = 0;
+    bool ok = false;
+    if (st->core.vexa_serialize_size && st->core.vexa_serialize_size() != 0)
+    {
+        void *data = nullptr;
+        if (!core_env_get()->save_state_in_background)
+        {
+            data = content_serialize_state_alloc(&size);
+            if (!data)
+                log_error("[State]: %s \"%s\".\n", "Failed to save state to", path);
+            else
+                log_info("[State]: %s \"%s\", %u %s.\n", "Saving state", path, (unsigned)size, "bytes");
+        }
+        // The line below tells whether the file was written, not only queued.
+        if (data || core_env_get()->save_state_in_background)
+        {
+            task_save_state_wait_auto();
+            ok = task_push_save_state(path, data, size, true) && task_save_state_wait_auto();
+        }
+    }
+    log_info("%s \"%s\" %s.\n", "Auto save state to", path, ok ? "succeeded" : "failed");
+    return true;
+}
+
+void savestate_auto_load(const char *stem)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (cheevos_hardcore_active() || netplay_is_reentered() || netplay_get() || st->netplay_enabled)
+        return;
+    char path[4096];
+    std::snprintf(path, sizeof(path), "%.4090s.auto", stem);
+    if (!host_path_exists(path))
+        return;
+    log_info("%s: %s\n", "Found auto save state in", path);
+    if (!content_load_state(path, true))
+        log_info("%s \"%s\" %s.\n", "Auto-loading save state from", path, "failed");
+}
+
+bool core_load_content(settings_t *settings, frontend_state_t *st)
+{
+    task_save_state_set_written_hook(savestate_written);
+    if (st->core_type == CORE_TYPE_DUMMY)
+    {
+        st->use_sram = false;
+        return true;
+    }
+    // Save RAM belongs to content: a core that can also start without content still keeps the
+    // save RAM of the content it was started with.
+    bool has_content = *st->path_content != '\0';
+    st->use_sram = st->core_type == CORE_TYPE_LIBRARY && has_content;
+
+    if (st->pending_subsystem_init)
+    {
+        path_set(PATH_SUBSYSTEM, st->pending_subsystem_ident);
+        unsigned count = st->pending_subsystem_rom_num;
+        if (count > 10)
+            count = 10;
+        path_set_subsystem_names(st->pending_subsystem_roms, count);
+    }
+
+    if (has_content)
+        save_file_list_fill(st);
+    else
+        save_file_list_free();
+
+    if (!content_init())
+    {
+        st->core_running = false;
+        return false;
+    }
+    savestate_find_last_slot(settings, &st->globals);
+    if (save_file_list_size())
+    {
+        if (st->sram_load_disabled)
+            log_info("[SRAM]: %s.\n", "Skipping SRAM load.");
+        else
+            for (size_t i = 0; i < save_file_list_size(); i++)
+                content_load_ram_file(i);
+    }
+    if (!(settings->bools.cheevos_enable && settings->bools.cheevos_hardcore_mode_enable) &&
+        settings->bools.savestate_auto_load)
+        savestate_auto_load(st->globals.name_savestate);
+    // Netplay starts here when it was enabled.
+    command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
+    return true;
+}
