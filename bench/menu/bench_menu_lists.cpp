@@ -14,10 +14,10 @@
 #include "bench_target.h"
 
 #include "configuration/configuration.h"
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
-#include "menu/menu_ticker.h"
+#include "gfx/menu_ticker.h"
 #include "menu/menu_list_builder.h"
 #include "menu/settings/setting_entry.h"
 #include "host/services/frontend_state.h"

@@ -11,7 +11,7 @@
 
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"

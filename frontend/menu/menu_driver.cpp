@@ -17,7 +17,7 @@
 
 #include "content_aids/cheat_manager.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "menu/menu_explore.h"
 #include "menu/menu_lists.h"
 #include "menu/menu_shader.h"

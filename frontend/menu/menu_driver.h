@@ -8,8 +8,8 @@
 
 #include <lists/file_list.h>
 
-#include "menu/menu_animation.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
 #include "menu/menu_list_builder.h"
 #include "host/runloop/runloop_binds.h"
 

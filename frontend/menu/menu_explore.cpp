@@ -17,7 +17,7 @@
 #include "database/vdb.h"
 #include "gfx/video_driver.h"
 #include "menu/callbacks/menu_cbs.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"

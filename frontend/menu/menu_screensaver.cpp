@@ -13,8 +13,8 @@
 
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
-#include "menu/menu_animation.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
 
 namespace
 {

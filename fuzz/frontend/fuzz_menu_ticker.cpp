@@ -8,7 +8,7 @@
 
 #include <string/stdstring.h>
 
-#include "menu/menu_ticker.h"
+#include "gfx/menu_ticker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

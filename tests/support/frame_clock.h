@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 #include "host/services/host_sys.h"
 
 namespace frame_clock

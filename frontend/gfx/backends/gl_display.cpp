@@ -15,7 +15,7 @@
 #include "configuration/configuration.h"
 #include "gfx/font_backend.h"
 #include "gfx/gfx_display.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "host/services/host_config.h"
 
 namespace

@@ -12,8 +12,8 @@
 
 #include "cheevos/cheevos.h"
 #include "gfx/video_driver.h"
-#include "menu/menu_animation.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
 #include "messages/messages.h"
 
 namespace

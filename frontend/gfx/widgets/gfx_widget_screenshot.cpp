@@ -8,9 +8,9 @@
 
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
-#include "menu/menu_animation.h"
-#include "menu/menu_display.h"
-#include "menu/menu_ticker.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
+#include "gfx/menu_ticker.h"
 #include "host/services/host_config.h"
 
 namespace

@@ -11,8 +11,8 @@
 #include <string/stdstring.h>
 
 #include "gfx/font_driver.h"
-#include "menu/menu_animation.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "gfx/video_driver.h"
-#include "menu/menu_animation.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
 
 namespace
 {

@@ -15,8 +15,8 @@
 #include "content/screenshot.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
-#include "menu/menu_animation.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
 #include "messages/messages.h"
 #include "host/services/osd_msg.h"
 

@@ -11,7 +11,7 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_viewport.h"
 #include "menu/drivers/bitgui.h"
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/services/frontend_state.h"

@@ -14,7 +14,7 @@
 #include "content/thumbnail_path.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "menu/menu_screensaver.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"

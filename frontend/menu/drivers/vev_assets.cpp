@@ -14,7 +14,7 @@
 #include "cheevos/cheevos_json.h"
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "menu/menu_explore.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"

@@ -13,7 +13,7 @@
 
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "gfx/font_driver.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"

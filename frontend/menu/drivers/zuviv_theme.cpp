@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "menu/drivers/zuviv.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "menu/menu_explore.h"
 #include "cheevos/cheevos.h"
 #include "messages/messages.h"

@@ -12,7 +12,7 @@
 #include "content/thumbnail_path.h"
 #include "content_aids/runtime_log.h"
 #include "gfx/video_driver.h"
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 #include "menu/menu_input.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"

@@ -15,7 +15,7 @@
 
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 #include "host/commands/command.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

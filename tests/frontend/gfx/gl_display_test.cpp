@@ -22,7 +22,7 @@
 #include "gfx/font_driver.h"
 #include "gfx/gfx_display.h"
 #include "gfx/video_driver.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "host/services/frontend_state.h"
 #include "host/runloop/runloop.h"
 

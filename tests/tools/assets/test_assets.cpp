@@ -22,8 +22,8 @@
 #include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/drivers/bitgui.h"
-#include "menu/menu_animation.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "content/thumbnail.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
 

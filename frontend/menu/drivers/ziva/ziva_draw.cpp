@@ -16,7 +16,7 @@
 #include "menu/menu_explore.h"
 #include "menu/menu_input.h"
 #include "menu/menu_screensaver.h"
-#include "menu/menu_ticker.h"
+#include "gfx/menu_ticker.h"
 #include "messages/messages.h"
 #include "host/core/core_impl.h"
 #include "host/services/host_config.h"

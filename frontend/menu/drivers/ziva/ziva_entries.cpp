@@ -16,7 +16,7 @@
 #include "configuration/configuration.h"
 #include "content/playlist.h"
 #include "content/thumbnail.h"
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 #include "menu/menu_list_builder.h"
 #include "menu/menu_lists.h"
 #include "host/services/frontend_state.h"

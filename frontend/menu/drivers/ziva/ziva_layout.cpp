@@ -15,7 +15,7 @@
 
 #include "configuration/configuration.h"
 #include "gfx/font_driver.h"
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"

@@ -13,7 +13,7 @@
 #include "input/input_driver.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "menu/menu_input.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"

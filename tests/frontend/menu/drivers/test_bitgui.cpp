@@ -19,7 +19,7 @@
 #include "gfx/font_backend.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/bitgui.h"
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
 #include "host/services/frontend_state.h"

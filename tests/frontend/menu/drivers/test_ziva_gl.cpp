@@ -25,7 +25,7 @@
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/ziva/ziva.h"
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 #include "menu/menu_input.h"
 #include "host/commands/command.h"
 #include "host/services/frontend_driver.h"

@@ -32,7 +32,7 @@
 #include "input/input_driver.h"
 #include "menu/drivers/vev_shared.h"
 #include "menu/drivers/zuviv.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "menu/menu_driver.h"
 #include "cheevos/cheevos.h"
 #include "cheevos/cheevos_json.h"

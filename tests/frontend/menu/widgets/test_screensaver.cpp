@@ -7,8 +7,8 @@
 #include <string>
 
 #include "gfx/font_driver.h"
-#include "menu/menu_animation.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
 #include "menu/menu_screensaver.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "configuration/configuration.h"
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 #include "host/services/host_config.h"
 
 namespace

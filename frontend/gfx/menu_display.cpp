@@ -1,5 +1,5 @@
 // The menu drawing layer over the back ends' display records.
-#include "menu/menu_display.h"
+#include "gfx/menu_display.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_thread_wrapper.h"
 #include "content/thumbnail.h"
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 #include "host/services/frontend_state.h"
 
 namespace

@@ -1,5 +1,5 @@
 // The character tickers.
-#include "menu/menu_ticker.h"
+#include "gfx/menu_ticker.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 
 #include "gfx/font_driver.h"
 #include "messages/messages.h"
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // The animation engine and its 33 easing curves.
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 
 #include <cmath>
 #include <cstdlib>

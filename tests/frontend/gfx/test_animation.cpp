@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "menu/menu_animation.h"
+#include "gfx/menu_animation.h"
 
 namespace
 {

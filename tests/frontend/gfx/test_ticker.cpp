@@ -5,8 +5,8 @@
 #include <string>
 
 #include "gfx/font_driver.h"
-#include "menu/menu_animation.h"
-#include "menu/menu_ticker.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_ticker.h"
 
 namespace
 {
