@@ -25,8 +25,8 @@
 #include "database/database_info.h"
 #include "frontend/database/msgpack_writer.h"
 #include "host/services/host_config.h"
-#include "tasks/task_database.h"
-#include "tasks/task_database_cue.h"
+#include "database/task_database.h"
+#include "database/task_database_cue.h"
 
 using clock_type = std::chrono::steady_clock;
 

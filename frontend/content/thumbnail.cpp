@@ -14,7 +14,7 @@
 
 #include "content/thumbnail_path.h"
 #include "tasks/task_image.h"
-#include "tasks/task_pl_thumbnail_download.h"
+#include "content/task_pl_thumbnail_download.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
-#include "tasks/task_content.h"
+#include "content/task_content.h"
 #include "tasks/task_http.h"
 
 namespace

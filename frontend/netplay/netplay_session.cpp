@@ -11,7 +11,7 @@
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
-#include "tasks/task_content.h"
+#include "content/task_content.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 #ifndef QUORVANE_CONTENT_H
 #define QUORVANE_CONTENT_H
 
-#include "tasks/task_content.h"
-#include "tasks/task_save.h"
+#include "content/task_content.h"
+#include "host/state/task_save.h"
 
 void runtime_log_flush_current(void);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "tasks/task_database_cue.h"
+#include "database/task_database_cue.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "host/services/host_sys.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
-#include "tasks/task_content.h"
+#include "content/task_content.h"
 
 settings_t *host_settings(void)
 {

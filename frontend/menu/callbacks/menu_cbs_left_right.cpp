@@ -30,7 +30,7 @@
 #include "host/core/core_option_manager.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "tasks/manual_content_scan.h"
+#include "database/manual_content_scan.h"
 
 namespace
 {

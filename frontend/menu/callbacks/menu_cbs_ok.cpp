@@ -37,9 +37,9 @@
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/state/runahead.h"
-#include "tasks/manual_content_scan.h"
-#include "tasks/task_database.h"
-#include "tasks/task_content.h"
+#include "database/manual_content_scan.h"
+#include "database/task_database.h"
+#include "content/task_content.h"
 
 namespace
 {

@@ -30,9 +30,9 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "app/menu_state.h"
-#include "tasks/manual_content_scan.h"
-#include "tasks/task_content.h"
-#include "tasks/task_core_backup.h"
+#include "database/manual_content_scan.h"
+#include "content/task_content.h"
+#include "core_info/task_core_backup.h"
 #include <winrt/storage/vfs_uwp.h>
 
 namespace

@@ -19,8 +19,8 @@
 #include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/services/host_config.h"
-#include "tasks/task_core_backup.h"
-#include "tasks/task_core_updater.h"
+#include "core_info/task_core_backup.h"
+#include "core_info/task_core_updater.h"
 #include "tasks/task_decompress.h"
 #include "tasks/task_http.h"
 

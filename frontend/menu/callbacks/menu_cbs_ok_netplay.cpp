@@ -20,7 +20,7 @@
 #include "host/drivers/aux_drivers.h"
 #include "host/commands/command.h"
 #include "tasks/task_http.h"
-#include "tasks/task_netplay_crc_scan.h"
+#include "netplay/task_netplay_crc_scan.h"
 #include "tasks/task_wifi.h"
 
 namespace

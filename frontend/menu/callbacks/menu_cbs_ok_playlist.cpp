@@ -29,9 +29,9 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/state/runahead.h"
-#include "tasks/manual_content_scan.h"
-#include "tasks/task_pl_thumbnail_download.h"
-#include "tasks/task_playlist_manager.h"
+#include "database/manual_content_scan.h"
+#include "content/task_pl_thumbnail_download.h"
+#include "content/task_playlist_manager.h"
 
 namespace
 {

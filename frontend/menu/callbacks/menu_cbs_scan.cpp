@@ -12,7 +12,7 @@
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"
-#include "tasks/task_database.h"
+#include "database/task_database.h"
 
 namespace
 {

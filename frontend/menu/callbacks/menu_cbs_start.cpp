@@ -32,7 +32,7 @@
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "host/services/perf_counters.h"
-#include "tasks/manual_content_scan.h"
+#include "database/manual_content_scan.h"
 
 int entry_start_default(const char *, const char *, unsigned type, size_t, size_t)
 {

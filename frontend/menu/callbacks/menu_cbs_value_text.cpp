@@ -29,7 +29,7 @@
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
 #include "host/services/perf_counters.h"
-#include "tasks/manual_content_scan.h"
+#include "database/manual_content_scan.h"
 
 namespace
 {

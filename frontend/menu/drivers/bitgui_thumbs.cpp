@@ -16,7 +16,7 @@
 #include "menu/drivers/bitgui.h"
 #include "host/services/host_config.h"
 #include "tasks/task_image.h"
-#include "tasks/task_pl_thumbnail_download.h"
+#include "content/task_pl_thumbnail_download.h"
 #include "winrt/storage/vfs_uwp.h"
 
 // ---- Random source ---------------------------------------------------------------------------

@@ -21,7 +21,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
-#include "tasks/manual_content_scan.h"
+#include "database/manual_content_scan.h"
 
 // ---- Build conditions ------------------------------------------------------------------------
 

@@ -38,7 +38,7 @@
 #include "host/runloop/runloop.h"
 #include "host/runloop/runloop_binds.h"
 #include "host/state/savestate_cmd.h"
-#include "tasks/task_save.h"
+#include "host/state/task_save.h"
 
 namespace
 {

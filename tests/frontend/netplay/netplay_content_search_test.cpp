@@ -17,7 +17,7 @@
 #include "host/commands/command.h"
 #include "host/services/host_config.h"
 #include "support/app_process.h"
-#include "tasks/task_netplay_crc_scan.h"
+#include "netplay/task_netplay_crc_scan.h"
 
 using namespace std::chrono_literals;
 

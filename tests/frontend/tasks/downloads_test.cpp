@@ -23,11 +23,11 @@
 #include "frontend/tasks/loopback_http.h"
 #include "host/services/host_config.h"
 #include "support/app_process.h"
-#include "tasks/task_core_backup.h"
-#include "tasks/task_core_updater.h"
+#include "core_info/task_core_backup.h"
+#include "core_info/task_core_updater.h"
 #include "tasks/task_decompress.h"
 #include "tasks/task_http.h"
-#include "tasks/task_pl_thumbnail_download.h"
+#include "content/task_pl_thumbnail_download.h"
 
 using namespace std::chrono_literals;
 using app_process::read_file;

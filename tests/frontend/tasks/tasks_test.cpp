@@ -13,7 +13,7 @@
 #include "content/playlist.h"
 #include "host/drivers/aux_drivers.h"
 #include "support/app_process.h"
-#include "tasks/task_playlist_manager.h"
+#include "content/task_playlist_manager.h"
 #include "tasks/task_powerstate.h"
 #include "tasks/task_wifi.h"
 

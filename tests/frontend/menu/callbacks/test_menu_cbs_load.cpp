@@ -27,7 +27,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "app/menu_state.h"
-#include "tasks/manual_content_scan.h"
+#include "database/manual_content_scan.h"
 #include "winrt/storage/storage_access.h"
 
 namespace fs = std::filesystem;

@@ -26,7 +26,7 @@
 #include <queues/message_queue.h>
 
 #include "host/services/osd_msg.h"
-#include "tasks/manual_content_scan.h"
+#include "database/manual_content_scan.h"
 
 namespace
 {

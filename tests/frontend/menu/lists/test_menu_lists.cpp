@@ -25,7 +25,7 @@
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "tasks/manual_content_scan.h"
+#include "database/manual_content_scan.h"
 #include "core_info/core_info.h"
 #include <filesystem>
 

@@ -23,7 +23,7 @@
 #include "gfx/video_viewport.h"
 #include "menu/settings/settings_services.h"
 #include "host/services/frontend_state.h"
-#include "tasks/manual_content_scan.h"
+#include "database/manual_content_scan.h"
 
 using namespace settings_test;
 

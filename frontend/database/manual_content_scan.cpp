@@ -1,5 +1,5 @@
 // The manual content scan: its settings and the scan task.
-#include "tasks/manual_content_scan.h"
+#include "database/manual_content_scan.h"
 
 #include <cstdio>
 #include <cstdlib>

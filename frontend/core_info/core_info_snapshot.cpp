@@ -1,5 +1,5 @@
 // Copies of the core information list for background tasks.
-#include "tasks/core_info_snapshot.h"
+#include "core_info/core_info_snapshot.h"
 
 #include <cstdlib>
 #include <cstring>

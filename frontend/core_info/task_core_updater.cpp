@@ -1,5 +1,5 @@
 // Core updater tasks.
-#include "tasks/task_core_updater.h"
+#include "core_info/task_core_updater.h"
 
 #include <atomic>
 #include <cstdio>
@@ -26,7 +26,7 @@
 #include "host/commands/command.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
-#include "tasks/task_core_backup.h"
+#include "core_info/task_core_backup.h"
 #include "tasks/task_decompress.h"
 #include "tasks/task_http.h"
 

@@ -1,5 +1,5 @@
 // Core backup and restore tasks.
-#include "tasks/task_core_backup.h"
+#include "core_info/task_core_backup.h"
 
 #include <atomic>
 #include <cstdio>

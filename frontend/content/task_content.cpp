@@ -1,6 +1,6 @@
 // Content loading: load requests, the content state and the hand-over of the content files to
 // the core.
-#include "tasks/task_content.h"
+#include "content/task_content.h"
 
 #include <cerrno>
 #include <cstdio>

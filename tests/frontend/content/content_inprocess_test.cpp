@@ -28,7 +28,7 @@
 #include "host/services/osd_msg.h"
 #include "host/runloop/runloop.h"
 #include "menu/menu_driver.h"
-#include "tasks/task_save.h"
+#include "host/state/task_save.h"
 
 using namespace std::chrono_literals;
 using app_process::read_file;

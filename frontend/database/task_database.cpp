@@ -1,5 +1,5 @@
 // The database scan task.
-#include "tasks/task_database.h"
+#include "database/task_database.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,8 +22,8 @@
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"
-#include "tasks/core_info_snapshot.h"
-#include "tasks/task_database_cue.h"
+#include "core_info/core_info_snapshot.h"
+#include "database/task_database_cue.h"
 #include "tasks/task_http.h"
 
 namespace

@@ -1,5 +1,5 @@
 // Save states (container, background tasks, undo buffers) and save RAM files.
-#include "tasks/task_save.h"
+#include "host/state/task_save.h"
 
 #include <atomic>
 #include <cstdio>

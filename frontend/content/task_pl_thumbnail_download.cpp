@@ -1,5 +1,5 @@
 // Thumbnail download tasks.
-#include "tasks/task_pl_thumbnail_download.h"
+#include "content/task_pl_thumbnail_download.h"
 
 #include <atomic>
 #include <cstdio>

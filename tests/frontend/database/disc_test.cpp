@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/app_process.h"
-#include "tasks/task_database_cue.h"
+#include "database/task_database_cue.h"
 
 using app_process::write_file;
 

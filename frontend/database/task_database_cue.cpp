@@ -1,5 +1,5 @@
 // Disc image identification: cue and gdi sheets, system magic, serials.
-#include "tasks/task_database_cue.h"
+#include "database/task_database_cue.h"
 
 #include <cerrno>
 #include <cstdio>

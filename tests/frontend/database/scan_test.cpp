@@ -20,8 +20,8 @@
 #include "frontend/database/msgpack_writer.h"
 #include "host/services/host_config.h"
 #include "support/app_process.h"
-#include "tasks/manual_content_scan.h"
-#include "tasks/task_database.h"
+#include "database/manual_content_scan.h"
+#include "database/task_database.h"
 
 using app_process::read_file;
 using app_process::write_file;

@@ -2,7 +2,7 @@
 // file name with an extension the room's core takes), then loads the core and content and
 // connects. The search itself touches no frontend state; everything it decides is carried to
 // the completion on the main thread, which dispatches the commands.
-#include "tasks/task_netplay_crc_scan.h"
+#include "netplay/task_netplay_crc_scan.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +24,7 @@
 #include "app/menu_state.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
-#include "tasks/task_content.h"
+#include "content/task_content.h"
 
 namespace
 {

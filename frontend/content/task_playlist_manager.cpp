@@ -1,5 +1,5 @@
 // Playlist manager tasks.
-#include "tasks/task_playlist_manager.h"
+#include "content/task_playlist_manager.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@
 #include "content/playlist.h"
 #include "content_aids/m3u_file.h"
 #include "messages/messages.h"
-#include "tasks/core_info_snapshot.h"
+#include "core_info/core_info_snapshot.h"
 
 namespace
 {
