@@ -6,7 +6,8 @@
 #include "cheevos/cheevos.h"
 #include "content_aids/cheat_manager.h"
 #include "host/commands/config_commands.h"
-#include "quorvane/content.h"
+#include "content/task_content.h"
+#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
@@ -99,11 +100,4 @@ void host_cheats_frame(void)
 {
     if (cheat_manager_core()->get_memory_data)
         cheat_manager_apply_memory_cheats();
-}
-
-void runtime_log_flush_current(void)
-{
-    settings_t *s = host_settings();
-    runtime_log_flush(s->bools.content_runtime_log, s->bools.content_runtime_log_aggregate,
-                      s->paths.runtime_log_directory, s->paths.playlist_directory);
 }

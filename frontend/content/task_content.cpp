@@ -38,6 +38,8 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/runloop/lifecycle.h"
+#include "host/state/savestate_cmd.h"
+#include "host/state/task_save.h"
 #include "app/menu_state.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
@@ -1197,4 +1199,53 @@ const vexa_game_info_ext *content_game_info_ext(void)
 size_t content_game_info_count(const core_load_game_info *info)
 {
     return info && info->special ? info->special->num_roms : 1;
+}
+
+bool core_load_content(settings_t *settings, frontend_state_t *st)
+{
+    savestate_install_hooks();
+    if (st->core_type == CORE_TYPE_DUMMY)
+    {
+        st->use_sram = false;
+        return true;
+    }
+    // Save RAM belongs to content: a core that can also start without content still keeps the
+    // save RAM of the content it was started with.
+    bool has_content = *st->path_content != '\0';
+    st->use_sram = st->core_type == CORE_TYPE_LIBRARY && has_content;
+
+    if (st->pending_subsystem_init)
+    {
+        path_set(PATH_SUBSYSTEM, st->pending_subsystem_ident);
+        unsigned count = st->pending_subsystem_rom_num;
+        if (count > 10)
+            count = 10;
+        path_set_subsystem_names(st->pending_subsystem_roms, count);
+    }
+
+    if (has_content)
+        save_file_list_fill(st);
+    else
+        save_file_list_free();
+
+    if (!content_init())
+    {
+        st->core_running = false;
+        return false;
+    }
+    savestate_find_last_slot(settings, &st->globals);
+    if (save_file_list_size())
+    {
+        if (st->sram_load_disabled)
+            log_info("[SRAM]: %s.\n", "Skipping SRAM load.");
+        else
+            for (size_t i = 0; i < save_file_list_size(); i++)
+                content_load_ram_file(i);
+    }
+    if (!(settings->bools.cheevos_enable && settings->bools.cheevos_hardcore_mode_enable) &&
+        settings->bools.savestate_auto_load)
+        savestate_auto_load(st->globals.name_savestate);
+    // Netplay starts here when it was enabled.
+    command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
+    return true;
 }

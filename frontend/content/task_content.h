@@ -116,6 +116,11 @@ int content_load_build_argv(const content_environment_params *env, char *argv[32
 
 // Loads the content into the core (called by the core's initialisation).
 bool content_init(void);
+// The core's initialisation of its content: the save RAM list, content_init, the last state slot,
+// the save RAM files, the automatic state and netplay.
+struct settings_t;
+struct frontend_state_t;
+bool core_load_content(settings_t *settings, frontend_state_t *st);
 // What the main deinitialisation does to the content state: the file list goes (its temporary
 // files are deleted), the CRC is forgotten and the flags are cleared.
 void content_deinit(void);

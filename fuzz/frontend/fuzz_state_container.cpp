@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "quorvane/content.h"
+#include "content/task_content.h"
+#include "host/state/task_save.h"
 #include "host/services/frontend_state.h"
 
 namespace

@@ -176,3 +176,10 @@ void runtime_log_flush(bool per_core, bool aggregate, const char *runtime_dir, c
     st->core_runtime_usec = 0;
     content_runtime_clear();
 }
+
+void runtime_log_flush_current(void)
+{
+    settings_t *s = host_settings();
+    runtime_log_flush(s->bools.content_runtime_log, s->bools.content_runtime_log_aggregate,
+                      s->paths.runtime_log_directory, s->paths.playlist_directory);
+}

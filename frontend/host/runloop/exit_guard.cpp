@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include "host/commands/command.h"
-#include "quorvane/content.h"
+#include "content/task_content.h"
+#include "host/state/task_save.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

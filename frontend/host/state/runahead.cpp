@@ -14,7 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "quorvane/content.h"
+#include "content/task_content.h"
+#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/core/environment.h"

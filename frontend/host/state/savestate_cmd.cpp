@@ -1,4 +1,4 @@
-// State slot commands, automatic states and loading content with its save RAM.
+// State slot commands and automatic states.
 #include "host/state/savestate_cmd.h"
 
 #include <cstdio>
@@ -11,7 +11,8 @@
 #include "cheevos/cheevos.h"
 #include "netplay/netplay.h"
 #include "host/commands/command.h"
-#include "quorvane/content.h"
+#include "content/task_content.h"
+#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -289,51 +290,7 @@ void savestate_auto_load(const char *stem)
         log_info("%s \"%s\" %s.\n", "Auto-loading save state from", path, "failed");
 }
 
-bool core_load_content(settings_t *settings, frontend_state_t *st)
+void savestate_install_hooks(void)
 {
     task_save_state_set_written_hook(savestate_written);
-    if (st->core_type == CORE_TYPE_DUMMY)
-    {
-        st->use_sram = false;
-        return true;
-    }
-    // Save RAM belongs to content: a core that can also start without content still keeps the
-    // save RAM of the content it was started with.
-    bool has_content = *st->path_content != '\0';
-    st->use_sram = st->core_type == CORE_TYPE_LIBRARY && has_content;
-
-    if (st->pending_subsystem_init)
-    {
-        path_set(PATH_SUBSYSTEM, st->pending_subsystem_ident);
-        unsigned count = st->pending_subsystem_rom_num;
-        if (count > 10)
-            count = 10;
-        path_set_subsystem_names(st->pending_subsystem_roms, count);
-    }
-
-    if (has_content)
-        save_file_list_fill(st);
-    else
-        save_file_list_free();
-
-    if (!content_init())
-    {
-        st->core_running = false;
-        return false;
-    }
-    savestate_find_last_slot(settings, &st->globals);
-    if (save_file_list_size())
-    {
-        if (st->sram_load_disabled)
-            log_info("[SRAM]: %s.\n", "Skipping SRAM load.");
-        else
-            for (size_t i = 0; i < save_file_list_size(); i++)
-                content_load_ram_file(i);
-    }
-    if (!(settings->bools.cheevos_enable && settings->bools.cheevos_hardcore_mode_enable) &&
-        settings->bools.savestate_auto_load)
-        savestate_auto_load(st->globals.name_savestate);
-    // Netplay starts here when it was enabled.
-    command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
-    return true;
 }

@@ -1,4 +1,4 @@
-// State slot commands, automatic states and loading content with its save RAM.
+// State slot commands and automatic states.
 #ifndef QUORVANE_SAVESTATE_CMD_H
 #define QUORVANE_SAVESTATE_CMD_H
 
@@ -15,7 +15,8 @@ bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, u
 void savestate_auto_load(const char *stem);
 void savestate_find_last_slot(settings_t *settings, frontend_globals_t *globals);
 void savestate_prune_oldest(frontend_globals_t *globals, unsigned max_keep, bool show_hidden);
-bool core_load_content(settings_t *settings, frontend_state_t *st);
+// Tells the state tasks to report each state file they write (the slot bookkeeping).
+void savestate_install_hooks(void);
 // The file of the current slot.
 void savestate_slot_path(char *out, size_t size, int slot);
 

@@ -18,7 +18,8 @@
 #include <winrt/storage/app_dirs.h>
 
 #include "configuration/configuration.h"
-#include "quorvane/content.h"
+#include "content/task_content.h"
+#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/core/environment.h"
 #include "host/services/frontend_state.h"

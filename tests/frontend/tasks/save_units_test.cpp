@@ -15,7 +15,8 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "quorvane/content.h"
+#include "content/task_content.h"
+#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
