@@ -1,5 +1,5 @@
 // quorvane_app entry point.
-#include "app_host/app_view.h"
+#include "app/app_view.h"
 
 int main(int argc, char **argv)
 {

@@ -25,7 +25,7 @@
 #include "menu/menu_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/runloop/lifecycle.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/services/host_config.h"
 #include "host/runloop/runloop.h"
 

@@ -19,7 +19,7 @@
 #include "menu/menu_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/runloop/lifecycle.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/runloop/runloop.h"
 
 namespace

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app_host/app_view.h"
+#include "app/app_view.h"
 #include "menu/menu_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/runloop/lifecycle.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 
 namespace menu_bench
 {

@@ -1,6 +1,6 @@
 // The application window as the graphics back ends see it.
 #include "app_host/uwp_window.h"
-#include "app_host/app_view.h"
+#include "app/app_view.h"
 #include "app_host/platform_driver.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "configuration/config_paths.h"
 #include <file/file_path.h>
 #include <streams/file_stream.h>
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "configuration/secret_store.h"
 #include "messages/messages.h"
 

@@ -40,7 +40,7 @@
 #include "host/runloop/lifecycle.h"
 #include "host/state/savestate_cmd.h"
 #include "host/state/task_save.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"

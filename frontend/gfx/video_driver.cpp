@@ -31,7 +31,7 @@
 #include "host/services/host_log.h"
 #include "host/runloop/lifecycle.h"
 #include "host/services/osd_msg.h"
-#include "app/shader_dir_list.h"
+#include "gfx/shader_dir_list.h"
 
 extern const video_driver_t video_gl;
 extern const video_driver_t video_d3d11;

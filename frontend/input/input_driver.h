@@ -10,7 +10,7 @@
 
 #include <vantric.h>
 
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 
 struct settings_t;
 struct frontend_state_t;

@@ -10,7 +10,7 @@
 #include <lists/string_list.h>
 #include <queues/task_queue.h>
 
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "input/input_overlay.h"
 #include "host/services/host_log.h"
 

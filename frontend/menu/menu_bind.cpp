@@ -7,7 +7,7 @@
 
 #include <vantric.h>
 
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
 #include "menu/menu_driver.h"

@@ -14,7 +14,7 @@
 #include "content_aids/runtime_log.h"
 #include "core_info/core_info.h"
 #include "gfx/video_context_driver.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "menu/menu_driver.h"
 
 struct settings_t;

@@ -8,7 +8,7 @@
 
 #include <vantric.h>
 
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"

@@ -9,7 +9,7 @@
 #include <string/stdstring.h>
 
 #include "core_info/core_info.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "cheevos/cheevos.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"

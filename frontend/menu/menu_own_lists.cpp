@@ -13,7 +13,7 @@
 #include "audio/audio_mixer.h"
 #include "core_info/core_updater_list.h"
 #include "gfx/video_shader.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_explore.h"

@@ -21,7 +21,7 @@
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_msg.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "content/task_content.h"

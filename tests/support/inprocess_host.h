@@ -10,7 +10,7 @@
 
 #include "host/core/core_impl.h"
 #include "host/runloop/lifecycle.h"
-#include "app_host/app_view.h"
+#include "app/app_view.h"
 
 namespace inproc
 {

@@ -22,7 +22,7 @@
 #include "host/runloop/lifecycle.h"
 #include "host/drivers/recording.h"
 #include "host/state/runahead.h"
-#include "app/shader_dir_list.h"
+#include "gfx/shader_dir_list.h"
 
 #include <audio/audio_resampler.h>
 #include <compat/strl.h>

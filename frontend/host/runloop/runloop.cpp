@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "gfx/video_driver.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "host/state/autosave.h"
 #include "host/drivers/aux_drivers.h"
 #include "host/commands/command.h"
 #include "content/task_content.h"
 #include "host/state/task_save.h"
-#include "app/content_aids_glue.h"
+#include "host/runloop/content_aids_glue.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/runloop/exit_guard.h"

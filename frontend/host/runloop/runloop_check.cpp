@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "cheevos/cheevos.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "content/screenshot.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "input/input_overlay.h"
@@ -23,7 +23,7 @@
 #include "host/services/host_msg.h"
 #include "host/services/host_sys.h"
 #include "host/runloop/lifecycle.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/services/osd_msg.h"
 #include "host/state/rewind.h"
 #include "host/runloop/runloop.h"

@@ -33,7 +33,7 @@
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/state/runahead.h"

@@ -29,7 +29,7 @@
 #include "host/core/core_option_manager.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "database/manual_content_scan.h"
 #include "content/task_content.h"
 #include "core_info/task_core_backup.h"

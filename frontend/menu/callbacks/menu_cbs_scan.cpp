@@ -6,7 +6,7 @@
 #include <compat/strl.h>
 
 #include "configuration/configuration.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
 #include "menu/settings/setting_entry.h"

@@ -17,7 +17,7 @@
 #include "content_aids/runtime_log.h"
 #include "core_info/core_info.h"
 #include "core_info/core_updater_list.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"

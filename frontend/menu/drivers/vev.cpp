@@ -19,7 +19,7 @@
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/services/paths.h"
 
 // The driver state the pixel-ticker hook scales by (the one live vev menu).

@@ -26,7 +26,7 @@
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 
 static const char *const kVersion = QUORVANE_VERSION;
 

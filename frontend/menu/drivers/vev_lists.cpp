@@ -24,7 +24,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/services/platform_info.h"
 #include "tasks/task_image.h"
 

@@ -18,7 +18,7 @@
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 
 bool vev_thumbnail_side_enabled(const vev_state_t *vev, int side)
 {

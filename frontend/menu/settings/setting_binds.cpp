@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
 #include "messages/messages.h"

@@ -8,7 +8,7 @@
 #include <vantric.h>
 
 #include "configuration/configuration.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "messages/messages.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "content_aids/cheat_manager.h"
 #include "menu/settings/settings_catalogue_rows.h"
 #include "menu/settings/settings_services.h"

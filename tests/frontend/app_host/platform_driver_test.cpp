@@ -13,7 +13,7 @@
 #include <winrt/ui/core_application.h>
 #include <winrt/storage/app_dirs.h>
 
-#include "app_host/app_view.h"
+#include "app/app_view.h"
 #include "app_host/platform_driver.h"
 #include "app_host/uwp_storage.h"
 #include "configuration/configuration.h"

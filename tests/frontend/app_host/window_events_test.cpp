@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app_host/app_view.h"
+#include "app/app_view.h"
 #include "app_host/uwp_input.h"
 #include "app_host/uwp_window.h"
 #include "input/input_driver.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app_host/app_view.h"
+#include "app/app_view.h"
 #include "audio/audio_driver.h"
 #include "gfx/video_driver.h"
 #include "configuration/configuration.h"

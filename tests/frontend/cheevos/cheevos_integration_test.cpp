@@ -32,7 +32,7 @@
 #include "frontend/cheevos/fake_service.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
-#include "app/content_aids_glue.h"
+#include "host/runloop/content_aids_glue.h"
 #include "content/task_content.h"
 #include "host/state/task_save.h"
 #include "host/core/core_impl.h"

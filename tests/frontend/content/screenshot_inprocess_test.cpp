@@ -14,7 +14,7 @@
 
 #include <formats/image.h>
 
-#include "app_host/app_view.h"
+#include "app/app_view.h"
 #include "content/screenshot.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

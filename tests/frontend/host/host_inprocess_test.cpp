@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "app_host/app_view.h"
+#include "app/app_view.h"
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
 #include "host/state/autosave.h"
@@ -34,7 +34,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/runloop/lifecycle.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/services/paths.h"
 #include "host/runloop/runloop.h"
 #include "host/runloop/runloop_binds.h"

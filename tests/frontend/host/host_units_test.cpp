@@ -20,7 +20,7 @@
 #include <queues/message_queue.h>
 
 #include "configuration/configuration.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "messages/messages.h"
 #include "host/services/cli.h"

@@ -8,7 +8,7 @@
 #include <file/config_file.h>
 
 #include "configuration/configuration.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "host/services/host_config.h"
 
 namespace

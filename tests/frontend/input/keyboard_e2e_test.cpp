@@ -17,8 +17,8 @@
 
 #include <queues/task_queue.h>
 
-#include "app_host/app_view.h"
-#include "input/input_binds.h"
+#include "app/app_view.h"
+#include "configuration/input_binds.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
 #include "menu/settings/setting_entry.h"

@@ -18,7 +18,7 @@
 #include <queues/message_queue.h>
 #include <queues/task_queue.h>
 
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "input/input_driver.h"
 #include "menu/menu_driver.h"
 #include "host/services/frontend_state.h"

@@ -28,7 +28,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
-#include "app/shader_dir_list.h"
+#include "gfx/shader_dir_list.h"
 #include "support/video_caps.h"
 
 namespace

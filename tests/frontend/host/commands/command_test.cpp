@@ -21,7 +21,7 @@
 #include <queues/message_queue.h>
 #include <queues/task_queue.h>
 
-#include "app_host/app_view.h"
+#include "app/app_view.h"
 #include "app_host/uwp_window.h"
 #include <winrt/ui/core_application.h>
 #include "cheevos/cheevos.h"

@@ -18,7 +18,7 @@
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/services/osd_msg.h"
 #include "host/runloop/runloop.h"
 #include "host/runloop/runloop_binds.h"

@@ -26,7 +26,7 @@
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "database/manual_content_scan.h"
 #include "winrt/storage/storage_access.h"
 

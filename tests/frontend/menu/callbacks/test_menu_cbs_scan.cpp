@@ -3,7 +3,7 @@
 
 #include "../lists/lists_fixture.h"
 #include "configuration/configuration.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
 #include "messages/messages.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../settings/settings_test_support.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "input/input_driver.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"

@@ -18,7 +18,7 @@
 #include "host/commands/command.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/runloop/runloop_binds.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "menu/menu_entry_types.h"
 #include "menu/menu_explore.h"
 #include "host/services/host_config.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 
 // An explore index whose first value entry shows system icon 555; the next one has none.
 struct ExploreIconFixture

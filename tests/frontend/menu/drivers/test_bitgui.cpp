@@ -23,7 +23,7 @@
 #include "menu/menu_driver.h"
 #include "menu/menu_input.h"
 #include "host/services/frontend_state.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/services/host_config.h"
 
 namespace

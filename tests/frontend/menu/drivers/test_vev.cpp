@@ -32,7 +32,7 @@
 #include "gfx/video_driver.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "menu/drivers/vev.h"
 #include "gfx/menu_display.h"
 #include "gfx/menu_ticker.h"

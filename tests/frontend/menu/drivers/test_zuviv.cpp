@@ -42,7 +42,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/runloop/lifecycle.h"
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 #include "host/runloop/runloop.h"
 
 namespace

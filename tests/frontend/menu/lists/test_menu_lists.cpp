@@ -13,7 +13,7 @@
 #include "content_aids/disk_control.h"
 #include "core_info/core_updater_list.h"
 #include <fstream>
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "host/core/core_impl.h"
 #include "input/input_driver.h"
 #include "menu/menu_driver.h"

@@ -16,7 +16,7 @@
 
 #include "audio/audio_driver.h"
 #include "audio/audio_mixer.h"
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 #include "file/config_file.h"
 #include "configuration/config_paths.h"
 #include "host/core/core_impl.h"

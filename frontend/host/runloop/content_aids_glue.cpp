@@ -1,5 +1,5 @@
 // What the cheat manager and disk control get of the running core.
-#include "app/content_aids_glue.h"
+#include "host/runloop/content_aids_glue.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The application view: Initialize, SetWindow, Load, Run and Uninitialize of the frontend.
-#include "app_host/app_view.h"
+#include "app/app_view.h"
 #include "app_host/platform_driver.h"
 #include "app_host/uwp_input.h"
 #include "app_host/uwp_window.h"

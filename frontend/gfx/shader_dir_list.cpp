@@ -1,4 +1,4 @@
-#include "app/shader_dir_list.h"
+#include "gfx/shader_dir_list.h"
 
 #include <cstdlib>
 #include <cstring>

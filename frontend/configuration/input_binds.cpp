@@ -1,5 +1,5 @@
 // Binds, their descriptor table, defaults, configuration keys and descriptions.
-#include "input/input_binds.h"
+#include "configuration/input_binds.h"
 
 #include <bitset>
 #include <cstdio>

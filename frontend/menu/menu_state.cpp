@@ -1,6 +1,6 @@
 // Entering and leaving the menu: the menu driver's toggle, presentation blocking, audio, rumble,
 // game focus, the overlay and the screensaver; the menu's own keyboard hook and key states.
-#include "app/menu_state.h"
+#include "menu/menu_state.h"
 
 #include <cstring>
 
