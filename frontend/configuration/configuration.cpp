@@ -40,6 +40,13 @@ settings_t *config_get_ptr(void)
     return &g_settings;
 }
 
+// The catalogue's help texts name the drivers in use; they read them from the settings.
+static msg_help_drivers help_drivers(void)
+{
+    return {g_settings.arrays.audio_resampler, g_settings.arrays.video_driver, g_settings.arrays.input_driver};
+}
+static const bool g_help_drivers_registered = (msg_help_set_drivers_source(help_drivers), true);
+
 void config_settings_reset(void)
 {
     std::memset(&g_settings, 0, sizeof(g_settings));

@@ -8,10 +8,10 @@
 
 #include <file/config_file.h>
 #include <file/file_path.h>
+#include <log/log.h>
 
+#include "configuration/configuration.h"
 #include "messages/messages.h"
-#include "host/services/host_config.h"
-#include "host/services/host_log.h"
 
 // ---- Descriptor table ----------------------------------------------------------------------------
 
@@ -628,7 +628,7 @@ void input_bind_get_description(char *buf, const input_bind_t *bind, const input
         std::snprintf(buf, size, "---");
         return;
     }
-    bool label_show = host_settings()->bools.input_descriptor_label_show;
+    bool label_show = config_get_ptr()->bools.input_descriptor_label_show;
     char part[512] = "";
     if (bind->joykey != NO_BTN)
         describe_button(part, sizeof(part), "", bind, label_show);

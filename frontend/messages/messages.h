@@ -70,6 +70,18 @@ int msg_help_en(uint32_t id, char *buf, size_t size);
 const char *msg_text_lang(uint32_t language, uint32_t id);
 int msg_help_lang(uint32_t language, uint32_t id, char *buf, size_t size);
 
+// The driver names that some help texts depend on (the audio resampler, video and input driver in
+// use). The catalogue sits below the settings, so the settings register where to read them; with
+// no source registered those texts take their general form.
+struct msg_help_drivers
+{
+    const char *audio_resampler;
+    const char *video_driver;
+    const char *input_driver;
+};
+typedef msg_help_drivers (*msg_help_drivers_fn)(void);
+void msg_help_set_drivers_source(msg_help_drivers_fn source);
+
 // Tables planted in place of a language's own (tests); null restores the language's own.
 typedef const char *(*msg_text_fn)(uint32_t id);
 typedef int (*msg_help_fn)(uint32_t id, char *buf, size_t size);

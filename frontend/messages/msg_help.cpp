@@ -2,7 +2,6 @@
 #include "messages/msg_lang.h"
 
 #include "compat/strl.h"
-#include "configuration/configuration.h"
 
 #include <cstdio>
 #include <cstring>
@@ -107,6 +106,13 @@ const msg_help_index &msg_help_en_index(void)
     return g_help_en;
 }
 
+static msg_help_drivers_fn g_drivers_source = nullptr;
+
+void msg_help_set_drivers_source(msg_help_drivers_fn source)
+{
+    g_drivers_source = source;
+}
+
 int msg_help_run(const msg_help_index &help, uint32_t id, char *buf, size_t size)
 {
     const msg_help_row *r = id < MSG_TABLE_IDS ? help.rows[id] : nullptr;
@@ -118,7 +124,7 @@ int msg_help_run(const msg_help_index &help, uint32_t id, char *buf, size_t size
     // With no room at all nothing is written, whatever the entry.
     if (size == 0)
         return 0;
-    const settings_t *s = config_get_ptr();
+    const msg_help_drivers d = g_drivers_source ? g_drivers_source() : msg_help_drivers{};
     switch (r->kind)
     {
     case msg_help_kind::plain:
@@ -133,7 +139,7 @@ int msg_help_run(const msg_help_index &help, uint32_t id, char *buf, size_t size
         break;
     case msg_help_kind::resampler:
     {
-        const char *ident = s ? s->arrays.audio_resampler : nullptr;
+        const char *ident = d.audio_resampler;
         if (same(ident, msg_text_get(3086)))
             strlcpy_vexa__(buf, r->t[0], size);
         else if (same(ident, msg_text_get(3087)))
@@ -146,9 +152,9 @@ int msg_help_run(const msg_help_index &help, uint32_t id, char *buf, size_t size
     {
         static const char *const drivers[7] = {"gl", "sdl2", "sdl1", "d3d", "exynos", "drm", "sunxi"};
         const char *text = r->t[0];
-        if (s)
+        if (d.video_driver)
             for (int i = 0; i < 7; i++)
-                if (r->t[i + 1] && same(s->arrays.video_driver, drivers[i]))
+                if (r->t[i + 1] && same(d.video_driver, drivers[i]))
                 {
                     text = r->t[i + 1];
                     break;
@@ -158,7 +164,7 @@ int msg_help_run(const msg_help_index &help, uint32_t id, char *buf, size_t size
     }
     case msg_help_kind::input:
     {
-        const char *ident = s ? s->arrays.input_driver : nullptr;
+        const char *ident = d.input_driver;
         if (same(ident, msg_text_get(822)))
             strlcpy_vexa__(buf, r->t[0], size);
         else if (same(ident, msg_text_get(821)))
