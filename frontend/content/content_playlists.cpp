@@ -14,7 +14,6 @@
 #include "content/playlist.h"
 #include "core_info/core_info.h"
 #include "content/task_content.h"
-#include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

@@ -21,10 +21,6 @@
 #include "menu/menu_explore.h"
 #include "menu/menu_lists.h"
 #include "menu/menu_shader.h"
-#include "menu/drivers/bitgui.h"
-#include "menu/drivers/ziva/ziva.h"
-#include "menu/drivers/vev.h"
-#include "menu/drivers/zuviv.h"
 #include "menu/menu_input.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
@@ -57,8 +53,7 @@ const menu_driver_t menu_driver_null = [] {
     return d;
 }();
 
-const menu_driver_t *const menu_drivers[] = {&menu_driver_ziva, &menu_driver_zuviv, &menu_driver_bitgui,
-                                             &menu_driver_vev, &menu_driver_null, nullptr};
+// The list of the drivers is their folder's own (menu/drivers/menu_drivers.cpp).
 
 menu_handle_t *menu_handle_get(void)
 {

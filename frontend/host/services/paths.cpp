@@ -13,7 +13,6 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
-#include "menu/drivers/vev.h"
 
 static std::vector<savefile_entry> savefile_list;
 static std::vector<std::string> subsystem_fullpaths;
@@ -656,18 +655,25 @@ bool fill_pathname_app_config_dir(char *out, size_t size)
 
 
 // Appends a separator (when the text is not empty) and a name.
-static void app_join(std::string &out, const char *name)
+void app_path_join(std::string &out, const char *name)
 {
     if (!out.empty() && out.back() != '/' && out.back() != '\\')
         out += '/';
     out += name;
 }
 
-static std::string app_trailing(std::string out)
+std::string app_path_trailing(std::string out)
 {
     if (!out.empty() && out.back() != '/' && out.back() != '\\')
         out += '/';
     return out;
+}
+
+static app_special_provider_t g_special_provider;
+
+void app_special_set_provider(app_special_provider_t provider)
+{
+    g_special_provider = provider;
 }
 
 // The font of the assets package that covers a language's script, or null when the theme's own
@@ -692,22 +698,16 @@ const char *app_language_fallback_font(unsigned language)
     return nullptr;
 }
 
-static const char *app_fallback_font(void)
-{
-    return app_language_fallback_font(host_user_language());
-}
-
 static bool app_special(std::string &out, unsigned kind)
 {
     settings_t *settings = host_settings();
     frontend_state_t *st = frontend_state_get_ptr();
     const char *assets = settings->paths.assets_directory;
-    std::string tmp;
     switch (kind)
     {
     case 1:
         out = settings->paths.joypad_autoconfig_dir;
-        app_join(out, settings->arrays.input_joypad_driver);
+        app_path_join(out, settings->arrays.input_joypad_driver);
         return true;
     case 2:
         if (*settings->paths.bitgui_config_directory)
@@ -725,29 +725,7 @@ static bool app_special(std::string &out, unsigned kind)
         return true;
     case 3:
         out = assets;
-        app_join(out, "pkg");
-        return true;
-    case 6:
-    case 8:
-        out = assets;
-        app_join(out, "ziva");
-        return true;
-    case 7:
-        if (const char *font = app_fallback_font())
-        {
-            app_special(out, 3);
-            app_join(out, font);
-        }
-        else
-        {
-            app_special(out, 6);
-            app_join(out, "font.ttf");
-        }
-        return true;
-    case 9:
-        out = assets;
-        app_join(out, "vev");
-        app_join(out, vev_icon_theme_name());
+        app_path_join(out, "pkg");
         return true;
     case 10:
         if (*settings->paths.menu_wallpaper)
@@ -755,88 +733,37 @@ static bool app_special(std::string &out, unsigned kind)
         else
         {
             app_special(out, 11);
-            app_join(out, "bg.png");
+            app_path_join(out, "bg.png");
         }
-        return true;
-    case 11:
-        app_special(out, 9);
-        app_join(out, "png");
-        out = app_trailing(out);
-        return true;
-    case 12:
-        if (*settings->paths.vev_font)
-            out = settings->paths.vev_font;
-        else if (const char *font = app_fallback_font())
-        {
-            app_special(out, 3);
-            app_join(out, font);
-        }
-        else
-        {
-            app_special(out, 9);
-            app_join(out, "font.ttf");
-        }
-        return true;
-    case 13:
-        out = assets;
-        app_join(out, "zuviv");
-        return true;
-    case 14:
-        out = assets;
-        app_join(out, "vev");
-        app_join(out, "monochrome");
-        app_join(out, "png");
-        out = app_trailing(out);
-        return true;
-    case 15:
-        out = assets;
-        app_join(out, "bitgui");
-        app_join(out, "font");
         return true;
     case 16:
-    {
-        const char *menu = settings->arrays.menu_driver;
-        unsigned base = !std::strcmp(menu, "vev") ? 9 : !std::strcmp(menu, "ziva") ? 6 : !std::strcmp(menu, "zuviv") ? 13 : 0;
-        if (base)
-        {
-            app_special(out, base);
-            if (!out.empty())
-            {
-                out += "/sounds";
-                return true;
-            }
-        }
+        // The menu driver in use may keep sounds of its own.
+        if (g_special_provider && g_special_provider(out, kind))
+            return true;
         out = assets;
-        app_join(out, "sounds");
+        app_path_join(out, "sounds");
         return true;
-    }
-    case 17:
-    {
-        const char *menu = settings->arrays.menu_driver;
-        if (!std::strcmp(menu, "vev"))
-            app_special(out, 11);
-        else if (!std::strcmp(menu, "ziva") || !std::strcmp(menu, "zuviv"))
-            app_special(out, 14);
-        else
-            out.clear();
-        return true;
-    }
     case 18:
         out = settings->paths.thumbnails_directory;
-        app_join(out, "cheevos");
-        app_join(out, "badges");
-        out = app_trailing(out);
+        app_path_join(out, "cheevos");
+        app_path_join(out, "badges");
+        out = app_path_trailing(out);
         return true;
     case 19:
         out = settings->paths.thumbnails_directory;
-        app_join(out, "discord");
-        app_join(out, "avatars");
-        out = app_trailing(out);
+        app_path_join(out, "discord");
+        app_path_join(out, "avatars");
+        out = app_path_trailing(out);
         return true;
     default:
         break;
     }
-    return false;
+    return g_special_provider && g_special_provider(out, kind);
+}
+
+bool app_special_get(std::string &out, unsigned kind)
+{
+    return app_special(out, kind);
 }
 
 void fill_pathname_app_special(char *out, size_t size, unsigned kind)

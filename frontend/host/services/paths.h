@@ -3,6 +3,7 @@
 #define QUORVANE_PATHS_H
 
 #include <cstddef>
+#include <string>
 
 struct frontend_state_t;
 struct frontend_globals_t;
@@ -73,6 +74,16 @@ char *runtime_dir_get_buffer(enum runtime_dir_kind kind);
 
 bool fill_pathname_app_config_dir(char *out, size_t size);
 void fill_pathname_app_special(char *out, size_t size, unsigned kind);
+// The folders that belong to a driver (a menu driver's assets, sounds and icons) are answered by
+// the drivers' own registry, which registers its provider here; the host answers the general kinds
+// (configuration, packages, wallpaper, sounds, badges, avatars) itself.
+typedef bool (*app_special_provider_t)(std::string &out, unsigned kind);
+void app_special_set_provider(app_special_provider_t provider);
+// One kind into out; false when no one answers it.
+bool app_special_get(std::string &out, unsigned kind);
+// Joins name to a folder path with one separator; a folder path with its trailing separator.
+void app_path_join(std::string &out, const char *name);
+std::string app_path_trailing(std::string out);
 // The assets package's font for a language whose script the theme fonts lack, or null.
 const char *app_language_fallback_font(unsigned language);
 void default_dirs_create(const char *marker);

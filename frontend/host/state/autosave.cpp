@@ -9,7 +9,6 @@
 #include <rthreads/rthreads.h>
 
 #include "messages/messages.h"
-#include "content/task_content.h"
 #include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "content/task_content.h"
 #include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"

@@ -11,7 +11,6 @@
 #include "cheevos/cheevos.h"
 #include "netplay/netplay.h"
 #include "host/commands/command.h"
-#include "content/task_content.h"
 #include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"

@@ -12,6 +12,8 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "menu/drivers/bitgui.h"
+#include "menu/drivers/menu_driver_paths.h"
+#include "host/services/paths.h"
 #include "host/services/host_config.h"
 #include "tasks/task_image.h"
 #include "winrt/storage/vfs_uwp.h"
@@ -346,4 +348,22 @@ void bitgui_wallpaper_process(bitgui_state_t *st, const texture_image *image)
     }
     st->wallpaper_shown = true;
     st->force_redraw = true;
+}
+
+// Its bitmap font folder (15); in use it has no sounds or icons of its own.
+bool bitgui_special_path(std::string &out, unsigned kind)
+{
+    switch (kind)
+    {
+    case 15:
+        out = host_settings()->paths.assets_directory;
+        app_path_join(out, "bitgui");
+        app_path_join(out, "font");
+        return true;
+    case 17:
+        out.clear();
+        return true;
+    default:
+        return false;
+    }
 }

@@ -9,6 +9,7 @@
 #include <string/stdstring.h>
 
 #include "menu/drivers/vev.h"
+#include "menu/drivers/menu_driver_paths.h"
 
 #include "cheevos/cheevos.h"
 #include "cheevos/cheevos_json.h"
@@ -453,4 +454,57 @@ uintptr_t vev_entry_icon(vev_state_t *vev, const vev_entry_node_t *playlist_node
     }
     int icon = vev_entry_icon_number(vev, label_id, type, checked);
     return icon >= 0 && icon < VEV_ICON_COUNT ? vev->textures[icon] : 0;
+}
+
+// Its theme's folder (9) with the icons (11), the font (12, the chosen one, else the package font
+// of the user's script, else the theme's), the monochrome icons the other drivers share (14), and,
+// in use, its theme's sounds and icons.
+bool vev_special_path(std::string &out, unsigned kind)
+{
+    settings_t *settings = host_settings();
+    switch (kind)
+    {
+    case 9:
+        out = settings->paths.assets_directory;
+        app_path_join(out, "vev");
+        app_path_join(out, vev_icon_theme_name());
+        return true;
+    case 11:
+        app_special_get(out, 9);
+        app_path_join(out, "png");
+        out = app_path_trailing(out);
+        return true;
+    case 12:
+        if (*settings->paths.vev_font)
+            out = settings->paths.vev_font;
+        else if (const char *font = app_language_fallback_font(host_user_language()))
+        {
+            app_special_get(out, 3);
+            app_path_join(out, font);
+        }
+        else
+        {
+            app_special_get(out, 9);
+            app_path_join(out, "font.ttf");
+        }
+        return true;
+    case 14:
+        out = settings->paths.assets_directory;
+        app_path_join(out, "vev");
+        app_path_join(out, "monochrome");
+        app_path_join(out, "png");
+        out = app_path_trailing(out);
+        return true;
+    case 16:
+        app_special_get(out, 9);
+        if (out.empty())
+            return false;
+        out += "/sounds";
+        return true;
+    case 17:
+        app_special_get(out, 11);
+        return true;
+    default:
+        return false;
+    }
 }

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "menu/drivers/zuviv.h"
+#include "menu/drivers/menu_driver_paths.h"
+#include "host/services/host_config.h"
+#include "host/services/paths.h"
 #include "gfx/menu_display.h"
 #include "menu/menu_explore.h"
 #include "cheevos/cheevos.h"
@@ -442,4 +445,27 @@ uintptr_t zuviv_entry_icon(zuviv_state_t *st, unsigned label_id, unsigned type, 
             return badge;
     }
     return n < ZUVIV_ICON_COUNT ? st->icons[n] : 0;
+}
+
+// Its assets folder (13) and, in use, its sounds and the shared monochrome icons.
+bool zuviv_special_path(std::string &out, unsigned kind)
+{
+    switch (kind)
+    {
+    case 13:
+        out = host_settings()->paths.assets_directory;
+        app_path_join(out, "zuviv");
+        return true;
+    case 16:
+        app_special_get(out, 13);
+        if (out.empty())
+            return false;
+        out += "/sounds";
+        return true;
+    case 17:
+        app_special_get(out, 14);
+        return true;
+    default:
+        return false;
+    }
 }

@@ -1,5 +1,8 @@
 // Colour themes, the icon file table and the colour bookkeeping of the list transition fade.
 #include "menu/drivers/ziva/ziva.h"
+#include "menu/drivers/menu_driver_paths.h"
+#include "host/services/host_config.h"
+#include "host/services/paths.h"
 
 #include <cmath>
 
@@ -216,4 +219,41 @@ void ziva_transition_colours_restore(ziva_handle_t *zv)
     set_alpha(zv->colour[ZC_STATUS_BAR_SHADOW], 0, 0, st, st);
     set_alpha(zv->colour[ZC_SEL_SHADOW_TOP], 0, 0, mk, mk);
     set_alpha(zv->colour[ZC_SEL_SHADOW_BOTTOM], mk, mk, 0, 0);
+}
+
+// Its assets folder (6, 8), its font (7: the package font of the user's script, else its own) and,
+// in use, its sounds and the shared monochrome icons.
+bool ziva_special_path(std::string &out, unsigned kind)
+{
+    switch (kind)
+    {
+    case 6:
+    case 8:
+        out = host_settings()->paths.assets_directory;
+        app_path_join(out, "ziva");
+        return true;
+    case 7:
+        if (const char *font = app_language_fallback_font(host_user_language()))
+        {
+            app_special_get(out, 3);
+            app_path_join(out, font);
+        }
+        else
+        {
+            app_special_get(out, 6);
+            app_path_join(out, "font.ttf");
+        }
+        return true;
+    case 16:
+        app_special_get(out, 6);
+        if (out.empty())
+            return false;
+        out += "/sounds";
+        return true;
+    case 17:
+        app_special_get(out, 14);
+        return true;
+    default:
+        return false;
+    }
 }
