@@ -1,6 +1,7 @@
 // Start-up, (re)initialisation for a content, orderly quit and teardown.
 #include "host/commands/command_interface.h"
 #include "host/runloop/lifecycle.h"
+#include "host/runloop/cli.h"
 #include "gfx/video_display_server.h"
 
 #include <cstdio>

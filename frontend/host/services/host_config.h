@@ -4,7 +4,7 @@
 
 #include "configuration/configuration.h"
 
-#include "host/services/cli.h"
+#include "host/services/cli_overrides.h"
 
 settings_t *host_settings(void);
 unsigned host_input_max_users(void);

@@ -1,9 +1,6 @@
-// The command line: options, usage, version and features texts, and what the command line fixed.
-#ifndef QUORVANE_CLI_H
-#define QUORVANE_CLI_H
-
-struct frontend_state_t;
-struct frontend_globals_t;
+// What the command line fixed: the settings it overrides and the ports whose device it chose.
+#ifndef QUORVANE_CLI_OVERRIDES_H
+#define QUORVANE_CLI_OVERRIDES_H
 
 enum cli_override_id
 {
@@ -25,14 +22,10 @@ enum cli_override_id
     CLI_OVERRIDE_LOG_TO_FILE
 };
 
-bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int argc, char *argv[]);
 bool cli_setting_override_is_set(unsigned id);
 void cli_setting_override_set(unsigned id, const void *data);
 void cli_setting_override_unset(unsigned id, const void *data);
 void cli_setting_override_unset_all(void);
-void cli_print_usage(const char *prog);
-void cli_print_version(void);
-void cli_print_features(void);
 // The per-port device bits of CLI_OVERRIDE_DEVICE.
 bool cli_device_override_is_set(unsigned port);
 
