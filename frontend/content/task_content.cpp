@@ -1249,3 +1249,17 @@ bool core_load_content(settings_t *settings, frontend_state_t *st)
     command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
     return true;
 }
+
+// Another configuration file was chosen: the frontend starts over without content, reading it
+// in place of the settings it has. The configuration calls this; content loading registers it.
+static bool content_config_restart(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::snprintf(st->path_config, sizeof(st->path_config), "%s", config_path_get(CONFIG_PATH_CONFIG));
+    st->path_core[0] = '\0';
+    st->block_config_read = false;
+    content_load_info info;
+    std::memset(&info, 0, sizeof(info));
+    return content_restart_without_content(&info);
+}
+static const bool g_config_restart_registered = (config_set_restart_handler(content_config_restart), true);

@@ -32,8 +32,6 @@
 #include "host/state/runahead.h"
 #include "host/state/savestate_cmd.h"
 
-static core_system_t core_system_st;
-static core_env_state core_env_st;
 static void *core_lib_handle;
 static char runtime_content_path[4096];
 static char runtime_core_path[4096];
@@ -43,16 +41,6 @@ static char sysinfo_version[256];
 static char sysinfo_extensions[256];
 static unsigned core_remembered_devices[16];
 
-core_system_t *core_system_get(void)
-{
-    return &core_system_st;
-}
-
-core_env_state *core_env_get(void)
-{
-    return &core_env_st;
-}
-
 void *core_library_handle(void)
 {
     return core_lib_handle;
@@ -60,7 +48,7 @@ void *core_library_handle(void)
 
 const char *core_window_title(void)
 {
-    return core_env_st.title_buf;
+    return core_env_get()->title_buf;
 }
 
 const char *core_runtime_content_path(void)
@@ -80,13 +68,13 @@ unsigned *core_port_devices(void)
 
 void core_system_clear(void)
 {
-    std::free(core_system_st.subsystems);
-    std::free(core_system_st.controller_info);
-    std::free(core_system_st.memory_map.descriptors);
-    std::memset(&core_system_st, 0, sizeof(core_system_st));
-    std::memset(&core_env_st.keyboard_callback, 0, sizeof(core_env_st.keyboard_callback));
-    core_env_st.has_keyboard_callback = false;
-    std::memset(&core_env_st.audio_callback, 0, sizeof(core_env_st.audio_callback));
+    std::free(core_system_get()->subsystems);
+    std::free(core_system_get()->controller_info);
+    std::free(core_system_get()->memory_map.descriptors);
+    std::memset(core_system_get(), 0, sizeof(core_system_t));
+    std::memset(&core_env_get()->keyboard_callback, 0, sizeof(core_env_get()->keyboard_callback));
+    core_env_get()->has_keyboard_callback = false;
+    std::memset(&core_env_get()->audio_callback, 0, sizeof(core_env_get()->audio_callback));
     // The core's key callback goes with its library, also the copy the menu keeps to restore
     // when it closes; the menu's own hook stays while it is up.
     frontend_state_t *st = frontend_state_get_ptr();
@@ -224,8 +212,8 @@ void content_runtime_clear(void)
 unsigned core_poll_type_in_effect(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (core_env_st.poll_type_override > 0)
-        return core_env_st.poll_type_override - 1;
+    if (core_env_get()->poll_type_override > 0)
+        return core_env_get()->poll_type_override - 1;
     return st->core.poll_type;
 }
 
@@ -304,25 +292,25 @@ bool core_init(settings_t *settings, enum core_type type)
     st->core_type = type;
     st->core.symbols_inited = true;
 
-    st->core.vexa_get_system_info(&core_system_st.info);
-    if (!core_system_st.info.library_name)
-        core_system_st.info.library_name = host_msg(0, "Unknown");
-    if (!core_system_st.info.library_version)
-        core_system_st.info.library_version = "v0";
+    st->core.vexa_get_system_info(&core_system_get()->info);
+    if (!core_system_get()->info.library_name)
+        core_system_get()->info.library_name = host_msg(0, "Unknown");
+    if (!core_system_get()->info.library_version)
+        core_system_get()->info.library_version = "v0";
 
-    core_env_st.title_buf[0] = '\0';
-    std::snprintf(core_env_st.title_buf, sizeof(core_env_st.title_buf), "%s %s %s", host_msg(122, "Quorvane"),
-                  core_system_st.info.library_name, core_system_st.info.library_version);
+    core_env_get()->title_buf[0] = '\0';
+    std::snprintf(core_env_get()->title_buf, sizeof(core_env_get()->title_buf), "%s %s %s", host_msg(122, "Quorvane"),
+                  core_system_get()->info.library_name, core_system_get()->info.library_version);
 
-    std::snprintf(core_system_st.valid_extensions, sizeof(core_system_st.valid_extensions), "%s",
-                  core_system_st.info.valid_extensions ? core_system_st.info.valid_extensions : "zip");
+    std::snprintf(core_system_get()->valid_extensions, sizeof(core_system_get()->valid_extensions), "%s",
+                  core_system_get()->info.valid_extensions ? core_system_get()->info.valid_extensions : "zip");
 
     if (auto_overrides)
         st->overrides_active = host_config_load_override();
 
-    core_env_st.supports_achievements = true;
+    core_env_get()->supports_achievements = true;
     video_shader_presets_rearm();
-    core_env_st.pixel_format = VEXA_PIXEL_FORMAT_0RGB1555;
+    core_env_get()->pixel_format = VEXA_PIXEL_FORMAT_0RGB1555;
 
     st->core.vexa_set_environment(core_environment_callback);
 
@@ -361,14 +349,14 @@ bool core_load_game(core_load_game_info *info)
     runahead_keep_load_info(info);
     for (unsigned &dev : core_remembered_devices)
         dev = UINT_MAX;
-    core_env_st.save_state_in_background = false;
+    core_env_get()->save_state_in_background = false;
 
     bool loaded = false;
     if (info && info->special)
         loaded = st->core.vexa_load_game_special(info->special->id, info->info, content_game_info_count(info));
     else if (info && info->info && info->info[0].path && *info->info[0].path)
         loaded = st->core.vexa_load_game(info->info);
-    else if (core_env_st.supports_no_game)
+    else if (core_env_get()->supports_no_game)
         loaded = st->core.vexa_load_game(nullptr);
     st->core.game_loaded = loaded;
     return loaded;
@@ -383,7 +371,7 @@ bool core_unload_game(void)
     {
         log_info("[Core]: Unloading game..\n");
         st->core.vexa_unload_game();
-        core_env_st.poll_type_override = 0;
+        core_env_get()->poll_type_override = 0;
         st->core.game_loaded = false;
     }
     audio_driver_stop_if_alive();
@@ -439,17 +427,17 @@ void core_unload_library(core_entry_points *core)
         perf_counters_core_clear();
     }
     std::memset(core, 0, sizeof(*core));
-    core_env_st.hw_shared_context = false;
+    core_env_get()->hw_shared_context = false;
 
     if (st->core_options)
         core_options_deinit(*st->path_core_options ? st->path_core_options : nullptr);
 
     core_system_clear();
     st->frame_time_cb = nullptr;
-    std::memset(&core_env_st.frame_time, 0, sizeof(core_env_st.frame_time));
+    std::memset(&core_env_get()->frame_time, 0, sizeof(core_env_get()->frame_time));
     st->audio_buffer_status_cb = nullptr;
     st->frame_time_last = 0;
-    core_env_st.audio_latency_min = 0;
+    core_env_get()->audio_latency_min = 0;
     st->max_frames = 0;
 
     if (st->game_focus_enabled)
@@ -460,8 +448,8 @@ void core_unload_library(core_entry_points *core)
     st->game_focus_enabled = false;
     st->game_focus_core_requested = false;
     fastforward_override_reset(&st->ff_override);
-    core_env_st.camera_wanted = false;
-    core_env_st.location_active = false;
+    core_env_get()->camera_wanted = false;
+    core_env_get()->location_active = false;
 }
 
 void core_unload(void)
@@ -544,9 +532,9 @@ bool core_get_system_info_from_path(const char *path, vexa_system_info *info, bo
         {
             core_info_no_game = supports_no_game;
             set_env(core_info_environment_callback);
-            core_env_st.ignore_environment = true;
+            core_env_get()->ignore_environment = true;
             set_env(core_environment_callback);
-            core_env_st.ignore_environment = false;
+            core_env_get()->ignore_environment = false;
             core_info_no_game = nullptr;
         }
     }
@@ -669,19 +657,4 @@ static bool core_info_environment_callback(unsigned cmd, void *data)
         return true;
     }
     return false;
-}
-
-const vexa_subsystem_info *core_subsystem_find(const vexa_subsystem_info *subsystems, unsigned count,
-                                               const char *name)
-{
-    if (!subsystems || !name)
-        return nullptr;
-    for (unsigned i = 0; i < count; i++)
-    {
-        if (subsystems[i].ident && std::strcmp(subsystems[i].ident, name) == 0)
-            return &subsystems[i];
-        if (subsystems[i].desc && std::strcmp(subsystems[i].desc, name) == 0)
-            return &subsystems[i];
-    }
-    return nullptr;
 }

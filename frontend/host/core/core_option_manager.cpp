@@ -11,6 +11,8 @@
 #include <file/config_file.h>
 #include <lists/string_list.h>
 
+#include "host/services/frontend_state.h"
+#include "host/services/frontend_state_hooks.h"
 #include "host/services/host_msg.h"
 
 #define CORE_OPTION_MAX_VALUES 128
@@ -378,3 +380,51 @@ vexa_core_option_definition *core_option_definitions_merge_intl(const vexa_core_
     }
     return merged;
 }
+
+// frontend_state_ctl's requests about the options of the loaded core.
+static bool core_option_step(frontend_state_t *st, void *data, bool next)
+{
+    core_option_manager_t *opts = st->core_options;
+    if (!opts || !data)
+        return false;
+    size_t idx = *(size_t *)data;
+    if (idx < opts->count)
+    {
+        core_option_t *opt = &opts->options[idx];
+        size_t n = core_option_value_count(opt);
+        if (n > 0)
+        {
+            if (next)
+                opt->index = (opt->index + 1 + n) % n;
+            else
+                opt->index = (opt->index - 1 + n) % n;
+        }
+        opts->updated = true;
+        core_option_check_disallowed();
+    }
+    return true;
+}
+
+static bool core_options_ctl(frontend_state_t *st, unsigned request, void *data)
+{
+    switch (request)
+    {
+    case STATE_CTL_CORE_OPTIONS_COUNT:
+        if (!data)
+            return false;
+        *(unsigned *)data = st->core_options ? (unsigned)st->core_options->count : 0;
+        return true;
+    case STATE_CTL_GET_CORE_OPTIONS:
+        if (!data || !st->core_options)
+            return false;
+        *(core_option_manager_t **)data = st->core_options;
+        return true;
+    case STATE_CTL_CORE_OPTION_PREV:
+        return core_option_step(st, data, false);
+    case STATE_CTL_CORE_OPTION_NEXT:
+        return core_option_step(st, data, true);
+    default:
+        return false;
+    }
+}
+static const bool g_options_ctl_registered = (frontend_state_set_core_options_ctl(core_options_ctl), true);

@@ -2,6 +2,7 @@
 #include "host/commands/command_interface.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/cli.h"
+#include "host/services/frontend_state_hooks.h"
 #include "gfx/video_display_server.h"
 
 #include <cstdio>
@@ -442,3 +443,6 @@ void frontend_exit(void)
     log_file_deinit();
     vtime_deinit();
 }
+
+static const bool g_state_hooks_registered =
+    (frontend_state_set_lifecycle_hooks(frontend_main_deinit, frontend_runtime_flags_reset), true);

@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-#include "host/core/core_option_manager.h"
-#include "host/runloop/lifecycle.h"
+#include "host/services/frontend_state_hooks.h"
 
 static frontend_state_t frontend_state_st;
 
@@ -22,27 +21,19 @@ static const char *state_plain_basename(const char *path)
     return last ? last + 1 : path;
 }
 
-static bool state_core_option_step(frontend_state_t *st, void *data, bool next)
+static bool (*g_main_deinit)(void);
+static void (*g_runtime_flags_reset)(void);
+static bool (*g_core_options_ctl)(frontend_state_t *st, unsigned request, void *data);
+
+void frontend_state_set_lifecycle_hooks(bool (*main_deinit)(void), void (*runtime_flags_reset)(void))
 {
-    core_option_manager_t *opts = st->core_options;
-    if (!opts || !data)
-        return false;
-    size_t idx = *(size_t *)data;
-    if (idx < opts->count)
-    {
-        core_option_t *opt = &opts->options[idx];
-        size_t n = core_option_value_count(opt);
-        if (n > 0)
-        {
-            if (next)
-                opt->index = (opt->index + 1 + n) % n;
-            else
-                opt->index = (opt->index - 1 + n) % n;
-        }
-        opts->updated = true;
-        core_option_check_disallowed();
-    }
-    return true;
+    g_main_deinit = main_deinit;
+    g_runtime_flags_reset = runtime_flags_reset;
+}
+
+void frontend_state_set_core_options_ctl(bool (*ctl)(frontend_state_t *st, unsigned request, void *data))
+{
+    g_core_options_ctl = ctl;
 }
 
 bool frontend_state_ctl(enum frontend_state_ctl_id state, void *data)
@@ -52,7 +43,7 @@ bool frontend_state_ctl(enum frontend_state_ctl_id state, void *data)
     switch (state)
     {
     case STATE_CTL_MAIN_DEINIT:
-        return frontend_main_deinit();
+        return g_main_deinit && g_main_deinit();
     case STATE_CTL_IS_INITED:
         return st->is_inited;
     case STATE_CTL_IS_DUMMY_CORE:
@@ -145,7 +136,8 @@ bool frontend_state_ctl(enum frontend_state_ctl_id state, void *data)
         st->shutdown_requested = true;
         return true;
     case STATE_CTL_RESET_RUNTIME_FLAGS:
-        frontend_runtime_flags_reset();
+        if (g_runtime_flags_reset)
+            g_runtime_flags_reset();
         return true;
     case STATE_CTL_GET_PERFCNT_PTR:
         if (!data)
@@ -163,19 +155,10 @@ bool frontend_state_ctl(enum frontend_state_ctl_id state, void *data)
     case STATE_CTL_HAS_CORE_OPTIONS:
         return st->core_options != nullptr;
     case STATE_CTL_CORE_OPTIONS_COUNT:
-        if (!data)
-            return false;
-        *(unsigned *)data = st->core_options ? (unsigned)st->core_options->count : 0;
-        return true;
     case STATE_CTL_GET_CORE_OPTIONS:
-        if (!data || !st->core_options)
-            return false;
-        *(core_option_manager_t **)data = st->core_options;
-        return true;
     case STATE_CTL_CORE_OPTION_PREV:
-        return state_core_option_step(st, data, false);
     case STATE_CTL_CORE_OPTION_NEXT:
-        return state_core_option_step(st, data, true);
+        return g_core_options_ctl && g_core_options_ctl(st, state, data);
     case STATE_CTL_HAS_CORE_RUN:
         return st->core_running;
     case STATE_CTL_NONE:

@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "messages/messages.h"
-#include "host/core/core_impl.h"
+#include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_log.h"
 #include "host/services/host_sys.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
-#include "content/task_content.h"
 
 settings_t *host_settings(void)
 {
@@ -72,24 +71,10 @@ static bool host_config_overrides_active(void)
     return frontend_state_get_ptr()->overrides_active;
 }
 
-// Another configuration file was chosen: the frontend starts over without content, reading it
-// in place of the settings it has.
-static bool host_config_restart(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    std::snprintf(st->path_config, sizeof(st->path_config), "%s", config_path_get(CONFIG_PATH_CONFIG));
-    st->path_core[0] = '\0';
-    st->block_config_read = false;
-    content_load_info info;
-    std::memset(&info, 0, sizeof(info));
-    return content_restart_without_content(&info);
-}
-
 void host_config_set_defaults(void)
 {
     config_set_osd_handler(host_config_osd);
     config_set_overrides_query(host_config_overrides_active);
-    config_set_restart_handler(host_config_restart);
     config_set_defaults(config_frontend_get());
 }
 
