@@ -8,7 +8,6 @@
 #include "core_info/core_info.h"
 #include "content/playlist.h"
 #include "core_info/json_lite.h"
-#include "menu/menu_driver.h"
 #include "messages/messages.h"
 
 #include <clocale>
@@ -313,6 +312,13 @@ void runtime_log_get_last_played_str(const runtime_log_t *log, char *buf, size_t
     }
 }
 
+static bool (*g_shown_always)(void);
+
+void runtime_log_set_shown_always_query(bool (*query)(void))
+{
+    g_shown_always = query;
+}
+
 void runtime_log_update_playlist_entry(playlist_t *playlist, size_t idx, const char *dir_runtime_log,
                                        const char *dir_playlist, bool log_per_core, unsigned last_played_style,
                                        unsigned date_separator)
@@ -322,8 +328,7 @@ void runtime_log_update_playlist_entry(playlist_t *playlist, size_t idx, const c
     playlist_entry &e = playlist->entries[idx];
     runtime_log_t *log = runtime_log_init(e.path, e.core_path, dir_runtime_log, dir_playlist, log_per_core);
     bool found = log && runtime_log_has_runtime(log);
-    const char *ident = menu_driver_ident_get();
-    bool always = ident && (std::strcmp(ident, "zuviv") == 0 || std::strcmp(ident, "ziva") == 0);
+    bool always = g_shown_always && g_shown_always();
     e.runtime_status = PLAYLIST_RUNTIME_MISSING;
     if (found || always)
     {

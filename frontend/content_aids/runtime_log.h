@@ -32,6 +32,9 @@ struct playlist_t;
 // Reads the runtime log of playlist entry idx (per core, else the aggregate log) into the entry's
 // runtime text, last-played text and runtime status. Under the zuviv and ziva menus an entry
 // without a log shows a play time of 00:00:00. Nothing for an index outside the playlist.
+// Whether the menu in use shows a play time on entries without one logged (as zero); the menu
+// drivers register the answer. Without it, only logged times show.
+void runtime_log_set_shown_always_query(bool (*query)(void));
 void runtime_log_update_playlist_entry(playlist_t *playlist, size_t idx, const char *dir_runtime_log,
                                        const char *dir_playlist, bool log_per_core, unsigned last_played_style,
                                        unsigned date_separator);

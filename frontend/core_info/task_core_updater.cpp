@@ -21,11 +21,11 @@
 #include "configuration/configuration.h"
 #include "core_info/core_backup.h"
 #include "core_info/core_updater_list.h"
-#include "menu/menu_driver.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
+#include "host/services/ui_notice.h"
 #include "core_info/task_core_backup.h"
 #include "tasks/task_decompress.h"
 #include "tasks/task_http.h"
@@ -232,10 +232,7 @@ void core_updater_list_publish(queued_task *task, void *task_data, void *, const
     *h->list = h->parsed;
     h->parsed = core_updater_list_t{};
     if (h->refresh_menu)
-    {
-        bool nonblocking = true;
-        menu_entries_request(MENU_ENTRIES_UNSET_REFRESH, &nonblocking);
-    }
+        ui_notice(UI_NOTICE_ENTRIES_STALE);
     signal_end(h->signal, h->http_success && core_updater_list_size(h->list) > 0);
     h->signal = nullptr;
     list_release(h);

@@ -19,9 +19,9 @@
 #include "content_aids/m3u_file.h"
 #include "core_info/core_info.h"
 #include "database/logiqx_dat.h"
-#include "menu/menu_driver.h"
 #include "messages/messages.h"
 #include "host/services/osd_msg.h"
+#include "host/services/ui_notice.h"
 
 namespace
 {
@@ -640,8 +640,7 @@ void manual_scan_task_done(queued_task *task, void *, void *, const char *)
         playlist_config_copy(playlist_get_config(current), &config);
         playlist_current_open(&config);
     }
-    menu_env_request_t req = {nullptr, MENU_ENV_RESET_HORIZONTAL_LIST};
-    menu_driver_request(MENU_REQ_ENVIRONMENT, &req);
+    ui_notice(UI_NOTICE_PLAYLISTS_CHANGED);
 }
 
 void manual_scan_task_cleanup(queued_task *task)

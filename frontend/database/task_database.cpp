@@ -19,9 +19,9 @@
 #include "configuration/configuration.h"
 #include "content/playlist.h"
 #include "database/database_info.h"
-#include "menu/menu_driver.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"
+#include "host/services/ui_notice.h"
 #include "core_info/core_info_snapshot.h"
 #include "database/task_database_cue.h"
 #include "tasks/task_http.h"
@@ -641,8 +641,7 @@ void dbscan_cleanup(queued_task *task)
 // The menu lists the new playlists.
 void dbscan_done(queued_task *, void *, void *, const char *)
 {
-    menu_env_request_t req = {nullptr, MENU_ENV_RESET_HORIZONTAL_LIST};
-    menu_driver_request(MENU_REQ_ENVIRONMENT, &req);
+    ui_notice(UI_NOTICE_PLAYLISTS_CHANGED);
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
+#include "host/services/ui_notice.h"
 #include "tasks/task_powerstate.h"
 
 
@@ -428,6 +429,27 @@ static void menu_driver_deinit(void)
     menu_playlist_release();
     st->menu_handle = nullptr;
 }
+
+// The lower layers' notices about what the menu shows.
+static void menu_ui_notice(ui_notice_kind kind)
+{
+    switch (kind)
+    {
+    case UI_NOTICE_PLAYLISTS_CHANGED:
+    {
+        menu_env_request_t req = {nullptr, MENU_ENV_RESET_HORIZONTAL_LIST};
+        menu_driver_request(MENU_REQ_ENVIRONMENT, &req);
+        break;
+    }
+    case UI_NOTICE_ENTRIES_STALE:
+    {
+        bool nonblocking = true;
+        menu_entries_request(MENU_ENTRIES_UNSET_REFRESH, &nonblocking);
+        break;
+    }
+    }
+}
+static const bool g_ui_notice_registered = (ui_notice_set_handler(menu_ui_notice), true);
 
 bool menu_driver_request(unsigned request, void *data)
 {

@@ -1,8 +1,9 @@
-// The menu drivers of this frontend (the driver list, in its order), and the provider of the
-// folders they own that the host's paths ask for.
+// The menu drivers of this frontend (the driver list, in its order), and what the host asks of
+// them: the folders they own (for its paths) and how their entries show play time.
 #include <cstring>
 #include <string>
 
+#include "content_aids/runtime_log.h"
 #include "menu/drivers/bitgui.h"
 #include "menu/drivers/menu_driver_paths.h"
 #include "menu/drivers/vev.h"
@@ -17,16 +18,19 @@ const menu_driver_t *const menu_drivers[] = {&menu_driver_ziva, &menu_driver_zuv
 
 namespace
 {
-struct driver_paths
+// What the host asks of a menu driver: the folders it owns, and whether its entries show a play
+// time where none is logged.
+struct driver_traits
 {
     const menu_driver_t *driver;
     bool (*special_path)(std::string &out, unsigned kind);
+    bool runtime_shown_always;
 };
 
-const driver_paths g_driver_paths[] = {{&menu_driver_ziva, ziva_special_path},
-                                       {&menu_driver_zuviv, zuviv_special_path},
-                                       {&menu_driver_bitgui, bitgui_special_path},
-                                       {&menu_driver_vev, vev_special_path}};
+const driver_traits g_driver_traits[] = {{&menu_driver_ziva, ziva_special_path, true},
+                                         {&menu_driver_zuviv, zuviv_special_path, true},
+                                         {&menu_driver_bitgui, bitgui_special_path, false},
+                                         {&menu_driver_vev, vev_special_path, false}};
 
 // The sounds (16) and icons (17) folders are those of the menu driver the settings name (a driver
 // without icons of its own has none); every other kind belongs to one driver.
@@ -35,7 +39,7 @@ bool menu_drivers_special_path(std::string &out, unsigned kind)
     if (kind == 16 || kind == 17)
     {
         const char *ident = host_settings()->arrays.menu_driver;
-        for (const driver_paths &d : g_driver_paths)
+        for (const driver_traits &d : g_driver_traits)
             if (std::strcmp(d.driver->ident, ident) == 0)
                 return d.special_path(out, kind);
         if (kind == 16)
@@ -43,11 +47,24 @@ bool menu_drivers_special_path(std::string &out, unsigned kind)
         out.clear();
         return true;
     }
-    for (const driver_paths &d : g_driver_paths)
+    for (const driver_traits &d : g_driver_traits)
         if (d.special_path(out, kind))
             return true;
     return false;
 }
 
+// The driver in use (none while the menu is down).
+bool menu_drivers_runtime_shown_always(void)
+{
+    const char *ident = menu_driver_ident_get();
+    if (!ident)
+        return false;
+    for (const driver_traits &d : g_driver_traits)
+        if (std::strcmp(d.driver->ident, ident) == 0)
+            return d.runtime_shown_always;
+    return false;
+}
+
 const bool g_provider_registered = (app_special_set_provider(menu_drivers_special_path), true);
+const bool g_runtime_query_registered = (runtime_log_set_shown_always_query(menu_drivers_runtime_shown_always), true);
 } // namespace
