@@ -736,6 +736,12 @@ static bool app_special(std::string &out, unsigned kind)
             app_path_join(out, "bg.png");
         }
         return true;
+    case 15:
+        // The bitmap font renderer's glyph sheets.
+        out = assets;
+        app_path_join(out, "bitgui");
+        app_path_join(out, "font");
+        return true;
     case 16:
         // The menu driver in use may keep sounds of its own.
         if (g_special_provider && g_special_provider(out, kind))

@@ -13,7 +13,6 @@
 #include "gfx/video_driver.h"
 #include "menu/drivers/bitgui.h"
 #include "menu/drivers/menu_driver_paths.h"
-#include "host/services/paths.h"
 #include "host/services/host_config.h"
 #include "tasks/task_image.h"
 #include "winrt/storage/vfs_uwp.h"
@@ -350,20 +349,11 @@ void bitgui_wallpaper_process(bitgui_state_t *st, const texture_image *image)
     st->force_redraw = true;
 }
 
-// Its bitmap font folder (15); in use it has no sounds or icons of its own.
+// In use it has no sounds or icons of its own.
 bool bitgui_special_path(std::string &out, unsigned kind)
 {
-    switch (kind)
-    {
-    case 15:
-        out = host_settings()->paths.assets_directory;
-        app_path_join(out, "bitgui");
-        app_path_join(out, "font");
-        return true;
-    case 17:
-        out.clear();
-        return true;
-    default:
+    if (kind != 17)
         return false;
-    }
+    out.clear();
+    return true;
 }
