@@ -21,7 +21,7 @@
 #include "bench_target.h"
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "database/database_info.h"
 #include "frontend/database/msgpack_writer.h"
 #include "host/services/host_config.h"

@@ -15,7 +15,7 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
-#include "tasks/task_file.h"
+#include "audio/task_file.h"
 
 namespace
 {

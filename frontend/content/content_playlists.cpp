@@ -11,7 +11,7 @@
 #include <string/stdstring.h>
 #include <log/log.h>
 
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "core_info/core_info.h"
 #include "content/task_content.h"
 #include "host/core/core_impl.h"

@@ -14,7 +14,7 @@
 #include <queues/task_queue.h>
 
 #include "content/content_playlists.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"

@@ -16,7 +16,7 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content/thumbnail_path.h"
 #include "menu/menu_driver.h"
 #include "messages/messages.h"

@@ -12,8 +12,8 @@
 #include <queues/task_queue.h>
 #include <string/stdstring.h>
 
-#include "content/playlist.h"
-#include "content_aids/m3u_file.h"
+#include "database/playlist.h"
+#include "database/m3u_file.h"
 #include "messages/messages.h"
 #include "core_info/core_info_snapshot.h"
 

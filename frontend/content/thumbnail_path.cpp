@@ -10,7 +10,7 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"

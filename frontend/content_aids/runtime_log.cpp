@@ -6,7 +6,7 @@
 #include <file/file_path.h>
 #include <streams/file_stream.h>
 #include "core_info/core_info.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "core_info/json_lite.h"
 #include "messages/messages.h"
 

@@ -15,8 +15,8 @@
 #include <string/stdstring.h>
 #include <winrt/storage/vfs_uwp.h>
 
-#include "content/playlist.h"
-#include "content_aids/m3u_file.h"
+#include "database/playlist.h"
+#include "database/m3u_file.h"
 #include "core_info/core_info.h"
 #include "database/logiqx_dat.h"
 #include "messages/messages.h"

@@ -17,7 +17,7 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "database/database_info.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"

@@ -9,7 +9,7 @@
 
 #include <lists/string_list.h>
 
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "core_info/core_info.h"
 #include "gfx/video_display_server.h"
 #include "gfx/video_shader.h"

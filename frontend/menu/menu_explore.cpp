@@ -13,7 +13,7 @@
 #include <lists/dir_list.h>
 #include <lists/string_list.h>
 
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "database/vdb.h"
 #include "gfx/video_driver.h"
 #include "menu/callbacks/menu_cbs.h"

@@ -10,7 +10,7 @@
 #include <lists/string_list.h>
 
 #include "cheevos/cheevos.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/runtime_log.h"
 #include "core_info/core_info.h"
 #include "gfx/video_context_driver.h"

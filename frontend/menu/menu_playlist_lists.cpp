@@ -13,7 +13,7 @@
 
 #include "content/content_playlists.h"
 #include "content/label_sanitize.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_lists.h"

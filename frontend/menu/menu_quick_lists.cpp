@@ -7,7 +7,7 @@
 
 #include "audio/audio_mixer.h"
 #include "cheevos/cheevos.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/disk_control.h"
 #include "gfx/video_context_driver.h"
 #include "menu/menu_driver.h"

@@ -8,7 +8,7 @@
 #include <file/file_path.h>
 #include <lists/string_list.h>
 
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "database/database_info.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"

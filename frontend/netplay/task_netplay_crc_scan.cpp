@@ -15,7 +15,7 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "core_info/core_info.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"

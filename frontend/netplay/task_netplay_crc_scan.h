@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/playlist.h"
+#include "database/playlist.h"
 
 // One search: what the room asks for, what this frontend has, and what was found. Everything the
 // search needs of the frontend is taken when it is queued, on the main thread.

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "menu/menu_explore.h"
 
 namespace

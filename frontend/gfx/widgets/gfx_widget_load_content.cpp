@@ -10,7 +10,7 @@
 #include <file/file_path.h>
 #include <lists/string_list.h>
 
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "core_info/core_info.h"
 #include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"

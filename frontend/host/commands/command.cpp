@@ -12,7 +12,7 @@
 
 #include "cheevos/cheevos.h"
 #include "content/content_playlists.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content/screenshot.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"

@@ -12,7 +12,7 @@
 #include "audio/audio_mixer.h"
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
 #include "gfx/video_context_driver.h"

@@ -13,7 +13,7 @@
 
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "core_info/core_info.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"

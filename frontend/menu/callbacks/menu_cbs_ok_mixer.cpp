@@ -7,7 +7,7 @@
 #include "audio/audio_mixer.h"
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "gfx/video_driver.h"
 #include "menu/callbacks/menu_cbs.h"

@@ -21,7 +21,7 @@
 #include "host/commands/command.h"
 #include "tasks/task_http.h"
 #include "netplay/task_netplay_crc_scan.h"
-#include "tasks/task_wifi.h"
+#include "host/drivers/task_wifi.h"
 
 namespace
 {

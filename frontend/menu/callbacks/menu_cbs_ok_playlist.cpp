@@ -11,7 +11,7 @@
 
 #include "audio/audio_mixer.h"
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/disk_control.h"
 #include "core_info/core_info.h"
 #include "gfx/video_display_server.h"

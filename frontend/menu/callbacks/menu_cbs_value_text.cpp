@@ -10,7 +10,7 @@
 #include "audio/audio_mixer.h"
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/disk_control.h"
 #include "core_info/core_info.h"

@@ -8,7 +8,7 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content/thumbnail_path.h"
 #include "content_aids/runtime_log.h"
 #include "gfx/video_driver.h"

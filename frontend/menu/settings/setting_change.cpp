@@ -17,7 +17,7 @@
 #include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
 #include "gfx/video_shader.h"

@@ -12,7 +12,7 @@
 
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

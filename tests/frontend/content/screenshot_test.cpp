@@ -15,7 +15,7 @@
 
 #include "configuration/configuration.h"
 #include "content/content_playlists.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content/screenshot.h"
 #include "host/commands/command.h"
 #include "host/commands/command.h"

@@ -12,7 +12,7 @@
 
 #include "configuration/configuration.h"
 #include "content/label_sanitize.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content/thumbnail.h"
 #include "content/thumbnail_path.h"
 #include "host/services/host_config.h"

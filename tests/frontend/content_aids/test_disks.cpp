@@ -1,5 +1,5 @@
 #include "content_aids/disk_control.h"
-#include "content_aids/m3u_file.h"
+#include "database/m3u_file.h"
 #include "configuration/configuration.h"
 
 #include <gtest/gtest.h>

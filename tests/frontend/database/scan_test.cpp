@@ -16,7 +16,7 @@
 
 #include "configuration/configuration.h"
 #include "core_info/core_info.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "frontend/database/msgpack_writer.h"
 #include "host/services/host_config.h"
 #include "support/app_process.h"

@@ -12,7 +12,7 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "netplay/netplay.h"
 #include "host/commands/command.h"
 #include "host/services/host_config.h"

@@ -14,7 +14,7 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content/thumbnail_path.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_lists.h"

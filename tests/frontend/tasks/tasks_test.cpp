@@ -10,12 +10,12 @@
 #include <queues/task_queue.h>
 
 #include "app_host/power_state.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "host/drivers/aux_drivers.h"
 #include "support/app_process.h"
 #include "content/task_playlist_manager.h"
 #include "tasks/task_powerstate.h"
-#include "tasks/task_wifi.h"
+#include "host/drivers/task_wifi.h"
 
 using app_process::write_file;
 

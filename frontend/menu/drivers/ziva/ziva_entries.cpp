@@ -14,7 +14,7 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content/thumbnail.h"
 #include "gfx/menu_animation.h"
 #include "menu/menu_list_builder.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "../lists/lists_fixture.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "input/input_driver.h"

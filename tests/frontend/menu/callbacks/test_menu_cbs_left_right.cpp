@@ -10,7 +10,7 @@
 #include <lists/string_list.h>
 
 #include "../lists/lists_fixture.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
 #include "gfx/video_driver.h"

@@ -16,7 +16,7 @@
 
 #include <queues/task_queue.h>
 
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "frontend/database/msgpack_writer.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_driver.h"

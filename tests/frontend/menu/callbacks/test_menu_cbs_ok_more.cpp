@@ -9,7 +9,7 @@
 #include <lists/string_list.h>
 
 #include "audio/audio_mixer.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"

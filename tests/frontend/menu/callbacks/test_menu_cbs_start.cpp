@@ -12,7 +12,7 @@
 #include <queues/message_queue.h>
 
 #include "../lists/lists_fixture.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_updater_list.h"
 #include "gfx/video_driver.h"

@@ -10,7 +10,7 @@
 
 #include "../lists/lists_fixture.h"
 #include "audio/audio_mixer.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "content_aids/runtime_log.h"
 #include "core_info/core_updater_list.h"

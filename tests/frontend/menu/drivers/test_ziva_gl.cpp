@@ -17,7 +17,7 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content/thumbnail.h"
 #include "content/thumbnail_path.h"
 #include "messages/messages.h"

@@ -25,7 +25,7 @@
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content/thumbnail_path.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"

@@ -11,7 +11,7 @@
 
 #include "../../database/msgpack_writer.h"
 #include "lists_fixture.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include <formats/vpng.h>
 
 #include "gfx/video_driver.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lists_fixture.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "content_aids/runtime_log.h"
 #include "core_info/core_info.h"
 #include "menu/menu_driver.h"

@@ -14,7 +14,7 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "content/playlist.h"
+#include "database/playlist.h"
 #include "core_info/core_info.h"
 #include "gfx/font_driver.h"
 #include "gfx/widgets/gfx_widgets.h"

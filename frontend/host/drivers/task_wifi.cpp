@@ -1,5 +1,5 @@
 // Wi-Fi tasks.
-#include "tasks/task_wifi.h"
+#include "host/drivers/task_wifi.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Reading and writing playlist files: the JSON form and the older six-lines-per-entry form,
 // each plain or through the chunked compressed stream. Files are replaced atomically.
-#include "content/playlist.h"
+#include "database/playlist.h"
 
 #include <atomic>
 #include <cstdio>

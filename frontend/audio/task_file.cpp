@@ -1,5 +1,5 @@
 // The file-reading task handler.
-#include "tasks/task_file.h"
+#include "audio/task_file.h"
 
 #include <file/nbio.h>
 #include <queues/task_queue.h>

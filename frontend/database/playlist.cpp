@@ -1,5 +1,5 @@
 // Playlist records, matching rules and the operations on an open playlist.
-#include "content/playlist.h"
+#include "database/playlist.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -16,7 +16,7 @@
 
 #include <lists/string_list.h>
 
-#include "content/playlist.h"
+#include "database/playlist.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "content_aids/m3u_file.h"
+#include "database/m3u_file.h"
 
 #include "configuration/config_paths.h"
 #include "configuration/config_paths.h"
