@@ -274,6 +274,35 @@ bool thread_handle_packet(thread_video_t *thr, video_thread_packet *pkt)
     return true;
 }
 
+// Draws the frame handed over and takes the driver's answers.
+void thread_draw_frame(thread_video_t *thr)
+{
+    mutex_lock(thr->frame_lock);
+    thread_apply_pending_state(thr);
+    video_frame_info_t info;
+    video_driver_build_frame_info(&info);
+    bool ret = thr->driver->frame &&
+               thr->driver->frame(thr->driver_data, thr->frame.buffer, thr->frame.width, thr->frame.height,
+                                  thr->frame.count, thr->frame.pitch, *thr->frame.msg ? thr->frame.msg : nullptr, &info);
+    mutex_unlock(thr->frame_lock);
+
+    bool alive = ret && thr->driver->alive(thr->driver_data);
+    bool focus = ret && (!thr->driver->focus || thr->driver->focus(thr->driver_data));
+    bool has_windowed = !thr->driver->has_windowed || (ret && thr->driver->has_windowed(thr->driver_data));
+    video_viewport_t vp = thr->vp;
+    if (thr->driver->viewport_info)
+        thr->driver->viewport_info(thr->driver_data, &vp);
+
+    mutex_lock(thr->lock);
+    thr->alive = alive;
+    thr->focus = focus;
+    thr->has_windowed = has_windowed;
+    thr->vp = vp;
+    thr->frame.updated = false;
+    cond_signal(thr->cond_cmd);
+    mutex_unlock(thr->lock);
+}
+
 void video_thread_loop(void *data)
 {
     thread_video_t *thr = (thread_video_t *)data;
@@ -287,37 +316,13 @@ void video_thread_loop(void *data)
         pkt.type = thr->send_cmd;
         mutex_unlock(thr->lock);
 
+        // A frame that waits beside a command was handed over before it (the main thread waits
+        // for each command, never for a frame): it is drawn first, so that a read-back sees the
+        // last frame and the last frame before the driver stops reaches the screen.
+        if (updated)
+            thread_draw_frame(thr);
         if (pkt.type != VIDEO_THREAD_CMD_NONE && !thread_handle_packet(thr, &pkt))
             return;
-
-        if (!updated)
-            continue;
-
-        mutex_lock(thr->frame_lock);
-        thread_apply_pending_state(thr);
-        video_frame_info_t info;
-        video_driver_build_frame_info(&info);
-        bool ret = thr->driver->frame &&
-                   thr->driver->frame(thr->driver_data, thr->frame.buffer, thr->frame.width, thr->frame.height,
-                                      thr->frame.count, thr->frame.pitch, *thr->frame.msg ? thr->frame.msg : nullptr,
-                                      &info);
-        mutex_unlock(thr->frame_lock);
-
-        bool alive = ret && thr->driver->alive(thr->driver_data);
-        bool focus = ret && (!thr->driver->focus || thr->driver->focus(thr->driver_data));
-        bool has_windowed = !thr->driver->has_windowed || (ret && thr->driver->has_windowed(thr->driver_data));
-        video_viewport_t vp = thr->vp;
-        if (thr->driver->viewport_info)
-            thr->driver->viewport_info(thr->driver_data, &vp);
-
-        mutex_lock(thr->lock);
-        thr->alive = alive;
-        thr->focus = focus;
-        thr->has_windowed = has_windowed;
-        thr->vp = vp;
-        thr->frame.updated = false;
-        cond_signal(thr->cond_cmd);
-        mutex_unlock(thr->lock);
     }
 }
 

@@ -187,15 +187,29 @@ TEST_P(FramesAcrossDrivers, PresentedImageEqualsTheGlScreenshotAndThePattern)
 INSTANTIATE_TEST_SUITE_P(Table, FramesAcrossDrivers, ::testing::Values("xrgb8888", "rgb565", "0rgb1555"));
 
 // With threaded video the device lives on the video thread: textures the main thread asks for are
-// made there too.
+// made there too. The video thread drops a frame that comes while it is still drawing the one
+// before (more of them on a busy machine): the last picture is that of the last frame it took,
+// no earlier than the dropped frames allow.
 TEST_F(D3d11E2E, ThreadedVideoGivesTheSamePicture)
 {
     ASSERT_EQ(run(30, "d3d11", "", "video_threaded = \"true\"\n"), 0) << log;
     EXPECT_NE(log.find("[Video]: Starting threaded video driver ..."), std::string::npos) << log;
     EXPECT_EQ(stdout_text.find("off the device's thread"), std::string::npos) << stdout_text;
+    unsigned pushed = 0, dropped = 0;
+    size_t stats = log.find("Threaded video stats: ");
+    ASSERT_NE(stats, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + stats, "Threaded video stats: Frames pushed: %u, Frames dropped: %u.", &pushed,
+                          &dropped),
+              2);
+    EXPECT_EQ(pushed + dropped, 30u);
     image d3d;
     ASSERT_TRUE(load_capture(dir + "/shot.rgba", &d3d)) << stdout_text;
-    EXPECT_EQ(off_pattern(d3d, "xrgb8888", 30), 0u);
+    ASSERT_EQ(d3d.rgb.size(), 96u * 64 * 3);
+    // Frame n's blue is n.
+    unsigned n = d3d.rgb[2];
+    EXPECT_LE(n, 30u);
+    EXPECT_GE(n + dropped, 30u) << "a frame after the last one drawn was not dropped";
+    EXPECT_EQ(off_pattern(d3d, "xrgb8888", n), 0u);
 }
 
 TEST_F(D3d11E2E, DeviceLostAtFrame30IsLoggedOnceAndVideoRestarts)

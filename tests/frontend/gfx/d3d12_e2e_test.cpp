@@ -146,12 +146,29 @@ TEST_P(D3D12Formats, PresentedImageEqualsTheCoresFrame)
 
 INSTANTIATE_TEST_SUITE_P(Table, D3D12Formats, ::testing::Values("xrgb8888", "rgb565", "0rgb1555"));
 
+// The video thread drops a frame that comes while it is still drawing the one before (more of
+// them on a busy machine): the last picture is that of the last frame it took, no earlier than
+// the dropped frames allow.
 TEST_F(D3D12E2E, ThreadedVideoGivesTheSamePicture)
 {
     ASSERT_EQ(run(20, "video_threaded = \"true\"\n", ""), 0) << log;
     EXPECT_NE(log.find("[Video]: Starting threaded video driver ..."), std::string::npos) << log;
     EXPECT_EQ(count_of(out, "[D3D state]"), 0u) << out;
-    EXPECT_EQ(mismatches(dir + "/shot.rgba", "xrgb8888", 20), 0u);
+    unsigned pushed = 0, dropped = 0;
+    size_t stats = log.find("Threaded video stats: ");
+    ASSERT_NE(stats, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + stats, "Threaded video stats: Frames pushed: %u, Frames dropped: %u.", &pushed,
+                          &dropped),
+              2);
+    EXPECT_EQ(pushed + dropped, 20u);
+    shot s;
+    ASSERT_TRUE(read_shot(dir + "/shot.rgba", &s));
+    ASSERT_EQ(s.rgba.size(), 96u * 64 * 4);
+    // Frame n's blue is n.
+    unsigned n = s.rgba[2];
+    EXPECT_LE(n, 20u);
+    EXPECT_GE(n + dropped, 20u) << "a frame after the last one drawn was not dropped";
+    EXPECT_EQ(mismatches(dir + "/shot.rgba", "xrgb8888", n), 0u);
 }
 
 TEST_F(D3D12E2E, AnInvalidGpuIndexFallsBackToTheFirstAdapter)

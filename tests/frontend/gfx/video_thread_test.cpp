@@ -1,6 +1,7 @@
 // The threaded video wrapper around a driver of the test's own: frames are dropped rather than
 // waited for when the driver is busy, a refresh rate of 0 waits for nothing, commands reach the
-// video thread, overlay alpha values follow the loaded images and the counts are logged once.
+// video thread after the frame handed over before them, overlay alpha values follow the loaded
+// images and the counts are logged once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -40,6 +41,7 @@ struct Fake
     bool hold = false;
     bool drawing = false;
     int frames = 0;
+    int frames_at_free = -1;
     std::atomic<int> alive_calls{0};
     std::vector<std::pair<unsigned, float>> alphas;
 } fake;
@@ -61,6 +63,12 @@ bool fake_frame(void *, const void *, unsigned, unsigned, uint64_t, size_t, cons
     fake.frames++;
     fake.cv.notify_all();
     return true;
+}
+
+void fake_free(void *)
+{
+    std::lock_guard<std::mutex> l(fake.m);
+    fake.frames_at_free = fake.frames;
 }
 
 bool fake_alive(void *)
@@ -97,6 +105,7 @@ video_driver_t make_driver()
     video_driver_t d{};
     d.init = fake_init;
     d.frame = fake_frame;
+    d.free = fake_free;
     d.alive = fake_alive;
     d.suppress_screensaver = fake_false;
     d.overlay_interface = fake_overlay_interface;
@@ -119,6 +128,7 @@ class ThreadWrapper : public ::testing::Test
         host_config_set_defaults();
         fake.hold = false;
         fake.frames = 0;
+        fake.frames_at_free = -1;
         fake.alphas.clear();
         logged.clear();
         verbosity_enable();
@@ -200,6 +210,20 @@ TEST_F(ThreadWrapper, ARefreshRateOfZeroWaitsForNothing)
     fake.hold = true;
     EXPECT_TRUE(hand_over_returns(0.0f, false));
     EXPECT_EQ(dropped(), 1u);
+}
+
+// The driver is stopped right after a frame was handed over, before the video thread took it:
+// the frame still reaches the driver, before it stops.
+TEST_F(ThreadWrapper, TheLastFrameHandedOverIsDrawnBeforeTheDriverStops)
+{
+    uint32_t px[4] = {};
+    video_frame_info_t info{};
+    wrapper->set_nonblock_state(data, true, false, 1);
+    ASSERT_TRUE(wrapper->frame(data, px, 2, 2, 1, 8, nullptr, &info));
+    wrapper->free(data);
+    data = nullptr;
+    std::lock_guard<std::mutex> l(fake.m);
+    EXPECT_EQ(fake.frames_at_free, 1);
 }
 
 TEST_F(ThreadWrapper, AliveWhilePausedAsksTheVideoThread)

@@ -514,6 +514,9 @@ bool seat(loopback_host &host, const char *nick, const std::vector<tcp_peer *> &
 // hangs it up at once, with a message naming it, and the peers that read get everything.
 TEST(NetplayStuckPeer, APeerThatStopsReadingIsHungUpWithoutHoldingTheFrames)
 {
+    // Netplay's clock stands still: the stuck peer goes for want of room, never because the turns
+    // took longer than the send time-out on a slow machine.
+    test_clock clock;
     const size_t state_size = 64 * 1024;
     loopback_host host(state_size);
     ASSERT_NE(host.np, nullptr);
@@ -609,6 +612,9 @@ TEST(NetplayStuckPeer, AQueueThatDoesNotMoveForTheTimeOutHangsThePeerUp)
 // keep theirs until their own time-out.
 TEST(NetplayStuckPeer, SilentConnectionsDoNotKeepAPlayerOut)
 {
+    // Netplay's clock stands still: however long the connections take to be seated, none of them
+    // reaches its handshake time-out.
+    test_clock clock;
     loopback_host host(0);
     ASSERT_NE(host.np, nullptr);
     std::vector<std::unique_ptr<tcp_peer>> silent;

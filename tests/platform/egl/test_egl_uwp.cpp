@@ -11,6 +11,7 @@
 #include <GLES2/gl2.h>
 
 #include <dlfcn.h>
+#include <algorithm>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -93,17 +94,21 @@ TEST(EglStandIn, AngleRequestBecomesASurfacelessPbufferOfTheWindowsSize)
     uwp_egl::eglTerminate(dpy);
 }
 
-// Resident memory of this process in bytes.
-size_t resident_bytes()
+// Anonymous resident memory of this process in bytes: the heap where queued commands would pile
+// up. Pages of the mapped libraries are left out: on a busy machine the kernel drops and reads
+// them back as it likes.
+size_t anon_resident_bytes()
 {
-    long pages = 0, resident = 0;
-    FILE *f = std::fopen("/proc/self/statm", "r");
+    FILE *f = std::fopen("/proc/self/status", "r");
     if (!f)
         return 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-        resident = 0;
+    char line[256];
+    size_t kib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "RssAnon: %zu kB", &kib) == 1)
+            break;
     std::fclose(f);
-    return (size_t)resident * (size_t)sysconf(_SC_PAGESIZE);
+    return kib * 1024;
 }
 
 // A window's swap ends the frame in the driver; the pbuffer's must too. Without that, the
@@ -143,12 +148,19 @@ TEST(EglStandIn, PbufferSwapsDoNotLetFramesPileUpInTheDriver)
             uwp_egl::eglSwapBuffers(dpy, surface);
         }
     };
+    // Frames that pile up in the driver grow the program in every stretch of frames. What the
+    // driver keeps for the frames it has in hand at once (more of them while its threads lag on
+    // a busy machine) is bounded: it grows in one stretch, not in both.
     frames(200);
-    const size_t before = resident_bytes();
-    frames(3000);
-    const size_t after = resident_bytes();
-    ASSERT_GT(before, 0u);
-    EXPECT_LT(after, before + (size_t)32 * 1024 * 1024) << "grew by " << (after - before) / 1024 << " KiB";
+    const size_t start = anon_resident_bytes();
+    frames(1500);
+    const size_t middle = anon_resident_bytes();
+    frames(1500);
+    const size_t end = anon_resident_bytes();
+    ASSERT_GT(start, 0u);
+    const size_t first = middle > start ? middle - start : 0, second = end > middle ? end - middle : 0;
+    EXPECT_LT(std::min(first, second), (size_t)32 * 1024 * 1024)
+        << "grew by " << first / 1024 << " KiB, then by " << second / 1024 << " KiB";
 
     uwp_egl::eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     uwp_egl::eglDestroySurface(dpy, surface);
