@@ -88,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         utf16_to_char_string(units.data(), chars.data(), chars.size());
         const char *cursor = a.c_str();
         const char *end = a.c_str() + a.size();
-        /* utf8_walk trusts its input; walk only over whole characters. */
-        while (cursor < end && end - cursor >= 4)
+        while (cursor < end)
             utf8_walk(&cursor);
     }
 

@@ -260,25 +260,23 @@ uint32_t utf8_walk(const char **string)
 {
     const unsigned char *s = (const unsigned char *)*string;
     uint32_t lead = *s++;
-    uint32_t result;
-
     if (lead < 0x80)
-        result = lead;
-    else if (lead < 0xE0)
     {
-        result = ((lead & 0x1F) << 6) | (s[0] & 0x3F);
-        s += 1;
+        *string = (const char *)s;
+        return lead;
     }
-    else if (lead < 0xF0)
+    unsigned follow = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    uint32_t result = lead & (0x3Fu >> follow);
+    // Only continuation bytes belong to the character: a sequence cut short (by the terminator
+    // or by another character) gives the replacement character and stops before that byte.
+    for (unsigned i = 0; i < follow; i++, s++)
     {
-        result = ((lead & 0x0F) << 12) | ((uint32_t)(s[0] & 0x3F) << 6) | (s[1] & 0x3F);
-        s += 2;
-    }
-    else
-    {
-        result = ((lead & 0x07) << 18) | ((uint32_t)(s[0] & 0x3F) << 12) |
-                 ((uint32_t)(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-        s += 3;
+        if ((*s & 0xC0) != 0x80)
+        {
+            *string = (const char *)s;
+            return 0xFFFD;
+        }
+        result = (result << 6) | (*s & 0x3F);
     }
     *string = (const char *)s;
     return result;

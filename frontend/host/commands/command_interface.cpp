@@ -96,10 +96,35 @@ std::string format(const char *fmt, ...)
     return buf;
 }
 
-// Reads "%x %u"; false when fewer than two values are present.
+// A 32-bit hexadecimal address after optional blanks; *end is past it. False for no number, a
+// negative one or one wider than 32 bits (never cut to its low bits, which would reach another
+// address).
+bool parse_address(const char *arg, uint32_t *address, const char **end)
+{
+    char *stop = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(arg, &stop, 16);
+    if (stop == arg || errno == ERANGE || v > 0xFFFFFFFFull)
+        return false;
+    *address = (uint32_t)v;
+    *end = stop;
+    return true;
+}
+
+// An address and a byte count ("%x %u"); false when either is missing or the address is not
+// one. A count past 32 bits (or a negative one) stays large.
 bool parse_address_count(const char *arg, uint32_t *address, unsigned *count)
 {
-    return std::sscanf(arg, "%x %u", address, count) == 2;
+    const char *p = nullptr;
+    if (!parse_address(arg, address, &p) || (*p != ' ' && *p != '\t'))
+        return false;
+    char *stop = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(p, &stop, 10);
+    if (stop == p)
+        return false;
+    *count = (errno == ERANGE || n > 0xFFFFFFFFull) ? 0xFFFFFFFFu : (unsigned)n;
+    return true;
 }
 
 // Next hexadecimal token; false at the end or at a token that is not a number.
@@ -243,12 +268,11 @@ unsigned write_bytes(uint8_t *data, size_t avail, const char *cursor)
     return written;
 }
 
-// Skips the address token.
+// Skips the address token; null when it is not an address.
 const char *after_address(const char *arg, uint32_t *address)
 {
-    char *end = nullptr;
-    *address = (uint32_t)std::strtoul(arg, &end, 16);
-    return end == arg ? nullptr : end;
+    const char *end = nullptr;
+    return parse_address(arg, address, &end) ? end : nullptr;
 }
 
 bool cmd_iface_write_core_ram(cmd_iface_t *, const char *arg)

@@ -324,7 +324,9 @@ static void *zuviv_init(void **userdata, bool)
     st->tab_count = (uint8_t)zuviv_build_tabs(settings, st->tabs);
     menu_state_get_ptr()->prevent_populate = false;
     display_set_framebuffer_dims(w, h, 0);
-    display_white_texture_init();
+    // The widgets may have made it already: a second one would replace theirs, never unloaded.
+    if (!display_white_texture())
+        display_white_texture_init();
 
     const char *assets = settings->paths.assets_directory;
     join(st->assets_dir, sizeof(st->assets_dir), assets, "zuviv");

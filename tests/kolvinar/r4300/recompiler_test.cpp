@@ -731,6 +731,42 @@ TEST_F(ProgramTest, NarrowAccessFaultReportsItsAddress)
     }
 }
 
+// Straight-line code longer than a recompiled block (4096 instructions) runs from block to block
+// without a branch. A timer interrupt that falls due early in it is taken on every engine, and
+// not after the run (a guest running through memory without branches would otherwise keep its
+// frame from ending): the pure interpreter takes it at the next page, the cached one at the end
+// of its decoded run (in the unmapped segments up to a quarter page into the next), the
+// recompiler at the end of its block. Where it lands differs, so the states are not compared whole.
+TEST_F(ProgramTest, InterruptDueInStraightLineCodeIsTakenWithinABlock)
+{
+    const Runs r = run_both(program(R"(
+    li $s0, 0
+    la $s1, run
+    mfc0 $t0, $9
+    addiu $t0, $t0, 200
+    mtc0 $t0, $11
+    mfc0 $t2, $12
+    ori $t2, $t2, 0x8001
+    mtc0 $t2, $12
+run:
+    .rept 12288
+    addiu $s0, $s0, 1
+    .endr
+)"),
+                            RECOMPILER_UNCOMPARED);
+    for (const ArchState* s : {&r.pure_state, &r.cached_state, &r.dynarec_state})
+    {
+        SCOPED_TRACE(s == &r.pure_state ? "pure" : s == &r.cached_state ? "cached" : "recompiler");
+        EXPECT_EQ(s->regs[16], 12288);
+        ASSERT_EQ(log_count(*s), 1u) << "the interrupt was not taken in the run";
+        EXPECT_EQ(log_entry(*s, 0, 0) & 0x7C, 0u) << "not an interrupt";
+        const uint32_t run = uint32_t(s->regs[17]);
+        const uint32_t epc = log_entry(*s, 0, 1);
+        EXPECT_GT(epc, run);
+        EXPECT_LE(epc, run + 4096 * 4) << "taken more than a block after it fell due";
+    }
+}
+
 // A guest the recompiler cannot follow ends the run with one error line; the process goes on.
 std::vector<std::string> run_to_a_clean_stop(const std::string& main_code)
 {

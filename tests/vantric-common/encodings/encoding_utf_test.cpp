@@ -112,6 +112,38 @@ TEST(EncodingUtf, Walk)
     EXPECT_EQ(cursor, text + strlen(text));
 }
 
+// Text from outside (a network message, a file name) may end inside a character or break one off:
+// the walk stays on the text's own bytes and goes on with the byte that cut the character.
+TEST(EncodingUtf, WalkStopsAtCutCharacters)
+{
+    struct Case
+    {
+        const char *text;
+        std::vector<uint32_t> codes;
+    };
+    const Case cases[] = {
+        {"\xc3", {0xFFFD}},
+        {"\xe2\x82", {0xFFFD}},
+        {"\xf0\x9f\x98", {0xFFFD}},
+        {"\xc3" "A", {0xFFFD, 'A'}},
+        {"\xf0\x9f" "A\xc3\xa9", {0xFFFD, 'A', 0xE9}},
+        {"\xe2\xe2\x82\xac", {0xFFFD, 0x20AC}},
+        {"\x80" "B", {0xFFFD, 'B'}},
+    };
+    for (const Case &c : cases)
+    {
+        // A heap copy of exactly the text and its terminator: a read past it is caught.
+        size_t len = strlen(c.text);
+        std::vector<char> text(c.text, c.text + len + 1);
+        const char *cursor = text.data();
+        std::vector<uint32_t> codes;
+        while (*cursor && codes.size() < 8)
+            codes.push_back(utf8_walk(&cursor));
+        EXPECT_EQ(codes, c.codes) << c.text;
+        EXPECT_EQ(cursor, text.data() + len) << c.text;
+    }
+}
+
 TEST(EncodingUtf, Utf16ToCharString)
 {
     const uint16_t in[] = {'c', 'a', 'f', 0x00E9, 0};

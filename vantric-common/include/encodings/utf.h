@@ -24,7 +24,9 @@ extern "C"
      * character, and terminates d. Returns the bytes copied; 0 (d untouched) when s is null. */
     size_t utf8cpy(char *d, size_t d_len, const char *s, size_t chars);
 
-    /* Decodes the character at *string (no validation) and moves *string past it. */
+    /* Decodes the character at *string and moves *string past it. A character cut short by a byte
+     * that does not continue it (the terminator included) gives U+FFFD, and *string stops at
+     * that byte. */
     uint32_t utf8_walk(const char **string);
 
     /* Converts the terminated UTF-16 text in to UTF-8 and copies it into s bounded by len.

@@ -120,6 +120,41 @@ TEST_F(Parser, MemoryCommandsStayInsideTheirRegion)
     EXPECT_EQ(replies.size(), 1u) << "only an address: no reply";
 }
 
+// Addresses are 32 bits: a longer one is malformed, never cut to its low bits (which read and wrote
+// the memory at those), and a count past 32 bits is a large count, not its low bits.
+TEST_F(Parser, NumbersBeyondThirtyTwoBitsAreNotCut)
+{
+    struct
+    {
+        const char *line;
+        const char *reply; // nullptr: no reply
+    } cases[] = {
+        {"READ_CORE_MEMORY 100000100 4", nullptr},
+        {"READ_CORE_RAM 100000100 4", nullptr},
+        {"READ_CORE_MEMORY ffffffff00000100 4", nullptr},
+        {"WRITE_CORE_MEMORY 100000100 aa", "WRITE_CORE_MEMORY 0 -1 no descriptor for address\n"},
+        {"READ_CORE_MEMORY 100 4294967298", "READ_CORE_MEMORY 100 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"},
+        {"READ_CORE_MEMORY 100 99999999999999999999999", "READ_CORE_MEMORY 100 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"},
+        {"READ_CORE_MEMORY ffffffff 1", "READ_CORE_MEMORY ffffffff -1 no descriptor for address\n"},
+    };
+    for (const auto &c : cases)
+    {
+        replies.clear();
+        cmd_iface_parse_line(&iface, c.line);
+        if (c.reply)
+        {
+            ASSERT_EQ(replies.size(), 1u) << c.line;
+            EXPECT_EQ(replies[0], c.reply) << c.line;
+        }
+        else
+            EXPECT_TRUE(replies.empty()) << c.line << " -> " << (replies.empty() ? "" : replies[0]);
+    }
+    cmd_iface_parse_line(&iface, "WRITE_CORE_RAM 100000100 bb");
+    cmd_iface_parse_line(&iface, "WRITE_CORE_RAM 10000000000000100 cc");
+    for (uint8_t b : ram)
+        EXPECT_EQ(b, 0) << "an address past 32 bits wrote the memory at its low bits";
+}
+
 // With an address space of the host's own, the RAM commands use it (bounded by what it gives)
 // and tell the host before any write.
 uint8_t space[4] = {0x10, 0x20, 0x30, 0x40};

@@ -10,6 +10,7 @@
 #include "explore_icon_fixture.h"
 #include "../settings/settings_test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -429,6 +430,46 @@ TEST(VevShared, BindInitServesOnlyContentActions)
     EXPECT_EQ(cbs.cb_deferred_push, &pushed_actions);
     EXPECT_EQ(vev_bind_init(nullptr, "", "", 0, 0), -1);
     EXPECT_EQ(vev_push_content_actions(nullptr), -1);
+}
+
+// The white texture the on-screen widgets made before the menu starts is kept (it was dropped
+// without being unloaded, a texture lost at each start under a driver whose textures are memory).
+std::vector<uintptr_t> g_textures_made, g_textures_unloaded;
+uintptr_t make_texture(void *, void *, bool, unsigned)
+{
+    g_textures_made.push_back(0x100 + g_textures_made.size());
+    return g_textures_made.back();
+}
+void unload_texture(void *, bool, uintptr_t id)
+{
+    g_textures_unloaded.push_back(id);
+}
+
+TEST(ZuvivLifeCycle, StartKeepsTheWhiteTextureMadeBefore)
+{
+    settings_test::fresh_settings();
+    video_poke_interface_t poke{};
+    poke.load_texture = make_texture;
+    poke.unload_texture = unload_texture;
+    video_state_get_ptr()->poke = &poke;
+    g_textures_made.clear();
+    g_textures_unloaded.clear();
+    display_white_texture_init();
+    const uintptr_t before = display_white_texture();
+    ASSERT_NE(before, 0u);
+
+    void *userdata = nullptr;
+    void *handle = menu_driver_zuviv.init(&userdata, false);
+    ASSERT_NE(handle, nullptr);
+    const bool released = std::find(g_textures_unloaded.begin(), g_textures_unloaded.end(), before) !=
+                          g_textures_unloaded.end();
+    EXPECT_TRUE(display_white_texture() == before || released) << "the white texture made before was dropped";
+    menu_driver_zuviv.free(userdata);
+    std::free(userdata);
+    std::free(handle);
+    EXPECT_EQ(display_white_texture(), 0u);
+    EXPECT_EQ(g_textures_made.size(), g_textures_unloaded.size()) << "every texture made was unloaded";
+    video_state_get_ptr()->poke = nullptr;
 }
 
 TEST(ZuvivRecord, RegisteredAsTheSecondDriver)

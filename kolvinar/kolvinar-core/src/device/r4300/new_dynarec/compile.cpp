@@ -375,6 +375,23 @@ void assemble(int i)
     }
 }
 
+/* The cycles of a block that runs into the next one without a branch, with the check a branch
+   makes: code that goes on for block after block without a branch still reaches the events due
+   in it (an interrupt, the end of the frame). Every register has been written back. */
+void fall_through_cycles(int cycles, uint32_t next)
+{
+    emit_addimm_and_set_flags(cycles, HOST_CCREG);
+    const intptr_t due = emit_jcc_site(CC_NS);
+    const intptr_t resume = (intptr_t)out;
+    add_to_linker((intptr_t)out, next, 0);
+    emit_jmp(NULL);
+    set_jump_target(due, (intptr_t)out);
+    emit_movimm(next, EAX);
+    emit_writeword_rip(EAX, &dr_hot()->pcaddr);
+    emit_call((const void*)cc_interrupt);
+    emit_jmp((const void*)resume);
+}
+
 void fall_through_exit(void)
 {
     const int i = slen;
@@ -392,13 +409,11 @@ void fall_through_exit(void)
             {
                 emit_loadreg(PREG_CYCLES, HOST_CCREG);
             }
-            emit_addimm(HOST_CCREG, (ccadj[i - 1] + 1) * (int)count_per_op(), HOST_CCREG);
+            fall_through_cycles((ccadj[i - 1] + 1) * (int)count_per_op(), next);
+            return;
         }
-        else
-        {
-            const struct regstat* st = likely[i - 2] ? &regs[i - 2] : &branch_regs[i - 2];
-            store_regs_bt(st->regmap, st->is32, st->dirty, next);
-        }
+        const struct regstat* st = likely[i - 2] ? &regs[i - 2] : &branch_regs[i - 2];
+        store_regs_bt(st->regmap, st->is32, st->dirty, next);
     }
     else
     {
@@ -407,7 +422,8 @@ void fall_through_exit(void)
         {
             emit_loadreg(PREG_CYCLES, HOST_CCREG);
         }
-        emit_addimm(HOST_CCREG, (ccadj[0] + 1) * (int)count_per_op(), HOST_CCREG);
+        fall_through_cycles((ccadj[0] + 1) * (int)count_per_op(), next);
+        return;
     }
     add_to_linker((intptr_t)out, next, 0);
     emit_jmp(NULL);
