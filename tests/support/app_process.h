@@ -1,5 +1,5 @@
 // A program started by a test as a child process (quorvane_app, kolvinar-run, ...), and waiting on
-// a condition with a deadline instead of sleeping a fixed time.
+// the event a test needs (a file, a log line, the child's end) instead of sleeping a fixed time.
 #ifndef QV_TEST_APP_PROCESS_H
 #define QV_TEST_APP_PROCESS_H
 
@@ -25,8 +25,13 @@ namespace app_process
 
 using clock = std::chrono::steady_clock;
 
+// How long a wait for an event may last before the test counts the program as hung. A loaded
+// machine only makes the event come later: the wait ends with the event, and this limit is reached
+// only by a program that never brings it.
+constexpr std::chrono::milliseconds hang_guard = std::chrono::minutes(2);
+
 // Polls pred every few milliseconds until it holds or the time is up; the last answer of pred.
-inline bool wait_until(const std::function<bool()> &pred, std::chrono::milliseconds limit)
+inline bool wait_until(const std::function<bool()> &pred, std::chrono::milliseconds limit = hang_guard)
 {
     clock::time_point end = clock::now() + limit;
     for (;;)
@@ -85,7 +90,7 @@ inline std::string python(const std::string &dir, const std::string &script)
 
 // Waits until the file holds the text (a log line, a trace event).
 inline bool wait_for_text(const std::string &path, const std::string &text,
-                          std::chrono::milliseconds limit)
+                          std::chrono::milliseconds limit = hang_guard)
 {
     return wait_until([&] { return read_file(path).find(text) != std::string::npos; }, limit);
 }
@@ -150,6 +155,19 @@ class Process
     {
         return pid_ > 0 && !reaped_;
     }
+    // True once the child has ended (or never started); an ended child is reaped, and status()
+    // then holds its wait status.
+    bool ended()
+    {
+        if (!running())
+            return true;
+        int st = 0;
+        if (waitpid(pid_, &st, WNOHANG) != pid_)
+            return false;
+        status_ = st;
+        reaped_ = true;
+        return true;
+    }
     void signal(int sig)
     {
         if (running())
@@ -157,20 +175,11 @@ class Process
     }
     // Waits up to the limit for the child to end; true when it did. status() then holds its
     // wait status.
-    bool wait_exit(std::chrono::milliseconds limit)
+    bool wait_exit(std::chrono::milliseconds limit = hang_guard)
     {
         if (!running())
             return reaped_;
-        return wait_until(
-            [&] {
-                int st = 0;
-                if (waitpid(pid_, &st, WNOHANG) != pid_)
-                    return false;
-                status_ = st;
-                reaped_ = true;
-                return true;
-            },
-            limit);
+        return wait_until([&] { return ended(); }, limit);
     }
     int status() const
     {

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,7 @@ inline std::string home()
 }
 
 // One quorvane_app process with the command interface on a port of its own. It is asked to stop
-// (SIGTERM) when the App goes, and killed when it has not ended within ten seconds.
+// (SIGTERM) when the App goes, and killed only when it has not ended within the hang guard.
 class App
 {
   public:
@@ -56,18 +58,32 @@ class App
     }
     ~App()
     {
+        stop();
+    }
+    // Asks the app to stop and waits until it has ended (its exit work, such as writing the
+    // configuration, done); false when it hung.
+    bool stop()
+    {
         process_->signal(SIGTERM);
-        process_->wait_exit(std::chrono::seconds(10));
+        return process_->wait_exit();
+    }
+    app_process::Process &process()
+    {
+        return *process_;
     }
 
   private:
     std::unique_ptr<app_process::Process> process_;
 };
 
+// Requests and their replies over UDP. The app answers the requests in the order they came, and
+// a wait for a reply lasts until it comes (bounded only by the hang guard): a slow app never
+// leaves a late reply behind to be taken for the answer to a later request. Given the app's
+// process, a wait also ends when the app has ended.
 class Client
 {
   public:
-    explicit Client(int port) : port_(port)
+    explicit Client(int port, app_process::Process *app = nullptr) : port_(port), app_(app)
     {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
     }
@@ -83,36 +99,68 @@ class Client
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         sendto(fd_, cmd.data(), cmd.size(), 0, (sockaddr *)&a, sizeof a);
     }
-    // The next reply, or "" after the timeout.
-    std::string recv(int timeout_ms = 3000)
+    // The next reply, or "" when none came within the limit (or the app ended without it).
+    std::string recv(std::chrono::milliseconds limit = app_process::hang_guard)
     {
-        pollfd p = {fd_, POLLIN, 0};
-        if (poll(&p, 1, timeout_ms) <= 0)
-            return "";
-        char buf[65536];
-        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-        return n > 0 ? std::string(buf, (size_t)n) : "";
+        app_process::clock::time_point end = app_process::clock::now() + limit;
+        for (;;)
+        {
+            // A reply already sent is taken even when the app has ended since.
+            bool ended = app_ && app_->ended();
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - app_process::clock::now());
+            int slice = ended ? 0 : (int)std::max<long long>(0, std::min<long long>(left.count(), 50));
+            pollfd p = {fd_, POLLIN, 0};
+            int r = poll(&p, 1, slice);
+            if (r > 0)
+            {
+                char buf[65536];
+                ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+                return n > 0 ? std::string(buf, (size_t)n) : "";
+            }
+            if ((r < 0 && errno != EINTR) || ended || left.count() <= 0)
+                return "";
+        }
     }
-    std::string ask(const std::string &cmd, int timeout_ms = 3000)
+    // Sends a request that has a reply and waits for that reply.
+    std::string ask(const std::string &cmd)
     {
         send(cmd);
-        return recv(timeout_ms);
+        return recv();
     }
-    // Waits until the app answers, then reads the late answers to the earlier tries and makes a few
-    // more round trips: keys sent after this are not in the first pass of the run loop, whose
-    // input flush (after leaving the menu at start) drops what is pressed in it.
+    // Sends a request and then a marker request: true when the marker's reply is the first one
+    // to come, i.e. the request got no reply of its own.
+    bool unanswered(const std::string &cmd)
+    {
+        send(cmd);
+        std::string tag = next_marker();
+        send(tag);
+        return recv().compare(0, tag.size() + 1, tag + " ") == 0;
+    }
+    // Waits until the app answers, reads away the late answers to the earlier tries and makes a
+    // few more round trips. False when the app never answered (it ended, or hung). The app may
+    // answer before its core has run a frame.
     bool wait_ready()
     {
-        for (int i = 0; i < 100; i++)
+        // Requests sent before the app opened its port are lost: it is asked again until it
+        // answers.
+        app_process::clock::time_point end = app_process::clock::now() + app_process::hang_guard;
+        for (;;)
         {
-            if (ask("VERSION", 100).empty())
-                continue;
-            while (!recv(50).empty())
-                ;
-            sync();
-            return true;
+            send("VERSION");
+            if (!recv(std::chrono::milliseconds(100)).empty())
+                break;
+            if ((app_ && app_->ended()) || app_process::clock::now() >= end)
+                return false;
         }
-        return false;
+        // The app answers in order: what it still owes for the earlier tries comes before the
+        // marker's reply.
+        std::string tag = next_marker();
+        send(tag);
+        for (std::string r = recv(); r.compare(0, tag.size() + 1, tag + " ") != 0; r = recv())
+            if (r.empty())
+                return false;
+        sync();
+        return true;
     }
     // The frame counter of the test core (system RAM offset 8, little-endian).
     long frame_counter()
@@ -125,24 +173,25 @@ class Client
     }
     // Waits until the reply to cmd begins with want.
     bool wait_reply(const std::string &cmd, const std::string &want,
-                    std::chrono::milliseconds limit = std::chrono::seconds(10))
+                    std::chrono::milliseconds limit = app_process::hang_guard)
     {
         return app_process::wait_until([&] { return ask(cmd).compare(0, want.size(), want) == 0; }, limit);
     }
-    bool wait_frame(long frame, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    bool wait_frame(long frame, std::chrono::milliseconds limit = app_process::hang_guard)
     {
         return app_process::wait_until([&] { return frame_counter() == frame; }, limit);
     }
-    // Round trips through the app's run loop. The app reads every waiting datagram in one pass of
-    // its loop and each request here goes out only after the previous reply, so the last of them
-    // is answered by a later pass than the one that read any command sent before.
+    // Round trips to the app, each request sent after the previous reply. They do not prove that
+    // a pass of the app's loop has ended: a pass reads every datagram waiting, a request sent
+    // after one of its replies among them. A frame of the core, or the app's own status
+    // (GET_STATUS), does.
     void sync(int round_trips = 3)
     {
         for (int i = 0; i < round_trips; i++)
             ask("VERSION");
     }
-    // The frame counter when it stays the same over several passes of the run loop (a paused
-    // app), else -1.
+    // The frame counter when it stays the same over a few round trips, else -1. A paused app
+    // gives its frame; whether the app is paused is for GET_STATUS to say (see sync).
     long steady_frame_counter()
     {
         long first = frame_counter();
@@ -156,8 +205,16 @@ class Client
     }
 
   private:
+    // A request whose reply names it: the app echoes the name of a setting it does not know.
+    std::string next_marker()
+    {
+        return "GET_CONFIG_PARAM qv_test_marker_" + std::to_string(++markers_);
+    }
+
     int fd_;
     int port_;
+    app_process::Process *app_;
+    unsigned markers_ = 0;
 };
 
 inline int free_udp_port()

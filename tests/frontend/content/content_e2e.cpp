@@ -16,7 +16,6 @@
 #include "support/app_process.h"
 #include "support/udp_app.h"
 
-using namespace std::chrono_literals;
 using app_process::read_file;
 using app_process::python;
 using app_process::write_file;
@@ -50,7 +49,7 @@ class ContentE2E : public ::testing::Test
         std::string cfg = dir + "/cmd.cfg";
         write_file(cfg, "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(port) +
                             "\"\nconfig_save_on_exit = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n" +
-                            "savestate_auto_save = \"false\"\n" + extra_config);
+                            "savestate_auto_save = \"false\"\nquit_press_twice = \"false\"\n" + extra_config);
         std::vector<std::string> full_env = {"XDG_DATA_HOME=" + dir + "/data", "TESTCORE_TRACE=" + dir + "/trace.txt"};
         full_env.insert(full_env.end(), env.begin(), env.end());
         std::vector<std::string> args = {QUORVANE_APP, "-L", TESTCORE_PATH, "-c", cfg, "--log-file=" + dir + "/log.txt",
@@ -58,10 +57,14 @@ class ContentE2E : public ::testing::Test
         return std::make_unique<app_process::Process>(args, dir + "/stdout.txt", full_env);
     }
 
-    void stop(app_process::Process &p)
+    // Quits through the command interface: the run loop ends between two frames and the exit
+    // work is done. (A stop signal instead gives a core frame a short grace before the program
+    // ends without that work, which a busy machine can outlast.)
+    void stop(udp_app::Client &c, app_process::Process &p)
     {
-        p.signal(SIGTERM);
-        ASSERT_TRUE(p.wait_exit(10s));
+        c.send("QUIT");
+        ASSERT_TRUE(p.wait_exit());
+        EXPECT_EQ(p.exit_code(), 0);
     }
 
     // The crc32 field of GET_STATUS.
@@ -166,7 +169,7 @@ TEST_F(ContentE2E, ContentReachesTheCoreByteExactWithTheZlibCrc)
             ASSERT_EQ(chdir(dir.c_str()), 0);
         auto app = start(relative ? c.argument : dir + c.argument, c.env, cfg);
         ASSERT_EQ(chdir(cwd), 0);
-        udp_app::Client client(port);
+        udp_app::Client client(port, app.get());
         ASSERT_TRUE(client.wait_ready());
         std::string trace = read_file(dir + "/trace.txt");
         std::ostringstream want_load;
@@ -179,7 +182,7 @@ TEST_F(ContentE2E, ContentReachesTheCoreByteExactWithTheZlibCrc)
         std::string log = read_file(dir + "/log.txt");
         bool logged = log.find("[CONTENT LOAD]: CRC32: 0x" + want_crc + "\n") != std::string::npos;
         EXPECT_EQ(logged, c.crc_logged_at_load);
-        stop(*app);
+        stop(client, *app);
         if (c.argument == "/game.bin" && !c.env.empty())
         {
             EXPECT_EQ(read_file(dir + "/home/cache/game.bin"), "the user file");
@@ -196,19 +199,24 @@ TEST_F(ContentE2E, StateSavedOverTheCommandInterfaceLoadsAfterARestart)
     write_file(dir + "/content.bin", std::string(500, 'q'));
     std::string state = dir + "/data/quorvane/states/content.state";
     std::string saved_memory;
+    long saved_frame = -1;
     {
         auto app = start(dir + "/content.bin", {});
-        udp_app::Client c(port);
+        udp_app::Client c(port, app.get());
         ASSERT_TRUE(c.wait_ready());
+        // The app answers before its core has run a frame: the pause waits for one. Once the app
+        // says it is paused, no frame runs until a frame advance.
+        ASSERT_TRUE(app_process::wait_until([&] { return c.frame_counter() > 0; }));
         c.send("PAUSE_TOGGLE");
-        long at = -1;
-        ASSERT_TRUE(app_process::wait_until([&] { return (at = c.steady_frame_counter()) > 0; }, 10s));
+        ASSERT_TRUE(c.wait_reply("GET_STATUS", "GET_STATUS PAUSED"));
+        saved_frame = c.frame_counter();
         saved_memory = memory(c);
         ASSERT_EQ(saved_memory.compare(0, 19, "READ_CORE_MEMORY 8 "), 0) << saved_memory;
-        // While paused the state keys act on a frame-advance frame, before that frame runs.
+        // While paused the state keys act on a frame-advance frame, before that frame runs. Keys
+        // of one datagram are pressed in the same pass.
         c.send("FRAMEADVANCE\nSAVE_STATE");
-        ASSERT_TRUE(app_process::wait_until([&] { return read_file(state).size() == 3896u; }, 10s));
-        stop(*app);
+        ASSERT_TRUE(app_process::wait_until([&] { return read_file(state).size() == 3896u; }));
+        stop(c, *app);
     }
     std::string file = read_file(state);
     ASSERT_EQ(file.size(), 3896u);
@@ -219,22 +227,17 @@ TEST_F(ContentE2E, StateSavedOverTheCommandInterfaceLoadsAfterARestart)
     EXPECT_EQ(file.substr(16, 8), "TCSTATE1");
     EXPECT_EQ(file.substr(16 + 3872), std::string("END \0\0\0\0", 8));
 
+    // The new start pauses past the state's frame, so that the load has something to change.
     auto app = start(dir + "/content.bin", {});
-    udp_app::Client c(port);
+    udp_app::Client c(port, app.get());
     ASSERT_TRUE(c.wait_ready());
+    ASSERT_TRUE(app_process::wait_until([&] { return c.frame_counter() > saved_frame; }));
     c.send("PAUSE_TOGGLE");
-    ASSERT_TRUE(app_process::wait_until([&] { return c.steady_frame_counter() > 0; }, 10s));
-    // The new start stands at another frame before the load.
-    if (memory(c) == saved_memory)
-    {
-        long f = c.frame_counter();
-        c.send("FRAMEADVANCE");
-        ASSERT_TRUE(c.wait_frame(f + 1));
-    }
+    ASSERT_TRUE(c.wait_reply("GET_STATUS", "GET_STATUS PAUSED"));
     EXPECT_NE(memory(c), saved_memory);
     c.send("FRAMEADVANCE\nLOAD_STATE");
-    EXPECT_TRUE(app_process::wait_until([&] { return memory(c) == saved_memory; }, 10s));
-    stop(*app);
+    EXPECT_TRUE(app_process::wait_until([&] { return memory(c) == saved_memory; }));
+    stop(c, *app);
 }
 
 // Under a file-size limit that the state does not fit, a save fails and leaves the old state; the
@@ -260,13 +263,13 @@ TEST_F(ContentE2E, StateSaveBeyondTheFileSizeLimitFailsAndTheProgramGoesOn)
         dir + "/stdout.txt", std::vector<std::string>{"XDG_DATA_HOME=" + dir + "/data"});
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
 
-    udp_app::Client c(port);
+    udp_app::Client c(port, app.get());
     ASSERT_TRUE(c.wait_ready());
     c.send("SAVE_STATE");
     // The program goes on after the save; queued work, the save included, ends before it exits.
     EXPECT_NE(c.ask("GET_STATUS").find("PLAYING"), std::string::npos) << "the program did not go on";
     app->signal(SIGTERM);
-    ASSERT_TRUE(app->wait_exit(10s));
+    ASSERT_TRUE(app->wait_exit());
     EXPECT_EQ(app->term_signal(), 0);
     EXPECT_EQ(app->exit_code(), 0);
     EXPECT_EQ(read_file(states + "/content.state"), "the old state");

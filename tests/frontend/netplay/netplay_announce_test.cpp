@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -26,24 +27,14 @@ using app_process::write_file;
 namespace
 {
 
-// Answers POST /add/ with the text of reply.txt and appends what it got to posts.txt: the path,
+// The lobby's answer to a POST: the text of reply.txt. What it got goes to posts.txt: the path,
 // the content type and the body, one per line.
-const char *LOBBY_SCRIPT = R"(import sys, http.server
-root = sys.argv[1]
-class Lobby(http.server.BaseHTTPRequestHandler):
-    def do_POST(self):
-        body = self.rfile.read(int(self.headers.get('Content-Length', '0')))
-        with open(root + '/posts.txt', 'ab') as f:
-            f.write(self.path.encode() + b'\n' + self.headers.get('Content-Type', '').encode() + b'\n' + body + b'\n')
-        reply = open(root + '/reply.txt', 'rb').read()
-        self.send_response(200)
-        self.send_header('Content-Length', str(len(reply)))
-        self.end_headers()
-        self.wfile.write(reply)
-    def log_message(self, *args):
-        pass
-http.server.HTTPServer(('127.0.0.1', int(sys.argv[2])), Lobby).serve_forever()
-)";
+std::string lobby_answer(const std::string &dir, const std::string &path, const std::string &type,
+                         const std::string &body)
+{
+    std::ofstream(dir + "/posts.txt", std::ios::binary | std::ios::app) << path << "\n" << type << "\n" << body << "\n";
+    return read_file(dir + "/reply.txt");
+}
 
 struct deadline
 {
@@ -75,10 +66,10 @@ struct relay_listener
     {
         close(fd);
     }
-    bool connected_within(int ms) const
+    bool connected_within(std::chrono::milliseconds limit) const
     {
         pollfd p = {fd, POLLIN, 0};
-        return poll(&p, 1, ms) > 0;
+        return poll(&p, 1, (int)limit.count()) > 0;
     }
 };
 
@@ -90,15 +81,14 @@ class NetplayAnnounce : public ::testing::Test
         dir = app_process::test_home() + "/netplay_announce_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-        write_file(dir + "/lobby.py", LOBBY_SCRIPT);
         write_file(dir + "/reply.txt", "");
-        port = loopback_http::free_tcp_port();
-        lobby = std::make_unique<app_process::Process>(
-            std::vector<std::string>{"/usr/bin/env", "python3", dir + "/lobby.py", dir, std::to_string(port)},
-            dir + "/lobby.log");
+        lobby = std::make_unique<loopback_http::Server>(
+            dir + "/www", dir + "/lobby.log",
+            [this](const std::string &path, const std::string &type, const std::string &body) {
+                return lobby_answer(dir, path, type, body);
+            });
         ASSERT_TRUE(lobby->started());
-        ASSERT_TRUE(app_process::wait_until([&] { return loopback_http::accepts(port); }, 10s)) << read_file(dir + "/lobby.log");
-        netplay_lobby_set_base(("http://127.0.0.1:" + std::to_string(port)).c_str());
+        netplay_lobby_set_base(lobby->url().c_str());
         saved = new settings_t(*host_settings());
         task_queue_set_threaded(false);
         task_queue_init(false, nullptr);
@@ -111,10 +101,10 @@ class NetplayAnnounce : public ::testing::Test
         *host_settings() = *saved;
         delete saved;
     }
-    // Steps the queue until the transfer and its completion are done, at most 20 seconds.
+    // Steps the queue until the transfer and its completion are done; false only for a hung queue.
     bool run()
     {
-        deadline d{std::chrono::steady_clock::now() + 20s};
+        deadline d{std::chrono::steady_clock::now() + app_process::hang_guard};
         task_queue_wait(before_deadline, &d);
         return std::chrono::steady_clock::now() < d.end;
     }
@@ -134,8 +124,7 @@ class NetplayAnnounce : public ::testing::Test
     }
 
     std::string dir;
-    unsigned port = 0;
-    std::unique_ptr<app_process::Process> lobby;
+    std::unique_ptr<loopback_http::Server> lobby;
     settings_t *saved = nullptr;
 };
 
@@ -171,12 +160,12 @@ TEST_F(NetplayAnnounce, ARelayInTheReplyIsJoinedOnlyWhenOneWasAskedFor)
         const char *connect = netplay_connect_address(&connect_port);
         if (!asked)
         {
-            EXPECT_FALSE(relay.connected_within(300));
+            EXPECT_FALSE(relay.connected_within(0ms));
             EXPECT_EQ(netplay_get(), nullptr);
             EXPECT_TRUE(connect == nullptr || connect_port != relay.port);
             continue;
         }
-        EXPECT_TRUE(relay.connected_within(5000)) << "nobody connected to the relay";
+        EXPECT_TRUE(relay.connected_within(app_process::hang_guard)) << "nobody connected to the relay";
         ASSERT_NE(connect, nullptr);
         EXPECT_STREQ(connect, "127.0.0.1");
         EXPECT_EQ(connect_port, relay.port);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_process.h"
+#include "support/udp_app.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -149,7 +150,8 @@ class NetplaySession : public ::testing::Test
         return read_file(dir + "/" + name + "/log.txt");
     }
     // Waits until that frontend's core has run `runs` frames.
-    bool wait_runs(const std::string &name, unsigned runs, std::chrono::milliseconds limit)
+    bool wait_runs(const std::string &name, unsigned runs,
+                   std::chrono::milliseconds limit = app_process::hang_guard)
     {
         return wait_until([&] { return read_trace(trace_path(name)).runs >= runs; }, limit);
     }
@@ -158,7 +160,7 @@ class NetplaySession : public ::testing::Test
         for (auto &p : procs)
             p->signal(SIGTERM);
         for (auto &p : procs)
-            EXPECT_TRUE(p->wait_exit(10s));
+            EXPECT_TRUE(p->wait_exit());
     }
     std::string host_port() const
     {
@@ -220,10 +222,10 @@ TEST_F(NetplaySession, ASpectatingClientTakesTheHostsStateAndRunsItsFramesInStep
 {
     Process *host = start("host", {"-H", host_port()});
     ASSERT_TRUE(host->started());
-    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client", 30s)) << log_of("host");
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
     Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {}, "netplay_start_as_spectator = \"true\"\n");
     ASSERT_TRUE(client->started());
-    ASSERT_TRUE(wait_runs("client", 600, 90s)) << log_of("client");
+    ASSERT_TRUE(wait_runs("client", 600)) << log_of("client");
     stop_all();
 
     expect_in_step(trace_path("host"), trace_path("client"), 500);
@@ -240,10 +242,10 @@ TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
     const std::string cfg = "netplay_check_frames = \"" + std::to_string(check_frames) + "\"\n";
     Process *host = start("host", {"-H", host_port()}, {}, cfg);
     ASSERT_TRUE(host->started());
-    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client", 30s)) << log_of("host");
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
     Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {"TESTCORE_DESYNC_AT=400"}, cfg);
     ASSERT_TRUE(client->started());
-    ASSERT_TRUE(wait_runs("client", 700, 90s)) << log_of("client");
+    ASSERT_TRUE(wait_runs("client", 700)) << log_of("client");
     stop_all();
 
     EXPECT_NE(log_of("host").find("client has joined as player 2"), std::string::npos) << log_of("host");
@@ -275,23 +277,23 @@ TEST_F(NetplaySession, ALateSpectatorJoinsARunningTwoPlayerSessionAndThenPlays)
 {
     Process *host = start("host", {"-H", host_port()});
     ASSERT_TRUE(host->started());
-    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client", 30s)) << log_of("host");
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
     Process *player = start("player", {"-C", "127.0.0.1", host_port()});
     ASSERT_TRUE(player->started());
-    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "player has joined as player 2", 60s)) << log_of("host");
-    ASSERT_TRUE(wait_runs("player", 300, 60s)) << log_of("player");
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "player has joined as player 2")) << log_of("host");
+    ASSERT_TRUE(wait_runs("player", 300)) << log_of("player");
     const unsigned command_port = free_port();
     Process *late = start("late", {"-C", "127.0.0.1", host_port()}, {},
                           "netplay_start_as_spectator = \"true\"\nnetwork_cmd_enable = \"true\"\n"
                           "network_cmd_port = \"" + std::to_string(command_port) + "\"\n");
     ASSERT_TRUE(late->started());
-    ASSERT_TRUE(wait_runs("late", 300, 90s)) << log_of("late");
+    ASSERT_TRUE(wait_runs("late", 300)) << log_of("late");
     EXPECT_EQ(log_of("late").find("You have joined"), std::string::npos) << "the spectator played at once";
 
     send_command(command_port, "NETPLAY_GAME_WATCH");
-    EXPECT_TRUE(wait_for_text(dir + "/late/log.txt", "You have joined as player 3", 30s)) << log_of("late");
+    EXPECT_TRUE(wait_for_text(dir + "/late/log.txt", "You have joined as player 3")) << log_of("late");
     const unsigned runs_when_playing = read_trace(trace_path("late")).runs;
-    ASSERT_TRUE(wait_runs("late", runs_when_playing + 300, 90s)) << log_of("late");
+    ASSERT_TRUE(wait_runs("late", runs_when_playing + 300)) << log_of("late");
     stop_all();
 
     EXPECT_NE(log_of("host").find("late has joined as player 3"), std::string::npos) << log_of("host");
@@ -318,30 +320,26 @@ TEST_F(NetplaySession, AClientJoiningAPausedHostWaitsForItAndThenRunsInStep)
     Process *host = start("host", {"-H", host_port()}, {},
                           "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(command_port) + "\"\n");
     ASSERT_TRUE(host->started());
-    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client", 30s)) << log_of("host");
-    ASSERT_TRUE(wait_runs("host", 30, 30s)) << log_of("host");
-    send_command(command_port, "PAUSE_TOGGLE");
-    unsigned paused_at = 0;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            unsigned before = read_trace(trace_path("host")).runs;
-            std::this_thread::sleep_for(300ms);
-            paused_at = read_trace(trace_path("host")).runs;
-            return before == paused_at;
-        },
-        10s))
-        << "the host did not pause";
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
+    ASSERT_TRUE(wait_runs("host", 30)) << log_of("host");
+    // Paused once the host says so: the frame of the pass that took the key is not run, nor any
+    // after it.
+    udp_app::Client host_cmd(command_port, host);
+    ASSERT_TRUE(host_cmd.wait_ready());
+    host_cmd.send("PAUSE_TOGGLE");
+    ASSERT_TRUE(host_cmd.wait_reply("GET_STATUS", "GET_STATUS PAUSED")) << "the host did not pause";
+    const unsigned paused_at = read_trace(trace_path("host")).runs;
 
     Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {}, "netplay_start_as_spectator = \"true\"\n");
     ASSERT_TRUE(client->started());
-    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Got connection from: \"client", 20s)) << log_of("host");
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Got connection from: \"client")) << log_of("host");
     // Longer than a client waits for a silent host.
     std::this_thread::sleep_for(11s);
     EXPECT_EQ(read_trace(trace_path("host")).runs, paused_at) << "the host ran while paused";
     ASSERT_EQ(log_of("client").find("Netplay disconnected"), std::string::npos) << log_of("client");
 
-    send_command(command_port, "PAUSE_TOGGLE");
-    ASSERT_TRUE(wait_runs("client", 300, 60s)) << log_of("client");
+    host_cmd.send("PAUSE_TOGGLE");
+    ASSERT_TRUE(wait_runs("client", 300)) << log_of("client");
     stop_all();
     expect_in_step(trace_path("host"), trace_path("client"), 200);
 }
@@ -501,7 +499,7 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         Process *host = start("host", {"-H", host_port()}, {"TESTCORE_FPS=0", "QUORVANE_PAD_SCRIPT=" + dir + "/host.pad"},
                               run.host_config);
         ASSERT_TRUE(host->started());
-        ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client", 30s)) << log_of("host");
+        ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
         std::unique_ptr<DelayingProxy> proxy;
         unsigned client_port = port;
         if (proxied)
@@ -515,7 +513,7 @@ TEST_F(NetplaySession, DifferentScriptedPadsOnEachSideAgreeForThreeThousandFrame
         ASSERT_TRUE(client->started());
         // The host runs alone until the client is seated; from the state the client loads, the
         // two play `frames` frames together.
-        ASSERT_TRUE(wait_for_text(trace_path("client"), " unserialize frame=", 60s)) << log_of("client");
+        ASSERT_TRUE(wait_for_text(trace_path("client"), " unserialize frame=")) << log_of("client");
         const unsigned joined = read_trace(trace_path("client")).first_loaded;
         const unsigned last = joined + frames;
         bool reached = false;
@@ -574,8 +572,8 @@ TEST_F(NetplaySession, AHostWithNatTraversalAnnouncesThePortMappingResult)
 {
     Process *host = start("host", {"-H", host_port()}, {}, "netplay_nat_traversal = \"true\"\n");
     ASSERT_TRUE(host->started());
-    EXPECT_TRUE(wait_for_text(dir + "/host/log.txt", "[netplay] Port Mapping Failed", 30s)) << log_of("host");
-    EXPECT_TRUE(wait_runs("host", 30, 30s));
+    EXPECT_TRUE(wait_for_text(dir + "/host/log.txt", "[netplay] Port Mapping Failed")) << log_of("host");
+    EXPECT_TRUE(wait_runs("host", 30));
     stop_all();
 }
 
@@ -585,7 +583,7 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
 {
     Process *host = start("host", {"-H", host_port()});
     ASSERT_TRUE(host->started());
-    ASSERT_TRUE(wait_runs("host", 120, 30s)) << log_of("host");
+    ASSERT_TRUE(wait_runs("host", 120)) << log_of("host");
     // The client's frames up to this one take 25 ms more each: it runs at 40 frames a second
     // against the host's 60 from its join until then.
     const unsigned slow_until = last_frame(trace_path("host")) + 250;
@@ -593,9 +591,9 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
                             {"TESTCORE_FRAME_MS=25", "TESTCORE_FRAME_MS_UNTIL=" + std::to_string(slow_until)},
                             "netplay_start_as_spectator = \"true\"\n");
     ASSERT_TRUE(client->started());
-    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Catching up: ", 60s)) << log_of("client");
-    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Caught up at frame ", 60s)) << log_of("client");
-    ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 60, 30s));
+    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Catching up: ")) << log_of("client");
+    EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Caught up at frame ")) << log_of("client");
+    ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 60));
     stop_all();
 
     trace h = read_trace(trace_path("host"));
@@ -637,22 +635,21 @@ TEST_F(NetplaySession, AResetOnEitherSideKeepsBothInStep)
     Process *host = start("host", {"-H", host_port()}, {},
                           "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(host_cmd) + "\"\n");
     ASSERT_TRUE(host->started());
-    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client", 30s)) << log_of("host");
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
     const unsigned client_cmd = free_port();
     Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {},
                             "network_cmd_enable = \"true\"\nnetwork_cmd_port = \"" + std::to_string(client_cmd) + "\"\n");
     ASSERT_TRUE(client->started());
-    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "client has joined as player 2", 60s)) << log_of("host");
-    ASSERT_TRUE(wait_runs("client", 300, 60s)) << log_of("client");
+    ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "client has joined as player 2")) << log_of("host");
+    ASSERT_TRUE(wait_runs("client", 300)) << log_of("client");
     for (unsigned side : {client_cmd, host_cmd})
     {
         unsigned resets = (unsigned)runs_after_resets(trace_path("client")).size();
         send_command(side, "RESET");
         ASSERT_TRUE(wait_until([&] { return runs_after_resets(trace_path("host")).size() > resets &&
-                                            runs_after_resets(trace_path("client")).size() > resets; },
-                               30s))
+                                            runs_after_resets(trace_path("client")).size() > resets; }))
             << log_of("host") << log_of("client");
-        ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 400, 60s)) << log_of("client");
+        ASSERT_TRUE(wait_runs("client", read_trace(trace_path("client")).runs + 400)) << log_of("client");
     }
     stop_all();
 

@@ -92,14 +92,15 @@ class Downloads : public ::testing::Test
 
     void TearDown() override
     {
-        run(20s);
+        run();
         task_queue_shutdown(0, nullptr);
         *host_settings() = *saved;
         delete saved;
     }
 
-    // Steps the queue until nothing is left to do, at most for the limit; true when it emptied.
-    bool run(std::chrono::milliseconds limit = 20s)
+    // Steps the queue until nothing is left to do; true when it emptied (false only for a hung
+    // queue).
+    bool run(std::chrono::milliseconds limit = app_process::hang_guard)
     {
         deadline d{std::chrono::steady_clock::now() + limit};
         task_queue_wait(before_deadline, &d);
@@ -468,7 +469,7 @@ TEST_F(CoreUpdater, ListDownloadAndChecks)
     ASSERT_NE(task_push_core_updater_download(&list, "gone_vantric.so.zip", 0, false, false, 0,
                                               (dir + "/cores").c_str(), (dir + "/assets").c_str()),
               nullptr);
-    ASSERT_TRUE(run(10s));
+    ASSERT_TRUE(run());
     EXPECT_FALSE(exists(cores + "gone_vantric.so"));
     EXPECT_TRUE(has_message("Core update failed: "));
 
@@ -521,7 +522,7 @@ TEST_F(CoreUpdater, UpdateAllCountsOnlyInstalledCores)
     write_file(cores + "other_vantric.so", "other core library, old");
     write_file(cores + "gone_vantric.so", "gone core, installed");
     task_push_update_installed_cores(true, 1, (dir + "/cores").c_str(), (dir + "/assets").c_str());
-    ASSERT_TRUE(run(30s));
+    ASSERT_TRUE(run());
     EXPECT_EQ(read_file(cores + "other_vantric.so"), "other core library, new");
     EXPECT_EQ(read_file(cores + "bad_vantric.so"), "installed bad core");
     EXPECT_EQ(read_file(cores + "gone_vantric.so"), "gone core, installed");

@@ -16,7 +16,6 @@
 #include "support/app_process.h"
 #include "support/udp_app.h"
 
-using namespace std::chrono_literals;
 using app_process::read_file;
 using app_process::python;
 using app_process::write_file;
@@ -71,7 +70,7 @@ class NewUserWalk : public ::testing::Test
     void stop(app_process::Process &p)
     {
         p.signal(SIGTERM);
-        EXPECT_TRUE(p.wait_exit(10s));
+        EXPECT_TRUE(p.wait_exit());
     }
 
     // The frame counter, input checksum and the work area: what a state holds.
@@ -89,7 +88,7 @@ class NewUserWalk : public ::testing::Test
         {
             c.send(cmd);
             long after = c.frame_counter();
-            if (after < 0 || !app_process::wait_until([&] { return c.frame_counter() >= after + 2; }, 10s))
+            if (after < 0 || !app_process::wait_until([&] { return c.frame_counter() >= after + 2; }))
             {
                 ADD_FAILURE() << "the core stopped running after " << cmd;
                 return false;
@@ -135,22 +134,25 @@ print('%08x' % zlib.crc32(rom))
 
     // First start: the zip member reaches the core, and a state goes to slot 1.
     std::string saved;
+    long saved_frame = -1;
     std::string state_dir = dir + "/data/quorvane/states";
     {
         auto app = start(server.url());
-        udp_app::Client c(port);
+        udp_app::Client c(port, app.get());
         ASSERT_TRUE(c.wait_ready());
         EXPECT_NE(read_file(dir + "/trace.txt").find("size=3000 "), std::string::npos);
         std::string status = c.ask("GET_STATUS");
         EXPECT_NE(status.find("crc32=" + rom_crc), std::string::npos) << status;
         // Slot 1, chosen while the game runs (a paused game takes hotkeys only on frame advance).
         ASSERT_TRUE(press(c, "STATE_SLOT_PLUS"));
+        // Once the app says it is paused, no frame runs until a frame advance.
         c.send("PAUSE_TOGGLE");
-        ASSERT_TRUE(app_process::wait_until([&] { return c.steady_frame_counter() > 0; }, 10s));
+        ASSERT_TRUE(c.wait_reply("GET_STATUS", "GET_STATUS PAUSED"));
+        saved_frame = c.frame_counter();
         saved = memory(c);
         ASSERT_EQ(saved.compare(0, 19, "READ_CORE_MEMORY 8 "), 0) << saved;
         c.send("FRAMEADVANCE\nSAVE_STATE");
-        ASSERT_TRUE(app_process::wait_until([&] { return read_file(state_dir + "/rom.state1").size() > 3872u; }, 10s))
+        ASSERT_TRUE(app_process::wait_until([&] { return read_file(state_dir + "/rom.state1").size() > 3872u; }))
             << read_file(dir + "/log.txt");
         stop(*app);
     }
@@ -158,22 +160,19 @@ print('%08x' % zlib.crc32(rom))
 
     // Second start: slot 1 loads the state saved before the restart.
     auto app = start(server.url());
-    udp_app::Client c(port);
+    udp_app::Client c(port, app.get());
     ASSERT_TRUE(c.wait_ready());
     ASSERT_TRUE(press(c, "STATE_SLOT_PLUS"));
+    // Paused past the state's frame, so that the load has something to change.
+    ASSERT_TRUE(app_process::wait_until([&] { return c.frame_counter() > saved_frame; }));
     c.send("PAUSE_TOGGLE");
-    ASSERT_TRUE(app_process::wait_until([&] { return c.steady_frame_counter() > 0; }, 10s));
-    if (memory(c) == saved)
-    {
-        long f = c.frame_counter();
-        c.send("FRAMEADVANCE");
-        ASSERT_TRUE(c.wait_frame(f + 1));
-    }
+    ASSERT_TRUE(c.wait_reply("GET_STATUS", "GET_STATUS PAUSED"));
     ASSERT_NE(memory(c), saved);
     c.send("FRAMEADVANCE\nLOAD_STATE");
-    EXPECT_TRUE(app_process::wait_until([&] { return memory(c) == saved; }, 10s));
+    EXPECT_TRUE(app_process::wait_until([&] { return memory(c) == saved; }));
+    // Running again before the menu keys, which wait for the core's frames.
     c.send("PAUSE_TOGGLE");
-    c.sync();
+    ASSERT_TRUE(c.wait_reply("GET_STATUS", "GET_STATUS PLAYING"));
 
     // Add Content > Manual Scan > Content Directory > <Use This Directory>, then Start Scan (the
     // last row: up from the first row wraps to it).
@@ -190,7 +189,7 @@ print('%08x' % zlib.crc32(rom))
     ASSERT_TRUE(press(c, "MENU_A"));
     std::string playlist = dir + "/playlists/roms.vpl";
     ASSERT_TRUE(app_process::wait_until(
-        [&] { return read_file(playlist).find("Beta.bin") != std::string::npos; }, 20s))
+        [&] { return read_file(playlist).find("Beta.bin") != std::string::npos; }))
         << read_file(dir + "/log.txt");
     std::string pl = read_file(playlist);
     EXPECT_NE(pl.find("\"path\": \"" + dir + "/roms/Alpha.bin\""), std::string::npos) << pl;
@@ -205,7 +204,7 @@ print('%08x' % zlib.crc32(rom))
     ASSERT_TRUE(press(c, "MENU_A"));
     ASSERT_TRUE(press(c, "MENU_A"));
     std::string thumb = dir + "/thumbs/roms/Named_Snaps/Alpha.png";
-    EXPECT_TRUE(app_process::wait_until([&] { return exists(thumb); }, 20s)) << read_file(dir + "/log.txt");
+    EXPECT_TRUE(app_process::wait_until([&] { return exists(thumb); })) << read_file(dir + "/log.txt");
     EXPECT_EQ(read_file(thumb), std::string("\x89PNG\r\n\x1a\n", 8) + "alpha snap" +
                                     std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12));
     // The server has no picture for Beta: nothing is written for it.
@@ -217,17 +216,16 @@ print('%08x' % zlib.crc32(rom))
     ASSERT_TRUE(press(c, "MENU_A"));
     std::string core = dir + "/cores/walk_vantric.so";
     // The list arrives from the server after the list opened: until its row is there, OK on
-    // "No Entries to Display" does nothing, so OK is pressed until the download is asked for.
-    bool asked = false;
-    for (int i = 0; i < 40 && !asked; i++)
+    // "No Entries to Display" does nothing, so OK is pressed until the download is asked for. A
+    // press while the download runs is refused (it is already queued), and one after it would
+    // only put the same core in place again.
+    auto asked = [&] { return read_file(dir + "/server.log").find("GET /walk_vantric.so.zip") != std::string::npos; };
+    for (auto end = std::chrono::steady_clock::now() + app_process::hang_guard; !asked();)
     {
+        ASSERT_TRUE(std::chrono::steady_clock::now() < end) << read_file(dir + "/server.log");
         ASSERT_TRUE(press(c, "MENU_A"));
-        asked = app_process::wait_until(
-            [&] { return read_file(dir + "/server.log").find("GET /walk_vantric.so.zip") != std::string::npos; },
-            250ms);
     }
-    ASSERT_TRUE(asked) << read_file(dir + "/server.log");
-    EXPECT_TRUE(app_process::wait_until([&] { return exists(core) && read_file(core).size() > 0; }, 20s))
+    EXPECT_TRUE(app_process::wait_until([&] { return exists(core) && read_file(core).size() > 0; }))
         << read_file(dir + "/log.txt");
     EXPECT_EQ(read_file(core), read_file(TESTCORE_PATH));
     stop(*app);

@@ -129,9 +129,9 @@ TEST_F(CommandInterface, StatusMemoryAndFrameAdvanceOnTheTestCore)
     EXPECT_EQ(c.ask("READ_CORE_RAM 90000 2"), "READ_CORE_RAM 90000 -1\n");
 
     // Unknown commands, a hotkey name with a trailing space, and a failed action get no reply.
-    EXPECT_EQ(c.ask("VERSIONX", 300), "");
-    EXPECT_EQ(c.ask("QUIT ", 300), "");
-    EXPECT_EQ(c.ask("READ_CORE_MEMORY 0", 300), "");
+    EXPECT_TRUE(c.unanswered("VERSIONX"));
+    EXPECT_TRUE(c.unanswered("QUIT "));
+    EXPECT_TRUE(c.unanswered("READ_CORE_MEMORY 0"));
 
     // Pause, then each FRAMEADVANCE runs exactly one frame.
     c.send("PAUSE_TOGGLE");

@@ -14,6 +14,7 @@
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "host/services/frontend_state.h"
 #include "host/services/osd_msg.h"
+#include "support/app_process.h"
 
 namespace ok_test
 {
@@ -71,8 +72,8 @@ protected:
         st()->widgets_active = false;
         ListTest::TearDown();
     }
-    // Steps the queue until it is empty or the limit passed; true when it emptied.
-    static bool run(std::chrono::milliseconds limit = std::chrono::seconds(20))
+    // Steps the queue until it is empty; true when it emptied (false only for a hung queue).
+    static bool run(std::chrono::milliseconds limit = app_process::hang_guard)
     {
         deadline d{std::chrono::steady_clock::now() + limit};
         task_queue_wait(before_deadline, &d);

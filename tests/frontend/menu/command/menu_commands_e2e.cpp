@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <unistd.h>
 #include <set>
 
@@ -50,10 +49,11 @@ std::vector<std::string> run(int port, bool flip)
                          "menu_show_load_content = \"false\"\ncontent_show_history = \"false\"\n"
                          "content_show_playlists = \"false\"\ncontent_show_add_entry = \"0\"\n"
                          "content_show_netplay = \"false\"\nmenu_show_online_updater = \"false\"\n"
+                         "quit_press_twice = \"false\"\n"
                          // Without the navigation bar the touch menu shows the plain main menu
                          // (with Settings) rather than its tab of actions.
                          "dudarozudi_show_nav_bar = \"false\"\n");
-        udp_app::Client client(port);
+        udp_app::Client client(port, &app.process());
         if (!client.wait_ready())
         {
             ADD_FAILURE() << "the app did not answer";
@@ -65,8 +65,7 @@ std::vector<std::string> run(int port, bool flip)
             {
                 client.send(cmd);
                 long read_after = client.frame_counter();
-                if (read_after < 0 || !app_process::wait_until([&] { return client.frame_counter() >= read_after + 2; },
-                                                               std::chrono::seconds(10)))
+                if (read_after < 0 || !app_process::wait_until([&] { return client.frame_counter() >= read_after + 2; }))
                 {
                     ADD_FAILURE() << "the core stopped running after " << cmd;
                     stuck = true;
@@ -89,8 +88,9 @@ std::vector<std::string> run(int port, bool flip)
         if (flip)
             press("MENU_A");
         press("MENU_B");
+        // The run loop ends between two frames, its exit work (the configuration) done.
         client.send("QUIT");
-        client.recv(500);
+        EXPECT_TRUE(app.process().wait_exit()) << "the app did not end";
     }
     return lines_of(dir + "/cmd.cfg");
 }
@@ -113,22 +113,6 @@ TEST(MenuCommands, FlippingABoolSettingChangesOnlyItsLine)
 // The touch menu of the real program on the GL driver, headless: the menu opened and moved over
 // the command interface, and the screenshots (read from the GPU, so with the menu on them) are
 // not flat, change when the selection moves, and change where the rows are.
-std::set<std::string> pngs_in(const std::string &dir)
-{
-    std::set<std::string> out;
-    if (DIR *d = opendir(dir.c_str()))
-    {
-        while (dirent *e = readdir(d))
-        {
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".png") == 0)
-                out.insert(dir + "/" + n);
-        }
-        closedir(d);
-    }
-    return out;
-}
-
 TEST(MenuCommands, TheTouchMenuIsOnTheScreenshotsAndFollowsTheSelection)
 {
     std::string dir = udp_app::home() + "/menu_commands_ziva";
@@ -145,12 +129,12 @@ TEST(MenuCommands, TheTouchMenuIsOnTheScreenshotsAndFollowsTheSelection)
                          "menu_driver = \"ziva\"\nvideo_driver = \"gl\"\nvideo_gpu_screenshot = \"true\"\n"
                          "menu_pause_vantric = \"false\"\nmenu_enable_widgets = \"false\"\n",
                          {"--max-frames=400", "--max-frames-ss", "--max-frames-ss-path=" + png});
-        udp_app::Client client(port);
+        udp_app::Client client(port, &app.process());
         ASSERT_TRUE(client.wait_ready()) << "the app did not answer";
         auto frames = [&](long n) {
             long now = client.frame_counter();
             return now >= 0 &&
-                   app_process::wait_until([&] { return client.frame_counter() >= now + n; }, std::chrono::seconds(10));
+                   app_process::wait_until([&] { return client.frame_counter() >= now + n; });
         };
         client.send("MENU_TOGGLE");
         EXPECT_TRUE(frames(2));
@@ -159,9 +143,9 @@ TEST(MenuCommands, TheTouchMenuIsOnTheScreenshotsAndFollowsTheSelection)
             client.send("MENU_DOWN");
             EXPECT_TRUE(frames(2));
         }
-        EXPECT_TRUE(app_process::wait_until([&] { return !pngs_in(dir).empty() && access(png.c_str(), F_OK) == 0; },
-                                            std::chrono::seconds(30)))
-            << "no screenshot at exit";
+        // The program ends at its last frame, after the screenshot.
+        EXPECT_TRUE(app.process().wait_exit()) << "the app did not end";
+        EXPECT_EQ(access(png.c_str(), F_OK), 0) << "no screenshot at exit";
         files.push_back(png);
     }
     ASSERT_EQ(files.size(), 2u);
