@@ -1,6 +1,7 @@
 // The zip archive backend: end-of-central-directory search, one directory entry per step, and
 // stored or deflated members decompressed whole in memory with their CRC-32 checked.
 #include <file/archive_file.h>
+#include <log/log.h>
 
 #include <streams/file_stream.h>
 #include <streams/trans_stream.h>
@@ -29,6 +30,7 @@ struct zip_archive_state
     uint32_t expected_crc;
     uint32_t expected_size;
     uint32_t method;
+    char entry_name[ARCHIVE_PATH_MAX]; /* the member of the last directory step, for messages */
 };
 
 struct member_read_request
@@ -173,6 +175,7 @@ static int zip_parse_file_iterate_step(void *context, const char *valid_exts, vo
     memcpy(name, e + ZIP_CDIR_SIZE, name_len);
     name[name_len] = '\0';
     uint32_t crc = rd32(e + 16);
+    memcpy(zip->entry_name, name, name_len + 1);
     if (data)
     {
         memcpy(data->entry_name, name, name_len + 1);
@@ -183,6 +186,19 @@ static int zip_parse_file_iterate_step(void *context, const char *valid_exts, vo
         return 0;
     zip->directory_entry = e + record;
     return 1;
+}
+
+/* A member whose data does not give the CRC-32 its directory names is damaged: it is refused, and
+   the log says which one. */
+static bool zip_crc_matches(const zip_archive_state *zip, const uint8_t *data, uint32_t size, uint32_t want)
+{
+    uint32_t got = zip_crc32_update(0, data, size);
+    if (got == want)
+        return true;
+    log_error("[Archive]: \"%s\" is damaged: its data gives CRC-32 0x%08X, the archive says 0x%08X; it is not "
+              "used.\n",
+              zip->entry_name, (unsigned)got, (unsigned)want);
+    return false;
 }
 
 static bool zip_entry_decompress_init(void *context, struct archive_member_data *handle,
@@ -217,7 +233,7 @@ static bool zip_entry_decompress_init(void *context, struct archive_member_data 
     zip->method = method;
     if (method == 0)
     {
-        if (zip_crc32_update(0, zip->compressed_data, csize) != crc)
+        if (!zip_crc_matches(zip, zip->compressed_data, csize, crc))
         {
             zip_release_member(zip);
             return false;
@@ -253,8 +269,11 @@ static int zip_entry_decompress_step(void *context, struct archive_member_data *
         zip->current_stream = nullptr;
         free(zip->compressed_data);
         zip->compressed_data = nullptr;
+        if (wn != zip->expected_size)
+            log_error("[Archive]: \"%s\" is damaged: it inflates to %u bytes, the archive says %u; it is not used.\n",
+                      zip->entry_name, (unsigned)wn, (unsigned)zip->expected_size);
         if (wn != zip->expected_size ||
-            zip_crc32_update(0, zip->decompressed_data, zip->expected_size) != zip->expected_crc)
+            !zip_crc_matches(zip, zip->decompressed_data, zip->expected_size, zip->expected_crc))
         {
             zip_release_member(zip);
             return -1;

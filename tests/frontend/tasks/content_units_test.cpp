@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <log/log.h>
 #include <winrt/storage/app_dirs.h>
 
 #include "configuration/configuration.h"
@@ -287,6 +288,48 @@ TEST_F(ContentInit, UnreadableFileFailsTheLoad)
     EXPECT_FALSE(seen.called);
     EXPECT_EQ(content_state_get_ptr()->crc, 0u);
     EXPECT_FALSE(content_state_get_ptr()->pending_crc);
+}
+
+// A member whose bytes no longer match the CRC its directory gives (one bit flipped in a stored
+// member) is refused, read into memory or extracted for a core that reads files itself, and the
+// log says which member and why: the core never gets damaged data.
+TEST_F(ContentInit, DamagedArchiveMemberIsRefusedWithItsReason)
+{
+    const std::string zip = dir + "/damaged.zip";
+    std::string script = dir + "/stored.py";
+    write_file(script, "import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED)\n"
+                       "z.writestr('a.bin', b'GOODBYTES' * 8)\n"
+                       "z.close()\n");
+    ASSERT_EQ(std::system(("python3 '" + script + "' '" + zip + "'").c_str()), 0);
+    std::string bytes = read_file(zip);
+    size_t at = bytes.find("GOODBYTES");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 4] ^= 1;
+    write_file(zip, bytes);
+    std::snprintf(host_settings()->paths.cache_directory, sizeof(host_settings()->paths.cache_directory), "%s",
+                  (dir + "/cache").c_str());
+
+    static std::string logged;
+    const bool was_verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output([](const char *text) { logged += text; });
+    for (bool by_path : {false, true})
+    {
+        SCOPED_TRACE(by_path ? "extracted for the core" : "read into memory");
+        logged.clear();
+        sys->info.need_fullpath = by_path;
+        sys->supports_vfs = by_path;
+        set_content(zip);
+        EXPECT_FALSE(content_init());
+        EXPECT_FALSE(seen.called) << "the core was handed " << seen.bytes;
+        EXPECT_NE(logged.find("a.bin"), std::string::npos) << logged;
+        EXPECT_NE(logged.find("CRC"), std::string::npos) << logged;
+        content_deinit();
+    }
+    log_set_debugger_output(nullptr);
+    if (!was_verbose)
+        verbosity_disable();
 }
 
 // Content larger than any core takes in memory is refused before it is read or inflated: a plain
