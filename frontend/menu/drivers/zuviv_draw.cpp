@@ -174,10 +174,16 @@ void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
     text(st, tf, title, 128.0f * sc + (float)off, (float)(st->header_height / 2 + tf.line_centre_offset), w, h,
          t->text, TEXT_ALIGN_LEFT);
 
+    // The logo and the status icons are drawn opaque: the entries leave their fade's alpha in the
+    // shared entries-icon colour, and a list with no icon of its own would keep it at the old
+    // list's last value.
+    float colour[16];
+    std::memcpy(colour, st->colour_entries_icon, sizeof(colour));
+    zuviv_set_colour_alpha(colour, 1.0f);
     const int logo = (int)(60 * sc);
     blend(true, ud);
     icon(ud, w, h, (unsigned)logo, st->logo_tex, (float)(int)(47 * sc), (float)((st->header_height - logo) / 2),
-         st->colour_entries_icon);
+         colour);
 
     const zuviv_font_t &time_font = st->fonts[ZUVIV_FONT_TIME];
     const float ty = (float)(st->header_height / 2 + time_font.line_centre_offset);
@@ -209,7 +215,7 @@ void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
                 n = ZUVIV_ICON_BATTERY_60;
             else if (b.percent > 20)
                 n = ZUVIV_ICON_BATTERY_40;
-            icon(ud, w, h, status_size, st->icons[n], status_x, status_y, st->colour_entries_icon);
+            icon(ud, w, h, status_size, st->icons[n], status_x, status_y, colour);
             shift = (float)(int)(95 * sc);
         }
     }
@@ -223,7 +229,7 @@ void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
         d.date_separator = s ? s->uints.menu_timedate_date_separator : 0;
         menu_clock_text_update(&d);
         text(st, time_font, buf, (float)w - 85 * sc - shift, ty, w, h, t->text, TEXT_ALIGN_RIGHT);
-        icon(ud, w, h, status_size, st->icons[ZUVIV_ICON_CLOCK], status_x - shift, status_y, st->colour_entries_icon);
+        icon(ud, w, h, status_size, st->icons[ZUVIV_ICON_CLOCK], status_x - shift, status_y, colour);
     }
     blend(false, ud);
 }

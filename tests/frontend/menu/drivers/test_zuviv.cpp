@@ -666,6 +666,35 @@ class ZuvivGl : public ::testing::Test
         return n;
     }
 
+    // OK on the entry of the current list with this label, as the keys would reach it.
+    void open(const char *label)
+    {
+        file_list *list = menu_entries_get_selection_buf_ptr();
+        ASSERT_NE(list, nullptr);
+        size_t at = 0;
+        while (at < list->size && !(list->list[at].label && std::strcmp(list->list[at].label, label) == 0))
+            at++;
+        ASSERT_LT(at, list->size) << label << " is not in the list";
+        for (size_t guard = 0; menu_selection_get() != at && guard < list->size; guard++)
+            menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(),
+                                           menu_selection_get() < at ? MENU_ACTION_DOWN : MENU_ACTION_UP);
+        ASSERT_EQ(menu_selection_get(), at);
+        menu_driver_zuviv.entry_action(st, nullptr, at, MENU_ACTION_OK);
+        smooth_frames();
+    }
+
+    // Half a second of 60 Hz frames, so that the animations pass through their in-between values
+    // as they do on screen.
+    void smooth_frames()
+    {
+        for (int i = 0; i < 30; i++)
+        {
+            frontend_state_get_ptr()->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+            frame_clock::step();
+        }
+    }
+
     std::string dir;
     std::vector<std::string> args;
     std::vector<char *> argv;
@@ -1026,6 +1055,68 @@ TEST_F(ZuvivGl, HeaderClockIconKeepsClearOfTheTime)
     // Beside the text: its rows overlap the text's rows.
     EXPECT_LT(icon.y0, text.y1);
     EXPECT_GT(icon.y1, text.y0);
+}
+
+// The header's logo and clock icon show on every screen: settings screens whose entries have no
+// icons of their own (Input, Latency, Logging) as well as those that have some (Video). Each icon
+// is drawn with a texture filled to its edges: its whole square shows the theme's icon colour.
+TEST_F(ZuvivGl, HeaderLogoAndClockShowOnEverySettingsScreen)
+{
+    settle();
+    settings_t *s = host_settings();
+    s->bools.menu_timedate_enable = true;
+    s->uints.menu_timedate_style = 2;
+    const std::string icons = dir + "/icons";
+    ASSERT_EQ(std::system(("mkdir -p '" + icons + "'").c_str()), 0);
+    std::vector<uint8_t> full(32 * 32 * 3, 255);
+    ASSERT_TRUE(vpng_save_image_bgr24((icons + "/full.png").c_str(), full.data(), 32, 32, 32 * 3));
+    uintptr_t tex = 0;
+    ASSERT_TRUE(display_load_texture_file("full.png", icons.c_str(), &tex, 2, nullptr, nullptr));
+
+    // The settings tab's list at the top level.
+    ASSERT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_LEFT), 17u);
+    size_t guard = 0;
+    while (st->tabs[st->sidebar_selection] != ZUVIV_TAB_SETTINGS && guard++ < 9)
+        menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(), MENU_ACTION_DOWN);
+    ASSERT_EQ(st->tabs[st->sidebar_selection], ZUVIV_TAB_SETTINGS);
+    ASSERT_EQ(zuviv_entry_action_filter(st, s, MENU_ACTION_OK), 18u);
+    smooth_frames();
+
+    // Pixels of a square in the theme's icon colour, opaque (a faded icon blends into the
+    // background and misses it).
+    auto opaque = [&](const std::vector<uint8_t> &img, int x0, int y0, int size) {
+        const float *c = st->theme->entries_icon;
+        const uint32_t rgba = ((uint32_t)std::lround(c[0] * 255) << 24) | ((uint32_t)std::lround(c[1] * 255) << 16) |
+                              ((uint32_t)std::lround(c[2] * 255) << 8);
+        unsigned n = 0;
+        for (int y = y0; y < y0 + size; y++)
+            for (int x = x0; x < x0 + size; x++)
+                n += near(&img[((size_t)y * width + x) * 3], rgba, 2);
+        return n;
+    };
+    const uintptr_t logo = st->logo_tex, clock = st->icons[ZUVIV_ICON_CLOCK];
+    for (const char *screen : {"input_settings", "latency_settings", "logging_settings", "video_settings"})
+    {
+        open(screen);
+        ASSERT_EQ(st->depth, 2) << screen;
+        st->logo_tex = st->icons[ZUVIV_ICON_CLOCK] = tex;
+        const std::vector<uint8_t> img = shot();
+        const float sc = st->scale;
+        const int logo_size = (int)(60 * sc), clock_size = (int)(24 * sc);
+        // A pixel in from each edge, clear of the quads' filtered borders.
+        const unsigned logo_px =
+            opaque(img, (int)(47 * sc) + 1, (st->header_height - logo_size) / 2 + 1, logo_size - 2);
+        const unsigned clock_px = opaque(img, (int)((float)width - 81 * sc) + 1,
+                                         (st->header_height - clock_size) / 2 + 1, clock_size - 2);
+        EXPECT_EQ(logo_px, (unsigned)((logo_size - 2) * (logo_size - 2))) << screen << ": the logo";
+        EXPECT_EQ(clock_px, (unsigned)((clock_size - 2) * (clock_size - 2))) << screen << ": the clock icon";
+        menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(), MENU_ACTION_CANCEL);
+        smooth_frames();
+        ASSERT_EQ(st->depth, 1) << screen;
+    }
+    st->logo_tex = logo;
+    st->icons[ZUVIV_ICON_CLOCK] = clock;
+    video_driver_texture_unload(&tex);
 }
 
 } // namespace
