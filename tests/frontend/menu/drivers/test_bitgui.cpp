@@ -259,6 +259,34 @@ TEST_F(Bitgui, TextBlittersDecodeAndAdvance)
     EXPECT_EQ(px(0, 0), 1);
 }
 
+// Rows 8 and 9 of the 10-row cell lie below the baseline (row 7, where the bowls of a, o and the
+// foot of the capitals stand): g, j, p, q and y hang into both, so that "Settings" does not read
+// "Settin9s".
+TEST_F(Bitgui, DescendersHangBelowTheBaseline)
+{
+    auto rows_inked = [&](const char *text) {
+        const std::vector<bool> v = ink(text);
+        std::vector<bool> rows(12);
+        for (unsigned y = 0; y < 12; y++)
+            for (unsigned x = 0; x < 64; x++)
+                rows[y] = rows[y] || v[(size_t)y * 64 + x];
+        return rows;
+    };
+    for (const char *c : {"g", "j", "p", "q", "y"})
+    {
+        const std::vector<bool> rows = rows_inked(c);
+        EXPECT_TRUE(rows[8]) << c;
+        EXPECT_TRUE(rows[9]) << c;
+        EXPECT_FALSE(rows[10]) << c << " stays inside its cell";
+    }
+    for (const char *c : {"a", "o", "s", "S", "9", "t"})
+    {
+        const std::vector<bool> rows = rows_inked(c);
+        EXPECT_TRUE(rows[7]) << c << " stands on the baseline";
+        EXPECT_FALSE(rows[8] || rows[9]) << c;
+    }
+}
+
 TEST(BitguiUtf8, MalformedSequencesStopAtTheEnd)
 {
     struct row
@@ -709,6 +737,33 @@ TEST_F(BitguiDriver, RenderedListShowsTheHoverRowAndItMovesDown)
     ms()->framebuffer_dirty = false;
     menu_driver_bitgui.render(drv_, 1280, 720, true);
     EXPECT_EQ(drv()->frame_buf.data[0], 0x1234);
+}
+
+// The descender of the g of "Settings" shows in the rendered list, in the row's colour, normal and
+// hovered: nothing of the row's drawing covers the cell's two rows below the baseline.
+TEST_F(BitguiDriver, RenderedLabelsKeepTheirDescenders)
+{
+    entries(3);
+    s()->bools.menu_mouse_enable = false;
+    for (size_t selection : {0u, 1u})
+    {
+        ms()->selection_ptr = selection;
+        menu_driver_bitgui.navigation_set(drv_, true);
+        ms()->framebuffer_dirty = true;
+        menu_driver_bitgui.render(drv_, 1280, 720, false);
+        const bitgui_state_t *d = drv();
+        ASSERT_EQ(d->frame_buf.width, 320u);
+        const uint16_t color = selection == 1 ? d->colors.hover : d->colors.normal;
+        // "Settings" is row 1; its g is the seventh glyph, 6 pixels a glyph.
+        const unsigned gx = d->term_start_x + 12 + 6 * 6, gy = d->term_start_y + 11;
+        for (unsigned row : {8u, 9u})
+        {
+            unsigned inked = 0;
+            for (unsigned x = 0; x < 5; x++)
+                inked += d->frame_buf.data[(size_t)(gy + row) * 320 + gx + x] == color;
+            EXPECT_GT(inked, 0u) << "row " << row << " of the g, selection " << selection;
+        }
+    }
 }
 
 TEST_F(BitguiDriver, MessageBoxDropsEmptyLinesAndKeyboardHitTest)
