@@ -9,6 +9,7 @@
 #include <string/stdstring.h>
 
 #include "core_info/core_info.h"
+#include "menu/callbacks/menu_cbs_families.h"
 #include "configuration/input_binds.h"
 #include "cheevos/cheevos.h"
 #include "menu/menu_driver.h"
@@ -222,6 +223,11 @@ static void info_screen_text(char *s, size_t len)
                                     ? core_info_find(cores, item->path)
                                     : nullptr;
             menu_copy_text(s, len, info && info->description && *info->description ? info->description : none);
+            return;
+        }
+        if (uint32_t text = menu_entry_help_text_id(cbs->label_msg_id, item->type))
+        {
+            menu_copy_text(s, len, msg_text_get(text));
             return;
         }
         msg_help_get(cbs->label_msg_id, s, len);

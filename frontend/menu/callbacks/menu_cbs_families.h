@@ -31,6 +31,11 @@ int menu_entry_bind_title_by_label(menu_entry_callbacks_t *cbs, const char *labe
 int menu_entry_bind_label(menu_entry_callbacks_t *cbs);
 int menu_entry_bind_sublabel(menu_entry_callbacks_t *cbs, const char *path, const char *label,
                              unsigned type, size_t idx);
+// The text that explains an entry (its sub-label and its information screen) when the entry
+// borrows the label key of something it is not: "Run" among a playlist entry's actions carries the
+// key of the playlist collection, "Close Content" the key of unloading the core. 0 for every other
+// entry, whose help is that of its label id.
+uint32_t menu_entry_help_text_id(uint32_t label_id, unsigned type);
 
 // Defaults the binders start from; other families and the drivers may bind them too.
 int entry_title_default(const char *path, const char *label, unsigned type, char *s, size_t len);

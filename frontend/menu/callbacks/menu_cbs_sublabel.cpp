@@ -470,6 +470,32 @@ const range_row k_ranges[] = {
     {1780, 7779, entry_sublabel_cheat_handler},
 };
 
+// Entries whose label key names something else, with the text that says what they do.
+struct borrowed_key_row
+{
+    uint32_t label_id;
+    unsigned type_first;
+    unsigned type_last;
+    uint32_t text_id;
+    sublabel_fn fn;
+};
+
+const borrowed_key_row k_borrowed_keys[] = {
+    {MSG_ID_KEY_COLLECTION, ENTRY_TYPE_ACTION_BY_LABEL, ENTRY_TYPE_ACTION_BY_LABEL, MSG_ID_HELP_RUN_PLAYLIST_ENTRY,
+     &entry_sublabel_catalogue_text<MSG_ID_HELP_RUN_PLAYLIST_ENTRY>},
+    // The close-content hotkey's line, which the translations carry too.
+    {MSG_ID_KEY_UNLOAD_CORE, ENTRY_TYPE_CLOSE_ACTION, ENTRY_TYPE_CLOSE_ACTION_PLAYLIST, 953,
+     &entry_sublabel_catalogue_text<953>},
+};
+
+const borrowed_key_row *borrowed_key(uint32_t label_id, unsigned type)
+{
+    for (const borrowed_key_row &r : k_borrowed_keys)
+        if (r.label_id == label_id && type >= r.type_first && type <= r.type_last)
+            return &r;
+    return nullptr;
+}
+
 // The four entries whose text depends on the menu driver they were appended under.
 sublabel_fn by_driver(uint32_t label_id)
 {
@@ -535,6 +561,11 @@ int menu_entry_bind_sublabel(menu_entry_callbacks_t *cbs, const char *, const ch
     }
     if (id == 0)
         return 0;
+    if (const borrowed_key_row *r = borrowed_key(id, type))
+    {
+        cbs->cb_sublabel = r->fn;
+        return 0;
+    }
     if (sublabel_fn fn = by_driver(id))
     {
         cbs->cb_sublabel = fn;
@@ -546,4 +577,10 @@ int menu_entry_bind_sublabel(menu_entry_callbacks_t *cbs, const char *, const ch
         return 0;
     }
     return -1;
+}
+
+uint32_t menu_entry_help_text_id(uint32_t label_id, unsigned type)
+{
+    const borrowed_key_row *r = borrowed_key(label_id, type);
+    return r ? r->text_id : 0;
 }

@@ -15,6 +15,7 @@
 #include "menu/menu_entry_types.h"
 #include "gfx/menu_display.h"
 #include "menu/menu_input.h"
+#include "menu/menu_lists.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -365,6 +366,53 @@ TEST_F(MenuFrame, HelpDialogsCloseOnOkCancelOrByThemselves)
     // Without the driver's entry action the frame fails, so the run loop leaves the menu.
     driver_.entry_action = nullptr;
     EXPECT_EQ(menu_iterate(host_settings(), &handle_, MENU_ACTION_NONE, g_now), -1);
+}
+
+// "Run" and "Close Content" carry the label keys of the playlist collection and of unloading the
+// core; their sub-label and their information screen say what the entries themselves do, in the
+// language's own words where it has them.
+TEST_F(MenuFrame, EntriesThatBorrowAKeyExplainThemselves)
+{
+    struct row
+    {
+        const char *key;
+        unsigned type;
+        uint32_t language;
+        const char *help;
+    } rows[] = {
+        {"collection", ENTRY_TYPE_ACTION_BY_LABEL, MSG_LANGUAGE_ENGLISH, "Start this content."},
+        {"unload_core", ENTRY_TYPE_CLOSE_ACTION, MSG_LANGUAGE_ENGLISH,
+         "Closes the current content. Any unsaved changes might be lost."},
+        {"unload_core", ENTRY_TYPE_CLOSE_ACTION_PLAYLIST, MSG_LANGUAGE_ENGLISH,
+         "Closes the current content. Any unsaved changes might be lost."},
+        {"unload_core", ENTRY_TYPE_CLOSE_ACTION_PLAYLIST, MSG_LANGUAGE_GERMAN,
+         "Schließt den aktuellen Inhalt. Nicht gespeicherte Änderungen können verloren gehen."},
+    };
+    struct language_guard
+    {
+        uint32_t *language = msg_language_get_ptr();
+        const uint32_t saved = *language;
+        ~language_guard() { *language = saved; }
+    } guard;
+    for (const row &r : rows)
+    {
+        *guard.language = r.language;
+        menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
+        ASSERT_TRUE(menu_entries_append(entries(), "Entry", r.key, menu_msg_id_of_key(r.key), r.type, 0, 0));
+        ms()->selection_ptr = 0;
+        menu_entry_t e{};
+        e.sublabel_enabled = true;
+        menu_entry_get(&e, 0, 0, nullptr, true);
+        EXPECT_STREQ(e.sublabel, r.help) << r.key << " " << r.type << " " << r.language;
+
+        ASSERT_TRUE(menu_entries_append(stack(), nullptr, "info_screen", 0, 0, 0, 0));
+        handle_.state = 0;
+        menu_iterate(host_settings(), &handle_, MENU_ACTION_NONE, g_now);
+        EXPECT_STREQ(handle_.msg, r.help) << r.key << " " << r.type << " " << r.language;
+        handle_.state = 0;
+        menu_iterate(host_settings(), &handle_, MENU_ACTION_CANCEL, g_now);
+        ASSERT_EQ(menu_entries_get_stack_size(), 1u);
+    }
 }
 
 TEST_F(MenuFrame, ClosingContentFlushesToTheMainMenu)
