@@ -151,20 +151,23 @@ void context_reset(widgets_state_t *state, display_state_t *display, settings_t 
     widgets_compute_layout(display, state, threaded, assets_dir, font_path);
 }
 
+const char *stats_text(const widgets_state_t *state)
+{
+    return *state->stats_text ? state->stats_text : msg_text_get(MSG_ID_NOT_AVAILABLE);
+}
+
 void draw_stats_and_indicators(widgets_state_t *state, display_state_t *display, video_frame_info_t *info)
 {
     unsigned w = info->width, h = info->height;
     void *userdata = info->userdata;
-    if (info->fps_show || info->framecount_show || info->memory_show || info->core_status_msg_show)
+    int box_x = 0, box_y = 0;
+    unsigned box_w = 0, box_h = 0;
+    if (widgets_stats_box(state, info, &box_x, &box_y, &box_w, &box_h))
     {
-        const char *text = *state->stats_text ? state->stats_text : msg_text_get(MSG_ID_NOT_AVAILABLE);
-        int tw = widgets_text_width(&state->font_regular, text);
-        unsigned box_w = (unsigned)tw + 2 * state->padding;
         widgets_set_alpha(state->colour_backdrop, 0.75f);
-        display_draw_quad(display, userdata, w, h, (int)w - (int)box_w, 0, box_w, state->bar_height, w, h,
-                          state->colour_backdrop);
-        float x = (float)w - (float)state->padding - (float)tw;
-        widgets_draw_text(&state->font_regular, text, x < 0 ? 0 : x,
+        display_draw_quad(display, userdata, w, h, box_x, box_y, box_w, box_h, w, h, state->colour_backdrop);
+        float x = (float)box_x + (float)state->padding;
+        widgets_draw_text(&state->font_regular, stats_text(state), x < 0 ? 0 : x,
                           (float)state->bar_height / 2.0f + state->font_regular.line_centre_offset, w, h, 0xFFFFFFFFu,
                           TEXT_ALIGN_LEFT, true);
     }
@@ -216,6 +219,20 @@ void draw_stats_and_indicators(widgets_state_t *state, display_state_t *display,
 }
 
 } // namespace
+
+bool widgets_stats_box(const widgets_state_t *state, const video_frame_info_t *info, int *x, int *y, unsigned *width,
+                       unsigned *height)
+{
+    if (!state || !info ||
+        !(info->fps_show || info->framecount_show || info->memory_show || info->core_status_msg_show))
+        return false;
+    const unsigned w = (unsigned)widgets_text_width(&state->font_regular, stats_text(state)) + 2 * state->padding;
+    *x = (int)info->width - (int)w;
+    *y = 0;
+    *width = w;
+    *height = state->bar_height;
+    return true;
+}
 
 widgets_state_t *widgets_state_get(void)
 {

@@ -21,6 +21,7 @@ struct display_state_t;
 struct anim_state_t;
 struct core_info_list_t;
 struct playlist_t;
+struct video_frame_info_t;
 
 // At most this many messages wait for the stack; the ring holds one slot more.
 #define WIDGETS_PENDING_MAX 32
@@ -382,6 +383,11 @@ void widgets_iterate(widgets_state_t *state, display_state_t *display, settings_
                      bool threaded);
 // Draws the widgets over the frame (the video driver's frame information).
 void widgets_frame(void *video_info);
+// The statistics box (frame rate, frame count, memory, core status) in the top right corner, as
+// widgets_frame draws it with this frame information: its left edge, top and size in pixels.
+// False, with nothing written, when the box does not show.
+bool widgets_stats_box(const widgets_state_t *state, const video_frame_info_t *info, int *x, int *y, unsigned *width,
+                       unsigned *height);
 
 // Queues a message box, or updates the box of a task that has one. Callers serialise it with
 // widgets_iterate.

@@ -330,6 +330,25 @@ void zuviv_pointer_render(zuviv_state_t *st, settings_t *settings, unsigned widt
 
 // ---- Drawing (zuviv_draw.cpp) ------------------------------------------------------------------
 void zuviv_frame(void *data, video_frame_info_t *video_info);
+// Where the header's status row goes: the battery and clock texts end (right-aligned) 4s short of
+// their icons, icon_size square at icon_y. The row ends at W - 57s, or 12s left of right_limit (the
+// left edge of the statistics box in the top right corner) when that comes first; shift is how far
+// it moved left for it.
+struct zuviv_header_status_t
+{
+    float battery_text_x;
+    float battery_icon_x;
+    float clock_text_x;
+    float clock_icon_x;
+    float icon_y;
+    unsigned icon_size;
+    float shift;
+};
+zuviv_header_status_t zuviv_header_status_layout(const zuviv_state_t *st, unsigned width, bool battery_shown,
+                                                 int right_limit);
+// The x the header's status row keeps left of in this frame: the statistics box's left edge while
+// the box shows, else the width.
+int zuviv_header_right_limit(const video_frame_info_t *info);
 void zuviv_start_cursor_pulse(zuviv_state_t *st);
 void zuviv_stop_cursor_pulse(void);
 void zuviv_draw_cursor(zuviv_state_t *st, void *userdata, unsigned w, unsigned h, float x, unsigned width,

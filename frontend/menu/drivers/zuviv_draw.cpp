@@ -160,16 +160,28 @@ void pulse_step(void *userdata)
     pulse_start_to(st, next);
 }
 
-void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigned h, bool battery, bool clock)
+void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigned h, bool battery, bool clock,
+                 int right_limit)
 {
     const float sc = st->scale;
     const zuviv_theme_t *t = st->theme;
     quad(ud, w, h, (int)(30 * sc), st->header_height, (int)w - 2 * (int)(30 * sc), st->px1, t->header_footer_line);
 
+    char battery_text[12] = "";
+    menu_battery_t b{};
+    if (battery)
+    {
+        b.s = battery_text;
+        b.len = sizeof(battery_text);
+        menu_battery_text_update(&b);
+    }
+    const zuviv_header_status_t row = zuviv_header_status_layout(st, w, battery && b.battery_enabled, right_limit);
+
+    // The title's field gives up what the status row moved left.
     char title[1024];
     unsigned off = 0;
     const zuviv_font_t &tf = st->fonts[ZUVIV_FONT_TITLE];
-    const float field = (float)w - 355.0f * sc;
+    const float field = (float)w - 355.0f * sc - row.shift;
     ticker(st, s, tf, st->fullscreen_shown ? st->fullscreen_title : st->title, title, sizeof(title), field > 0 ? (unsigned)field : 0, true, &off);
     text(st, tf, title, 128.0f * sc + (float)off, (float)(st->header_height / 2 + tf.line_centre_offset), w, h,
          t->text, TEXT_ALIGN_LEFT);
@@ -187,37 +199,21 @@ void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
 
     const zuviv_font_t &time_font = st->fonts[ZUVIV_FONT_TIME];
     const float ty = (float)(st->header_height / 2 + time_font.line_centre_offset);
-    // The battery and clock icons fill their square, so they are drawn about as tall as the time
-    // text, 4s clear of the text's right end (W - 85s) and centred on the header's middle: a
-    // 92s square from W - 116s would cover the end of the text.
-    const unsigned status_size = (unsigned)(24 * sc);
-    const float status_x = (float)w - 81 * sc;
-    const float status_y = (float)(((int)st->header_height - (int)status_size) / 2);
-    float shift = 0.0f;
-    if (battery)
+    if (battery && b.battery_enabled)
     {
-        char buf[12] = "";
-        menu_battery_t b{};
-        b.s = buf;
-        b.len = sizeof(buf);
-        menu_battery_text_update(&b);
-        if (b.battery_enabled)
-        {
-            text(st, time_font, buf, (float)w - 85 * sc, ty, w, h, t->text, TEXT_ALIGN_RIGHT);
-            unsigned n = ZUVIV_ICON_BATTERY_20;
-            if (b.charging)
-                n = ZUVIV_ICON_BATTERY_CHARGING;
-            else if (b.percent > 80)
-                n = ZUVIV_ICON_BATTERY_FULL;
-            else if (b.percent > 60)
-                n = ZUVIV_ICON_BATTERY_80;
-            else if (b.percent > 40)
-                n = ZUVIV_ICON_BATTERY_60;
-            else if (b.percent > 20)
-                n = ZUVIV_ICON_BATTERY_40;
-            icon(ud, w, h, status_size, st->icons[n], status_x, status_y, colour);
-            shift = (float)(int)(95 * sc);
-        }
+        text(st, time_font, battery_text, row.battery_text_x, ty, w, h, t->text, TEXT_ALIGN_RIGHT);
+        unsigned n = ZUVIV_ICON_BATTERY_20;
+        if (b.charging)
+            n = ZUVIV_ICON_BATTERY_CHARGING;
+        else if (b.percent > 80)
+            n = ZUVIV_ICON_BATTERY_FULL;
+        else if (b.percent > 60)
+            n = ZUVIV_ICON_BATTERY_80;
+        else if (b.percent > 40)
+            n = ZUVIV_ICON_BATTERY_60;
+        else if (b.percent > 20)
+            n = ZUVIV_ICON_BATTERY_40;
+        icon(ud, w, h, row.icon_size, st->icons[n], row.battery_icon_x, row.icon_y, colour);
     }
     if (clock)
     {
@@ -228,8 +224,8 @@ void draw_header(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsigne
         d.time_mode = s ? s->uints.menu_timedate_style : 0;
         d.date_separator = s ? s->uints.menu_timedate_date_separator : 0;
         menu_clock_text_update(&d);
-        text(st, time_font, buf, (float)w - 85 * sc - shift, ty, w, h, t->text, TEXT_ALIGN_RIGHT);
-        icon(ud, w, h, status_size, st->icons[ZUVIV_ICON_CLOCK], status_x - shift, status_y, colour);
+        text(st, time_font, buf, row.clock_text_x, ty, w, h, t->text, TEXT_ALIGN_RIGHT);
+        icon(ud, w, h, row.icon_size, st->icons[ZUVIV_ICON_CLOCK], row.clock_icon_x, row.icon_y, colour);
     }
     blend(false, ud);
 }
@@ -894,6 +890,36 @@ void zuviv_draw_cursor(zuviv_state_t *st, void *ud, unsigned w, unsigned h, floa
     blend(false, ud);
 }
 
+zuviv_header_status_t zuviv_header_status_layout(const zuviv_state_t *st, unsigned width, bool battery_shown,
+                                                 int right_limit)
+{
+    // The battery and clock icons fill their square, so they are drawn about as tall as the time
+    // text, 4s clear of the text's right end (W - 85s) and centred on the header's middle: a
+    // 92s square from W - 116s would cover the end of the text.
+    const float sc = st->scale;
+    zuviv_header_status_t r{};
+    r.icon_size = (unsigned)(24 * sc);
+    r.icon_y = (float)((st->header_height - (int)r.icon_size) / 2);
+    const float end = (float)width - 57 * sc, limit = (float)right_limit - 12 * sc;
+    r.shift = limit < end ? (float)(int)(end - limit + 0.999f) : 0.0f;
+    r.battery_text_x = (float)width - 85 * sc - r.shift;
+    r.battery_icon_x = (float)width - 81 * sc - r.shift;
+    const float clock_shift = battery_shown ? (float)(int)(95 * sc) : 0.0f;
+    r.clock_text_x = r.battery_text_x - clock_shift;
+    r.clock_icon_x = r.battery_icon_x - clock_shift;
+    return r;
+}
+
+int zuviv_header_right_limit(const video_frame_info_t *info)
+{
+    int x = 0, y = 0;
+    unsigned bw = 0, bh = 0;
+    if (info->widgets_active && info->widgets_userdata &&
+        widgets_stats_box((const widgets_state_t *)info->widgets_userdata, info, &x, &y, &bw, &bh) && bh > 0)
+        return x;
+    return (int)info->width;
+}
+
 void zuviv_frame(void *data, video_frame_info_t *info)
 {
     zuviv_state_t *st = (zuviv_state_t *)data;
@@ -952,7 +978,7 @@ void zuviv_frame(void *data, video_frame_info_t *info)
         zuviv_apply_background_opacity(st, info->menu_framebuffer_opacity);
     quad(ud, w, h, 0, 0, (int)w, (int)h, over_content ? st->theme->background_opacity : st->theme->background);
 
-    draw_header(st, s, ud, w, h, info->battery_level_enable, info->timedate_enable);
+    draw_header(st, s, ud, w, h, info->battery_level_enable, info->timedate_enable, zuviv_header_right_limit(info));
     draw_footer(st, s, ud, w, h, info->input_menu_swap_ok_cancel_buttons);
     if (st->sidebar_visible)
         draw_sidebar(st, s, ud, w, h, info->content_running);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "content/thumbnail_path.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "input/input_driver.h"
 #include "menu/drivers/vev_shared.h"
 #include "menu/drivers/zuviv.h"
@@ -499,6 +501,64 @@ TEST(ZuvivRecord, RegisteredAsTheSecondDriver)
     ms->menu_list = nullptr;
 }
 
+// ---- Header ------------------------------------------------------------------------------------
+
+// The clock and the battery keep left of the statistics box in the top right corner while it
+// shows (widgets with the frame rate, the frame count, memory or a core status), and stay in their
+// usual places otherwise. Rectangles as the header and the widgets compute them.
+TEST(ZuvivHeader, TheStatusRowKeepsLeftOfTheStatisticsBox)
+{
+    auto st = blank_state();
+    st->scale = 1.0f;
+    st->header_height = 100;
+    widgets_state_t widgets{};
+    widgets.padding = 90; // a box wider than the row's margin, whatever the text measures
+    widgets.bar_height = 60;
+    std::snprintf(widgets.stats_text, sizeof(widgets.stats_text), "FPS: 59.94 || Frames: 1234");
+    struct row
+    {
+        bool widgets, fps, frames, battery;
+    } rows[] = {
+        {true, true, false, false}, {true, true, false, true},  {true, false, true, true},
+        {false, true, false, true}, {true, false, false, false}, {true, false, false, true},
+    };
+    for (const row &r : rows)
+    {
+        video_frame_info_t info{};
+        info.width = 1280;
+        info.height = 720;
+        info.widgets_active = r.widgets;
+        info.widgets_userdata = &widgets;
+        info.fps_show = r.fps;
+        info.framecount_show = r.frames;
+        int bx = 0, by = 0;
+        unsigned bw = 0, bh = 0;
+        const bool box = r.widgets && widgets_stats_box(&widgets, &info, &bx, &by, &bw, &bh);
+        const zuviv_header_status_t h = zuviv_header_status_layout(st.get(), 1280, r.battery,
+                                                                   zuviv_header_right_limit(&info));
+        const std::string what = std::string(r.widgets ? "widgets" : "no widgets") + (r.fps ? ", fps" : "") +
+                                 (r.frames ? ", frames" : "") + (r.battery ? ", battery" : "");
+        // Each text ends left of its icon; the clock sits left of the battery.
+        EXPECT_LT(h.clock_text_x, h.clock_icon_x) << what;
+        EXPECT_LT(h.battery_text_x, h.battery_icon_x) << what;
+        EXPECT_FLOAT_EQ(h.battery_icon_x - h.clock_icon_x, r.battery ? 95.0f : 0.0f) << what;
+        const float row_right = h.battery_icon_x + (float)h.icon_size;
+        if (box)
+        {
+            // The box reaches down into the row, so only a shift keeps them apart.
+            ASSERT_LT((float)by, h.icon_y + (float)h.icon_size) << what;
+            EXPECT_LE(row_right, (float)bx) << what;
+            EXPECT_GT(h.shift, 0.0f) << what;
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(h.shift, 0.0f) << what;
+            EXPECT_FLOAT_EQ(h.clock_icon_x, r.battery ? 1280.0f - 81.0f - 95.0f : 1280.0f - 81.0f) << what;
+            EXPECT_FLOAT_EQ(row_right, 1280.0f - 57.0f) << what;
+        }
+    }
+}
+
 // ---- Rendered through the "gl" driver -----------------------------------------------------------------
 
 std::string home()
@@ -575,6 +635,7 @@ class ZuvivGl : public ::testing::Test
                                   .c_str()),
                   0);
         std::ofstream(dir + "/test.cfg")
+            << extra_config
             << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\nvideo_driver = \"gl\"\n"
                "menu_driver = \"zuviv\"\nvideo_font_enable = \"false\"\nmenu_enable_widgets = \"false\"\n"
                "video_window_save_positions = \"true\"\nvideo_windowed_position_width = \"1280\"\n"
@@ -695,6 +756,8 @@ class ZuvivGl : public ::testing::Test
         }
     }
 
+    // Lines before the fixture's own configuration (the first line of a key wins).
+    std::string extra_config;
     std::string dir;
     std::vector<std::string> args;
     std::vector<char *> argv;
@@ -1117,6 +1180,48 @@ TEST_F(ZuvivGl, HeaderLogoAndClockShowOnEverySettingsScreen)
     st->logo_tex = logo;
     st->icons[ZUVIV_ICON_CLOCK] = clock;
     video_driver_texture_unload(&tex);
+}
+
+// With the widgets' frame rate on, the frame draws the clock left of the statistics box that the
+// widgets draw in the top right corner.
+class ZuvivGlWidgets : public ZuvivGl
+{
+  protected:
+    void SetUp() override
+    {
+        extra_config = "video_font_enable = \"true\"\nmenu_enable_widgets = \"true\"\nfps_show = \"true\"\n"
+                       "menu_timedate_enable = \"true\"\nmenu_timedate_style = \"2\"\n";
+        ZuvivGl::SetUp();
+    }
+};
+
+TEST_F(ZuvivGlWidgets, TheClockIsDrawnLeftOfTheFrameRateBox)
+{
+    settle();
+    wrap_fonts(st);
+    // The box as the next frame draws it (the frame's statistics text is the one kept from the
+    // frame before), and that frame's texts.
+    video_frame_info_t info{};
+    video_driver_build_frame_info(&info);
+    ASSERT_TRUE(info.widgets_active);
+    ASSERT_TRUE(info.fps_show);
+    int bx = 0, by = 0;
+    unsigned bw = 0, bh = 0;
+    ASSERT_TRUE(widgets_stats_box(widgets_state_get(), &info, &bx, &by, &bw, &bh));
+    ASSERT_GT(bh, 0u);
+    width = info.width;
+    g_drawn.clear();
+    frontend_state_get_ptr()->frame_limit_min_time = 0;
+    ASSERT_NE(frontend_iterate(), -1);
+    // The date is the one text of the header's right half (the title starts at its left).
+    const drawn_text_t *date = nullptr;
+    for (const auto &d : g_drawn)
+        if (d.y < (float)st->header_height && d.x > (float)width / 2)
+            date = &d;
+    ASSERT_NE(date, nullptr) << "no date in the header";
+    const zuviv_header_status_t row = zuviv_header_status_layout(st, width, false, bx);
+    EXPECT_NEAR(date->x, row.clock_text_x, 0.5f) << date->text;
+    EXPECT_LE(row.clock_icon_x + (float)row.icon_size, (float)bx);
 }
 
 } // namespace
