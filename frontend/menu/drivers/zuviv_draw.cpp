@@ -570,14 +570,18 @@ void draw_entries(zuviv_state_t *st, settings_t *s, void *ud, unsigned w, unsign
                 if (pl && pl->content_icon)
                     tex = pl->content_icon;
             }
-            float *colour = (entry.type >= 0x40000 && entry.type <= 0x7FFFF) ? st->white : st->colour_entries_icon;
+            // A copy takes the entry's fade: the shared colours are also the sidebar's and the
+            // header's, which a list without icons would otherwise leave at its last alpha.
+            float colour[16];
+            std::memcpy(colour,
+                        (entry.type >= 0x40000 && entry.type <= 0x7FFFF) ? st->white : st->colour_entries_icon,
+                        sizeof(colour));
             zuviv_set_colour_alpha(colour, A);
             blend(true, ud);
             icon(ud, w, h, (unsigned)st->entry_icon_size, tex,
                  (float)(sw + st->entry_icon_padding + p) + ex,
                  ey + scroll + (float)(st->entry_height / 2 - st->entry_icon_size / 2), colour);
             blend(false, ud);
-            zuviv_set_colour_alpha(st->white, 1.0f);
         }
         text(st, lf, shown,
              (float)(sw + 2 * st->entry_icon_padding + st->entry_icon_size) + (float)off + (float)p + ex - icon_space,

@@ -1162,6 +1162,10 @@ TEST_F(ZuvivGl, HeaderLogoAndClockShowOnEverySettingsScreen)
     {
         open(screen);
         ASSERT_EQ(st->depth, 2) << screen;
+        // The entries fade a copy: the colour the sidebar's tabs and the header share keeps the
+        // theme's alpha whatever list was drawn last.
+        for (int k = 3; k < 16; k += 4)
+            EXPECT_FLOAT_EQ(st->colour_entries_icon[k], st->theme->entries_icon[k]) << screen;
         st->logo_tex = st->icons[ZUVIV_ICON_CLOCK] = tex;
         const std::vector<uint8_t> img = shot();
         const float sc = st->scale;
