@@ -584,11 +584,11 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
     Process *host = start("host", {"-H", host_port()});
     ASSERT_TRUE(host->started());
     ASSERT_TRUE(wait_runs("host", 120)) << log_of("host");
-    // The client's frames up to this one take 25 ms more each: it runs at 40 frames a second
-    // against the host's 60 from its join until then.
-    const unsigned slow_until = last_frame(trace_path("host")) + 250;
+    // The client's first 250 frames from the host's state take 25 ms more each: it runs at 40
+    // frames a second against the host's 60 for that long, however late it joins.
+    const unsigned slow_frames = 250;
     Process *client = start("client", {"-C", "127.0.0.1", host_port()},
-                            {"TESTCORE_FRAME_MS=25", "TESTCORE_FRAME_MS_UNTIL=" + std::to_string(slow_until)},
+                            {"TESTCORE_FRAME_MS=25", "TESTCORE_FRAME_MS_LOADED=" + std::to_string(slow_frames)},
                             "netplay_start_as_spectator = \"true\"\n");
     ASSERT_TRUE(client->started());
     EXPECT_TRUE(wait_for_text(dir + "/client/log.txt", "[netplay] Catching up: ")) << log_of("client");
@@ -599,9 +599,9 @@ TEST_F(NetplaySession, ASpectatorThatFellBehindCatchesUp)
     trace h = read_trace(trace_path("host"));
     trace c = read_trace(trace_path("client"));
     ASSERT_GT(c.first_loaded, 0u);
-    EXPECT_LT(c.first_loaded, slow_until) << "the client joined after its slow frames";
     agreement a = compare(h, c, c.first_loaded);
-    EXPECT_GE(a.common, 250u);
+    // Every frame from the join through the slow stretch and the 60 runs after catching up.
+    EXPECT_GE(a.common, slow_frames + 60u);
     EXPECT_EQ(a.differ, 0u) << "first differing frame " << a.first_differ;
 }
 
