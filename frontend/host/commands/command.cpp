@@ -368,6 +368,11 @@ static bool command_close_content(frontend_state_t *st, settings_t *settings)
         std::memset(&empty, 0, sizeof(empty));
         if (!content_restart_without_content(&empty))
             return false;
+        // The restart resumes as a load does, which closes the menu; without content the menu is
+        // all there is to show, and it comes back now so that this frame draws it on the new
+        // video driver instead of the window keeping the closed content's last picture.
+        if (!st->menu_alive && !st->shutdown_requested && st->core_type == CORE_TYPE_DUMMY)
+            menu_state_enter();
     }
 
     st->path_core[0] = '\0';

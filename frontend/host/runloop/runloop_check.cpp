@@ -343,13 +343,15 @@ static bool menu_frame(frontend_state_t *st, settings_t *settings, input_bits_t 
             {
                 driver->render(menu->userdata, st->video_width, st->video_height, st->idle);
             }
-            if (st->menu_alive && !st->idle && menu_run_core_frame(settings->floats.slowmotion_ratio, running, now))
-                video_driver_redraw_cached_frame();
-            // A frame-buffer menu's set_texture uploads while the flag is raised and clears it.
+            // A frame-buffer menu's set_texture uploads while the flag is raised and clears it. It
+            // comes before the frame is presented, so that the frame shows the menu as drawn now:
+            // a video driver started during this frame (content closed) has no older picture.
             if (driver && driver->set_texture)
                 driver->set_texture(menu->userdata);
             else
                 ms->framebuffer_dirty = false;
+            if (st->menu_alive && !st->idle && menu_run_core_frame(settings->floats.slowmotion_ratio, running, now))
+                video_driver_redraw_cached_frame();
             menu->state = 0;
         }
         if (settings->bools.audio_enable_menu && !running)

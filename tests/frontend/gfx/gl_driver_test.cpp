@@ -1,6 +1,7 @@
 // The "gl" driver with the frontend running in this process on the test core (headless EGL):
 // read-back, viewport placement, integer scaling, the on-screen message and the widgets, GPU
-// recording, frames too large for the driver's buffers and shader changes it cannot honour.
+// recording, frames too large for the driver's buffers, shader changes it cannot honour and the
+// menu's first frame on the driver that closing the content starts.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <GLES2/gl2.h>
 #include <formats/image.h>
 #include <log/log.h>
 
@@ -21,11 +23,16 @@
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/commands/command.h"
+#include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "host/drivers/recording.h"
 #include "host/runloop/runloop.h"
+#include "host/runloop/runloop_binds.h"
+#include "input/input_driver.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_state.h"
 #include "support/frame_clock.h"
 #include "core_message_box.h"
 
@@ -508,4 +515,78 @@ TEST_F(GlDriver, ShaderTypesTheDriverCannotRunAreNotReportedApplied)
     EXPECT_EQ(mismatches(read(true), 96, 64, 2), 0u);
 }
 
+
+// What the last frame drew into the window, read as it is (read_viewport draws the frame again
+// for its read, and so would hide a frame that presented nothing): R, G, B, A per pixel.
+std::vector<uint8_t> window_as_presented(unsigned width, unsigned height)
+{
+    std::vector<uint8_t> px((size_t)width * height * 4, 0xAB);
+    glReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+size_t lit_pixels(const std::vector<uint8_t> &rgba)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        n += rgba[i] || rgba[i + 1] || rgba[i + 2];
+    return n;
+}
+
+// Close Content from the Quick Menu restarts the frontend without content on a new video driver.
+// The frame that closes it already shows the main menu over the whole window: the Quick Menu sat
+// in the letterboxed picture of the 3:2 game, and the window must not keep that last picture (or
+// show nothing) until a later frame draws the menu again.
+TEST_F(GlDriver, ClosingContentShowsTheMainMenuOverTheWholeWindowOnTheSameFrame)
+{
+    drive_clock();
+    start("video_window_save_positions = \"true\"\nvideo_windowed_position_width = \"640\"\n"
+          "video_windowed_position_height = \"480\"\nvideo_force_aspect = \"true\"\n"
+          "menu_timedate_enable = \"false\"\n");
+    frontend_state_t *st = frontend_state_get_ptr();
+    frames(2);
+    input_driver_press_bind(BIND_MENU_TOGGLE);
+    frames_while([] { return std::strcmp(menu_entries_get_label(), "quick_menu") != 0; });
+    ASSERT_STREQ(menu_entries_get_label(), "quick_menu");
+    file_list *list = menu_entries_get_selection_buf_ptr();
+    size_t close = 0;
+    while (close < list->size && std::strcmp(list->list[close].label ? list->list[close].label : "", "unload_core"))
+        close++;
+    ASSERT_LT(close, list->size) << "no Close Content in the Quick Menu";
+    menu_state_get_ptr()->selection_ptr = close;
+    frame_clock::step();
+    frames(1);
+    video_viewport_t vp{};
+    ASSERT_TRUE(video_driver_get_viewport_info(&vp));
+    ASSERT_EQ(vp.full_width, 640u);
+    ASSERT_LT(vp.height, 480u) << "the game's picture is not letterboxed: nothing tells the sizes apart";
+    const std::vector<uint8_t> quick_menu = window_as_presented(640, 480);
+
+    input_driver_press_bind(host_settings()->bools.menu_swap_ok_cancel_buttons ? BIND_B : BIND_A);
+    frame_clock::step();
+    frames(1);
+    ASSERT_EQ(st->core_type, (unsigned)CORE_TYPE_DUMMY) << "the content was not closed";
+    ASSERT_TRUE(st->menu_alive);
+    EXPECT_STREQ(menu_entries_get_label(), "main_menu");
+    ASSERT_TRUE(video_driver_get_viewport_info(&vp));
+    EXPECT_EQ(vp.x, 0);
+    EXPECT_EQ(vp.y, 0);
+    EXPECT_EQ(vp.width, 640u);
+    EXPECT_EQ(vp.height, 480u);
+    const std::vector<uint8_t> closing_frame = window_as_presented(640, 480);
+
+    // The main menu as it stays: a few frames on, the picture no longer changes.
+    for (int i = 0; i < 5; i++)
+    {
+        frame_clock::step();
+        frames(1);
+    }
+    const std::vector<uint8_t> main_menu = window_as_presented(640, 480);
+    ASSERT_GT(lit_pixels(main_menu), 640u * 480u / 2) << "the main menu does not fill the window";
+    ASSERT_NE(main_menu, quick_menu);
+    EXPECT_EQ(lit_pixels(closing_frame), lit_pixels(main_menu));
+    EXPECT_TRUE(closing_frame == main_menu) << "the frame that closed the content shows something else than the main menu";
+}
+
 } // namespace
+
