@@ -6,6 +6,7 @@
 #include <lists/dir_list.h>
 #include <lists/string_list.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -219,7 +220,17 @@ static bool iv_load_game(const vexa_game_info *info)
             iv_log(VEXA_LOG_INFO, "XRGB8888 is not supported.\n");
         return false;
     }
-    return iv_load_image(info->path);
+    if (iv_load_image(info->path))
+        return true;
+    // The frontend says only that the content did not load: the reason goes on screen from here.
+    char text[512];
+    std::snprintf(text, sizeof(text), "Cannot show \"%s\": it is not a picture the image viewer can read.",
+                  path_basename(info->path));
+    if (iv_log)
+        iv_log(VEXA_LOG_ERROR, "%s\n", text);
+    vexa_message msg = {text, 180};
+    iv_environ(VEXA_ENVIRONMENT_SET_MESSAGE, &msg);
+    return false;
 }
 
 static void iv_run(void)

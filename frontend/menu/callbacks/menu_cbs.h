@@ -67,6 +67,8 @@ int menu_cbs_push_info_screen(const char *label, unsigned type, size_t idx);
 // The content-load OK actions.
 int entry_ok_file_load(const char *path, const char *label, unsigned type, size_t idx,
                        size_t entry_idx);
+int entry_ok_open_with_viewer(const char *path, const char *label, unsigned type, size_t idx,
+                              size_t entry_idx);
 int entry_ok_remove_playlist_entry(const char *path, const char *label, unsigned type, size_t idx,
                                    size_t entry_idx);
 

@@ -1294,6 +1294,13 @@ int entry_ok_file_load(const char *path, const char *, unsigned type, size_t, si
     return load_content(content.c_str(), false);
 }
 
+int entry_ok_open_with_viewer(const char *path, const char *, unsigned type, size_t, size_t)
+{
+    // The load of a picture brings up the built-in image viewer; one it cannot show has said why.
+    std::string content = join_content(top_path(), path, type);
+    return load_content(content.c_str(), false);
+}
+
 int entry_ok_remove_playlist_entry(const char *, const char *, unsigned, size_t, size_t)
 {
     if (!menu_handle_get())
@@ -1800,6 +1807,9 @@ int menu_entry_bind_ok_by_type(menu_entry_callbacks_t *cbs, const char *, const 
             return 0;
         case ENTRY_TYPE_SCAN_DIRECTORY_ALT:
             cbs->cb_ok = entry_ok_manual_scan_this_directory;
+            return 0;
+        case ENTRY_TYPE_IMAGE_VIEWER:
+            cbs->cb_ok = entry_ok_open_with_viewer;
             return 0;
         case ENTRY_TYPE_ARCHIVE:
             if (mode == 3)

@@ -1,6 +1,7 @@
 // The menu's callbacks in this process on the test core: loading content through Load Content, the
 // start directory and the file (with one core, with two cores claiming the extension, from a zip
-// member), and a crawl that opens every list reachable by OK and reads all of it.
+// member, a picture for the image viewer), and a crawl that opens every list reachable by OK and
+// reads all of it.
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
@@ -14,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <formats/vpng.h>
+#include <log/log.h>
+#include <queues/message_queue.h>
 #include <queues/task_queue.h>
 
 #include "database/playlist.h"
@@ -26,6 +30,8 @@
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
+#include "host/runloop/runloop.h"
 #include "menu/menu_state.h"
 #include "database/manual_content_scan.h"
 #include "winrt/storage/storage_access.h"
@@ -265,6 +271,68 @@ TEST_F(MenuLoad, AnArchiveMemberLoadsAsArchiveHashMember)
     EXPECT_EQ(ok_on("game.tst"), 0);
     EXPECT_EQ(loaded_path(), (dir_ / "games" / "a.zip").string() + "#game.tst");
 }
+std::string captured_log;
+void capture_log(const char *text)
+{
+    captured_log += text;
+}
+
+// With the built-in image viewer on, OK on a picture in Load Content opens it there: the viewer's
+// first frame is the picture. A file that only looks like a picture leaves the frontend without
+// content and says on screen and in the log why it was not shown.
+TEST_F(MenuLoad, APictureOpensInTheImageViewerOrSaysWhyNot)
+{
+    // Three pixels, blue-green-red as the PNG writer takes them: red, green, blue.
+    const uint8_t bgr[9] = {0, 0, 255, 0, 255, 0, 255, 0, 0};
+    ASSERT_TRUE(vpng_save_image_bgr24((dir_ / "games" / "pic.png").c_str(), bgr, 3, 1, 9));
+    std::ofstream(dir_ / "games" / "bad.png") << "not a picture at all";
+    verbosity_enable();
+    log_set_debugger_output(capture_log);
+    struct Restore
+    {
+        ~Restore() { log_set_debugger_output(nullptr); }
+    } restore;
+    for (const char *name : {"bad.png", "pic.png"})
+    {
+        SCOPED_TRACE(name);
+        const bool good = std::strcmp(name, "pic.png") == 0;
+        start();
+        ASSERT_TRUE(host_settings()->bools.builtin_imageviewer_enable);
+        frontend_state_t *st = frontend_state_get_ptr();
+        open_start_directory();
+        osd_msg_queue_init();
+        captured_log.clear();
+        EXPECT_EQ(ok_on(name), good ? 0 : -1);
+        if (!good)
+        {
+            EXPECT_EQ(st->core_type, (unsigned)CORE_TYPE_DUMMY);
+            std::string said;
+            while (const char *m = message_queue_pull(osd_msg_queue_get()))
+                said += std::string(m) + "\n";
+            const std::string why = "Cannot show \"bad.png\": it is not a picture";
+            EXPECT_NE(said.find(why), std::string::npos) << said;
+            EXPECT_NE(captured_log.find(why), std::string::npos) << captured_log;
+        }
+        else
+        {
+            EXPECT_EQ(st->core_type, (unsigned)CORE_TYPE_IMAGE_VIEWER);
+            EXPECT_EQ(std::string(st->path_content), (dir_ / "games" / "pic.png").string());
+            EXPECT_FALSE(st->menu_alive) << "the menu stays up over the picture";
+            st->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+            ASSERT_EQ(st->frame_cache_width, 3u);
+            ASSERT_EQ(st->frame_cache_height, 1u);
+            ASSERT_NE(st->frame_cache_data, nullptr);
+            const uint32_t *shown = (const uint32_t *)st->frame_cache_data;
+            EXPECT_EQ(shown[0] & 0xFFFFFFu, 0xFF0000u);
+            EXPECT_EQ(shown[1] & 0xFFFFFFu, 0x00FF00u);
+            EXPECT_EQ(shown[2] & 0xFFFFFFu, 0x0000FFu);
+        }
+        frontend_exit();
+        started_ = false;
+    }
+}
+
 // Entries the crawl does not open: they leave the menu, change the installation, start downloads
 // or wait for the user outside the menu.
 bool denied(const std::string &label, unsigned type, uint32_t id)
