@@ -144,6 +144,11 @@ int frontend_iterate(void)
     int64_t now = host_time_usec();
     bool core_paused = st->paused || (settings->bools.menu_pause_vantric && st->menu_alive);
 
+    // A state load asked for during the last frame is in place before this one runs: the queue
+    // reads a state in steps, one each frame when it runs on the main thread, and a large state
+    // would otherwise reach the core only frames later.
+    task_load_state_wait();
+
     // A driver that lost its device answered its frame false; the restarted one presents again.
     if (video_driver_take_queued_reinit())
     {

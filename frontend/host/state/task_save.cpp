@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <compat/strl.h>
@@ -37,6 +38,9 @@
 #define SAVE_STATE_CHUNK 4096
 // The longest a wait for the save states still being written lasts (before the core goes away).
 #define SAVE_STATE_WAIT_SECONDS 30u
+// The longest the frame after a state load waits for the state to be read and applied: beyond it
+// the frontend goes on, and the state is applied once it has been read.
+#define LOAD_STATE_WAIT_SECONDS 5u
 
 namespace
 {
@@ -276,6 +280,9 @@ mutex_handle *frame_lock;
 // Automatic save states queued and not ended yet, and the failures among ended ones (main thread).
 unsigned autosaves_pending;
 unsigned autosaves_failed;
+// State loads queued whose task has not ended yet: its cleanup, after the completion or when the
+// task is dropped, counts it out.
+std::atomic<unsigned> loads_pending{0};
 
 void undo_buffer_free(undo_buffer *b)
 {
@@ -746,6 +753,8 @@ void task_undo_save_state_cb(queued_task *task, void *task_data, void *, const c
 // Frees what a task that never ran to its completion still holds.
 void save_task_cleanup(queued_task *task)
 {
+    if (task->callback == content_load_state_cb && loads_pending > 0)
+        loads_pending--;
     save_task_state *state = (save_task_state *)task->state;
     if (state)
     {
@@ -877,7 +886,31 @@ bool content_load_state(const char *path, bool autoload)
     if (!state)
         return false;
     state->autoload = autoload;
-    return push_task(state, task_load_state_handler, content_load_state_cb, MSG_ID_LOADING_STATE, false);
+    // Counted before the push: on the threaded queue the task may end before the push returns.
+    loads_pending++;
+    if (push_task(state, task_load_state_handler, content_load_state_cb, MSG_ID_LOADING_STATE, false))
+        return true;
+    loads_pending--;
+    return false;
+}
+
+bool task_load_state_wait(void)
+{
+    if (loads_pending == 0)
+        return true;
+    int64_t give_up = cpu_features_get_time_usec() + (int64_t)LOAD_STATE_WAIT_SECONDS * 1000000;
+    while (loads_pending > 0 && cpu_features_get_time_usec() < give_up)
+    {
+        task_queue_check();
+        // On the threaded queue the worker reads the file; the completion runs here.
+        if (loads_pending > 0 && task_queue_is_threaded())
+            std::this_thread::yield();
+    }
+    if (loads_pending == 0)
+        return true;
+    log_error("[State]: Gave up waiting %u seconds for a state being loaded: it is applied once it has been read.\n",
+              LOAD_STATE_WAIT_SECONDS);
+    return false;
 }
 
 bool content_save_state(const char *path, bool save_to_disk, bool autosave)

@@ -25,6 +25,9 @@ bool task_save_state_in_progress(void);
 // Waits until no save task is queued or running (before the core goes away), for half a minute
 // at most; false (and a line in the log) when one was still there.
 bool task_save_state_wait(void);
+// Runs the queue until every state load handed to it has been read and applied (or dropped), for
+// five seconds at most; false (and a line in the log) when one was still there.
+bool task_load_state_wait(void);
 // Waits until every automatic save state handed to the queue has ended; true when none of them
 // failed since the last call (the close-time save reports what really happened to its file).
 bool task_save_state_wait_auto(void);

@@ -341,6 +341,60 @@ std::string file_text(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// The blue of the last picture the core handed the frontend: the test core draws its frame
+// counter there.
+unsigned shown_frame()
+{
+    const frontend_state_t *st = frontend_state_get_ptr();
+    if (!st->frame_cache_data || st->frame_cache_width < 96 || st->frame_cache_height < 64)
+        return ~0u;
+    const uint8_t *row = (const uint8_t *)st->frame_cache_data + 40 * st->frame_cache_pitch;
+    return ((const uint32_t *)row)[50] & 0xFFu;
+}
+
+// A state loaded by its key is what the next frame shows, however many steps of the task queue its
+// reading takes (a state of 36 KiB takes nine on the main thread), on either kind of queue. The
+// frames run as the application runs them: a pass of the run loop, then the task queue's turn.
+TEST_F(InProcess, TheFrameAfterALoadShowsTheLoadedState)
+{
+    setenv("TESTCORE_STATE_PAD", "32768", 1);
+    struct Unset
+    {
+        ~Unset() { unsetenv("TESTCORE_STATE_PAD"); }
+    } unset;
+    const std::string base = file_text(cfg);
+    auto app_frames = [&](unsigned n, int press = -1) {
+        for (unsigned i = 0; i < n; i++)
+        {
+            frames(1, press);
+            task_queue_check();
+        }
+    };
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded task queue" : "task queue on the main thread");
+        std::ofstream(cfg, std::ios::trunc) << "threaded_data_runloop_enable = \"" << (threaded ? "true" : "false")
+                                            << "\"\n"
+                                            << base;
+        // A start sets the wanted mode only when the setting is on: an earlier start in this
+        // process may have left it on.
+        task_queue_set_threaded(threaded);
+        start();
+        ASSERT_EQ(task_queue_is_threaded(), threaded);
+        app_frames(5);
+        // The save is made in the check before the frame runs, at frame 5.
+        app_frames(1, BIND_SAVE_STATE);
+        settle();
+        app_frames(4);
+        ASSERT_EQ(frame_counter(), 10u);
+        app_frames(1, BIND_LOAD_STATE);
+        app_frames(1);
+        EXPECT_EQ(frame_counter(), 6u);
+        EXPECT_EQ(shown_frame(), 6u);
+        frontend_exit();
+    }
+}
+
 std::string option_value(const char *key)
 {
     core_option_manager_t *opts = frontend_state_get_ptr()->core_options;
