@@ -50,7 +50,10 @@ endfunction()
 #             [TIMEOUT <seconds>] [SHARDS <n>])
 # A GoogleTest program registered with ctest. Tests run with HOME and XDG_DATA_HOME
 # pointed at a private temporary folder so that they never touch the user's files, and with SDL's
-# "dummy" sound driver unless ENV names another, so that no test plays through a real device.
+# "dummy" sound driver unless ENV names another, so that no test plays through a real device. The
+# programs do not take the build's menu assets beside them in place of an empty data folder's
+# (QUORVANE_ASSETS_BESIDE_PROGRAM=0): a test names the assets it wants, and the others start
+# without loading any.
 # With XVFB the program runs under xvfb-run, on a virtual X display of its own.
 # A program whose tests all passed or were skipped, with at least one skipped, is reported by
 # ctest as skipped (its main prints the line matched here; one with a failure never does), and
@@ -102,7 +105,7 @@ function(qv_add_test name)
     else()
       add_test(NAME ${test} COMMAND ${run} $<TARGET_FILE:${name}>)
     endif()
-    set(env "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};LP_NUM_THREADS=2;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;SDL_AUDIODRIVER=dummy;QV_SKIP_LOG=${PROJECT_BINARY_DIR}/test-skips/${test}.txt")
+    set(env "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=${home}/run;QV_TEST_HOME=${home};LP_NUM_THREADS=2;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;SDL_AUDIODRIVER=dummy;QUORVANE_ASSETS_BESIDE_PROGRAM=0;QV_SKIP_LOG=${PROJECT_BINARY_DIR}/test-skips/${test}.txt")
     list(APPEND env ${shard_env} ${T_ENV})
     if(T_XVFB)
       list(APPEND env "SDL_VIDEODRIVER=x11")

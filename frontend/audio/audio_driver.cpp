@@ -1,6 +1,7 @@
 // The audio layer: from the core's 16-bit stereo frames to the audio driver.
 #include "audio/audio_driver.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -486,6 +487,16 @@ static void *audio_alloc(size_t bytes)
     return p;
 }
 
+// Whether the missing device was reported since audio last started (a driver's init may run on
+// the audio thread).
+static std::atomic<bool> audio_no_device_said{false};
+
+void audio_driver_no_device(void)
+{
+    if (!audio_no_device_said.exchange(true))
+        log_output("No sound device: audio is off.\n");
+}
+
 bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
                                 bool core_audio_callback)
 {
@@ -574,8 +585,11 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
         audio_st.use_float = false;
     }
     else
+    {
+        audio_no_device_said = false;
         audio_st.use_float =
             st->audio_active && drv->use_float && drv->use_float(st->audio_context_data);
+    }
 
     if (!settings->bools.audio_sync && st->audio_active)
     {

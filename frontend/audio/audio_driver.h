@@ -43,6 +43,12 @@ const audio_driver *const *audio_driver_list(void);
 // built-in list.
 void audio_driver_set_list(const audio_driver *const *drivers);
 
+// Called by a driver that could not open a device because there is none (none at all, or none by
+// the name asked for). The first call since audio last started writes one line saying so,
+// whatever the verbosity; the driver's details and the layer's own failure lines stay in the
+// verbose log.
+void audio_driver_no_device(void);
+
 // Creates the driver instance, the buffers and the resampler; false leaves the frontend without
 // sound. A core that drives its own audio callback gets the driver behind the audio thread.
 bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,

@@ -191,6 +191,20 @@ const char *msg_text_get(uint32_t id)
     return msg_text_en(id);
 }
 
+std::string msg_missing_assets(const char *folder)
+{
+    if (!folder || !*folder)
+        return msg_text_get(MSG_ID_WARNING_MISSING_ASSETS_USE_THE);
+    const char *format = msg_text_get(MSG_ID_MISSING_ASSETS_IN_FOLDER);
+    int n = std::snprintf(nullptr, 0, format, folder);
+    if (n <= 0)
+        return msg_text_get(MSG_ID_WARNING_MISSING_ASSETS_USE_THE);
+    std::string out((size_t)n + 1, '\0');
+    std::snprintf(out.data(), out.size(), format, folder);
+    out.resize((size_t)n);
+    return out;
+}
+
 int msg_help_get(uint32_t id, char *buf, size_t size)
 {
     uint32_t lang = g_language;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum msg_id : uint32_t
 {
@@ -57,6 +58,9 @@ const char *msg_text_get(uint32_t id);
 // identifier, -1 otherwise (an empty buffer then receives the fallback text).
 int msg_help_get(uint32_t id, char *buf, size_t size);
 uint32_t *msg_language_get_ptr(void);
+// The notice that the menus' assets are missing, naming the folder they go in; without a folder,
+// the notice that names none.
+std::string msg_missing_assets(const char *folder);
 // Identifier of the display name of a language value.
 uint32_t msg_language_name_id(uint32_t language);
 

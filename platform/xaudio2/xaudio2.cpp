@@ -5,9 +5,13 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -191,11 +195,74 @@ std::string utf16_to_utf8(LPCWSTR text)
     return out;
 }
 
+// ---- The sound library's diagnostics ------------------------------------------------------------
+//
+// SDL loads the ALSA library when it starts its ALSA driver, and that library writes an error line
+// to the standard error stream for every step of a failed device open (eight for a machine without
+// a card). Its error handler is process-wide: it is set here, on the same library (loaded first
+// and kept loaded, so that the handler outlives SDL's own unloading), and hands the lines to the
+// sink instead.
+
+std::atomic<qv_xaudio2::diagnostic_sink> g_diagnostic_sink{nullptr};
+
+typedef void (*alsa_error_handler)(const char *file, int line, const char *function, int err, const char *fmt, ...);
+typedef int (*alsa_set_error_handler)(alsa_error_handler handler);
+typedef const char *(*alsa_strerror)(int err);
+alsa_strerror g_alsa_strerror;
+
+void alsa_diagnostic(const char *file, int line, const char *function, int err, const char *fmt, ...)
+{
+    qv_xaudio2::diagnostic_sink sink = g_diagnostic_sink.load();
+    if (!sink)
+        return;
+    char text[512];
+    int n = std::snprintf(text, sizeof(text), "ALSA lib %s:%d:(%s) ", file ? file : "?", line, function ? function : "?");
+    size_t used = n > 0 ? std::min((size_t)n, sizeof(text) - 1) : 0;
+    if (fmt)
+    {
+        va_list ap;
+        va_start(ap, fmt);
+        n = std::vsnprintf(text + used, sizeof(text) - used, fmt, ap);
+        va_end(ap);
+        used = n > 0 ? std::min(used + (size_t)n, sizeof(text) - 1) : used;
+    }
+    if (err && used < sizeof(text) - 1)
+    {
+        const char *why = g_alsa_strerror ? g_alsa_strerror(err) : std::strerror(err < 0 ? -err : err);
+        n = std::snprintf(text + used, sizeof(text) - used, ": %s", why ? why : "?");
+        used = n > 0 ? std::min(used + (size_t)n, sizeof(text) - 1) : used;
+    }
+    // One line: a cut text still ends with its line feed.
+    if (used >= sizeof(text) - 1)
+        used = sizeof(text) - 2;
+    text[used] = '\n';
+    text[used + 1] = '\0';
+    sink(text);
+}
+
+void alsa_diagnostics_redirect(void)
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       // Absent on a system without the library: SDL cannot use ALSA there either.
+                       void *lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+                       if (!lib)
+                           return;
+                       auto set = (alsa_set_error_handler)dlsym(lib, "snd_lib_error_set_handler");
+                       g_alsa_strerror = (alsa_strerror)dlsym(lib, "snd_strerror");
+                       if (set)
+                           set(alsa_diagnostic);
+                   });
+}
+
 class Engine final : public IXAudio2
 {
   public:
     HRESULT init()
     {
+        alsa_diagnostics_redirect();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return XAUDIO2_E_DEVICE_INVALIDATED;
         sdl_audio_ = true;
@@ -236,7 +303,7 @@ class Engine final : public IXAudio2
         std::string name = device_id ? utf16_to_utf8(device_id) : std::string();
         device_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
         if (!device_)
-            return XAUDIO2_E_DEVICE_INVALIDATED;
+            return XAUDIO2_E_NO_DEVICE;
         rate_ = sample_rate;
         block_ = have.samples ? have.samples : want.samples;
         scratch_.assign((size_t)sample_rate / 5 * 2, 0.0f);
@@ -400,6 +467,11 @@ void Master::DestroyVoice()
 }
 
 } // namespace
+
+void qv_xaudio2::set_diagnostic_sink(diagnostic_sink sink)
+{
+    g_diagnostic_sink = sink;
+}
 
 namespace qv_xaudio2_test
 {

@@ -78,7 +78,19 @@ void xaudio2_free(xaudio2_t *xa)
     delete xa;
 }
 
-xaudio2_t *xaudio2_new(unsigned rate, unsigned channels, size_t total, const char *device)
+// The ALSA library's lines about a device that would not open: details for the verbose log.
+void xaudio2_diagnostic(const char *line)
+{
+    log_info("[XAudio2]: %s", line);
+}
+
+// A failure that means no device to open (none at all, or none by the name given).
+bool xaudio2_no_device(HRESULT hr)
+{
+    return hr == XAUDIO2_E_NO_DEVICE || hr == XAUDIO2_E_DEVICE_INVALIDATED;
+}
+
+xaudio2_t *xaudio2_new(unsigned rate, unsigned channels, size_t total, const char *device, bool *no_device)
 {
     xaudio2_t *xa = new xaudio2_t();
     wchar_t *device_id = device && *device ? utf8_to_utf16_string_alloc(device) : nullptr;
@@ -90,10 +102,14 @@ xaudio2_t *xaudio2_new(unsigned rate, unsigned channels, size_t total, const cha
     fmt.nBlockAlign = 8;
     fmt.wBitsPerSample = 32;
     fmt.cbSize = 0;
-    bool ok = XAudio2Create(&xa->engine, 0, XAUDIO2_DEFAULT_PROCESSOR) == S_OK &&
-              xa->engine->CreateMasteringVoice(&xa->master, channels, rate, 0, device_id, nullptr,
-                                               AudioCategory_GameEffects) == S_OK &&
-              xa->engine->CreateSourceVoice(&xa->source, &fmt, 0, 2.0f, xa, nullptr, nullptr) == S_OK;
+    HRESULT hr = XAudio2Create(&xa->engine, 0, XAUDIO2_DEFAULT_PROCESSOR);
+    if (hr == S_OK)
+        hr = xa->engine->CreateMasteringVoice(&xa->master, channels, rate, 0, device_id, nullptr,
+                                              AudioCategory_GameEffects);
+    if (hr == S_OK)
+        hr = xa->engine->CreateSourceVoice(&xa->source, &fmt, 0, 2.0f, xa, nullptr, nullptr);
+    bool ok = hr == S_OK;
+    *no_device = xaudio2_no_device(hr);
     std::free(device_id);
     if (ok)
         xa->event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -124,10 +140,14 @@ void *xa_init(const char *device, unsigned rate, unsigned latency, unsigned, uns
     xaudio_t *xa = (xaudio_t *)std::calloc(1, sizeof(*xa));
     if (!xa)
         return nullptr;
-    xa->xa = rate ? xaudio2_new(rate, 2, total, device) : nullptr;
+    qv_xaudio2::set_diagnostic_sink(xaudio2_diagnostic);
+    bool no_device = false;
+    xa->xa = rate ? xaudio2_new(rate, 2, total, device, &no_device) : nullptr;
     if (!xa->xa)
     {
         log_error("[XAudio2] Failed to init driver.\n");
+        if (no_device)
+            audio_driver_no_device();
         std::free(xa);
         return nullptr;
     }

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "configuration/config_paths.h"
 
 #include "messages/messages.h"
 #include "host/services/core_records.h"
@@ -87,6 +90,22 @@ void host_config_load(void)
     const char *cfg = config_path_get(CONFIG_PATH_CONFIG);
     if (cfg && !*st->path_config)
         std::snprintf(st->path_config, sizeof(st->path_config), "%s", cfg);
+    // QUORVANE_ASSETS_BESIDE_PROGRAM=0 keeps the data folder's own (the test suite's programs run
+    // without the menus' assets unless a test names them).
+    const char *beside = std::getenv("QUORVANE_ASSETS_BESIDE_PROGRAM");
+    if (!beside || std::strcmp(beside, "0") != 0)
+        host_config_assets_resolve(config_program_dir().c_str());
+}
+
+void host_config_assets_resolve(const char *program_dir)
+{
+    settings_t *s = host_settings();
+    const char *data_default = config_platform_get()->dirs[CONFIG_DEFAULT_DIR_ASSETS];
+    std::string dir;
+    if (!app_assets_dir_beside_program(dir, s->paths.assets_directory, data_default, program_dir))
+        return;
+    log_info("[Config]: No assets in \"%s\"; using those beside the program in \"%s\".\n", data_default, dir.c_str());
+    std::snprintf(s->paths.assets_directory, sizeof(s->paths.assets_directory), "%s", dir.c_str());
 }
 
 static config_core_system_t host_core_system(void)

@@ -19,7 +19,12 @@ char *host_config_dir_savefile(void);
 char *host_config_dir_savestate(void);
 
 void host_config_set_defaults(void);
+// Loads the configuration file, then takes the assets installed beside the program when the
+// data folder's assets folder holds none (host_config_assets_resolve), unless the environment
+// says QUORVANE_ASSETS_BESIDE_PROGRAM=0.
 void host_config_load(void);
+// Points "assets_directory" at the assets beside the program (app_assets_dir_beside_program).
+void host_config_assets_resolve(const char *program_dir);
 bool host_config_load_override(void);
 bool host_config_unload_override(void);
 bool host_config_load_remap(void);

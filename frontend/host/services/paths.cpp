@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -667,6 +668,83 @@ std::string app_path_trailing(std::string out)
     if (!out.empty() && out.back() != '/' && out.back() != '\\')
         out += '/';
     return out;
+}
+
+// Folders below the one asked about that are looked into, and entries read in all: an assets
+// folder holds a few hundred files, and the answer comes with the first one.
+#define HOLDS_FILE_DEPTH 8
+#define HOLDS_FILE_ENTRIES 20000
+
+static bool holds_file(const std::string &dir, int depth, size_t *budget)
+{
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    std::vector<std::string> below;
+    for (struct dirent *e; !found && *budget && (e = readdir(d)) != nullptr; (*budget)--)
+    {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
+            continue;
+        std::string path = dir + "/" + e->d_name;
+        struct stat sb;
+        if (stat(path.c_str(), &sb) != 0)
+            continue;
+        if (S_ISREG(sb.st_mode))
+            found = true;
+        else if (S_ISDIR(sb.st_mode) && depth < HOLDS_FILE_DEPTH)
+            below.push_back(path);
+    }
+    closedir(d);
+    for (size_t i = 0; !found && i < below.size(); i++)
+        found = holds_file(below[i], depth + 1, budget);
+    return found;
+}
+
+bool host_path_holds_file(const char *dir)
+{
+    if (!dir || !*dir)
+        return false;
+    std::string path(dir);
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    size_t budget = HOLDS_FILE_ENTRIES;
+    return holds_file(path, 0, &budget);
+}
+
+// The folder without its trailing separators, for comparing two spellings of it.
+static std::string folder_key(const char *dir)
+{
+    std::string key(dir ? dir : "");
+    while (key.size() > 1 && (key.back() == '/' || key.back() == '\\'))
+        key.pop_back();
+    return key;
+}
+
+bool app_assets_dir_beside_program(std::string &out, const char *configured, const char *data_default,
+                                   const char *program_dir)
+{
+    const char *own = configured && *configured ? configured : (data_default ? data_default : "");
+    if (folder_key(own) != folder_key(data_default) || host_path_holds_file(own) || !program_dir || !*program_dir)
+        return false;
+    std::string dir = folder_key(program_dir);
+    std::string parent;
+    size_t sep = dir.find_last_of("/\\");
+    if (sep != std::string::npos)
+        parent = dir.substr(0, sep ? sep : 1);
+    for (const std::string &base : {dir, parent})
+    {
+        if (base.empty())
+            continue;
+        std::string beside = base;
+        app_path_join(beside, "assets");
+        if (host_path_holds_file(beside.c_str()))
+        {
+            out = app_path_trailing(beside);
+            return true;
+        }
+    }
+    return false;
 }
 
 static app_special_provider_t g_special_provider;

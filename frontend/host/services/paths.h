@@ -84,6 +84,16 @@ bool app_special_get(std::string &out, unsigned kind);
 // Joins name to a folder path with one separator; a folder path with its trailing separator.
 void app_path_join(std::string &out, const char *name);
 std::string app_path_trailing(std::string out);
+// The assets folder that stands in for the menus' own. A folder the user chose is kept, and so
+// is the data folder's ("data_default"; an empty `configured` stands for it) while it holds a file.
+// When it holds none, the "assets" folder that the build lays beside the program takes its place:
+// the one in the program's folder, else the one in its parent (bin/ and assets/ side by side),
+// whichever holds a file. True with that folder (ending with a separator) in out; false leaves
+// out alone.
+bool app_assets_dir_beside_program(std::string &out, const char *configured, const char *data_default,
+                                   const char *program_dir);
+// Whether a folder holds at least one file, in it or in a folder below it.
+bool host_path_holds_file(const char *dir);
 // The assets package's font for a language whose script the theme fonts lack, or null.
 const char *app_language_fallback_font(unsigned language);
 void default_dirs_create(const char *marker);

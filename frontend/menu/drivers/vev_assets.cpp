@@ -159,7 +159,8 @@ void vev_load_icons(vev_state_t *vev, const char *icon_dir)
             bool fallback = load_icon(icon_dir, kIconFiles[VEV_ICON_SUBSETTING], &vev->textures[i]);
             if (!fallback && !custom)
             {
-                osd_msg_push(msg_text_get(312), 1, 256, false, nullptr, 0, 0);
+                osd_msg_push(msg_missing_assets(s ? s->paths.assets_directory : nullptr).c_str(), 1, 256, false,
+                             nullptr, 0, 0);
                 critical = true;
             }
             else if (i == VEV_ICON_ARROW || (i >= VEV_ICON_CLOCK && i <= VEV_ICON_BATTERY_CHARGING) ||

@@ -457,7 +457,7 @@ static void zuviv_context_reset(void *data, bool threaded)
     st->cursor_alpha = 1.0f;
     st->list_alpha = 1.0f;
     if (!st->assets_complete)
-        osd_msg_push(msg_text_get(312), 1, 256, false, nullptr, 0, 0);
+        osd_msg_push(msg_missing_assets(host_settings()->paths.assets_directory).c_str(), 1, 256, false, nullptr, 0, 0);
     if (st->is_playlist && st->depth == 1 && (zuviv_side_enabled(st, 0) || zuviv_side_enabled(st, 1)))
     {
         zuviv_set_thumbnail_content(st, nullptr);

@@ -20,6 +20,8 @@ typedef uint32_t UINT32;
 #endif
 #define XAUDIO2_E_INVALID_CALL ((HRESULT)0x88960001)
 #define XAUDIO2_E_DEVICE_INVALIDATED ((HRESULT)0x88960004)
+// No output device to open: the machine has none, or none by the name asked for.
+#define XAUDIO2_E_NO_DEVICE ((HRESULT)0x80070490)
 #define E_OUTOFMEMORY_XAUDIO2 ((HRESULT)0x8007000E)
 
 #define XAUDIO2_DEFAULT_PROCESSOR 1u
@@ -112,6 +114,16 @@ class IXAudio2
 };
 
 HRESULT XAudio2Create(IXAudio2 **engine, UINT32 flags, UINT32 processor);
+
+namespace qv_xaudio2
+{
+// The sound system's own diagnostics (the ALSA library's error lines, which it would otherwise
+// write to the standard error stream whenever a device cannot be opened) go to the sink, one
+// line at a time, each ending with a line feed; without a sink they are dropped. The sink may be
+// called on any thread.
+typedef void (*diagnostic_sink)(const char *line);
+void set_diagnostic_sink(diagnostic_sink sink);
+} // namespace qv_xaudio2
 
 namespace qv_xaudio2_test
 {

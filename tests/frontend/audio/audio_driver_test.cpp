@@ -10,11 +10,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <log/log.h>
+
 #include "app/app_view.h"
 #include "audio/audio_driver.h"
+#include "audio/audio_drivers.h"
 #include "gfx/video_driver.h"
 #include "configuration/configuration.h"
 #include "host/commands/command.h"
@@ -463,6 +471,116 @@ TEST_F(AudioLayer, DriverThatCannotOpenLeavesTheGameSilent)
         EXPECT_TRUE(st->audio_active);
         EXPECT_NE(st->audio_context_data, nullptr);
     }
+}
+
+std::string g_audio_log;
+void capture_audio_log(const char *text)
+{
+    g_audio_log += text;
+}
+
+// What a block of code writes to the standard error stream (the process's descriptor 2).
+class StderrCapture
+{
+  public:
+    explicit StderrCapture(const std::string &path) : path_(path)
+    {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        dup2(fd, 2);
+        close(fd);
+    }
+    std::string end()
+    {
+        if (saved_ >= 0)
+        {
+            std::fflush(stderr);
+            dup2(saved_, 2);
+            close(saved_);
+            saved_ = -1;
+        }
+        std::ifstream f(path_);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    ~StderrCapture()
+    {
+        end();
+    }
+
+  private:
+    std::string path_;
+    int saved_ = -1;
+};
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// Without a sound device (SDL's ALSA driver over a configuration that defines no device, as on a
+// machine without a card), a start says so in one line whatever the verbosity, and says it again
+// only after audio has played in between. The ALSA library's own lines never reach the standard
+// error stream: they are in the verbose log, beside the layer's failure lines.
+TEST_F(AudioLayer, NoSoundDeviceIsOneLineAndTheDetailsWaitForVerbose)
+{
+    const char *test_home = std::getenv("QV_TEST_HOME");
+    const std::string dir = test_home ? test_home : "/tmp";
+    const std::string alsa_conf = dir + "/no-devices.conf";
+    std::ofstream(alsa_conf) << "# no devices\n";
+    setenv("ALSA_CONFIG_PATH", alsa_conf.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    const audio_driver *const list[] = {&audio_xa, &capture_driver, nullptr};
+    audio_driver_set_list(list);
+    const bool was_verbose = verbosity_is_enabled();
+    g_audio_log.clear();
+    log_set_debugger_output(capture_audio_log);
+    auto start = [&](const char *driver) {
+        std::snprintf(settings->arrays.audio_driver, sizeof(settings->arrays.audio_driver), "%s", driver);
+        audio_driver_deinit(st, settings);
+        audio_driver_init_internal(st, settings, false);
+        return st->audio_active;
+    };
+    const std::string line = "No sound device: audio is off.\n";
+
+    StderrCapture err(dir + "/no-device-stderr.txt");
+    verbosity_disable();
+    // Two starts without a device: one line.
+    for (int i = 0; i < 2; i++)
+        EXPECT_FALSE(start("xaudio"));
+    EXPECT_EQ(g_audio_log, line);
+    // Audio that started in between makes the next failure worth saying again.
+    EXPECT_TRUE(start("capture"));
+    start("xaudio");
+    EXPECT_EQ(count_of(g_audio_log, line), 2u) << g_audio_log;
+    EXPECT_EQ(g_audio_log.find("ALSA"), std::string::npos) << g_audio_log;
+
+    // Verbose: the library's lines and the layer's own failure are in the log as well.
+    verbosity_enable();
+    g_audio_log.clear();
+    start("xaudio");
+    EXPECT_EQ(count_of(g_audio_log, line), 0u) << g_audio_log; // said already
+    EXPECT_NE(g_audio_log.find("Failed to initialize audio driver."), std::string::npos) << g_audio_log;
+    // The library is there wherever SDL's ALSA driver could start.
+    if (void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD))
+    {
+        dlclose(alsa);
+        EXPECT_NE(g_audio_log.find("[XAudio2]: ALSA lib "), std::string::npos) << g_audio_log;
+        EXPECT_NE(g_audio_log.find("Unknown PCM default\n"), std::string::npos) << g_audio_log;
+    }
+    const std::string written = "\n" + err.end();
+    // The ALSA library's own handler starts its lines with its name (the log's lines start with
+    // their tag).
+    EXPECT_EQ(written.find("\nALSA lib"), std::string::npos) << written;
+
+    if (!was_verbose)
+        verbosity_disable();
+    log_set_debugger_output(nullptr);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("ALSA_CONFIG_PATH");
 }
 
 TEST_F(AudioLayer, BufferOccupancyForTheCore)

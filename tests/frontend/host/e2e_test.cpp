@@ -478,6 +478,25 @@ TEST_F(E2E, UnknownSubsystemFailsTheStart)
     EXPECT_EQ(r.trace.find("load_game"), std::string::npos) << r.trace;
 }
 
+// Started from the build folder with an empty data folder, the program takes the menus' assets the
+// build laid beside its bin/ folder; QUORVANE_ASSETS_BESIDE_PROGRAM=0 (the suite's own setting)
+// keeps the data folder's.
+TEST_F(E2E, AnEmptyDataFolderTakesTheAssetsBesideTheProgram)
+{
+    const std::string taken = "[Config]: No assets in \"" + dir + "/data/quorvane/assets/\"; using those beside the "
+                              "program in \"" QV_ASSETS_DIR "/\".";
+    // The configuration is read before the log file opens: its lines are on the standard streams.
+    AppRun r = run("content.bin --max-frames=2", "QUORVANE_ASSETS_BESIDE_PROGRAM=1");
+    EXPECT_EQ(r.status, 0);
+    std::string out = read_text(dir + "/stdout.txt");
+    EXPECT_NE(out.find(taken), std::string::npos) << out;
+    r = run("content.bin --max-frames=2");
+    EXPECT_EQ(r.status, 0);
+    out = read_text(dir + "/stdout.txt");
+    EXPECT_NE(out.find("[Config]: Loading config from"), std::string::npos) << out;
+    EXPECT_EQ(out.find("beside the program"), std::string::npos) << out;
+}
+
 // With -v, a configuration file given on the command line that cannot be read is named.
 TEST_F(E2E, UnreadableConfigFilesAreNamedInTheVerboseLog)
 {

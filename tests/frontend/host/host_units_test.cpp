@@ -349,6 +349,82 @@ TEST(Paths, ApplicationPaths)
     *settings = *saved;
 }
 
+// A data folder whose assets folder holds no file takes the assets laid beside the program (in its
+// folder, or beside its bin/ folder as the build lays them); a folder the user chose, or one that
+// holds a file, stays. Without assets anywhere, the notice of missing assets names the folder.
+TEST(Paths, AssetsBesideTheProgramStandInForAnEmptyDataFolder)
+{
+    const char *home = std::getenv("QV_TEST_HOME");
+    const std::string root = std::string(home && *home ? home : "/tmp") + "/assets_beside";
+    auto mk = [&](const std::string &rel, bool file) {
+        const std::string path = root + "/" + rel;
+        const std::string cmd = file ? "mkdir -p \"$(dirname '" + path + "')\" && : > '" + path + "'"
+                                     : "mkdir -p '" + path + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    };
+    ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
+    mk("data/assets", false);                  // made at the first start, left empty
+    mk("full/assets/pkg/font.ttf", true);      // a data folder that holds assets
+    mk("mine", false);                         // a folder the user chose, empty
+    mk("release/bin", false);                  // the build: bin/ and assets/ side by side
+    mk("release/assets/vev/monochrome/png/a.png", true);
+    mk("flat/assets/a.png", true);             // a program with assets/ in its own folder
+    mk("both/bin/assets/a.png", true);         // both: the program's own folder first
+    mk("both/assets/b.png", true);
+    mk("bare/bin", false);                     // a program without assets
+    mk("bare/assets/empty", false);
+    const std::string data = root + "/data/assets/";
+
+    struct
+    {
+        std::string configured, data_default, program;
+        std::string want; // empty: the setting stays
+    } cases[] = {
+        {data, data, root + "/release/bin/", root + "/release/assets/"},
+        {root + "/data/assets", data, root + "/release/bin", root + "/release/assets/"}, // other spelling
+        {"", data, root + "/release/bin/", root + "/release/assets/"},                   // "default"
+        {data, data, root + "/flat/", root + "/flat/assets/"},
+        {data, data, root + "/both/bin/", root + "/both/bin/assets/"},
+        {data, data, root + "/bare/bin/", ""},
+        {data, data, "", ""},
+        {root + "/full/assets/", root + "/full/assets/", root + "/release/bin/", ""},
+        {root + "/mine/", data, root + "/release/bin/", ""},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.configured + " | " + c.program);
+        std::string out = "untouched";
+        EXPECT_EQ(app_assets_dir_beside_program(out, c.configured.c_str(), c.data_default.c_str(), c.program.c_str()),
+                  !c.want.empty());
+        EXPECT_EQ(out, c.want.empty() ? "untouched" : c.want);
+    }
+
+    // The start-up step on the settings: the program's folder in the build is bin/, beside the
+    // build's own assets.
+    settings_t *settings = host_settings();
+    std::unique_ptr<settings_t> saved(new settings_t(*settings));
+    config_platform_t *platform = config_platform_get();
+    const std::string saved_default = platform->dirs[CONFIG_DEFAULT_DIR_ASSETS];
+    std::snprintf(platform->dirs[CONFIG_DEFAULT_DIR_ASSETS], sizeof(platform->dirs[0]), "%s", data.c_str());
+    std::snprintf(settings->paths.assets_directory, sizeof(settings->paths.assets_directory), "%s", data.c_str());
+    const std::string build = std::string(QV_ASSETS_DIR).substr(0, std::string(QV_ASSETS_DIR).rfind('/'));
+    host_config_assets_resolve((build + "/bin/").c_str());
+    EXPECT_EQ(std::string(settings->paths.assets_directory), std::string(QV_ASSETS_DIR) + "/");
+
+    // Neither: the setting stays, and the notice says where the assets go.
+    std::snprintf(settings->paths.assets_directory, sizeof(settings->paths.assets_directory), "%s", data.c_str());
+    host_config_assets_resolve((root + "/bare/bin/").c_str());
+    EXPECT_EQ(std::string(settings->paths.assets_directory), data);
+    const std::string notice = msg_missing_assets(settings->paths.assets_directory);
+    EXPECT_NE(notice.find("\"" + data + "\""), std::string::npos) << notice;
+    EXPECT_EQ(notice.find('%'), std::string::npos) << notice;
+    EXPECT_EQ(msg_missing_assets(""), msg_text_get(MSG_ID_WARNING_MISSING_ASSETS_USE_THE));
+
+    std::snprintf(platform->dirs[CONFIG_DEFAULT_DIR_ASSETS], sizeof(platform->dirs[0]), "%s", saved_default.c_str());
+    *settings = *saved;
+    std::system(("rm -rf '" + root + "'").c_str());
+}
+
 // Every text of a language's table draws from the font the menus take for that language (the vev
 // font path; zuviv and ziva take the same package font): no letter of it is missing from the font.
 TEST(Paths, MenuFontOfEachLanguageHoldsItsLetters)

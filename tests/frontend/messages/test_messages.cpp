@@ -322,6 +322,7 @@ TEST(Messages, ConversionMarksOnlyInTemplates)
         {4931, "Sent debug info to server successfully. Your ID number is %u."},
         {4944, "Drive %d"},
         {5193, "Connecting to wireless network \"%s\"..."},
+        {5266, "Warning: Missing assets: put them in \"%s\", or use the Online Updater if available"},
     };
     for (const auto &t : templates)
         EXPECT_STREQ(msg_text_get(t.id), t.text) << t.id;

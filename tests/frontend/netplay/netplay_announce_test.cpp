@@ -78,6 +78,10 @@ class NetplayAnnounce : public ::testing::Test
   protected:
     void SetUp() override
     {
+        // Taken first: TearDown restores them however early SetUp stops.
+        saved = std::make_unique<settings_t>(*host_settings());
+        task_queue_set_threaded(false);
+        task_queue_init(false, nullptr);
         dir = app_process::test_home() + "/netplay_announce_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
@@ -89,9 +93,6 @@ class NetplayAnnounce : public ::testing::Test
             });
         ASSERT_TRUE(lobby->started());
         netplay_lobby_set_base(lobby->url().c_str());
-        saved = new settings_t(*host_settings());
-        task_queue_set_threaded(false);
-        task_queue_init(false, nullptr);
     }
     void TearDown() override
     {
@@ -99,7 +100,6 @@ class NetplayAnnounce : public ::testing::Test
         task_queue_shutdown(0, nullptr);
         command_dispatch(COMMAND_NETPLAY_DEINIT, nullptr);
         *host_settings() = *saved;
-        delete saved;
     }
     // Steps the queue until the transfer and its completion are done; false only for a hung queue.
     bool run()
@@ -125,7 +125,7 @@ class NetplayAnnounce : public ::testing::Test
 
     std::string dir;
     std::unique_ptr<loopback_http::Server> lobby;
-    settings_t *saved = nullptr;
+    std::unique_ptr<settings_t> saved;
 };
 
 TEST_F(NetplayAnnounce, TheLobbyReceivesTheFormEncodedAsPosted)

@@ -388,9 +388,7 @@ void ziva_icons_load(ziva_handle_t *zv)
     }
     if (missing)
     {
-        const char *msg = msg_text_get(312);
-        osd_msg_push(msg && *msg ? msg : "Warning: Missing assets, use the Online Updater if available", 1, 256,
-                     false, nullptr, 0, 0);
+        osd_msg_push(msg_missing_assets(host_settings()->paths.assets_directory).c_str(), 1, 256, false, nullptr, 0, 0);
     }
     if (!zv->playlist_icon_count)
         return;
