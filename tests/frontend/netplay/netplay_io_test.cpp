@@ -509,6 +509,36 @@ bool seat(loopback_host &host, const char *nick, const std::vector<tcp_peer *> &
     return false;
 }
 
+// Each reading of this clock is a microsecond later than the one before, as a real clock moves on
+// between two readings.
+uint64_t ticking_clock()
+{
+    static uint64_t usec = 50000000;
+    return usec++;
+}
+
+// A peer whose queue keeps bytes after a flush is given the time-out from then on: the flush's
+// own reading of the clock, later than the one the caller took before it, is no reason to hang up.
+TEST(NetplayStuckPeer, AQueueLeftWaitingByAFlushIsGivenTheTimeOut)
+{
+    netplay_time_set_source(ticking_clock);
+    {
+        raw_session s(true, NETPLAY_CONN_SPECTATOR, 256 * 1024);
+        int small = 4096;
+        setsockopt(s.conn->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        setsockopt(s.peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        std::string bytes(128 * 1024, 'x');
+        ASSERT_TRUE(netplay_buffer_send(&s.conn->send_buf, s.conn->fd, bytes.data(), bytes.size()));
+        for (int i = 0; i < 3; i++)
+        {
+            netplay_flush_queues(s.np);
+            ASSERT_TRUE(s.conn->active) << "hung up at flush " << i;
+            EXPECT_GT(netplay_buffer_held(&s.conn->send_buf), 0u);
+        }
+    }
+    netplay_time_set_source(nullptr);
+}
+
 // A peer that joins and never reads again does not hold the host's frames: while its queue stays
 // stuck the host runs on and later joiners are seated; a state for which its queue has no room
 // hangs it up at once, with a message naming it, and the peers that read get everything.
