@@ -257,7 +257,6 @@ void netplay_flush_all(netplay_t *netplay, netplay_connection *except)
 
 void netplay_flush_queues(netplay_t *netplay)
 {
-    uint64_t now = netplay_time_usec();
     for (size_t i = 0; i < netplay->connection_count; i++)
     {
         netplay_connection *conn = &netplay->connections[i];
@@ -272,9 +271,11 @@ void netplay_flush_queues(netplay_t *netplay)
         }
         if (buf->waiting_since == 0)
             continue;
+        // Read after the flush, which may have set the waiting time itself.
+        uint64_t now = netplay_time_usec();
         if (conn->paused)
             buf->waiting_since = now;
-        else if (now - buf->waiting_since >= NETPLAY_SEND_TIMEOUT_US)
+        else if (now > buf->waiting_since && now - buf->waiting_since >= NETPLAY_SEND_TIMEOUT_US)
         {
             buf->refused = true;
             netplay_hangup(netplay, conn);

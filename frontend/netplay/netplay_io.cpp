@@ -250,6 +250,7 @@ bool netplay_buffer_send(netplay_buffer *buf, int fd, const void *bytes, size_t 
 bool netplay_buffer_flush(netplay_buffer *buf, int fd)
 {
     size_t before = netplay_buffer_held(buf);
+    uint64_t taken_before = buf->taken;
     while (buf->start != buf->end)
     {
         size_t stop = buf->end > buf->start ? buf->end : buf->capacity;
@@ -258,15 +259,24 @@ bool netplay_buffer_flush(netplay_buffer *buf, int fd)
         if (sent < 0)
             return false;
         buf->start = (buf->start + (size_t)sent) % buf->capacity;
+        buf->handed += (uint64_t)sent;
         if ((size_t)sent < len)
             break;
     }
     if (buf->start == buf->end)
-    {
         buf->start = buf->end = 0;
+    // The socket's buffers take minutes of frames for a peer that reads nothing: only the bytes
+    // the peer took show that it reads. Where the system does not tell, bytes that leave the ring
+    // count as taken.
+    size_t unacked = 0;
+    bool told = socket_unacked_bytes(fd, &unacked) && unacked <= buf->handed;
+    if (told)
+        buf->taken = buf->handed - unacked;
+    bool waiting = buf->start != buf->end || (told && unacked > 0);
+    bool moved = told ? buf->taken > taken_before : netplay_buffer_held(buf) < before;
+    if (!waiting)
         buf->waiting_since = 0;
-    }
-    else if (buf->waiting_since == 0 || netplay_buffer_held(buf) < before)
+    else if (buf->waiting_since == 0 || moved)
         buf->waiting_since = netplay_time_usec();
     return true;
 }

@@ -71,9 +71,11 @@ enum netplay_quirk
 
 // One direction of a connection: a ring of bytes. On the receive side `start` is the beginning of
 // the command being parsed and `read` how far the parser has taken bytes. On the send side the
-// ring is the peer's bounded queue: `waiting_since` is when queued bytes last moved on while some
-// still wait for the socket (0 while none wait), and `refused` says a send found no room, or the
-// queue did not move for NETPLAY_SEND_TIMEOUT_US: the peer takes less than it is sent.
+// ring is the peer's bounded queue: `waiting_since` is when the peer last took bytes while some
+// still wait for it, in the ring or in the socket's send queue (0 while none wait), and `refused`
+// says a send found no room, or the peer took nothing for NETPLAY_SEND_TIMEOUT_US: it takes less
+// than it is sent. `handed` counts the bytes given to the socket, `taken` those of them the peer
+// had taken at the last flush (where the system tells; else bytes leaving the ring count as taken).
 struct netplay_buffer
 {
     uint8_t *data;
@@ -82,6 +84,8 @@ struct netplay_buffer
     size_t end;
     size_t read;
     uint64_t waiting_since;
+    uint64_t handed;
+    uint64_t taken;
     bool refused;
 };
 

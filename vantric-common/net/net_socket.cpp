@@ -11,9 +11,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/sockios.h>
+#endif
 
 static bool network_started;
 
@@ -122,6 +126,30 @@ bool socket_set_nonblock(int fd, bool nonblock)
     }
     flags = nonblock ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
     return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+bool socket_unacked_bytes(int fd, size_t *bytes)
+{
+#if defined(__linux__) && defined(SIOCOUTQ) && defined(SO_PROTOCOL)
+    /* TCP counts bytes here; a local stream socket counts the memory its queued buffers take. */
+    int protocol = 0;
+    socklen_t len = sizeof(protocol);
+    if (getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &len) != 0 || protocol != IPPROTO_TCP)
+    {
+        return false;
+    }
+    int n = 0;
+    if (ioctl(fd, SIOCOUTQ, &n) != 0 || n < 0)
+    {
+        return false;
+    }
+    *bytes = (size_t)n;
+    return true;
+#else
+    (void)fd;
+    (void)bytes;
+    return false;
+#endif
 }
 
 void net_interfaces_free(net_interface_list *list)

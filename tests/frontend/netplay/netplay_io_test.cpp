@@ -11,6 +11,7 @@
 #include "netplay_fixture.h"
 #include "host/services/osd_msg.h"
 
+#include <net/net_socket.h>
 #include <queues/message_queue.h>
 
 namespace
@@ -509,6 +510,36 @@ bool seat(loopback_host &host, const char *nick, const std::vector<tcp_peer *> &
     return false;
 }
 
+// Each reading of this clock is a microsecond later than the one before, as a real clock moves on
+// between two readings.
+uint64_t ticking_clock()
+{
+    static uint64_t usec = 50000000;
+    return usec++;
+}
+
+// A peer whose queue keeps bytes after a flush is given the time-out from then on: the flush's
+// own reading of the clock, later than the one the caller took before it, is no reason to hang up.
+TEST(NetplayStuckPeer, AQueueLeftWaitingByAFlushIsGivenTheTimeOut)
+{
+    netplay_time_set_source(ticking_clock);
+    {
+        raw_session s(true, NETPLAY_CONN_SPECTATOR, 256 * 1024);
+        int small = 4096;
+        setsockopt(s.conn->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        setsockopt(s.peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        std::string bytes(128 * 1024, 'x');
+        ASSERT_TRUE(netplay_buffer_send(&s.conn->send_buf, s.conn->fd, bytes.data(), bytes.size()));
+        for (int i = 0; i < 3; i++)
+        {
+            netplay_flush_queues(s.np);
+            ASSERT_TRUE(s.conn->active) << "hung up at flush " << i;
+            EXPECT_GT(netplay_buffer_held(&s.conn->send_buf), 0u);
+        }
+    }
+    netplay_time_set_source(nullptr);
+}
+
 // A peer that joins and never reads again does not hold the host's frames: while its queue stays
 // stuck the host runs on and later joiners are seated; a state for which its queue has no room
 // hangs it up at once, with a message naming it, and the peers that read get everything.
@@ -605,6 +636,47 @@ TEST(NetplayStuckPeer, AQueueThatDoesNotMoveForTheTimeOutHangsThePeerUp)
         good.read_all();
         EXPECT_TRUE(host.peer("good"));
     }
+}
+
+// A seated peer that reads nothing while the host sends it only a frame's input at a time: the
+// sockets take those bytes for minutes, so the host's own queue stays empty. The peer is hung up
+// once it has taken nothing for the time-out, with a message naming it; a peer that reads keeps
+// its seat however long the turns take.
+TEST(NetplayStuckPeer, APeerThatTakesNothingIsHungUpWhileItsSocketStillTakesBytes)
+{
+    test_clock clock;
+    loopback_host host(64);
+    ASSERT_NE(host.np, nullptr);
+    tcp_peer good(host.port, "good");
+    ASSERT_TRUE(seat(host, "good", {&good}));
+    tcp_peer stuck(host.port, "stuck", true, 2048);
+    ASSERT_TRUE(seat(host, "stuck", {&good}));
+    netplay_connection *conn = host.peer("stuck");
+    ASSERT_NE(conn, nullptr);
+
+    // Turns until the socket holds more than the peer's receive buffer can: the peer's window is
+    // shut and the socket still takes what the host sends, its own queue empty.
+    size_t unacked = 0;
+    for (int i = 0; i < 20000 && unacked < 16 * 1024; i++)
+    {
+        ASSERT_TRUE(host.frame());
+        good.read_all();
+        ASSERT_TRUE(socket_unacked_bytes(conn->fd, &unacked));
+    }
+    ASSERT_GE(unacked, 16u * 1024) << "the host sent the peer too little";
+    EXPECT_EQ(netplay_buffer_held(&conn->send_buf), 0u);
+
+    // Turns two seconds apart: the peer goes within a few of them past the time-out, the reader
+    // stays.
+    for (int turn = 0; turn < 20 && host.peer("stuck"); turn++)
+    {
+        clock.advance(2000000);
+        host.frame();
+        good.read_all();
+    }
+    EXPECT_FALSE(host.peer("stuck"));
+    EXPECT_TRUE(host.showed("Netplay peer \"stuck\" stopped taking data"));
+    EXPECT_TRUE(host.peer("good"));
 }
 
 // Connections that never send their header fill every slot; a player that joins then takes the

@@ -1,5 +1,6 @@
 /* Sockets: start of the socket layer, a one-shot UDP text sender, send-all for non-blocking
- * stream sockets, and the list of the machine's network interfaces. */
+ * stream sockets, what a stream socket's send queue still holds, and the list of the machine's
+ * network interfaces. */
 #ifndef QV_NET_SOCKET_H
 #define QV_NET_SOCKET_H
 
@@ -33,6 +34,11 @@ extern "C"
     /* Receive without raising signals: >0 bytes, 0 peer closed, -1 would block, -2 failure. */
     int64_t socket_receive(int fd, void *data, size_t len);
     bool socket_set_nonblock(int fd, bool nonblock);
+    /* The bytes a TCP socket was given that its peer has not yet taken (sent and not yet
+     * acknowledged, or not yet sent); false for other sockets and where the system does not tell. A socket takes bytes
+     * for a peer that reads nothing until its buffers are full: only this count shows that the
+     * peer reads. */
+    bool socket_unacked_bytes(int fd, size_t *bytes);
 
     bool net_interfaces_get(net_interface_list *list);
     void net_interfaces_free(net_interface_list *list);
