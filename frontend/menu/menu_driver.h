@@ -285,6 +285,9 @@ struct menu_driver
                         menu_entry_t *entry, unsigned action);
     int (*pointer_up)(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointer_gesture_t gesture,
                       menu_entry_callbacks_t *cbs, menu_entry_t *entry, unsigned action);
+    // The width of the frame the frontend shows under the menu while no core runs (the dummy
+    // core's), for these settings; 0 or no function for the usual 320.
+    unsigned (*idle_frame_width)(const settings_t *settings);
 };
 
 enum

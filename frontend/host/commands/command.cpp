@@ -893,7 +893,7 @@ bool command_dispatch(enum command_id cmd, void *data)
     case COMMAND_SAVE_GAME_OVERRIDES:
         return command_config_save(3);
     case COMMAND_SAVE_NEW_CONFIG:
-        return config_save_new(settings->paths.bitgui_config_directory, st->path_config);
+        return config_save_new(settings->paths.menu_config_directory, st->path_config);
     case COMMAND_MENU_PAUSE_CORE_APPLY:
         if (st->menu_alive)
             command_dispatch(settings->bools.menu_pause_vantric ? COMMAND_AUDIO_STOP : COMMAND_AUDIO_START, nullptr);
@@ -908,7 +908,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         return true;
     case COMMAND_SHADERS_APPLY:
         menu_shader_apply_changes(menu_shader_get(), settings->paths.video_shader_dir,
-                                  settings->paths.bitgui_config_directory);
+                                  settings->paths.menu_config_directory);
         return true;
     case COMMAND_SHADER_PRESET_NOTIFY:
         // The UI companion of this frontend has no operations.
