@@ -10,7 +10,7 @@
 
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_list_builder.h"
+#include "menu/lists/menu_list_builder.h"
 #include "host/runloop/runloop_binds.h"
 
 struct settings_t;

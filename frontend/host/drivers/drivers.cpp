@@ -34,7 +34,7 @@
 #include "audio/audio_mixer.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
-#include "menu/menu_explore.h"
+#include "menu/lists/menu_explore.h"
 #include "menu/menu_driver.h"
 
 // The instance pointer of every null driver: never dereferenced.

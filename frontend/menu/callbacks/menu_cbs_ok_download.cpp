@@ -15,7 +15,7 @@
 #include "core_info/core_updater_list.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/services/host_config.h"

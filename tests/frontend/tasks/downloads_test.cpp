@@ -17,7 +17,7 @@
 #include "database/playlist.h"
 #include "content/thumbnail_path.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "host/services/frontend_state.h"
 #include "core_info/core_updater_list.h"
 #include "frontend/tasks/loopback_http.h"

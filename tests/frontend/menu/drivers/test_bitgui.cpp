@@ -22,7 +22,7 @@
 #include "gfx/menu_animation.h"
 #include "host/core/builtin_cores.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "host/services/frontend_state.h"
 #include "menu/menu_state.h"
 #include "host/services/host_config.h"

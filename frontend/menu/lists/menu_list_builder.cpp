@@ -1,13 +1,13 @@
 // The list builder: dispatch of a build request by list kind and the post-processing of the
 // built list.
-#include "menu/menu_list_builder.h"
+#include "menu/lists/menu_list_builder.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "cheevos/cheevos.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"
