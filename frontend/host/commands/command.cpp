@@ -838,11 +838,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         core_info_free_current_core();
         return true;
     case COMMAND_CORE_INFO_INIT:
-        command_dispatch(COMMAND_CORE_INFO_DEINIT, nullptr);
-        // Core libraries on this platform end in "so".
-        if (*settings->paths.vantric_directory)
-            core_info_init_list(settings->paths.vantric_info_path, settings->paths.vantric_directory, "so",
-                                settings->bools.show_hidden_files, settings->bools.core_info_cache_enable);
+        core_info_reload(settings);
         return true;
     case COMMAND_CORE_DEINIT:
         return command_core_deinit();
