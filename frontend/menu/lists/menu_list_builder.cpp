@@ -126,10 +126,10 @@ bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings
         append_by_id(info->list, placeholder_id(kind), ENTRY_TYPE_NONE);
         return complete(info);
     case MENU_LIST_ACHIEVEMENT:
-        cheevos_menu_populate(info->list);
+        cheevos_menu_populate(info->list, menu_entries_append);
         return complete(info);
     case MENU_LIST_KIND_88:
-        cheevos_menu_add_hardcore_entries(info->list);
+        cheevos_menu_add_hardcore_entries(info->list, menu_entries_append);
         return complete(info);
     case MENU_LIST_QUICK_MENU:
         if (!menu_list_parse_quick_menu(info->list, settings, false))
