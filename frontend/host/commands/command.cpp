@@ -704,17 +704,18 @@ bool command_dispatch(enum command_id cmd, void *data)
                          180, true, nullptr, 0, 0);
             return false;
         }
-        return command_state_slot(cmd);
+        return command_state_slot(STATE_SLOT_LOAD);
     case COMMAND_UNDO_LOAD_STATE:
+        return command_state_slot(STATE_SLOT_UNDO_LOAD);
     case COMMAND_UNDO_SAVE_STATE:
-        return command_state_slot(cmd);
+        return command_state_slot(STATE_SLOT_UNDO_SAVE);
     case COMMAND_SAVE_STATE:
         if (settings->bools.savestate_auto_index)
         {
             settings->ints.state_slot++;
             settings->modified = true;
         }
-        return command_state_slot(cmd);
+        return command_state_slot(STATE_SLOT_SAVE);
     case COMMAND_STATE_SLOT_MINUS:
         if (settings->ints.state_slot >= 0)
         {

@@ -18,10 +18,7 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop_binds.h"
-#include "host/runloop/lifecycle.h"
 #include "host/drivers/recording.h"
-#include "host/state/runahead.h"
 #include "gfx/shader_dir_list.h"
 
 #include <audio/audio_resampler.h>
