@@ -14,7 +14,7 @@
 #include "configuration/configuration.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_list_builder.h"
+#include "menu/lists/menu_list_builder.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"

@@ -12,7 +12,6 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_driver.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -165,7 +164,7 @@ void cheevos_menu_update_buckets(bool unofficial)
                     });
 }
 
-void cheevos_menu_populate(file_list *list)
+void cheevos_menu_populate(file_list *list, cheevos_menu_append_t append)
 {
     cheevos_state_t *state = cheevos_state_get();
     const settings_t *settings = host_settings();
@@ -179,7 +178,7 @@ void cheevos_menu_populate(file_list *list)
             settings->bools.cheevos_hardcore_mode_enable)
         {
             bool active = cheevos_hardcore_active();
-            menu_entries_append(list, msg_text_get(active ? 3587 : 3590), msg_text_get(3578), 3576,
+            append(list, msg_text_get(active ? 3587 : 3590), msg_text_get(3578), 3576,
                                 active ? 171 : 172, 0, 0);
         }
         cheevos_menu_update_buckets(unofficial);
@@ -237,7 +236,7 @@ void cheevos_menu_populate(file_list *list)
             const cheevos_menu_item_t &item = state->menu_items[i];
             if (item.cheevo)
             {
-                menu_entries_append(list, item.cheevo->title ? item.cheevo->title : "",
+                append(list, item.cheevo->title ? item.cheevo->title : "",
                                     item.cheevo->description ? item.cheevo->description : "",
                                     k_locked_entry_id, k_entry_type_base + i, 0, 0);
             }
@@ -245,17 +244,17 @@ void cheevos_menu_populate(file_list *list)
             {
                 char text[256];
                 std::snprintf(text, sizeof(text), "----- %s -----", msg_text_get(item.label));
-                menu_entries_append(list, text, "", k_locked_entry_id, k_entry_type_base + i, 0, 0);
+                append(list, text, "", k_locked_entry_id, k_entry_type_base + i, 0, 0);
             }
         }
         return;
     }
 
     uint32_t id = !state->core_supports_achievements ? 1896 : (state->token[0] ? 1890 : 1893);
-    menu_entries_append(list, msg_text_get(id + 2), label_text(id), id, 0, 0, 0);
+    append(list, msg_text_get(id + 2), label_text(id), id, 0, 0, 0);
 }
 
-void cheevos_menu_add_hardcore_entries(file_list *list)
+void cheevos_menu_add_hardcore_entries(file_list *list, cheevos_menu_append_t append)
 {
     cheevos_state_t *state = cheevos_state_get();
     const settings_t *settings = host_settings();
@@ -263,13 +262,13 @@ void cheevos_menu_add_hardcore_entries(file_list *list)
         return;
     if (cheevos_hardcore_active())
     {
-        menu_entries_append(list, msg_text_get(3581), label_text(3580), 3579, 150, 0, 0);
-        menu_entries_append(list, msg_text_get(3587), label_text(3585), 3585, 171, 0, 0);
+        append(list, msg_text_get(3581), label_text(3580), 3579, 150, 0, 0);
+        append(list, msg_text_get(3587), label_text(3585), 3585, 171, 0, 0);
     }
     else
     {
-        menu_entries_append(list, msg_text_get(3584), label_text(3583), 3582, 150, 0, 0);
-        menu_entries_append(list, msg_text_get(3590), label_text(3588), 3588, 172, 0, 0);
+        append(list, msg_text_get(3584), label_text(3583), 3582, 150, 0, 0);
+        append(list, msg_text_get(3590), label_text(3588), 3588, 172, 0, 0);
     }
 }
 

@@ -314,7 +314,7 @@ static void apply_record_defaults(settings_t *s)
         s->paths.playlist_directory, s->paths.content_favorites_directory, s->paths.content_history_directory,
         s->paths.content_image_history_directory, s->paths.content_music_history_directory,
         s->paths.content_video_directory, s->paths.runtime_log_directory, s->paths.joypad_autoconfig_dir,
-        s->paths.bitgui_browser_directory, s->paths.bitgui_config_directory, s->paths.video_shader_dir,
+        s->paths.bitgui_browser_directory, s->paths.menu_config_directory, s->paths.video_shader_dir,
         s->paths.video_filter_dir, s->paths.audio_filter_dir, s->paths.core_options_path,
         s->paths.content_favorites_path, s->paths.content_history_path, s->paths.content_image_history_path,
         s->paths.content_music_history_path, s->paths.content_video_history_path, s->arrays.bundle_assets_src_path,
@@ -353,7 +353,7 @@ static void apply_record_defaults(settings_t *s)
         {CONFIG_DEFAULT_DIR_CHEATS, s->paths.cheat_database_path, CONFIG_PATH_MAX, false},
         {CONFIG_DEFAULT_DIR_CORE_INFO, s->paths.vantric_info_path, CONFIG_PATH_MAX, true},
         {CONFIG_DEFAULT_DIR_OVERLAY, s->paths.overlay_directory, CONFIG_PATH_MAX, true},
-        {CONFIG_DEFAULT_DIR_MENU_CONFIG, s->paths.bitgui_config_directory, CONFIG_PATH_MAX, false},
+        {CONFIG_DEFAULT_DIR_MENU_CONFIG, s->paths.menu_config_directory, CONFIG_PATH_MAX, false},
         {CONFIG_DEFAULT_DIR_MENU_CONTENT, s->paths.bitgui_browser_directory, CONFIG_PATH_MAX, false},
         {CONFIG_DEFAULT_DIR_AUTOCONFIG, s->paths.joypad_autoconfig_dir, CONFIG_PATH_MAX, false},
         {CONFIG_DEFAULT_DIR_SYSTEM, s->paths.system_directory, CONFIG_PATH_MAX, false},
@@ -763,7 +763,7 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         s->paths.playlist_directory, s->paths.content_favorites_directory, s->paths.content_history_directory,
         s->paths.content_image_history_directory, s->paths.content_music_history_directory,
         s->paths.content_video_directory, s->paths.runtime_log_directory, s->paths.bitgui_browser_directory,
-        s->paths.bitgui_config_directory, s->paths.overlay_directory, s->paths.system_directory};
+        s->paths.menu_config_directory, s->paths.overlay_directory, s->paths.system_directory};
     for (char *p : default_to_empty)
         if (!std::strcmp(p, "default"))
             p[0] = '\0';
@@ -1050,8 +1050,8 @@ static bool build_override_paths(const config_core_system_t *sys, override_paths
     const char *base = config_path_get(CONFIG_PATH_BASENAME);
     if (!*base)
         return false;
-    std::string config_dir = *g_settings.paths.bitgui_config_directory
-                                 ? std::string(g_settings.paths.bitgui_config_directory)
+    std::string config_dir = *g_settings.paths.menu_config_directory
+                                 ? std::string(g_settings.paths.menu_config_directory)
                                  : config_path_dirname(config_path_get(CONFIG_PATH_CONFIG));
     if (config_dir.empty())
         config_dir = config_data_dir();

@@ -30,8 +30,6 @@
 #include "content_aids/patch.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "core_info/core_info.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_shader.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
@@ -40,7 +38,7 @@
 #include "host/runloop/lifecycle.h"
 #include "host/state/savestate_cmd.h"
 #include "host/state/task_save.h"
-#include "menu/menu_state.h"
+#include "host/services/ui_notice.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
@@ -259,7 +257,7 @@ bool content_load_reinit(content_load_info *info)
         }
     }
     // The new content's preset (automatic or from the command line) is what the shader screens show.
-    menu_shader_init();
+    ui_notice(UI_NOTICE_SHADER_PRESET_CHANGED);
     command_dispatch(COMMAND_HISTORY_INIT, nullptr);
     favorites_playlist_init();
     command_dispatch(COMMAND_RESUME, nullptr);
@@ -281,7 +279,7 @@ void content_history_push_after_load(bool pending_quick_menu)
     if (!content_st.is_inited && !core_does_not_need_content())
         return;
     if (pending_quick_menu)
-        menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+        ui_notice(UI_NOTICE_CONTENT_STARTED);
     if (!*st->path_content || st->core_type == CORE_TYPE_DUMMY)
         return;
     if (st->widgets_active && host_settings()->bools.menu_show_load_content_animation)
@@ -369,11 +367,11 @@ bool content_load_with_core(const char *core_path, const char *content_path, con
         return false;
     if (!content_load_reinit_loaded(info))
     {
-        menu_state_enter();
+        ui_notice(UI_NOTICE_LOAD_FAILED);
         return false;
     }
     content_history_push_after_load(false);
-    menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+    ui_notice(UI_NOTICE_CONTENT_STARTED);
     return true;
 }
 
@@ -397,7 +395,7 @@ bool content_load_from_playlist(const char *core_path, const char *content_path,
     info.environ_get = content_environment_fill;
     if (!content_load_reinit_loaded(&info))
     {
-        menu_state_enter();
+        ui_notice(UI_NOTICE_LOAD_FAILED);
         return false;
     }
     content_history_push_after_load(false);
@@ -420,11 +418,11 @@ bool content_start_contentless_core(content_load_info *info)
         return false;
     if (!content_load_reinit_loaded(info))
     {
-        menu_state_enter();
+        ui_notice(UI_NOTICE_LOAD_FAILED);
         return false;
     }
     content_history_push_after_load(false);
-    menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+    ui_notice(UI_NOTICE_CONTENT_STARTED);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <file/file_path.h>
 #include <streams/file_stream.h>
 #include "core_info/json_lite.h"
+#include "configuration/configuration.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -746,6 +747,16 @@ void core_info_free_current_core(void)
 {
     std::free(g_core_info_current);
     g_core_info_current = nullptr;
+}
+
+void core_info_reload(const settings_t *settings)
+{
+    core_info_deinit_list();
+    core_info_free_current_core();
+    // Core libraries on this platform end in "so".
+    if (*settings->paths.vantric_directory)
+        core_info_init_list(settings->paths.vantric_info_path, settings->paths.vantric_directory, "so",
+                            settings->bools.show_hidden_files, settings->bools.core_info_cache_enable);
 }
 
 core_info_t *core_info_get_current_core(void)

@@ -109,6 +109,9 @@ void core_info_list_free(core_info_list_t *list);
 bool core_info_init_list(const char *info_dir, const char *cores_dir, const char *exts, bool show_hidden,
                          bool use_cache);
 void core_info_deinit_list(void);
+// The list read anew from the settings' folders (none while no cores folder is set), after the
+// list and the current core's record are freed.
+void core_info_reload(const struct settings_t *settings);
 bool core_info_get_list(core_info_list_t **list);
 bool core_info_init_current_core(void);
 void core_info_free_current_core(void);

@@ -17,7 +17,7 @@
 #include "core_info/core_backup.h"
 #include "core_info/core_info.h"
 #include "messages/messages.h"
-#include "host/commands/command.h"
+#include "host/services/host_config.h"
 #include "host/services/frontend_state.h"
 #include "host/services/osd_msg.h"
 
@@ -424,7 +424,7 @@ bool task_core_backup_finder(queued_task *task, void *user_data)
 
 void core_info_refresh(queued_task *, void *, void *, const char *)
 {
-    command_dispatch(COMMAND_CORE_INFO_INIT, nullptr);
+    core_info_reload(host_settings());
 }
 
 const char *display_name_of(const char *core_path, const char *given, char *buf, size_t size)
@@ -496,7 +496,8 @@ queued_task *task_push_core_backup(const char *core_path, const char *core_displ
     return task;
 }
 
-bool task_push_core_restore(const char *backup_path, const char *dir_cores, bool *core_loaded)
+bool task_push_core_restore(const char *backup_path, const char *dir_cores, bool *core_loaded,
+                            void (*close_content)(void))
 {
     if (string_is_empty(backup_path) || !path_is_valid(backup_path) || string_is_empty(dir_cores) || !core_loaded)
         return false;
@@ -558,7 +559,8 @@ bool task_push_core_restore(const char *backup_path, const char *dir_cores, bool
     if (*st->path_core &&
         std::strcmp(path_basename_noarchive(st->path_core), path_basename_noarchive(core_path)) == 0)
     {
-        command_dispatch(COMMAND_CLOSE_CONTENT, nullptr);
+        if (close_content)
+            close_content();
         *core_loaded = true;
     }
     if (!task_queue_push(task))

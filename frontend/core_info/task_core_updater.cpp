@@ -22,7 +22,7 @@
 #include "core_info/core_backup.h"
 #include "core_info/core_updater_list.h"
 #include "messages/messages.h"
-#include "host/commands/command.h"
+#include "core_info/core_info.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "host/services/ui_notice.h"
@@ -609,7 +609,7 @@ bool download_finder(queued_task *task, void *user_data)
 
 void core_info_refresh(queued_task *, void *, void *, const char *)
 {
-    command_dispatch(COMMAND_CORE_INFO_INIT, nullptr);
+    core_info_reload(host_settings());
 }
 
 queued_task *push_download(core_updater_list_t *list, const char *filename, uint32_t crc, bool mute, bool auto_backup,

@@ -119,7 +119,7 @@ void shader_dir_list_init(settings_t *settings, shader_dir_list_t *state)
         strlcpy_vexa__(config_dir, path_config, sizeof(config_dir));
         path_basedir(config_dir);
     }
-    const char *dirs[] = {settings->paths.video_shader_dir, settings->paths.bitgui_config_directory, config_dir};
+    const char *dirs[] = {settings->paths.video_shader_dir, settings->paths.menu_config_directory, config_dir};
     for (const char *dir : dirs)
         if (*dir && shader_dir_list_try(false, state, dir, nullptr, show_hidden))
             return;

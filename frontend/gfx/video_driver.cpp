@@ -24,6 +24,7 @@
 #include "input/input_overlay.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
+#include "host/core/environment.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
@@ -205,6 +206,46 @@ static const video_driver_t *video_driver_by_ident(const char *ident)
     return nullptr;
 }
 
+// Hardware contexts by driver name. A configuration may name a driver this list lacks ("glcore",
+// "vulkan"): it gets the answers for the API it names.
+
+const char *video_driver_for_hw_context(unsigned type, unsigned major)
+{
+    if (type >= VEXA_HW_CONTEXT_OPENGL && type <= VEXA_HW_CONTEXT_OPENGLES_VERSION)
+        return "gl";
+    if (type == VEXA_HW_CONTEXT_DIRECT3D && major == 11)
+        return "d3d11";
+    return nullptr;
+}
+
+bool video_driver_renders_hw_context(const char *ident, unsigned type, unsigned major)
+{
+    if (type >= VEXA_HW_CONTEXT_OPENGL && type <= VEXA_HW_CONTEXT_OPENGLES_VERSION)
+        return !std::strcmp(ident, "gl") || !std::strcmp(ident, "glcore");
+    if (type == VEXA_HW_CONTEXT_VULKAN)
+        return !std::strcmp(ident, "vulkan");
+    return type == VEXA_HW_CONTEXT_DIRECT3D && !std::strcmp(ident, "d3d11") && major == 11;
+}
+
+unsigned video_driver_preferred_hw_context(const char *ident)
+{
+    if (!std::strcmp(ident, "glcore"))
+        return VEXA_HW_CONTEXT_OPENGL_CORE;
+    if (!std::strcmp(ident, "gl"))
+        return VEXA_HW_CONTEXT_OPENGL;
+    if (!std::strcmp(ident, "vulkan"))
+        return VEXA_HW_CONTEXT_VULKAN;
+    if (!std::strncmp(ident, "d3d", 3))
+        return VEXA_HW_CONTEXT_DIRECT3D;
+    return VEXA_HW_CONTEXT_NONE;
+}
+
+static const core_video_context_query video_hw_contexts = {video_driver_renders_hw_context,
+                                                           video_driver_preferred_hw_context,
+                                                           video_driver_for_hw_context};
+static const bool video_hw_contexts_registered =
+    (core_environment_set_video_context_query(&video_hw_contexts), true);
+
 bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool verbose)
 {
     video_context_lock();
@@ -213,11 +254,7 @@ bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool v
 
     if (hwr.context_type != VEXA_HW_CONTEXT_NONE)
     {
-        const char *needed = nullptr;
-        if (hwr.context_type >= VEXA_HW_CONTEXT_OPENGL && hwr.context_type <= VEXA_HW_CONTEXT_OPENGLES_VERSION)
-            needed = "gl";
-        else if (hwr.context_type == VEXA_HW_CONTEXT_DIRECT3D && hwr.version_major == 11)
-            needed = "d3d11";
+        const char *needed = video_driver_for_hw_context(hwr.context_type, hwr.version_major);
         if (needed && std::strcmp(needed, "gl") == 0)
         {
             st->current_video = nullptr;

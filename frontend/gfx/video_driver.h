@@ -282,6 +282,13 @@ unsigned video_driver_input_scale(const vexa_game_geometry *geom);
 void video_driver_window_size(const settings_t *settings, const vexa_game_geometry *geom, float aspect,
                               bool fullscreen, unsigned *width, unsigned *height);
 
+// The hardware contexts the drivers render, by driver name: the driver that renders a context
+// (null for none), whether the named driver renders it, and the context it prefers
+// (VEXA_HW_CONTEXT_NONE for none). The core's environment asks these.
+const char *video_driver_for_hw_context(unsigned type, unsigned major);
+bool video_driver_renders_hw_context(const char *ident, unsigned type, unsigned major);
+unsigned video_driver_preferred_hw_context(const char *ident);
+
 // Choosing, starting, stopping.
 bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool verbose);
 bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded, bool verbose);

@@ -133,7 +133,7 @@ static bool video_shader_find_auto_preset(char *out, size_t size)
         return false;
 
     char dirs[3][QV_PATH_MAX];
-    video_shader_auto_dirs(dirs, settings->paths.bitgui_config_directory, settings->paths.video_shader_dir);
+    video_shader_auto_dirs(dirs, settings->paths.menu_config_directory, settings->paths.video_shader_dir);
 
     char game[QV_PATH_MAX] = "";
     char content_dir[QV_PATH_MAX] = "";

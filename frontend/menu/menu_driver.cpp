@@ -18,10 +18,11 @@
 #include "content_aids/cheat_manager.h"
 #include "menu/menu_driver.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_explore.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_explore.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/menu_shader.h"
-#include "menu/menu_input.h"
+#include "menu/menu_state.h"
+#include "menu/input/menu_input.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"
@@ -447,6 +448,15 @@ static void menu_ui_notice(ui_notice_kind kind)
         menu_entries_request(MENU_ENTRIES_UNSET_REFRESH, &nonblocking);
         break;
     }
+    case UI_NOTICE_LOAD_FAILED:
+        menu_state_enter();
+        break;
+    case UI_NOTICE_CONTENT_STARTED:
+        menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+        break;
+    case UI_NOTICE_SHADER_PRESET_CHANGED:
+        menu_shader_init();
+        break;
     }
 }
 static const bool g_ui_notice_registered = (ui_notice_set_handler(menu_ui_notice), true);

@@ -10,7 +10,7 @@
 
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_list_builder.h"
+#include "menu/lists/menu_list_builder.h"
 #include "host/runloop/runloop_binds.h"
 
 struct settings_t;
@@ -285,6 +285,9 @@ struct menu_driver
                         menu_entry_t *entry, unsigned action);
     int (*pointer_up)(void *data, unsigned x, unsigned y, unsigned ptr, menu_pointer_gesture_t gesture,
                       menu_entry_callbacks_t *cbs, menu_entry_t *entry, unsigned action);
+    // The width of the frame the frontend shows under the menu while no core runs (the dummy
+    // core's), for these settings; 0 or no function for the usual 320.
+    unsigned (*idle_frame_width)(const settings_t *settings);
 };
 
 enum

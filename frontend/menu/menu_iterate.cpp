@@ -14,7 +14,7 @@
 #include "cheevos/cheevos.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"

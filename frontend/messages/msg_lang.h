@@ -1,6 +1,7 @@
 // The language tables behind the catalogue: an id-indexed text table and a help table per
 // language, and a descriptor of each language's quirks. Only messages.cpp and msg_help.cpp
-// read them; a language's rows live in lang/msg_<code>.def and are built at compile time.
+// read them; a language's rows live in lang/table/msg_<code>.def, its help rows in
+// lang/help/msg_help_<code>.def, and both are built at compile time.
 #pragma once
 
 #include "messages/messages.h"

@@ -21,7 +21,7 @@
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_msg.h"
-#include "menu/menu_state.h"
+#include "host/services/ui_notice.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "content/task_content.h"
@@ -127,7 +127,7 @@ void load_content_or_menu(void)
 {
     content_load_info info{};
     if (!content_load_with_current_core(&info, true))
-        menu_state_enter();
+        ui_notice(UI_NOTICE_LOAD_FAILED);
 }
 
 void crc_scan_done(queued_task *, void *task_data, void *, const char *)

@@ -11,7 +11,7 @@
 
 #include "configuration/configuration.h"
 #include "database/playlist.h"
-#include "menu/menu_explore.h"
+#include "menu/lists/menu_explore.h"
 
 namespace
 {

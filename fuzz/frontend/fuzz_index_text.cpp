@@ -9,7 +9,7 @@
 
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 
 namespace
 {

@@ -709,17 +709,18 @@ bool command_dispatch(enum command_id cmd, void *data)
                          180, true, nullptr, 0, 0);
             return false;
         }
-        return command_state_slot(cmd);
+        return command_state_slot(STATE_SLOT_LOAD);
     case COMMAND_UNDO_LOAD_STATE:
+        return command_state_slot(STATE_SLOT_UNDO_LOAD);
     case COMMAND_UNDO_SAVE_STATE:
-        return command_state_slot(cmd);
+        return command_state_slot(STATE_SLOT_UNDO_SAVE);
     case COMMAND_SAVE_STATE:
         if (settings->bools.savestate_auto_index)
         {
             settings->ints.state_slot++;
             settings->modified = true;
         }
-        return command_state_slot(cmd);
+        return command_state_slot(STATE_SLOT_SAVE);
     case COMMAND_STATE_SLOT_MINUS:
         if (settings->ints.state_slot >= 0)
         {
@@ -843,11 +844,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         core_info_free_current_core();
         return true;
     case COMMAND_CORE_INFO_INIT:
-        command_dispatch(COMMAND_CORE_INFO_DEINIT, nullptr);
-        // Core libraries on this platform end in "so".
-        if (*settings->paths.vantric_directory)
-            core_info_init_list(settings->paths.vantric_info_path, settings->paths.vantric_directory, "so",
-                                settings->bools.show_hidden_files, settings->bools.core_info_cache_enable);
+        core_info_reload(settings);
         return true;
     case COMMAND_CORE_DEINIT:
         return command_core_deinit();
@@ -898,7 +895,7 @@ bool command_dispatch(enum command_id cmd, void *data)
     case COMMAND_SAVE_GAME_OVERRIDES:
         return command_config_save(3);
     case COMMAND_SAVE_NEW_CONFIG:
-        return config_save_new(settings->paths.bitgui_config_directory, st->path_config);
+        return config_save_new(settings->paths.menu_config_directory, st->path_config);
     case COMMAND_MENU_PAUSE_CORE_APPLY:
         if (st->menu_alive)
             command_dispatch(settings->bools.menu_pause_vantric ? COMMAND_AUDIO_STOP : COMMAND_AUDIO_START, nullptr);
@@ -913,7 +910,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         return true;
     case COMMAND_SHADERS_APPLY:
         menu_shader_apply_changes(menu_shader_get(), settings->paths.video_shader_dir,
-                                  settings->paths.bitgui_config_directory);
+                                  settings->paths.menu_config_directory);
         return true;
     case COMMAND_SHADER_PRESET_NOTIFY:
         // The UI companion of this frontend has no operations.

@@ -1,8 +1,6 @@
 // The dummy core: keeps the run loop going with a plain frame when no core or content is loaded.
 #include "host/core/builtin_cores.h"
 
-#include "configuration/configuration.h"
-
 #include <cstdlib>
 #include <cstring>
 
@@ -12,17 +10,19 @@ static vexa_input_poll_t dummy_poll;
 static uint16_t *dummy_frame;
 static unsigned dummy_width = 320;
 static unsigned dummy_height = 240;
+static unsigned (*g_frame_width_query)(void);
+
+void builtin_core_set_frame_width_query(unsigned (*query)(void))
+{
+    g_frame_width_query = query;
+}
 
 static void dummy_init(void)
 {
     dummy_width = 320;
     dummy_height = 240;
-    const settings_t *settings = config_get_ptr();
-    if (settings && std::strcmp(settings->arrays.menu_driver, "bitgui") == 0)
-    {
-        unsigned ratio = settings->uints.bitgui_aspect_ratio;
-        dummy_width = (ratio == 1 || ratio == 2) ? 426 : ((ratio == 3 || ratio == 4) ? 384 : 320);
-    }
+    if (unsigned wanted = g_frame_width_query ? g_frame_width_query() : 0)
+        dummy_width = wanted;
     std::free(dummy_frame);
     dummy_frame = (uint16_t *)std::malloc(sizeof(uint16_t) * dummy_width * dummy_height);
     if (dummy_frame)

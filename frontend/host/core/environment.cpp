@@ -96,17 +96,18 @@ bool hw_render_context_log_request(unsigned type, unsigned major)
     return false;
 }
 
+static const core_video_context_query *g_video_contexts;
+
+void core_environment_set_video_context_query(const core_video_context_query *query)
+{
+    g_video_contexts = query;
+}
+
 bool hw_render_context_matches_driver(const char *driver, bool switching, unsigned type, unsigned major)
 {
     if (switching || type < 1 || type > 7)
         return true;
-    if (!driver)
-        return false;
-    if (type <= 5)
-        return !std::strcmp(driver, "gl") || !std::strcmp(driver, "glcore");
-    if (type == 6)
-        return !std::strcmp(driver, "vulkan");
-    return !std::strcmp(driver, "d3d11") && major == 11;
+    return driver && g_video_contexts && g_video_contexts->renders(driver, type, major);
 }
 
 static uint64_t mm_fill_down(uint64_t x)
@@ -493,11 +494,9 @@ static bool env_set_hw_render(unsigned cmd, vexa_hw_render_callback *cb)
                       : offsetof(vexa_hw_render_callback, depth) + sizeof(req.depth);
     std::memcpy(&req, cb, size);
 
-    const char *name = "N/A";
-    if (req.context_type >= 1 && req.context_type <= 5)
-        name = "gl";
-    else if (req.context_type == VEXA_HW_CONTEXT_DIRECT3D && req.version_major == 11)
-        name = "d3d11";
+    const char *name = g_video_contexts ? g_video_contexts->driver_for(req.context_type, req.version_major) : nullptr;
+    if (!name)
+        name = "N/A";
     log_info("[Environ]: SET_HW_RENDER, context type: %s.\n", name);
 
     if (!hw_render_context_log_request(req.context_type, req.version_major))
@@ -745,17 +744,26 @@ static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
     case VEXA_ENVIRONMENT_GET_PREFERRED_HW_RENDER:
     {
         const char *drv = settings->arrays.video_driver;
-        unsigned answer = VEXA_HW_CONTEXT_NONE;
-        const char *name = "NONE";
         log_info("[Environ]: GET_PREFERRED_HW_RENDER, video driver name: %s.\n", drv);
-        if (!std::strcmp(drv, "glcore"))
-            answer = VEXA_HW_CONTEXT_OPENGL_CORE, name = "OPENGL_CORE";
-        else if (!std::strcmp(drv, "gl"))
-            answer = VEXA_HW_CONTEXT_OPENGL, name = "OPENGL";
-        else if (!std::strcmp(drv, "vulkan"))
-            answer = VEXA_HW_CONTEXT_VULKAN, name = "VULKAN";
-        else if (!std::strncmp(drv, "d3d", 3))
-            answer = VEXA_HW_CONTEXT_DIRECT3D, name = "DIRECT3D";
+        unsigned answer = g_video_contexts ? g_video_contexts->preferred(drv) : VEXA_HW_CONTEXT_NONE;
+        const char *name = "NONE";
+        switch (answer)
+        {
+        case VEXA_HW_CONTEXT_OPENGL_CORE:
+            name = "OPENGL_CORE";
+            break;
+        case VEXA_HW_CONTEXT_OPENGL:
+            name = "OPENGL";
+            break;
+        case VEXA_HW_CONTEXT_VULKAN:
+            name = "VULKAN";
+            break;
+        case VEXA_HW_CONTEXT_DIRECT3D:
+            name = "DIRECT3D";
+            break;
+        default:
+            break;
+        }
         if (data)
             *(unsigned *)data = answer;
         log_info("[Environ]: GET_PREFERRED_HW_RENDER - Context callback set to VEXA_HW_CONTEXT_%s.\n", name);
@@ -943,7 +951,7 @@ bool core_environment_callback(unsigned cmd, void *data)
     case VEXA_ENVIRONMENT_GET_CURRENT_SOFTWARE_FRAMEBUFFER:
     case VEXA_ENVIRONMENT_GET_HW_RENDER_INTERFACE:
     {
-        // The running driver's record (the Direct3D 11 device and context for a d3d11 core).
+        // The running driver's record (the Direct3D 11 device and context for a Direct3D 11 core).
         const video_poke_interface_t *poke = video_state_get_ptr()->poke;
         if (!data || !st->video_data || !poke || !poke->get_hw_render_interface)
             return false;

@@ -18,10 +18,7 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop_binds.h"
-#include "host/runloop/lifecycle.h"
 #include "host/drivers/recording.h"
-#include "host/state/runahead.h"
 #include "gfx/shader_dir_list.h"
 
 #include <audio/audio_resampler.h>
@@ -34,7 +31,7 @@
 #include "audio/audio_mixer.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
-#include "menu/menu_explore.h"
+#include "menu/lists/menu_explore.h"
 #include "menu/menu_driver.h"
 
 // The instance pointer of every null driver: never dereferenced.

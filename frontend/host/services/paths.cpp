@@ -788,8 +788,8 @@ static bool app_special(std::string &out, unsigned kind)
         app_path_join(out, settings->arrays.input_joypad_driver);
         return true;
     case 2:
-        if (*settings->paths.bitgui_config_directory)
-            out = settings->paths.bitgui_config_directory;
+        if (*settings->paths.menu_config_directory)
+            out = settings->paths.menu_config_directory;
         else if (*st->path_config)
         {
             out = st->path_config;
@@ -813,12 +813,6 @@ static bool app_special(std::string &out, unsigned kind)
             app_special(out, 11);
             app_path_join(out, "bg.png");
         }
-        return true;
-    case 15:
-        // The bitmap font renderer's glyph sheets.
-        out = assets;
-        app_path_join(out, "bitgui");
-        app_path_join(out, "font");
         return true;
     case 16:
         // The menu driver in use may keep sounds of its own.

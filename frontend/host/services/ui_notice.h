@@ -8,7 +8,14 @@ enum ui_notice_kind
     // Playlists were added or rewritten (a scan ended): the list of playlists is built anew.
     UI_NOTICE_PLAYLISTS_CHANGED,
     // What the shown list holds changed: it is built anew, without blocking.
-    UI_NOTICE_ENTRIES_STALE
+    UI_NOTICE_ENTRIES_STALE,
+    // Content was asked for and did not load: the user interface shows itself.
+    UI_NOTICE_LOAD_FAILED,
+    // Content started: the user interface opens next on what it offers for the running content.
+    UI_NOTICE_CONTENT_STARTED,
+    // The frontend came up for new content: the copy of the shader preset the user interface
+    // edits is taken anew from the preset in force.
+    UI_NOTICE_SHADER_PRESET_CHANGED
 };
 
 typedef void (*ui_notice_handler_t)(ui_notice_kind kind);

@@ -10,7 +10,6 @@
 
 #include "cheevos/cheevos.h"
 #include "netplay/netplay.h"
-#include "host/commands/command.h"
 #include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
@@ -133,7 +132,7 @@ static void savestate_written(const char *path, bool autosave)
         savestate_prune_oldest(&st->globals, settings->uints.savestate_max_keep, settings->bools.show_hidden_files);
 }
 
-bool command_state_slot(unsigned cmd)
+bool command_state_slot(enum state_slot_action action)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
@@ -146,9 +145,9 @@ bool command_state_slot(unsigned cmd)
         return false;
     }
 
-    switch (cmd)
+    switch (action)
     {
-    case COMMAND_LOAD_STATE:
+    case STATE_SLOT_LOAD:
         // The state is read by a task and applied by its completion, which tells netplay.
         if (!content_load_state(path, false))
         {
@@ -162,7 +161,7 @@ bool command_state_slot(unsigned cmd)
         if (settings->bools.frame_time_counter_reset_after_load_state)
             st->frame_time_count = 0;
         return true;
-    case COMMAND_SAVE_STATE:
+    case STATE_SLOT_SAVE:
     {
         size_t size = 0;
         void *data = nullptr;
@@ -195,19 +194,17 @@ bool command_state_slot(unsigned cmd)
             st->frame_time_count = 0;
         return true;
     }
-    case COMMAND_UNDO_LOAD_STATE:
-    case COMMAND_UNDO_SAVE_STATE:
+    case STATE_SLOT_UNDO_LOAD:
+    case STATE_SLOT_UNDO_SAVE:
     {
         char msg[128];
-        if (cmd == COMMAND_UNDO_LOAD_STATE)
+        if (action == STATE_SLOT_UNDO_LOAD)
             command_undo_load_state(msg, sizeof(msg));
         else
             command_undo_save_state(msg, sizeof(msg));
         state_message(msg);
         return true;
     }
-    default:
-        break;
     }
     return false;
 }

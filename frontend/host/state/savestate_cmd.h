@@ -8,7 +8,15 @@ struct frontend_state_t;
 struct frontend_globals_t;
 struct settings_t;
 
-bool command_state_slot(unsigned cmd);
+// What the current slot is asked for: its state loaded or saved, or the last load or save undone.
+enum state_slot_action
+{
+    STATE_SLOT_LOAD,
+    STATE_SLOT_SAVE,
+    STATE_SLOT_UNDO_LOAD,
+    STATE_SLOT_UNDO_SAVE
+};
+bool command_state_slot(enum state_slot_action action);
 void command_undo_load_state(char *msg, size_t size);
 void command_undo_save_state(char *msg, size_t size);
 bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, unsigned core_type);

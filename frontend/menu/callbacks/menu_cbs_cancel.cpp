@@ -5,7 +5,7 @@
 #include "content_aids/cheat_manager.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

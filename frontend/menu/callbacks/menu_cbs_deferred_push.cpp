@@ -13,7 +13,7 @@
 #include "database/database_info.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_list_builder.h"
+#include "menu/lists/menu_list_builder.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/core/core_impl.h"

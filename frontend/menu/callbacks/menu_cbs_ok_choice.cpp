@@ -20,7 +20,7 @@
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
@@ -227,7 +227,8 @@ int entry_ok_core_restore_backup(const char *, const char *label, unsigned, size
     if (!label || !*label || !s)
         return -1;
     bool core_loaded = false;
-    if (task_push_core_restore(label, s->paths.vantric_directory, &core_loaded) && core_loaded)
+    if (task_push_core_restore(label, s->paths.vantric_directory, &core_loaded,
+                               [] { command_dispatch(COMMAND_CLOSE_CONTENT, nullptr); }) && core_loaded)
     {
         menu_state_t *ms = menu_state_get_ptr();
         menu_handle_t *menu = menu_handle_get();

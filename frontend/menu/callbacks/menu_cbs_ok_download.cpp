@@ -15,7 +15,7 @@
 #include "core_info/core_updater_list.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/services/host_config.h"
@@ -539,7 +539,8 @@ int entry_ok_sideload_core(const char *path, const char *, unsigned, size_t, siz
     std::string dir = menu_cbs_top_path();
     std::string file = dir.empty() ? std::string(path) : join_url(dir, path);
     bool busy = false;
-    task_push_core_restore(file.c_str(), s->paths.vantric_directory, &busy);
+    task_push_core_restore(file.c_str(), s->paths.vantric_directory, &busy,
+                           [] { command_dispatch(COMMAND_CLOSE_CONTENT, nullptr); });
     if (stack)
     {
         menu_state_t *ms = menu_state_get_ptr();

@@ -13,8 +13,8 @@
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_input.h"
-#include "menu/menu_lists.h"
+#include "menu/input/menu_input.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/menu_shader.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"
@@ -90,7 +90,7 @@ void shader_preset_save_as_done(void *, const char *text)
     if (text && *text && s)
     {
         bool ok = menu_shader_save_preset_as(menu_shader_get(), text, s->paths.video_shader_dir,
-                                             s->paths.bitgui_config_directory);
+                                             s->paths.menu_config_directory);
         menu_cbs_osd(ok ? "Shader preset saved successfully." : "Error saving shader preset.", 100);
     }
     menu_input_dialog_end();
@@ -105,7 +105,7 @@ int shader_preset_scope(auto_preset_op_t op, unsigned scope)
         return 0;
     bool ok = menu_shader_auto_preset_operate(
         sys ? &sys->info : nullptr, s, op, menu_shader_get(), s->paths.video_shader_dir,
-        s->paths.bitgui_config_directory, (auto_preset_scope_t)scope, true);
+        s->paths.menu_config_directory, (auto_preset_scope_t)scope, true);
     if (op == AUTO_PRESET_OP_SAVE)
         menu_cbs_osd(ok ? "Shader preset saved successfully." : "Error saving shader preset.", 100);
     else

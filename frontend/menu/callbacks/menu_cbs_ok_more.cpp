@@ -5,7 +5,7 @@
 #include "configuration/configuration.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"

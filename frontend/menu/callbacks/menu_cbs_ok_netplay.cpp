@@ -12,7 +12,7 @@
 
 #include "app_host/uwp_storage.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 #include "netplay/netplay_discovery.h"

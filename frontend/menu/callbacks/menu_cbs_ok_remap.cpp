@@ -18,7 +18,7 @@
 #include "menu/callbacks/menu_cbs_ok_internal.h"
 #include "menu/callbacks/menu_cbs_ok_more.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"

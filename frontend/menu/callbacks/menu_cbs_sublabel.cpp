@@ -20,7 +20,7 @@
 #include "configuration/input_binds.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "messages/messages.h"
 #include "netplay/netplay_lobby.h"
 #include "host/core/core_impl.h"

@@ -294,6 +294,14 @@ static unsigned nominal_width(unsigned aspect)
     }
 }
 
+// The dummy core's frame is as wide as the wide aspects' framebuffers (16:9, 16:10); the others
+// keep 320.
+static unsigned bitgui_idle_frame_width(const settings_t *s)
+{
+    const unsigned ratio = s->uints.bitgui_aspect_ratio;
+    return (ratio == 1 || ratio == 2) ? 426 : ((ratio == 3 || ratio == 4) ? 384 : 320);
+}
+
 static void bitgui_frame(void *data, video_frame_info_t *video_info)
 {
     bitgui_state_t *st = (bitgui_state_t *)data;
@@ -650,6 +658,7 @@ static menu_driver_t make_bitgui(void)
     d.osk_ptr_at_pos = bitgui_osk_ptr_at_pos;
     d.pointer_up = bitgui_pointer_up;
     d.entry_action = bitgui_entry_action;
+    d.idle_frame_width = bitgui_idle_frame_width;
     return d;
 }
 

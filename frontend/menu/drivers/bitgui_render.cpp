@@ -12,7 +12,7 @@
 #include "content/thumbnail_path.h"
 #include "menu/drivers/bitgui.h"
 #include "gfx/menu_animation.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "gfx/menu_ticker.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"

@@ -14,6 +14,7 @@
 #include "menu/drivers/bitgui.h"
 #include "menu/drivers/menu_driver_paths.h"
 #include "host/services/host_config.h"
+#include "host/services/paths.h"
 #include "tasks/task_image.h"
 #include "winrt/storage/vfs_uwp.h"
 
@@ -349,11 +350,21 @@ void bitgui_wallpaper_process(bitgui_state_t *st, const texture_image *image)
     st->force_redraw = true;
 }
 
-// In use it has no sounds or icons of its own.
+// Its assets hold the glyph sheets of its bitmap fonts (15); in use it has no sounds or icons of
+// its own.
 bool bitgui_special_path(std::string &out, unsigned kind)
 {
-    if (kind != 17)
+    switch (kind)
+    {
+    case 15:
+        out = host_settings()->paths.assets_directory;
+        app_path_join(out, "bitgui");
+        app_path_join(out, "font");
+        return true;
+    case 17:
+        out.clear();
+        return true;
+    default:
         return false;
-    out.clear();
-    return true;
+    }
 }

@@ -1,5 +1,6 @@
 // The menu drivers of this frontend (the driver list, in its order), and what the host asks of
-// them: the folders they own (for its paths) and how their entries show play time.
+// them: the folders they own (for its paths), how their entries show play time and the width of
+// the frame shown under them without content.
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "menu/drivers/ziva/ziva.h"
 #include "menu/drivers/zuviv.h"
 #include "menu/menu_driver.h"
+#include "host/core/builtin_cores.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
 
@@ -65,6 +67,17 @@ bool menu_drivers_runtime_shown_always(void)
     return false;
 }
 
+// The driver the settings name, as the dummy core starts before the menu does.
+unsigned menu_drivers_idle_frame_width(void)
+{
+    const settings_t *settings = host_settings();
+    for (const menu_driver_t *const *d = menu_drivers; *d; d++)
+        if (std::strcmp((*d)->ident, settings->arrays.menu_driver) == 0)
+            return (*d)->idle_frame_width ? (*d)->idle_frame_width(settings) : 0;
+    return 0;
+}
+
 const bool g_provider_registered = (app_special_set_provider(menu_drivers_special_path), true);
 const bool g_runtime_query_registered = (runtime_log_set_shown_always_query(menu_drivers_runtime_shown_always), true);
+const bool g_frame_width_query_registered = (builtin_core_set_frame_width_query(menu_drivers_idle_frame_width), true);
 } // namespace

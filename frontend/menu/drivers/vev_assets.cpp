@@ -16,7 +16,7 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_explore.h"
+#include "menu/lists/menu_explore.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"

@@ -19,7 +19,7 @@
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "menu/menu_screensaver.h"
 #include "gfx/menu_ticker.h"
 #include "messages/messages.h"

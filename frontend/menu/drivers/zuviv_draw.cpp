@@ -14,7 +14,7 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "menu/menu_screensaver.h"
 #include "gfx/menu_ticker.h"
 #include "messages/messages.h"

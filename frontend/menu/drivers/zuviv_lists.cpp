@@ -16,7 +16,7 @@
 #include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "menu/menu_screensaver.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"

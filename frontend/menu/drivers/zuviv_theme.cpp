@@ -7,7 +7,7 @@
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_explore.h"
+#include "menu/lists/menu_explore.h"
 #include "cheevos/cheevos.h"
 #include "messages/messages.h"
 #include <file/file_path.h>

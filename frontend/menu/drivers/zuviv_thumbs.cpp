@@ -13,7 +13,7 @@
 #include "content_aids/runtime_log.h"
 #include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

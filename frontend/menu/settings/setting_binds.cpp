@@ -8,7 +8,7 @@
 #include "configuration/configuration.h"
 #include "configuration/input_binds.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "messages/messages.h"
 #include "host/services/osd_msg.h"
 

@@ -5,12 +5,12 @@ namespace
 {
 constexpr msg_text_row g_rows[] = {
 #define MSG_TR(id, text) {id, text},
-#include "messages/lang/msg_fr.def"
+#include "messages/lang/table/msg_fr.def"
 #undef MSG_TR
 };
 
 constexpr msg_help_row g_help_rows[] = {
-#include "messages/lang/msg_help_fr.def"
+#include "messages/lang/help/msg_help_fr.def"
 };
 } // namespace
 

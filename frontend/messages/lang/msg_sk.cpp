@@ -5,7 +5,7 @@ namespace
 {
 constexpr msg_text_row g_rows[] = {
 #define MSG_TR(id, text) {id, text},
-#include "messages/lang/msg_sk.def"
+#include "messages/lang/table/msg_sk.def"
 #undef MSG_TR
 };
 } // namespace

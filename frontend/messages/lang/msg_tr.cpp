@@ -5,12 +5,12 @@ namespace
 {
 constexpr msg_text_row g_rows[] = {
 #define MSG_TR(id, text) {id, text},
-#include "messages/lang/msg_tr.def"
+#include "messages/lang/table/msg_tr.def"
 #undef MSG_TR
 };
 
 constexpr msg_help_row g_help_rows[] = {
-#include "messages/lang/msg_help_tr.def"
+#include "messages/lang/help/msg_help_tr.def"
 };
 } // namespace
 

@@ -74,7 +74,7 @@ struct CheevosMenu : ::testing::Test {
   std::vector<Row> populate() {
     file_list_deinit(&list);
     list = file_list{};
-    cheevos_menu_populate(&list);
+    cheevos_menu_populate(&list, menu_entries_append);
     std::vector<Row> rows;
     for (size_t i = 0; i < list.size; i++)
       rows.push_back({list.list[i].path ? list.list[i].path : "", list.list[i].label ? list.list[i].label : "",
@@ -151,10 +151,10 @@ TEST_F(CheevosMenu, SectionsHeadersRecentUnlocksAndProgress) {
 
 TEST_F(CheevosMenu, HardcoreEntries) {
   host_settings()->bools.cheevos_hardcore_mode_enable = true;
-  cheevos_menu_add_hardcore_entries(&list);
+  cheevos_menu_add_hardcore_entries(&list, menu_entries_append);
   EXPECT_EQ(list.size, 0u);  // nothing loaded
   load();
-  cheevos_menu_add_hardcore_entries(&list);
+  cheevos_menu_add_hardcore_entries(&list, menu_entries_append);
   ASSERT_EQ(list.size, 2u);
   EXPECT_STREQ(list.list[0].path, "Cancel Pause Achievements Hardcore Mode");
   EXPECT_EQ(list.list[0].type, 150u);

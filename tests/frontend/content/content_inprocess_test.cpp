@@ -29,6 +29,7 @@
 #include "host/services/osd_msg.h"
 #include "host/runloop/runloop.h"
 #include "menu/menu_driver.h"
+#include "menu/menu_state.h"
 #include "host/state/task_save.h"
 
 using namespace std::chrono_literals;
@@ -234,8 +235,8 @@ TEST_F(OnTestCore, StateLoadRefusedWhileASaveRunsSaysSo)
 }
 
 // A load that fails (an archive member that is no content, an archive member or a file the core
-// refuses) reports failure and opens no Quick Menu: the frontend goes on without content and the
-// user sees why. A good archive member still loads.
+// refuses) reports failure and opens no Quick Menu: the frontend goes on without content in the
+// menu and the user sees why. A good archive member still loads.
 TEST_F(OnTestCore, FailedLoadsFromArchivesAndFilesOpenNoQuickMenu)
 {
     ASSERT_EQ(app_process::python(dir, "import zipfile\n"
@@ -266,6 +267,8 @@ TEST_F(OnTestCore, FailedLoadsFromArchivesAndFilesOpenNoQuickMenu)
             setenv("TESTCORE_FAIL_LOAD", "1", 1);
         osd_msg_queue_init();
         menu_state_get_ptr()->pending_quick_menu = false;
+        if (frontend_state_get_ptr()->menu_alive)
+            menu_state_leave(true);
         content_load_info info{};
         EXPECT_EQ(content_load_with_core(TESTCORE_PATH, c.content.c_str(), &info), c.loads);
         unsetenv("TESTCORE_FAIL_LOAD");
@@ -273,6 +276,7 @@ TEST_F(OnTestCore, FailedLoadsFromArchivesAndFilesOpenNoQuickMenu)
         EXPECT_EQ(frontend_state_get_ptr()->core_type == CORE_TYPE_DUMMY, !c.loads);
         if (!c.loads)
         {
+            EXPECT_TRUE(frontend_state_get_ptr()->menu_alive) << "the menu does not come up after the failure";
             const char *m = message_queue_pull(osd_msg_queue_get());
             EXPECT_NE(std::string(m ? m : ""), "") << "no message tells of the failure";
         }

@@ -777,14 +777,52 @@ TEST(Rewind, BufferTooSmallForOneStateKeepsOnlyTheNewestAndIsRefused)
     st->core.vexa_serialize = nullptr;
 }
 
+// The host names no video driver: which driver renders a context and which context a driver
+// prefers are the video drivers' list's answers, which reach the core through the environment.
 TEST(Environment, HardwareContextRequests)
 {
     EXPECT_TRUE(hw_render_context_log_request(VEXA_HW_CONTEXT_OPENGLES3, 3));
     EXPECT_FALSE(hw_render_context_log_request(VEXA_HW_CONTEXT_OPENGL, 3));
     EXPECT_FALSE(hw_render_context_log_request(VEXA_HW_CONTEXT_DIRECT3D, 12));
-    EXPECT_FALSE(hw_render_context_matches_driver("d3d11", false, VEXA_HW_CONTEXT_OPENGLES3, 3));
-    EXPECT_TRUE(hw_render_context_matches_driver("d3d11", true, VEXA_HW_CONTEXT_OPENGLES3, 3));
-    EXPECT_TRUE(hw_render_context_matches_driver("d3d11", false, VEXA_HW_CONTEXT_DIRECT3D, 11));
+
+    struct
+    {
+        const char *driver;
+        bool switching;
+        unsigned type, major;
+        bool matches;
+    } matches[] = {
+        {"d3d11", false, VEXA_HW_CONTEXT_OPENGLES3, 3, false}, {"d3d11", true, VEXA_HW_CONTEXT_OPENGLES3, 3, true},
+        {"d3d11", false, VEXA_HW_CONTEXT_DIRECT3D, 11, true},  {"d3d12", false, VEXA_HW_CONTEXT_DIRECT3D, 11, false},
+        {"d3d11", false, VEXA_HW_CONTEXT_DIRECT3D, 12, false}, {"gl", false, VEXA_HW_CONTEXT_OPENGL_CORE, 3, true},
+        {"gl", false, VEXA_HW_CONTEXT_VULKAN, 1, false},       {"null", false, VEXA_HW_CONTEXT_OPENGL, 2, false},
+        {nullptr, false, VEXA_HW_CONTEXT_OPENGL, 2, false},    {"null", false, VEXA_HW_CONTEXT_NONE, 0, true},
+    };
+    for (const auto &c : matches)
+        EXPECT_EQ(hw_render_context_matches_driver(c.driver, c.switching, c.type, c.major), c.matches)
+            << (c.driver ? c.driver : "(none)") << " " << c.type << "." << c.major;
+
+    settings_t *s = host_settings();
+    std::unique_ptr<settings_t> saved(new settings_t(*s));
+    struct
+    {
+        const char *driver;
+        bool switching;
+        unsigned preferred;
+        bool answered;
+    } preferred[] = {
+        {"gl", true, VEXA_HW_CONTEXT_OPENGL, true},       {"d3d12", true, VEXA_HW_CONTEXT_DIRECT3D, true},
+        {"d3d11", false, VEXA_HW_CONTEXT_DIRECT3D, false}, {"null", true, VEXA_HW_CONTEXT_NONE, true},
+    };
+    for (const auto &c : preferred)
+    {
+        std::snprintf(s->arrays.video_driver, sizeof(s->arrays.video_driver), "%s", c.driver);
+        s->bools.driver_switch_enable = c.switching;
+        unsigned answer = 0xffu;
+        EXPECT_EQ(core_environment_callback(VEXA_ENVIRONMENT_GET_PREFERRED_HW_RENDER, &answer), c.answered) << c.driver;
+        EXPECT_EQ(answer, c.preferred) << c.driver;
+    }
+    *s = *saved;
 }
 
 TEST(Environment, IgnoreFlagAnswersEverythingFalse)

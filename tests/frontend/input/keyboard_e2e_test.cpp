@@ -20,7 +20,7 @@
 #include "app/app_view.h"
 #include "configuration/input_binds.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "menu/settings/setting_entry.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

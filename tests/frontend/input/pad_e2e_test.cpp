@@ -23,7 +23,7 @@
 #include "menu/menu_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "menu/settings/setting_entry.h"
 #include "host/services/frontend_state.h"
 #include "host/services/osd_msg.h"

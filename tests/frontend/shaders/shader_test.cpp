@@ -97,7 +97,7 @@ class Shaders : public ::testing::Test
             touch(dir_b + "/" + name);
 
         std::snprintf(s->paths.video_shader_dir, sizeof(s->paths.video_shader_dir), "%s", dir_a.c_str());
-        s->paths.bitgui_config_directory[0] = '\0';
+        s->paths.menu_config_directory[0] = '\0';
         st->path_config[0] = '\0';
         s->bools.video_shader_remember_last_dir = false;
         s->bools.show_hidden_files = false;
@@ -343,7 +343,7 @@ TEST_F(Shaders, AutomaticPresetsAreSearchedFolderByFolder)
     for (const std::string &d : {menu_dir, cfg_dir, presets, menu_dir + "/Test Core", cfg_dir + "/Test Core",
                                  presets + "/Test Core"})
         mkdir(d.c_str(), 0755);
-    std::snprintf(s->paths.bitgui_config_directory, sizeof(s->paths.bitgui_config_directory), "%s", menu_dir.c_str());
+    std::snprintf(s->paths.menu_config_directory, sizeof(s->paths.menu_config_directory), "%s", menu_dir.c_str());
     std::snprintf(st->path_config, sizeof(st->path_config), "%s/quorvane.cfg", cfg_dir.c_str());
     std::snprintf(st->path_basename, sizeof(st->path_basename), "%s", "/roms/arcade/pong");
     st->cli_shader_path[0] = '\0';
@@ -570,7 +570,7 @@ TEST_F(Shaders, AutomaticPresetsAreSavedFoundAndRemoved)
 {
     const std::string menu_dir = root + "/menu";
     mkdir(menu_dir.c_str(), 0755);
-    std::snprintf(s->paths.bitgui_config_directory, sizeof(s->paths.bitgui_config_directory), "%s", menu_dir.c_str());
+    std::snprintf(s->paths.menu_config_directory, sizeof(s->paths.menu_config_directory), "%s", menu_dir.c_str());
     std::snprintf(st->path_basename, sizeof(st->path_basename), "%s", "/roms/arcade/pong");
     std::ofstream(dir_a + "/pass.glsl") << "void main() {}\n";
     std::ofstream(dir_a + "/one.glslp") << "shaders = 1\nshader0 = pass.glsl\n";

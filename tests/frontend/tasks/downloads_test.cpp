@@ -17,7 +17,7 @@
 #include "database/playlist.h"
 #include "content/thumbnail_path.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "host/services/frontend_state.h"
 #include "core_info/core_updater_list.h"
 #include "frontend/tasks/loopback_http.h"
@@ -579,18 +579,30 @@ TEST_F(Downloads, BackupsArePrunedAndRestoredByCrc)
     ASSERT_FALSE(manual.empty());
     bool loaded = true;
     messages.clear();
-    ASSERT_TRUE(task_push_core_restore(manual.c_str(), (dir + "/cores").c_str(), &loaded));
+    static int closed;
+    closed = 0;
+    auto close_content = [] { closed++; };
+    ASSERT_TRUE(task_push_core_restore(manual.c_str(), (dir + "/cores").c_str(), &loaded, close_content));
     EXPECT_FALSE(loaded);
+    EXPECT_EQ(closed, 0);
     ASSERT_TRUE(run());
     EXPECT_EQ(read_file(core), "version one");
     EXPECT_TRUE(has_message("Core restoration complete: "));
     EXPECT_EQ(count_files(dir + "/cores"), 1u);
+
+    // A restore over the core that runs closes its content first, through the caller's function.
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::snprintf(st->path_core, sizeof(st->path_core), "%s", core.c_str());
     messages.clear();
-    ASSERT_TRUE(task_push_core_restore(manual.c_str(), (dir + "/cores").c_str(), &loaded));
+    ASSERT_TRUE(task_push_core_restore(manual.c_str(), (dir + "/cores").c_str(), &loaded, close_content));
+    st->path_core[0] = '\0';
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(closed, 1);
     ASSERT_TRUE(run());
     EXPECT_TRUE(has_message("Selected core backup is already installed: "));
     write_file(dir + "/cores/notes.txt", "not a core");
-    EXPECT_FALSE(task_push_core_restore((dir + "/cores/notes.txt").c_str(), (dir + "/cores").c_str(), &loaded));
+    EXPECT_FALSE(
+        task_push_core_restore((dir + "/cores/notes.txt").c_str(), (dir + "/cores").c_str(), &loaded, close_content));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -716,7 +728,7 @@ TEST_F(Downloads, DamagedBackupLeavesTheCoreInstalled)
         write_file(backup, c.bytes);
         bool loaded = true;
         messages.clear();
-        if (task_push_core_restore(backup.c_str(), (dir + "/cores").c_str(), &loaded))
+        if (task_push_core_restore(backup.c_str(), (dir + "/cores").c_str(), &loaded, nullptr))
             ASSERT_TRUE(run());
         EXPECT_EQ(read_file(core), "version two") << c.what;
         EXPECT_FALSE(has_message("Core restoration complete: ")) << c.what;

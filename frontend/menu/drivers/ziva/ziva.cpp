@@ -14,7 +14,7 @@
 #include "messages/messages.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "menu/menu_screensaver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

@@ -11,7 +11,7 @@
 #include "content/thumbnail.h"
 #include "gfx/menu_display.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 
 #include <lists/file_list.h>
 

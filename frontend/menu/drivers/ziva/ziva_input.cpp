@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "configuration/configuration.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "host/commands/command.h"
 #include "host/services/core_types.h"
 #include "host/services/frontend_state.h"

@@ -17,7 +17,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "messages/messages.h"
 #include "host/core/core_impl.h"
 

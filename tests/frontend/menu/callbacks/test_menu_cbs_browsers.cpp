@@ -13,7 +13,7 @@
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/menu_shader.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"

@@ -25,7 +25,7 @@
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"

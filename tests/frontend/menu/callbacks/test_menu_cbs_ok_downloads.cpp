@@ -10,7 +10,7 @@
 
 #include "configuration/configuration.h"
 #include "frontend/tasks/loopback_http.h"
-#include "menu/menu_list_builder.h"
+#include "menu/lists/menu_list_builder.h"
 #include "ok_fixture.h"
 #include "host/services/host_config.h"
 #include "support/app_process.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frontend/tasks/loopback_http.h"
-#include "menu/menu_list_builder.h"
+#include "menu/lists/menu_list_builder.h"
 #include "netplay/netplay_lobby.h"
 #include "ok_fixture.h"
 #include "support/app_process.h"

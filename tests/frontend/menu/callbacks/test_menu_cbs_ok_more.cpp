@@ -14,7 +14,7 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/menu_shader.h"
 #include "messages/messages.h"
 #include "ok_fixture.h"

@@ -19,7 +19,7 @@
 #include "gfx/video_shader.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/menu_shader.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"

@@ -16,7 +16,7 @@
 #include "core_info/core_updater_list.h"
 #include "menu/callbacks/menu_cbs_families.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/frontend_state.h"

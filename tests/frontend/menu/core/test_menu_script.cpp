@@ -14,7 +14,7 @@
 
 #include "configuration/configuration.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "host/commands/command.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

@@ -4,7 +4,7 @@
 
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_explore.h"
+#include "menu/lists/menu_explore.h"
 #include "host/services/host_config.h"
 #include "menu/menu_state.h"
 

@@ -20,8 +20,9 @@
 #include "gfx/video_driver.h"
 #include "menu/drivers/bitgui.h"
 #include "gfx/menu_animation.h"
+#include "host/core/builtin_cores.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "host/services/frontend_state.h"
 #include "menu/menu_state.h"
 #include "host/services/host_config.h"
@@ -1001,4 +1002,49 @@ TEST(BitguiRecord, RegisteredUnderItsIdentInListOrder)
     std::snprintf(s->arrays.menu_driver, sizeof(s->arrays.menu_driver), "vev");
     EXPECT_STREQ(menu_driver_find_driver(s, false)->ident, "vev");
 }
+} // namespace
+
+namespace
+{
+
+unsigned dummy_frame_width;
+void dummy_video(const void *, unsigned width, unsigned, size_t)
+{
+    dummy_frame_width = width;
+}
+
+bool dummy_env(unsigned, void *)
+{
+    return false;
+}
+
+// The dummy core's frame width is the answer of the menu driver the settings name (this driver's
+// depends on its aspect), which the host asks through the menu drivers' registry; the others and
+// an unknown name keep 320.
+TEST(BitguiRecord, DummyCoreFrameWidthFollowsTheNamedMenuDriver)
+{
+    settings_t *s = config_get_ptr();
+    struct
+    {
+        const char *menu;
+        unsigned ratio;
+        unsigned width;
+    } cases[] = {{"bitgui", 1, 426}, {"bitgui", 4, 384}, {"bitgui", 0, 320}, {"vev", 1, 320}, {"unknown", 1, 320}};
+    for (const auto &c : cases)
+    {
+        std::snprintf(s->arrays.menu_driver, sizeof s->arrays.menu_driver, "%s", c.menu);
+        s->uints.bitgui_aspect_ratio = c.ratio;
+        core_entry_points core{};
+        ASSERT_TRUE(builtin_core_bind(CORE_TYPE_DUMMY, &core));
+        core.vexa_set_environment(dummy_env);
+        core.vexa_set_video_refresh(dummy_video);
+        core.vexa_init();
+        core.vexa_run();
+        EXPECT_EQ(dummy_frame_width, c.width) << c.menu << " " << c.ratio;
+        EXPECT_FALSE(core.vexa_load_game(nullptr));
+        EXPECT_EQ(core.vexa_serialize_size(), 0u);
+        core.vexa_deinit();
+    }
+}
+
 } // namespace

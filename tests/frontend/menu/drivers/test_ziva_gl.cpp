@@ -26,7 +26,7 @@
 #include "gfx/video_driver.h"
 #include "menu/drivers/ziva/ziva.h"
 #include "gfx/menu_animation.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "host/commands/command.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"

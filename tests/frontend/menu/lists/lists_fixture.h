@@ -11,7 +11,7 @@
 
 #include "../settings/settings_test_support.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_list_builder.h"
+#include "menu/lists/menu_list_builder.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 

@@ -16,8 +16,8 @@
 #include "core_info/core_info.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_list_builder.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_list_builder.h"
+#include "menu/lists/menu_lists.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 

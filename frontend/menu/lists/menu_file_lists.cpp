@@ -16,7 +16,7 @@
 #include "gfx/video_shader.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "menu/settings/settings_services.h"
 #include "messages/messages.h"

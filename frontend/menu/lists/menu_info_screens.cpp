@@ -17,7 +17,7 @@
 #include "configuration/input_binds.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "messages/messages.h"
 #include "host/core/core_impl.h"
 #include "host/services/core_types.h"

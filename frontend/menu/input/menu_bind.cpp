@@ -11,7 +11,7 @@
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
 #include "menu/menu_driver.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"

@@ -12,7 +12,7 @@
 #include "gfx/video_context_driver.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/services/core_types.h"

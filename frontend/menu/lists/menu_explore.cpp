@@ -1,5 +1,5 @@
 // The explore index and the explore list.
-#include "menu/menu_explore.h"
+#include "menu/lists/menu_explore.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +20,7 @@
 #include "gfx/menu_display.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

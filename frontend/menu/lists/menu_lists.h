@@ -9,7 +9,7 @@
 #include <lists/file_list.h>
 
 #include "menu/menu_entry_types.h"
-#include "menu/menu_list_builder.h"
+#include "menu/lists/menu_list_builder.h"
 
 struct setting_entry_t;
 

@@ -3,7 +3,7 @@
 
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"

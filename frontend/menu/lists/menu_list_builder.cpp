@@ -1,13 +1,13 @@
 // The list builder: dispatch of a build request by list kind and the post-processing of the
 // built list.
-#include "menu/menu_list_builder.h"
+#include "menu/lists/menu_list_builder.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
-#include "menu/menu_lists.h"
+#include "menu/lists/menu_lists.h"
 #include "cheevos/cheevos.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"
@@ -126,10 +126,10 @@ bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings
         append_by_id(info->list, placeholder_id(kind), ENTRY_TYPE_NONE);
         return complete(info);
     case MENU_LIST_ACHIEVEMENT:
-        cheevos_menu_populate(info->list);
+        cheevos_menu_populate(info->list, menu_entries_append);
         return complete(info);
     case MENU_LIST_KIND_88:
-        cheevos_menu_add_hardcore_entries(info->list);
+        cheevos_menu_add_hardcore_entries(info->list, menu_entries_append);
         return complete(info);
     case MENU_LIST_QUICK_MENU:
         if (!menu_list_parse_quick_menu(info->list, settings, false))

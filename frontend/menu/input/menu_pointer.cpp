@@ -13,7 +13,7 @@
 #include "input/input_overlay.h"
 #include "menu/menu_driver.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_input.h"
+#include "menu/input/menu_input.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 
