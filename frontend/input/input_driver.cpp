@@ -68,6 +68,18 @@ const joypad_driver_t *const joypad_drivers[] = {&xinput_joypad, &null_joypad, n
 
 // ---- Helpers -------------------------------------------------------------------------------------
 
+static input_pointer_place_t pointer_place;
+
+void input_driver_set_pointer_place(input_pointer_place_t place)
+{
+    pointer_place = place;
+}
+
+bool input_driver_place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x, int16_t *full_y)
+{
+    return pointer_place && pointer_place(x, y, vp_x, vp_y, full_x, full_y);
+}
+
 static unsigned max_users(void)
 {
     unsigned n = host_input_max_users();

@@ -107,6 +107,13 @@ void input_driver_clear_pressed(void);
 // The presses the command interface has asked for this frame (before the hotkeys take them).
 void input_driver_get_command_presses(input_bits_t *bits);
 
+// Places a window position (pixels) in the video's viewport: -0x7fff..0x7fff across the viewport
+// and across the whole window. False when no viewport is known (nothing placed); the video layer
+// installs the placement at start.
+typedef bool (*input_pointer_place_t)(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x, int16_t *full_y);
+void input_driver_set_pointer_place(input_pointer_place_t place);
+bool input_driver_place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x, int16_t *full_y);
+
 // The one entry for key events (window, on-screen keyboard, keyboard mapper, overlay keys).
 void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod, unsigned device);
 // Whether a key counts as bound (a bind uses it, or a bound key reaches the window as the same
