@@ -17,6 +17,7 @@
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
+#include "host/services/driver_list.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -77,6 +78,14 @@ static const audio_driver *const *current_audio_list = builtin_audio_drivers;
 const audio_driver *const *audio_driver_list(void)
 {
     return current_audio_list;
+}
+
+const void *audio_driver_record(int index, const char **ident)
+{
+    const audio_driver *rec = audio_driver_list()[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
 }
 
 void audio_driver_set_list(const audio_driver *const *drivers)
@@ -526,7 +535,7 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
     st->audio_active = true;
 
     const audio_driver *const *list = audio_driver_list();
-    int index = driver_select("audio_driver", "audio driver", settings->arrays.audio_driver, true);
+    int index = driver_list_select(audio_driver_record, "audio driver", settings->arrays.audio_driver, true);
     const audio_driver *drv = list[0] ? list[index] : nullptr;
     st->current_audio = drv;
     if (!drv || !drv->init)
@@ -642,7 +651,7 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
 
 char *audio_driver_get_ident_list(void)
 {
-    return driver_options_join(DRIVER_LIST_AUDIO);
+    return driver_list_join(audio_driver_record, true);
 }
 
 float *audio_driver_get_rate_control_delta_ptr(void)

@@ -42,6 +42,9 @@ const audio_driver *const *audio_driver_list(void);
 // Replaces the list the next init chooses from (tests hand in a capture driver); null restores the
 // built-in list.
 void audio_driver_set_list(const audio_driver *const *drivers);
+// The current list as the driver registry reads it (host/services/driver_list.h): the record at an
+// index and its ident, null past the end.
+const void *audio_driver_record(int index, const char **ident);
 
 // Creates the driver instance, the buffers and the resampler; false leaves the frontend without
 // sound. A core that drives its own audio callback gets the driver behind the audio thread.

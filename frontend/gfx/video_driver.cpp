@@ -25,6 +25,7 @@
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
+#include "host/services/driver_list.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -101,6 +102,14 @@ const video_driver_t video_null = {video_null_init,
                                    nullptr};
 
 const video_driver_t *const video_drivers[] = {&video_gl, &video_d3d12, &video_d3d11, &video_null, nullptr};
+
+const void *video_driver_record(int index, const char **ident)
+{
+    const video_driver_t *rec = video_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
 
 // Locks.
 
@@ -245,10 +254,10 @@ bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool v
         }
     }
 
-    int i = driver_find_index("video_driver", settings->arrays.video_driver);
+    int i = driver_list_index(video_driver_record, settings->arrays.video_driver);
     if (i >= 0)
     {
-        st->current_video = (const video_driver_t *)driver_find_handle("video_driver", i, nullptr, 0);
+        st->current_video = (const video_driver_t *)driver_list_handle(video_driver_record, i, nullptr, 0);
         return true;
     }
     if (verbose)
@@ -279,7 +288,7 @@ const char *video_driver_get_ident(void)
 
 char *video_driver_get_ident_list(void)
 {
-    return driver_options_join(DRIVER_LIST_VIDEO);
+    return driver_list_join(video_driver_record, false);
 }
 
 // Sizes and rates.

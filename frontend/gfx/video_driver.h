@@ -274,6 +274,9 @@ video_driver_state_t *video_state_get_ptr(void);
 // The driver list: "gl", then "null", then a terminating null entry.
 extern const video_driver_t *const video_drivers[];
 extern const video_driver_t video_null;
+// The list as the driver registry reads it (host/services/driver_list.h): the record at an index
+// and its ident, null past the end.
+const void *video_driver_record(int index, const char **ident);
 
 // Texture side of the running driver in units of 256 pixels: the next power of two of the core's
 // largest side, divided by 256, at least 1.

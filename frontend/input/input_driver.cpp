@@ -10,7 +10,7 @@
 #include "input/input_drivers.h"
 #include "input/input_overlay.h"
 #include "input/input_pad_script.h"
-#include "host/drivers/drivers.h"
+#include "host/services/driver_list.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -146,9 +146,25 @@ static bool joypad_button_held(const joypad_driver_t *joypad, unsigned pad, uint
 
 // ---- Driver choice -------------------------------------------------------------------------------
 
+const void *input_driver_record(int index, const char **ident)
+{
+    const input_driver_t *rec = input_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+const void *joypad_driver_record(int index, const char **ident)
+{
+    const joypad_driver_t *rec = joypad_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
 bool find_input_driver(frontend_state_t *st, settings_t *settings, bool verbose)
 {
-    int i = driver_find_index("input_driver", settings->arrays.input_driver);
+    int i = driver_list_index(input_driver_record, settings->arrays.input_driver);
     if (i >= 0)
     {
         st->current_input = input_drivers[i];
@@ -209,12 +225,12 @@ void input_driver_deinit(frontend_state_t *st)
 
 char *input_driver_get_ident_list(void)
 {
-    return driver_options_join(DRIVER_LIST_INPUT);
+    return driver_list_join(input_driver_record, false);
 }
 
 char *joypad_driver_get_ident_list(void)
 {
-    return driver_options_join(DRIVER_LIST_JOYPAD);
+    return driver_list_join(joypad_driver_record, false);
 }
 
 float *input_driver_get_axis_threshold_ptr(void)

@@ -62,6 +62,10 @@ extern const input_driver_t *const input_drivers[];
 extern const joypad_driver_t *const joypad_drivers[];
 extern const input_driver_t input_null;
 extern const joypad_driver_t null_joypad;
+// The lists as the driver registry reads them (host/services/driver_list.h): the record at an
+// index and its ident, null past the end.
+const void *input_driver_record(int index, const char **ident);
+const void *joypad_driver_record(int index, const char **ident);
 
 // Chooses the input driver by "input_driver" (the first one when the name is unknown).
 bool find_input_driver(frontend_state_t *st, settings_t *settings, bool verbose);

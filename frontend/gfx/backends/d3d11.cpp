@@ -22,6 +22,7 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_driver.h"
 #include "host/drivers/drivers.h"
+#include "host/services/driver_list.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 
@@ -514,9 +515,9 @@ void d3d_input_driver_init(const input_driver **input, void **input_data)
 {
     const settings_t *settings = host_settings();
     const char *wanted = std::strcmp(settings->arrays.input_driver, "xinput") == 0 ? "xinput" : "uwp";
-    int index = driver_find_index("input_driver", wanted);
+    int index = driver_list_index(input_driver_record, wanted);
     const input_driver *rec =
-        index >= 0 ? (const input_driver *)driver_find_handle("input_driver", index, nullptr, 0) : nullptr;
+        index >= 0 ? (const input_driver *)driver_list_handle(input_driver_record, index, nullptr, 0) : nullptr;
     void *data = rec && rec->init ? rec->init(settings->arrays.input_joypad_driver) : nullptr;
     *input = data ? rec : nullptr;
     *input_data = data;

@@ -12,6 +12,7 @@
 
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
+#include "host/services/driver_list.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -49,7 +50,7 @@ static const char *const single_null_idents[] = {"null", nullptr};
 struct driver_class
 {
     const char *key;
-    const void *(*record)(int index, const char **ident);
+    driver_list_fn record;
     int kind; // driver_list_kind of the option lists
     bool list_null;
 };
@@ -66,31 +67,6 @@ static const void *null_record(int index, const char **ident)
 {
     *ident = single_null_idents[index];
     return *ident;
-}
-
-static const void *input_record(int index, const char **ident)
-{
-    const input_driver_t *rec = input_drivers[index];
-    if (rec)
-        *ident = rec->ident;
-    return rec;
-}
-
-static const void *joypad_record(int index, const char **ident)
-{
-    const joypad_driver_t *rec = joypad_drivers[index];
-    if (rec)
-        *ident = rec->ident;
-    return rec;
-}
-
-// The audio class reads the audio layer's current list.
-static const void *audio_record(int index, const char **ident)
-{
-    const audio_driver *rec = audio_driver_list()[index];
-    if (rec)
-        *ident = rec->ident;
-    return rec;
 }
 
 static const void *resampler_record(int index, const char **ident)
@@ -119,11 +95,11 @@ static const void *midi_record(int index, const char **ident)
 }
 
 static const driver_class driver_classes[] = {
-    {"video_driver", list_record<video_driver_t, video_drivers>, DRIVER_LIST_VIDEO, false},
-    {"audio_driver", audio_record, DRIVER_LIST_AUDIO, true},
+    {"video_driver", video_driver_record, DRIVER_LIST_VIDEO, false},
+    {"audio_driver", audio_driver_record, DRIVER_LIST_AUDIO, true},
     {"audio_resampler_driver", resampler_record, DRIVER_LIST_AUDIO_RESAMPLER, true},
-    {"input_driver", input_record, DRIVER_LIST_INPUT, false},
-    {"input_joypad_driver", joypad_record, DRIVER_LIST_JOYPAD, false},
+    {"input_driver", input_driver_record, DRIVER_LIST_INPUT, false},
+    {"input_joypad_driver", joypad_driver_record, DRIVER_LIST_JOYPAD, false},
     {"menu_driver", list_record<menu_driver_t, menu_drivers>, DRIVER_LIST_MENU, false},
     {"camera_driver", null_record, DRIVER_LIST_CAMERA, true},
     {"location_driver", null_record, DRIVER_LIST_LOCATION, true},
@@ -146,34 +122,13 @@ static const driver_class *driver_class_find(const char *key)
 const void *driver_find_handle(const char *class_key, int index, char *ident, size_t size)
 {
     const driver_class *cls = driver_class_find(class_key);
-    if (!cls || index < 0)
-        return nullptr;
-    // Walk up to the index so that nothing past the terminator is read.
-    const char *id = nullptr;
-    const void *rec = nullptr;
-    for (int i = 0; i <= index; i++)
-    {
-        id = nullptr;
-        rec = cls->record(i, &id);
-        if (!rec)
-            return nullptr;
-    }
-    if (ident && size)
-        strlcpy_vexa__(ident, id ? id : "", size);
-    return rec;
+    return driver_list_handle(cls ? cls->record : nullptr, index, ident, size);
 }
 
 int driver_find_index(const char *class_key, const char *ident)
 {
-    char buf[256];
-    for (int i = 0;; i++)
-    {
-        buf[0] = '\0';
-        if (!driver_find_handle(class_key, i, buf, sizeof(buf)) || !*buf)
-            return -1;
-        if (ident && strcasecmp(buf, ident) == 0)
-            return i;
-    }
+    const driver_class *cls = driver_class_find(class_key);
+    return driver_list_index(cls ? cls->record : nullptr, ident);
 }
 
 const void *driver_find_last(const char *class_key, char *ident, size_t size)
@@ -202,36 +157,12 @@ struct string_list *driver_options_list(int kind, size_t *total_len)
 {
     if (!total_len || kind < DRIVER_LIST_MENU || kind > DRIVER_LIST_MIDI)
         return nullptr;
-    struct string_list *list = string_list_new();
-    if (!list)
-        return nullptr;
-    *total_len = 0;
-    if (kind == DRIVER_LIST_NONE)
-        return list;
     const driver_class *cls = nullptr;
-    for (const driver_class &c : driver_classes)
-        if (c.kind == kind)
-            cls = &c;
-    if (!cls)
-        return list;
-    union string_list_elem_attr attr;
-    attr.i = 0;
-    const char *id = nullptr;
-    for (int i = 0; cls->record(i, &id); i++)
-    {
-        if (!id)
-            continue;
-        *total_len += std::strlen(id) + 1;
-        if (!cls->list_null && std::strcmp(id, "null") == 0)
-            continue;
-        if (!string_list_append(list, id, attr))
-        {
-            string_list_free(list);
-            return nullptr;
-        }
-        id = nullptr;
-    }
-    return list;
+    if (kind != DRIVER_LIST_NONE)
+        for (const driver_class &c : driver_classes)
+            if (c.kind == kind)
+                cls = &c;
+    return driver_list_options(cls ? cls->record : nullptr, cls && cls->list_null, total_len);
 }
 
 char *driver_options_join(int kind)
@@ -320,19 +251,8 @@ struct string_list *dir_list_new_special(const char *dir, enum dir_list_type typ
 
 int driver_select(const char *class_key, const char *what, const char *ident, bool verbose)
 {
-    int i = driver_find_index(class_key, ident);
-    if (i >= 0)
-        return i;
-    if (verbose)
-    {
-        log_error("Couldn't find any %s named \"%s\"\n", what, ident ? ident : "");
-        log_output("Available %ss are:\n", what);
-        char buf[256];
-        for (int d = 0; driver_find_handle(class_key, d, buf, sizeof(buf)); d++)
-            log_output("\t%s\n", buf);
-        log_warn("Going to default to first %s...\n", what);
-    }
-    return 0;
+    const driver_class *cls = driver_class_find(class_key);
+    return driver_list_select(cls ? cls->record : nullptr, what, ident, verbose);
 }
 
 const char *video_driver_fallback_name(const char *failed)
