@@ -96,4 +96,23 @@ void audio_driver_set_source_ratio(double ratio);
 // tell (no write_avail, no buffer size, no instance, inactive audio).
 bool audio_driver_buffer_occupancy(unsigned *occupancy, bool *underrun);
 
+// The rate of the core's audio after the last adjustment to the display (the driver set sets it).
+void audio_driver_set_input_rate(double rate);
+double audio_driver_get_input_rate(void);
+
+// The blocking state alone (only while audio is active and has an instance).
+void audio_driver_set_nonblock(bool nonblock);
+// Services of the layer for the host: stop a live driver, start for the waits of a threaded
+// driver, and the start and stop of the audio commands.
+void audio_driver_stop_if_alive(void);
+bool audio_driver_start_for_thread_waits(void);
+bool audio_driver_command_start(void);
+bool audio_driver_command_stop(void);
+
+// What the layer asks of the layers above it, installed by them at start (null: not asked).
+// Whether the core's audio is dropped (the frames run-ahead runs unseen):
+void audio_driver_set_suspend_hook(bool (*suspended)(void));
+// The frames as they go out, for a running recording:
+void audio_driver_set_record_hook(void (*record)(frontend_state_t *st, const int16_t *samples, size_t frames));
+
 #endif

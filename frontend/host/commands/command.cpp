@@ -1,6 +1,6 @@
 // The command dispatcher and the handlers of its larger commands.
 #include "host/commands/command.h"
-#include "gfx/video_filter.h"
+#include "audio/audio_dspfilter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -806,16 +806,7 @@ bool command_dispatch(enum command_id cmd, void *data)
     case COMMAND_OVERLAY_NEXT:
         return command_overlay_next(settings, (const bool *)data);
     case COMMAND_DSP_FILTER_INIT:
-        audio_driver_dsp_filter_free();
-        if (!*settings->paths.audio_dsp_plugin)
-            return true;
-        // The chain host knows no filter implementation: only a configuration with "filters" 0 builds.
-        if (!audio_driver_dsp_filter_init(settings->paths.audio_dsp_plugin, (float)audio_driver_get_input_rate()))
-        {
-            log_error("[DSP]: Failed to initialize DSP filter \"%s\".\n", settings->paths.audio_dsp_plugin);
-            return false;
-        }
-        return true;
+        return audio_driver_dsp_filter_reload(settings->paths.audio_dsp_plugin);
     case COMMAND_RECORD_INIT:
         st->recording_enabled = true;
         if (!recording_init(settings))

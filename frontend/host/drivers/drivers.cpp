@@ -313,17 +313,11 @@ void midi_interface_fill(vexa_midi_interface *cb)
 
 // Presentation cannot follow vsync when the game runs faster than the display.
 static bool runloop_force_nonblock;
-static double audio_input_rate;
 static float video_core_hz;
 
 bool driver_forced_nonblock(void)
 {
     return runloop_force_nonblock;
-}
-
-double audio_driver_get_input_rate(void)
-{
-    return audio_input_rate;
 }
 
 float video_driver_get_core_hz(void)
@@ -360,7 +354,7 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
             if (skew <= max_skew && fps > 0.0)
                 rate = (float)((double)(target * (float)sample_rate) / fps);
         }
-        audio_input_rate = rate;
+        audio_driver_set_input_rate(rate);
         log_info("[Audio]: Set audio input rate to: %.2f Hz.\n", (double)rate);
     }
     runloop_force_nonblock = false;

@@ -84,12 +84,10 @@ int driver_select(const char *class_key, const char *what, const char *ident, bo
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose);
 void drivers_uninit(unsigned flags);
 void driver_set_nonblock_state(void);
-// The audio driver's blocking state alone (only while audio is active and has an instance).
-void audio_driver_set_nonblock(bool nonblock);
 void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_rate, float max_skew, bool adaptive,
                                 unsigned swap);
-// Rates the last adjustment chose, and whether it forced non-blocking presentation.
-double audio_driver_get_input_rate(void);
+// Rates the last adjustment chose (the audio input rate is the audio layer's), and whether it
+// forced non-blocking presentation.
 float video_driver_get_core_hz(void);
 bool driver_forced_nonblock(void);
 // The video driver the frontend falls back to when the configured one cannot start; always a
@@ -102,12 +100,6 @@ const char *video_driver_fallback_choose(const char *requested, const char *fail
 
 // The video driver's overlay interface and its data; false when it has none.
 bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data);
-
-// Audio layer services used by the host.
-void audio_driver_stop_if_alive(void);
-bool audio_driver_start_for_thread_waits(void);
-bool audio_driver_command_start(void);
-bool audio_driver_command_stop(void);
 
 // Auxiliary driver interfaces handed to the core.
 void location_interface_fill(vexa_location_callback *cb);
