@@ -618,6 +618,37 @@ void video_driver_reinit(settings_t *settings, unsigned flags)
     drivers_init(st, settings, flags, host_log_verbose());
 }
 
+// A driver without the slot (the null driver) draws no overlay.
+bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data)
+{
+    if (iface)
+        *iface = nullptr;
+    if (data)
+        *data = nullptr;
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!iface || !st->current_video || !st->video_data || !st->current_video->overlay_interface)
+        return false;
+    st->current_video->overlay_interface(st->video_data, iface);
+    if (!*iface)
+        return false;
+    if (data)
+        *data = st->video_data;
+    return true;
+}
+
+static bool overlay_rgba(void)
+{
+    video_display_lock();
+    bool rgba = video_state.use_rgba;
+    video_display_unlock();
+    return rgba;
+}
+
+// Input overlays draw through the running driver.
+static const input_overlay_video_hooks overlay_video_hooks = {video_driver_overlay_interface, video_driver_hide_mouse,
+                                                              overlay_rgba};
+static const bool g_overlay_hooks_registered = (input_overlay_set_video_hooks(&overlay_video_hooks), true);
+
 // Forwarders.
 
 static bool have_driver(void)

@@ -17,6 +17,8 @@ struct video_shader_t;
 struct scaler_ctx;
 struct string_list;
 struct mutex_handle;
+// What a driver offers input overlays (input/overlay_interface.h).
+struct video_overlay_interface_t;
 
 // Capability bits reported by a driver's poke get_flags, else by its context driver.
 enum video_cap_flags
@@ -163,15 +165,6 @@ struct video_frame_info_t
     bool crt_switch_hires_menu;
 };
 
-struct video_overlay_interface_t
-{
-    void (*enable)(void *data, bool state);
-    bool (*load)(void *data, const texture_image *images, unsigned num_images);
-    void (*tex_geom)(void *data, unsigned image, float x, float y, float w, float h);
-    void (*vertex_geom)(void *data, unsigned image, float x, float y, float w, float h);
-    void (*full_screen)(void *data, bool enable);
-    void (*set_alpha)(void *data, unsigned image, float mod);
-};
 
 struct video_poke_interface_t
 {
@@ -328,6 +321,9 @@ bool video_driver_read_viewport(uint8_t *buffer, bool is_idle);
 bool video_driver_get_viewport_info(video_viewport_t *vp);
 void video_driver_show_mouse(void);
 void video_driver_hide_mouse(void);
+// The running driver's overlay interface and its data (the threaded wrapper's when video runs
+// threaded); false when it has none.
+bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data);
 void video_driver_apply_state_changes(void);
 bool video_driver_get_current_shader(video_shader_t **shader);
 float video_driver_get_refresh_rate(void);

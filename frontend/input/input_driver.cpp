@@ -14,7 +14,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 // ---- The null drivers and the lists --------------------------------------------------------------
 

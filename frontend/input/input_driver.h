@@ -118,6 +118,18 @@ typedef bool (*input_pointer_place_t)(int x, int y, int16_t *vp_x, int16_t *vp_y
 void input_driver_set_pointer_place(input_pointer_place_t place);
 bool input_driver_place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x, int16_t *full_y);
 
+// The menu's screensaver as key events see it, installed by the menu at start (null: no menu).
+// While screensaver_shown answers true a key event goes to the screensaver alone, and a key press
+// that does not keep it (every key in a dialog's text line) calls screensaver_wake. Outside it,
+// every key press calls key_pressed (the menu's idle time starts again).
+struct input_keyboard_menu_hooks
+{
+    bool (*screensaver_shown)(void);
+    void (*screensaver_wake)(void);
+    void (*key_pressed)(void);
+};
+void input_keyboard_set_menu_hooks(const input_keyboard_menu_hooks *hooks);
+
 // The one entry for key events (window, on-screen keyboard, keyboard mapper, overlay keys).
 void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod, unsigned device);
 // Whether a key counts as bound (a bind uses it, or a bound key reaches the window as the same

@@ -11,7 +11,7 @@
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
 #include "menu/menu_list_builder.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 struct settings_t;
 struct frontend_state_t;

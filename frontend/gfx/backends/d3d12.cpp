@@ -15,6 +15,7 @@
 
 #include "app_host/uwp_window.h"
 #include "configuration/configuration.h"
+#include "input/overlay_interface.h"
 #include "gfx/backends/dxgi_common.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_context_driver.h"

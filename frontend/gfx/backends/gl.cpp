@@ -14,6 +14,7 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
+#include "input/overlay_interface.h"
 #include "gfx/drivers_shader/shader_glsl.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver_stubs.h"

@@ -441,22 +441,6 @@ static bool command_netplay_enable_host(frontend_state_t *st)
     return false;
 }
 
-static bool command_overlay_next(settings_t *settings, const bool *check_rotation)
-{
-    input_overlay_t *ol = input_overlay_get_ptr();
-    if (!ol || !ol->overlays || ol->size == 0)
-        return false;
-    size_t next = ol->next_index < ol->size ? ol->next_index : 0;
-    ol->index = next;
-    ol->active = &ol->overlays[next];
-    input_overlay_load_active(settings->floats.input_overlay_opacity, ol);
-    ol->blocked = true;
-    ol->next_index = (next + 1) % ol->size;
-    if (settings->bools.input_overlay_auto_rotate && check_rotation && *check_rotation)
-        input_overlay_auto_rotate(settings->bools.input_overlay_enable, ol);
-    return true;
-}
-
 static void overlay_layout_from_settings(settings_t *s, overlay_layout_desc_t *l)
 {
     l->scale_landscape = s->floats.input_overlay_scale_landscape;
@@ -804,7 +788,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         input_overlay_apply_alpha(input_overlay_get_ptr(), settings->floats.input_overlay_opacity);
         return true;
     case COMMAND_OVERLAY_NEXT:
-        return command_overlay_next(settings, (const bool *)data);
+        return input_overlay_next(settings, data && *(const bool *)data);
     case COMMAND_DSP_FILTER_INIT:
         return audio_driver_dsp_filter_reload(settings->paths.audio_dsp_plugin);
     case COMMAND_RECORD_INIT:

@@ -19,7 +19,7 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 #include "host/runloop/lifecycle.h"
 #include "host/drivers/recording.h"
 #include "host/state/runahead.h"
@@ -388,25 +388,6 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
     }
     if (st->video_data)
         driver_set_nonblock_state();
-}
-
-// The running video driver's overlay interface (the threaded wrapper's when video runs threaded);
-// a driver without the slot (the null driver) draws no overlay.
-bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data)
-{
-    if (iface)
-        *iface = nullptr;
-    if (data)
-        *data = nullptr;
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!iface || !st->current_video || !st->video_data || !st->current_video->overlay_interface)
-        return false;
-    st->current_video->overlay_interface(st->video_data, iface);
-    if (!*iface)
-        return false;
-    if (data)
-        *data = st->video_data;
-    return true;
 }
 
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose)

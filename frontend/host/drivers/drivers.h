@@ -64,7 +64,6 @@ struct frontend_state_t;
 struct settings_t;
 struct string_list;
 struct input_driver;
-struct video_overlay_interface_t;
 
 // Registry.
 const void *driver_find_handle(const char *class_key, int index, char *ident, size_t size);
@@ -97,9 +96,6 @@ const char *video_driver_fallback_name(const char *failed);
 // The requested name is saved only when such a driver exists; otherwise another existing one.
 const char *video_driver_fallback_choose(const char *requested, const char *failed);
 [[noreturn]] void video_driver_fallback_and_exit(const char *ident);
-
-// The video driver's overlay interface and its data; false when it has none.
-bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data);
 
 // Auxiliary driver interfaces handed to the core.
 void location_interface_fill(vexa_location_callback *cb);

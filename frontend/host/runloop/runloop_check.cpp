@@ -27,7 +27,7 @@
 #include "host/services/osd_msg.h"
 #include "host/state/rewind.h"
 #include "host/runloop/runloop.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 // ---- Button combos ----------------------------------------------------------------------------
 

@@ -25,7 +25,7 @@
 #include "host/runloop/lifecycle.h"
 #include "host/drivers/recording.h"
 #include "host/runloop/runloop.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 namespace
 {

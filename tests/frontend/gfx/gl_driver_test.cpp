@@ -15,6 +15,7 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
+#include "input/overlay_interface.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_viewport.h"
 #include "gfx/video_shader.h"

@@ -21,7 +21,7 @@
 #include "menu/menu_state.h"
 #include "host/services/osd_msg.h"
 #include "host/runloop/runloop.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 #include "gfx/video_driver.h"
 
 namespace
