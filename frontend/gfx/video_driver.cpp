@@ -30,7 +30,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
-#include "host/runloop/lifecycle.h"
+#include "host/services/frontend_fatal.h"
 #include "host/services/osd_msg.h"
 #include "gfx/shader_dir_list.h"
 

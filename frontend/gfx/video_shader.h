@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct settings_t;
+
 // Capability bits of the video context for the shader types it can compile.
 #define VIDEO_CAP_SHADER_GLSL 8
 #define VIDEO_CAP_SHADER_CG 9
@@ -177,7 +179,10 @@ void video_shader_clear_current_preset(void);
 void video_shader_keep_disabled_preset(void);
 bool video_shader_restore_disabled_preset(void);
 
-void video_shader_delay_timer_set_done(bool done);
+// The delayed preset ("video_shader_delay" ms after a core starts), which the run loop checks once
+// a frame by its clock: true when this check started the timer (the frame ends there); once the
+// time is up the preset applies.
+bool video_shader_delay_check(settings_t *settings, int64_t now);
 // A core was initialised: the delayed preset and the command line's preset apply again.
 void video_shader_presets_rearm(void);
 // True when a watched shader file changed since the last poll.

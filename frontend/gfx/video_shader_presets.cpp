@@ -19,13 +19,19 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop.h"
 #include "gfx/video_shader_auto.h"
 
 static char runtime_shader_preset[QV_PATH_MAX];
 // The preset that ran when shaders were switched off, brought back when they are switched on.
 static char disabled_shader_preset[QV_PATH_MAX];
-static bool shader_delay_timer_done;
+// The delayed preset's timer: started by the first check after a core starts, finished once its
+// time is up.
+static struct
+{
+    bool started;
+    bool finished;
+    int64_t end;
+} shader_delay;
 static bool shader_presets_need_reload = true;
 
 const char *video_shader_get_current_preset(void)
@@ -59,15 +65,30 @@ bool video_shader_restore_disabled_preset(void)
     return video_shader_apply_preset(video_shader_parse_type(video_shader_path_extension(path)), path, true);
 }
 
-void video_shader_delay_timer_set_done(bool done)
-{
-    shader_delay_timer_done = done;
-}
-
 void video_shader_presets_rearm(void)
 {
     shader_presets_need_reload = true;
-    run_loop_shader_delay_reset();
+    shader_delay = {};
+}
+
+bool video_shader_delay_check(settings_t *settings, int64_t now)
+{
+    if (settings->uints.video_shader_delay == 0 || shader_delay.finished)
+        return false;
+    if (!shader_delay.started)
+    {
+        shader_delay.started = true;
+        shader_delay.end = now + (int64_t)settings->uints.video_shader_delay * 1000;
+        return true;
+    }
+    if (shader_delay.end - now <= 0)
+    {
+        shader_delay.finished = true;
+        shader_delay.end = 0;
+        const char *path = video_shader_get_preset_path();
+        video_shader_apply_preset(video_shader_parse_type(video_shader_path_extension(path)), path, false);
+    }
+    return false;
 }
 
 static bool core_is_loaded(void)
@@ -172,7 +193,7 @@ const char *video_shader_get_preset_path(void)
                      st->cli_shader_path);
         return nullptr;
     }
-    if (settings->uints.video_shader_delay != 0 && !shader_delay_timer_done)
+    if (settings->uints.video_shader_delay != 0 && !shader_delay.finished)
         return nullptr;
     if (!core_is_loaded())
         return nullptr;

@@ -328,12 +328,25 @@ TEST_F(Shaders, PresetAtVideoStart)
     video_shader_presets_rearm();
     EXPECT_STREQ(video_shader_get_preset_path(), "");
 
-    // A delay holds the preset back until its timer ran out.
+    // A delay holds the preset back until its timer ran out: the first check starts it (and ends
+    // its frame), the check at the delay's end applies the preset.
+    std::snprintf(st->cli_shader_path, sizeof(st->cli_shader_path), "%s", "/cli/look.slangp");
     s->uints.video_shader_delay = 500;
     video_shader_presets_rearm();
     EXPECT_EQ(video_shader_get_preset_path(), nullptr);
-    video_shader_delay_timer_set_done(true);
-    EXPECT_NE(video_shader_get_preset_path(), nullptr);
+    applied.clear();
+    const int64_t start = 7000000;
+    EXPECT_TRUE(video_shader_delay_check(s, start));
+    EXPECT_FALSE(video_shader_delay_check(s, start + 499999));
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(video_shader_get_preset_path(), nullptr);
+    EXPECT_FALSE(video_shader_delay_check(s, start + 500000));
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], "/cli/look.slangp");
+    EXPECT_STREQ(video_shader_get_preset_path(), "/cli/look.slangp");
+    // A core that starts again waits anew.
+    video_shader_presets_rearm();
+    EXPECT_EQ(video_shader_get_preset_path(), nullptr);
     st->cli_shader_path[0] = '\0';
 }
 
