@@ -22,7 +22,6 @@
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
 #include "input/input_overlay.h"
-#include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/services/driver_list.h"
@@ -581,7 +580,8 @@ void video_driver_deinit(frontend_state_t *st)
 {
     bool threaded = video_driver_is_threaded() && st->video_threaded;
     bool had_driver = st->video_data != nullptr;
-    command_dispatch(COMMAND_OVERLAY_DEINIT, nullptr);
+    input_overlay_free(input_overlay_get_ptr());
+    input_overlay_set_ptr(nullptr);
     if (!video_state.cache_context)
         video_driver_destroy_hw_context();
     // Input data that is the video driver's own instance goes with the video driver.
@@ -648,6 +648,31 @@ static bool overlay_rgba(void)
 static const input_overlay_video_hooks overlay_video_hooks = {video_driver_overlay_interface, video_driver_hide_mouse,
                                                               overlay_rgba};
 static const bool g_overlay_hooks_registered = (input_overlay_set_video_hooks(&overlay_video_hooks), true);
+
+static void (*restart_hook)(void);
+
+void video_driver_set_restart_hook(void (*restart)(void))
+{
+    restart_hook = restart;
+}
+
+void video_driver_restart(void)
+{
+    if (restart_hook)
+        restart_hook();
+}
+
+static bool frame_reversed;
+
+void video_driver_set_frame_reversed(bool reversed)
+{
+    frame_reversed = reversed;
+}
+
+bool video_driver_frame_reversed(void)
+{
+    return frame_reversed;
+}
 
 // Forwarders.
 

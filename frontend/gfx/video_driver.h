@@ -286,6 +286,10 @@ void video_driver_reinit(settings_t *settings, unsigned flags);
 // A driver that lost its device asks for a video restart; the run loop's next pass takes it.
 void video_driver_queue_reinit(void);
 bool video_driver_take_queued_reinit(void);
+// Restarts the driver set at once (a full re-initialisation, which the commands install at start;
+// nothing without them).
+void video_driver_set_restart_hook(void (*restart)(void));
+void video_driver_restart(void);
 void video_driver_save_as_cached(settings_t *settings, const char *ident);
 void video_driver_restore_cached(settings_t *settings);
 void video_driver_lock_new(void);
@@ -334,6 +338,11 @@ bool video_driver_is_null(void);
 bool video_driver_set_viewport(unsigned width, unsigned height, bool force_full, bool allow_rotate);
 void video_driver_set_texture_enable(bool enable, bool full_screen);
 void video_driver_set_texture_frame(const void *frame, bool rgb32, unsigned width, unsigned height, float alpha);
+
+// Whether the frames shown run backwards (while rewinding): the shaders' frame direction. The
+// rewind sets it.
+void video_driver_set_frame_reversed(bool reversed);
+bool video_driver_frame_reversed(void);
 
 // Frame path.
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch);

@@ -652,6 +652,14 @@ static bool command_core_init(const void *data)
 // The dispatcher
 // ---------------------------------------------------------------------------------------------
 
+// A video driver that lost its device restarts the driver set at once.
+static void video_restart(void)
+{
+    command_dispatch(COMMAND_REINIT, nullptr);
+}
+
+static const bool g_video_restart_registered = (video_driver_set_restart_hook(video_restart), true);
+
 bool command_dispatch(enum command_id cmd, void *data)
 {
     frontend_state_t *st = frontend_state_get_ptr();
