@@ -15,6 +15,7 @@
 #include <formats/image.h>
 #include <time/vtime.h>
 
+#include "content/thumbnail.h"
 #include "content_aids/cheat_manager.h"
 #include "menu/menu_driver.h"
 #include "gfx/menu_display.h"
@@ -368,7 +369,7 @@ bool menu_context_reset(bool video_is_threaded)
     if ((st->menu_handle || menu_driver_setup(host_settings(), video_is_threaded)) && driver &&
         driver->context_reset)
     {
-        display_thumbnails_attach(display_state_get());
+        thumbnail_display_attach(display_state_get());
         driver->context_reset(st->menu_userdata, video_is_threaded);
         return true;
     }
@@ -389,7 +390,7 @@ static void menu_driver_deinit(void)
     const menu_driver_t *driver = st->menu_driver_ctx;
     if (driver && driver->context_destroy)
         driver->context_destroy(st->menu_userdata);
-    display_thumbnails_detach();
+    thumbnail_display_detach();
     if (st->menu_data_own)
         return;
     menu_handle_t *handle = (menu_handle_t *)st->menu_handle;

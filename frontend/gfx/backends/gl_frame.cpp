@@ -14,7 +14,7 @@
 
 #include "configuration/configuration.h"
 #include "menu/menu_driver.h"
-#include "content/screenshot.h"
+#include "gfx/video_readback.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"

@@ -402,6 +402,10 @@ void widgets_core_message_set(widgets_state_t *state, const char *text, unsigned
 void widgets_progress_message_set(widgets_state_t *state, const char *text, unsigned duration_ms,
                                   unsigned priority, int8_t progress);
 void widgets_volume_update(float db, bool mute);
+// The texture of an achievement's badge by name (locked or unlocked picture), which the
+// achievements install at start; without it a badge shows no picture.
+typedef bool (*widgets_badge_source_t)(const char *badge, bool locked, uintptr_t *texture);
+void widgets_set_badge_source(widgets_badge_source_t source);
 // Achievements (may be called from any thread): a pop-up for an unlocked achievement, a
 // leaderboard's tracker text (null removes it), a challenge's indicator (null removes it).
 void widgets_achievement_push(const char *title, const char *badge_name);
