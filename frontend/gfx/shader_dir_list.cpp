@@ -11,7 +11,6 @@
 #include "configuration/configuration.h"
 #include "gfx/video_shader.h"
 #include "menu/menu_shader.h"
-#include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
@@ -69,7 +68,10 @@ static size_t shader_dir_list_find(const struct string_list *list, const char *f
 bool shader_dir_list_try(bool remember, shader_dir_list_t *state, const char *directory, const char *file,
                          bool show_hidden)
 {
-    struct string_list *list = dir_list_new_special(directory, DIR_LIST_SHADERS, nullptr, show_hidden);
+    char exts[255];
+    struct string_list *list =
+        video_shader_dir_extensions(exts, sizeof(exts)) ? dir_list_new(directory, exts, false, show_hidden, false, false)
+                                                         : nullptr;
     if (!list || !list->size)
     {
         dir_list_free(list);

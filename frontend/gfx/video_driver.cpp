@@ -21,9 +21,9 @@
 #include "gfx/video_filter.h"
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
+#include "input/input_driver.h"
 #include "input/input_overlay.h"
 #include "host/core/core_impl.h"
-#include "host/drivers/drivers.h"
 #include "host/services/driver_list.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
@@ -469,7 +469,7 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
     info.rgb32 = video_state.filter ? video_state.filter_rgb32
                                     : core_env_get()->pixel_format == VEXA_PIXEL_FORMAT_XRGB8888;
     info.fullscreen = fullscreen;
-    info.vsync = settings->bools.video_vsync && !driver_forced_nonblock();
+    info.vsync = settings->bools.video_vsync && !video_driver_forced_nonblock();
     info.force_aspect = settings->bools.video_force_aspect;
     info.font_enable = settings->bools.video_font_enable;
 
@@ -604,19 +604,6 @@ void video_driver_deinit(frontend_state_t *st)
     st->video_threaded = false;
 }
 
-void video_driver_reinit(settings_t *settings, unsigned flags)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    core_env_state *env = core_env_get();
-    vexa_hw_render_callback saved = env->hw_render;
-    const void *negotiation = env->hw_negotiation;
-    unsigned type = st->hw_render_context_type;
-    drivers_uninit(flags);
-    env->hw_render = saved;
-    env->hw_negotiation = negotiation;
-    st->hw_render_context_type = type;
-    drivers_init(st, settings, flags, host_log_verbose());
-}
 
 // A driver without the slot (the null driver) draws no overlay.
 bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data)
@@ -649,17 +636,63 @@ static const input_overlay_video_hooks overlay_video_hooks = {video_driver_overl
                                                               overlay_rgba};
 static const bool g_overlay_hooks_registered = (input_overlay_set_video_hooks(&overlay_video_hooks), true);
 
-static void (*restart_hook)(void);
+static video_driver_command_hooks command_hooks;
 
-void video_driver_set_restart_hook(void (*restart)(void))
+void video_driver_set_command_hooks(const video_driver_command_hooks *hooks)
 {
-    restart_hook = restart;
+    command_hooks = hooks ? *hooks : video_driver_command_hooks{};
 }
 
 void video_driver_restart(void)
 {
-    if (restart_hook)
-        restart_hook();
+    if (command_hooks.restart)
+        command_hooks.restart();
+}
+
+const char *video_driver_fallback_name(const char *failed)
+{
+    char buf[256];
+    for (int i = 0; driver_list_handle(video_driver_record, i, buf, sizeof(buf)); i++)
+    {
+        if (!failed || strcasecmp(buf, failed) != 0)
+            return ((const video_driver_t *)driver_list_handle(video_driver_record, i, nullptr, 0))->ident;
+    }
+    return nullptr;
+}
+
+const char *video_driver_fallback_choose(const char *requested, const char *failed)
+{
+    if (requested && driver_list_index(video_driver_record, requested) >= 0 &&
+        !(failed && strcasecmp(requested, failed) == 0))
+        return requested;
+    return video_driver_fallback_name(failed);
+}
+
+void video_driver_fallback_and_exit(const char *ident)
+{
+    settings_t *settings = host_settings();
+    const char *name = video_driver_fallback_choose(ident, settings->arrays.video_driver);
+    if (name)
+    {
+        settings->modified = true;
+        std::snprintf(settings->arrays.video_driver, sizeof(settings->arrays.video_driver), "%.31s", name);
+        if (command_hooks.save_config)
+            command_hooks.save_config();
+    }
+    std::exit(1);
+}
+
+// Presentation cannot follow vsync when the game runs faster than the display.
+static bool forced_nonblock;
+
+void video_driver_set_forced_nonblock(bool forced)
+{
+    forced_nonblock = forced;
+}
+
+bool video_driver_forced_nonblock(void)
+{
+    return forced_nonblock;
 }
 
 static bool frame_reversed;

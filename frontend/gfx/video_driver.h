@@ -282,14 +282,30 @@ void video_driver_window_size(const settings_t *settings, const vexa_game_geomet
 bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool verbose);
 bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded, bool verbose);
 void video_driver_deinit(frontend_state_t *st);
-void video_driver_reinit(settings_t *settings, unsigned flags);
 // A driver that lost its device asks for a video restart; the run loop's next pass takes it.
 void video_driver_queue_reinit(void);
 bool video_driver_take_queued_reinit(void);
-// Restarts the driver set at once (a full re-initialisation, which the commands install at start;
-// nothing without them).
-void video_driver_set_restart_hook(void (*restart)(void));
+// What the video layer asks of the commands, which install it at start (null: nothing is done):
+// restarting the driver set at once (a full re-initialisation) and saving the configuration.
+struct video_driver_command_hooks
+{
+    void (*restart)(void);
+    void (*save_config)(void);
+};
+void video_driver_set_command_hooks(const video_driver_command_hooks *hooks);
+// Restarts the driver set at once (a driver that lost its device).
 void video_driver_restart(void);
+// The video driver the frontend falls back to when the configured one cannot start; always a
+// driver that exists, never the one that failed.
+const char *video_driver_fallback_name(const char *failed);
+// A graphics back end that cannot start saves a driver to use next time and ends the process.
+// The requested name is saved only when such a driver exists; otherwise another existing one.
+const char *video_driver_fallback_choose(const char *requested, const char *failed);
+[[noreturn]] void video_driver_fallback_and_exit(const char *ident);
+// Whether the last adjustment to the display found the game faster than the display, so that
+// presentation cannot follow vsync (the driver set adjusts it).
+void video_driver_set_forced_nonblock(bool forced);
+bool video_driver_forced_nonblock(void);
 void video_driver_save_as_cached(settings_t *settings, const char *ident);
 void video_driver_restore_cached(settings_t *settings);
 void video_driver_lock_new(void);
@@ -344,7 +360,11 @@ void video_driver_set_texture_frame(const void *frame, bool rgb32, unsigned widt
 void video_driver_set_frame_reversed(bool reversed);
 bool video_driver_frame_reversed(void);
 
-// Frame path.
+// Frame path. A running recording gets the frames as they are shown through the hook it installs
+// at start.
+typedef void (*video_record_hook_t)(frontend_state_t *st, const void *data, unsigned width, unsigned height,
+                                    size_t pitch, bool idle);
+void video_driver_set_record_hook(video_record_hook_t record);
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch);
 void video_driver_build_frame_info(video_frame_info_t *info);
 void video_driver_redraw_cached_frame(void);

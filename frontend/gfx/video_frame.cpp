@@ -25,7 +25,6 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
-#include "host/drivers/recording.h"
 
 namespace
 {
@@ -304,6 +303,13 @@ void video_driver_pixel_converter_free(video_pixel_scaler_t *conv)
     std::free(conv);
 }
 
+static video_record_hook_t record_hook;
+
+void video_driver_set_record_hook(video_record_hook_t record)
+{
+    record_hook = record;
+}
+
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -425,8 +431,8 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
         osd_msg_unlock();
     }
 
-    if (st->recording_data)
-        recording_push_video(st, data, width, height, pitch, st->idle);
+    if (st->recording_data && record_hook)
+        record_hook(st, data, width, height, pitch, st->idle);
 
     if (osd_msg_waiting_count() > 0)
     {

@@ -133,6 +133,9 @@ const char *video_shader_type_to_str(unsigned type);
 // The preset file extension of a type (".cgp" also for HLSL), or null.
 const char *video_shader_preset_extension(unsigned type);
 bool video_shader_is_supported(unsigned type);
+// The file extensions of the shader types the video context compiles, "|"-joined (what the shader
+// folder lists); false when memory runs out.
+bool video_shader_dir_extensions(char *exts, size_t size);
 // True when the video context compiles any shader type.
 bool video_shader_any_supported(void);
 

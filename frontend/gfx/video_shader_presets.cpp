@@ -8,11 +8,11 @@
 #include <file/file_path.h>
 
 #include "configuration/configuration.h"
+#include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_shader.h"
 #include "host/core/core_impl.h"
-#include "host/drivers/drivers.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

@@ -22,8 +22,8 @@
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "menu/menu_driver.h"
-#include "host/drivers/drivers.h"
 #include "host/services/driver_list.h"
+#include "input/input_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 

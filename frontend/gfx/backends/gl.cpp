@@ -21,7 +21,6 @@
 #include "gfx/video_shader.h"
 #include "gfx/video_thread_wrapper.h"
 #include "host/core/core_impl.h"
-#include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 

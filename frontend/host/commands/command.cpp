@@ -652,13 +652,20 @@ static bool command_core_init(const void *data)
 // The dispatcher
 // ---------------------------------------------------------------------------------------------
 
-// A video driver that lost its device restarts the driver set at once.
+// A video driver that lost its device restarts the driver set at once; one that cannot start
+// saves the driver to use next time.
 static void video_restart(void)
 {
     command_dispatch(COMMAND_REINIT, nullptr);
 }
 
-static const bool g_video_restart_registered = (video_driver_set_restart_hook(video_restart), true);
+static void video_save_config(void)
+{
+    command_dispatch(COMMAND_SAVE_CONFIG, nullptr);
+}
+
+static const video_driver_command_hooks video_command_hooks = {video_restart, video_save_config};
+static const bool g_video_commands_registered = (video_driver_set_command_hooks(&video_command_hooks), true);
 
 bool command_dispatch(enum command_id cmd, void *data)
 {

@@ -216,32 +216,10 @@ struct string_list *dir_list_new_special(const char *dir, enum dir_list_type typ
         exts = filter;
         break;
     case DIR_LIST_SHADERS:
-    {
-        struct string_list *str = string_list_new();
-        if (!str)
+        if (!video_shader_dir_extensions(ext_shaders, sizeof(ext_shaders)))
             return nullptr;
-        union string_list_elem_attr attr;
-        attr.i = 0;
-        if (video_driver_test_flag(VIDEO_CAP_SHADER_CG))
-        {
-            string_list_append(str, "cgp", attr);
-            string_list_append(str, "cg", attr);
-        }
-        if (video_driver_test_flag(VIDEO_CAP_SHADER_GLSL))
-        {
-            string_list_append(str, "glslp", attr);
-            string_list_append(str, "glsl", attr);
-        }
-        if (video_driver_test_flag(VIDEO_CAP_SHADER_SLANG))
-        {
-            string_list_append(str, "slangp", attr);
-            string_list_append(str, "slang", attr);
-        }
-        string_list_join_concat(ext_shaders, sizeof(ext_shaders), str, "|");
-        string_list_free(str);
         exts = ext_shaders;
         break;
-    }
     case DIR_LIST_NONE:
     default:
         return nullptr;
@@ -255,36 +233,18 @@ int driver_select(const char *class_key, const char *what, const char *ident, bo
     return driver_list_select(cls ? cls->record : nullptr, what, ident, verbose);
 }
 
-const char *video_driver_fallback_name(const char *failed)
+void video_driver_reinit(settings_t *settings, unsigned flags)
 {
-    char buf[256];
-    for (int i = 0; driver_find_handle("video_driver", i, buf, sizeof(buf)); i++)
-    {
-        if (!failed || strcasecmp(buf, failed) != 0)
-            return ((const video_driver_t *)driver_find_handle("video_driver", i, nullptr, 0))->ident;
-    }
-    return nullptr;
-}
-
-const char *video_driver_fallback_choose(const char *requested, const char *failed)
-{
-    if (requested && driver_find_index("video_driver", requested) >= 0 &&
-        !(failed && strcasecmp(requested, failed) == 0))
-        return requested;
-    return video_driver_fallback_name(failed);
-}
-
-void video_driver_fallback_and_exit(const char *ident)
-{
-    settings_t *settings = host_settings();
-    const char *name = video_driver_fallback_choose(ident, settings->arrays.video_driver);
-    if (name)
-    {
-        settings->modified = true;
-        std::snprintf(settings->arrays.video_driver, sizeof(settings->arrays.video_driver), "%.31s", name);
-        command_dispatch(COMMAND_SAVE_CONFIG, nullptr);
-    }
-    std::exit(1);
+    frontend_state_t *st = frontend_state_get_ptr();
+    core_env_state *env = core_env_get();
+    vexa_hw_render_callback saved = env->hw_render;
+    const void *negotiation = env->hw_negotiation;
+    unsigned type = st->hw_render_context_type;
+    drivers_uninit(flags);
+    env->hw_render = saved;
+    env->hw_negotiation = negotiation;
+    st->hw_render_context_type = type;
+    drivers_init(st, settings, flags, host_log_verbose());
 }
 
 void location_interface_fill(vexa_location_callback *cb)
@@ -311,14 +271,7 @@ void midi_interface_fill(vexa_midi_interface *cb)
     cb->flush = midi_driver_flush;
 }
 
-// Presentation cannot follow vsync when the game runs faster than the display.
-static bool runloop_force_nonblock;
 static float video_core_hz;
-
-bool driver_forced_nonblock(void)
-{
-    return runloop_force_nonblock;
-}
 
 float video_driver_get_core_hz(void)
 {
@@ -332,7 +285,7 @@ void driver_set_nonblock_state(void)
     bool enable = st->input_nonblock;
     if (st->video_active && st->video_data && st->current_video && st->current_video->set_nonblock_state)
         st->current_video->set_nonblock_state(
-            st->video_data, enable || !settings->bools.video_vsync || runloop_force_nonblock,
+            st->video_data, enable || !settings->bools.video_vsync || video_driver_forced_nonblock(),
             video_driver_test_flag(7) && settings->bools.video_adaptive_vsync, settings->uints.video_swap_interval);
     if (st->audio_active && st->audio_context_data && st->current_audio && st->current_audio->set_nonblock_state)
         st->current_audio->set_nonblock_state(st->audio_context_data, settings->bools.audio_sync ? enable : true);
@@ -357,7 +310,7 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
         audio_driver_set_input_rate(rate);
         log_info("[Audio]: Set audio input rate to: %.2f Hz.\n", (double)rate);
     }
-    runloop_force_nonblock = false;
+    video_driver_set_forced_nonblock(false);
     if (fps > 0.0)
     {
         video_core_hz = (float)fps;
@@ -377,7 +330,7 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
         {
             if (fps > reference)
             {
-                runloop_force_nonblock = true;
+                video_driver_set_forced_nonblock(true);
                 log_info("[Video]: Game FPS > Monitor FPS. Cannot rely on VSync.\n");
                 if (st->video_data && st->current_video && st->current_video->set_nonblock_state)
                     st->current_video->set_nonblock_state(st->video_data, true, video_driver_test_flag(7) && adaptive,

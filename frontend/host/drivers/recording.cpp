@@ -282,8 +282,9 @@ void recording_push_audio(frontend_state_t *st, const int16_t *samples, size_t f
     running_driver->push_audio(st->recording_data, &audio);
 }
 
-// The audio layer hands every frame it plays to the running recording.
+// The audio and video layers hand every frame they play or show to the running recording.
 static const bool g_audio_record_registered = (audio_driver_set_record_hook(recording_push_audio), true);
+static const bool g_video_record_registered = (video_driver_set_record_hook(recording_push_video), true);
 
 void streaming_url_update(settings_t *settings)
 {
