@@ -360,6 +360,18 @@ void video_driver_set_texture_frame(const void *frame, bool rgb32, unsigned widt
 void video_driver_set_frame_reversed(bool reversed);
 bool video_driver_frame_reversed(void);
 
+// What the video layer asks of the menu, which installs it at start (null: no menu): whether its
+// screensaver shows (frames then carry no messages), and the menu driver's frame step, which the
+// back ends run while the menu is alive.
+struct video_driver_menu_hooks
+{
+    bool (*screensaver_active)(void);
+    void (*frame)(bool menu_is_alive, video_frame_info_t *video_info);
+};
+void video_driver_set_menu_hooks(const video_driver_menu_hooks *hooks);
+// The menu driver's frame step; nothing without a menu.
+void video_driver_menu_frame(bool menu_is_alive, video_frame_info_t *video_info);
+
 // Frame path. A running recording gets the frames as they are shown through the hook it installs
 // at start.
 typedef void (*video_record_hook_t)(frontend_state_t *st, const void *data, unsigned width, unsigned height,

@@ -18,7 +18,8 @@
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "menu/menu_driver.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
 #include "messages/messages.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_driver.h"
@@ -65,6 +66,19 @@ bool video_driver_frame_fits(unsigned width, unsigned height)
                   width, height, limit, limit);
     }
     return false;
+}
+
+static video_driver_menu_hooks menu_hooks;
+
+void video_driver_set_menu_hooks(const video_driver_menu_hooks *hooks)
+{
+    menu_hooks = hooks ? *hooks : video_driver_menu_hooks{};
+}
+
+void video_driver_menu_frame(bool menu_is_alive, video_frame_info_t *video_info)
+{
+    if (menu_hooks.frame)
+        menu_hooks.frame(menu_is_alive, video_info);
 }
 
 void video_driver_build_frame_info(video_frame_info_t *info)
@@ -149,7 +163,7 @@ void video_driver_build_frame_info(video_frame_info_t *info)
     info->runloop_is_slowmotion = st->slowmotion;
     info->runloop_is_paused = st->paused;
     info->menu_is_alive = st->menu_alive;
-    info->menu_screensaver_active = menu_state_get_ptr()->screensaver_active;
+    info->menu_screensaver_active = menu_hooks.screensaver_active && menu_hooks.screensaver_active();
     info->msg_bgcolor_enable = settings->bools.video_msg_bgcolor_enable;
     info->crt_switch_hires_menu = settings->bools.crt_switch_hires_menu;
 

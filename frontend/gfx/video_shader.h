@@ -173,6 +173,17 @@ bool video_shader_apply_preset_path(const char *path);
 // inside the shader folder is accepted.
 bool video_shader_apply_preset_path_confined(const char *path);
 
+// The menu's editable copy of the running preset, which the menu installs at start (null: no
+// copy): the copy (null when the context compiles no shader type), and the loading of a preset
+// into it (an empty path clears it), which an applied preset is followed by.
+struct video_shader_menu_hooks
+{
+    video_shader_t *(*shader)(void);
+    bool (*set_preset)(video_shader_t *shader, unsigned type, const char *path, bool apply);
+};
+void video_shader_set_menu_hooks(const video_shader_menu_hooks *hooks);
+const video_shader_menu_hooks *video_shader_menu_hooks_get(void);
+
 // The preset the video driver runs now ("" when none).
 const char *video_shader_get_current_preset(void);
 void video_shader_set_current_preset(const char *path);

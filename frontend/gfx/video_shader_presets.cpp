@@ -11,7 +11,6 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "menu/menu_shader.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
@@ -33,6 +32,18 @@ static struct
     int64_t end;
 } shader_delay;
 static bool shader_presets_need_reload = true;
+
+static video_shader_menu_hooks menu_hooks;
+
+void video_shader_set_menu_hooks(const video_shader_menu_hooks *hooks)
+{
+    menu_hooks = hooks ? *hooks : video_shader_menu_hooks{};
+}
+
+const video_shader_menu_hooks *video_shader_menu_hooks_get(void)
+{
+    return &menu_hooks;
+}
 
 const char *video_shader_get_current_preset(void)
 {
@@ -215,7 +226,7 @@ bool video_shader_apply_preset(unsigned type, const char *path, bool message)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
-    video_shader_t *shader = menu_shader_get();
+    video_shader_t *shader = menu_hooks.shader ? menu_hooks.shader() : nullptr;
     if (!core_is_loaded())
         return false;
     const char *file = path && *path ? path_basename_noarchive(path) : nullptr;
@@ -227,7 +238,7 @@ bool video_shader_apply_preset(unsigned type, const char *path, bool message)
         if (path && *path)
         {
             strlcpy_vexa__(runtime_shader_preset, path, sizeof(runtime_shader_preset));
-            if (menu_shader_set_preset(shader, type, path, false) && shader)
+            if (menu_hooks.set_preset && menu_hooks.set_preset(shader, type, path, false) && shader)
                 shader->modified = false;
         }
         else
@@ -248,7 +259,8 @@ bool video_shader_apply_preset(unsigned type, const char *path, bool message)
         log_info("%s \"%s\".\n", host_msg(HOST_MSG_NO_ID, "Applying shader"), path ? path : "null");
         return true;
     }
-    menu_shader_set_preset(shader, type, nullptr, false);
+    if (menu_hooks.set_preset)
+        menu_hooks.set_preset(shader, type, nullptr, false);
     char msg[256];
     std::snprintf(msg, sizeof(msg), "%s %s", host_msg(HOST_MSG_NO_ID, "Failed to apply shader preset:"),
                   file ? file : "null");

@@ -431,9 +431,7 @@ bool menu_input_dialog_is_masked(void);
 // The "|"-joined idents of the menu drivers but "null"; the caller frees it.
 char *menu_driver_options_list(void);
 
-// Animation clock (menu_animation.h) and the menu drawing layer (menu_display.h).
-int64_t anim_current_time(void);
-float anim_frame_delta_ms(void);
+// The animation clock is the animation engine's (menu_animation.h).
 bool menu_main_list_push(void);
 
 // ---- Frame, dialogs and driver control -----------------------------------------------------

@@ -21,7 +21,6 @@
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "menu/menu_driver.h"
 #include "host/services/driver_list.h"
 #include "input/input_driver.h"
 #include "host/services/frontend_state.h"
@@ -898,7 +897,7 @@ bool d3d11_drv_frame(void *data, const void *frame, unsigned width, unsigned hei
     // The menu drivers that draw through the display layer (vev, zuviv, ziva) enable no menu
     // frame: the menu's own frame step runs whenever the menu is alive, as under "gl".
     if (video_info->menu_is_alive)
-        menu_driver_frame(video_info->menu_is_alive, video_info);
+        video_driver_menu_frame(video_info->menu_is_alive, video_info);
     else if (video_info->statistics_show && video_info->osd_stat_params_ptr)
     {
         ctx->RSSetViewports(1, &d3d->viewport);

@@ -24,7 +24,6 @@
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "menu/menu_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 
@@ -758,7 +757,7 @@ static bool d3d12_drv_frame(void *data, const void *frame, unsigned width, unsig
     // The menu drivers that draw through the display layer (vev, zuviv, ziva) enable no menu
     // frame: the menu's own frame step runs whenever the menu is alive, as under "d3d11".
     if (video_info && video_info->menu_is_alive)
-        menu_driver_frame(true, video_info);
+        video_driver_menu_frame(true, video_info);
     else if (video_info && video_info->statistics_show && video_info->osd_stat_params_ptr)
         font_driver_render_msg(d3d, video_info->stat_text, video_info->osd_stat_params_ptr, nullptr);
 

@@ -411,6 +411,10 @@ void widgets_set_badge_source(widgets_badge_source_t source);
 void widgets_achievement_push(const char *title, const char *badge_name);
 void widgets_leaderboard_tracker_set(int32_t id, const char *text);
 void widgets_challenge_indicator_set(int32_t id, const char *badge_name);
+// The menu's playlist, whether there is a menu and the playlist entry it points at, which the
+// menu installs at start; without it the content is shown from its paths alone.
+typedef void (*widgets_menu_playlist_t)(playlist_t **playlist, bool *have_menu, unsigned *entry_index);
+void widgets_set_menu_playlist_source(widgets_menu_playlist_t source);
 // Starts the load-content animation for the content just loaded; false when it cannot show.
 bool widgets_content_load_start(void);
 // The same from given paths, core list and playlist (the menu's chosen entry when have_menu).
