@@ -14,7 +14,7 @@
 #include "audio/audio_drivers.h"
 #include "audio/audio_mixer.h"
 
-#include "host/core/core_impl.h"
+#include "host/services/core_records.h"
 #include "host/services/driver_list.h"
 #include "host/services/frontend_fatal.h"
 #include "host/services/frontend_state.h"
