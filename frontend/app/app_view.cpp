@@ -1,7 +1,7 @@
 // The application view: Initialize, SetWindow, Load, Run and Uninitialize of the frontend.
 #include "app/app_view.h"
 #include "app_host/platform_driver.h"
-#include "app_host/uwp_input.h"
+#include "input/drivers/uwp_input.h"
 #include "app_host/uwp_window.h"
 
 #include <atomic>
@@ -19,6 +19,8 @@
 
 #include "configuration/configuration.h"
 #include "messages/messages.h"
+#include "menu/menu_driver.h"
+#include "menu/menu_entry_types.h"
 #include "host/runloop/exit_guard.h"
 #include "host/services/frontend_state.h"
 #include "host/services/osd_msg.h"
@@ -172,6 +174,19 @@ static int uwp_signal_state(void)
     return stop_requested.load() ? 1 : 0;
 }
 
+// The drive list as entries of the file browser.
+static void drive_entry_add(void *list, const char *path, unsigned label_id, bool folder)
+{
+    menu_entries_append((file_list *)list, path, msg_text_get(label_id), label_id,
+                        folder ? ENTRY_TYPE_DIRECTORY : ENTRY_TYPE_ACTION, 0, 0);
+}
+
+static int uwp_parse_drive_list(void *list, bool load)
+{
+    frontend_uwp_drive_list(list, load, drive_entry_add);
+    return 0;
+}
+
 static const frontend_driver_t frontend_uwp = {
     .environment_get = uwp_environment_get,
     .init = uwp_init,
@@ -184,7 +199,7 @@ static const frontend_driver_t frontend_uwp = {
     .get_cpu_model_name = frontend_uwp_get_cpu_model_name,
     .get_powerstate = frontend_uwp_get_powerstate,
     .get_os = frontend_uwp_get_os,
-    .parse_drive_list = frontend_uwp_parse_drive_list,
+    .parse_drive_list = uwp_parse_drive_list,
     .get_total_memory = frontend_uwp_get_total_memory,
     .get_used_memory = frontend_uwp_get_used_memory,
     .get_user_language = frontend_uwp_get_user_language,
@@ -197,6 +212,16 @@ const frontend_driver_t *frontend_driver_get(void)
 {
     return &frontend_uwp;
 }
+
+// The window asks whether the view is still loading (made, not yet loaded) and whether a stop was
+// asked for.
+static bool uwp_view_loading(void)
+{
+    return current_app && !current_app->initialized;
+}
+
+static const uwp_window_view_hooks view_hooks = {uwp_view_loading, uwp_stop_requested};
+static const bool g_view_hooks_registered = (uwp_window_set_view_hooks(&view_hooks), true);
 
 App::App() : initialized(false), window_closed(false), window_visible(true), window_active(true), window_resized(false)
 {

@@ -12,13 +12,10 @@
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 
-#include <lists/file_list.h>
 #include <winrt/storage/app_dirs.h>
 #include <winrt/storage/vfs_uwp.h>
 
 #include "configuration/configuration.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
 #include "messages/messages.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
@@ -217,37 +214,35 @@ uint64_t frontend_uwp_get_used_memory(void)
     return ((uint64_t)si.totalram - (uint64_t)si.freeram) * si.mem_unit;
 }
 
-int frontend_uwp_drive_list_fill(struct file_list *list, bool load, const char *const *roots, size_t count)
+void frontend_uwp_drive_list_fill(void *list, bool load, const char *const *roots, size_t count,
+                                  uwp_drive_entry_add_t add)
 {
-    if (!list)
-        return 0;
+    if (!list || !add)
+        return;
     unsigned label_id = load ? 2252u : 1824u;
-    const char *label = msg_text_get(label_id);
     bool any = false;
     for (size_t i = 0; i < count; i++)
     {
         struct stat st;
         if (roots[i] && ::stat(roots[i], &st) == 0 && S_ISDIR(st.st_mode))
         {
-            menu_entries_append(list, roots[i], label, label_id, ENTRY_TYPE_DIRECTORY, 0, 0);
+            add(list, roots[i], label_id, true);
             any = true;
         }
     }
     uwp_app_dirs_init();
-    menu_entries_append(list, uwp_dir_data, label, label_id, ENTRY_TYPE_DIRECTORY, 0, 0);
+    add(list, uwp_dir_data, label_id, true);
     if (any)
-        return 0;
-    menu_entries_append(list, msg_text_get(1327), msg_text_get(1325), 1325, ENTRY_TYPE_ACTION, 0, 0);
+        return;
+    add(list, msg_text_get(1327), 1325, false);
     if (!std::strcmp(uwp_device_family, "Windows.Desktop"))
-        menu_entries_append(list, msg_text_get(1324), msg_text_get(1322), 1322, ENTRY_TYPE_ACTION, 0, 0);
-    return 0;
+        add(list, msg_text_get(1324), 1322, false);
 }
 
-int frontend_uwp_parse_drive_list(void *list, bool load)
+void frontend_uwp_drive_list(void *list, bool load, uwp_drive_entry_add_t add)
 {
-    // The one drive of this system is its root folder.
     static const char *const roots[] = {"/"};
-    return frontend_uwp_drive_list_fill((struct file_list *)list, load, roots, 1);
+    frontend_uwp_drive_list_fill(list, load, roots, 1, add);
 }
 
 void uwp_user_language_tag(char *tag, size_t size)

@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-struct file_list;
-
 // The device family of the running system ("Windows.Desktop" on this host; "Windows.Mobile" makes
 // the touch menu the default).
 extern char uwp_device_family[128];
@@ -28,10 +26,15 @@ uint64_t frontend_uwp_get_total_memory(void);
 uint64_t frontend_uwp_get_used_memory(void);
 // From a meminfo file: false when it cannot be read or lacks the total.
 bool frontend_uwp_memory_read(const char *meminfo_path, uint64_t *total, uint64_t *available);
-// The drive roots that can be opened and the data folder as directory entries; when no root is
-// reachable, the "Open..." action and, on the desktop family, the file-access settings action.
-int frontend_uwp_parse_drive_list(void *list, bool load);
-int frontend_uwp_drive_list_fill(struct file_list *list, bool load, const char *const *roots, size_t count);
+// The file browser's drive list: the drive roots that can be opened and the data folder as
+// folders; when no root is reachable, the "Open..." action and, on the desktop family, the
+// file-access settings action. Each entry goes to add with its label's message id: a folder by its
+// path, an action by its name.
+typedef void (*uwp_drive_entry_add_t)(void *list, const char *path, unsigned label_id, bool folder);
+void frontend_uwp_drive_list_fill(void *list, bool load, const char *const *roots, size_t count,
+                                  uwp_drive_entry_add_t add);
+// This system's drive list: its one drive is the root folder.
+void frontend_uwp_drive_list(void *list, bool load, uwp_drive_entry_add_t add);
 unsigned frontend_uwp_get_user_language(void);
 void frontend_uwp_get_cpu_model_name(char *name, size_t size);
 

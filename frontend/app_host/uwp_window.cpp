@@ -1,6 +1,5 @@
 // The application window as the graphics back ends see it.
 #include "app_host/uwp_window.h"
-#include "app/app_view.h"
 #include "app_host/platform_driver.h"
 
 #include <cmath>
@@ -16,6 +15,7 @@ using winrt_ui::CoreWindow;
 static bool pending_resize;
 static bool has_focus = true;
 static bool window_closed;
+static uwp_window_view_hooks view_hooks;
 // The window of a process that runs the frontend without the application view (tests).
 static std::unique_ptr<CoreWindow> own_window;
 
@@ -34,6 +34,11 @@ void uwp_window_set_closed(bool closed)
     window_closed = closed;
 }
 
+void uwp_window_set_view_hooks(const uwp_window_view_hooks *hooks)
+{
+    view_hooks = hooks ? *hooks : uwp_window_view_hooks{};
+}
+
 CoreWindow *uwp_get_core_window(void)
 {
     CoreWindow *window = CoreWindow::GetForCurrentThread();
@@ -50,8 +55,7 @@ bool win32_set_video_mode(unsigned width, unsigned height, bool fullscreen)
     // While the view loads, the mode is also what the next launch asks for. The window exists
     // already and nothing carries the preference to a next start here, so it takes the mode now
     // as well: the video driver sizes its first frames from it.
-    App *app = App::GetInstance();
-    if (app && !app->initialized)
+    if (view_hooks.loading && view_hooks.loading())
         winrt_ui::ApplicationView_SetPreferredLaunch((int)width, (int)height, fullscreen);
     CoreWindow *window = uwp_get_core_window();
     if (window->IsFullScreen() != fullscreen)
@@ -66,7 +70,7 @@ void uwp_check_window(void *, bool *quit, bool *resize, unsigned *width, unsigne
 {
     const settings_t *settings = host_settings();
     // An interrupt or terminate signal asks the application to end as closing its window does.
-    *quit = window_closed || uwp_stop_requested();
+    *quit = window_closed || (view_hooks.stop_requested && view_hooks.stop_requested());
     if (settings->bools.video_force_resolution)
     {
         *width = settings->uints.video_fullscreen_x ? settings->uints.video_fullscreen_x : 3840;

@@ -25,4 +25,15 @@ void uwp_window_mark_resized(void);
 void uwp_window_set_focus(bool focus);
 void uwp_window_set_closed(bool closed);
 
+// What the window asks of the application view, which installs it at start: whether the view is
+// still loading (a video mode asked for then is also the next launch's preference) and whether a
+// stop was asked for (an interrupt or terminate signal). Either may be null: no view is loading
+// and no stop was asked for.
+struct uwp_window_view_hooks
+{
+    bool (*loading)(void);
+    bool (*stop_requested)(void);
+};
+void uwp_window_set_view_hooks(const uwp_window_view_hooks *hooks);
+
 #endif

@@ -11,20 +11,17 @@
 #include <audio/memalign.h>
 #include <file/config_file.h>
 
+#include "audio/audio_dspfilter.h"
 #include "audio/audio_drivers.h"
 #include "audio/audio_mixer.h"
-#include "gfx/video_filter.h"
 
-#include "host/commands/command.h"
-#include "host/core/core_impl.h"
-#include "host/drivers/drivers.h"
+#include "host/services/core_records.h"
+#include "host/services/driver_list.h"
+#include "host/services/frontend_fatal.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
-#include "host/runloop/lifecycle.h"
-#include "host/drivers/recording.h"
-#include "host/state/runahead.h"
 
 // ---- The null driver ----------------------------------------------------------------------------
 
@@ -78,6 +75,14 @@ static const audio_driver *const *current_audio_list = builtin_audio_drivers;
 const audio_driver *const *audio_driver_list(void)
 {
     return current_audio_list;
+}
+
+const void *audio_driver_record(int index, const char **ident)
+{
+    const audio_driver *rec = audio_driver_list()[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
 }
 
 void audio_driver_set_list(const audio_driver *const *drivers)
@@ -332,6 +337,44 @@ static void audio_driver_flush(frontend_state_t *st, const int16_t *samples, siz
     }
 }
 
+// ---- Hooks of the layers above ------------------------------------------------------------------
+
+static bool (*suspend_hook)(void);
+static void (*record_hook)(frontend_state_t *st, const int16_t *samples, size_t frames);
+
+void audio_driver_set_suspend_hook(bool (*suspended)(void))
+{
+    suspend_hook = suspended;
+}
+
+void audio_driver_set_record_hook(void (*record)(frontend_state_t *st, const int16_t *samples, size_t frames))
+{
+    record_hook = record;
+}
+
+static bool audio_suspended(void)
+{
+    return suspend_hook && suspend_hook();
+}
+
+static void audio_record(frontend_state_t *st, const int16_t *samples, size_t frames)
+{
+    if (record_hook)
+        record_hook(st, samples, frames);
+}
+
+static double audio_input_rate;
+
+void audio_driver_set_input_rate(double rate)
+{
+    audio_input_rate = rate;
+}
+
+double audio_driver_get_input_rate(void)
+{
+    return audio_input_rate;
+}
+
 // ---- Core callbacks -----------------------------------------------------------------------------
 
 size_t audio_driver_sample_batch(const int16_t *data, size_t frames)
@@ -339,10 +382,10 @@ size_t audio_driver_sample_batch(const int16_t *data, size_t frames)
     frontend_state_t *st = frontend_state_get_ptr();
     if (frames > AUDIO_BATCH_MAX_FRAMES)
         frames = AUDIO_BATCH_MAX_FRAMES;
-    if (runahead_audio_suspended() || !data)
+    if (audio_suspended() || !data)
         return frames;
     audio_st.frames_received += frames;
-    recording_push_audio(st, data, frames);
+    audio_record(st, data, frames);
     if (audio_flush_allowed(st))
         audio_driver_flush(st, data, frames * 2);
     return frames;
@@ -351,7 +394,7 @@ size_t audio_driver_sample_batch(const int16_t *data, size_t frames)
 void audio_driver_sample(int16_t left, int16_t right)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (runahead_audio_suspended())
+    if (audio_suspended())
         return;
     audio_st.frames_received++;
     size_t chunk = st->audio_chunk_size;
@@ -363,7 +406,7 @@ void audio_driver_sample(int16_t left, int16_t right)
     audio_st.staged[audio_st.staged_count++] = right;
     if (audio_st.staged_count >= chunk)
     {
-        recording_push_audio(st, audio_st.staged, audio_st.staged_count / 2);
+        audio_record(st, audio_st.staged, audio_st.staged_count / 2);
         if (audio_flush_allowed(st))
             audio_driver_flush(st, audio_st.staged, audio_st.staged_count);
         audio_st.staged_count = 0;
@@ -382,14 +425,14 @@ static void audio_rewind_store(int16_t left, int16_t right)
 
 void audio_driver_sample_rewind(int16_t left, int16_t right)
 {
-    if (runahead_audio_suspended())
+    if (audio_suspended())
         return;
     audio_rewind_store(left, right);
 }
 
 size_t audio_driver_sample_batch_rewind(const int16_t *data, size_t frames)
 {
-    if (runahead_audio_suspended() || !data)
+    if (audio_suspended() || !data)
         return frames;
     for (size_t i = 0; i < frames && audio_st.rewind_pos >= 2; i++)
         audio_rewind_store(data[i * 2], data[i * 2 + 1]);
@@ -411,7 +454,7 @@ void audio_driver_flush_rewind(void)
         return;
     const int16_t *samples = audio_st.rewind_buf + audio_st.rewind_pos;
     size_t count = audio_st.rewind_size - audio_st.rewind_pos;
-    recording_push_audio(st, samples, count / 2);
+    audio_record(st, samples, count / 2);
     if (audio_flush_allowed(st))
         audio_driver_flush(st, samples, count);
     // Played once: a second flush before the next rewind step has nothing left.
@@ -432,7 +475,7 @@ void audio_driver_write_silence(void)
     while (samples > 0)
     {
         size_t n = samples > (size_t)AUDIO_SILENCE_CHUNK ? (size_t)AUDIO_SILENCE_CHUNK : samples;
-        recording_push_audio(st, zeros, n / 2);
+        audio_record(st, zeros, n / 2);
         if (audio_flush_allowed(st))
             audio_driver_flush(st, zeros, n);
         samples -= n;
@@ -537,7 +580,7 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
     st->audio_active = true;
 
     const audio_driver *const *list = audio_driver_list();
-    int index = driver_select("audio_driver", "audio driver", settings->arrays.audio_driver, true);
+    int index = driver_list_select(audio_driver_record, "audio driver", settings->arrays.audio_driver, true);
     const audio_driver *drv = list[0] ? list[index] : nullptr;
     st->current_audio = drv;
     if (!drv || !drv->init)
@@ -644,7 +687,7 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
                      "features.\n");
     }
     audio_st.prefill_pending = audio_st.rate_control;
-    command_dispatch(COMMAND_DSP_FILTER_INIT, nullptr);
+    audio_driver_dsp_filter_reload(host_settings()->paths.audio_dsp_plugin);
     audio_st.write_avail_count = 0;
     audio_mixer_set_output_rate(settings->uints.audio_out_rate);
     audio_mixer_voices_reset();
@@ -656,7 +699,7 @@ bool audio_driver_init_internal(frontend_state_t *st, settings_t *settings,
 
 char *audio_driver_get_ident_list(void)
 {
-    return driver_options_join(DRIVER_LIST_AUDIO);
+    return driver_list_join(audio_driver_record, true);
 }
 
 float *audio_driver_get_rate_control_delta_ptr(void)

@@ -42,6 +42,9 @@ const audio_driver *const *audio_driver_list(void);
 // Replaces the list the next init chooses from (tests hand in a capture driver); null restores the
 // built-in list.
 void audio_driver_set_list(const audio_driver *const *drivers);
+// The current list as the driver registry reads it (host/services/driver_list.h): the record at an
+// index and its ident, null past the end.
+const void *audio_driver_record(int index, const char **ident);
 
 // Called by a driver that could not open a device because there is none (none at all, or none by
 // the name asked for). The first call since audio last started writes one line saying so,
@@ -98,5 +101,24 @@ void audio_driver_set_source_ratio(double ratio);
 // Fill of the driver's buffer for the core's buffer-status callback: false when the driver cannot
 // tell (no write_avail, no buffer size, no instance, inactive audio).
 bool audio_driver_buffer_occupancy(unsigned *occupancy, bool *underrun);
+
+// The rate of the core's audio after the last adjustment to the display (the driver set sets it).
+void audio_driver_set_input_rate(double rate);
+double audio_driver_get_input_rate(void);
+
+// The blocking state alone (only while audio is active and has an instance).
+void audio_driver_set_nonblock(bool nonblock);
+// Services of the layer for the host: stop a live driver, start for the waits of a threaded
+// driver, and the start and stop of the audio commands.
+void audio_driver_stop_if_alive(void);
+bool audio_driver_start_for_thread_waits(void);
+bool audio_driver_command_start(void);
+bool audio_driver_command_stop(void);
+
+// What the layer asks of the layers above it, installed by them at start (null: not asked).
+// Whether the core's audio is dropped (the frames run-ahead runs unseen):
+void audio_driver_set_suspend_hook(bool (*suspended)(void));
+// The frames as they go out, for a running recording:
+void audio_driver_set_record_hook(void (*record)(frontend_state_t *st, const int16_t *samples, size_t frames));
 
 #endif

@@ -9,7 +9,7 @@
 
 #include <rthreads/rthreads.h>
 
-#include "host/core/core_impl.h"
+#include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"

@@ -12,6 +12,7 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "gfx/menu_display.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "messages/messages.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -378,6 +379,9 @@ bool cheevos_get_badge_texture(const char *badge, bool locked, uintptr_t *textur
     }
     return *texture != 0;
 }
+
+// The widgets show the badges of the achievements they announce.
+static const bool g_widgets_badge_registered = (widgets_set_badge_source(cheevos_get_badge_texture), true);
 
 void cheevos_menu_free_badges(void)
 {

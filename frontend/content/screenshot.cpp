@@ -25,10 +25,6 @@
 namespace
 {
 
-const screenshot_video_readback *readback_ops;
-void *readback_data;
-screenshot_widget_taken_t widget_taken;
-
 // Largest width x height whose 3-byte pixels stay countable in 32 bits.
 const uint64_t SCREENSHOT_MAX_PIXELS = 0x55555556ull;
 // The scaler handles frames below this size on each side.
@@ -165,6 +161,7 @@ void task_screenshot_cb(queued_task *task, void *, void *, const char *)
         return;
     if (state->written && !state->silent && state->history_list_enable)
         push_image_history(state);
+    screenshot_widget_taken_t widget_taken = screenshot_widget_taken_get();
     if (state->written && !state->silent && state->widgets_ready && widget_taken)
         widget_taken(state->shotname, state->filename);
     state_free(state);
@@ -367,6 +364,8 @@ bool screenshot_dump(const char *screenshot_dir, const char *name_base, const vo
 bool take_screenshot_viewport(const char *screenshot_dir, const char *name_base, bool savestate, bool is_idle,
                               bool is_paused, bool full_path, bool use_thread, unsigned pixel_format)
 {
+    void *readback_data = nullptr;
+    const screenshot_video_readback *readback_ops = screenshot_video_readback_get(&readback_data);
     if (readback_ops->set_texture_enable)
         readback_ops->set_texture_enable(readback_data, false, false);
     if (!is_idle)
@@ -400,7 +399,8 @@ bool take_screenshot_choice(const char *screenshot_dir, const char *name_base, b
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
     unsigned pixel_format = core_env_get()->pixel_format;
-    const screenshot_video_readback *ops = readback_ops;
+    void *readback_data = nullptr;
+    const screenshot_video_readback *ops = screenshot_video_readback_get(&readback_data);
 
     bool can_read_viewport = ops && ops->viewport_info && ops->read_viewport;
     bool hw_context = st->hw_render_context_type != VEXA_HW_CONTEXT_NONE;
@@ -459,17 +459,6 @@ bool take_screenshot_choice(const char *screenshot_dir, const char *name_base, b
 }
 
 } // namespace
-
-void screenshot_set_video_readback(const screenshot_video_readback *ops, void *data)
-{
-    readback_ops = ops;
-    readback_data = data;
-}
-
-void screenshot_set_widget_taken(screenshot_widget_taken_t cb)
-{
-    widget_taken = cb;
-}
 
 bool screenshot_take(const char *screenshot_dir, const char *name_base, bool savestate, bool has_valid_framebuffer,
                      bool full_path, bool use_thread)

@@ -10,6 +10,7 @@
 struct playlist_t;
 struct thumbnail_path_data_t;
 struct texture_image;
+struct display_state_t;
 
 enum thumbnail_status
 {
@@ -98,6 +99,13 @@ void thumbnail_draw(void *video_data, unsigned video_width, unsigned video_heigh
                     const thumbnail_shadow_t *shadow);
 void thumbnail_reset(thumbnail_t *thumbnail);
 void thumbnail_cancel_pending(void);
+
+// Lets the thumbnails load, fade and draw their pictures through the display layer: installed
+// when the display record draws (a video driver with textures), none otherwise; true when
+// installed.
+bool thumbnail_display_attach(display_state_t *state);
+// Takes the operations away (the menu's context is going) and drops the decodes still in flight.
+void thumbnail_display_detach(void);
 void thumbnail_set_stream_delay(float delay_ms);
 void thumbnail_set_fade_duration(float duration_ms);
 float thumbnail_get_fade_duration(void);

@@ -106,6 +106,9 @@ anim_state_t *anim_get_ptr(void);
 // Starts an animation; false (nothing changed) for an unknown curve, a zero duration or a
 // subject already at its target.
 bool anim_push(const anim_entry_t *entry);
+// The animation clock: the time of the last update and the time the frame before it took.
+int64_t anim_current_time(void);
+float anim_frame_delta_ms(void);
 // One frame step; returns whether anything animates.
 bool anim_update(int64_t now_us, bool timedate_enable, float ticker_speed, unsigned video_width,
                  unsigned video_height);

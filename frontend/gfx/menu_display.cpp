@@ -16,7 +16,6 @@
 #include "gfx/video_context_driver.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_thread_wrapper.h"
-#include "content/thumbnail.h"
 #include "gfx/menu_animation.h"
 #include "host/services/frontend_state.h"
 
@@ -47,6 +46,16 @@ const char *const driver_type_idents[] = {nullptr, "gl",   "gl1",   "glcore", "v
                                           "d3d8",  "d3d9", "d3d10", "d3d11",  "d3d12",  "vita2d",
                                           "ctr",   "gx2",  "gdi",   "switch"};
 
+
+struct screen_scale_cache
+{
+    unsigned width, height;
+    float scale;
+    bool valid;
+};
+
+} // namespace
+
 // The video driver data handed to fonts and textures (the wrapped driver's with threaded video).
 void *video_data_for_display(void)
 {
@@ -60,15 +69,6 @@ void *video_data_for_display(void)
     }
     return data;
 }
-
-struct screen_scale_cache
-{
-    unsigned width, height;
-    float scale;
-    bool valid;
-};
-
-} // namespace
 
 const display_driver_interface display_ctx_null = {
     nullptr, nullptr, nullptr, nullptr, nullptr, null_get_default_vertices, null_get_default_tex_coords,
@@ -571,123 +571,4 @@ void display_white_texture_free(void)
     if (white_texture)
         video_driver_texture_unload(&white_texture);
     white_texture = 0;
-}
-
-namespace
-{
-
-// The thumbnail module's view of the display layer. Each call takes the running driver's data
-// afresh, so nothing stale is used once the video driver is gone.
-bool thumb_texture_load(void *, const texture_image *image, int filter, uintptr_t *texture)
-{
-    if (!image || !texture || !video_data_for_display())
-        return false;
-    return video_driver_texture_load((void *)image, (unsigned)filter, texture);
-}
-
-void thumb_texture_unload(void *, uintptr_t *texture)
-{
-    if (texture && *texture)
-        video_driver_texture_unload(texture);
-}
-
-bool thumb_rgba(void *)
-{
-    video_display_lock();
-    bool rgba = video_state_get_ptr()->use_rgba;
-    video_display_unlock();
-    return rgba;
-}
-
-void thumb_blend_begin(void *)
-{
-    void *userdata = video_data_for_display();
-    if (userdata && display_st.driver && display_st.driver->blend_begin)
-        display_st.driver->blend_begin(userdata);
-}
-
-void thumb_blend_end(void *)
-{
-    void *userdata = video_data_for_display();
-    if (userdata && display_st.driver && display_st.driver->blend_end)
-        display_st.driver->blend_end(userdata);
-}
-
-void thumb_draw_quad(void *, unsigned video_width, unsigned video_height, float x, float y, unsigned width,
-                     unsigned height, const float *colors, uintptr_t texture)
-{
-    void *userdata = video_data_for_display();
-    if (!width || !height || !colors || !userdata || !display_st.driver || !display_st.driver->draw)
-        return;
-    float matrix[16];
-    display_rotate_record rotate = {matrix, 0.0f, 1.0f, 1.0f, 1.0f, false};
-    bool own_matrix = display_st.driver->get_default_mvp && !display_st.driver->handles_transform &&
-                      display_st.driver->get_default_mvp(userdata);
-    if (own_matrix)
-        display_rotate_z(&display_st, &rotate, userdata);
-    display_coords coords = {nullptr, colors, nullptr, nullptr, 4};
-    display_draw_record draw = {};
-    draw.color = colors;
-    draw.coords = &coords;
-    draw.matrix_data = own_matrix ? matrix : nullptr;
-    draw.texture = texture ? texture : white_texture;
-    draw.vertex_count = 4;
-    draw.width = width;
-    draw.height = height;
-    draw.x = x;
-    draw.y = y;
-    draw.scale_factor = 1.0f;
-    draw.prim_type = GFX_DISPLAY_PRIM_TRIANGLESTRIP;
-    display_st.driver->draw(&draw, userdata, video_width, video_height);
-}
-
-const thumbnail_video_ops thumb_video_ops = {thumb_texture_load, thumb_texture_unload, thumb_rgba,
-                                             thumb_blend_begin,  thumb_blend_end,      thumb_draw_quad};
-
-void thumb_anim_push(float *subject, float target, float duration_ms, void (*on_finish)(void *), void *userdata)
-{
-    anim_entry_t entry = {};
-    entry.subject = subject;
-    entry.userdata = userdata;
-    entry.cb = on_finish;
-    entry.tag = (uintptr_t)subject;
-    entry.duration = duration_ms;
-    entry.target_value = target;
-    entry.easing = EASING_OUT_QUAD;
-    // A fade that cannot start (already at its target) still has to end.
-    if (!anim_push(&entry))
-    {
-        *subject = target;
-        if (on_finish)
-            on_finish(userdata);
-    }
-}
-
-void thumb_anim_kill(float *subject)
-{
-    uintptr_t tag = (uintptr_t)subject;
-    anim_kill_by_tag(&tag);
-}
-
-const thumbnail_anim_ops thumb_anim_ops = {thumb_anim_push, thumb_anim_kill};
-
-} // namespace
-
-bool display_thumbnails_attach(display_state_t *state)
-{
-    thumbnail_set_anim_ops(&thumb_anim_ops);
-    if (state == &display_st && state->driver && state->driver->draw && video_data_for_display())
-    {
-        thumbnail_set_video_ops(&thumb_video_ops, nullptr);
-        return true;
-    }
-    thumbnail_set_video_ops(nullptr, nullptr);
-    return false;
-}
-
-void display_thumbnails_detach(void)
-{
-    thumbnail_cancel_pending();
-    thumbnail_set_video_ops(nullptr, nullptr);
-    thumbnail_set_anim_ops(nullptr);
 }

@@ -49,6 +49,9 @@ extern const display_driver_interface display_ctx_null;
 
 // The one display state of the process.
 display_state_t *display_state_get(void);
+// The video driver's data handed to fonts and textures (the wrapped driver's with threaded video);
+// null without a running driver.
+void *video_data_for_display(void);
 // The 1 x 1 white texture drawn under every untextured quad (0 until made).
 uintptr_t display_white_texture(void);
 
@@ -95,12 +98,6 @@ void display_draw_keyboard(display_state_t *state, void *userdata, unsigned vide
 bool display_load_texture_file(const char *file_name, const char *directory, uintptr_t *id, unsigned filter_type,
                                unsigned *width, unsigned *height);
 void display_white_texture_init(void);
-// Lets the thumbnail module load, fade and draw its pictures through this layer: installed when
-// the display record draws (a video driver with textures), none otherwise; true when installed.
-bool display_thumbnails_attach(display_state_t *state);
-// Takes the thumbnail module's operations away (the menu's context is going) and drops the
-// decodes still in flight.
-void display_thumbnails_detach(void);
 void display_white_texture_free(void);
 
 #endif

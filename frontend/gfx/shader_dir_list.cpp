@@ -10,13 +10,51 @@
 
 #include "configuration/configuration.h"
 #include "gfx/video_shader.h"
-#include "menu/menu_shader.h"
-#include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 
 static shader_dir_list_t shader_dir_list_st;
+static shader_remembered_t remembered_shader;
+
+shader_remembered_t *shader_remembered_get(void)
+{
+    return &remembered_shader;
+}
+
+void shader_path_split(const char *path, unsigned *type, char *dir, size_t dir_size, char *file, size_t file_size)
+{
+    if (!type || !dir || !dir_size || !file || !file_size)
+        return;
+    *type = SHADER_TYPE_NONE;
+    dir[0] = '\0';
+    file[0] = '\0';
+    if (!path || !*path)
+        return;
+    unsigned t = video_shader_parse_type(video_shader_path_extension(path));
+    if (t == SHADER_TYPE_NONE)
+        return;
+    *type = t;
+
+    char parent[4096];
+    strlcpy_vexa__(parent, path, sizeof(parent));
+    const char *slash = nullptr;
+    for (const char *p = parent; *p; p++)
+        if (*p == '/' || *p == '\\')
+            slash = p;
+    if (slash)
+    {
+        size_t len = (size_t)(slash - parent);
+        // The root folder keeps its separator.
+        parent[len ? len : 1] = '\0';
+    }
+    else
+        parent[0] = '\0';
+    if (!*parent && !path_is_valid(path))
+        return;
+    strlcpy_vexa__(dir, parent, dir_size);
+    strlcpy_vexa__(file, path_basename_noarchive(path), file_size);
+}
 
 shader_dir_list_t *shader_dir_list_get_ptr(void)
 {
@@ -33,7 +71,7 @@ struct shader_location
 
 static shader_location shader_remembered_location(const settings_t *settings)
 {
-    const menu_shader_remembered_t *last = menu_shader_remembered_get();
+    const shader_remembered_t *last = shader_remembered_get();
     shader_location loc = {settings->paths.video_shader_dir, nullptr};
     if (settings->bools.video_shader_remember_last_dir && last->type != 0 && *last->dir &&
         path_is_directory(last->dir) && video_shader_is_supported(last->type))
@@ -69,7 +107,10 @@ static size_t shader_dir_list_find(const struct string_list *list, const char *f
 bool shader_dir_list_try(bool remember, shader_dir_list_t *state, const char *directory, const char *file,
                          bool show_hidden)
 {
-    struct string_list *list = dir_list_new_special(directory, DIR_LIST_SHADERS, nullptr, show_hidden);
+    char exts[255];
+    struct string_list *list =
+        video_shader_dir_extensions(exts, sizeof(exts)) ? dir_list_new(directory, exts, false, show_hidden, false, false)
+                                                         : nullptr;
     if (!list || !list->size)
     {
         dir_list_free(list);
@@ -108,7 +149,7 @@ void shader_dir_list_init(settings_t *settings, shader_dir_list_t *state)
     shader_location loc = shader_remembered_location(settings);
     shader_dir_list_free(state, remember);
 
-    if (remember && menu_shader_remembered_get()->type != 0 && *loc.dir &&
+    if (remember && shader_remembered_get()->type != 0 && *loc.dir &&
         shader_dir_list_try(true, state, loc.dir, loc.file, show_hidden))
         return;
 
@@ -128,7 +169,7 @@ void shader_dir_list_init(settings_t *settings, shader_dir_list_t *state)
 void shader_dir_list_cycle(settings_t *settings, shader_dir_list_t *state, bool next, bool previous)
 {
     bool remember = settings->bools.video_shader_remember_last_dir;
-    menu_shader_remembered_t *last = menu_shader_remembered_get();
+    shader_remembered_t *last = shader_remembered_get();
     shader_location loc = shader_remembered_location(settings);
     bool remembering = remember && last->type != 0;
 
@@ -154,7 +195,8 @@ void shader_dir_list_cycle(settings_t *settings, shader_dir_list_t *state, bool 
         }
         if (!state->applied)
         {
-            const video_shader_t *shader = menu_shader_get();
+            const video_shader_menu_hooks *menu = video_shader_menu_hooks_get();
+            const video_shader_t *shader = menu->shader ? menu->shader() : nullptr;
             if (shader && *shader->loaded_preset_path)
             {
                 char path[QV_PATH_MAX];
@@ -176,7 +218,7 @@ void shader_dir_list_cycle(settings_t *settings, shader_dir_list_t *state, bool 
         return;
 
     const char *entry = state->list->elems[state->index].data;
-    menu_shader_path_split(entry, &last->type, last->dir, sizeof(last->dir), last->file, sizeof(last->file));
+    shader_path_split(entry, &last->type, last->dir, sizeof(last->dir), last->file, sizeof(last->file));
     video_shader_apply_preset_path(entry);
     state->applied = true;
 }

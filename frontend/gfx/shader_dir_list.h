@@ -7,6 +7,22 @@
 struct settings_t;
 struct string_list;
 
+// The shader the user chose last (in the menu or by stepping through a folder), kept as a type, a
+// folder and a file name.
+struct shader_remembered_t
+{
+    unsigned type; // shader type; 0 when nothing is remembered
+    char dir[4096];
+    char file[4096];
+};
+
+shader_remembered_t *shader_remembered_get(void);
+
+// Splits a shader path into its type, its folder (without a trailing separator) and its file
+// name. All three are cleared first; nothing else is written for an empty path, a path whose
+// extension is no shader type, or a path without a folder that does not exist.
+void shader_path_split(const char *path, unsigned *type, char *dir, size_t dir_size, char *file, size_t file_size);
+
 struct shader_dir_list_t
 {
     struct string_list *list; // sorted shader files of `directory`, or null

@@ -21,16 +21,16 @@
 #include "gfx/video_filter.h"
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
+#include "input/input_driver.h"
 #include "input/input_overlay.h"
-#include "host/commands/command.h"
 #include "host/core/core_impl.h"
 #include "host/core/environment.h"
-#include "host/drivers/drivers.h"
+#include "host/services/driver_list.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
-#include "host/runloop/lifecycle.h"
+#include "host/services/frontend_fatal.h"
 #include "host/services/osd_msg.h"
 #include "gfx/shader_dir_list.h"
 
@@ -102,6 +102,14 @@ const video_driver_t video_null = {video_null_init,
                                    nullptr};
 
 const video_driver_t *const video_drivers[] = {&video_gl, &video_d3d12, &video_d3d11, &video_null, nullptr};
+
+const void *video_driver_record(int index, const char **ident)
+{
+    const video_driver_t *rec = video_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
 
 // Locks.
 
@@ -282,10 +290,10 @@ bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool v
         }
     }
 
-    int i = driver_find_index("video_driver", settings->arrays.video_driver);
+    int i = driver_list_index(video_driver_record, settings->arrays.video_driver);
     if (i >= 0)
     {
-        st->current_video = (const video_driver_t *)driver_find_handle("video_driver", i, nullptr, 0);
+        st->current_video = (const video_driver_t *)driver_list_handle(video_driver_record, i, nullptr, 0);
         return true;
     }
     if (verbose)
@@ -316,7 +324,7 @@ const char *video_driver_get_ident(void)
 
 char *video_driver_get_ident_list(void)
 {
-    return driver_options_join(DRIVER_LIST_VIDEO);
+    return driver_list_join(video_driver_record, false);
 }
 
 // Sizes and rates.
@@ -498,7 +506,7 @@ bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded_out, 
     info.rgb32 = video_state.filter ? video_state.filter_rgb32
                                     : core_env_get()->pixel_format == VEXA_PIXEL_FORMAT_XRGB8888;
     info.fullscreen = fullscreen;
-    info.vsync = settings->bools.video_vsync && !driver_forced_nonblock();
+    info.vsync = settings->bools.video_vsync && !video_driver_forced_nonblock();
     info.force_aspect = settings->bools.video_force_aspect;
     info.font_enable = settings->bools.video_font_enable;
 
@@ -609,7 +617,8 @@ void video_driver_deinit(frontend_state_t *st)
 {
     bool threaded = video_driver_is_threaded() && st->video_threaded;
     bool had_driver = st->video_data != nullptr;
-    command_dispatch(COMMAND_OVERLAY_DEINIT, nullptr);
+    input_overlay_free(input_overlay_get_ptr());
+    input_overlay_set_ptr(nullptr);
     if (!video_state.cache_context)
         video_driver_destroy_hw_context();
     // Input data that is the video driver's own instance goes with the video driver.
@@ -632,18 +641,107 @@ void video_driver_deinit(frontend_state_t *st)
     st->video_threaded = false;
 }
 
-void video_driver_reinit(settings_t *settings, unsigned flags)
+
+// A driver without the slot (the null driver) draws no overlay.
+bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data)
 {
+    if (iface)
+        *iface = nullptr;
+    if (data)
+        *data = nullptr;
     frontend_state_t *st = frontend_state_get_ptr();
-    core_env_state *env = core_env_get();
-    vexa_hw_render_callback saved = env->hw_render;
-    const void *negotiation = env->hw_negotiation;
-    unsigned type = st->hw_render_context_type;
-    drivers_uninit(flags);
-    env->hw_render = saved;
-    env->hw_negotiation = negotiation;
-    st->hw_render_context_type = type;
-    drivers_init(st, settings, flags, host_log_verbose());
+    if (!iface || !st->current_video || !st->video_data || !st->current_video->overlay_interface)
+        return false;
+    st->current_video->overlay_interface(st->video_data, iface);
+    if (!*iface)
+        return false;
+    if (data)
+        *data = st->video_data;
+    return true;
+}
+
+static bool overlay_rgba(void)
+{
+    video_display_lock();
+    bool rgba = video_state.use_rgba;
+    video_display_unlock();
+    return rgba;
+}
+
+// Input overlays draw through the running driver.
+static const input_overlay_video_hooks overlay_video_hooks = {video_driver_overlay_interface, video_driver_hide_mouse,
+                                                              overlay_rgba};
+static const bool g_overlay_hooks_registered = (input_overlay_set_video_hooks(&overlay_video_hooks), true);
+
+static video_driver_command_hooks command_hooks;
+
+void video_driver_set_command_hooks(const video_driver_command_hooks *hooks)
+{
+    command_hooks = hooks ? *hooks : video_driver_command_hooks{};
+}
+
+void video_driver_restart(void)
+{
+    if (command_hooks.restart)
+        command_hooks.restart();
+}
+
+const char *video_driver_fallback_name(const char *failed)
+{
+    char buf[256];
+    for (int i = 0; driver_list_handle(video_driver_record, i, buf, sizeof(buf)); i++)
+    {
+        if (!failed || strcasecmp(buf, failed) != 0)
+            return ((const video_driver_t *)driver_list_handle(video_driver_record, i, nullptr, 0))->ident;
+    }
+    return nullptr;
+}
+
+const char *video_driver_fallback_choose(const char *requested, const char *failed)
+{
+    if (requested && driver_list_index(video_driver_record, requested) >= 0 &&
+        !(failed && strcasecmp(requested, failed) == 0))
+        return requested;
+    return video_driver_fallback_name(failed);
+}
+
+void video_driver_fallback_and_exit(const char *ident)
+{
+    settings_t *settings = host_settings();
+    const char *name = video_driver_fallback_choose(ident, settings->arrays.video_driver);
+    if (name)
+    {
+        settings->modified = true;
+        std::snprintf(settings->arrays.video_driver, sizeof(settings->arrays.video_driver), "%.31s", name);
+        if (command_hooks.save_config)
+            command_hooks.save_config();
+    }
+    std::exit(1);
+}
+
+// Presentation cannot follow vsync when the game runs faster than the display.
+static bool forced_nonblock;
+
+void video_driver_set_forced_nonblock(bool forced)
+{
+    forced_nonblock = forced;
+}
+
+bool video_driver_forced_nonblock(void)
+{
+    return forced_nonblock;
+}
+
+static bool frame_reversed;
+
+void video_driver_set_frame_reversed(bool reversed)
+{
+    frame_reversed = reversed;
+}
+
+bool video_driver_frame_reversed(void)
+{
+    return frame_reversed;
 }
 
 // Forwarders.

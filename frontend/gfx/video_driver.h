@@ -17,6 +17,8 @@ struct video_shader_t;
 struct scaler_ctx;
 struct string_list;
 struct mutex_handle;
+// What a driver offers input overlays (input/overlay_interface.h).
+struct video_overlay_interface_t;
 
 // Capability bits reported by a driver's poke get_flags, else by its context driver.
 enum video_cap_flags
@@ -163,15 +165,6 @@ struct video_frame_info_t
     bool crt_switch_hires_menu;
 };
 
-struct video_overlay_interface_t
-{
-    void (*enable)(void *data, bool state);
-    bool (*load)(void *data, const texture_image *images, unsigned num_images);
-    void (*tex_geom)(void *data, unsigned image, float x, float y, float w, float h);
-    void (*vertex_geom)(void *data, unsigned image, float x, float y, float w, float h);
-    void (*full_screen)(void *data, bool enable);
-    void (*set_alpha)(void *data, unsigned image, float mod);
-};
 
 struct video_poke_interface_t
 {
@@ -274,6 +267,9 @@ video_driver_state_t *video_state_get_ptr(void);
 // The driver list: "gl", then "null", then a terminating null entry.
 extern const video_driver_t *const video_drivers[];
 extern const video_driver_t video_null;
+// The list as the driver registry reads it (host/services/driver_list.h): the record at an index
+// and its ident, null past the end.
+const void *video_driver_record(int index, const char **ident);
 
 // Texture side of the running driver in units of 256 pixels: the next power of two of the core's
 // largest side, divided by 256, at least 1.
@@ -293,10 +289,30 @@ unsigned video_driver_preferred_hw_context(const char *ident);
 bool video_driver_find_driver(frontend_state_t *st, settings_t *settings, bool verbose);
 bool init_video(frontend_state_t *st, settings_t *settings, bool *threaded, bool verbose);
 void video_driver_deinit(frontend_state_t *st);
-void video_driver_reinit(settings_t *settings, unsigned flags);
 // A driver that lost its device asks for a video restart; the run loop's next pass takes it.
 void video_driver_queue_reinit(void);
 bool video_driver_take_queued_reinit(void);
+// What the video layer asks of the commands, which install it at start (null: nothing is done):
+// restarting the driver set at once (a full re-initialisation) and saving the configuration.
+struct video_driver_command_hooks
+{
+    void (*restart)(void);
+    void (*save_config)(void);
+};
+void video_driver_set_command_hooks(const video_driver_command_hooks *hooks);
+// Restarts the driver set at once (a driver that lost its device).
+void video_driver_restart(void);
+// The video driver the frontend falls back to when the configured one cannot start; always a
+// driver that exists, never the one that failed.
+const char *video_driver_fallback_name(const char *failed);
+// A graphics back end that cannot start saves a driver to use next time and ends the process.
+// The requested name is saved only when such a driver exists; otherwise another existing one.
+const char *video_driver_fallback_choose(const char *requested, const char *failed);
+[[noreturn]] void video_driver_fallback_and_exit(const char *ident);
+// Whether the last adjustment to the display found the game faster than the display, so that
+// presentation cannot follow vsync (the driver set adjusts it).
+void video_driver_set_forced_nonblock(bool forced);
+bool video_driver_forced_nonblock(void);
 void video_driver_save_as_cached(settings_t *settings, const char *ident);
 void video_driver_restore_cached(settings_t *settings);
 void video_driver_lock_new(void);
@@ -332,6 +348,9 @@ bool video_driver_read_viewport(uint8_t *buffer, bool is_idle);
 bool video_driver_get_viewport_info(video_viewport_t *vp);
 void video_driver_show_mouse(void);
 void video_driver_hide_mouse(void);
+// The running driver's overlay interface and its data (the threaded wrapper's when video runs
+// threaded); false when it has none.
+bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data);
 void video_driver_apply_state_changes(void);
 bool video_driver_get_current_shader(video_shader_t **shader);
 float video_driver_get_refresh_rate(void);
@@ -343,7 +362,28 @@ bool video_driver_set_viewport(unsigned width, unsigned height, bool force_full,
 void video_driver_set_texture_enable(bool enable, bool full_screen);
 void video_driver_set_texture_frame(const void *frame, bool rgb32, unsigned width, unsigned height, float alpha);
 
-// Frame path.
+// Whether the frames shown run backwards (while rewinding): the shaders' frame direction. The
+// rewind sets it.
+void video_driver_set_frame_reversed(bool reversed);
+bool video_driver_frame_reversed(void);
+
+// What the video layer asks of the menu, which installs it at start (null: no menu): whether its
+// screensaver shows (frames then carry no messages), and the menu driver's frame step, which the
+// back ends run while the menu is alive.
+struct video_driver_menu_hooks
+{
+    bool (*screensaver_active)(void);
+    void (*frame)(bool menu_is_alive, video_frame_info_t *video_info);
+};
+void video_driver_set_menu_hooks(const video_driver_menu_hooks *hooks);
+// The menu driver's frame step; nothing without a menu.
+void video_driver_menu_frame(bool menu_is_alive, video_frame_info_t *video_info);
+
+// Frame path. A running recording gets the frames as they are shown through the hook it installs
+// at start.
+typedef void (*video_record_hook_t)(frontend_state_t *st, const void *data, unsigned width, unsigned height,
+                                    size_t pitch, bool idle);
+void video_driver_set_record_hook(video_record_hook_t record);
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch);
 void video_driver_build_frame_info(video_frame_info_t *info);
 void video_driver_redraw_cached_frame(void);

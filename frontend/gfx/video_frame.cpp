@@ -18,14 +18,14 @@
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "menu/menu_driver.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
 #include "messages/messages.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
-#include "host/drivers/recording.h"
 
 namespace
 {
@@ -66,6 +66,19 @@ bool video_driver_frame_fits(unsigned width, unsigned height)
                   width, height, limit, limit);
     }
     return false;
+}
+
+static video_driver_menu_hooks menu_hooks;
+
+void video_driver_set_menu_hooks(const video_driver_menu_hooks *hooks)
+{
+    menu_hooks = hooks ? *hooks : video_driver_menu_hooks{};
+}
+
+void video_driver_menu_frame(bool menu_is_alive, video_frame_info_t *video_info)
+{
+    if (menu_hooks.frame)
+        menu_hooks.frame(menu_is_alive, video_info);
 }
 
 void video_driver_build_frame_info(video_frame_info_t *info)
@@ -150,7 +163,7 @@ void video_driver_build_frame_info(video_frame_info_t *info)
     info->runloop_is_slowmotion = st->slowmotion;
     info->runloop_is_paused = st->paused;
     info->menu_is_alive = st->menu_alive;
-    info->menu_screensaver_active = menu_state_get_ptr()->screensaver_active;
+    info->menu_screensaver_active = menu_hooks.screensaver_active && menu_hooks.screensaver_active();
     info->msg_bgcolor_enable = settings->bools.video_msg_bgcolor_enable;
     info->crt_switch_hires_menu = settings->bools.crt_switch_hires_menu;
 
@@ -304,6 +317,13 @@ void video_driver_pixel_converter_free(video_pixel_scaler_t *conv)
     std::free(conv);
 }
 
+static video_record_hook_t record_hook;
+
+void video_driver_set_record_hook(video_record_hook_t record)
+{
+    record_hook = record;
+}
+
 void video_driver_frame(const void *data, unsigned width, unsigned height, size_t pitch)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -425,8 +445,8 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
         osd_msg_unlock();
     }
 
-    if (st->recording_data)
-        recording_push_video(st, data, width, height, pitch, st->idle);
+    if (st->recording_data && record_hook)
+        record_hook(st, data, width, height, pitch, st->idle);
 
     if (osd_msg_waiting_count() > 0)
     {

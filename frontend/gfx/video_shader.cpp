@@ -13,12 +13,13 @@
 #include <compat/strl.h>
 #include <file/config_file.h>
 #include <file/file_path.h>
+#include <lists/string_list.h>
 #include <log/log.h>
 #include <streams/file_stream.h>
 
 #include "configuration/configuration.h"
 #include "gfx/drivers_shader/slang_preprocess.h"
-#include "host/drivers/drivers.h"
+#include "gfx/video_context_driver.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -612,6 +613,36 @@ const char *video_shader_preset_extension(unsigned type)
     default:
         return nullptr;
     }
+}
+
+bool video_shader_dir_extensions(char *exts, size_t size)
+{
+    if (!exts || !size)
+        return false;
+    exts[0] = '\0';
+    struct string_list *str = string_list_new();
+    if (!str)
+        return false;
+    union string_list_elem_attr attr;
+    attr.i = 0;
+    if (video_driver_test_flag(VIDEO_CAP_SHADER_CG))
+    {
+        string_list_append(str, "cgp", attr);
+        string_list_append(str, "cg", attr);
+    }
+    if (video_driver_test_flag(VIDEO_CAP_SHADER_GLSL))
+    {
+        string_list_append(str, "glslp", attr);
+        string_list_append(str, "glsl", attr);
+    }
+    if (video_driver_test_flag(VIDEO_CAP_SHADER_SLANG))
+    {
+        string_list_append(str, "slangp", attr);
+        string_list_append(str, "slang", attr);
+    }
+    string_list_join_concat(exts, size, str, "|");
+    string_list_free(str);
+    return true;
 }
 
 bool video_shader_is_supported(unsigned type)

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct settings_t;
+
 // Capability bits of the video context for the shader types it can compile.
 #define VIDEO_CAP_SHADER_GLSL 8
 #define VIDEO_CAP_SHADER_CG 9
@@ -131,6 +133,9 @@ const char *video_shader_type_to_str(unsigned type);
 // The preset file extension of a type (".cgp" also for HLSL), or null.
 const char *video_shader_preset_extension(unsigned type);
 bool video_shader_is_supported(unsigned type);
+// The file extensions of the shader types the video context compiles, "|"-joined (what the shader
+// folder lists); false when memory runs out.
+bool video_shader_dir_extensions(char *exts, size_t size);
 // True when the video context compiles any shader type.
 bool video_shader_any_supported(void);
 
@@ -168,6 +173,17 @@ bool video_shader_apply_preset_path(const char *path);
 // inside the shader folder is accepted.
 bool video_shader_apply_preset_path_confined(const char *path);
 
+// The menu's editable copy of the running preset, which the menu installs at start (null: no
+// copy): the copy (null when the context compiles no shader type), and the loading of a preset
+// into it (an empty path clears it), which an applied preset is followed by.
+struct video_shader_menu_hooks
+{
+    video_shader_t *(*shader)(void);
+    bool (*set_preset)(video_shader_t *shader, unsigned type, const char *path, bool apply);
+};
+void video_shader_set_menu_hooks(const video_shader_menu_hooks *hooks);
+const video_shader_menu_hooks *video_shader_menu_hooks_get(void);
+
 // The preset the video driver runs now ("" when none).
 const char *video_shader_get_current_preset(void);
 void video_shader_set_current_preset(const char *path);
@@ -177,7 +193,10 @@ void video_shader_clear_current_preset(void);
 void video_shader_keep_disabled_preset(void);
 bool video_shader_restore_disabled_preset(void);
 
-void video_shader_delay_timer_set_done(bool done);
+// The delayed preset ("video_shader_delay" ms after a core starts), which the run loop checks once
+// a frame by its clock: true when this check started the timer (the frame ends there); once the
+// time is up the preset applies.
+bool video_shader_delay_check(settings_t *settings, int64_t now);
 // A core was initialised: the delayed preset and the command line's preset apply again.
 void video_shader_presets_rearm(void);
 // True when a watched shader file changed since the last poll.

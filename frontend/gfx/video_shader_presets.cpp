@@ -8,25 +8,42 @@
 #include <file/file_path.h>
 
 #include "configuration/configuration.h"
+#include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "menu/menu_shader.h"
 #include "host/core/core_impl.h"
-#include "host/drivers/drivers.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
-#include "host/runloop/runloop.h"
 #include "gfx/video_shader_auto.h"
 
 static char runtime_shader_preset[QV_PATH_MAX];
 // The preset that ran when shaders were switched off, brought back when they are switched on.
 static char disabled_shader_preset[QV_PATH_MAX];
-static bool shader_delay_timer_done;
+// The delayed preset's timer: started by the first check after a core starts, finished once its
+// time is up.
+static struct
+{
+    bool started;
+    bool finished;
+    int64_t end;
+} shader_delay;
 static bool shader_presets_need_reload = true;
+
+static video_shader_menu_hooks menu_hooks;
+
+void video_shader_set_menu_hooks(const video_shader_menu_hooks *hooks)
+{
+    menu_hooks = hooks ? *hooks : video_shader_menu_hooks{};
+}
+
+const video_shader_menu_hooks *video_shader_menu_hooks_get(void)
+{
+    return &menu_hooks;
+}
 
 const char *video_shader_get_current_preset(void)
 {
@@ -59,15 +76,30 @@ bool video_shader_restore_disabled_preset(void)
     return video_shader_apply_preset(video_shader_parse_type(video_shader_path_extension(path)), path, true);
 }
 
-void video_shader_delay_timer_set_done(bool done)
-{
-    shader_delay_timer_done = done;
-}
-
 void video_shader_presets_rearm(void)
 {
     shader_presets_need_reload = true;
-    run_loop_shader_delay_reset();
+    shader_delay = {};
+}
+
+bool video_shader_delay_check(settings_t *settings, int64_t now)
+{
+    if (settings->uints.video_shader_delay == 0 || shader_delay.finished)
+        return false;
+    if (!shader_delay.started)
+    {
+        shader_delay.started = true;
+        shader_delay.end = now + (int64_t)settings->uints.video_shader_delay * 1000;
+        return true;
+    }
+    if (shader_delay.end - now <= 0)
+    {
+        shader_delay.finished = true;
+        shader_delay.end = 0;
+        const char *path = video_shader_get_preset_path();
+        video_shader_apply_preset(video_shader_parse_type(video_shader_path_extension(path)), path, false);
+    }
+    return false;
 }
 
 static bool core_is_loaded(void)
@@ -172,7 +204,7 @@ const char *video_shader_get_preset_path(void)
                      st->cli_shader_path);
         return nullptr;
     }
-    if (settings->uints.video_shader_delay != 0 && !shader_delay_timer_done)
+    if (settings->uints.video_shader_delay != 0 && !shader_delay.finished)
         return nullptr;
     if (!core_is_loaded())
         return nullptr;
@@ -194,7 +226,7 @@ bool video_shader_apply_preset(unsigned type, const char *path, bool message)
 {
     frontend_state_t *st = frontend_state_get_ptr();
     settings_t *settings = host_settings();
-    video_shader_t *shader = menu_shader_get();
+    video_shader_t *shader = menu_hooks.shader ? menu_hooks.shader() : nullptr;
     if (!core_is_loaded())
         return false;
     const char *file = path && *path ? path_basename_noarchive(path) : nullptr;
@@ -206,7 +238,7 @@ bool video_shader_apply_preset(unsigned type, const char *path, bool message)
         if (path && *path)
         {
             strlcpy_vexa__(runtime_shader_preset, path, sizeof(runtime_shader_preset));
-            if (menu_shader_set_preset(shader, type, path, false) && shader)
+            if (menu_hooks.set_preset && menu_hooks.set_preset(shader, type, path, false) && shader)
                 shader->modified = false;
         }
         else
@@ -227,7 +259,8 @@ bool video_shader_apply_preset(unsigned type, const char *path, bool message)
         log_info("%s \"%s\".\n", host_msg(HOST_MSG_NO_ID, "Applying shader"), path ? path : "null");
         return true;
     }
-    menu_shader_set_preset(shader, type, nullptr, false);
+    if (menu_hooks.set_preset)
+        menu_hooks.set_preset(shader, type, nullptr, false);
     char msg[256];
     std::snprintf(msg, sizeof(msg), "%s %s", host_msg(HOST_MSG_NO_ID, "Failed to apply shader preset:"),
                   file ? file : "null");

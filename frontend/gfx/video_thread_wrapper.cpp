@@ -12,6 +12,7 @@
 #include <rthreads/rthreads.h>
 
 #include "host/services/frontend_state.h"
+#include "input/overlay_interface.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "input/input_driver.h"
 
 aspect_ratio_elem aspectratio_lut[ASPECT_RATIO_END + 1] = {
     {1.3333f, "4:3"},          {1.7778f, "16:9"},        {1.6f, "16:10"},        {16.0f / 15.0f, "16:15"},
@@ -267,3 +268,12 @@ bool video_viewport_translate_coords(const video_viewport_t *vp, int pointer_x, 
         *vp_y = translate_one(pointer_y - vp->y, (int)vp->height);
     return true;
 }
+
+// Pointer positions reach the input layer through the running driver's viewport.
+static bool place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x, int16_t *full_y)
+{
+    video_viewport_t vp{};
+    return video_driver_get_viewport_info(&vp) && video_viewport_translate_coords(&vp, x, y, vp_x, vp_y, full_x, full_y);
+}
+
+static const bool g_pointer_place_registered = (input_driver_set_pointer_place(place_pointer), true);

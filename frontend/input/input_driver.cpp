@@ -10,11 +10,11 @@
 #include "input/input_drivers.h"
 #include "input/input_overlay.h"
 #include "input/input_pad_script.h"
-#include "host/drivers/drivers.h"
+#include "host/services/driver_list.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 // ---- The null drivers and the lists --------------------------------------------------------------
 
@@ -67,6 +67,18 @@ const input_driver_t *const input_drivers[] = {&input_uwp, &input_xinput, &input
 const joypad_driver_t *const joypad_drivers[] = {&xinput_joypad, &null_joypad, nullptr};
 
 // ---- Helpers -------------------------------------------------------------------------------------
+
+static input_pointer_place_t pointer_place;
+
+void input_driver_set_pointer_place(input_pointer_place_t place)
+{
+    pointer_place = place;
+}
+
+bool input_driver_place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x, int16_t *full_y)
+{
+    return pointer_place && pointer_place(x, y, vp_x, vp_y, full_x, full_y);
+}
 
 static unsigned max_users(void)
 {
@@ -134,9 +146,25 @@ static bool joypad_button_held(const joypad_driver_t *joypad, unsigned pad, uint
 
 // ---- Driver choice -------------------------------------------------------------------------------
 
+const void *input_driver_record(int index, const char **ident)
+{
+    const input_driver_t *rec = input_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+const void *joypad_driver_record(int index, const char **ident)
+{
+    const joypad_driver_t *rec = joypad_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
 bool find_input_driver(frontend_state_t *st, settings_t *settings, bool verbose)
 {
-    int i = driver_find_index("input_driver", settings->arrays.input_driver);
+    int i = driver_list_index(input_driver_record, settings->arrays.input_driver);
     if (i >= 0)
     {
         st->current_input = input_drivers[i];
@@ -197,12 +225,12 @@ void input_driver_deinit(frontend_state_t *st)
 
 char *input_driver_get_ident_list(void)
 {
-    return driver_options_join(DRIVER_LIST_INPUT);
+    return driver_list_join(input_driver_record, false);
 }
 
 char *joypad_driver_get_ident_list(void)
 {
-    return driver_options_join(DRIVER_LIST_JOYPAD);
+    return driver_list_join(joypad_driver_record, false);
 }
 
 float *input_driver_get_axis_threshold_ptr(void)

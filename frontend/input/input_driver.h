@@ -62,6 +62,10 @@ extern const input_driver_t *const input_drivers[];
 extern const joypad_driver_t *const joypad_drivers[];
 extern const input_driver_t input_null;
 extern const joypad_driver_t null_joypad;
+// The lists as the driver registry reads them (host/services/driver_list.h): the record at an
+// index and its ident, null past the end.
+const void *input_driver_record(int index, const char **ident);
+const void *joypad_driver_record(int index, const char **ident);
 
 // Chooses the input driver by "input_driver" (the first one when the name is unknown).
 bool find_input_driver(frontend_state_t *st, settings_t *settings, bool verbose);
@@ -106,6 +110,25 @@ bool input_driver_bind_pressed(unsigned bind_id);
 void input_driver_clear_pressed(void);
 // The presses the command interface has asked for this frame (before the hotkeys take them).
 void input_driver_get_command_presses(input_bits_t *bits);
+
+// Places a window position (pixels) in the video's viewport: -0x7fff..0x7fff across the viewport
+// and across the whole window. False when no viewport is known (nothing placed); the video layer
+// installs the placement at start.
+typedef bool (*input_pointer_place_t)(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x, int16_t *full_y);
+void input_driver_set_pointer_place(input_pointer_place_t place);
+bool input_driver_place_pointer(int x, int y, int16_t *vp_x, int16_t *vp_y, int16_t *full_x, int16_t *full_y);
+
+// The menu's screensaver as key events see it, installed by the menu at start (null: no menu).
+// While screensaver_shown answers true a key event goes to the screensaver alone, and a key press
+// that does not keep it (every key in a dialog's text line) calls screensaver_wake. Outside it,
+// every key press calls key_pressed (the menu's idle time starts again).
+struct input_keyboard_menu_hooks
+{
+    bool (*screensaver_shown)(void);
+    void (*screensaver_wake)(void);
+    void (*key_pressed)(void);
+};
+void input_keyboard_set_menu_hooks(const input_keyboard_menu_hooks *hooks);
 
 // The one entry for key events (window, on-screen keyboard, keyboard mapper, overlay keys).
 void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod, unsigned device);

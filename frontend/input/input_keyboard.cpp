@@ -7,11 +7,9 @@
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
 #include "input/input_overlay.h"
-#include "menu/menu_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/services/host_sys.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 // ---- Command-interface presses -------------------------------------------------------------------
 
@@ -140,6 +138,13 @@ static bool screensaver_key_kept(unsigned code)
     return input_keyboard_key_bound(code);
 }
 
+static input_keyboard_menu_hooks menu_hooks;
+
+void input_keyboard_set_menu_hooks(const input_keyboard_menu_hooks *hooks)
+{
+    menu_hooks = hooks ? *hooks : input_keyboard_menu_hooks{};
+}
+
 static void keyboard_line_free(frontend_state_t *st)
 {
     if (st->keyboard_line)
@@ -158,7 +163,6 @@ static std::bitset<VEXAK_LAST> keys_down;
 void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t mod, unsigned device)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    menu_state_t *ms = menu_state_get_ptr();
     bool repeat = false;
     if (code && code < VEXAK_LAST)
     {
@@ -166,19 +170,14 @@ void input_keyboard_event(bool down, unsigned code, uint32_t character, uint16_t
         keys_down.set(code, down);
     }
 
-    if (ms->screensaver_active)
+    if (menu_hooks.screensaver_shown && menu_hooks.screensaver_shown())
     {
-        if (down && code && (st->menu_dialog_keyboard || !screensaver_key_kept(code)))
-        {
-            ms->screensaver_active = false;
-            ms->input_last_time = host_time_usec();
-            menu_env_request_t req = {nullptr, MENU_ENV_SCREENSAVER_OFF};
-            menu_driver_request(MENU_REQ_ENVIRONMENT, &req);
-        }
+        if (down && code && (st->menu_dialog_keyboard || !screensaver_key_kept(code)) && menu_hooks.screensaver_wake)
+            menu_hooks.screensaver_wake();
         return;
     }
-    if (down)
-        ms->input_last_time = host_time_usec();
+    if (down && menu_hooks.key_pressed)
+        menu_hooks.key_pressed();
 
     if (st->keyboard_capture_done)
     {

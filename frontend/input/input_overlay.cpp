@@ -14,8 +14,6 @@
 
 #include "configuration/configuration.h"
 #include "input/input_driver.h"
-#include "host/commands/command.h"
-#include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -42,13 +40,25 @@ void input_overlay_set_interface_source(overlay_interface_source_t source)
     interface_source = source;
 }
 
+static input_overlay_video_hooks video_hooks;
+
+void input_overlay_set_video_hooks(const input_overlay_video_hooks *hooks)
+{
+    video_hooks = hooks ? *hooks : input_overlay_video_hooks{};
+}
+
+const input_overlay_video_hooks *input_overlay_video_hooks_get(void)
+{
+    return &video_hooks;
+}
+
 static bool get_interface(const video_overlay_interface_t **iface, void **data)
 {
     *iface = nullptr;
     *data = nullptr;
     if (interface_source)
         return interface_source(iface, data) && *iface;
-    return video_driver_overlay_interface(iface, data) && *iface;
+    return video_hooks.interface && video_hooks.interface(iface, data) && *iface;
 }
 
 // ---- Freeing -------------------------------------------------------------------------------------
@@ -197,8 +207,8 @@ void input_overlay_loaded(queued_task *, void *task_data, void *, const char *er
     std::free(data);
     g_failed_overlay.clear();
 
-    if (!settings->bools.input_overlay_show_mouse_cursor)
-        video_driver_hide_mouse();
+    if (!settings->bools.input_overlay_show_mouse_cursor && video_hooks.hide_mouse)
+        video_hooks.hide_mouse();
     if (settings->bools.input_overlay_auto_rotate)
         input_overlay_auto_rotate(settings->bools.input_overlay_enable, ol);
 }
@@ -340,6 +350,22 @@ void input_overlay_load_active(float opacity, input_overlay_t *ol)
         ol->iface->full_screen(ol->iface_data, ol->active->full_screen);
 }
 
+bool input_overlay_next(settings_t *settings, bool check_rotation)
+{
+    input_overlay_t *ol = input_overlay_get_ptr();
+    if (!ol || !ol->overlays || ol->size == 0)
+        return false;
+    size_t next = ol->next_index < ol->size ? ol->next_index : 0;
+    ol->index = next;
+    ol->active = &ol->overlays[next];
+    input_overlay_load_active(settings->floats.input_overlay_opacity, ol);
+    ol->blocked = true;
+    ol->next_index = (next + 1) % ol->size;
+    if (settings->bools.input_overlay_auto_rotate && check_rotation)
+        input_overlay_auto_rotate(settings->bools.input_overlay_enable, ol);
+    return true;
+}
+
 void input_overlay_auto_rotate(bool enabled, input_overlay_t *ol)
 {
     if (!enabled || !ol || !ol->alive || !ol->active)
@@ -363,7 +389,7 @@ void input_overlay_auto_rotate(bool enabled, input_overlay_t *ol)
         if (std::strstr(desc->next_index_name, want))
         {
             ol->next_index = desc->next_index;
-            command_dispatch(COMMAND_OVERLAY_NEXT, nullptr);
+            input_overlay_next(host_settings(), false);
             return;
         }
     }

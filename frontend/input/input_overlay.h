@@ -10,7 +10,7 @@
 
 #include <formats/image.h>
 
-#include "gfx/video_driver.h"
+#include "input/overlay_interface.h"
 
 struct frontend_state_t;
 struct settings_t;
@@ -22,6 +22,19 @@ struct queued_task;
 typedef bool (*overlay_interface_source_t)(const video_overlay_interface_t **iface, void **data);
 // Replaces where the interface comes from (null: the video driver).
 void input_overlay_set_interface_source(overlay_interface_source_t source);
+
+// What overlays use of the video layer, which installs it at start; each may be null (no
+// interface, nothing hidden, ARGB images).
+struct input_overlay_video_hooks
+{
+    overlay_interface_source_t interface;
+    // Hides the mouse pointer (for an overlay that shows none).
+    void (*hide_mouse)(void);
+    // Whether the driver takes RGBA rather than ARGB images.
+    bool (*rgba)(void);
+};
+void input_overlay_set_video_hooks(const input_overlay_video_hooks *hooks);
+const input_overlay_video_hooks *input_overlay_video_hooks_get(void);
 
 enum overlay_hitbox
 {
@@ -172,6 +185,9 @@ void input_overlay_free_overlays(overlay_t *overlays, size_t count);
 void input_overlay_set_layout(input_overlay_t *ol, const overlay_layout_desc_t *layout);
 void input_overlay_apply_alpha(input_overlay_t *ol, float opacity);
 void input_overlay_load_active(float opacity, input_overlay_t *ol);
+// Shows the next page (the one next_index names; the first past the end) and, when asked to and
+// the setting is on, rotates it to the output; false without a loaded set.
+bool input_overlay_next(settings_t *settings, bool check_rotation);
 // Switches between landscape and portrait pages by the output size.
 void input_overlay_auto_rotate(bool enabled, input_overlay_t *ol);
 // One poll of the touches into the overlay state (every input poll).

@@ -549,9 +549,8 @@ static overlay_loader_t *loader_new(const char *path, config_file_t *conf)
     loader->size = count;
     loader->pos_increment = count > 3 ? count / 4 : 4;
     loader->state = OVERLAY_STATUS_DEFERRED_LOAD;
-    video_display_lock();
-    loader->rgba = video_state_get_ptr()->use_rgba;
-    video_display_unlock();
+    const input_overlay_video_hooks *video = input_overlay_video_hooks_get();
+    loader->rgba = video->rgba && video->rgba();
     return loader;
 }
 

@@ -15,9 +15,12 @@
 #include <formats/image.h>
 #include <time/vtime.h>
 
+#include "content/thumbnail.h"
 #include "content_aids/cheat_manager.h"
 #include "menu/menu_driver.h"
 #include "gfx/menu_display.h"
+#include "gfx/video_driver.h"
+#include "gfx/widgets/gfx_widgets.h"
 #include "menu/lists/menu_explore.h"
 #include "menu/lists/menu_lists.h"
 #include "menu/menu_shader.h"
@@ -369,7 +372,7 @@ bool menu_context_reset(bool video_is_threaded)
     if ((st->menu_handle || menu_driver_setup(host_settings(), video_is_threaded)) && driver &&
         driver->context_reset)
     {
-        display_thumbnails_attach(display_state_get());
+        thumbnail_display_attach(display_state_get());
         driver->context_reset(st->menu_userdata, video_is_threaded);
         return true;
     }
@@ -390,7 +393,7 @@ static void menu_driver_deinit(void)
     const menu_driver_t *driver = st->menu_driver_ctx;
     if (driver && driver->context_destroy)
         driver->context_destroy(st->menu_userdata);
-    display_thumbnails_detach();
+    thumbnail_display_detach();
     if (st->menu_data_own)
         return;
     menu_handle_t *handle = (menu_handle_t *)st->menu_handle;
@@ -576,3 +579,22 @@ void menu_driver_frame(bool menu_is_alive, video_frame_info_t *video_info)
     if (menu_is_alive && st->menu_handle && driver && driver->frame)
         driver->frame(st->menu_userdata, video_info);
 }
+
+// The video layer's frames carry the screensaver's state and run the menu driver's frame step;
+// the widgets show the content loaded from the menu's playlist.
+static bool screensaver_active(void)
+{
+    return menu_state_get_ptr()->screensaver_active;
+}
+
+static void menu_playlist_source(playlist_t **playlist, bool *have_menu, unsigned *entry_index)
+{
+    menu_handle_t *menu = (menu_handle_t *)frontend_state_get_ptr()->menu_handle;
+    *playlist = menu_playlist_get_cached();
+    *have_menu = menu != nullptr;
+    *entry_index = menu ? menu->playlist_entry_index : 0;
+}
+
+static const video_driver_menu_hooks video_menu_hooks = {screensaver_active, menu_driver_frame};
+static const bool g_video_menu_registered = (video_driver_set_menu_hooks(&video_menu_hooks), true);
+static const bool g_widgets_playlist_registered = (widgets_set_menu_playlist_source(menu_playlist_source), true);

@@ -11,7 +11,7 @@
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
 #include "menu/lists/menu_list_builder.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 struct settings_t;
 struct frontend_state_t;
@@ -434,9 +434,7 @@ bool menu_input_dialog_is_masked(void);
 // The "|"-joined idents of the menu drivers but "null"; the caller frees it.
 char *menu_driver_options_list(void);
 
-// Animation clock (menu_animation.h) and the menu drawing layer (menu_display.h).
-int64_t anim_current_time(void);
-float anim_frame_delta_ms(void);
+// The animation clock is the animation engine's (menu_animation.h).
 bool menu_main_list_push(void);
 
 // ---- Frame, dialogs and driver control -----------------------------------------------------

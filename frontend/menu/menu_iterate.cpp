@@ -20,7 +20,7 @@
 #include "host/commands/command.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 static menu_dialog_t g_dialog;
 

@@ -24,48 +24,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 
-static menu_shader_remembered_t remembered_shader;
 static video_shader_t *menu_shader_record;
-
-menu_shader_remembered_t *menu_shader_remembered_get(void)
-{
-    return &remembered_shader;
-}
-
-void menu_shader_path_split(const char *path, unsigned *type, char *dir, size_t dir_size, char *file,
-                            size_t file_size)
-{
-    if (!type || !dir || !dir_size || !file || !file_size)
-        return;
-    *type = SHADER_TYPE_NONE;
-    dir[0] = '\0';
-    file[0] = '\0';
-    if (!path || !*path)
-        return;
-    unsigned t = video_shader_parse_type(video_shader_path_extension(path));
-    if (t == SHADER_TYPE_NONE)
-        return;
-    *type = t;
-
-    char parent[4096];
-    strlcpy_vexa__(parent, path, sizeof(parent));
-    const char *slash = nullptr;
-    for (const char *p = parent; *p; p++)
-        if (*p == '/' || *p == '\\')
-            slash = p;
-    if (slash)
-    {
-        size_t len = (size_t)(slash - parent);
-        // The root folder keeps its separator.
-        parent[len ? len : 1] = '\0';
-    }
-    else
-        parent[0] = '\0';
-    if (!*parent && !path_is_valid(path))
-        return;
-    strlcpy_vexa__(dir, parent, dir_size);
-    strlcpy_vexa__(file, path_basename_noarchive(path), file_size);
-}
 
 static video_shader_t *menu_shader_alloc(void)
 {
@@ -165,6 +124,10 @@ bool menu_shader_set_preset(video_shader_t *shader, unsigned type, const char *p
     command_dispatch(COMMAND_SHADER_PRESET_NOTIFY, nullptr);
     return ret;
 }
+
+// The video layer keeps the menu's copy in step with the presets it applies.
+static const video_shader_menu_hooks video_shader_hooks = {menu_shader_get, menu_shader_set_preset};
+static const bool g_video_shader_registered = (video_shader_set_menu_hooks(&video_shader_hooks), true);
 
 static unsigned type_of_path(const char *path)
 {

@@ -15,6 +15,8 @@
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"
+#include "host/services/host_sys.h"
+#include "input/input_driver.h"
 
 static menu_state_t g_menu_state;
 
@@ -34,6 +36,29 @@ menu_state_t *menu_state_get_ptr(void)
 {
     return &g_menu_state;
 }
+
+// Key events reach the screensaver first: one that is not kept ends it, and every press outside it
+// starts the idle time again.
+static bool screensaver_shown(void)
+{
+    return g_menu_state.screensaver_active;
+}
+
+static void screensaver_wake(void)
+{
+    g_menu_state.screensaver_active = false;
+    g_menu_state.input_last_time = host_time_usec();
+    menu_env_request_t req = {nullptr, MENU_ENV_SCREENSAVER_OFF};
+    menu_driver_request(MENU_REQ_ENVIRONMENT, &req);
+}
+
+static void key_pressed(void)
+{
+    g_menu_state.input_last_time = host_time_usec();
+}
+
+static const input_keyboard_menu_hooks keyboard_menu_hooks = {screensaver_shown, screensaver_wake, key_pressed};
+static const bool g_keyboard_hooks_registered = (input_keyboard_set_menu_hooks(&keyboard_menu_hooks), true);
 
 static const menu_driver_t *active_driver(void)
 {

@@ -13,6 +13,7 @@
 
 #include "app_host/uwp_window.h"
 #include "configuration/configuration.h"
+#include "input/overlay_interface.h"
 #include "gfx/backends/dxgi_common.h"
 #include "gfx/gfx_display.h"
 #include "gfx/video_context_driver.h"
@@ -20,8 +21,8 @@
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "menu/menu_driver.h"
-#include "host/drivers/drivers.h"
+#include "host/services/driver_list.h"
+#include "input/input_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 
@@ -514,9 +515,9 @@ void d3d_input_driver_init(const input_driver **input, void **input_data)
 {
     const settings_t *settings = host_settings();
     const char *wanted = std::strcmp(settings->arrays.input_driver, "xinput") == 0 ? "xinput" : "uwp";
-    int index = driver_find_index("input_driver", wanted);
+    int index = driver_list_index(input_driver_record, wanted);
     const input_driver *rec =
-        index >= 0 ? (const input_driver *)driver_find_handle("input_driver", index, nullptr, 0) : nullptr;
+        index >= 0 ? (const input_driver *)driver_list_handle(input_driver_record, index, nullptr, 0) : nullptr;
     void *data = rec && rec->init ? rec->init(settings->arrays.input_joypad_driver) : nullptr;
     *input = data ? rec : nullptr;
     *input_data = data;
@@ -896,7 +897,7 @@ bool d3d11_drv_frame(void *data, const void *frame, unsigned width, unsigned hei
     // The menu drivers that draw through the display layer (vev, zuviv, ziva) enable no menu
     // frame: the menu's own frame step runs whenever the menu is alive, as under "gl".
     if (video_info->menu_is_alive)
-        menu_driver_frame(video_info->menu_is_alive, video_info);
+        video_driver_menu_frame(video_info->menu_is_alive, video_info);
     else if (video_info->statistics_show && video_info->osd_stat_params_ptr)
     {
         ctx->RSSetViewports(1, &d3d->viewport);

@@ -15,6 +15,7 @@
 
 #include "app_host/uwp_window.h"
 #include "configuration/configuration.h"
+#include "input/overlay_interface.h"
 #include "gfx/backends/dxgi_common.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_context_driver.h"
@@ -23,12 +24,8 @@
 #include "gfx/video_thread_wrapper.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "menu/menu_driver.h"
-#include "host/commands/command.h"
-#include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/state/rewind.h"
 
 static const D3D12_INPUT_ELEMENT_DESC stock_layout[] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
@@ -490,7 +487,7 @@ static void d3d12_reinit_handler(queued_task *task)
 
 static void d3d12_reinit_callback(queued_task *, void *, void *, const char *)
 {
-    command_dispatch(COMMAND_REINIT, nullptr);
+    video_driver_restart();
     // The failed frame switched video off; the restarted driver takes frames again.
     frontend_state_get_ptr()->video_active = true;
 }
@@ -542,7 +539,7 @@ static void d3d12_run_passes(d3d12_driver_state *d3d, d3d12_texture_rec **runnin
         const video_shader_pass_t &sp = preset->pass[i];
         cmd->SetPipelineState(pass.pipe);
         pass.frame_count = (uint32_t)(sp.frame_count_mod ? frame_count % sp.frame_count_mod : frame_count);
-        pass.frame_direction = rewind_frame_is_reversed() ? -1 : 1;
+        pass.frame_direction = video_driver_frame_reversed() ? -1 : 1;
         for (int b = 0; b < SLANG_CBUFFER_MAX; b++)
         {
             const slang_cbuffer_t &cb = pass.semantics.cbuffers[b];
@@ -760,7 +757,7 @@ static bool d3d12_drv_frame(void *data, const void *frame, unsigned width, unsig
     // The menu drivers that draw through the display layer (vev, zuviv, ziva) enable no menu
     // frame: the menu's own frame step runs whenever the menu is alive, as under "d3d11".
     if (video_info && video_info->menu_is_alive)
-        menu_driver_frame(true, video_info);
+        video_driver_menu_frame(true, video_info);
     else if (video_info && video_info->statistics_show && video_info->osd_stat_params_ptr)
         font_driver_render_msg(d3d, video_info->stat_text, video_info->osd_stat_params_ptr, nullptr);
 

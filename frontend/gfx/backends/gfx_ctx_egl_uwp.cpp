@@ -12,7 +12,8 @@
 #include "configuration/configuration.h"
 #include "gfx/video_context_driver.h"
 #include "gfx/video_driver_stubs.h"
-#include "host/drivers/drivers.h"
+#include "host/services/driver_list.h"
+#include "input/input_driver.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -330,8 +331,8 @@ void egl_uwp_input_driver(void *, const char *joypad_name, const input_driver **
 {
     const settings_t *settings = host_settings();
     const char *wanted = std::strcmp(settings->arrays.input_driver, "xinput") == 0 ? "xinput" : "uwp";
-    int index = driver_find_index("input_driver", wanted);
-    const input_driver *rec = index >= 0 ? (const input_driver *)driver_find_handle("input_driver", index, nullptr, 0)
+    int index = driver_list_index(input_driver_record, wanted);
+    const input_driver *rec = index >= 0 ? (const input_driver *)driver_list_handle(input_driver_record, index, nullptr, 0)
                                          : nullptr;
     void *data = rec && rec->init ? rec->init(joypad_name) : nullptr;
     *input = data ? rec : nullptr;

@@ -14,13 +14,13 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
+#include "input/overlay_interface.h"
 #include "gfx/drivers_shader/shader_glsl.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver_stubs.h"
 #include "gfx/video_shader.h"
 #include "gfx/video_thread_wrapper.h"
 #include "host/core/core_impl.h"
-#include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 

@@ -13,8 +13,7 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
-#include "menu/menu_driver.h"
-#include "content/screenshot.h"
+#include "gfx/video_readback.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_viewport.h"
 #include "gfx/widgets/gfx_widgets.h"
@@ -916,7 +915,7 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
 
     // The menu driver's own frame step (layout follow-up, drawing through the display layer).
     if (video_info && video_info->menu_is_alive)
-        menu_driver_frame(true, video_info);
+        video_driver_menu_frame(true, video_info);
     if (gl->menu_texture_enable)
     {
         if (gl->menu_texture)

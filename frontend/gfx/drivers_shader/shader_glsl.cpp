@@ -15,7 +15,7 @@
 #include <streams/file_stream.h>
 
 #include "gfx/drivers_shader/shader_glsl_sources.h"
-#include "host/state/rewind.h"
+#include "gfx/video_driver.h"
 
 namespace
 {
@@ -699,7 +699,7 @@ void glsl_set_params(const shader_params *params, void *data)
         glUniform1f(u->frame_count, (float)count);
     }
     if (u->frame_direction >= 0)
-        glUniform1f(u->frame_direction, rewind_frame_is_reversed() ? -1.0f : 1.0f);
+        glUniform1f(u->frame_direction, video_driver_frame_reversed() ? -1.0f : 1.0f);
 
     for (unsigned i = 0; i < shader->luts && i < GFX_MAX_TEXTURES; i++)
     {

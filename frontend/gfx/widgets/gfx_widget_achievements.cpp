@@ -10,7 +10,6 @@
 
 #include <compat/strl.h>
 
-#include "cheevos/cheevos.h"
 #include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
@@ -264,13 +263,20 @@ leaderboard_display_state_t *widgets_leaderboard_get(void)
     return &board;
 }
 
+static widgets_badge_source_t badge_source;
+
+void widgets_set_badge_source(widgets_badge_source_t source)
+{
+    badge_source = source;
+}
+
 void widgets_achievement_push(const char *title, const char *badge_name)
 {
     if (!title)
         return;
     uintptr_t badge = 0;
-    if (badge_name && *badge_name)
-        cheevos_get_badge_texture(badge_name, false, &badge);
+    if (badge_name && *badge_name && badge_source)
+        badge_source(badge_name, false, &badge);
     bool dropped = false;
     {
         widgets_lock_guard guard(popup.lock);
@@ -337,8 +343,8 @@ void widgets_leaderboard_tracker_set(int32_t id, const char *text)
 void widgets_challenge_indicator_set(int32_t id, const char *badge_name)
 {
     uintptr_t badge = 0, old = 0;
-    if (badge_name)
-        cheevos_get_badge_texture(badge_name, false, &badge);
+    if (badge_name && badge_source)
+        badge_source(badge_name, false, &badge);
     {
         widgets_lock_guard guard(board.lock);
         unsigned i = 0;

@@ -15,7 +15,6 @@
 #include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
-#include "menu/menu_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/paths.h"
 
@@ -402,13 +401,22 @@ bool widgets_content_load_start_with(const char *content_path, const char *core_
     return true;
 }
 
+static widgets_menu_playlist_t menu_playlist_source;
+
+void widgets_set_menu_playlist_source(widgets_menu_playlist_t source)
+{
+    menu_playlist_source = source;
+}
+
 bool widgets_content_load_start(void)
 {
     core_info_list_t *list = nullptr;
     core_info_get_list(&list);
-    frontend_state_t *st = frontend_state_get_ptr();
-    menu_handle_t *menu = (menu_handle_t *)st->menu_handle;
-    return widgets_content_load_start_with(path_get(PATH_CONTENT), path_get(PATH_CORE), list,
-                                           menu_playlist_get_cached(), menu != nullptr,
-                                           menu ? menu->playlist_entry_index : 0);
+    playlist_t *playlist = nullptr;
+    bool have_menu = false;
+    unsigned entry_index = 0;
+    if (menu_playlist_source)
+        menu_playlist_source(&playlist, &have_menu, &entry_index);
+    return widgets_content_load_start_with(path_get(PATH_CONTENT), path_get(PATH_CORE), list, playlist, have_menu,
+                                           entry_index);
 }

@@ -12,7 +12,7 @@
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
-#include "content/screenshot.h"
+#include "gfx/video_readback.h"
 #include "gfx/font_driver.h"
 #include "gfx/video_driver.h"
 #include "gfx/menu_animation.h"

@@ -402,11 +402,19 @@ void widgets_core_message_set(widgets_state_t *state, const char *text, unsigned
 void widgets_progress_message_set(widgets_state_t *state, const char *text, unsigned duration_ms,
                                   unsigned priority, int8_t progress);
 void widgets_volume_update(float db, bool mute);
+// The texture of an achievement's badge by name (locked or unlocked picture), which the
+// achievements install at start; without it a badge shows no picture.
+typedef bool (*widgets_badge_source_t)(const char *badge, bool locked, uintptr_t *texture);
+void widgets_set_badge_source(widgets_badge_source_t source);
 // Achievements (may be called from any thread): a pop-up for an unlocked achievement, a
 // leaderboard's tracker text (null removes it), a challenge's indicator (null removes it).
 void widgets_achievement_push(const char *title, const char *badge_name);
 void widgets_leaderboard_tracker_set(int32_t id, const char *text);
 void widgets_challenge_indicator_set(int32_t id, const char *badge_name);
+// The menu's playlist, whether there is a menu and the playlist entry it points at, which the
+// menu installs at start; without it the content is shown from its paths alone.
+typedef void (*widgets_menu_playlist_t)(playlist_t **playlist, bool *have_menu, unsigned *entry_index);
+void widgets_set_menu_playlist_source(widgets_menu_playlist_t source);
 // Starts the load-content animation for the content just loaded; false when it cannot show.
 bool widgets_content_load_start(void);
 // The same from given paths, core list and playlist (the menu's chosen entry when have_menu).

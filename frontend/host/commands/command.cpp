@@ -1,6 +1,6 @@
 // The command dispatcher and the handlers of its larger commands.
 #include "host/commands/command.h"
-#include "gfx/video_filter.h"
+#include "audio/audio_dspfilter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -446,22 +446,6 @@ static bool command_netplay_enable_host(frontend_state_t *st)
     return false;
 }
 
-static bool command_overlay_next(settings_t *settings, const bool *check_rotation)
-{
-    input_overlay_t *ol = input_overlay_get_ptr();
-    if (!ol || !ol->overlays || ol->size == 0)
-        return false;
-    size_t next = ol->next_index < ol->size ? ol->next_index : 0;
-    ol->index = next;
-    ol->active = &ol->overlays[next];
-    input_overlay_load_active(settings->floats.input_overlay_opacity, ol);
-    ol->blocked = true;
-    ol->next_index = (next + 1) % ol->size;
-    if (settings->bools.input_overlay_auto_rotate && check_rotation && *check_rotation)
-        input_overlay_auto_rotate(settings->bools.input_overlay_enable, ol);
-    return true;
-}
-
 static void overlay_layout_from_settings(settings_t *s, overlay_layout_desc_t *l)
 {
     l->scale_landscape = s->floats.input_overlay_scale_landscape;
@@ -673,6 +657,21 @@ static bool command_core_init(const void *data)
 // The dispatcher
 // ---------------------------------------------------------------------------------------------
 
+// A video driver that lost its device restarts the driver set at once; one that cannot start
+// saves the driver to use next time.
+static void video_restart(void)
+{
+    command_dispatch(COMMAND_REINIT, nullptr);
+}
+
+static void video_save_config(void)
+{
+    command_dispatch(COMMAND_SAVE_CONFIG, nullptr);
+}
+
+static const video_driver_command_hooks video_command_hooks = {video_restart, video_save_config};
+static const bool g_video_commands_registered = (video_driver_set_command_hooks(&video_command_hooks), true);
+
 bool command_dispatch(enum command_id cmd, void *data)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -810,18 +809,9 @@ bool command_dispatch(enum command_id cmd, void *data)
         input_overlay_apply_alpha(input_overlay_get_ptr(), settings->floats.input_overlay_opacity);
         return true;
     case COMMAND_OVERLAY_NEXT:
-        return command_overlay_next(settings, (const bool *)data);
+        return input_overlay_next(settings, data && *(const bool *)data);
     case COMMAND_DSP_FILTER_INIT:
-        audio_driver_dsp_filter_free();
-        if (!*settings->paths.audio_dsp_plugin)
-            return true;
-        // The chain host knows no filter implementation: only a configuration with "filters" 0 builds.
-        if (!audio_driver_dsp_filter_init(settings->paths.audio_dsp_plugin, (float)audio_driver_get_input_rate()))
-        {
-            log_error("[DSP]: Failed to initialize DSP filter \"%s\".\n", settings->paths.audio_dsp_plugin);
-            return false;
-        }
-        return true;
+        return audio_driver_dsp_filter_reload(settings->paths.audio_dsp_plugin);
     case COMMAND_RECORD_INIT:
         st->recording_enabled = true;
         if (!recording_init(settings))

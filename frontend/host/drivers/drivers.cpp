@@ -12,12 +12,14 @@
 
 #include "host/commands/command.h"
 #include "host/core/core_impl.h"
+#include "host/services/driver_list.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "input/input_bits.h"
 #include "host/drivers/recording.h"
 #include "gfx/shader_dir_list.h"
 
@@ -46,7 +48,7 @@ static const char *const single_null_idents[] = {"null", nullptr};
 struct driver_class
 {
     const char *key;
-    const void *(*record)(int index, const char **ident);
+    driver_list_fn record;
     int kind; // driver_list_kind of the option lists
     bool list_null;
 };
@@ -63,31 +65,6 @@ static const void *null_record(int index, const char **ident)
 {
     *ident = single_null_idents[index];
     return *ident;
-}
-
-static const void *input_record(int index, const char **ident)
-{
-    const input_driver_t *rec = input_drivers[index];
-    if (rec)
-        *ident = rec->ident;
-    return rec;
-}
-
-static const void *joypad_record(int index, const char **ident)
-{
-    const joypad_driver_t *rec = joypad_drivers[index];
-    if (rec)
-        *ident = rec->ident;
-    return rec;
-}
-
-// The audio class reads the audio layer's current list.
-static const void *audio_record(int index, const char **ident)
-{
-    const audio_driver *rec = audio_driver_list()[index];
-    if (rec)
-        *ident = rec->ident;
-    return rec;
 }
 
 static const void *resampler_record(int index, const char **ident)
@@ -116,11 +93,11 @@ static const void *midi_record(int index, const char **ident)
 }
 
 static const driver_class driver_classes[] = {
-    {"video_driver", list_record<video_driver_t, video_drivers>, DRIVER_LIST_VIDEO, false},
-    {"audio_driver", audio_record, DRIVER_LIST_AUDIO, true},
+    {"video_driver", video_driver_record, DRIVER_LIST_VIDEO, false},
+    {"audio_driver", audio_driver_record, DRIVER_LIST_AUDIO, true},
     {"audio_resampler_driver", resampler_record, DRIVER_LIST_AUDIO_RESAMPLER, true},
-    {"input_driver", input_record, DRIVER_LIST_INPUT, false},
-    {"input_joypad_driver", joypad_record, DRIVER_LIST_JOYPAD, false},
+    {"input_driver", input_driver_record, DRIVER_LIST_INPUT, false},
+    {"input_joypad_driver", joypad_driver_record, DRIVER_LIST_JOYPAD, false},
     {"menu_driver", list_record<menu_driver_t, menu_drivers>, DRIVER_LIST_MENU, false},
     {"camera_driver", null_record, DRIVER_LIST_CAMERA, true},
     {"location_driver", null_record, DRIVER_LIST_LOCATION, true},
@@ -143,34 +120,13 @@ static const driver_class *driver_class_find(const char *key)
 const void *driver_find_handle(const char *class_key, int index, char *ident, size_t size)
 {
     const driver_class *cls = driver_class_find(class_key);
-    if (!cls || index < 0)
-        return nullptr;
-    // Walk up to the index so that nothing past the terminator is read.
-    const char *id = nullptr;
-    const void *rec = nullptr;
-    for (int i = 0; i <= index; i++)
-    {
-        id = nullptr;
-        rec = cls->record(i, &id);
-        if (!rec)
-            return nullptr;
-    }
-    if (ident && size)
-        strlcpy_vexa__(ident, id ? id : "", size);
-    return rec;
+    return driver_list_handle(cls ? cls->record : nullptr, index, ident, size);
 }
 
 int driver_find_index(const char *class_key, const char *ident)
 {
-    char buf[256];
-    for (int i = 0;; i++)
-    {
-        buf[0] = '\0';
-        if (!driver_find_handle(class_key, i, buf, sizeof(buf)) || !*buf)
-            return -1;
-        if (ident && strcasecmp(buf, ident) == 0)
-            return i;
-    }
+    const driver_class *cls = driver_class_find(class_key);
+    return driver_list_index(cls ? cls->record : nullptr, ident);
 }
 
 const void *driver_find_last(const char *class_key, char *ident, size_t size)
@@ -199,36 +155,12 @@ struct string_list *driver_options_list(int kind, size_t *total_len)
 {
     if (!total_len || kind < DRIVER_LIST_MENU || kind > DRIVER_LIST_MIDI)
         return nullptr;
-    struct string_list *list = string_list_new();
-    if (!list)
-        return nullptr;
-    *total_len = 0;
-    if (kind == DRIVER_LIST_NONE)
-        return list;
     const driver_class *cls = nullptr;
-    for (const driver_class &c : driver_classes)
-        if (c.kind == kind)
-            cls = &c;
-    if (!cls)
-        return list;
-    union string_list_elem_attr attr;
-    attr.i = 0;
-    const char *id = nullptr;
-    for (int i = 0; cls->record(i, &id); i++)
-    {
-        if (!id)
-            continue;
-        *total_len += std::strlen(id) + 1;
-        if (!cls->list_null && std::strcmp(id, "null") == 0)
-            continue;
-        if (!string_list_append(list, id, attr))
-        {
-            string_list_free(list);
-            return nullptr;
-        }
-        id = nullptr;
-    }
-    return list;
+    if (kind != DRIVER_LIST_NONE)
+        for (const driver_class &c : driver_classes)
+            if (c.kind == kind)
+                cls = &c;
+    return driver_list_options(cls ? cls->record : nullptr, cls && cls->list_null, total_len);
 }
 
 char *driver_options_join(int kind)
@@ -282,32 +214,10 @@ struct string_list *dir_list_new_special(const char *dir, enum dir_list_type typ
         exts = filter;
         break;
     case DIR_LIST_SHADERS:
-    {
-        struct string_list *str = string_list_new();
-        if (!str)
+        if (!video_shader_dir_extensions(ext_shaders, sizeof(ext_shaders)))
             return nullptr;
-        union string_list_elem_attr attr;
-        attr.i = 0;
-        if (video_driver_test_flag(VIDEO_CAP_SHADER_CG))
-        {
-            string_list_append(str, "cgp", attr);
-            string_list_append(str, "cg", attr);
-        }
-        if (video_driver_test_flag(VIDEO_CAP_SHADER_GLSL))
-        {
-            string_list_append(str, "glslp", attr);
-            string_list_append(str, "glsl", attr);
-        }
-        if (video_driver_test_flag(VIDEO_CAP_SHADER_SLANG))
-        {
-            string_list_append(str, "slangp", attr);
-            string_list_append(str, "slang", attr);
-        }
-        string_list_join_concat(ext_shaders, sizeof(ext_shaders), str, "|");
-        string_list_free(str);
         exts = ext_shaders;
         break;
-    }
     case DIR_LIST_NONE:
     default:
         return nullptr;
@@ -317,51 +227,22 @@ struct string_list *dir_list_new_special(const char *dir, enum dir_list_type typ
 
 int driver_select(const char *class_key, const char *what, const char *ident, bool verbose)
 {
-    int i = driver_find_index(class_key, ident);
-    if (i >= 0)
-        return i;
-    if (verbose)
-    {
-        log_error("Couldn't find any %s named \"%s\"\n", what, ident ? ident : "");
-        log_output("Available %ss are:\n", what);
-        char buf[256];
-        for (int d = 0; driver_find_handle(class_key, d, buf, sizeof(buf)); d++)
-            log_output("\t%s\n", buf);
-        log_warn("Going to default to first %s...\n", what);
-    }
-    return 0;
+    const driver_class *cls = driver_class_find(class_key);
+    return driver_list_select(cls ? cls->record : nullptr, what, ident, verbose);
 }
 
-const char *video_driver_fallback_name(const char *failed)
+void video_driver_reinit(settings_t *settings, unsigned flags)
 {
-    char buf[256];
-    for (int i = 0; driver_find_handle("video_driver", i, buf, sizeof(buf)); i++)
-    {
-        if (!failed || strcasecmp(buf, failed) != 0)
-            return ((const video_driver_t *)driver_find_handle("video_driver", i, nullptr, 0))->ident;
-    }
-    return nullptr;
-}
-
-const char *video_driver_fallback_choose(const char *requested, const char *failed)
-{
-    if (requested && driver_find_index("video_driver", requested) >= 0 &&
-        !(failed && strcasecmp(requested, failed) == 0))
-        return requested;
-    return video_driver_fallback_name(failed);
-}
-
-void video_driver_fallback_and_exit(const char *ident)
-{
-    settings_t *settings = host_settings();
-    const char *name = video_driver_fallback_choose(ident, settings->arrays.video_driver);
-    if (name)
-    {
-        settings->modified = true;
-        std::snprintf(settings->arrays.video_driver, sizeof(settings->arrays.video_driver), "%.31s", name);
-        command_dispatch(COMMAND_SAVE_CONFIG, nullptr);
-    }
-    std::exit(1);
+    frontend_state_t *st = frontend_state_get_ptr();
+    core_env_state *env = core_env_get();
+    vexa_hw_render_callback saved = env->hw_render;
+    const void *negotiation = env->hw_negotiation;
+    unsigned type = st->hw_render_context_type;
+    drivers_uninit(flags);
+    env->hw_render = saved;
+    env->hw_negotiation = negotiation;
+    st->hw_render_context_type = type;
+    drivers_init(st, settings, flags, host_log_verbose());
 }
 
 void location_interface_fill(vexa_location_callback *cb)
@@ -388,20 +269,7 @@ void midi_interface_fill(vexa_midi_interface *cb)
     cb->flush = midi_driver_flush;
 }
 
-// Presentation cannot follow vsync when the game runs faster than the display.
-static bool runloop_force_nonblock;
-static double audio_input_rate;
 static float video_core_hz;
-
-bool driver_forced_nonblock(void)
-{
-    return runloop_force_nonblock;
-}
-
-double audio_driver_get_input_rate(void)
-{
-    return audio_input_rate;
-}
 
 float video_driver_get_core_hz(void)
 {
@@ -415,7 +283,7 @@ void driver_set_nonblock_state(void)
     bool enable = st->input_nonblock;
     if (st->video_active && st->video_data && st->current_video && st->current_video->set_nonblock_state)
         st->current_video->set_nonblock_state(
-            st->video_data, enable || !settings->bools.video_vsync || runloop_force_nonblock,
+            st->video_data, enable || !settings->bools.video_vsync || video_driver_forced_nonblock(),
             video_driver_test_flag(7) && settings->bools.video_adaptive_vsync, settings->uints.video_swap_interval);
     if (st->audio_active && st->audio_context_data && st->current_audio && st->current_audio->set_nonblock_state)
         st->current_audio->set_nonblock_state(st->audio_context_data, settings->bools.audio_sync ? enable : true);
@@ -437,10 +305,10 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
             if (skew <= max_skew && fps > 0.0)
                 rate = (float)((double)(target * (float)sample_rate) / fps);
         }
-        audio_input_rate = rate;
+        audio_driver_set_input_rate(rate);
         log_info("[Audio]: Set audio input rate to: %.2f Hz.\n", (double)rate);
     }
-    runloop_force_nonblock = false;
+    video_driver_set_forced_nonblock(false);
     if (fps > 0.0)
     {
         video_core_hz = (float)fps;
@@ -460,7 +328,7 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
         {
             if (fps > reference)
             {
-                runloop_force_nonblock = true;
+                video_driver_set_forced_nonblock(true);
                 log_info("[Video]: Game FPS > Monitor FPS. Cannot rely on VSync.\n");
                 if (st->video_data && st->current_video && st->current_video->set_nonblock_state)
                     st->current_video->set_nonblock_state(st->video_data, true, video_driver_test_flag(7) && adaptive,
@@ -471,25 +339,6 @@ void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_ra
     }
     if (st->video_data)
         driver_set_nonblock_state();
-}
-
-// The running video driver's overlay interface (the threaded wrapper's when video runs threaded);
-// a driver without the slot (the null driver) draws no overlay.
-bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data)
-{
-    if (iface)
-        *iface = nullptr;
-    if (data)
-        *data = nullptr;
-    frontend_state_t *st = frontend_state_get_ptr();
-    if (!iface || !st->current_video || !st->video_data || !st->current_video->overlay_interface)
-        return false;
-    st->current_video->overlay_interface(st->video_data, iface);
-    if (!*iface)
-        return false;
-    if (data)
-        *data = st->video_data;
-    return true;
 }
 
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose)

@@ -64,7 +64,6 @@ struct frontend_state_t;
 struct settings_t;
 struct string_list;
 struct input_driver;
-struct video_overlay_interface_t;
 
 // Registry.
 const void *driver_find_handle(const char *class_key, int index, char *ident, size_t size);
@@ -83,31 +82,14 @@ int driver_select(const char *class_key, const char *what, const char *ident, bo
 
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose);
 void drivers_uninit(unsigned flags);
+// Stops and starts the drivers of the flags again, keeping the core's hardware-render request.
+void video_driver_reinit(settings_t *settings, unsigned flags);
 void driver_set_nonblock_state(void);
-// The audio driver's blocking state alone (only while audio is active and has an instance).
-void audio_driver_set_nonblock(bool nonblock);
 void driver_adjust_system_rates(frontend_state_t *st, bool vrr, float display_rate, float max_skew, bool adaptive,
                                 unsigned swap);
-// Rates the last adjustment chose, and whether it forced non-blocking presentation.
-double audio_driver_get_input_rate(void);
+// The core's frame rate the last adjustment saw (the audio input rate and whether presentation
+// was forced non-blocking are the audio and video layers').
 float video_driver_get_core_hz(void);
-bool driver_forced_nonblock(void);
-// The video driver the frontend falls back to when the configured one cannot start; always a
-// driver that exists, never the one that failed.
-const char *video_driver_fallback_name(const char *failed);
-// A graphics back end that cannot start saves a driver to use next time and ends the process.
-// The requested name is saved only when such a driver exists; otherwise another existing one.
-const char *video_driver_fallback_choose(const char *requested, const char *failed);
-[[noreturn]] void video_driver_fallback_and_exit(const char *ident);
-
-// The video driver's overlay interface and its data; false when it has none.
-bool video_driver_overlay_interface(const video_overlay_interface_t **iface, void **data);
-
-// Audio layer services used by the host.
-void audio_driver_stop_if_alive(void);
-bool audio_driver_start_for_thread_waits(void);
-bool audio_driver_command_start(void);
-bool audio_driver_command_stop(void);
 
 // Auxiliary driver interfaces handed to the core.
 void location_interface_fill(vexa_location_callback *cb);

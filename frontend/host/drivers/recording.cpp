@@ -7,6 +7,7 @@
 #include "host/services/paths.h"
 #include "host/services/osd_msg.h"
 #include "host/commands/command.h"
+#include "audio/audio_driver.h"
 #include "gfx/video_driver.h"
 
 #include <file/file_path.h>
@@ -280,6 +281,10 @@ void recording_push_audio(frontend_state_t *st, const int16_t *samples, size_t f
     record_audio_data audio = {samples, frames};
     running_driver->push_audio(st->recording_data, &audio);
 }
+
+// The audio and video layers hand every frame they play or show to the running recording.
+static const bool g_audio_record_registered = (audio_driver_set_record_hook(recording_push_audio), true);
+static const bool g_video_record_registered = (video_driver_set_record_hook(recording_push_video), true);
 
 void streaming_url_update(settings_t *settings)
 {

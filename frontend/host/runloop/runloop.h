@@ -19,8 +19,6 @@ enum run_loop_state
 int frontend_iterate(void);
 bool menu_run_core_frame(float slowmotion_ratio, bool running, int64_t now);
 enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *settings, int64_t now);
-// Rearms the delayed shader preset timer of the check (the video layer calls it when it restarts).
-void run_loop_shader_delay_reset(void);
 enum input_toggle_combo
 {
     INPUT_COMBO_NONE = 0,

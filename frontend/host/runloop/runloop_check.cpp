@@ -27,7 +27,7 @@
 #include "host/services/osd_msg.h"
 #include "host/state/rewind.h"
 #include "host/runloop/runloop.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 // ---- Button combos ----------------------------------------------------------------------------
 
@@ -180,7 +180,6 @@ struct check_timer
 };
 static bool shader_reload_pending;
 static check_timer shader_watch_timer;
-static check_timer shader_delay_timer;
 
 // The hotkey went from released to pressed since the last check that reached its step.
 static bool pressed_once(const input_bits_t *bits, unsigned id, check_slot slot)
@@ -394,34 +393,6 @@ static void shader_watch_check(settings_t *settings, int64_t now)
     else if (shader_watch_timer.finished)
         // Ready for the next burst of changes.
         shader_watch_timer.finished = false;
-}
-
-// True when the delayed preset timer was started in this frame (the frame then ends here).
-static bool shader_delay_check(settings_t *settings, int64_t now)
-{
-    if (settings->uints.video_shader_delay == 0 || shader_delay_timer.finished)
-        return false;
-    if (!shader_delay_timer.started)
-    {
-        shader_delay_timer.started = true;
-        shader_delay_timer.end = now + (int64_t)settings->uints.video_shader_delay * 1000;
-        return true;
-    }
-    if (shader_delay_timer.end - now <= 0)
-    {
-        shader_delay_timer.finished = true;
-        shader_delay_timer.end = 0;
-        video_shader_delay_timer_set_done(true);
-        const char *path = video_shader_get_preset_path();
-        video_shader_apply_preset(video_shader_parse_type(video_shader_path_extension(path)), path, false);
-    }
-    return false;
-}
-
-void run_loop_shader_delay_reset(void)
-{
-    shader_delay_timer = check_timer{};
-    video_shader_delay_timer_set_done(false);
 }
 
 // ---- The check ----------------------------------------------------------------------------------
@@ -858,7 +829,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
 
     // Shader timers.
     shader_watch_check(settings, now);
-    if (shader_delay_check(settings, now))
+    if (video_shader_delay_check(settings, now))
         return RUN_LOOP_ITERATE;
     return RUN_LOOP_ITERATE;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/state/task_save.h"
+#include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"
@@ -16,14 +17,13 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 
-static bool rewind_frame_reversed;
 static bool rewind_first_call = true;
 static unsigned rewind_frame_counter;
 static bool rewind_was_rewinding;
 
 bool rewind_frame_is_reversed(void)
 {
-    return rewind_frame_reversed;
+    return video_driver_frame_reversed();
 }
 
 static uint16_t rd16(const uint8_t *p)
@@ -309,11 +309,11 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
         return false;
     bool was_reversed = false;
     bool result = false;
-    if (rewind_frame_reversed)
+    if (video_driver_frame_reversed())
     {
         // The audio the core made during the rewound frame, played backwards.
         audio_driver_flush_rewind();
-        rewind_frame_reversed = false;
+        video_driver_set_frame_reversed(false);
         was_reversed = true;
     }
     if (rewind_first_call)
@@ -331,7 +331,7 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
         {
             if (!was_reversed && !netplay_is_reentered())
                 netplay_ctl(NETPLAY_CTL_DESYNC_PUSH, nullptr);
-            rewind_frame_reversed = true;
+            video_driver_set_frame_reversed(true);
             audio_driver_setup_rewind();
             std::snprintf(msg, msg_size, "%s", host_msg(HOST_MSG_NO_ID, "Rewinding."));
             *duration = paused ? 1 : 30;
@@ -361,8 +361,8 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
     // While the frame runs backwards its audio is gathered reversed.
     if (st->core.vexa_set_audio_sample && st->core.vexa_set_audio_sample_batch)
     {
-        st->core.vexa_set_audio_sample(rewind_frame_reversed ? audio_driver_sample_rewind : audio_driver_sample);
-        st->core.vexa_set_audio_sample_batch(rewind_frame_reversed ? audio_driver_sample_batch_rewind
+        st->core.vexa_set_audio_sample(video_driver_frame_reversed() ? audio_driver_sample_rewind : audio_driver_sample);
+        st->core.vexa_set_audio_sample_batch(video_driver_frame_reversed() ? audio_driver_sample_batch_rewind
                                                                    : audio_driver_sample_batch);
     }
     return result;

@@ -17,6 +17,7 @@
 #include "content/task_content.h"
 #include "host/state/task_save.h"
 #include "host/core/core_impl.h"
+#include "audio/audio_driver.h"
 #include "host/drivers/drivers.h"
 #include "host/core/environment.h"
 #include "host/services/frontend_state.h"
@@ -87,6 +88,9 @@ bool runahead_audio_suspended(void)
 {
     return ra.audio_suspended;
 }
+
+// The audio layer drops the core's audio of the frames run-ahead runs unseen.
+static const bool g_audio_suspend_registered = (audio_driver_set_suspend_hook(runahead_audio_suspended), true);
 
 bool runahead_fast_state_request(void)
 {

@@ -2,7 +2,7 @@
 // the pad-only input driver "xinput".
 #include <cstdlib>
 
-#include "app_host/uwp_input.h"
+#include "input/drivers/uwp_input.h"
 #include "input/input_drivers.h"
 
 // ---- Key map -------------------------------------------------------------------------------------

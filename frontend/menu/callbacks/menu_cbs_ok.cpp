@@ -20,6 +20,7 @@
 #include "database/playlist.h"
 #include "content_aids/cheat_manager.h"
 #include "core_info/core_info.h"
+#include "gfx/shader_dir_list.h"
 #include "gfx/video_shader.h"
 #include "menu/callbacks/menu_cbs.h"
 #include "menu/callbacks/menu_cbs_ok_internal.h"
@@ -1088,7 +1089,7 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
         case 0:
         {
             menu_cbs_state_t *st = menu_cbs_state_get();
-            menu_shader_path_split(name, &st->last_shader_preset_type, st->last_shader_preset_dir,
+            shader_path_split(name, &st->last_shader_preset_type, st->last_shader_preset_dir,
                                    sizeof(st->last_shader_preset_dir), st->last_shader_preset_file,
                                    sizeof(st->last_shader_preset_file));
             video_shader_t *shader = menu_shader_get();
@@ -1111,7 +1112,7 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
             video_shader_t *shader = menu_shader_get();
             if (shader && st->edit_index < GFX_MAX_SHADERS)
             {
-                menu_shader_path_split(name, &st->last_shader_pass_type, st->last_shader_pass_dir,
+                shader_path_split(name, &st->last_shader_pass_type, st->last_shader_pass_dir,
                                        sizeof(st->last_shader_pass_dir), st->last_shader_pass_file,
                                        sizeof(st->last_shader_pass_file));
                 copy_text(shader->pass[st->edit_index].path,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include <lists/file_list.h>
@@ -17,6 +18,7 @@
 #include "app_host/platform_driver.h"
 #include "app_host/uwp_storage.h"
 #include "configuration/configuration.h"
+#include "messages/messages.h"
 #include "menu/menu_entry_types.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/osd_msg.h"
@@ -267,40 +269,69 @@ TEST_F(UwpDriverEnv, MarkerStopsTheDirectoriesAndMobileTakesTheTouchMenu)
     EXPECT_STREQ(config_get_default_menu(), "ziva");
 }
 
+struct DriveEntry
+{
+    std::string path;
+    unsigned label_id;
+    bool folder;
+    bool operator==(const DriveEntry &o) const
+    {
+        return path == o.path && label_id == o.label_id && folder == o.folder;
+    }
+};
+
+static void collect_drive_entry(void *list, const char *path, unsigned label_id, bool folder)
+{
+    static_cast<std::vector<DriveEntry> *>(list)->push_back({path ? path : "", label_id, folder});
+}
+
 TEST_F(UwpDriverEnv, DriveListHoldsReachableRootsOrThePickerActions)
 {
     std::string reachable = fresh_dir("drive_root");
     std::string missing = home() + "/no_such_drive";
+    const unsigned load_label = 2252, browse_label = 1824;
+    const DriveEntry open = {"Open...", 1325, false}, access = {"Enable external file access", 1322, false};
     struct Case
     {
         const char *family;
         std::vector<std::string> roots;
         bool load;
-        std::vector<std::pair<std::string, unsigned>> entries; // path or label, type
+        std::vector<DriveEntry> entries;
     } cases[] = {
-        {"Windows.Desktop", {reachable, missing}, true, {{reachable, ENTRY_TYPE_DIRECTORY}, {data, ENTRY_TYPE_DIRECTORY}}},
-        {"Windows.Desktop",
-         {missing},
-         false,
-         {{data, ENTRY_TYPE_DIRECTORY}, {"Open...", ENTRY_TYPE_ACTION}, {"Enable external file access", ENTRY_TYPE_ACTION}}},
-        {"Windows.Mobile", {missing}, false, {{data, ENTRY_TYPE_DIRECTORY}, {"Open...", ENTRY_TYPE_ACTION}}},
+        {"Windows.Desktop", {reachable, missing}, true, {{reachable, load_label, true}, {data, load_label, true}}},
+        {"Windows.Desktop", {missing}, false, {{data, browse_label, true}, open, access}},
+        {"Windows.Mobile", {missing}, false, {{data, browse_label, true}, open}},
     };
     for (const Case &c : cases)
     {
         std::snprintf(uwp_device_family, sizeof(uwp_device_family), "%s", c.family);
-        file_list list{};
+        std::vector<DriveEntry> entries;
         std::vector<const char *> roots;
         for (const auto &r : c.roots)
             roots.push_back(r.c_str());
-        EXPECT_EQ(frontend_uwp_drive_list_fill(&list, c.load, roots.data(), roots.size()), 0);
-        ASSERT_EQ(list.size, c.entries.size()) << c.family;
-        for (size_t i = 0; i < list.size; i++)
+        frontend_uwp_drive_list_fill(&entries, c.load, roots.data(), roots.size(), collect_drive_entry);
+        ASSERT_EQ(entries.size(), c.entries.size()) << c.family;
+        for (size_t i = 0; i < entries.size(); i++)
         {
-            EXPECT_EQ(std::string(list.list[i].path ? list.list[i].path : ""), c.entries[i].first) << i;
-            EXPECT_EQ(list.list[i].type, c.entries[i].second) << i;
+            EXPECT_EQ(entries[i].path, c.entries[i].path) << i;
+            EXPECT_EQ(entries[i].label_id, c.entries[i].label_id) << i;
+            EXPECT_EQ(entries[i].folder, c.entries[i].folder) << i;
         }
-        file_list_deinit(&list);
     }
+
+    // The platform record lists this system's root as file browser entries: folders as
+    // directories with the label of their message id.
+    file_list list{};
+    ASSERT_EQ(frontend_driver_get()->parse_drive_list(&list, true), 0);
+    ASSERT_EQ(list.size, 2u);
+    const std::string expected[] = {"/", data};
+    for (size_t i = 0; i < list.size; i++)
+    {
+        EXPECT_EQ(std::string(list.list[i].path ? list.list[i].path : ""), expected[i]) << i;
+        EXPECT_EQ(list.list[i].type, (unsigned)ENTRY_TYPE_DIRECTORY) << i;
+        EXPECT_STREQ(list.list[i].label, msg_text_get(load_label)) << i;
+    }
+    file_list_deinit(&list);
 }
 
 TEST(UwpDriver, RecordFillsTheSystemSlots)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/app_view.h"
-#include "app_host/uwp_input.h"
+#include "input/drivers/uwp_input.h"
 #include "app_host/uwp_window.h"
 #include "input/input_driver.h"
 #include "host/services/frontend_state.h"

@@ -23,6 +23,7 @@
 #include "app/app_view.h"
 #include "audio/audio_driver.h"
 #include "audio/audio_drivers.h"
+#include "audio/audio_dspfilter.h"
 #include "gfx/video_driver.h"
 #include "configuration/configuration.h"
 #include "host/commands/command.h"
@@ -32,7 +33,7 @@
 #include "host/runloop/lifecycle.h"
 #include "host/drivers/recording.h"
 #include "host/runloop/runloop.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 namespace
 {
@@ -653,6 +654,32 @@ std::string home()
 {
     const char *h = std::getenv("QV_TEST_HOME");
     return h ? h : "/tmp";
+}
+
+TEST(AudioDspFilter, ChainWithNoFiltersPassesSamplesThrough)
+{
+    std::string path = home() + "/empty.dsp";
+    std::ofstream(path) << "filters = \"0\"\n";
+    ASSERT_TRUE(audio_driver_dsp_filter_init(path.c_str(), 48000.0f));
+    float in[4] = {0.25f, -0.5f, 1.0f, 0.0f};
+    audio_dspfilter_data d{in, 2, nullptr, 0};
+    audio_dspfilter_process(audio_driver_dsp_filter_get(), &d);
+    EXPECT_EQ(d.output, in);
+    EXPECT_EQ(d.output_frames, 2u);
+    audio_driver_dsp_filter_free();
+
+    struct Case
+    {
+        const char *text;
+    } failing[] = {{"filters = \"1\"\nfilter0 = \"echo\"\n"}, {"filters = \"x\"\n"}, {"nothing = \"1\"\n"},
+                   {"filters = \"1\"\n"}};
+    for (const Case &c : failing)
+    {
+        std::ofstream(path) << c.text;
+        EXPECT_FALSE(audio_driver_dsp_filter_init(path.c_str(), 48000.0f)) << c.text;
+        EXPECT_EQ(audio_driver_dsp_filter_get(), nullptr);
+    }
+    EXPECT_FALSE(audio_driver_dsp_filter_init((path + ".missing").c_str(), 48000.0f));
 }
 
 class HostAudio : public ::testing::Test

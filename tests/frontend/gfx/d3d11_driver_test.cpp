@@ -24,6 +24,7 @@
 
 #include "app_host/uwp_window.h"
 #include "configuration/configuration.h"
+#include "input/overlay_interface.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "host/services/frontend_state.h"

@@ -17,6 +17,7 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
+#include "input/overlay_interface.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_viewport.h"
 #include "gfx/video_shader.h"

@@ -555,32 +555,6 @@ TEST_F(VideoLayer, NullContextDriverAndNullDisplayServer)
     EXPECT_EQ(gfx_ctx_egl_uwp.get_flags(nullptr), 1u << 8);
 }
 
-TEST_F(VideoLayer, DspChainWithNoFiltersPassesSamplesThrough)
-{
-    std::string path = std::string(std::getenv("HOME")) + "/empty.dsp";
-    std::ofstream(path) << "filters = \"0\"\n";
-    ASSERT_TRUE(audio_driver_dsp_filter_init(path.c_str(), 48000.0f));
-    float in[4] = {0.25f, -0.5f, 1.0f, 0.0f};
-    audio_dspfilter_data d{in, 2, nullptr, 0};
-    audio_dspfilter_process(audio_driver_dsp_filter_get(), &d);
-    EXPECT_EQ(d.output, in);
-    EXPECT_EQ(d.output_frames, 2u);
-    audio_driver_dsp_filter_free();
-
-    struct Case
-    {
-        const char *text;
-    } failing[] = {{"filters = \"1\"\nfilter0 = \"echo\"\n"}, {"filters = \"x\"\n"}, {"nothing = \"1\"\n"},
-                   {"filters = \"1\"\n"}};
-    for (const Case &c : failing)
-    {
-        std::ofstream(path) << c.text;
-        EXPECT_FALSE(audio_driver_dsp_filter_init(path.c_str(), 48000.0f)) << c.text;
-        EXPECT_EQ(audio_driver_dsp_filter_get(), nullptr);
-    }
-    EXPECT_FALSE(audio_driver_dsp_filter_init((path + ".missing").c_str(), 48000.0f));
-}
-
 TEST_F(VideoLayer, CpuFilterNeverLoads)
 {
     std::snprintf(s->paths.video_filter, sizeof(s->paths.video_filter), "%s/none.filt", std::getenv("HOME"));

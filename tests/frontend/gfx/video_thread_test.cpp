@@ -18,6 +18,7 @@
 #include <log/log.h>
 
 #include "configuration/configuration.h"
+#include "input/overlay_interface.h"
 #include "gfx/video_thread_wrapper.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

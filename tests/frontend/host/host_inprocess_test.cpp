@@ -37,7 +37,7 @@
 #include "menu/menu_state.h"
 #include "host/services/paths.h"
 #include "host/runloop/runloop.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 #include "host/state/savestate_cmd.h"
 #include "host/state/task_save.h"
 

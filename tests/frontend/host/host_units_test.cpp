@@ -42,7 +42,7 @@
 #include "host/services/platform_info.h"
 #include "host/state/rewind.h"
 #include "host/runloop/runloop.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 namespace
 {

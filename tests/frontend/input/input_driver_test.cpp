@@ -16,7 +16,7 @@
 #include "menu/menu_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 namespace
 {

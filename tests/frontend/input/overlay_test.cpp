@@ -20,7 +20,7 @@
 #include <log/log.h>
 #include <queues/task_queue.h>
 
-#include "app_host/uwp_input.h"
+#include "input/drivers/uwp_input.h"
 #include "gfx/video_driver.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"

@@ -104,7 +104,7 @@ class Shaders : public ::testing::Test
         s->bools.video_shader_enable = true;
         s->uints.video_shader_delay = 0;
 
-        std::memset(menu_shader_remembered_get(), 0, sizeof(menu_shader_remembered_t));
+        std::memset(shader_remembered_get(), 0, sizeof(shader_remembered_t));
         shader_dir_list_free(shader_dir_list_get_ptr(), false);
         video_shader_clear_current_preset();
         menu_shader_clear(menu_shader_get());
@@ -129,7 +129,7 @@ class Shaders : public ::testing::Test
     }
     void remember(const std::string &dir, const char *file)
     {
-        menu_shader_remembered_t *last = menu_shader_remembered_get();
+        shader_remembered_t *last = shader_remembered_get();
         last->type = SHADER_TYPE_GLSL;
         std::snprintf(last->dir, sizeof(last->dir), "%s", dir.c_str());
         std::snprintf(last->file, sizeof(last->file), "%s", file);
@@ -180,9 +180,9 @@ TEST_F(Shaders, NextAndPreviousStepThroughTheSupportedFilesAndWrapAround)
     EXPECT_EQ(shader_dir_list_get_ptr()->list->size, 3u);
     EXPECT_EQ(std::string(video_shader_get_current_preset()), dir_a + "/Beta.GLSLP");
     // The menu remembers what was applied.
-    EXPECT_EQ(menu_shader_remembered_get()->type, (unsigned)SHADER_TYPE_GLSL);
-    EXPECT_EQ(std::string(menu_shader_remembered_get()->dir), dir_a);
-    EXPECT_STREQ(menu_shader_remembered_get()->file, "Beta.GLSLP");
+    EXPECT_EQ(shader_remembered_get()->type, (unsigned)SHADER_TYPE_GLSL);
+    EXPECT_EQ(std::string(shader_remembered_get()->dir), dir_a);
+    EXPECT_STREQ(shader_remembered_get()->file, "Beta.GLSLP");
     EXPECT_NE(last_msg().find("Beta.GLSLP"), std::string::npos);
 }
 
@@ -237,8 +237,8 @@ TEST_F(Shaders, ListIsRebuiltWhenRememberingIsSwitchedOrTheRememberedFolderMoves
     EXPECT_EQ(std::string(shader_dir_list_get_ptr()->directory), dir_b);
 
     // The user picks a shader in another folder: the next step lists that folder.
-    menu_shader_remembered_t *last = menu_shader_remembered_get();
-    menu_shader_path_split((dir_a + "/zeta.slang").c_str(), &last->type, last->dir, sizeof(last->dir), last->file,
+    shader_remembered_t *last = shader_remembered_get();
+    shader_path_split((dir_a + "/zeta.slang").c_str(), &last->type, last->dir, sizeof(last->dir), last->file,
                            sizeof(last->file));
     EXPECT_EQ(step(COMMAND_SHADER_PREV), "Beta.GLSLP");
     EXPECT_EQ(std::string(shader_dir_list_get_ptr()->directory), dir_a);
@@ -328,12 +328,25 @@ TEST_F(Shaders, PresetAtVideoStart)
     video_shader_presets_rearm();
     EXPECT_STREQ(video_shader_get_preset_path(), "");
 
-    // A delay holds the preset back until its timer ran out.
+    // A delay holds the preset back until its timer ran out: the first check starts it (and ends
+    // its frame), the check at the delay's end applies the preset.
+    std::snprintf(st->cli_shader_path, sizeof(st->cli_shader_path), "%s", "/cli/look.slangp");
     s->uints.video_shader_delay = 500;
     video_shader_presets_rearm();
     EXPECT_EQ(video_shader_get_preset_path(), nullptr);
-    video_shader_delay_timer_set_done(true);
-    EXPECT_NE(video_shader_get_preset_path(), nullptr);
+    applied.clear();
+    const int64_t start = 7000000;
+    EXPECT_TRUE(video_shader_delay_check(s, start));
+    EXPECT_FALSE(video_shader_delay_check(s, start + 499999));
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(video_shader_get_preset_path(), nullptr);
+    EXPECT_FALSE(video_shader_delay_check(s, start + 500000));
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], "/cli/look.slangp");
+    EXPECT_STREQ(video_shader_get_preset_path(), "/cli/look.slangp");
+    // A core that starts again waits anew.
+    video_shader_presets_rearm();
+    EXPECT_EQ(video_shader_get_preset_path(), nullptr);
     st->cli_shader_path[0] = '\0';
 }
 
@@ -425,7 +438,7 @@ TEST_F(Shaders, ParseTypeAndPathSplit)
     {
         unsigned type = 99;
         char dir[64] = "junk", file[64] = "junk";
-        menu_shader_path_split(c.path, &type, dir, sizeof(dir), file, sizeof(file));
+        shader_path_split(c.path, &type, dir, sizeof(dir), file, sizeof(file));
         EXPECT_EQ(type, c.type) << c.path;
         EXPECT_STREQ(dir, c.dir) << c.path;
         EXPECT_STREQ(file, c.file) << c.path;

@@ -32,7 +32,7 @@
 #include "input/input_overlay.h"
 #include "netplay/netplay.h"
 #include "host/commands/command.h"
-#include "gfx/video_filter.h"
+#include "audio/audio_dspfilter.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
 #include "host/services/frontend_state.h"

@@ -21,7 +21,7 @@
 #include "menu/menu_state.h"
 #include "host/services/osd_msg.h"
 #include "host/runloop/runloop.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 #include "gfx/video_driver.h"
 
 namespace
@@ -654,14 +654,14 @@ TEST(Registry, NonblockStateAndSystemRates)
     st->av_info.timing.sample_rate = 44100.0;
     driver_adjust_system_rates(st, false, 59.94f, 0.05f, false, 1);
     EXPECT_NEAR(audio_driver_get_input_rate(), 44100.0 * 59.94 / 60.0, 0.01);
-    EXPECT_FALSE(driver_forced_nonblock());
+    EXPECT_FALSE(video_driver_forced_nonblock());
     driver_adjust_system_rates(st, false, 120.0f, 0.05f, false, 1);
     EXPECT_DOUBLE_EQ(audio_driver_get_input_rate(), 44100.0);
-    EXPECT_FALSE(driver_forced_nonblock());
+    EXPECT_FALSE(video_driver_forced_nonblock());
     // A game faster than the display cannot rely on vsync.
     video_nonblock_calls = 0;
     driver_adjust_system_rates(st, false, 30.0f, 0.05f, false, 1);
-    EXPECT_TRUE(driver_forced_nonblock());
+    EXPECT_TRUE(video_driver_forced_nonblock());
     EXPECT_EQ(video_nonblock_calls, 1);
     EXPECT_TRUE(video_last_nonblock);
     driver_set_nonblock_state();

@@ -19,7 +19,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "menu/menu_state.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 
 namespace
 {

@@ -1,13 +1,11 @@
 // The window's key and pointer handlers and the input queries of the app-model input driver.
-#include "app_host/uwp_input.h"
+#include "input/drivers/uwp_input.h"
 
 #include <bitset>
 #include <cstring>
 
 #include <vantric.h>
 
-#include "gfx/video_driver.h"
-#include "gfx/video_viewport.h"
 #include "input/input_driver.h"
 #include "input/input_drivers.h"
 
@@ -120,10 +118,8 @@ void uwp_on_pointer(const PointerEventArgs &args)
     }
     rec->pointer_id = args.pointer_id;
     // Through the video driver's viewport when it tells one; else across the whole window.
-    video_viewport_t vp{};
     CoreWindow *window = CoreWindow::GetForCurrentThread();
-    bool placed = video_driver_get_viewport_info(&vp) &&
-                  video_viewport_translate_coords(&vp, args.x, args.y, &rec->x, &rec->y, &rec->full_x, &rec->full_y);
+    bool placed = input_driver_place_pointer(args.x, args.y, &rec->x, &rec->y, &rec->full_x, &rec->full_y);
     if (!placed && window)
     {
         rec->x = rec->full_x = scale_coord(args.x, window->Width());

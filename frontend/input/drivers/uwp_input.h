@@ -1,8 +1,8 @@
 // The window's input as the app-model input driver reads it: the key handler that hands key
 // events to the frontend, the pointer record kept by the pointer handlers and latched once per
 // poll, the mouse queries and the key-down query.
-#ifndef APP_HOST_UWP_INPUT_H
-#define APP_HOST_UWP_INPUT_H
+#ifndef INPUT_DRIVERS_UWP_INPUT_H
+#define INPUT_DRIVERS_UWP_INPUT_H
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Bind ids of the frame's pressed-input set: joypad 0-15, analog half-axes 16-23, hotkeys 36-78.
-#ifndef QUORVANE_RUNLOOP_BINDS_H
-#define QUORVANE_RUNLOOP_BINDS_H
+#ifndef QUORVANE_INPUT_BITS_H
+#define QUORVANE_INPUT_BITS_H
 
 #include <cstdint>
 #include <cstring>
