@@ -30,7 +30,7 @@
 #include "host/services/osd_msg.h"
 #include "host/drivers/recording.h"
 #include "host/runloop/runloop.h"
-#include "host/runloop/runloop_binds.h"
+#include "input/input_bits.h"
 #include "input/input_driver.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_state.h"
