@@ -446,24 +446,6 @@ static bool command_netplay_enable_host(frontend_state_t *st)
     return false;
 }
 
-static void overlay_layout_from_settings(settings_t *s, overlay_layout_desc_t *l)
-{
-    l->scale_landscape = s->floats.input_overlay_scale_landscape;
-    l->aspect_adjust_landscape = s->floats.input_overlay_aspect_adjust_landscape;
-    l->x_separation_landscape = s->floats.input_overlay_x_separation_landscape;
-    l->y_separation_landscape = s->floats.input_overlay_y_separation_landscape;
-    l->x_offset_landscape = s->floats.input_overlay_x_offset_landscape;
-    l->y_offset_landscape = s->floats.input_overlay_y_offset_landscape;
-    l->scale_portrait = s->floats.input_overlay_scale_portrait;
-    l->aspect_adjust_portrait = s->floats.input_overlay_aspect_adjust_portrait;
-    l->x_separation_portrait = s->floats.input_overlay_x_separation_portrait;
-    l->y_separation_portrait = s->floats.input_overlay_y_separation_portrait;
-    l->x_offset_portrait = s->floats.input_overlay_x_offset_portrait;
-    l->y_offset_portrait = s->floats.input_overlay_y_offset_portrait;
-    l->touch_scale = (float)s->uints.input_touch_scale;
-    l->auto_scale = s->bools.input_overlay_auto_scale;
-}
-
 // The menu rebuilds its current list after a disk change, without repopulating it first.
 static void disk_menu_refresh(void)
 {
@@ -801,7 +783,7 @@ bool command_dispatch(enum command_id cmd, void *data)
     case COMMAND_OVERLAY_SET_LAYOUT:
     {
         overlay_layout_desc_t layout{};
-        overlay_layout_from_settings(settings, &layout);
+        overlay_layout_desc_from_settings(settings, &layout);
         input_overlay_set_layout(input_overlay_get_ptr(), &layout);
         return true;
     }
