@@ -147,13 +147,13 @@ void interpret_word(uint32_t word, uint32_t pc, int count, int diff)
     }
 }
 
-/* After an ERET to target faulted on the fetch: when the vector it took holds an ERET, the loop
-   turns (ERET, the same fault, the same vector) with nothing changing but Count, which moves on
-   by the ERET's own time each turn, until the turn whose ERET reaches the next event. The turns
-   before that one are counted in one step, as the interpreters count them one by one. That holds
-   while the ERET would raise no interrupt and leave Cause as it is (the interrupt lines change
-   only at events), and while it returns to the same address (EPC is the target: the fault was
-   taken with EXL clear). */
+/* After an ERET whose return to target faulted on the fetch: when the vector the fault took holds
+   an ERET, the loop turns (ERET, the same fault, the same vector) with nothing changing but Count,
+   which moves on by the ERET's own time each turn, until the turn whose ERET reaches the next
+   event. The turns before that one are counted in one step, as the interpreters count them one by
+   one. That holds while the ERET would raise no interrupt and leave Cause as it is (the interrupt
+   lines change only at events), and while it returns to the same address (EPC is the target: the
+   fault was taken with EXL clear). */
 void skip_refill_turns(uint32_t target)
 {
     struct new_dynarec_hot_state* h = hot();
