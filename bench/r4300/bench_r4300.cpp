@@ -1,18 +1,24 @@
 // Guest instructions per host second of the pure and the cached interpreter and the recompiler on
 // CPU-bound loops, and the ratio to the console's own rate (93.75 MHz, two Count cycles per
-// instruction); the Mandelbrot test ROM from power-on to frame 240 on each.
+// instruction); the Mandelbrot test ROM from power-on to frame 240 on each; and on the recompiler,
+// the host time of a frame of a guest stuck returning into a TLB refill against a normal frame.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench_target.h"
+#include "device/device.h"
 #include "device/r4300/new_dynarec/dynarec_internal.h"
+#include "main/main.h"
 #include "r4300_harness.h"
+#include "support/damaged_roms.h"
 #include "vantric.h"
 
 using namespace r4300test;
@@ -117,6 +123,26 @@ int16_t rom_input(unsigned, unsigned, unsigned, unsigned)
     return 0;
 }
 
+std::vector<unsigned char> read_rom(const char* name)
+{
+    const char* dir = std::getenv("QV_TESTROMS_DIR");
+    const std::string path = std::string(dir != nullptr ? dir : QV_TESTROMS_DIR) + "/" + name;
+    std::vector<unsigned char> rom;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+    {
+        return rom;
+    }
+    unsigned char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+    {
+        rom.insert(rom.end(), buf, buf + n);
+    }
+    std::fclose(f);
+    return rom;
+}
+
 // Runs in a child process so that each measurement starts from a fresh core; `refine` is the
 // recompiler's mask of register-map refinements.
 double rom_ratio(const char* cpu, const std::vector<unsigned char>& rom, long frames, int refine)
@@ -174,22 +200,12 @@ double rom_ratio(const char* cpu, const std::vector<unsigned char>& rom, long fr
 // `only`, when given, names the one engine to measure (for profiling).
 void bench_rom(const char* only)
 {
-    const char* dir = std::getenv("QV_TESTROMS_DIR");
-    const std::string path = std::string(dir != nullptr ? dir : QV_TESTROMS_DIR) + "/Mandelbrot32BPP320X240.N64";
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    const std::vector<unsigned char> rom = read_rom("Mandelbrot32BPP320X240.N64");
+    if (rom.empty())
     {
-        std::printf("bench_r4300 Mandelbrot: %s not found, skipped\n", path.c_str());
+        std::printf("bench_r4300 Mandelbrot: the test ROM is missing, skipped\n");
         return;
     }
-    std::vector<unsigned char> rom;
-    unsigned char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-    {
-        rom.insert(rom.end(), buf, buf + n);
-    }
-    std::fclose(f);
     struct Engine
     {
         const char* cpu;
@@ -218,14 +234,154 @@ void bench_rom(const char* only)
     }
 }
 
+// The host seconds a frame of `rom` takes on the recompiler, averaged over `frames` frames after
+// two frames of start-up, in a child process (a fresh core); a negative value when it did not run.
+double recompiler_frame_seconds(const std::vector<unsigned char>& rom, long frames)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+    {
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        rom_cpu_option = "dynamic_recompiler";
+        refine_passes_enabled = REFINE_ALL;
+        vexa_set_environment(rom_environment);
+        vexa_set_video_refresh(rom_video);
+        vexa_set_audio_sample_batch(rom_audio);
+        vexa_set_input_poll(rom_poll);
+        vexa_set_input_state(rom_input);
+        vexa_init();
+        vexa_game_info game = {nullptr, rom.data(), rom.size(), nullptr};
+        double seconds = -1;
+        if (vexa_load_game(&game))
+        {
+            vexa_run();
+            vexa_run();
+            const uint32_t* cp0 = r4300_cp0_regs(&g_dev.r4300.cp0);
+            const uint32_t count = cp0[CP0_COUNT_REG];
+            const auto t0 = std::chrono::steady_clock::now();
+            for (long i = 0; i < frames; ++i)
+            {
+                vexa_run();
+            }
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(frames);
+            // Only frames the machine ran through count: one that stopped would look fast.
+            const double ran = double(cp0[CP0_COUNT_REG] - count);
+            if (!g_EmulatorRunning || ran < 0.9 * double(frames) * g_dev.r4300.cp0.frame_bound_delay)
+            {
+                seconds = -1;
+            }
+            vexa_unload_game();
+        }
+        vexa_deinit();
+        const ssize_t w = write(fds[1], &seconds, sizeof(seconds));
+        _exit(w == sizeof(seconds) ? 0 : 1);
+    }
+    close(fds[1]);
+    double seconds = -1;
+    if (pid < 0 || read(fds[0], &seconds, sizeof(seconds)) != sizeof(seconds))
+    {
+        seconds = -1;
+    }
+    close(fds[0]);
+    if (pid > 0)
+    {
+        waitpid(pid, nullptr, 0);
+    }
+    return seconds;
+}
+
+// A game whose code runs into unmapped memory, its exception vectors returning straight into the
+// fault (a TLB refill at every return), against the same cartridge running normally: the host time
+// of a frame of each on the recompiler, and their ratio. Goal: the stuck guest's frame costs no
+// more than a normal one.
+void bench_exception_loop()
+{
+    const char* what = "recompiler, frame of a guest stuck in a TLB refill loop / normal frame";
+    const std::vector<unsigned char> good = read_rom("CPUADD.N64");
+    if (good.size() < 0x1000)
+    {
+        bench::not_measured("bench_r4300", what, "CPUADD.N64 missing", "", bench::Better::Lower, 1.0);
+        return;
+    }
+    const auto with_boot_code = [&good](const std::vector<uint32_t>& words) {
+        std::vector<unsigned char> rom = good;
+        for (size_t i = 0; i < words.size(); ++i)
+        {
+            for (int b = 0; b < 4; ++b)
+            {
+                rom[0x40 + 4 * i + b] = (unsigned char)(words[i] >> (24 - 8 * b));
+            }
+        }
+        return rom;
+    };
+    // The damaged game: ERET at both vectors, a jump to 0x00400000.
+    const std::vector<unsigned char> stuck = with_boot_code(std::vector<uint32_t>(
+        std::begin(damaged_roms::kUnmappedEntryLoop), std::end(damaged_roms::kUnmappedEntryLoop)));
+    // The same loop with a handler that counts its visits at 0x00310000 before its ERET (no goal:
+    // every turn runs).
+    const uint32_t counting_handler[] = {
+        0x3C1AA031, // lui $k0, 0xA031
+        0x8F5B0000, // lw $k1, 0($k0)
+        0x277B0001, // addiu $k1, $k1, 1
+        0xAF5B0000, // sw $k1, 0($k0)
+        0x42000018, // eret
+    };
+    std::vector<uint32_t> boot = {0x3C088000}; // lui $t0, 0x8000
+    for (size_t i = 0; i < std::size(counting_handler); ++i)
+    {
+        const uint32_t w = counting_handler[i];
+        boot.push_back(0x3C090000 | (w >> 16));               // lui $t1, hi
+        boot.push_back(0x35290000 | (w & 0xFFFF));            // ori $t1, $t1, lo
+        boot.push_back(0xAD090000 | uint32_t(4 * i));         // sw $t1, 4i($t0)
+        boot.push_back(0xAD090000 | uint32_t(0x180 + 4 * i)); // sw $t1, 0x180+4i($t0)
+    }
+    boot.insert(boot.end(), {0x3C0A0040, 0x01400008, 0x00000000}); // lui $t2, 0x0040; jr $t2; nop
+    const std::vector<unsigned char> counting = with_boot_code(boot);
+
+    const long frames = 60;
+    double normal = -1, looping = -1, counted = -1;
+    const auto keep_best = [](double& best, double t) { best = t > 0 && (best < 0 || t < best) ? t : best; };
+    for (int rep = 0; rep < 3; ++rep)
+    {
+        keep_best(normal, recompiler_frame_seconds(good, frames));
+        keep_best(looping, recompiler_frame_seconds(stuck, frames));
+        keep_best(counted, recompiler_frame_seconds(counting, frames));
+    }
+    if (normal <= 0 || looping <= 0)
+    {
+        bench::not_measured("bench_r4300", what, "a ROM did not run its frames", "", bench::Better::Lower, 1.0);
+        return;
+    }
+    std::printf("bench_r4300 exception loop: %.2f us a frame, normal frame %.2f us (%ld frames, best of 3 runs)\n",
+                looping * 1e6, normal * 1e6, frames);
+    if (counted > 0)
+    {
+        std::printf("bench_r4300 exception loop, a handler that counts its visits: %.2f us a frame "
+                    "(%.2f normal frames)\n",
+                    counted * 1e6, counted / normal);
+    }
+    bench::target("bench_r4300", what, looping / normal, "", bench::Better::Lower, 1.0);
+}
+
 } // namespace
 
-// "bench_r4300 rom [engine]" measures only the Mandelbrot ROM, on one engine when named.
+// "bench_r4300 rom [engine]" measures only the Mandelbrot ROM, on one engine when named;
+// "bench_r4300 exception-loop" only the frame of a guest stuck in a TLB refill loop.
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "rom") == 0)
     {
         bench_rom(argc > 2 ? argv[2] : nullptr);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "exception-loop") == 0)
+    {
+        bench_exception_loop();
         return 0;
     }
     const double real_time = 93.75e6 / 2; // instructions per second at count per op 2
@@ -258,5 +414,6 @@ int main(int argc, char** argv)
         refine_passes_enabled = REFINE_ALL;
     }
     bench_rom(nullptr);
+    bench_exception_loop();
     return 0;
 }

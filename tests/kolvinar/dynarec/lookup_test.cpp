@@ -212,10 +212,17 @@ TEST(BlockLookup, UnmappedFetchRaisesTheRefillExceptionAndRunsItsVector)
     uint32_t* cp0 = cpu().new_dynarec_hot_state.cp0_regs;
     cp0[CP0_STATUS_REG] = 0;
     uint8_t* code = get_addr(0x00401001u); // bit 0: the fetch is a delay slot
-    EXPECT_EQ(compiled.front(), 0x00401001u);
     EXPECT_EQ(cp0[CP0_BADVADDR_REG], 0x00401000u);
     EXPECT_NE(cp0[CP0_CAUSE_REG] & 0x80000000u, 0u) << "Cause.BD from the delay-slot bit";
     const uint32_t vector = (uint32_t)cpu().new_dynarec_hot_state.pcaddr;
-    EXPECT_EQ(compiled.back(), vector);
+    EXPECT_EQ(vector, 0x80000000u);
+    // Nothing can be compiled at a page without a mapping: the only block compiled is the vector's.
+    EXPECT_EQ(compiled, std::vector<uint32_t>{vector});
     EXPECT_EQ(code, get_addr_ht(vector));
+    // The lookup of an ERET's return faults the same way and finds the vector's block.
+    cp0[CP0_STATUS_REG] = 0;
+    EXPECT_EQ(get_addr_32(0x00402000u, 0), code);
+    EXPECT_EQ(cp0[CP0_BADVADDR_REG], 0x00402000u);
+    EXPECT_EQ(cp0[CP0_CAUSE_REG] & 0x80000000u, 0u) << "Cause.BD";
+    EXPECT_EQ(compiled.size(), 1u);
 }

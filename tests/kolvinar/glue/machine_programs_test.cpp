@@ -485,3 +485,225 @@ TEST(MachinePrograms, TlbMissTakesTheRefillVectorOnlyOutsideTheEntries)
         }
     }
 }
+
+// A handler that returns (ERET) straight into an address no page maps: every return faults
+// again, and each engine takes the same exceptions with the same CP0 state. Both handlers count
+// their visits and, on the last one, record Count, EPC, Cause, BadVAddr, Context, EntryHi and
+// Status, then map the address onto a page of RDRAM holding code that ends the program, so the
+// next return runs there. The engines agree with the pure interpreter on everything recorded,
+// Count at the first and the last visit included.
+TEST(MachinePrograms, EretToAnUnmappedAddressFaultsAgainEveryTime)
+{
+    constexpr int kVisits = 20000; // enough Count to cross the frame's events
+    struct Case
+    {
+        const char* name;
+        uint32_t target;
+        bool invalid_entry; // a TLB entry covers the target with its pages invalid
+        bool exl_first;     // the first fault comes from a jump taken with EXL already set
+        uint32_t refills, general;
+    };
+    const Case cases[] = {
+        {"user segment, no entry", 0x00400000, false, false, kVisits, 0},
+        {"user segment, an invalid entry", 0x00400000, true, false, 0, kVisits},
+        {"kernel mapped segment, no entry", 0xC0002000, false, false, kVisits, 0},
+        {"first fault with EXL set", 0x00400000, false, true, kVisits - 1, 1},
+    };
+    // The handler for one vector; `slot` is its own visit counter at 0x310000.
+    const auto handler = [](int slot, uint32_t target) {
+        const std::string s = std::to_string(slot);
+        return R"(
+    lui $k0, 0xA031
+    mfc0 $t0, $9              # Count on entry
+    lw $k1, )" + s + R"(($k0)
+    addiu $k1, $k1, 1
+    sw $k1, )" + s + R"(($k0)
+    lw $k1, 8($k0)            # visits of both vectors
+    addiu $k1, $k1, 1
+    sw $k1, 8($k0)
+    li $t1, 1
+    bne $k1, $t1, 1f
+    nop
+    sw $t0, 0x10($k0)
+1:  li $t1, )" + std::to_string(kVisits) + R"(
+    bne $k1, $t1, 2f
+    nop
+    sw $t0, 0x14($k0)
+    mfc0 $t2, $14
+    sw $t2, 0x18($k0)
+    mfc0 $t2, $13
+    sw $t2, 0x1C($k0)
+    mfc0 $t2, $8
+    sw $t2, 0x20($k0)
+    mfc0 $t2, $4
+    sw $t2, 0x24($k0)
+    mfc0 $t2, $10
+    sw $t2, 0x28($k0)
+    mfc0 $t2, $12
+    sw $t2, 0x2C($k0)
+    mtc0 $zero, $0            # entry 0: the even page onto RDRAM 0x200000
+    mtc0 $zero, $5
+    li $t2, 0x801F
+    mtc0 $t2, $2
+    mtc0 $zero, $3
+    li $t2, )" + hex(target) + R"(
+    mtc0 $t2, $10
+    nop
+    tlbwi
+    nop
+2:  eret
+)";
+    };
+    for (const Case& c : cases)
+    {
+        std::string setup;
+        if (c.invalid_entry)
+        {
+            setup += R"(
+    mtc0 $zero, $0
+    mtc0 $zero, $5
+    mtc0 $zero, $2
+    mtc0 $zero, $3
+    mtc0 $t4, $10
+    nop
+    tlbwi
+    nop
+)";
+        }
+        if (c.exl_first)
+        {
+            setup += R"(
+    mtc0 $t4, $14             # EPC: the target, Status: EXL
+    mfc0 $t1, $12
+    ori $t1, $t1, 2
+    mtc0 $t1, $12
+    nop
+)";
+        }
+        const std::vector<uint32_t> program = boot_program(R"(
+    la $a0, 5f                # the refill handler to 0x80000000
+    la $a1, 6f
+    lui $a2, 0x8000
+    jal 9f
+    nop
+    la $a0, 6f                # the general one to 0x80000180
+    la $a1, 7f
+    li $a2, 0x80000180
+    jal 9f
+    nop
+    la $a0, 7f                # the program's end to 0x80200000
+    la $a1, 8f
+    lui $a2, 0x8020
+    jal 9f
+    nop
+    li $t4, )" + hex(c.target) + R"(
+)" + setup + R"(
+    jr $t4
+    nop
+9:  lw $t0, 0($a0)            # copies [a0, a1) to a2
+    sw $t0, 0($a2)
+    addiu $a0, $a0, 4
+    bne $a0, $a1, 9b
+    addiu $a2, $a2, 4
+    jr $ra
+    nop
+5:
+)" + handler(0, c.target) + R"(
+6:
+)" + handler(4, c.target) + R"(
+7:  lui $k0, 0xA030
+    li $k1, 0x600D
+    sw $k1, 0($k0)
+3:  b 3b
+    nop
+8:
+)");
+        struct Seen
+        {
+            uint32_t words[12];
+        };
+        const char* const names[12] = {"refills", "general", "visits", "unused", "Count at the first visit",
+                                       "Count at the last visit", "EPC", "Cause", "BadVAddr", "Context",
+                                       "EntryHi", "Status"};
+        Seen reference = {};
+        for (const char* cpu : kEngines)
+        {
+            SCOPED_TRACE(std::string(c.name) + " on " + cpu);
+            Machine m(cpu, program);
+            ASSERT_TRUE(m.loaded);
+            Machine::run_until(kDone, kDoneValue, 10);
+            ASSERT_TRUE(g_EmulatorRunning);
+            ASSERT_EQ(Machine::word(kDone), kDoneValue) << "the program never left the exception loop";
+            Seen seen;
+            for (int k = 0; k < 12; ++k)
+            {
+                seen.words[k] = Machine::word(0x310000 + 4 * k);
+            }
+            EXPECT_EQ(seen.words[0], c.refills);
+            EXPECT_EQ(seen.words[1], c.general);
+            EXPECT_EQ(seen.words[6], c.target) << "EPC";
+            EXPECT_EQ((seen.words[7] >> 2) & 0x1F, 2u) << "Cause: not a TLB exception on a fetch";
+            EXPECT_EQ(seen.words[7] & 0x80000000u, 0u) << "Cause: BD";
+            EXPECT_EQ(seen.words[8], c.target) << "BadVAddr";
+            EXPECT_EQ(seen.words[9] & 0x007FFFF0u, (c.target >> 9) & 0x007FFFF0u) << "Context: BadVPN2";
+            EXPECT_EQ(seen.words[10], c.target & 0xFFFFE000u) << "EntryHi";
+            EXPECT_NE(seen.words[11] & 2u, 0u) << "Status: EXL";
+            const uint32_t ran = seen.words[5] - seen.words[4];
+            EXPECT_GE(ran, uint32_t(kVisits - 1) * 2u) << "Count ran " << ran << ": less than an ERET a visit";
+            if (std::strcmp(cpu, kEngines[0]) == 0)
+            {
+                reference = seen;
+                continue;
+            }
+            for (int k = 0; k < 12; ++k)
+            {
+                EXPECT_EQ(hex(seen.words[k]), hex(reference.words[k]))
+                    << names[k] << " differs from the pure interpreter's";
+            }
+        }
+    }
+}
+
+// The damaged game whose vectors hold a lone ERET returning into the same fault: from one turn
+// to the next nothing changes but Count (the ERET's own time), and each frame ends at the ERET
+// whose Count reaches the frame's end. After each frame Count and the exception state are the
+// pure interpreter's on every engine. (Status is compared without EXL: a frame that ends between
+// the ERET and the fault of the fetch after it finds the cached interpreter past the fault, as it
+// raises the fault within the ERET's jump; the other two have yet to take it.)
+TEST(MachinePrograms, ALoneEretReturningIntoTheFaultEndsEachFrameWhereTheInterpretersDo)
+{
+    const std::vector<uint32_t> program(std::begin(damaged_roms::kUnmappedEntryLoop),
+                                        std::end(damaged_roms::kUnmappedEntryLoop));
+    const int regs[] = {CP0_COUNT_REG,   CP0_EPC_REG,     CP0_CAUSE_REG, CP0_BADVADDR_REG,
+                        CP0_CONTEXT_REG, CP0_ENTRYHI_REG, CP0_STATUS_REG};
+    const char* const names[] = {"Count", "EPC", "Cause", "BadVAddr", "Context", "EntryHi", "Status"};
+    constexpr int kFrames = 4;
+    uint32_t reference[kFrames][7] = {};
+    for (const char* cpu : kEngines)
+    {
+        SCOPED_TRACE(cpu);
+        Machine m(cpu, program);
+        ASSERT_TRUE(m.loaded);
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            vexa_run();
+            ASSERT_TRUE(g_EmulatorRunning) << "the machine stopped in frame " << frame;
+            const uint32_t* cp0 = r4300_cp0_regs(&g_dev.r4300.cp0);
+            EXPECT_EQ(cp0[CP0_EPC_REG], 0x00400000u);
+            EXPECT_EQ((cp0[CP0_CAUSE_REG] >> 2) & 0x1F, 2u) << "not a TLB refill on a fetch";
+            for (int k = 0; k < 7; ++k)
+            {
+                const uint32_t value = cp0[regs[k]] & (regs[k] == CP0_STATUS_REG ? ~uint32_t(CP0_STATUS_EXL) : ~0u);
+                if (std::strcmp(cpu, kEngines[0]) == 0)
+                {
+                    reference[frame][k] = value;
+                }
+                else
+                {
+                    EXPECT_EQ(hex(value), hex(reference[frame][k]))
+                        << names[k] << " after frame " << frame << " differs from the pure interpreter's";
+                }
+            }
+        }
+    }
+}

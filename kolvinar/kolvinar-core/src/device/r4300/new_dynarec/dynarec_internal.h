@@ -413,6 +413,16 @@ intptr_t tlb_map_entry(uint32_t p);
 uint32_t* block_source(uint32_t vaddr_start, uint32_t length);
 struct ll_entry* get_dirty(uint32_t vaddr, uint32_t flags);
 
+/* Whether nothing can be fetched at vaddr: a TLB-mapped address whose page has no translation
+   onto RDRAM or the cartridge ROM (the compiler refuses to start a block there). */
+static inline bool fetch_unmapped(uint32_t vaddr)
+{
+    return (vaddr & 0xC0000000u) != 0x80000000u && dr_hot()->memory_map[vaddr >> 12] < 0;
+}
+/* Raises the TLB exception of a fetch at such an address (bit 0: the fetch is a delay slot's)
+   and gives the code of the vector it took. */
+uint8_t* fetch_fault(uint32_t vaddr);
+
 /* Reset of the cache's bookkeeping for a cache at cache_rw (writable view) and cache_rx (executed
    view), and the release of every list entry with the source copies they held. */
 void dynarec_reset_state(uint8_t* cache_rw, uint8_t* cache_rx);

@@ -57,6 +57,11 @@ void hash_dirty_front(struct ll_entry* e)
 
 uint8_t* link_to(uint8_t* src, uint32_t vaddr, int in_delay_slot)
 {
+    /* Nothing is linked to a page without a mapping: the branch faults each time it is taken. */
+    if (fetch_unmapped(vaddr))
+    {
+        return fetch_fault(vaddr);
+    }
     for (;;)
     {
         struct ll_entry* e = get_clean(vaddr, ALL_FLAGS);
@@ -90,14 +95,20 @@ uint8_t* link_to(uint8_t* src, uint32_t vaddr, int in_delay_slot)
         }
         if (result != 0)
         {
-            uint32_t next;
-            uint8_t* code = fetch_exception(vaddr, &next);
-            return code != NULL ? code : get_addr(next);
+            return fetch_fault(vaddr);
         }
     }
 }
 
 } // namespace
+
+uint8_t* fetch_fault(uint32_t vaddr)
+{
+    uint32_t next;
+    uint8_t* code = fetch_exception(vaddr, &next);
+    /* The vectors lie in direct-mapped memory: get_addr raises nothing more. */
+    return code != NULL ? code : get_addr(next);
+}
 
 void ll_clear(struct ll_entry** head)
 {
@@ -214,6 +225,19 @@ extern "C" DR_ABI uint8_t* get_addr(uint32_t vaddr)
 {
     for (;;)
     {
+        /* A page without a mapping holds no block and none can be compiled there: the fetch faults
+           at once, without a look through the lists or a compile that must fail. */
+        if (fetch_unmapped(vaddr))
+        {
+            uint32_t next;
+            uint8_t* code = fetch_exception(vaddr, &next);
+            if (code != NULL)
+            {
+                return code;
+            }
+            vaddr = next;
+            continue;
+        }
         struct ll_entry* e = get_clean(vaddr, ALL_FLAGS);
         if (e != NULL)
         {
@@ -261,6 +285,10 @@ extern "C" DR_ABI uint8_t* get_addr_32(uint32_t vaddr, uint32_t flags)
     {
         return to_rx(hit->addr);
     }
+    if (fetch_unmapped(vaddr))
+    {
+        return fetch_fault(vaddr);
+    }
     struct ll_entry* e = get_clean(vaddr, flags);
     if (e != NULL)
     {
@@ -288,9 +316,7 @@ extern "C" DR_ABI uint8_t* get_addr_32(uint32_t vaddr, uint32_t flags)
     {
         return get_addr(vaddr);
     }
-    uint32_t next;
-    uint8_t* code = fetch_exception(vaddr, &next);
-    return code != NULL ? code : get_addr(next);
+    return fetch_fault(vaddr);
 }
 
 extern "C" DR_ABI uint8_t* dyna_linker(uint8_t* src, uint32_t vaddr)

@@ -147,6 +147,43 @@ void interpret_word(uint32_t word, uint32_t pc, int count, int diff)
     }
 }
 
+/* After an ERET whose return to target faulted on the fetch: when the vector the fault took holds
+   an ERET, the loop turns (ERET, the same fault, the same vector) with nothing changing but Count,
+   which moves on by the ERET's own time each turn, until the turn whose ERET reaches the next
+   event. The turns before that one are counted in one step, as the interpreters count them one by
+   one. That holds while the ERET would raise no interrupt and leave Cause as it is (the interrupt
+   lines change only at events), and while it returns to the same address (EPC is the target: the
+   fault was taken with EXL clear). */
+void skip_refill_turns(uint32_t target)
+{
+    struct new_dynarec_hot_state* h = hot();
+    const uint32_t cpo = g_dr->cp0.count_per_op;
+    const uint32_t vector = (uint32_t)h->pcaddr;
+    if (cpo == 0 || h->cycle_count >= 0 || (vector & 0xC0000000u) != 0x80000000u ||
+        (vector & 0x1FFFFFFFu) >= g_dr->rdram->dram_size)
+    {
+        return;
+    }
+    if (rdram_words()[(vector & 0x1FFFFFFFu) >> 2] != 0x42000018u /* ERET */ || cp0_reg(CP0_EPC_REG) != target)
+    {
+        return;
+    }
+    const uint32_t status = cp0_reg(CP0_STATUS_REG);
+    const uint32_t cause = cp0_reg(CP0_CAUSE_REG);
+    const uint32_t* mi = g_dr->mi->regs;
+    const bool ip2 = (mi[MI_INTR_REG] & mi[MI_INTR_MASK_REG]) != 0;
+    const uint32_t returned = status & ~(uint32_t)CP0_STATUS_EXL;
+    if ((status & CP0_STATUS_ERL) || ((cause & CP0_CAUSE_IP2) != 0) != ip2 ||
+        ((returned & 7) == 1 && (cause & returned & 0xFF00) != 0))
+    {
+        return;
+    }
+    /* Turns whose ERET leaves the counter below zero. */
+    const uint32_t turns = (uint32_t)(-(h->cycle_count + 1)) / cpo;
+    h->cycle_count += (int)(turns * cpo);
+    cp0_reg(CP0_COUNT_REG) += turns * cpo;
+}
+
 inline bool direct_mapped(uint32_t p)
 {
     return p >= 0x80000u && p < 0xC0000u;
@@ -726,6 +763,18 @@ DR_ABI uint8_t* dynarec_eret(int cycles, uint32_t pc)
             return code;
         }
         target = (uint32_t)h->pcaddr;
+    }
+    target &= ~3u;
+    if (fetch_unmapped(target))
+    {
+        /* A return into a page without a mapping: the fetch faults at once. */
+        uint8_t* code = fetch_fault(target);
+        if (h->stop)
+        {
+            return (uint8_t*)dyna_stop_exit;
+        }
+        skip_refill_turns(target);
+        return code;
     }
     uint32_t mask = 0;
     for (int r = 1; r < 32; ++r)
