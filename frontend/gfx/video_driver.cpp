@@ -24,7 +24,7 @@
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
 #include "host/core/core_impl.h"
-#include "host/core/environment.h"
+#include "host/core/hw_context.h"
 #include "host/services/driver_list.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
