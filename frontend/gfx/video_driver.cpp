@@ -23,7 +23,7 @@
 #include "gfx/video_viewport.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
-#include "host/core/core_impl.h"
+#include "host/services/core_records.h"
 #include "host/core/hw_context.h"
 #include "host/services/driver_list.h"
 #include "host/services/frontend_driver.h"
