@@ -2,6 +2,7 @@
 // content, and its teardown.
 #include "host/session/core_session.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
