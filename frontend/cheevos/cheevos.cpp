@@ -753,6 +753,14 @@ bool cheevos_check_disallowed_settings(void)
     return false;
 }
 
+// A core option whose value in force changes may be one that hardcore mode disallows.
+static void cheevos_core_option_changed(void)
+{
+    cheevos_check_disallowed_settings();
+}
+static const bool g_core_option_hook_registered =
+    (core_options_set_value_changed_hook(cheevos_core_option_changed), true);
+
 void cheevos_apply_leaderboard_setting(void)
 {
     settings_t *settings = host_settings();

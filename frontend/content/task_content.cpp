@@ -3,6 +3,7 @@
 #include "content/task_content.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/runloop/lifecycle.h"
+#include "host/state/runahead.h"
 #include "host/state/savestate_cmd.h"
 #include "host/state/task_save.h"
 #include "host/services/ui_notice.h"
@@ -1023,6 +1025,29 @@ bool content_file_copy_to_cache(content_file_list *list, const content_load_para
     std::free(elem->data);
     elem->data = copy;
     return true;
+}
+
+// Hands the content to the core: the run-ahead instance keeps the load for its own copy, and the
+// ports' remembered devices start unset.
+static bool core_load_game(core_load_game_info *info)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    st->frame_cache_data = nullptr;
+    runahead_keep_load_info(info);
+    unsigned *devices = core_port_devices();
+    for (unsigned i = 0; i < 16; i++)
+        devices[i] = UINT_MAX;
+    core_env_get()->save_state_in_background = false;
+
+    bool loaded = false;
+    if (info && info->special)
+        loaded = st->core.vexa_load_game_special(info->special->id, info->info, content_game_info_count(info));
+    else if (info && info->info && info->info[0].path && *info->info[0].path)
+        loaded = st->core.vexa_load_game(info->info);
+    else if (core_env_get()->supports_no_game)
+        loaded = st->core.vexa_load_game(nullptr);
+    st->core.game_loaded = loaded;
+    return loaded;
 }
 
 bool content_file_load(content_file_list *list, const content_load_params *p, const vexa_subsystem_info *sub,

@@ -9,7 +9,7 @@
 #include "configuration/configuration.h"
 #include "gfx/video_driver.h"
 #include "gfx/video_driver_stubs.h"
-#include "host/core/core_impl.h"
+#include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 
 static video_context_driver_t current_ctx;

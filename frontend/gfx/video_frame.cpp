@@ -21,7 +21,7 @@
 #include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
 #include "messages/messages.h"
-#include "host/core/core_impl.h"
+#include "host/services/core_records.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

@@ -11,7 +11,7 @@
 #include "gfx/video_driver.h"
 #include "gfx/video_shader.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "host/core/core_impl.h"
+#include "host/services/core_records.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "configuration/configuration.h"
-#include "host/core/core_impl.h"
+#include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"

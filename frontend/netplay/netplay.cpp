@@ -9,6 +9,7 @@
 
 #include "configuration/configuration.h"
 #include "host/core/core_impl.h"
+#include "host/drivers/core_callbacks.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
@@ -200,6 +201,21 @@ bool netplay_ctl(enum netplay_ctl_req req, void *data)
     guard = false;
     return ret;
 }
+
+// Each frame of the core passes the session: it may hold the frame back until the peers' input
+// arrived, and it takes its own turn after the frame ran.
+static bool netplay_pre_frame(void)
+{
+    return netplay_ctl(NETPLAY_CTL_PRE_FRAME, nullptr);
+}
+
+static void netplay_post_frame(void)
+{
+    netplay_ctl(NETPLAY_CTL_POST_FRAME, nullptr);
+}
+
+static const core_frame_hooks netplay_frame_hooks = {netplay_pre_frame, netplay_post_frame};
+static const bool g_frame_hooks_registered = (core_run_set_frame_hooks(&netplay_frame_hooks), true);
 
 bool netplay_is_reentered(void)
 {

@@ -20,7 +20,7 @@
 #include "gfx/video_driver_stubs.h"
 #include "gfx/video_shader.h"
 #include "gfx/video_thread_wrapper.h"
-#include "host/core/core_impl.h"
+#include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 

@@ -26,6 +26,7 @@
 #include "netplay/netplay.h"
 #include "host/state/autosave.h"
 #include "host/commands/config_commands.h"
+#include "host/session/core_session.h"
 #include "content/task_content.h"
 #include "host/state/task_save.h"
 #include "host/core/core_impl.h"
@@ -129,21 +130,6 @@ static void video_set_blocking(frontend_state_t *st, settings_t *settings)
 // ---------------------------------------------------------------------------------------------
 // Small functions of the dispatcher
 // ---------------------------------------------------------------------------------------------
-
-void fastforward_override_reset(vexa_fastforwarding_override *ff)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    settings_t *settings = host_settings();
-    if (!ff)
-        return;
-    bool recompute = ff->fastforward && ff->ratio >= 0.0f && ff->ratio != settings->floats.fastforward_ratio;
-    ff->ratio = 0.0f;
-    ff->fastforward = false;
-    ff->notification = false;
-    ff->inhibit_toggle = false;
-    if (recompute)
-        core_set_frame_limit(st, settings->floats.fastforward_ratio);
-}
 
 static float volume_step(float *setting, float step, char *out, size_t out_size)
 {
@@ -653,6 +639,28 @@ static void video_save_config(void)
 
 static const video_driver_command_hooks video_command_hooks = {video_restart, video_save_config};
 static const bool g_video_commands_registered = (video_driver_set_command_hooks(&video_command_hooks), true);
+
+// What the running core's requests and its teardown have the commands do.
+static void session_reinit_drivers(unsigned flags)
+{
+    command_dispatch(COMMAND_REINIT, &flags);
+}
+
+static void session_restart_recording(void)
+{
+    command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+    command_dispatch(COMMAND_RECORD_INIT, nullptr);
+}
+
+static void session_leave_game_focus(void)
+{
+    unsigned mode = 0;
+    command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
+}
+
+static const core_session_command_hooks session_command_hooks = {session_reinit_drivers, session_restart_recording,
+                                                                 runtime_log_flush_current, session_leave_game_focus};
+static const bool g_session_commands_registered = (core_session_set_command_hooks(&session_command_hooks), true);
 
 bool command_dispatch(enum command_id cmd, void *data)
 {

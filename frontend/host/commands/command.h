@@ -125,7 +125,6 @@ struct core_system_t;
 // COMMAND_SHADERS_APPLY (no shader back end yet) answer false. The save commands answer the
 // save's result.
 bool command_dispatch(enum command_id cmd, void *data);
-void fastforward_override_reset(vexa_fastforwarding_override *ff);
 bool widgets_is_active(void);
 
 // Volume steps in dB (clamped to -80 ... 12); the result is the new linear gain.

@@ -1,4 +1,6 @@
-// Binding a core's entry points, bringing it up, the calls into it, and its teardown.
+// Binding a core's entry points, the records of the bound core and the calls into it that need no
+// driver, and the probe of a core library's system information. Bringing a core up and down is
+// the core session's (host/session/core_session.h).
 #ifndef QUORVANE_CORE_IMPL_H
 #define QUORVANE_CORE_IMPL_H
 
@@ -17,17 +19,10 @@ void core_system_clear(void);
 
 bool init_vantric_symbols(frontend_state_t *st, enum core_type type, core_entry_points *core,
                           const char *path, void **lib_handle);
-bool core_init(settings_t *settings, enum core_type type);
-void core_unload(void);
-void core_unload_library(core_entry_points *core);
 bool core_get_system_info_from_path(const char *path, vexa_system_info *info, bool *supports_no_game);
 // The subsystems the last system-info query's core declared: the frontend's own copies (at most 20,
 // each with at most 10 content slots; memory lists are not kept), valid after the library is gone.
 const vexa_subsystem_info *core_info_subsystems(unsigned *count);
-bool core_set_default_callbacks(frontend_state_t *st, core_callbacks *cbs);
-bool core_callbacks_init(core_callbacks *cbs);
-void core_input_poll_cb(void);
-int16_t core_input_state_late_poll_cb(unsigned port, unsigned device, unsigned index, unsigned id);
 
 struct core_memory_request
 {
@@ -36,12 +31,10 @@ struct core_memory_request
     unsigned id;
 };
 bool core_get_memory(core_memory_request *info);
-bool core_load_game(core_load_game_info *info);
-bool core_unload_game(void);
-bool core_run(void);
-bool core_verify_api_version(frontend_state_t *st);
 void core_set_frame_limit(frontend_state_t *st, float ratio);
 float core_get_fastforward_ratio(settings_t *settings, const vexa_fastforwarding_override *ff);
+// Clears a fast-forward override; the frame limit follows the settings' ratio again.
+void fastforward_override_reset(vexa_fastforwarding_override *ff);
 void content_runtime_start(frontend_state_t *st);
 void content_runtime_clear(void);
 unsigned core_poll_type_in_effect(void);
@@ -52,7 +45,19 @@ const char *core_runtime_core_path(void);
 // The remembered device of each of the 16 ports (all ones = not set).
 unsigned *core_port_devices(void);
 
-// The library handle of the bound core.
+// The frontend's environment callbacks: the one a bound core gets and the one a second instance
+// of it gets. Registered by the environment callback (host/session/environment); without them a
+// probed library's environment is not set back and a second instance hears no answers.
+struct core_environment_callbacks
+{
+    vexa_environment_t main;
+    vexa_environment_t second;
+};
+void core_set_environment_callbacks(const core_environment_callbacks *callbacks);
+const core_environment_callbacks *core_environment_callbacks_get(void);
+
+// The library handle of the bound core, and its closing (with the core's performance counters).
 void *core_library_handle(void);
+void core_library_close(void);
 
 #endif

@@ -1,5 +1,4 @@
 // The core option manager: one list of options built from a core's variables or definitions.
-#include "cheevos/cheevos.h"
 #include "host/core/core_option_manager.h"
 
 #include <cctype>
@@ -29,9 +28,17 @@ size_t core_option_value_count(const core_option_t *opt)
     return (opt && opt->values) ? opt->values->size : 0;
 }
 
+static void (*g_value_changed_hook)(void);
+
+void core_options_set_value_changed_hook(void (*hook)(void))
+{
+    g_value_changed_hook = hook;
+}
+
 void core_option_check_disallowed(void)
 {
-    cheevos_check_disallowed_settings();
+    if (g_value_changed_hook)
+        g_value_changed_hook();
 }
 
 const char *core_option_get_value_label(const char *value, const char *label)

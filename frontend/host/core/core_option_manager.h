@@ -46,7 +46,9 @@ const char *core_option_get_value_label(const char *value, const char *label);
 vexa_core_option_definition *core_option_definitions_merge_intl(const vexa_core_options_intl *intl);
 size_t core_option_value_count(const core_option_t *opt);
 
-// The achievements client's check of disallowed settings; runs whenever a value in force changes.
+// Runs whenever a value in force changes: the hook that the achievements register checks for
+// settings their hardcore mode disallows (without it, nothing runs).
 void core_option_check_disallowed(void);
+void core_options_set_value_changed_hook(void (*hook)(void));
 
 #endif

@@ -14,6 +14,7 @@
 #include "host/state/task_save.h"
 #include "host/runloop/content_aids_glue.h"
 #include "host/core/core_impl.h"
+#include "host/drivers/core_callbacks.h"
 #include "host/drivers/drivers.h"
 #include "host/runloop/exit_guard.h"
 #include "host/services/frontend_state.h"

@@ -16,7 +16,7 @@
 #include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/drivers/drivers.h"
-#include "host/core/environment.h"
+#include "host/session/environment.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"

@@ -18,8 +18,8 @@
 #include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "audio/audio_driver.h"
+#include "host/drivers/core_callbacks.h"
 #include "host/drivers/drivers.h"
-#include "host/core/environment.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -582,7 +582,8 @@ void runahead_keep_load_info(const core_load_game_info *info)
 
 bool runahead_environment_callback(unsigned cmd, void *data)
 {
-    bool result = core_environment_query_callback(cmd, data);
+    const core_environment_callbacks *env = core_environment_callbacks_get();
+    bool result = env && env->second ? env->second(cmd, data) : false;
     if (ra.secondary_option_update)
     {
         if (cmd == VEXA_ENVIRONMENT_GET_VARIABLE_UPDATE)

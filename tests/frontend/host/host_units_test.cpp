@@ -32,7 +32,9 @@
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/drivers/drivers.h"
-#include "host/core/environment.h"
+#include "host/core/hw_context.h"
+#include "host/session/core_session.h"
+#include "host/session/environment.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -41,6 +43,7 @@
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
 #include "host/state/rewind.h"
+#include "host/state/runahead.h"
 #include "host/runloop/runloop.h"
 #include "input/input_bits.h"
 
@@ -1267,6 +1270,28 @@ TEST(CoreBinding, SecondInstanceMissingSymbolsFailWithoutEndingTheProgram)
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(core.vexa_init, nullptr);
     EXPECT_FALSE(init_vantric_symbols(frontend_state_get_ptr(), CORE_TYPE_LIBRARY, &core, "/no/such/core.so", &handle));
+}
+
+// The binding and run-ahead hear the environment, and the session the commands, only through what
+// the layers above register: a program that links them has them registered before main.
+TEST(CoreBinding, LayersAboveRegisterTheEnvironmentAndTheCommands)
+{
+    const core_environment_callbacks *env = core_environment_callbacks_get();
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->main, &core_environment_callback);
+    EXPECT_EQ(env->second, &core_environment_query_callback);
+
+    // Run-ahead's second instance gets answers, and none of the first instance's services.
+    unsigned version = 0;
+    EXPECT_TRUE(runahead_environment_callback(VEXA_ENVIRONMENT_GET_CORE_OPTIONS_VERSION, &version));
+    EXPECT_EQ(version, 1u);
+    vexa_frame_time_callback frame_time{};
+    EXPECT_FALSE(runahead_environment_callback(VEXA_ENVIRONMENT_SET_FRAME_TIME_CALLBACK, &frame_time));
+
+    const core_session_command_hooks *commands = core_session_command_hooks_get();
+    ASSERT_NE(commands, nullptr);
+    EXPECT_TRUE(commands->reinit_drivers && commands->restart_recording && commands->flush_runtime_log &&
+                commands->leave_game_focus);
 }
 
 TEST(CommandLine, OverrideFlags)

@@ -1,7 +1,7 @@
 // The environment callback and its requests.
 #include "cheevos/cheevos.h"
 #include "netplay/netplay.h"
-#include "host/core/environment.h"
+#include "host/session/environment.h"
 #include "input/input_overlay.h"
 
 #include <cmath>
@@ -13,11 +13,10 @@
 
 #include "content_aids/disk_control.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "host/commands/command.h"
-#include "host/commands/config_commands.h"
 #include "content/task_content.h"
 #include "host/state/task_save.h"
 #include "host/core/core_impl.h"
+#include "host/core/hw_context.h"
 #include "host/core/core_option_manager.h"
 #include "host/core/core_options_file.h"
 #include "host/drivers/drivers.h"
@@ -28,6 +27,7 @@
 #include "host/services/host_sys.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "host/session/core_session.h"
 #include "host/state/runahead.h"
 
 #define VFS_SUPPORTED_VERSION 3
@@ -62,52 +62,6 @@ bool clear_thread_waits_cb(bool starting, void *)
     else
         audio_driver_stop_if_alive();
     return true;
-}
-
-bool hw_render_context_log_request(unsigned type, unsigned major)
-{
-    switch (type)
-    {
-    case VEXA_HW_CONTEXT_NONE:
-        log_info("Requesting no HW context.\n");
-        return true;
-    case VEXA_HW_CONTEXT_OPENGL:
-    case VEXA_HW_CONTEXT_OPENGL_CORE:
-        log_error("Requesting OpenGL context, but Quorvane is compiled against OpenGLES. Cannot use HW context.\n");
-        return false;
-    case VEXA_HW_CONTEXT_OPENGLES2:
-    case VEXA_HW_CONTEXT_OPENGLES3:
-        log_info("Requesting OpenGLES%u context.\n", type == VEXA_HW_CONTEXT_OPENGLES2 ? 2u : 3u);
-        return true;
-    case VEXA_HW_CONTEXT_VULKAN:
-        log_error("Requesting Vulkan context, but Quorvane is not compiled against Vulkan. Cannot use HW context.\n");
-        return false;
-    case VEXA_HW_CONTEXT_DIRECT3D:
-        if (major == 11)
-        {
-            log_info("Requesting D3D11 context.\n");
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
-    log_info("Requesting unknown context.\n");
-    return false;
-}
-
-static const core_video_context_query *g_video_contexts;
-
-void core_environment_set_video_context_query(const core_video_context_query *query)
-{
-    g_video_contexts = query;
-}
-
-bool hw_render_context_matches_driver(const char *driver, bool switching, unsigned type, unsigned major)
-{
-    if (switching || type < 1 || type > 7)
-        return true;
-    return driver && g_video_contexts && g_video_contexts->renders(driver, type, major);
 }
 
 static uint64_t mm_fill_down(uint64_t x)
@@ -494,7 +448,8 @@ static bool env_set_hw_render(unsigned cmd, vexa_hw_render_callback *cb)
                       : offsetof(vexa_hw_render_callback, depth) + sizeof(req.depth);
     std::memcpy(&req, cb, size);
 
-    const char *name = g_video_contexts ? g_video_contexts->driver_for(req.context_type, req.version_major) : nullptr;
+    const core_video_context_query *contexts = core_video_context_query_get();
+    const char *name = contexts ? contexts->driver_for(req.context_type, req.version_major) : nullptr;
     if (!name)
         name = "N/A";
     log_info("[Environ]: SET_HW_RENDER, context type: %s.\n", name);
@@ -520,14 +475,21 @@ static bool env_set_hw_render(unsigned cmd, vexa_hw_render_callback *cb)
     return true;
 }
 
+// The driver set starts again with these DRIVERS_* flags (the commands do it).
+static void env_reinit_drivers(unsigned flags)
+{
+    if (const core_session_command_hooks *commands = core_session_command_hooks_get())
+        commands->reinit_drivers(flags);
+}
+
 // Drivers were set up again: a running recording starts anew with them.
 static void env_restart_recording(void)
 {
     if (!frontend_state_get_ptr()->recording_data)
         return;
     osd_msg_push(host_msg(239, "Restarting recording due to driver reinit."), 2, 180, false, nullptr, 0, 0);
-    command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
-    command_dispatch(COMMAND_RECORD_INIT, nullptr);
+    if (const core_session_command_hooks *commands = core_session_command_hooks_get())
+        commands->restart_recording();
 }
 
 static bool env_set_minimum_audio_latency(const unsigned *data)
@@ -555,8 +517,7 @@ static bool env_set_minimum_audio_latency(const unsigned *data)
     if (now == old)
         return true;
     log_info("[Environ]: Setting audio latency to %u ms.\n", now);
-    unsigned flags = 0x7D9;
-    command_dispatch(COMMAND_REINIT, &flags);
+    env_reinit_drivers(0x7D9);
     video_driver_set_aspect_ratio();
     env_restart_recording();
     return true;
@@ -572,13 +533,12 @@ static bool env_set_system_av_info(const vexa_system_av_info *info)
                            info->geometry.max_height == st->av_info.geometry.max_height;
     log_info("[Environ]: SET_SYSTEM_AV_INFO.\n");
     st->av_info = *info;
-    unsigned flags = no_video_reinit ? 0x7D9 : DRIVERS_ALL;
-    command_dispatch(COMMAND_REINIT, &flags);
+    env_reinit_drivers(no_video_reinit ? 0x7D9u : (unsigned)DRIVERS_ALL);
     if (no_video_reinit)
         video_driver_set_aspect_ratio();
     env_restart_recording();
     // A core's new frame rate also changes the frame limit.
-    command_dispatch(COMMAND_SET_FRAME_LIMIT, nullptr);
+    core_set_frame_limit(st, core_get_fastforward_ratio(host_settings(), &st->ff_override));
     return true;
 }
 
@@ -745,7 +705,8 @@ static bool env_query(unsigned cmd, void *data, bool second, bool *handled)
     {
         const char *drv = settings->arrays.video_driver;
         log_info("[Environ]: GET_PREFERRED_HW_RENDER, video driver name: %s.\n", drv);
-        unsigned answer = g_video_contexts ? g_video_contexts->preferred(drv) : VEXA_HW_CONTEXT_NONE;
+        const core_video_context_query *contexts = core_video_context_query_get();
+        unsigned answer = contexts ? contexts->preferred(drv) : (unsigned)VEXA_HW_CONTEXT_NONE;
         const char *name = "NONE";
         switch (answer)
         {
@@ -856,7 +817,8 @@ bool core_environment_callback(unsigned cmd, void *data)
     {
     case VEXA_ENVIRONMENT_SHUTDOWN:
         log_info("[Environ]: SHUTDOWN.\n");
-        runtime_log_flush_current();
+        if (const core_session_command_hooks *commands = core_session_command_hooks_get())
+            commands->flush_runtime_log();
         st->shutdown_requested = true;
         st->core_shutdown_requested = true;
         return true;
@@ -1173,3 +1135,7 @@ bool core_environment_query_callback(unsigned cmd, void *data)
     // the first instance only.
     return false;
 }
+
+static const core_environment_callbacks environment_callbacks = {core_environment_callback,
+                                                                  core_environment_query_callback};
+static const bool g_environment_registered = (core_set_environment_callbacks(&environment_callbacks), true);

@@ -1,16 +1,7 @@
-// The environment callback: the core's requests to the frontend.
-#ifndef QUORVANE_ENVIRONMENT_H
-#define QUORVANE_ENVIRONMENT_H
+// A core's request for a hardware render context, checked against what the video drivers render.
+#ifndef QUORVANE_HW_CONTEXT_H
+#define QUORVANE_HW_CONTEXT_H
 
-#include <cstddef>
-#include <cstdint>
-
-#include <vantric.h>
-
-bool core_environment_callback(unsigned cmd, void *data);
-// What a second instance of the core gets: answers to queries, and declarations acknowledged
-// without touching the records of the first instance.
-bool core_environment_query_callback(unsigned cmd, void *data);
 bool hw_render_context_log_request(unsigned type, unsigned major);
 // Whether the video driver the settings name renders a hardware context of this type (always while
 // driver switching may change it). The video drivers' list answers for its drivers.
@@ -27,9 +18,7 @@ struct core_video_context_query
     const char *(*driver_for)(unsigned type, unsigned major);
 };
 void core_environment_set_video_context_query(const core_video_context_query *query);
-bool clear_thread_waits_cb(bool starting, void *data);
-bool mmap_preprocess_descriptors(vexa_memory_descriptor *first, unsigned count);
-void core_log_printf(enum vexa_log_level level, const char *fmt, ...);
-bool core_message_ext_to_queue(const vexa_system_av_info *av, const vexa_message_ext *msg);
+// The registered query, or null.
+const core_video_context_query *core_video_context_query_get(void);
 
 #endif
