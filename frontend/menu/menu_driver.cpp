@@ -460,6 +460,33 @@ static void menu_ui_notice(ui_notice_kind kind)
     case UI_NOTICE_SHADER_PRESET_CHANGED:
         menu_shader_init();
         break;
+    case UI_NOTICE_SHOW:
+        menu_state_enter();
+        break;
+    case UI_NOTICE_HIDE:
+        menu_state_leave(false);
+        break;
+    case UI_NOTICE_HIDE_FOR_QUIT:
+        menu_state_leave(true);
+        break;
+    case UI_NOTICE_REDRAW:
+        menu_state_get_ptr()->framebuffer_dirty = true;
+        break;
+    case UI_NOTICE_ENTRIES_REBUILD:
+    {
+        // Rebuilt from the entries it holds, without repopulating the list first.
+        bool nonblocking = false;
+        menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
+        menu_driver_request(MENU_REQ_SET_PREVENT_POPULATE, nullptr);
+        break;
+    }
+    case UI_NOTICE_SHADER_PRESET_APPLY:
+    {
+        const settings_t *settings = host_settings();
+        menu_shader_apply_changes(menu_shader_get(), settings->paths.video_shader_dir,
+                                  settings->paths.menu_config_directory);
+        break;
+    }
     }
 }
 static const bool g_ui_notice_registered = (ui_notice_set_handler(menu_ui_notice), true);

@@ -139,6 +139,9 @@ bool input_mouse_grab(frontend_state_t *st);
 bool input_mouse_release(void);
 // Re-initialises the drivers of the set (driver_init_flags).
 void command_reinit(unsigned flags);
+// The orderly quit: the automatic state is saved, the overrides, the remaps and the running shader
+// preset are given up and the menu steps aside; the run loop ends on the shutdown request it raises.
+bool frontend_quit(void);
 // Shows the pause state (and the last frame again while paused).
 void pause_state_apply(void);
 // Forgets everything kept about the core.

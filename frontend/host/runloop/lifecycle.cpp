@@ -1,4 +1,4 @@
-// Start-up, (re)initialisation for a content, orderly quit and teardown.
+// Start-up, (re)initialisation for a content and teardown.
 #include "host/commands/command_interface.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/cli.h"
@@ -356,34 +356,6 @@ int frontend_entry(void)
             return 1;
     }
     return 0;
-}
-
-bool frontend_quit(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    settings_t *settings = host_settings();
-    if (!st->shutdown_requested)
-    {
-        savestate_auto_save_on_close(settings->bools.savestate_auto_save, &st->globals, st->core_type);
-        task_save_state_wait();
-        if (st->overrides_active)
-        {
-            if (host_config_unload_override())
-                log_info("[Overrides]: Configuration overrides unloaded, original configuration restored.\n");
-            st->overrides_active = false;
-        }
-        video_shader_clear_current_preset();
-        if (st->remaps_core_active || st->remaps_game_active || st->remaps_content_dir_active)
-        {
-            std::free(st->globals.remapfile);
-            st->globals.remapfile = nullptr;
-            st->remaps_core_active = st->remaps_game_active = st->remaps_content_dir_active = false;
-            host_config_remaps_reset();
-        }
-    }
-    st->shutdown_requested = true;
-    menu_state_leave(true);
-    return true;
 }
 
 void frontend_exit(void)
