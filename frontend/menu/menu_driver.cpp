@@ -29,6 +29,7 @@
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
@@ -625,3 +626,7 @@ static void menu_playlist_source(playlist_t **playlist, bool *have_menu, unsigne
 static const video_driver_menu_hooks video_menu_hooks = {screensaver_active, menu_driver_frame};
 static const bool g_video_menu_registered = (video_driver_set_menu_hooks(&video_menu_hooks), true);
 static const bool g_widgets_playlist_registered = (widgets_set_menu_playlist_source(menu_playlist_source), true);
+
+// The run loop runs the menu's frame and starts the menu driver the settings name.
+static const run_loop_menu_hooks run_loop_hooks = {menu_frame_step, menu_driver_find_driver};
+static const bool g_run_loop_registered = (run_loop_set_menu_hooks(&run_loop_hooks), true);

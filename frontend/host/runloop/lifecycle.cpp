@@ -2,6 +2,7 @@
 #include "host/commands/command_interface.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/cli.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state_hooks.h"
 #include "gfx/video_display_server.h"
 
@@ -28,7 +29,6 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/host_sys.h"
-#include "menu/menu_state.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/perf_counters.h"
@@ -265,7 +265,7 @@ bool frontend_init(int argc, char *argv[])
         if (st->frontend_driver && st->frontend_driver->set_screen_brightness)
             st->frontend_driver->set_screen_brightness(settings->uints.screen_brightness);
 
-        st->menu_driver_ctx = menu_driver_find_driver(settings, verbose);
+        st->menu_driver_ctx = run_loop_menu_driver_find(settings, verbose);
         if (!st->menu_driver_ctx)
             frontend_fatal("menu_driver_find_driver()");
 
