@@ -29,6 +29,7 @@
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"
+#include "host/drivers/drivers.h"
 #include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -626,6 +627,25 @@ static void menu_playlist_source(playlist_t **playlist, bool *have_menu, unsigne
 static const video_driver_menu_hooks video_menu_hooks = {screensaver_active, menu_driver_frame};
 static const bool g_video_menu_registered = (video_driver_set_menu_hooks(&video_menu_hooks), true);
 static const bool g_widgets_playlist_registered = (widgets_set_menu_playlist_source(menu_playlist_source), true);
+
+// The driver set lists the menu drivers, brings the menu up on a new video driver and tears it
+// down, and loads the explore view's icons with the video driver.
+static const void *menu_driver_record(int index, const char **ident)
+{
+    const menu_driver_t *rec = menu_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+static void menu_driver_set_deinit(void)
+{
+    menu_driver_request(MENU_REQ_DEINIT, nullptr);
+}
+
+static const drivers_menu_hooks driver_set_hooks = {menu_driver_record, menu_context_reset, menu_driver_set_deinit,
+                                                    explore_load_icons, explore_unload_icons};
+static const bool g_driver_set_registered = (drivers_set_menu_hooks(&driver_set_hooks), true);
 
 // The run loop runs the menu's frame and starts the menu driver the settings name.
 static const run_loop_menu_hooks run_loop_hooks = {menu_frame_step, menu_driver_find_driver};
