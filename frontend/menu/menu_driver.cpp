@@ -15,6 +15,7 @@
 #include <formats/image.h>
 #include <time/vtime.h>
 
+#include "content/task_pl_thumbnail_download.h"
 #include "content/thumbnail.h"
 #include "content_aids/cheat_manager.h"
 #include "menu/menu_driver.h"
@@ -646,6 +647,24 @@ static void menu_driver_set_deinit(void)
 static const drivers_menu_hooks driver_set_hooks = {menu_driver_record, menu_context_reset, menu_driver_set_deinit,
                                                     explore_load_icons, explore_unload_icons};
 static const bool g_driver_set_registered = (drivers_set_menu_hooks(&driver_set_hooks), true);
+
+// A finished thumbnail download refreshes the entry's thumbnails when the menu shows them: the
+// selected entry's, or any entry's under ziva, which shows a whole playlist's at once.
+static bool menu_shows_thumbnails_of(size_t index)
+{
+    const menu_driver_t *driver = frontend_state_get_ptr()->menu_driver_ctx;
+    const char *ident = driver ? driver->ident : "";
+    return (ident && std::strcmp(ident, "ziva") == 0) || menu_state_get_ptr()->selection_ptr == index;
+}
+
+static void menu_thumbnails_refresh(size_t index)
+{
+    menu_driver_request(MENU_REQ_REFRESH_THUMBNAIL_IMAGE, &index);
+}
+
+static const pl_thumb_menu_hooks pl_thumb_hooks = {menu_playlist_get_cached, menu_shows_thumbnails_of,
+                                                   menu_thumbnails_refresh};
+static const bool g_pl_thumb_registered = (pl_thumb_set_menu_hooks(&pl_thumb_hooks), true);
 
 // The run loop runs the menu's frame and starts the menu driver the settings name.
 static const run_loop_menu_hooks run_loop_hooks = {menu_frame_step, menu_driver_find_driver};
