@@ -22,6 +22,7 @@
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/osd_msg.h"
+#include "host/state/state_features.h"
 
 #include <lists/string_list.h>
 
@@ -814,3 +815,9 @@ void cheevos_progress_reset(void)
         cheevos_clear_widgets(&cheevos_state);
     }
 }
+
+// The save states carry the achievements' progress, and hardcore mode forbids loading them.
+static const savestate_achievement_hooks state_hooks = {cheevos_hardcore_active, cheevos_progress_size,
+                                                        cheevos_progress_serialize, cheevos_progress_deserialize,
+                                                        cheevos_progress_reset};
+static const bool g_state_hooks_registered = (savestate_set_achievement_hooks(&state_hooks), true);
