@@ -39,6 +39,7 @@
 #include "host/state/savestate_cmd.h"
 #include "host/state/task_save.h"
 #include "host/services/ui_notice.h"
+#include "host/state/runahead.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
@@ -1188,6 +1189,7 @@ bool content_is_inited(void)
 {
     return content_st.is_inited;
 }
+static const bool g_runahead_query_registered = (runahead_set_content_query(content_is_inited), true);
 
 const vexa_game_info_ext *content_game_info_ext(void)
 {

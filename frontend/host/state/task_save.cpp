@@ -23,7 +23,6 @@
 #include <winrt/storage/vfs_uwp.h>
 
 #include "configuration/configuration.h"
-#include "content/screenshot.h"
 #include "content_aids/cheat_manager.h"
 #include "messages/messages.h"
 #include "host/core/core_impl.h"
@@ -262,6 +261,7 @@ struct undo_buffer
 undo_buffer undo_save_buffer;
 undo_buffer undo_load_buffer;
 save_state_written_t written_hook;
+save_state_thumbnail_t thumbnail_hook;
 mutex_handle *frame_lock;
 // Automatic save states queued and not ended yet, and the failures among ended ones (main thread).
 unsigned autosaves_pending;
@@ -713,9 +713,8 @@ void save_state_cb(queued_task *task, void *task_data, void *, const char *error
     }
     if (string_is_empty(error))
     {
-        if (state->thumbnail_enable)
-            screenshot_take(host_settings()->paths.screenshot_directory, state->path, true,
-                            state->has_valid_framebuffer, false, true);
+        if (state->thumbnail_enable && thumbnail_hook)
+            thumbnail_hook(state->path, state->has_valid_framebuffer);
         if (written_hook)
             written_hook(state->path, state->autosave);
     }
@@ -1023,6 +1022,11 @@ void *content_undo_save_take(size_t *size)
 void task_save_state_set_written_hook(save_state_written_t hook)
 {
     written_hook = hook;
+}
+
+void task_save_state_set_thumbnail_hook(save_state_thumbnail_t hook)
+{
+    thumbnail_hook = hook;
 }
 
 void content_frame_lock(void)
