@@ -35,7 +35,6 @@
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
 #include "host/state/savestate_cmd.h"
 #include "host/state/task_save.h"
 #include "host/services/ui_notice.h"
@@ -201,6 +200,8 @@ void free_built_argv(char *argv[32])
     }
 }
 
+static content_lifecycle_hooks lifecycle_hooks;
+
 bool content_load_reinit(content_load_info *info)
 {
     content_environment_params *env = (content_environment_params *)std::calloc(1, sizeof(*env));
@@ -239,7 +240,7 @@ bool content_load_reinit(content_load_info *info)
         argc = 1;
         argv = empty_argv;
     }
-    bool ok = frontend_init(argc, argv);
+    bool ok = lifecycle_hooks.init && lifecycle_hooks.init(argc, argv);
     free_built_argv(built);
     std::free(env);
     if (!ok)
@@ -295,6 +296,11 @@ void default_environment(content_load_info *info)
 }
 
 } // namespace
+
+void content_set_lifecycle_hooks(const content_lifecycle_hooks *hooks)
+{
+    lifecycle_hooks = hooks ? *hooks : content_lifecycle_hooks{};
+}
 
 content_state_t *content_state_get_ptr(void)
 {
@@ -435,7 +441,8 @@ bool content_restart_without_content(content_load_info *info)
     default_environment(info);
     st->path_content[0] = '\0';
     frontend_state_ctl(STATE_CTL_RESET_RUNTIME_FLAGS, nullptr);
-    frontend_task_queue_init();
+    if (lifecycle_hooks.task_queue_init)
+        lifecycle_hooks.task_queue_init();
     if (!content_load_reinit(info))
         return false;
     content_history_push_after_load(false);

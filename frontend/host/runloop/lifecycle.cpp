@@ -405,3 +405,7 @@ void frontend_exit(void)
 
 static const bool g_state_hooks_registered =
     (frontend_state_set_lifecycle_hooks(frontend_main_deinit, frontend_runtime_flags_reset), true);
+
+// Loading content brings the frontend up anew on the new core and content.
+static const content_lifecycle_hooks content_hooks = {frontend_init, frontend_task_queue_init};
+static const bool g_content_hooks_registered = (content_set_lifecycle_hooks(&content_hooks), true);
