@@ -31,7 +31,7 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "core_info/core_info.h"
 #include "messages/messages.h"
-#include "host/commands/command.h"
+#include "host/services/command_request.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -249,7 +249,7 @@ bool content_load_reinit(content_load_info *info)
     frontend_state_t *st = frontend_state_get_ptr();
     if (st->pending_subsystem_init)
     {
-        command_dispatch(COMMAND_CORE_INIT, nullptr);
+        command_request(COMMAND_CORE_INIT, nullptr);
         st->pending_subsystem_init = false;
         st->pending_subsystem_rom_num = 0;
         for (char *&rom : st->pending_subsystem_roms)
@@ -260,10 +260,10 @@ bool content_load_reinit(content_load_info *info)
     }
     // The new content's preset (automatic or from the command line) is what the shader screens show.
     ui_notice(UI_NOTICE_SHADER_PRESET_CHANGED);
-    command_dispatch(COMMAND_HISTORY_INIT, nullptr);
+    command_request(COMMAND_HISTORY_INIT, nullptr);
     favorites_playlist_init();
-    command_dispatch(COMMAND_RESUME, nullptr);
-    command_dispatch(COMMAND_VIDEO_SET_ASPECT_RATIO, nullptr);
+    command_request(COMMAND_RESUME, nullptr);
+    command_request(COMMAND_VIDEO_SET_ASPECT_RATIO, nullptr);
     return true;
 }
 
@@ -367,7 +367,7 @@ bool content_load_with_core(const char *core_path, const char *content_path, con
         path_set(PATH_CORE, core_path);
         path_core_changed();
     }
-    command_dispatch(COMMAND_LOAD_CORE, nullptr);
+    command_request(COMMAND_LOAD_CORE, nullptr);
     default_environment(info);
     // A blocked load has shown its message and leaves the running core and content alone.
     if (content_firmware_blocks())
@@ -393,7 +393,7 @@ bool content_load_from_playlist(const char *core_path, const char *content_path,
         path_set(PATH_CORE, core_path);
         path_core_changed();
     }
-    command_dispatch(COMMAND_LOAD_CORE, nullptr);
+    command_request(COMMAND_LOAD_CORE, nullptr);
     st->path_content[0] = '\0';
     if (!string_is_empty(content_path))
         path_set(PATH_CONTENT, content_path);
@@ -1253,7 +1253,7 @@ bool core_load_content(settings_t *settings, frontend_state_t *st)
         settings->bools.savestate_auto_load)
         savestate_auto_load(st->globals.name_savestate);
     // Netplay starts here when it was enabled.
-    command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
+    command_request(COMMAND_NETPLAY_INIT, nullptr);
     return true;
 }
 

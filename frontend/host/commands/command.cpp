@@ -670,6 +670,7 @@ static void video_save_config(void)
 
 static const video_driver_command_hooks video_command_hooks = {video_restart, video_save_config};
 static const bool g_video_commands_registered = (video_driver_set_command_hooks(&video_command_hooks), true);
+static const bool g_command_handler_registered = (command_request_set_handler(command_dispatch), true);
 
 bool command_dispatch(enum command_id cmd, void *data)
 {

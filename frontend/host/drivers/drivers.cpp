@@ -10,7 +10,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "host/commands/command.h"
+#include "host/services/command_request.h"
 #include "host/core/core_impl.h"
 #include "host/services/driver_list.h"
 #include "host/services/frontend_driver.h"
@@ -408,8 +408,8 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
     }
     else
     {
-        command_dispatch(COMMAND_CORE_INFO_INIT, nullptr);
-        command_dispatch(COMMAND_LOAD_CORE_INFO, nullptr);
+        command_request(COMMAND_CORE_INFO_INIT, nullptr);
+        command_request(COMMAND_LOAD_CORE_INFO, nullptr);
     }
 
     if ((flags & (DRIVER_FLAG_AUDIO | DRIVER_FLAG_VIDEO)) && st->input_nonblock)
