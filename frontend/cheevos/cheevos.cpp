@@ -15,13 +15,14 @@
 #include "configuration/configuration.h"
 #include "content_aids/cheat_manager.h"
 #include "gfx/widgets/gfx_widgets.h"
-#include "host/commands/command.h"
+#include "host/services/command_request.h"
 #include "host/core/core_impl.h"
 #include "host/core/core_option_manager.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/osd_msg.h"
+#include "host/state/state_features.h"
 
 #include <lists/string_list.h>
 
@@ -185,6 +186,12 @@ static cheevos_leaderboard_t *cheevos_find_leaderboard(uint32_t id)
     return nullptr;
 }
 
+// The on-screen widgets are up: the achievements show their popups, trackers and indicators there.
+static bool widgets_shown(void)
+{
+    return frontend_state_get_ptr()->widgets_active;
+}
+
 static void cheevos_runtime_remove_achievement(uint32_t id)
 {
     ach_runtime_t *rt = &cheevos_state.runtime;
@@ -192,7 +199,7 @@ static void cheevos_runtime_remove_achievement(uint32_t id)
         if (rt->triggers[i].id == id && rt->triggers[i].trigger)
             ach_runtime_deactivate_achievement(rt, i);
     // A challenge that is no longer evaluated shows no indicator.
-    if (widgets_is_active())
+    if (widgets_shown())
         widgets_challenge_indicator_set((int32_t)id, nullptr);
 }
 
@@ -203,7 +210,7 @@ static void cheevos_runtime_remove_lboard(uint32_t id)
         if (rt->lboards[i].id == id && rt->lboards[i].lboard)
             ach_runtime_deactivate_lboard(rt, i);
     // Nor does an attempt that stopped running keep its tracker.
-    if (widgets_is_active())
+    if (widgets_shown())
         widgets_leaderboard_tracker_set((int32_t)id, nullptr);
 }
 
@@ -211,7 +218,7 @@ static void cheevos_runtime_remove_lboard(uint32_t id)
 // no attempt and no challenge is running, and the runtime tells nothing about them.
 static void cheevos_clear_widgets(cheevos_state_t *state)
 {
-    if (!widgets_is_active())
+    if (!widgets_shown())
         return;
     const cheevos_patchdata_t *p = &state->patchdata;
     for (uint32_t i = 0; i < p->leaderboard_count; i++)
@@ -373,7 +380,7 @@ static void cheevos_award_achievement(cheevos_achievement_t *a)
     if (hardcore)
         a->active &= (uint8_t)~2u;
     a->unlock_time = cpu_features_get_time_usec();
-    if (widgets_is_active())
+    if (widgets_shown())
         widgets_achievement_push(a->title, a->badge);
     else
     {
@@ -403,7 +410,7 @@ static void cheevos_format(char *out, int size, const cheevos_leaderboard_t *lb,
 // The tracker of a running leaderboard attempt shows its value in the leaderboard's format.
 static void cheevos_lboard_track(cheevos_leaderboard_t *lb, int32_t value)
 {
-    if (!widgets_is_active() || !cheevos_state.leaderboard_trackers)
+    if (!widgets_shown() || !cheevos_state.leaderboard_trackers)
         return;
     char text[32];
     cheevos_format(text, sizeof(text), lb, value);
@@ -427,7 +434,7 @@ static void cheevos_lboard_started(cheevos_leaderboard_t *lb, int32_t value)
 static void cheevos_lboard_canceled(cheevos_leaderboard_t *lb)
 {
     log_info("[ACHIEVEMENTS]: Leaderboard %u canceled: %s\n", lb->id, lb->title);
-    if (widgets_is_active())
+    if (widgets_shown())
         widgets_leaderboard_tracker_set((int32_t)lb->id, nullptr);
     if (!cheevos_state.leaderboard_notifications)
         return;
@@ -444,7 +451,7 @@ static void cheevos_lboard_submit(cheevos_leaderboard_t *lb, int32_t value)
     char msg[256];
     snprintf(msg, sizeof(msg), "Submitted %s for %s", formatted, lb->title);
     cheevos_message(msg, 120);
-    if (widgets_is_active())
+    if (widgets_shown())
         widgets_leaderboard_tracker_set((int32_t)lb->id, nullptr);
     settings_t *settings = host_settings();
     cheevos_http_request_t req;
@@ -500,12 +507,12 @@ void cheevos_handle_event(const ach_runtime_event_t *event, void *ud)
     {
         settings_t *settings = host_settings();
         cheevos_achievement_t *a = cheevos_find_achievement(event->id);
-        if (a && widgets_is_active() && settings && settings->bools.cheevos_challenge_indicators)
+        if (a && widgets_shown() && settings && settings->bools.cheevos_challenge_indicators)
             widgets_challenge_indicator_set((int32_t)a->id, a->badge);
         break;
     }
     case ACH_RUNTIME_EVENT_ACHIEVEMENT_UNPRIMED:
-        if (widgets_is_active() && cheevos_find_achievement(event->id))
+        if (widgets_shown() && cheevos_find_achievement(event->id))
             widgets_challenge_indicator_set((int32_t)event->id, nullptr);
         break;
     case ACH_RUNTIME_EVENT_LBOARD_UPDATED:
@@ -551,7 +558,7 @@ void cheevos_do_frame(void)
     cheevos_load_mailbox_take();
     int command = cheevos_state.pending_command.exchange(0);
     if (command)
-        command_dispatch((enum command_id)command, nullptr);
+        command_request((enum command_id)command, nullptr);
     if (!cheevos_state.loaded)
         return;
     if (cheevos_state.memory.count == 0)
@@ -661,7 +668,7 @@ static bool cheevos_hardcore_entered(cheevos_state_t *state)
         cheevos_message("Achievements Hardcore Mode Enabled, save state & rewind were disabled.", 180);
         if (state->leaderboards_enabled)
             cheevos_activate_leaderboards(state);
-        command_dispatch(COMMAND_RESET, nullptr);
+        command_request(COMMAND_RESET, nullptr);
     }
     if (settings && settings->bools.rewind_enable)
         state->pending_command = COMMAND_REWIND_DEINIT;
@@ -822,3 +829,9 @@ void cheevos_progress_reset(void)
         cheevos_clear_widgets(&cheevos_state);
     }
 }
+
+// The save states carry the achievements' progress, and hardcore mode forbids loading them.
+static const savestate_achievement_hooks state_hooks = {cheevos_hardcore_active, cheevos_progress_size,
+                                                        cheevos_progress_serialize, cheevos_progress_deserialize,
+                                                        cheevos_progress_reset};
+static const bool g_state_hooks_registered = (savestate_set_achievement_hooks(&state_hooks), true);

@@ -33,7 +33,7 @@
 #include "cheevos/cheevos_json.h"
 #include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
-#include "host/commands/command.h"
+#include "host/services/command_request.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/paths.h"
@@ -696,10 +696,10 @@ void cheevos_load_mailbox_take(void)
         // made again afterwards.
         bool rewind = settings && settings->bools.rewind_enable && !cheevos_hardcore_active();
         if (rewind)
-            command_dispatch(COMMAND_REWIND_DEINIT, nullptr);
+            command_request(COMMAND_REWIND_DEINIT, nullptr);
         int rc = cheevos_activate_patchdata(state, mailbox.patch);
         if (rewind && !cheevos_hardcore_active())
-            command_dispatch(COMMAND_REWIND_INIT, nullptr);
+            command_request(COMMAND_REWIND_INIT, nullptr);
         free(mailbox.patch);
         mailbox.patch = nullptr;
         if (rc == 0 && !state->loaded)

@@ -21,6 +21,7 @@
 #include "host/services/host_config.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "host/state/task_save.h"
 
 namespace
 {
@@ -478,3 +479,10 @@ bool screenshot_take(const char *screenshot_dir, const char *name_base, bool sav
         video_driver_redraw_cached_frame();
     return ok;
 }
+
+// A state file's thumbnail: the screenshot named after it, in the screenshots folder.
+static void state_thumbnail(const char *state_path, bool has_valid_framebuffer)
+{
+    screenshot_take(host_settings()->paths.screenshot_directory, state_path, true, has_valid_framebuffer, false, true);
+}
+static const bool g_state_thumbnail_registered = (task_save_state_set_thumbnail_hook(state_thumbnail), true);

@@ -32,15 +32,14 @@
 #include "gfx/widgets/gfx_widgets.h"
 #include "core_info/core_info.h"
 #include "messages/messages.h"
-#include "host/commands/command.h"
+#include "host/services/command_request.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
-#include "host/runloop/lifecycle.h"
-#include "host/state/runahead.h"
 #include "host/state/savestate_cmd.h"
 #include "host/state/task_save.h"
 #include "host/services/ui_notice.h"
+#include "host/state/runahead.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
@@ -202,6 +201,8 @@ void free_built_argv(char *argv[32])
     }
 }
 
+static content_lifecycle_hooks lifecycle_hooks;
+
 bool content_load_reinit(content_load_info *info)
 {
     content_environment_params *env = (content_environment_params *)std::calloc(1, sizeof(*env));
@@ -240,7 +241,7 @@ bool content_load_reinit(content_load_info *info)
         argc = 1;
         argv = empty_argv;
     }
-    bool ok = frontend_init(argc, argv);
+    bool ok = lifecycle_hooks.init && lifecycle_hooks.init(argc, argv);
     free_built_argv(built);
     std::free(env);
     if (!ok)
@@ -249,7 +250,7 @@ bool content_load_reinit(content_load_info *info)
     frontend_state_t *st = frontend_state_get_ptr();
     if (st->pending_subsystem_init)
     {
-        command_dispatch(COMMAND_CORE_INIT, nullptr);
+        command_request(COMMAND_CORE_INIT, nullptr);
         st->pending_subsystem_init = false;
         st->pending_subsystem_rom_num = 0;
         for (char *&rom : st->pending_subsystem_roms)
@@ -260,10 +261,10 @@ bool content_load_reinit(content_load_info *info)
     }
     // The new content's preset (automatic or from the command line) is what the shader screens show.
     ui_notice(UI_NOTICE_SHADER_PRESET_CHANGED);
-    command_dispatch(COMMAND_HISTORY_INIT, nullptr);
+    command_request(COMMAND_HISTORY_INIT, nullptr);
     favorites_playlist_init();
-    command_dispatch(COMMAND_RESUME, nullptr);
-    command_dispatch(COMMAND_VIDEO_SET_ASPECT_RATIO, nullptr);
+    command_request(COMMAND_RESUME, nullptr);
+    command_request(COMMAND_VIDEO_SET_ASPECT_RATIO, nullptr);
     return true;
 }
 
@@ -296,6 +297,11 @@ void default_environment(content_load_info *info)
 }
 
 } // namespace
+
+void content_set_lifecycle_hooks(const content_lifecycle_hooks *hooks)
+{
+    lifecycle_hooks = hooks ? *hooks : content_lifecycle_hooks{};
+}
 
 content_state_t *content_state_get_ptr(void)
 {
@@ -362,7 +368,7 @@ bool content_load_with_core(const char *core_path, const char *content_path, con
         path_set(PATH_CORE, core_path);
         path_core_changed();
     }
-    command_dispatch(COMMAND_LOAD_CORE, nullptr);
+    command_request(COMMAND_LOAD_CORE, nullptr);
     default_environment(info);
     // A blocked load has shown its message and leaves the running core and content alone.
     if (content_firmware_blocks())
@@ -388,7 +394,7 @@ bool content_load_from_playlist(const char *core_path, const char *content_path,
         path_set(PATH_CORE, core_path);
         path_core_changed();
     }
-    command_dispatch(COMMAND_LOAD_CORE, nullptr);
+    command_request(COMMAND_LOAD_CORE, nullptr);
     st->path_content[0] = '\0';
     if (!string_is_empty(content_path))
         path_set(PATH_CONTENT, content_path);
@@ -436,7 +442,8 @@ bool content_restart_without_content(content_load_info *info)
     default_environment(info);
     st->path_content[0] = '\0';
     frontend_state_ctl(STATE_CTL_RESET_RUNTIME_FLAGS, nullptr);
-    frontend_task_queue_init();
+    if (lifecycle_hooks.task_queue_init)
+        lifecycle_hooks.task_queue_init();
     if (!content_load_reinit(info))
         return false;
     content_history_push_after_load(false);
@@ -1213,6 +1220,7 @@ bool content_is_inited(void)
 {
     return content_st.is_inited;
 }
+static const bool g_runahead_query_registered = (runahead_set_content_query(content_is_inited), true);
 
 const vexa_game_info_ext *content_game_info_ext(void)
 {
@@ -1269,7 +1277,7 @@ bool core_load_content(settings_t *settings, frontend_state_t *st)
         settings->bools.savestate_auto_load)
         savestate_auto_load(st->globals.name_savestate);
     // Netplay starts here when it was enabled.
-    command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
+    command_request(COMMAND_NETPLAY_INIT, nullptr);
     return true;
 }
 

@@ -121,6 +121,15 @@ bool content_init(void);
 struct settings_t;
 struct frontend_state_t;
 bool core_load_content(settings_t *settings, frontend_state_t *st);
+// What loading content asks of start-up, which installs it (null: no start-up, and a load that
+// brings the frontend up anew fails): the frontend's start on the new core and content, and the
+// task queue made ready for them.
+struct content_lifecycle_hooks
+{
+    bool (*init)(int argc, char *argv[]);
+    void (*task_queue_init)(void);
+};
+void content_set_lifecycle_hooks(const content_lifecycle_hooks *hooks);
 // What the main deinitialisation does to the content state: the file list goes (its temporary
 // files are deleted), the CRC is forgotten and the flags are cleared.
 void content_deinit(void);

@@ -18,7 +18,6 @@
 #include "configuration/configuration.h"
 #include "database/playlist.h"
 #include "content/thumbnail_path.h"
-#include "menu/menu_driver.h"
 #include "messages/messages.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -300,18 +299,21 @@ bool pl_thumb_entry_finder(queued_task *task, void *user_data)
     return s->list_index == key->index && std::strcmp(s->playlist_path, key->playlist_path) == 0;
 }
 
+static pl_thumb_menu_hooks menu_hooks;
+
 void pl_thumb_entry_refresh(queued_task *task, void *, void *, const char *)
 {
     pl_thumb_state *s = (pl_thumb_state *)task->state;
     frontend_state_t *st = frontend_state_get_ptr();
+    if (!menu_hooks.shows_entry || !menu_hooks.refresh)
+        return;
     // The playlist the menu shows, else the one opened as current outside it.
-    playlist_t *current = menu_playlist_get_cached();
+    playlist_t *current = menu_hooks.shown_playlist ? menu_hooks.shown_playlist() : nullptr;
     if (!current)
         current = playlist_current_get();
     if (!s || !s->path_data || !current || !playlist_get_config(current)->path[0] || !st->menu_alive)
         return;
-    const char *ident = st->menu_driver_ctx ? st->menu_driver_ctx->ident : "";
-    if ((!ident || std::strcmp(ident, "ziva") != 0) && menu_state_get_ptr()->selection_ptr != s->list_index)
+    if (!menu_hooks.shows_entry(s->list_index))
         return;
     if (std::strcmp(s->playlist_path, playlist_get_config(current)->path) != 0)
         return;
@@ -319,12 +321,12 @@ void pl_thumb_entry_refresh(queued_task *task, void *, void *, const char *)
     if ((!s->right_existed || s->overwrite) && thumbnail_update_path(s->path_data, 0) &&
         path_is_valid(s->path_data->right_path))
     {
-        menu_driver_request(MENU_REQ_REFRESH_THUMBNAIL_IMAGE, &index);
+        menu_hooks.refresh(index);
         return;
     }
     if ((!s->left_existed || s->overwrite) && thumbnail_update_path(s->path_data, 1) &&
         path_is_valid(s->path_data->left_path))
-        menu_driver_request(MENU_REQ_REFRESH_THUMBNAIL_IMAGE, &index);
+        menu_hooks.refresh(index);
 }
 
 void pl_thumb_entry_cleanup(queued_task *task)
@@ -334,6 +336,11 @@ void pl_thumb_entry_cleanup(queued_task *task)
 }
 
 } // namespace
+
+void pl_thumb_set_menu_hooks(const pl_thumb_menu_hooks *hooks)
+{
+    menu_hooks = hooks ? *hooks : pl_thumb_menu_hooks{};
+}
 
 bool thumbnail_download_url(const thumbnail_path_data_t *d, const char *thumbnail_directory, const char *base_url,
                             unsigned type_index, char *local_path, size_t local_size, char *url, size_t url_size)

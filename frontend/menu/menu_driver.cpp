@@ -15,6 +15,7 @@
 #include <formats/image.h>
 #include <time/vtime.h>
 
+#include "content/task_pl_thumbnail_download.h"
 #include "content/thumbnail.h"
 #include "content_aids/cheat_manager.h"
 #include "menu/menu_driver.h"
@@ -29,6 +30,8 @@
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
 #include "host/commands/command.h"
+#include "host/drivers/drivers.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/host_sys.h"
@@ -460,6 +463,33 @@ static void menu_ui_notice(ui_notice_kind kind)
     case UI_NOTICE_SHADER_PRESET_CHANGED:
         menu_shader_init();
         break;
+    case UI_NOTICE_SHOW:
+        menu_state_enter();
+        break;
+    case UI_NOTICE_HIDE:
+        menu_state_leave(false);
+        break;
+    case UI_NOTICE_HIDE_FOR_QUIT:
+        menu_state_leave(true);
+        break;
+    case UI_NOTICE_REDRAW:
+        menu_state_get_ptr()->framebuffer_dirty = true;
+        break;
+    case UI_NOTICE_ENTRIES_REBUILD:
+    {
+        // Rebuilt from the entries it holds, without repopulating the list first.
+        bool nonblocking = false;
+        menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
+        menu_driver_request(MENU_REQ_SET_PREVENT_POPULATE, nullptr);
+        break;
+    }
+    case UI_NOTICE_SHADER_PRESET_APPLY:
+    {
+        const settings_t *settings = host_settings();
+        menu_shader_apply_changes(menu_shader_get(), settings->paths.video_shader_dir,
+                                  settings->paths.menu_config_directory);
+        break;
+    }
     }
 }
 static const bool g_ui_notice_registered = (ui_notice_set_handler(menu_ui_notice), true);
@@ -598,3 +628,44 @@ static void menu_playlist_source(playlist_t **playlist, bool *have_menu, unsigne
 static const video_driver_menu_hooks video_menu_hooks = {screensaver_active, menu_driver_frame};
 static const bool g_video_menu_registered = (video_driver_set_menu_hooks(&video_menu_hooks), true);
 static const bool g_widgets_playlist_registered = (widgets_set_menu_playlist_source(menu_playlist_source), true);
+
+// The driver set lists the menu drivers, brings the menu up on a new video driver and tears it
+// down, and loads the explore view's icons with the video driver.
+static const void *menu_driver_record(int index, const char **ident)
+{
+    const menu_driver_t *rec = menu_drivers[index];
+    if (rec)
+        *ident = rec->ident;
+    return rec;
+}
+
+static void menu_driver_set_deinit(void)
+{
+    menu_driver_request(MENU_REQ_DEINIT, nullptr);
+}
+
+static const drivers_menu_hooks driver_set_hooks = {menu_driver_record, menu_context_reset, menu_driver_set_deinit,
+                                                    explore_load_icons, explore_unload_icons};
+static const bool g_driver_set_registered = (drivers_set_menu_hooks(&driver_set_hooks), true);
+
+// A finished thumbnail download refreshes the entry's thumbnails when the menu shows them: the
+// selected entry's, or any entry's under ziva, which shows a whole playlist's at once.
+static bool menu_shows_thumbnails_of(size_t index)
+{
+    const menu_driver_t *driver = frontend_state_get_ptr()->menu_driver_ctx;
+    const char *ident = driver ? driver->ident : "";
+    return (ident && std::strcmp(ident, "ziva") == 0) || menu_state_get_ptr()->selection_ptr == index;
+}
+
+static void menu_thumbnails_refresh(size_t index)
+{
+    menu_driver_request(MENU_REQ_REFRESH_THUMBNAIL_IMAGE, &index);
+}
+
+static const pl_thumb_menu_hooks pl_thumb_hooks = {menu_playlist_get_cached, menu_shows_thumbnails_of,
+                                                   menu_thumbnails_refresh};
+static const bool g_pl_thumb_registered = (pl_thumb_set_menu_hooks(&pl_thumb_hooks), true);
+
+// The run loop runs the menu's frame and starts the menu driver the settings name.
+static const run_loop_menu_hooks run_loop_hooks = {menu_frame_step, menu_driver_find_driver};
+static const bool g_run_loop_registered = (run_loop_set_menu_hooks(&run_loop_hooks), true);

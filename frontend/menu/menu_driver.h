@@ -392,6 +392,7 @@ bool menu_screensaver_supported_get(void);
 unsigned menu_input_frame(frontend_state_t *st, settings_t *settings, input_bits_t *current, input_bits_t *trigger,
                           bool keyboard_shown);
 int menu_iterate(settings_t *settings, menu_handle_t *menu, unsigned action, int64_t now);
+bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused, int64_t now);
 int menu_entry_action(menu_entry_t *entry, size_t i, unsigned action);
 
 // Generic list push of the OK actions; 157 opens the quick menu.

@@ -14,6 +14,7 @@
 #include "cheevos/cheevos.h"
 #include "menu/menu_driver.h"
 #include "menu/menu_entry_types.h"
+#include "menu/menu_state.h"
 #include "menu/input/menu_input.h"
 #include "menu/settings/setting_entry.h"
 #include "messages/messages.h"
@@ -21,6 +22,10 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_bits.h"
+#include "audio/audio_driver.h"
+#include "content/task_content.h"
+#include "gfx/video_driver.h"
+#include "host/runloop/runloop.h"
 
 static menu_dialog_t g_dialog;
 
@@ -664,4 +669,127 @@ void menu_dialog_reset(void)
     std::memset(&g_dialog, 0, sizeof(g_dialog));
     std::memset(&g_welcome, 0, sizeof(g_welcome));
     std::memset(&g_cursor, 0, sizeof(g_cursor));
+}
+
+// The run loop's menu frame (run_loop_menu_hooks): the menu's input, its timers and screensaver,
+// one menu_iterate and the drawing; false when the check must end with polled-and-sleep.
+static input_bits_t prev_menu_bits;
+static unsigned prev_menu_action = MENU_ACTION_CANCEL;
+
+bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused, int64_t now)
+{
+    menu_state_t *ms = menu_state_get_ptr();
+    frontend_globals_t *g = &st->globals;
+    input_bits_t trigger;
+    input_bits_clear(&trigger);
+    for (unsigned w = 0; w < 8; w++)
+        trigger.data[w] = bits->data[w] & ~prev_menu_bits.data[w];
+
+    ms->current_time = now;
+    if (st->core_cb.poll)
+        st->core_cb.poll();
+
+    unsigned action = menu_input_frame(st, settings, bits, &trigger, st->menu_dialog_keyboard);
+    focused = (settings->bools.pause_nonactive ? focused : true) && !st->ui_companion_foreground;
+
+    if (action == prev_menu_action)
+    {
+        if (action == MENU_ACTION_NONE)
+            g->menu_noop_press_time = now - g->menu_noop_start_time;
+        else
+            g->menu_action_press_time = now - g->menu_action_start_time;
+    }
+    else if (action == MENU_ACTION_NONE)
+    {
+        g->menu_noop_start_time = now;
+        g->menu_action_start_time = g->menu_prev_action == prev_menu_action ? g->menu_prev_start_time : now;
+        g->menu_noop_press_time = 0;
+    }
+    else if (g->menu_prev_action == action && g->menu_noop_press_time < 200000)
+    {
+        // A quick re-press of the same action keeps counting from its first press.
+        g->menu_action_start_time = g->menu_prev_start_time;
+        g->menu_action_press_time = now - g->menu_prev_start_time;
+    }
+    else
+    {
+        g->menu_prev_start_time = now;
+        g->menu_prev_action = action;
+        g->menu_action_press_time = 0;
+    }
+
+    unsigned timeout = settings->uints.menu_screensaver_timeout;
+    if (timeout > 0 && ms->screensaver_supported && !ms->screensaver_active &&
+        now - ms->input_last_time > (int64_t)timeout * 1000000)
+    {
+        ms->screensaver_active = true;
+        menu_env_request_t req = {nullptr, MENU_ENV_SCREENSAVER_ON};
+        menu_driver_request(MENU_REQ_ENVIRONMENT, &req);
+    }
+
+    menu_handle_t *menu = menu_handle_get();
+    if (ms->pending_quick_menu)
+    {
+        if (ms->menu_list)
+            menu_list_flush_stack(st->menu_driver_ctx, st->menu_userdata, ms, ms->menu_list, nullptr, 108);
+        ms->msg_force = true;
+        entry_ok_push_list(nullptr, nullptr, "", 0, 0, 0, ACTION_OK_DL_CONTENT_SETTINGS);
+        ms->selection_ptr = 0;
+        ms->pending_quick_menu = false;
+    }
+    else if (menu_iterate(settings, menu, action, now) == -1)
+    {
+        if (st->error_on_init)
+        {
+            content_load_info empty;
+            std::memset(&empty, 0, sizeof(empty));
+            content_restart_without_content(&empty);
+        }
+        else
+            menu_state_leave(false);
+    }
+
+    if (focused || !st->idle)
+    {
+        bool running = !settings->bools.menu_pause_vantric && st->is_inited && st->core_type != CORE_TYPE_DUMMY;
+        menu = menu_handle_get();
+        // A menu that this frame's action closed (Resume, a state load that resumes, cancel at
+        // the top) draws nothing more: a frame-buffer menu would hand the driver its picture
+        // again and leave it over the content.
+        if (menu && !st->menu_alive)
+        {
+            ms->framebuffer_dirty = false;
+            menu->state = 0;
+        }
+        else if (menu)
+        {
+            const menu_driver_t *driver = menu->driver_ctx;
+            if (menu->state & MENU_STATE_MESSAGE)
+                menu->state |= MENU_STATE_RENDER;
+            if (menu->state & MENU_STATE_RENDER)
+                ms->framebuffer_dirty = true;
+            if ((menu->state & MENU_STATE_MESSAGE) && menu->msg[0] && driver && driver->render_messagebox)
+                driver->render_messagebox(menu->userdata, menu->msg);
+            if ((menu->state & MENU_STATE_BLIT) && driver && driver->render)
+            {
+                driver->render(menu->userdata, st->video_width, st->video_height, st->idle);
+            }
+            // A frame-buffer menu's set_texture uploads while the flag is raised and clears it. It
+            // comes before the frame is presented, so that the frame shows the menu as drawn now:
+            // a video driver started during this frame (content closed) has no older picture.
+            if (driver && driver->set_texture)
+                driver->set_texture(menu->userdata);
+            else
+                ms->framebuffer_dirty = false;
+            if (st->menu_alive && !st->idle && menu_run_core_frame(settings->floats.slowmotion_ratio, running, now))
+                video_driver_redraw_cached_frame();
+            menu->state = 0;
+        }
+        if (settings->bools.audio_enable_menu && !running)
+            audio_driver_write_silence();
+    }
+
+    prev_menu_bits = *bits;
+    prev_menu_action = action;
+    return focused && !st->idle;
 }

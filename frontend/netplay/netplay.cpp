@@ -14,6 +14,7 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "host/state/state_features.h"
 
 namespace
 {
@@ -250,6 +251,41 @@ netplay_t *netplay_get(void)
 {
     return netplay_handle;
 }
+
+// The save states' view of netplay: a session blocks the automatic state load, takes every state
+// the core loads, and does not check that the peers agree while the frames run backwards.
+static bool state_session_active(void)
+{
+    return netplay_is_reentered() || netplay_get();
+}
+
+static void state_loaded(const void *data, size_t size)
+{
+    if (netplay_is_reentered() || !netplay_get())
+        return;
+    netplay_savestate_info info;
+    std::memset(&info, 0, sizeof(info));
+    info.data = data;
+    info.size = size;
+    netplay_guard_enter();
+    netplay_load_savestate(netplay_get(), &info, true);
+    netplay_guard_leave();
+}
+
+static void state_rewind_begin(void)
+{
+    if (!netplay_is_reentered())
+        netplay_ctl(NETPLAY_CTL_DESYNC_PUSH, nullptr);
+}
+
+static void state_rewind_end(void)
+{
+    netplay_ctl(NETPLAY_CTL_DESYNC_POP, nullptr);
+}
+
+static const savestate_netplay_hooks state_hooks = {state_session_active, state_loaded, state_rewind_begin,
+                                                    state_rewind_end};
+static const bool g_state_hooks_registered = (savestate_set_netplay_hooks(&state_hooks), true);
 
 bool netplay_init(settings_t *settings, const char *server, unsigned port)
 {

@@ -20,8 +20,6 @@
 #include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "input/input_overlay.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_shader.h"
 #include "messages/messages.h"
 #include "netplay/netplay.h"
 #include "host/state/autosave.h"
@@ -36,12 +34,11 @@
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
-#include "host/runloop/lifecycle.h"
-#include "menu/menu_state.h"
 #include "host/drivers/midi_driver.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
+#include "host/services/ui_notice.h"
 #include "host/drivers/recording.h"
 #include "host/state/rewind.h"
 #include "host/state/runahead.h"
@@ -243,11 +240,39 @@ void command_reinit(unsigned flags)
         st->current_input->poll(st->input_data);
     unsigned mode = 3;
     command_dispatch(COMMAND_GAME_FOCUS_TOGGLE, &mode);
-    menu_state_get_ptr()->framebuffer_dirty = true;
+    ui_notice(UI_NOTICE_REDRAW);
     if (settings->bools.video_fullscreen)
         command_video_show_mouse(false);
     if (st->menu_alive)
         video_set_blocking(st, settings);
+}
+
+bool frontend_quit(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    settings_t *settings = host_settings();
+    if (!st->shutdown_requested)
+    {
+        savestate_auto_save_on_close(settings->bools.savestate_auto_save, &st->globals, st->core_type);
+        task_save_state_wait();
+        if (st->overrides_active)
+        {
+            if (host_config_unload_override())
+                log_info("[Overrides]: Configuration overrides unloaded, original configuration restored.\n");
+            st->overrides_active = false;
+        }
+        video_shader_clear_current_preset();
+        if (st->remaps_core_active || st->remaps_game_active || st->remaps_content_dir_active)
+        {
+            std::free(st->globals.remapfile);
+            st->globals.remapfile = nullptr;
+            st->remaps_core_active = st->remaps_game_active = st->remaps_content_dir_active = false;
+            host_config_remaps_reset();
+        }
+    }
+    st->shutdown_requested = true;
+    ui_notice(UI_NOTICE_HIDE_FOR_QUIT);
+    return true;
 }
 
 void pause_state_apply(void)
@@ -358,7 +383,7 @@ static bool command_close_content(frontend_state_t *st, settings_t *settings)
         // all there is to show, and it comes back now so that this frame draws it on the new
         // video driver instead of the window keeping the closed content's last picture.
         if (!st->menu_alive && !st->shutdown_requested && st->core_type == CORE_TYPE_DUMMY)
-            menu_state_enter();
+            ui_notice(UI_NOTICE_SHOW);
     }
 
     st->path_core[0] = '\0';
@@ -432,14 +457,6 @@ static bool command_netplay_enable_host(frontend_state_t *st)
     return false;
 }
 
-// The menu rebuilds its current list after a disk change, without repopulating it first.
-static void disk_menu_refresh(void)
-{
-    bool nonblocking = false;
-    menu_entries_request(MENU_ENTRIES_SET_REFRESH, &nonblocking);
-    menu_driver_request(MENU_REQ_SET_PREVENT_POPULATE, nullptr);
-}
-
 static bool command_disk(frontend_state_t *st, enum command_id cmd, void *data)
 {
     (void)st;
@@ -458,7 +475,7 @@ static bool command_disk(frontend_state_t *st, enum command_id cmd, void *data)
     {
     case COMMAND_DISK_EJECT_TOGGLE:
         disk_control_set_eject_state(dc, !disk_control_get_eject_state(dc), verbose);
-        disk_menu_refresh();
+        ui_notice(UI_NOTICE_ENTRIES_REBUILD);
         return true;
     case COMMAND_DISK_NEXT:
         disk_control_set_index_next(dc, verbose);
@@ -474,7 +491,7 @@ static bool command_disk(frontend_state_t *st, enum command_id cmd, void *data)
         bool tray = disk_control_get_eject_state(dc);
         bool ok = command_disk_append_image(core_system_get(), (const char *)data);
         if (tray != disk_control_get_eject_state(dc))
-            disk_menu_refresh();
+            ui_notice(UI_NOTICE_ENTRIES_REBUILD);
         return ok;
     }
     default:
@@ -639,6 +656,7 @@ static void video_save_config(void)
 
 static const video_driver_command_hooks video_command_hooks = {video_restart, video_save_config};
 static const bool g_video_commands_registered = (video_driver_set_command_hooks(&video_command_hooks), true);
+static const bool g_command_handler_registered = (command_request_set_handler(command_dispatch), true);
 
 // What the running core's requests and its teardown have the commands do.
 static void session_reinit_drivers(unsigned flags)
@@ -843,7 +861,7 @@ bool command_dispatch(enum command_id cmd, void *data)
     case COMMAND_RESTART:
         return frontend_driver_restart();
     case COMMAND_RESUME:
-        menu_state_leave(false);
+        ui_notice(UI_NOTICE_HIDE);
         return true;
     case COMMAND_ADD_TO_FAVORITES:
         return favorites_add((const struct string_list *)data);
@@ -883,14 +901,10 @@ bool command_dispatch(enum command_id cmd, void *data)
             command_dispatch(COMMAND_AUDIO_START, nullptr);
         return true;
     case COMMAND_MENU_TOGGLE:
-        if (st->menu_alive)
-            menu_state_leave(false);
-        else
-            menu_state_enter();
+        ui_notice(st->menu_alive ? UI_NOTICE_HIDE : UI_NOTICE_SHOW);
         return true;
     case COMMAND_SHADERS_APPLY:
-        menu_shader_apply_changes(menu_shader_get(), settings->paths.video_shader_dir,
-                                  settings->paths.menu_config_directory);
+        ui_notice(UI_NOTICE_SHADER_PRESET_APPLY);
         return true;
     case COMMAND_SHADER_PRESET_NOTIFY:
         // The UI companion of this frontend has no operations.

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "host/commands/command.h"
+#include "host/services/command_request.h"
 #include "host/core/core_impl.h"
 #include "host/services/driver_list.h"
 #include "host/services/frontend_driver.h"
@@ -29,12 +29,12 @@
 #include <lists/string_list.h>
 
 #include "core_info/core_info.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_display.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "audio/audio_mixer.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
-#include "menu/lists/menu_explore.h"
-#include "menu/menu_driver.h"
 
 // The instance pointer of every null driver: never dereferenced.
 static void *const null_instance = (void *)~(uintptr_t)0;
@@ -53,12 +53,16 @@ struct driver_class
     bool list_null;
 };
 
-template <typename T, const T *const *List> static const void *list_record(int index, const char **ident)
+static drivers_menu_hooks menu_hooks;
+
+void drivers_set_menu_hooks(const drivers_menu_hooks *hooks)
 {
-    const T *rec = List[index];
-    if (rec)
-        *ident = rec->ident;
-    return rec;
+    menu_hooks = hooks ? *hooks : drivers_menu_hooks{};
+}
+
+static const void *menu_record(int index, const char **ident)
+{
+    return menu_hooks.record ? menu_hooks.record(index, ident) : nullptr;
 }
 
 static const void *null_record(int index, const char **ident)
@@ -98,7 +102,7 @@ static const driver_class driver_classes[] = {
     {"audio_resampler_driver", resampler_record, DRIVER_LIST_AUDIO_RESAMPLER, true},
     {"input_driver", input_driver_record, DRIVER_LIST_INPUT, false},
     {"input_joypad_driver", joypad_driver_record, DRIVER_LIST_JOYPAD, false},
-    {"menu_driver", list_record<menu_driver_t, menu_drivers>, DRIVER_LIST_MENU, false},
+    {"menu_driver", menu_record, DRIVER_LIST_MENU, false},
     {"camera_driver", null_record, DRIVER_LIST_CAMERA, true},
     {"location_driver", null_record, DRIVER_LIST_LOCATION, true},
     {"bluetooth_driver", null_record, DRIVER_LIST_BLUETOOTH, true},
@@ -389,8 +393,8 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
 
     display_state_t *display = display_state_get();
     display_driver_find(display);
-    if (flags & DRIVER_FLAG_VIDEO)
-        explore_load_icons();
+    if ((flags & DRIVER_FLAG_VIDEO) && menu_hooks.icons_load)
+        menu_hooks.icons_load();
     if (font_enable && widgets_enable && video_driver_supports_widgets())
         st->widgets_active = widgets_init(widgets_state_get(), display, anim_get_ptr(), settings,
                                           (uintptr_t)&st->widgets_active, threaded, st->video_width,
@@ -399,13 +403,13 @@ void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bo
 
     if ((flags & DRIVER_FLAG_VIDEO) && (flags & DRIVER_FLAG_MENU))
     {
-        if (!menu_context_reset(threaded))
+        if (menu_hooks.context_reset && !menu_hooks.context_reset(threaded))
             log_error("Unable to init menu driver.\n");
     }
     else
     {
-        command_dispatch(COMMAND_CORE_INFO_INIT, nullptr);
-        command_dispatch(COMMAND_LOAD_CORE_INFO, nullptr);
+        command_request(COMMAND_CORE_INFO_INIT, nullptr);
+        command_request(COMMAND_LOAD_CORE_INFO, nullptr);
     }
 
     if ((flags & (DRIVER_FLAG_AUDIO | DRIVER_FLAG_VIDEO)) && st->input_nonblock)
@@ -431,8 +435,8 @@ void drivers_uninit(unsigned flags)
     }
     st->widgets_active = false;
 
-    if (flags & DRIVER_FLAG_MENU)
-        menu_driver_request(MENU_REQ_DEINIT, nullptr);
+    if ((flags & DRIVER_FLAG_MENU) && menu_hooks.deinit)
+        menu_hooks.deinit();
 
     aux_drivers_uninit(flags);
 
@@ -441,7 +445,8 @@ void drivers_uninit(unsigned flags)
 
     if (flags & (DRIVER_FLAG_VIDEO | DRIVER_FLAG_INPUT))
     {
-        explore_unload_icons();
+        if (menu_hooks.icons_unload)
+            menu_hooks.icons_unload();
         video_driver_deinit(st);
         video_driver_lock_free();
         st->video_data = nullptr;

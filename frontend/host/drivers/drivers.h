@@ -80,6 +80,19 @@ struct string_list *dir_list_new_special(const char *dir, enum dir_list_type typ
 // Selects the driver of a class by its settings value, falling back to the first driver.
 int driver_select(const char *class_key, const char *what, const char *ident, bool verbose);
 
+// What the driver set asks of the menu, which installs it at start (null: no menu, and the
+// "menu_driver" class lists nothing): the menu drivers' list, the menu's bring-up on a new video
+// driver (false: it could not start) and its teardown, and the explore view's icons, which live as
+// long as the video driver.
+struct drivers_menu_hooks
+{
+    const void *(*record)(int index, const char **ident);
+    bool (*context_reset)(bool video_is_threaded);
+    void (*deinit)(void);
+    void (*icons_load)(void);
+    void (*icons_unload)(void);
+};
+void drivers_set_menu_hooks(const drivers_menu_hooks *hooks);
 void drivers_init(frontend_state_t *st, settings_t *settings, unsigned flags, bool verbose);
 void drivers_uninit(unsigned flags);
 // Stops and starts the drivers of the flags again, keeping the core's hardware-render request.

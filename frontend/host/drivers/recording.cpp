@@ -6,7 +6,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/paths.h"
 #include "host/services/osd_msg.h"
-#include "host/commands/command.h"
+#include "host/services/command_request.h"
 #include "audio/audio_driver.h"
 #include "gfx/video_driver.h"
 
@@ -255,7 +255,7 @@ void recording_push_video(frontend_state_t *st, const void *data, unsigned width
             {
                 log_warn("[recording] %s\n", "Recording terminated due to resize.");
                 osd_msg_push("Recording terminated due to resize.", 1, 180, true, nullptr, 0, 0);
-                command_dispatch(COMMAND_RECORD_DEINIT, nullptr);
+                command_request(COMMAND_RECORD_DEINIT, nullptr);
                 return;
             }
             if (!video_driver_read_viewport(gpu_buffer, idle))

@@ -1,7 +1,8 @@
-// Start-up, (re)initialisation for a content, orderly quit and teardown.
+// Start-up, (re)initialisation for a content and teardown.
 #include "host/commands/command_interface.h"
 #include "host/runloop/lifecycle.h"
 #include "host/runloop/cli.h"
+#include "host/runloop/runloop.h"
 #include "host/services/frontend_state_hooks.h"
 #include "gfx/video_display_server.h"
 
@@ -28,7 +29,6 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/host_sys.h"
-#include "menu/menu_state.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/perf_counters.h"
@@ -265,7 +265,7 @@ bool frontend_init(int argc, char *argv[])
         if (st->frontend_driver && st->frontend_driver->set_screen_brightness)
             st->frontend_driver->set_screen_brightness(settings->uints.screen_brightness);
 
-        st->menu_driver_ctx = menu_driver_find_driver(settings, verbose);
+        st->menu_driver_ctx = run_loop_menu_driver_find(settings, verbose);
         if (!st->menu_driver_ctx)
             frontend_fatal("menu_driver_find_driver()");
 
@@ -358,34 +358,6 @@ int frontend_entry(void)
     return 0;
 }
 
-bool frontend_quit(void)
-{
-    frontend_state_t *st = frontend_state_get_ptr();
-    settings_t *settings = host_settings();
-    if (!st->shutdown_requested)
-    {
-        savestate_auto_save_on_close(settings->bools.savestate_auto_save, &st->globals, st->core_type);
-        task_save_state_wait();
-        if (st->overrides_active)
-        {
-            if (host_config_unload_override())
-                log_info("[Overrides]: Configuration overrides unloaded, original configuration restored.\n");
-            st->overrides_active = false;
-        }
-        video_shader_clear_current_preset();
-        if (st->remaps_core_active || st->remaps_game_active || st->remaps_content_dir_active)
-        {
-            std::free(st->globals.remapfile);
-            st->globals.remapfile = nullptr;
-            st->remaps_core_active = st->remaps_game_active = st->remaps_content_dir_active = false;
-            host_config_remaps_reset();
-        }
-    }
-    st->shutdown_requested = true;
-    menu_state_leave(true);
-    return true;
-}
-
 void frontend_exit(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -433,3 +405,7 @@ void frontend_exit(void)
 
 static const bool g_state_hooks_registered =
     (frontend_state_set_lifecycle_hooks(frontend_main_deinit, frontend_runtime_flags_reset), true);
+
+// Loading content brings the frontend up anew on the new core and content.
+static const content_lifecycle_hooks content_hooks = {frontend_init, frontend_task_queue_init};
+static const bool g_content_hooks_registered = (content_set_lifecycle_hooks(&content_hooks), true);

@@ -1,4 +1,4 @@
-// Start-up, (re)initialisation for a content, quit and teardown of the frontend.
+// Start-up, (re)initialisation for a content and teardown of the frontend.
 #ifndef QUORVANE_LIFECYCLE_H
 #define QUORVANE_LIFECYCLE_H
 
@@ -8,7 +8,6 @@
 int frontend_entry(void);
 bool frontend_init(int argc, char *argv[]);
 void frontend_exit(void);
-bool frontend_quit(void);
 void frontend_state_reset(core_callbacks *cbs);
 void frontend_globals_free(void);
 bool frontend_main_deinit(void);

@@ -16,7 +16,21 @@ enum run_loop_state
     RUN_LOOP_QUIT
 };
 
+struct input_bits_t;
+struct menu_driver;
+
 int frontend_iterate(void);
+// What the run loop asks of the menu, which installs it at start (null: no menu): one menu frame
+// while the menu is up (false: the check ends with a poll and a sleep; without a menu every such
+// check does), and the menu driver the settings name (start-up fails without one).
+struct run_loop_menu_hooks
+{
+    bool (*frame)(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused, int64_t now);
+    const struct menu_driver *(*find_driver)(const settings_t *settings, bool verbose);
+};
+void run_loop_set_menu_hooks(const run_loop_menu_hooks *hooks);
+// The menu driver the settings name; null without a menu.
+const struct menu_driver *run_loop_menu_driver_find(const settings_t *settings, bool verbose);
 bool menu_run_core_frame(float slowmotion_ratio, bool running, int64_t now);
 enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *settings, int64_t now);
 enum input_toggle_combo

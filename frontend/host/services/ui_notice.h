@@ -15,7 +15,18 @@ enum ui_notice_kind
     UI_NOTICE_CONTENT_STARTED,
     // The frontend came up for new content: the copy of the shader preset the user interface
     // edits is taken anew from the preset in force.
-    UI_NOTICE_SHADER_PRESET_CHANGED
+    UI_NOTICE_SHADER_PRESET_CHANGED,
+    // A command opens the user interface (it shows itself) or closes it (the content runs on);
+    // the quit closes it without handing the focus back to the content.
+    UI_NOTICE_SHOW,
+    UI_NOTICE_HIDE,
+    UI_NOTICE_HIDE_FOR_QUIT,
+    // The video drivers were brought up again: the user interface draws its frame anew.
+    UI_NOTICE_REDRAW,
+    // The disk in the drive changed: the shown list is built anew now, from the entries it holds.
+    UI_NOTICE_ENTRIES_REBUILD,
+    // The edited shader preset is to take effect (the shader files changed, or it was asked for).
+    UI_NOTICE_SHADER_PRESET_APPLY
 };
 
 typedef void (*ui_notice_handler_t)(ui_notice_kind kind);

@@ -1,13 +1,12 @@
 // Rewind: a ring buffer of patches that turn each stored state into the one before it.
-#include "netplay/netplay.h"
 #include "host/state/rewind.h"
 
-#include "cheevos/cheevos.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "host/state/state_features.h"
 #include "host/state/task_save.h"
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
@@ -305,7 +304,7 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
                                 char *msg, size_t msg_size, unsigned *duration)
 {
     // Achievements hardcore mode allows no rewinding.
-    if (cheevos_hardcore_active())
+    if (state_hardcore_active())
         return false;
     bool was_reversed = false;
     bool result = false;
@@ -329,8 +328,8 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
         const uint8_t *block = nullptr;
         if (state_manager_pop(m, &block))
         {
-            if (!was_reversed && !netplay_is_reentered())
-                netplay_ctl(NETPLAY_CTL_DESYNC_PUSH, nullptr);
+            if (!was_reversed)
+                state_netplay_rewind_begin();
             video_driver_set_frame_reversed(true);
             audio_driver_setup_rewind();
             std::snprintf(msg, msg_size, "%s", host_msg(HOST_MSG_NO_ID, "Rewinding."));
@@ -341,7 +340,7 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
         {
             content_deserialize_state(m->thisblock, st->rewind_state_size);
             if (was_reversed)
-                netplay_ctl(NETPLAY_CTL_DESYNC_POP, nullptr);
+                state_netplay_rewind_end();
             std::snprintf(msg, msg_size, "%s", host_msg(HOST_MSG_NO_ID, "Reached end of rewind buffer."));
             *duration = 30;
         }
@@ -351,7 +350,7 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
     else
     {
         if (was_reversed)
-            netplay_ctl(NETPLAY_CTL_DESYNC_POP, nullptr);
+            state_netplay_rewind_end();
         rewind_was_rewinding = false;
         unsigned g = granularity ? granularity : 1;
         rewind_frame_counter = (rewind_frame_counter + 1) % g;

@@ -14,7 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "content/task_content.h"
 #include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "audio/audio_driver.h"
@@ -66,6 +65,7 @@ static core_entry_points ra_second;
 static void *ra_second_lib;
 static core_callbacks ra_second_cbs;
 static bool ra_second_exists;
+static bool (*ra_content_inited)(void);
 static std::string ra_second_path;
 static std::string ra_second_dir;
 static bool ra_have_load_info;
@@ -105,6 +105,11 @@ bool runahead_secondary_audio_off(void)
 void runahead_option_updated(void)
 {
     ra.secondary_option_update = true;
+}
+
+void runahead_set_content_query(bool (*content_inited)(void))
+{
+    ra_content_inited = content_inited;
 }
 
 bool runahead_secondary_exists(void)
@@ -477,7 +482,7 @@ static bool ra_secondary_start(void)
     ra_second.vexa_set_environment(runahead_environment_callback);
     ra.secondary_option_update = true;
     ra_second.vexa_init();
-    ra_second.inited = content_is_inited();
+    ra_second.inited = ra_content_inited && ra_content_inited();
 
     bool loaded = false;
     if (!ra_load_path.empty())
@@ -489,7 +494,7 @@ static bool ra_secondary_start(void)
     else if (core_env_get()->supports_no_game)
         loaded = ra_second.vexa_load_game(nullptr);
     ra_second.game_loaded = loaded;
-    if (!loaded || !content_is_inited())
+    if (!loaded || !(ra_content_inited && ra_content_inited()))
     {
         ra_secondary_stop();
         return false;

@@ -17,6 +17,9 @@ bool runahead_secondary_audio_off(void);
 // A core option changed: the second instance has to see it once.
 void runahead_option_updated(void);
 bool runahead_secondary_exists(void);
+// Whether content is loaded and initialised, which the secondary instance follows; content loading
+// installs it (without it no secondary instance starts).
+void runahead_set_content_query(bool (*content_inited)(void));
 // Hands a port's device to the second instance while it is loaded.
 void runahead_secondary_set_port_device(unsigned port, unsigned device);
 // Where the copy of the core for the second instance lives (empty when none).

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cheevos/cheevos.h"
-#include "netplay/netplay.h"
+#include "host/state/state_features.h"
 #include "host/state/task_save.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
@@ -244,7 +243,7 @@ bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, u
 {
     frontend_state_t *st = frontend_state_get_ptr();
     if (!auto_save || !globals || core_type == CORE_TYPE_DUMMY || !*host_path_basename(st->path_basename) ||
-        cheevos_hardcore_active())
+        state_hardcore_active())
         return false;
     char path[4096];
     std::snprintf(path, sizeof(path), "%.4090s.auto", globals->name_savestate);
@@ -275,7 +274,7 @@ bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, u
 void savestate_auto_load(const char *stem)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (cheevos_hardcore_active() || netplay_is_reentered() || netplay_get() || st->netplay_enabled)
+    if (state_hardcore_active() || state_netplay_session_active() || st->netplay_enabled)
         return;
     char path[4096];
     std::snprintf(path, sizeof(path), "%.4090s.auto", stem);

@@ -22,14 +22,12 @@
 #include <string/stdstring.h>
 #include <winrt/storage/vfs_uwp.h>
 
-#include "cheevos/cheevos.h"
 #include "configuration/configuration.h"
-#include "content/screenshot.h"
 #include "content_aids/cheat_manager.h"
 #include "messages/messages.h"
-#include "netplay/netplay.h"
 #include "host/core/core_impl.h"
 #include "host/state/autosave.h"
+#include "host/state/state_features.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
@@ -85,7 +83,7 @@ bool state_container_sizes_get(state_container_sizes *s)
         return false;
     s->total = align8(s->core) + 24;
     // The achievements progress travels along while a game's achievements are loaded.
-    s->achievements = cheevos_progress_size();
+    s->achievements = state_achievements_size();
     if (s->achievements)
         s->total += align8(s->achievements) + 8;
     return true;
@@ -106,26 +104,13 @@ bool state_container_write(uint8_t *p, const state_container_sizes *s)
         std::memcpy(p + pos, "ACHV", 4);
         put_u32(p + pos + 4, (uint32_t)s->achievements);
         std::memset(p + pos + 8, 0, align8(s->achievements));
-        if (!cheevos_progress_serialize(p + pos + 8, s->achievements))
+        if (!state_achievements_serialize(p + pos + 8, s->achievements))
             return false;
         pos += 8 + align8(s->achievements);
     }
     std::memcpy(p + pos, "END ", 4);
     put_u32(p + pos + 4, 0);
     return true;
-}
-
-void state_tell_netplay(const void *data, size_t size)
-{
-    if (netplay_is_reentered() || !netplay_get())
-        return;
-    netplay_savestate_info info;
-    std::memset(&info, 0, sizeof(info));
-    info.data = data;
-    info.size = size;
-    netplay_guard_enter();
-    netplay_load_savestate(netplay_get(), &info, true);
-    netplay_guard_leave();
 }
 
 // Walks the blocks; every block header and its data must lie inside the buffer.
@@ -148,11 +133,11 @@ bool state_container_read_blocks(const uint8_t *p, size_t size)
         {
             if (!st->core.vexa_unserialize(data, len))
                 return false;
-            state_tell_netplay(data, len);
+            state_netplay_loaded(data, len);
             mem_loaded = true;
         }
         else if (std::memcmp(tag, "ACHV", 4) == 0)
-            progress_restored = cheevos_progress_deserialize(data, len);
+            progress_restored = state_achievements_deserialize(data, len);
         else if (std::memcmp(tag, "END ", 4) == 0)
             break;
         // Unknown blocks are skipped.
@@ -163,7 +148,7 @@ bool state_container_read_blocks(const uint8_t *p, size_t size)
     }
     // Achievements start over when the state carried no progress they could take.
     if (mem_loaded && !progress_restored)
-        cheevos_progress_reset();
+        state_achievements_reset();
     return mem_loaded;
 }
 
@@ -217,8 +202,8 @@ bool content_deserialize_state(const void *buffer, size_t size)
         ok = st->core.vexa_unserialize(p, size);
         if (ok)
         {
-            state_tell_netplay(p, size);
-            cheevos_progress_reset();
+            state_netplay_loaded(p, size);
+            state_achievements_reset();
         }
     }
     else if (size < 8 || p[7] != 1)
@@ -276,6 +261,7 @@ struct undo_buffer
 undo_buffer undo_save_buffer;
 undo_buffer undo_load_buffer;
 save_state_written_t written_hook;
+save_state_thumbnail_t thumbnail_hook;
 mutex_handle *frame_lock;
 // Automatic save states queued and not ended yet, and the failures among ended ones (main thread).
 unsigned autosaves_pending;
@@ -507,7 +493,7 @@ void task_load_state_handler(queued_task *task)
         }
         state->size = size;
     }
-    if (cheevos_hardcore_active())
+    if (state_hardcore_active())
         task_set_cancelled(task, true);
     int64_t remaining = state->size - state->bytes_read;
     int64_t n = remaining < SAVE_STATE_CHUNK ? remaining : SAVE_STATE_CHUNK;
@@ -610,7 +596,7 @@ void load_state_failed(const char *path, const char *why, const char *detail = "
 bool content_load_state_apply(save_task_state *state)
 {
     bool ok = false;
-    if (cheevos_hardcore_active())
+    if (state_hardcore_active())
         goto done;
     log_info("[State]: %s \"%s\", %u %s.\n", msg_text_get(MSG_ID_LOADING_STATE), state->path,
              (unsigned)(state->size > 0 ? state->size : 0), msg_text_get(MSG_ID_BYTES));
@@ -727,9 +713,8 @@ void save_state_cb(queued_task *task, void *task_data, void *, const char *error
     }
     if (string_is_empty(error))
     {
-        if (state->thumbnail_enable)
-            screenshot_take(host_settings()->paths.screenshot_directory, state->path, true,
-                            state->has_valid_framebuffer, false, true);
+        if (state->thumbnail_enable && thumbnail_hook)
+            thumbnail_hook(state->path, state->has_valid_framebuffer);
         if (written_hook)
             written_hook(state->path, state->autosave);
     }
@@ -1037,6 +1022,11 @@ void *content_undo_save_take(size_t *size)
 void task_save_state_set_written_hook(save_state_written_t hook)
 {
     written_hook = hook;
+}
+
+void task_save_state_set_thumbnail_hook(save_state_thumbnail_t hook)
+{
+    thumbnail_hook = hook;
 }
 
 void content_frame_lock(void)

@@ -43,6 +43,10 @@ void *content_undo_save_take(size_t *size);
 // saves); the slot commands prune older slots from it.
 typedef void (*save_state_written_t)(const char *path, bool autosave);
 void task_save_state_set_written_hook(save_state_written_t hook);
+// Takes the picture saved beside a state file (its thumbnail) when a save task has written one
+// with thumbnails enabled; the screenshots install it (without them no thumbnail is taken).
+typedef void (*save_state_thumbnail_t)(const char *state_path, bool has_valid_framebuffer);
+void task_save_state_set_thumbnail_hook(save_state_thumbnail_t hook);
 
 // The lock the run loop holds while the core runs a frame; a save task that serialises the core
 // on the task worker takes it.

@@ -57,9 +57,11 @@ class CommandsE2E : public ::testing::Test
         write_file(dir + "/content.bin", std::string(512, 'q'));
         port = free_udp_port();
     }
-    // Pauses the running app and returns the frame counter it stopped at.
+    // Pauses the running app and returns the frame counter it stopped at. The app answers the
+    // command interface before its core ran a frame, so the pause waits for the first frame.
     long pause(Client &c)
     {
+        EXPECT_TRUE(app_process::wait_until([&] { return c.frame_counter() > 0; }));
         c.send("PAUSE_TOGGLE");
         EXPECT_TRUE(c.wait_reply("GET_STATUS", "GET_STATUS PAUSED"));
         long at = c.steady_frame_counter();
