@@ -143,27 +143,56 @@ std::vector<unsigned char> read_rom(const char* name)
     return rom;
 }
 
-// Runs in a child process so that each measurement starts from a fresh core; `refine` is the
-// recompiler's mask of register-map refinements.
-double rom_ratio(const char* cpu, const std::vector<unsigned char>& rom, long frames, int refine)
+// Runs `measure` in a child process, so that each measurement starts from a fresh core, and returns
+// the number it wrote back, or `failed` when the child did not write one.
+template <typename Measure>
+double in_child(double failed, Measure measure)
 {
     int fds[2];
     if (pipe(fds) != 0)
     {
-        return 0;
+        return failed;
     }
     const pid_t pid = fork();
     if (pid == 0)
     {
         close(fds[0]);
-        rom_cpu_option = cpu;
-        refine_passes_enabled = refine;
-        vexa_set_environment(rom_environment);
-        vexa_set_video_refresh(rom_video);
-        vexa_set_audio_sample_batch(rom_audio);
-        vexa_set_input_poll(rom_poll);
-        vexa_set_input_state(rom_input);
-        vexa_init();
+        const double value = measure();
+        const ssize_t w = write(fds[1], &value, sizeof(value));
+        _exit(w == sizeof(value) ? 0 : 1);
+    }
+    close(fds[1]);
+    double value = failed;
+    if (pid < 0 || read(fds[0], &value, sizeof(value)) != sizeof(value))
+    {
+        value = failed;
+    }
+    close(fds[0]);
+    if (pid > 0)
+    {
+        waitpid(pid, nullptr, 0);
+    }
+    return value;
+}
+
+// The core on `cpu`, with the recompiler's mask of register-map refinements `refine`.
+void start_core(const char* cpu, int refine)
+{
+    rom_cpu_option = cpu;
+    refine_passes_enabled = refine;
+    vexa_set_environment(rom_environment);
+    vexa_set_video_refresh(rom_video);
+    vexa_set_audio_sample_batch(rom_audio);
+    vexa_set_input_poll(rom_poll);
+    vexa_set_input_state(rom_input);
+    vexa_init();
+}
+
+// Emulated seconds per host second of `frames` frames of the Mandelbrot ROM on `cpu`.
+double rom_ratio(const char* cpu, const std::vector<unsigned char>& rom, long frames, int refine)
+{
+    return in_child(0, [&] {
+        start_core(cpu, refine);
         vexa_game_info game = {"Mandelbrot32BPP320X240.N64", rom.data(), rom.size(), nullptr};
         double ratio = 0;
         if (vexa_load_game(&game))
@@ -180,21 +209,8 @@ double rom_ratio(const char* cpu, const std::vector<unsigned char>& rom, long fr
             vexa_unload_game();
         }
         vexa_deinit();
-        const ssize_t w = write(fds[1], &ratio, sizeof(ratio));
-        _exit(w == sizeof(ratio) ? 0 : 1);
-    }
-    close(fds[1]);
-    double ratio = 0;
-    if (pid < 0 || read(fds[0], &ratio, sizeof(ratio)) != sizeof(ratio))
-    {
-        ratio = 0;
-    }
-    close(fds[0]);
-    if (pid > 0)
-    {
-        waitpid(pid, nullptr, 0);
-    }
-    return ratio;
+        return ratio;
+    });
 }
 
 // `only`, when given, names the one engine to measure (for profiling).
@@ -238,23 +254,8 @@ void bench_rom(const char* only)
 // two frames of start-up, in a child process (a fresh core); a negative value when it did not run.
 double recompiler_frame_seconds(const std::vector<unsigned char>& rom, long frames)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-    {
-        return -1;
-    }
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        close(fds[0]);
-        rom_cpu_option = "dynamic_recompiler";
-        refine_passes_enabled = REFINE_ALL;
-        vexa_set_environment(rom_environment);
-        vexa_set_video_refresh(rom_video);
-        vexa_set_audio_sample_batch(rom_audio);
-        vexa_set_input_poll(rom_poll);
-        vexa_set_input_state(rom_input);
-        vexa_init();
+    return in_child(-1, [&] {
+        start_core("dynamic_recompiler", REFINE_ALL);
         vexa_game_info game = {nullptr, rom.data(), rom.size(), nullptr};
         double seconds = -1;
         if (vexa_load_game(&game))
@@ -278,21 +279,8 @@ double recompiler_frame_seconds(const std::vector<unsigned char>& rom, long fram
             vexa_unload_game();
         }
         vexa_deinit();
-        const ssize_t w = write(fds[1], &seconds, sizeof(seconds));
-        _exit(w == sizeof(seconds) ? 0 : 1);
-    }
-    close(fds[1]);
-    double seconds = -1;
-    if (pid < 0 || read(fds[0], &seconds, sizeof(seconds)) != sizeof(seconds))
-    {
-        seconds = -1;
-    }
-    close(fds[0]);
-    if (pid > 0)
-    {
-        waitpid(pid, nullptr, 0);
-    }
-    return seconds;
+        return seconds;
+    });
 }
 
 // A game whose code runs into unmapped memory, its exception vectors returning straight into the
