@@ -7,23 +7,41 @@
 #include <string>
 #include <unistd.h>
 
+namespace
+{
+// A private folder of its own for the cue sheet and its image, removed when the process ends.
+std::string g_dir;
+
+void remove_dir()
+{
+    std::remove((g_dir + "/sheet.cue").c_str());
+    std::remove((g_dir + "/disc.bin").c_str());
+    rmdir(g_dir.c_str());
+}
+
+bool make_dir()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_cue_XXXXXX";
+    if (!mkdtemp(name.data()))
+        return false;
+    g_dir = name;
+    std::atexit(remove_dir);
+    FILE *img = fopen((g_dir + "/disc.bin").c_str(), "wb");
+    if (!img)
+        return false;
+    for (int i = 0; i < 20 * 2352; i++)
+        fputc(i & 0xFF, img);
+    return fclose(img) == 0;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static std::string dir = "/tmp/fuzz_cue_" + std::to_string(getpid());
-    static bool made = false;
+    static const bool made = make_dir();
     if (!made)
-    {
-        std::string cmd = "mkdir -p " + dir;
-        if (system(cmd.c_str()) != 0)
-            return 0;
-        FILE *img = fopen((dir + "/disc.bin").c_str(), "wb");
-        if (!img)
-            return 0;
-        for (int i = 0; i < 20 * 2352; i++)
-            fputc(i & 0xFF, img);
-        fclose(img);
-        made = true;
-    }
+        return 0;
+    const std::string &dir = g_dir;
     std::string cue = dir + "/sheet.cue";
     FILE *f = fopen(cue.c_str(), "wb");
     if (!f)
