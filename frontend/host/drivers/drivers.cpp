@@ -155,31 +155,31 @@ bool driver_find_next(const char *class_key, char *ident, size_t size)
     return false;
 }
 
-struct string_list *driver_options_list(int kind, size_t *total_len)
+// The class of a driver list kind, or null for a kind no class has.
+static const driver_class *driver_class_of(int kind)
 {
-    if (!total_len || kind < DRIVER_LIST_MENU || kind > DRIVER_LIST_MIDI)
-        return nullptr;
     const driver_class *cls = nullptr;
     if (kind != DRIVER_LIST_NONE)
         for (const driver_class &c : driver_classes)
             if (c.kind == kind)
                 cls = &c;
+    return cls;
+}
+
+struct string_list *driver_options_list(int kind, size_t *total_len)
+{
+    if (!total_len || kind < DRIVER_LIST_MENU || kind > DRIVER_LIST_MIDI)
+        return nullptr;
+    const driver_class *cls = driver_class_of(kind);
     return driver_list_options(cls ? cls->record : nullptr, cls && cls->list_null, total_len);
 }
 
 char *driver_options_join(int kind)
 {
-    size_t len = 0;
-    struct string_list *list = driver_options_list(kind, &len);
-    if (!list)
+    if (kind < DRIVER_LIST_MENU || kind > DRIVER_LIST_MIDI)
         return nullptr;
-    char *buf = nullptr;
-    if (len)
-        buf = (char *)std::calloc(len, 1);
-    if (buf)
-        string_list_join_concat(buf, len, list, "|");
-    string_list_free(list);
-    return buf;
+    const driver_class *cls = driver_class_of(kind);
+    return driver_list_join(cls ? cls->record : nullptr, cls && cls->list_null);
 }
 
 struct string_list *dir_list_new_special(const char *dir, enum dir_list_type type, const char *filter,
