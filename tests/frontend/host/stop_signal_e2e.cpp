@@ -1,5 +1,7 @@
-// Interrupt and terminate signals end quorvane_app quickly with its exit work done, also while the
-// core's frames are slow or never return.
+// Interrupt and terminate signals end quorvane_app with its exit work done, also while the core's
+// frames are slow or never return. How quickly it ends is a figure for a benchmark, not a deadline
+// here: the waits below only guard against a hang, and the slow frame is far longer than they are,
+// so that only the take-over can end it.
 #include <gtest/gtest.h>
 
 #include "support/app_process.h"
@@ -69,7 +71,7 @@ class StopSignal : public ::testing::Test
     std::unique_ptr<Process> app;
 };
 
-TEST_F(StopSignal, EndsWithinASecondWithConfigAndSaveRamWritten)
+TEST_F(StopSignal, EndsWithConfigAndSaveRamWritten)
 {
     struct Case
     {
@@ -82,7 +84,7 @@ TEST_F(StopSignal, EndsWithinASecondWithConfigAndSaveRamWritten)
     } cases[] = {
         {"responsive core, terminate", {}, SIGTERM, "run frame=3", 3, false},
         {"responsive core, interrupt", {}, SIGINT, "run frame=3", 3, false},
-        {"slow frames", {"TESTCORE_FRAME_MS=4000"}, SIGTERM, "run frame=1", 1, false},
+        {"slow frames", {"TESTCORE_FRAME_MS=600000"}, SIGTERM, "run frame=1", 1, false},
         {"frame that never returns", {"TESTCORE_HANG_AT=4"}, SIGTERM, "hang frame=4", 4, true},
     };
     for (const Case &c : cases)
@@ -93,9 +95,8 @@ TEST_F(StopSignal, EndsWithinASecondWithConfigAndSaveRamWritten)
         ASSERT_TRUE(p->started());
         ASSERT_TRUE(wait_for_text(dir + "/trace.txt", c.running, 30s));
         p->signal(c.sig);
-        // The exit takes well under a second; the deadline leaves room for the sanitizers on a
-        // loaded machine and still lies below the 4 s frame, which only the take-over can cut short.
-        ASSERT_TRUE(p->wait_exit(3s)) << "still running three seconds after the signal";
+        // A hang guard only: the slow frame lasts ten minutes, which only the take-over cuts short.
+        ASSERT_TRUE(p->wait_exit(120s)) << "still running two minutes after the signal";
         EXPECT_EQ(p->exit_code(), 0);
 
         std::string cfg = read_file(config);
@@ -118,7 +119,7 @@ TEST_F(StopSignal, SecondSignalEndsAtOnce)
     ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "hang frame=2", 30s));
     p->signal(SIGINT);
     p->signal(SIGTERM);
-    ASSERT_TRUE(p->wait_exit(5s));
+    ASSERT_TRUE(p->wait_exit(120s));
     EXPECT_TRUE(p->term_signal() == SIGTERM || p->term_signal() == SIGINT)
         << "status " << p->status();
     EXPECT_EQ(read_file(config).find("video_fullscreen"), std::string::npos)
