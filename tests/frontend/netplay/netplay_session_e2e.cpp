@@ -243,9 +243,17 @@ TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
     Process *host = start("host", {"-H", host_port()}, {}, cfg);
     ASSERT_TRUE(host->started());
     ASSERT_TRUE(wait_for_text(dir + "/host/log.txt", "Waiting for client")) << log_of("host");
-    Process *client = start("client", {"-C", "127.0.0.1", host_port()}, {"TESTCORE_DESYNC_AT=400"}, cfg);
+    // The flip comes a fixed number of frames after the client took the host's state, whatever
+    // frame the host had reached when the client joined.
+    const unsigned flip_after = 200;
+    Process *client = start("client", {"-C", "127.0.0.1", host_port()},
+                            {"TESTCORE_DESYNC_AFTER_LOAD=" + std::to_string(flip_after)}, cfg);
     ASSERT_TRUE(client->started());
-    ASSERT_TRUE(wait_runs("client", 700)) << log_of("client");
+    const unsigned settled = 2 * check_frames + 1 + 150;
+    ASSERT_TRUE(wait_until([&] {
+        trace t = read_trace(trace_path("client"));
+        return t.desync_at && !t.crc.empty() && t.crc.rbegin()->first >= t.desync_at + settled;
+    }, app_process::hang_guard)) << log_of("client");
     stop_all();
 
     EXPECT_NE(log_of("host").find("client has joined as player 2"), std::string::npos) << log_of("host");
@@ -253,7 +261,7 @@ TEST_F(NetplaySession, APlayingClientsDesyncIsRepairedByTheHostsState)
     trace h = read_trace(trace_path("host"));
     trace c = read_trace(trace_path("client"));
     ASSERT_GT(c.first_loaded, 0u);
-    ASSERT_GE(c.desync_at, 400u) << "the client's core never flipped its byte";
+    ASSERT_GE(c.desync_at, c.first_loaded + flip_after) << "the client's core never flipped its byte";
 
     // Before the flip the two agree; after it they differ until a state from the host is loaded.
     trace c_before = c;
