@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <streams/file_stream.h>
@@ -26,8 +27,30 @@ static bool is_sep(char c)
 
 static std::string home_dir(void)
 {
+    return config_home_dir();
+}
+
+std::string config_home_dir(void)
+{
     const char *home = std::getenv("HOME");
-    return home ? home : "";
+    if (home && *home)
+        return home;
+    // Without HOME the passwd entry names the home folder, as it does for the platform's own
+    // folders: the configuration and everything else then share one root.
+    struct passwd pw, *found = nullptr;
+    std::vector<char> buf(16384);
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "";
+}
+
+std::string config_xdg_config_dir(void)
+{
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    std::string home = home_dir();
+    return home.empty() ? std::string() : home + "/.config";
 }
 
 std::string config_program_dir(void)
@@ -43,7 +66,7 @@ std::string config_program_dir(void)
 std::string config_data_dir(void)
 {
     const char *xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg)
+    if (xdg && xdg[0] == '/')
         return std::string(xdg) + "/quorvane";
     return home_dir() + "/.local/share/quorvane";
 }

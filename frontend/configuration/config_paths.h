@@ -20,8 +20,13 @@ const char *config_path_basename(const char *path);
 std::string config_path_dirname(const char *path);
 // The name of the directory holding the last component ("" when none).
 std::string config_path_parent_dir_name(const char *path);
-// The application's data folder: $XDG_DATA_HOME/quorvane, else ~/.local/share/quorvane.
+// The user's home folder: $HOME, else the passwd entry's home (one root for every data path).
+std::string config_home_dir(void);
+// The application's data folder: $XDG_DATA_HOME/quorvane when that is an absolute path (a
+// relative one is ignored, as the XDG rules say), else <home>/.local/share/quorvane.
 std::string config_data_dir(void);
+// The configuration folder of the XDG rules: $XDG_CONFIG_HOME when absolute, else <home>/.config.
+std::string config_xdg_config_dir(void);
 // The program's own directory.
 std::string config_program_dir(void);
 // An absolute path with "." and ".." components and repeated separators removed (lexically).

@@ -894,6 +894,18 @@ bool config_save_file(const char *path)
 {
     if (!path || !*path)
         return false;
+    // A file the user marked read-only is left as it is (said once, not at every save).
+    static std::string told_read_only;
+    char target[CONFIG_PATH_MAX];
+    if (filestream_replace_target(path, target, sizeof(target), nullptr) == FILESTREAM_READ_ONLY)
+    {
+        if (told_read_only != path)
+        {
+            log_warn("[Config]: \"%s\" is read-only; the settings are not saved to it.\n", path);
+            told_read_only = path;
+        }
+        return false;
+    }
     if (config_before_save_hook)
         config_before_save_hook();
     std::unique_ptr<config_file_t, void (*)(config_file_t *)> conf(config_file_new_from_path_to_string(path), config_file_free);
@@ -1002,6 +1014,23 @@ config_file_t *config_create_default_file(void)
             config_path_set(CONFIG_PATH_CONFIG, candidate.c_str());
             return conf;
         }
+        // A file that is there but cannot be read as configuration (too large, say) is the user's:
+        // it is kept aside under a name of its own before a new one takes its place. One that is
+        // no regular file is not replaced at all.
+        if (filestream_check_path(candidate.c_str(), 0) == FILESTREAM_NOT_REGULAR)
+        {
+            log_error("[Config]: \"%s\" is not a regular file; no configuration file is created there.\n",
+                      candidate.c_str());
+            return nullptr;
+        }
+        char aside[CONFIG_PATH_MAX + 96];
+        if (!filestream_aside_path(candidate.c_str(), aside, sizeof(aside)) ||
+            filestream_rename(candidate.c_str(), aside) != 0)
+        {
+            log_error("[Config]: \"%s\" could not be read nor kept aside; it is not replaced.\n", candidate.c_str());
+            return nullptr;
+        }
+        log_warn("[Config]: \"%s\" could not be read; it was kept as \"%s\".\n", candidate.c_str(), aside);
     }
     path_mkdir(config_data_dir().c_str());
     config_file_t *conf = config_file_new_alloc();

@@ -22,16 +22,7 @@ std::string g_key_path;
 
 std::string default_key_path()
 {
-    const char *xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg && *xdg)
-        base = std::string(xdg) + "/quorvane";
-    else
-    {
-        const char *home = std::getenv("HOME");
-        base = std::string(home ? home : ".") + "/.local/share/quorvane";
-    }
-    return base + "/secret.key";
+    return config_data_dir() + "/secret.key";
 }
 
 bool read_exact(int fd, unsigned char *buf, size_t len)

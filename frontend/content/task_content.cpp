@@ -1072,6 +1072,16 @@ bool content_file_load(content_file_list *list, const content_load_params *p, co
         if (!string_is_empty(elem->data))
         {
             bool compressed = path_ext_is(elem->data, "zip") || path_get_archive_delim(elem->data);
+            // Content is a regular file: a folder, FIFO or device is refused before anything
+            // opens it (a FIFO could hold the read forever, /dev/zero never end).
+            if (!path_get_archive_delim(elem->data) &&
+                filestream_check_path(elem->data, 0) == FILESTREAM_NOT_REGULAR)
+            {
+                error_id(err, MSG_ID_FAILED_TO_LOAD_CONTENT);
+                error_text(err, "\"%s\" %s; it is not loaded.", elem->data,
+                           filestream_status_text(FILESTREAM_NOT_REGULAR));
+                return false;
+            }
             if (i == 0)
                 media = path_get_media_type(elem->data);
             content_file_apply_overrides(elem);

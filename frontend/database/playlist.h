@@ -10,6 +10,8 @@ struct string_list;
 struct core_info_t;
 
 #define PLAYLIST_PATH_MAX 4096
+/* A playlist file (or what a compressed one inflates to) larger than this is not read. */
+#define PLAYLIST_FILE_MAX_SIZE ((int64_t)256 * 1024 * 1024)
 // Capacity of playlists that are not kept short (the largest signed 32-bit value).
 #define PLAYLIST_CAPACITY_UNLIMITED 2147483647ull
 

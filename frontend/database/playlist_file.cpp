@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <compat/strl.h>
@@ -504,9 +505,27 @@ bool playlist_read_file(playlist_t *pl)
     pl->damaged = false;
     if (str_empty(pl->config.path) || !path_is_valid(pl->config.path))
         return true;
+    // Only a regular file is read (the stream refuses a FIFO or device without waiting on it), and
+    // only one of a bounded size, also where it inflates to more.
     intf_stream_t *stream = intf_stream_open_vzip(pl->config.path, VZIPSTREAM_MODE_READ);
     if (!stream)
+    {
+        enum filestream_status why = filestream_check_path(pl->config.path, 0);
+        if (why == FILESTREAM_NOT_REGULAR)
+            log_warn("[Playlist]: \"%s\" %s; it is not read.\n", pl->config.path, filestream_status_text(why));
         return true;
+    }
+    int64_t size = intf_stream_get_size(stream);
+    if (size > PLAYLIST_FILE_MAX_SIZE)
+    {
+        // Kept as it is: a later write of the list puts it aside rather than over it.
+        log_warn("[Playlist]: \"%s\" holds %lld bytes, more than the %lld a playlist may have; it is not read.\n",
+                 pl->config.path, (long long)size, (long long)PLAYLIST_FILE_MAX_SIZE);
+        pl->damaged = true;
+        intf_stream_close(stream);
+        std::free(stream);
+        return true;
+    }
     pl->compressed = file_is_compressed(pl->config.path);
 
     bool ok = true;
@@ -802,7 +821,19 @@ bool playlist_write_file(playlist_t *pl)
         return false;
     }
 
-    // Written beside the file and renamed over it, so that a failed write leaves the old file.
+    // Written beside the file and renamed over it, so that a failed write leaves the old file; a
+    // link is followed to its target (the link stays), and a read-only file or one that is no
+    // regular file is left as it is.
+    char target[PLAYLIST_PATH_MAX];
+    int mode = -1;
+    enum filestream_status status = filestream_replace_target(path, target, sizeof(target), &mode);
+    if (status != FILESTREAM_OK)
+    {
+        log_error("Failed to write to playlist file: %s (it %s)\n", path, filestream_status_text(status));
+        return false;
+    }
+    const char *given = path;
+    path = target;
     std::string tmp(std::strlen(path) + 48, '\0');
     if (!filestream_temp_path(path, &tmp[0], tmp.size()))
     {
@@ -821,6 +852,8 @@ bool playlist_write_file(playlist_t *pl)
     bool ok = pl->config.old_format ? write_legacy(pl, stream) : write_json(pl, stream, compressed_now);
     ok = intf_stream_close(stream) == 0 && ok;
     std::free(stream);
+    if (ok && mode >= 0)
+        ok = ::chmod(tmp.c_str(), (mode_t)mode) == 0;
     // A file read only in part holds entries past its damage that this list never had: it is kept
     // aside under a name of its own rather than replaced.
     std::string aside;
@@ -852,6 +885,6 @@ bool playlist_write_file(playlist_t *pl)
     pl->old_format = pl->config.old_format;
     pl->modified = false;
     pl->compressed = compressed_now;
-    log_info("[Playlist]: Written to playlist file: %s\n", path);
+    log_info("[Playlist]: Written to playlist file: %s\n", given);
     return true;
 }

@@ -200,11 +200,22 @@ HANDLE CreateFile2(LPCWSTR file_name, DWORD desired_access, DWORD share_mode,
     if ((flags & O_TRUNC) && !want_write)
         flags = (flags & ~O_RDONLY) | O_RDWR;
 
-    int fd = open(path, flags, 0666);
+    /* Opened without blocking (a FIFO with no one at its other end would hold the open), and for
+     * reading only a regular file: a FIFO, device or socket could hold a read forever. */
+    int fd = open(path, flags | O_NONBLOCK, 0666);
     if (fd < 0)
     {
         int err = errno;
         SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : win32_error_for_path(err, path));
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat opened;
+    int fd_flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &opened) != 0 || S_ISDIR(opened.st_mode) || (!want_write && !S_ISREG(opened.st_mode)) ||
+        fd_flags < 0 || fcntl(fd, F_SETFL, fd_flags & ~O_NONBLOCK) != 0)
+    {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     struct win32_file *file = (struct win32_file *)calloc(1, sizeof(*file));

@@ -11,6 +11,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
+#include <new>
+#include <unordered_set>
+#include <vector>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +37,31 @@ typedef struct config_entry_list config_entry_t;
 static const size_t config_map_elem = sizeof(config_entry_t *);
 
 static config_file_t *config_file_new_internal(const char *path, unsigned depth,
-                                               config_file_cb_t *cb);
+                                               config_file_cb_t *cb, config_include_walk *walk);
+
+/* The files one load has read, by device and inode: each is read once, and one that is being
+ * read (the chain from the main file to the current include) is a cycle. */
+struct config_include_walk
+{
+    struct id
+    {
+        uint64_t device;
+        uint64_t inode;
+        bool operator==(const id &o) const
+        {
+            return device == o.device && inode == o.inode;
+        }
+    };
+    struct id_hash
+    {
+        size_t operator()(const id &i) const
+        {
+            return std::hash<uint64_t>()(i.inode * 0x9E3779B97F4A7C15ull ^ i.device);
+        }
+    };
+    std::unordered_set<id, id_hash> seen;
+    std::vector<id> chain;
+};
 
 /* ---- Characters ------------------------------------------------------------------------ */
 
@@ -144,10 +172,11 @@ static bool config_file_include(config_file_t *conf, const char *path, config_fi
         free(head);
         return false;
     }
-    config_include_list **tail = &conf->includes;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = head;
+    if (conf->includes_last)
+        conf->includes_last->next = head;
+    else
+        conf->includes = head;
+    conf->includes_last = head;
 
     char real_path[CONFIG_PATH_MAX];
     real_path[0] = '\0';
@@ -156,7 +185,7 @@ static bool config_file_include(config_file_t *conf, const char *path, config_fi
     if (!real_path[0])
         return true;
 
-    config_file_t *sub = config_file_new_internal(real_path, conf->include_depth + 1, cb);
+    config_file_t *sub = config_file_new_internal(real_path, conf->include_depth + 1, cb, conf->include_walk);
     if (!sub)
         return true;
 
@@ -333,28 +362,64 @@ static bool config_file_load_string(config_file_t *conf, char *text, config_file
     return config_file_load_buffer(conf, text, strlen(text), cb);
 }
 
-/* Reads a whole configuration file into a NUL-terminated buffer (its length in *len). Only a
- * regular file of at most CONFIG_FILE_MAX_SIZE bytes is read: a device or pipe named by a path
- * or an include would never end. */
-static char *config_file_read_whole(const char *path, size_t *len)
+/* What a read of a configuration file met; SKIPPED for a file this load has read already. */
+enum config_read_result
 {
-    int64_t size = 0;
-    if (!vfs_uwp_regular_file(path, &size))
-    {
-        if (path_is_valid(path))
-            log_warn("[Config]: \"%s\" is not a regular file; it is not read.\n", path);
-        return nullptr;
-    }
-    if (size > CONFIG_FILE_MAX_SIZE)
-    {
-        log_warn("[Config]: \"%s\" is larger than %d bytes; it is not read.\n", path, CONFIG_FILE_MAX_SIZE);
-        return nullptr;
-    }
-    RFILE *file = filestream_open(path, FILESTREAM_ACCESS_READ, FILESTREAM_HINT_NONE);
+    CONFIG_READ_OK,
+    CONFIG_READ_FAILED,
+    CONFIG_READ_SKIPPED
+};
+
+/* Reads a whole configuration file into a NUL-terminated buffer (its length in *len). Only a
+ * regular file of at most CONFIG_FILE_MAX_SIZE bytes is read, opened without blocking: a device
+ * or pipe named by a path or an include would never end. With a walk, a file that this load has
+ * read already is not read again (a cycle is named in the log), and the file read joins the
+ * chain (the caller takes it off once its includes are read). */
+static enum config_read_result config_file_read_whole(const char *path, size_t *len, char **out,
+                                                      config_include_walk *walk)
+{
+    *out = nullptr;
+    enum filestream_status status;
+    RFILE *file = filestream_open_checked(path, CONFIG_FILE_MAX_SIZE, &status);
     if (!file)
-        return nullptr;
+    {
+        if (status == FILESTREAM_NOT_REGULAR)
+            log_warn("[Config]: \"%s\" is not a regular file; it is not read.\n", path);
+        else if (status == FILESTREAM_TOO_LARGE)
+            log_warn("[Config]: \"%s\" is larger than %d bytes; it is not read.\n", path, CONFIG_FILE_MAX_SIZE);
+        return CONFIG_READ_FAILED;
+    }
+    if (walk)
+    {
+        config_include_walk::id id{0, 0};
+        bool known = filestream_get_identity(file, &id.device, &id.inode);
+        if (known && walk->seen.count(id))
+        {
+            bool cycle = false;
+            for (const auto &c : walk->chain)
+                cycle |= c == id;
+            if (cycle)
+                log_warn("[Config]: \"%s\" includes itself (directly or through another file); that include is "
+                         "skipped.\n",
+                         path);
+            filestream_close(file);
+            return CONFIG_READ_SKIPPED;
+        }
+        try
+        {
+            if (known)
+                walk->seen.insert(id);
+            walk->chain.push_back(id);
+        }
+        catch (const std::bad_alloc &)
+        {
+            filestream_close(file);
+            return CONFIG_READ_FAILED;
+        }
+    }
     /* One byte more than the limit tells a file that grew past it since. */
-    size_t cap = (size_t)size + 1;
+    int64_t size = filestream_get_size(file);
+    size_t cap = (size_t)(size > 0 ? size : 0) + 1;
     char *buf = (char *)malloc(cap + 1);
     size_t got = 0;
     bool ok = buf != nullptr;
@@ -390,11 +455,14 @@ static char *config_file_read_whole(const char *path, size_t *len)
     if (!ok)
     {
         free(buf);
-        return nullptr;
+        if (walk)
+            walk->chain.pop_back();
+        return CONFIG_READ_FAILED;
     }
     buf[got] = '\0';
     *len = got;
-    return buf;
+    *out = buf;
+    return CONFIG_READ_OK;
 }
 
 /* ---- Creating and freeing -------------------------------------------------------------- */
@@ -404,8 +472,25 @@ config_file_t *config_file_new_alloc(void)
     return (config_file_t *)calloc(1, sizeof(config_file_t));
 }
 
+/* Reads path into conf (whose path is set), its includes through the walk. */
+static bool config_file_read_into(config_file_t *conf, const char *path, config_file_cb_t *cb,
+                                  config_include_walk *walk)
+{
+    size_t len = 0;
+    char *text = nullptr;
+    enum config_read_result read = config_file_read_whole(path, &len, &text, walk);
+    if (read != CONFIG_READ_OK)
+        return false;
+    conf->include_walk = walk;
+    bool ok = config_file_load_buffer(conf, text, len, cb);
+    conf->include_walk = nullptr;
+    walk->chain.pop_back();
+    free(text);
+    return ok;
+}
+
 static config_file_t *config_file_new_internal(const char *path, unsigned depth,
-                                               config_file_cb_t *cb)
+                                               config_file_cb_t *cb, config_include_walk *walk)
 {
     config_file_t *conf = config_file_new_alloc();
     if (!conf)
@@ -419,26 +504,31 @@ static config_file_t *config_file_new_internal(const char *path, unsigned depth,
         free(conf);
         return nullptr;
     }
-    size_t len = 0;
-    char *text = config_file_read_whole(path, &len);
-    if (!text || !config_file_load_buffer(conf, text, len, cb))
+    bool ok;
+    if (walk)
+        ok = config_file_read_into(conf, path, cb, walk);
+    else
     {
-        free(text);
+        config_include_walk *own = new (std::nothrow) config_include_walk();
+        ok = own && config_file_read_into(conf, path, cb, own);
+        delete own;
+    }
+    if (!ok)
+    {
         config_file_free(conf);
         return nullptr;
     }
-    free(text);
     return conf;
 }
 
 config_file_t *config_file_new_with_callback(const char *path, config_file_cb_t *cb)
 {
-    return config_file_new_internal(path, 0, cb);
+    return config_file_new_internal(path, 0, cb, nullptr);
 }
 
 config_file_t *config_file_new(const char *path)
 {
-    return config_file_new_internal(path, 0, nullptr);
+    return config_file_new_internal(path, 0, nullptr, nullptr);
 }
 
 config_file_t *config_file_new_from_string(const char *from_string, const char *path)
@@ -464,19 +554,7 @@ config_file_t *config_file_new_from_path_to_string(const char *path)
 {
     if (!path || !*path || !path_is_valid(path))
         return nullptr;
-    size_t len = 0;
-    char *text = config_file_read_whole(path, &len);
-    if (!text)
-        return nullptr;
-    config_file_t *conf = config_file_new_alloc();
-    if (!conf || !(conf->path = strdup(path)) || !config_file_load_buffer(conf, text, len, nullptr))
-    {
-        free(text);
-        config_file_free(conf);
-        return nullptr;
-    }
-    free(text);
-    return conf;
+    return config_file_new_internal(path, 0, nullptr, nullptr);
 }
 
 bool config_file_deinit(config_file_t *conf)
@@ -928,19 +1006,11 @@ bool config_file_write(config_file_t *conf, const char *path, bool sort)
         return ok;
     }
 
-    /* Write beside the file that is replaced, following a link to its target. */
+    /* Write beside the file that is replaced, following a link to its target; a read-only file
+     * or one that is no regular file is left as it is. */
     char target[CONFIG_PATH_MAX];
-    strlcpy(target, path, sizeof(target));
-    for (char *p = target; *p; p++)
-        if (*p == '\\')
-            *p = '/';
-    char resolved[PATH_MAX];
-    struct stat lst;
-    if (lstat(target, &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(target, resolved))
-        strlcpy(target, resolved, sizeof(target));
-    struct stat old;
-    bool had_old = stat(target, &old) == 0;
-    if (had_old && !S_ISREG(old.st_mode))
+    int old_mode = -1;
+    if (filestream_replace_target(path, target, sizeof(target), &old_mode) != FILESTREAM_OK)
         return false;
 
     char tmp[CONFIG_PATH_MAX + 64];
@@ -949,8 +1019,8 @@ bool config_file_write(config_file_t *conf, const char *path, bool sort)
     int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    if (had_old)
-        fchmod(fd, old.st_mode & 07777);
+    if (old_mode >= 0)
+        fchmod(fd, (mode_t)old_mode);
     FILE *file = fdopen(fd, "wb");
     if (!file)
     {

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <ctime>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -350,16 +353,32 @@ bool filestream_aside_path(const char *path, char *out, size_t size)
 
 bool filestream_write_file(const char *path, const void *data, int64_t size)
 {
+    return filestream_write_file_status(path, data, size, nullptr);
+}
+
+bool filestream_write_file_status(const char *path, const void *data, int64_t size,
+                                  enum filestream_status *status)
+{
+    enum filestream_status dummy;
+    if (!status)
+        status = &dummy;
+    *status = FILESTREAM_READ_FAILED;
     if (!path || !*path || size < 0 || (!data && size))
         return false;
+    char target[PATH_MAX];
+    int mode = -1;
+    *status = filestream_replace_target(path, target, sizeof(target), &mode);
+    if (*status != FILESTREAM_OK)
+        return false;
+    *status = FILESTREAM_READ_FAILED;
     /* A unique name beside the target, so that the rename stays on one file system and an
      * interrupted write never replaces the old file with a partial one. */
-    size_t tmp_len = strlen(path) + 48;
+    size_t tmp_len = strlen(target) + 48;
     char *tmp_path = (char *)malloc(tmp_len);
     if (!tmp_path)
         return false;
     bool ok = false;
-    RFILE *file = filestream_temp_path(path, tmp_path, tmp_len)
+    RFILE *file = filestream_temp_path(target, tmp_path, tmp_len)
                       ? filestream_open(tmp_path, FILESTREAM_ACCESS_WRITE, FILESTREAM_HINT_NONE)
                       : nullptr;
     if (file)
@@ -367,12 +386,210 @@ bool filestream_write_file(const char *path, const void *data, int64_t size)
         int64_t written = filestream_write(file, data, size);
         bool flushed = filestream_flush(file) == 0;
         bool closed = filestream_close(file) == 0;
-        ok = written == size && flushed && closed && filestream_rename(tmp_path, path) == 0;
+        /* The new file keeps the permissions of the one it replaces. */
+        bool kept = mode < 0 || chmod(tmp_path, (mode_t)mode) == 0;
+        ok = written == size && flushed && closed && kept && filestream_rename(tmp_path, target) == 0;
         if (!ok)
             filestream_delete(tmp_path);
     }
     free(tmp_path);
+    if (ok)
+        *status = FILESTREAM_OK;
     return ok;
+}
+
+const char *filestream_status_text(enum filestream_status status)
+{
+    switch (status)
+    {
+        case FILESTREAM_OK:
+            return "was read";
+        case FILESTREAM_MISSING:
+            return "cannot be opened";
+        case FILESTREAM_NOT_REGULAR:
+            return "is not a regular file";
+        case FILESTREAM_TOO_LARGE:
+            return "is larger than such a file may be";
+        case FILESTREAM_READ_FAILED:
+            return "could not be read";
+        case FILESTREAM_READ_ONLY:
+            return "is read-only";
+    }
+    return "cannot be used";
+}
+
+/* path with '\' turned into '/', or false when it does not fit. */
+static bool filestream_native(const char *path, char *out, size_t size)
+{
+    if (!path || !*path || strlen(path) >= size)
+        return false;
+    size_t i = 0;
+    for (; path[i]; i++)
+        out[i] = path[i] == '\\' ? '/' : path[i];
+    out[i] = '\0';
+    return true;
+}
+
+enum filestream_status filestream_check_path(const char *path, int64_t max_size)
+{
+    char native[PATH_MAX];
+    struct stat st;
+    if (!filestream_native(path, native, sizeof(native)) || stat(native, &st) != 0)
+        return FILESTREAM_MISSING;
+    if (!S_ISREG(st.st_mode))
+        return FILESTREAM_NOT_REGULAR;
+    if (max_size > 0 && (int64_t)st.st_size > max_size)
+        return FILESTREAM_TOO_LARGE;
+    return FILESTREAM_OK;
+}
+
+RFILE *filestream_open_checked(const char *path, int64_t max_size, enum filestream_status *status)
+{
+    enum filestream_status dummy;
+    if (!status)
+        status = &dummy;
+    /* The file system's open refuses what is not a regular file, without waiting on it. */
+    RFILE *file = filestream_open(path, FILESTREAM_ACCESS_READ, FILESTREAM_HINT_NONE);
+    if (!file)
+    {
+        *status = errno == VFS_UWP_ENOTREG || errno == EISDIR ? FILESTREAM_NOT_REGULAR : FILESTREAM_MISSING;
+        return nullptr;
+    }
+    if (max_size > 0 && filestream_get_size(file) > max_size)
+    {
+        filestream_close(file);
+        *status = FILESTREAM_TOO_LARGE;
+        return nullptr;
+    }
+    *status = FILESTREAM_OK;
+    return file;
+}
+
+int filestream_read_file_limited(const char *path, int64_t max_size, void **buf, int64_t *len,
+                                 enum filestream_status *status)
+{
+    enum filestream_status dummy;
+    if (!status)
+        status = &dummy;
+    if (buf)
+        *buf = nullptr;
+    if (max_size <= 0 || max_size > INT64_MAX / 4)
+        max_size = INT64_MAX / 4;
+    RFILE *file = filestream_open_checked(path, max_size, status);
+    if (!file)
+        return 0;
+    /* Read to the end, one byte past the limit at most: a file that grew since it was opened is
+     * told apart, and one whose size the file system does not give (procfs) is read whole. */
+    int64_t size = filestream_get_size(file);
+    size_t cap = size > 0 ? (size_t)size + 1 : 4096;
+    if ((int64_t)cap > max_size + 1)
+        cap = (size_t)max_size + 1;
+    char *data = (char *)malloc(cap + 1);
+    size_t got = 0;
+    *status = data ? FILESTREAM_OK : FILESTREAM_READ_FAILED;
+    while (*status == FILESTREAM_OK)
+    {
+        if (got == cap)
+        {
+            if ((int64_t)got > max_size)
+            {
+                *status = FILESTREAM_TOO_LARGE;
+                break;
+            }
+            size_t grown_cap = (int64_t)(cap * 2) > max_size + 1 ? (size_t)max_size + 1 : cap * 2;
+            char *grown = (char *)realloc(data, grown_cap + 1);
+            if (!grown)
+            {
+                *status = FILESTREAM_READ_FAILED;
+                break;
+            }
+            data = grown;
+            cap = grown_cap;
+        }
+        int64_t n = filestream_read(file, data + got, (int64_t)(cap - got));
+        if (n < 0)
+            *status = FILESTREAM_READ_FAILED;
+        else if (n == 0)
+            break;
+        else
+            got += (size_t)n;
+    }
+    filestream_close(file);
+    if (*status != FILESTREAM_OK)
+    {
+        free(data);
+        if (len)
+            *len = -1;
+        return 0;
+    }
+    data[got] = '\0';
+    if (buf)
+        *buf = data;
+    else
+        free(data);
+    if (len)
+        *len = (int64_t)got;
+    return 1;
+}
+
+bool filestream_get_identity(RFILE *stream, uint64_t *device, uint64_t *inode)
+{
+    return stream && vfs_uwp_file_identity(stream->hfile, device, inode);
+}
+
+/* The final target of a chain of symbolic links, also when it does not exist yet (a dangling
+ * link names the file a write creates). False for a loop or a name too long. */
+static bool filestream_follow_links(const char *path, std::string &out)
+{
+    std::string cur = path;
+    for (int hops = 0; hops < 40; hops++)
+    {
+        struct stat lst;
+        if (lstat(cur.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode))
+        {
+            out = cur;
+            return true;
+        }
+        char link[PATH_MAX];
+        ssize_t n = readlink(cur.c_str(), link, sizeof(link) - 1);
+        if (n <= 0)
+            return false;
+        link[n] = '\0';
+        if (link[0] == '/')
+            cur = link;
+        else
+        {
+            size_t slash = cur.find_last_of('/');
+            cur = (slash == std::string::npos ? std::string() : cur.substr(0, slash + 1)) + link;
+        }
+        if (cur.size() >= PATH_MAX)
+            return false;
+    }
+    return false;
+}
+
+enum filestream_status filestream_replace_target(const char *path, char *target, size_t size, int *mode)
+{
+    if (mode)
+        *mode = -1;
+    char native[PATH_MAX];
+    std::string resolved;
+    if (!filestream_native(path, native, sizeof(native)) || !filestream_follow_links(native, resolved) ||
+        resolved.size() >= size)
+        return FILESTREAM_MISSING;
+    memcpy(target, resolved.c_str(), resolved.size() + 1);
+    struct stat st;
+    if (stat(target, &st) != 0)
+        return errno == ENOENT ? FILESTREAM_OK : FILESTREAM_MISSING;
+    if (!S_ISREG(st.st_mode))
+        return FILESTREAM_NOT_REGULAR;
+    /* A file the user marked read-only is kept: a write through a temporary file would replace
+     * it all the same (and drop the mark). */
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(target, W_OK) != 0)
+        return FILESTREAM_READ_ONLY;
+    if (mode)
+        *mode = (int)(st.st_mode & 07777);
+    return FILESTREAM_OK;
 }
 
 uint32_t file_crc32(const char *path)

@@ -9,6 +9,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #define ACH_HASH_MAX_BYTES (64u * 1024u * 1024u)
 #define ACH_HASH_PIECE (64u * 1024u)
@@ -52,7 +55,20 @@ static void ach_hash_verbose(const char* fmt, ...) {
   }
 }
 
-static void* ach_file_open_default(const char* path) { return fopen(path, "rb"); }
+/* Only a regular file is hashed, and it is opened without blocking: a FIFO whose writer never
+ * writes would hold the read. */
+static void* ach_file_open_default(const char* path) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0) return NULL;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return NULL;
+  }
+  FILE* f = fdopen(fd, "rb");
+  if (!f) close(fd);
+  return f;
+}
 static void ach_file_seek_default(void* h, int64_t offset, int origin) { fseeko((FILE*)h, offset, origin); }
 static int64_t ach_file_tell_default(void* h) { return ftello((FILE*)h); }
 static size_t ach_file_read_default(void* h, void* buffer, size_t count) { return fread(buffer, 1, count, (FILE*)h); }

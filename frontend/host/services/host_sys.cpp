@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -69,13 +70,20 @@ bool host_read_file(const char *path, std::vector<uint8_t> &out)
     out.clear();
     if (!path || !*path)
         return false;
-    FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return false;
+    // Opened without blocking, and read only when it is a regular file (a FIFO whose writer
+    // never writes would hold the read).
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat sb;
-    if (fstat(fileno(f), &sb) != 0 || !S_ISREG(sb.st_mode))
+    if (fd < 0 || fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode))
     {
-        std::fclose(f);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    FILE *f = fdopen(fd, "rb");
+    if (!f)
+    {
+        ::close(fd);
         return false;
     }
     out.resize((size_t)sb.st_size);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "configuration/config_paths.h"
 #include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -635,23 +636,15 @@ char *runtime_dir_get_buffer(enum runtime_dir_kind kind)
 
 bool fill_pathname_app_config_dir(char *out, size_t size)
 {
-    const char *xdg = std::getenv("XDG_CONFIG_HOME");
-    const char *home = std::getenv("HOME");
-    if (xdg)
-    {
-        copy_bounded(out, xdg, size);
-        append_separator(out, size);
-        append_bounded(out, "quorvane/", size);
-        return true;
-    }
-    if (home)
-    {
-        copy_bounded(out, home, size);
-        append_separator(out, size);
-        append_bounded(out, ".config/quorvane/", size);
-        return true;
-    }
-    return false;
+    // The XDG rules (an absolute XDG_CONFIG_HOME, else <home>/.config) with the home folder that
+    // every other data path uses.
+    std::string dir = config_xdg_config_dir();
+    if (dir.empty())
+        return false;
+    copy_bounded(out, dir.c_str(), size);
+    append_separator(out, size);
+    append_bounded(out, "quorvane/", size);
+    return true;
 }
 
 

@@ -241,6 +241,7 @@ struct save_task_state
     bool autoload;
     // The file was refused unread, being larger than size_limit.
     bool too_large;
+    bool not_regular;
     bool autosave;
     bool undo_save;
     bool mute;
@@ -303,6 +304,7 @@ void set_error(queued_task *task, const char *text)
 // plus 16 MiB leaves room for the states of other versions of the core; a larger file, or one that
 // claims to inflate past it, is no state of this core and is refused before it is read.
 const char state_too_large[] = ": the file is larger than a state can be";
+const char state_not_regular[] = ": it is not a regular file";
 
 int64_t state_file_limit(void)
 {
@@ -470,7 +472,10 @@ void task_load_state_handler(queued_task *task)
     save_task_state *state = (save_task_state *)task->state;
     if (!state->file)
     {
+        // The stream opens only a regular file, without waiting on a FIFO or device.
         state->file = intf_stream_open_vzip(state->path, 1);
+        if (!state->file && filestream_check_path(state->path, 0) == FILESTREAM_NOT_REGULAR)
+            state->not_regular = true;
         int64_t size = state->file ? intf_stream_get_size(state->file) : -1;
         // For a compressed file, the size is what it inflates to.
         if (size > state->size_limit)
@@ -634,7 +639,9 @@ bool content_load_state_apply(save_task_state *state)
 done:
     if (!ok && !state->load_to_backup_buffer)
         load_state_failed(state->path, msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE),
-                          state->too_large ? state_too_large : "");
+                          state->too_large     ? state_too_large
+                          : state->not_regular ? state_not_regular
+                                               : "");
     std::free(state->data);
     std::free(state->undo_data);
     std::free(state);
@@ -1043,31 +1050,30 @@ void content_frame_unlock(void)
 // Save RAM
 // ---------------------------------------------------------------------------------------------
 
-// A save file the user made read-only is kept: the write through a temporary file would replace
-// it all the same (and drop the mark), so it is refused as a write in place would be.
-static bool save_file_is_read_only(const char *path)
-{
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path, W_OK) != 0;
-}
-
+// A save file is written beside the file it replaces and renamed over it, through a link to the
+// link's target (so the link stays); a read-only file, or one that is no regular file, is left as
+// it is.
 bool content_write_file(const char *path, const void *data, size_t size, bool compress)
 {
     if (string_is_empty(path))
         return false;
-    if (save_file_is_read_only(path))
+    char target[PATH_MAX_LENGTH];
+    int mode = -1;
+    enum filestream_status status = filestream_replace_target(path, target, sizeof(target), &mode);
+    if (status == FILESTREAM_READ_ONLY || status == FILESTREAM_NOT_REGULAR)
     {
-        log_warn("[SRAM]: \"%s\" is read-only; it is left as it is.\n", path);
+        log_warn("[SRAM]: \"%s\" %s; it is left as it is.\n", path, filestream_status_text(status));
         return false;
     }
-    if (!compress)
-        return filestream_write_file(path, data, (int64_t)size);
-    char temp[PATH_MAX_LENGTH + 64];
-    if (!filestream_temp_path(path, temp, sizeof(temp)))
+    if (status != FILESTREAM_OK)
         return false;
-    bool ok = vzipstream_write_file(temp, data, (int64_t)size) && filestream_rename(temp, path) == 0;
+    if (!compress)
+        return filestream_write_file(target, data, (int64_t)size);
+    char temp[PATH_MAX_LENGTH + 64];
+    if (!filestream_temp_path(target, temp, sizeof(temp)))
+        return false;
+    bool ok = vzipstream_write_file(temp, data, (int64_t)size) && (mode < 0 || ::chmod(temp, (mode_t)mode) == 0) &&
+              filestream_rename(temp, target) == 0;
     if (!ok)
         filestream_delete(temp);
     return ok;
@@ -1094,6 +1100,34 @@ static void save_ram_file_put_aside(const char *path)
         std::snprintf(msg, sizeof(msg), "Could not read the save file \"%s\".", path);
     log_error("[SRAM]: %s\n", msg);
     osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+}
+
+// Keeps a copy of a save file under a name of its own (a hard link where the file system has
+// them: the write that replaces the file later gives it a new inode, and the link keeps the old
+// bytes; else a copy).
+static void save_ram_file_keep_copy(const char *path)
+{
+    char target[PATH_MAX_LENGTH];
+    char aside[PATH_MAX_LENGTH + 96];
+    if (filestream_replace_target(path, target, sizeof(target), nullptr) != FILESTREAM_OK ||
+        !filestream_aside_path(target, aside, sizeof(aside)))
+    {
+        log_error("[SRAM]: \"%s\" could not be kept aside; it is not written over.\n", path);
+        return;
+    }
+    bool kept = ::link(target, aside) == 0;
+    if (!kept)
+    {
+        void *buf = nullptr;
+        int64_t len = 0;
+        if (filestream_read_file(target, &buf, &len))
+            kept = filestream_write_file(aside, buf, len);
+        std::free(buf);
+    }
+    if (kept)
+        log_warn("[SRAM]: The whole save file \"%s\" was kept as \"%s\".\n", path, aside);
+    else
+        log_error("[SRAM]: \"%s\" could not be kept aside.\n", path);
 }
 
 bool content_load_ram_file(size_t index)
@@ -1124,9 +1158,14 @@ bool content_load_ram_file(size_t index)
         return false;
     }
     if ((uint64_t)size > mem.size)
+    {
         log_warn("[SRAM]: SRAM is larger than implementation expects, doing partial load (truncating %llu %s %s "
                  "%u).\n",
                  (unsigned long long)size, msg_text_get(MSG_ID_BYTES), msg_text_get(MSG_ID_TO), (unsigned)mem.size);
+        // The save written back holds only what the core's memory has: the whole file is kept
+        // aside first, so that the bytes past the core's size are not lost.
+        save_ram_file_keep_copy(entry->path);
+    }
     std::memcpy(mem.data, buf, want);
     std::free(buf);
     log_info("[SRAM]: Loaded save RAM from \"%s\".\n", entry->path);

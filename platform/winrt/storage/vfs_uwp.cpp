@@ -142,12 +142,17 @@ struct vexa_vfs_file_handle *vfs_uwp_file_open(const char *path, unsigned mode, 
 
     int fd = open(native, flags, 0666);
     struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)))
+    /* A read takes only a regular file: a FIFO, device or socket named by a path could hold a
+     * read forever (a pipe whose writer never writes) or never end (/dev/zero). */
+    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+                    (!(mode & VFS_UWP_ACCESS_WRITE) && !S_ISREG(st.st_mode))))
     {
+        int err = fd >= 0 && S_ISDIR(st.st_mode) ? EISDIR : VFS_UWP_ENOTREG;
         close(fd);
         fd = -1;
+        errno = err;
     }
-    /* Reads block as usual again; a FIFO that no one writes reads as empty. */
+    /* Reads block as usual again (a regular file never blocks). */
     int fd_flags = fd >= 0 && (flags & O_NONBLOCK) ? fcntl(fd, F_GETFL) : 0;
     if (fd >= 0 && (flags & O_NONBLOCK) && (fd_flags < 0 || fcntl(fd, F_SETFL, fd_flags & ~O_NONBLOCK) != 0))
     {
@@ -159,9 +164,11 @@ struct vexa_vfs_file_handle *vfs_uwp_file_open(const char *path, unsigned mode, 
         stream = (struct vexa_vfs_file_handle *)calloc(1, sizeof(*stream));
     if (!stream)
     {
+        int err = errno;
         if (fd >= 0)
             close(fd);
         free(native);
+        errno = err;
         return nullptr;
     }
     stream->fd = fd;
@@ -346,6 +353,18 @@ int64_t vfs_uwp_file_truncate(struct vexa_vfs_file_handle *stream, int64_t lengt
     if (pos > (off_t)length && lseek(stream->fd, (off_t)length, SEEK_SET) < 0)
         return -1;
     return 0;
+}
+
+bool vfs_uwp_file_identity(struct vexa_vfs_file_handle *stream, uint64_t *device, uint64_t *inode)
+{
+    struct stat st;
+    if (!stream || fstat(stream->fd, &st) != 0)
+        return false;
+    if (device)
+        *device = (uint64_t)st.st_dev;
+    if (inode)
+        *inode = (uint64_t)st.st_ino;
+    return true;
 }
 
 const char *vfs_uwp_file_get_path(struct vexa_vfs_file_handle *stream)

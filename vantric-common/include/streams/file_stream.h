@@ -60,8 +60,8 @@ extern "C"
     /* Reads a whole file into a new heap buffer with a NUL behind the data. Returns 1, or 0 with
      * *buf null (and *len -1 when the file opened but could not be read). */
     int filestream_read_file(const char *path, void **buf, int64_t *len);
-    /* Writes size bytes to a temporary file beside path and renames it over path; true only when
-     * every byte was written and the file is in place. */
+    /* Writes size bytes to a temporary file beside path (beside a link's target) and renames it
+     * over that; true only when every byte was written and the file is in place. */
     bool filestream_write_file(const char *path, const void *data, int64_t size);
     /* Fills out with a name for a temporary file beside path, unique within this process
      * ("<path>.<pid>.<n>.tmp"); when that last component would pass the file system's name limit,
@@ -72,6 +72,52 @@ extern "C"
      * ("<path>.<local time>.<pid>.bad", shortened as filestream_temp_path does). False when out
      * is too small. */
     bool filestream_aside_path(const char *path, char *out, size_t size);
+
+    /* What came of opening a path that the user or a list names. */
+    enum filestream_status
+    {
+        FILESTREAM_OK = 0,
+        FILESTREAM_MISSING,     /* no such file, or it cannot be opened */
+        FILESTREAM_NOT_REGULAR, /* a folder, FIFO, device or socket */
+        FILESTREAM_TOO_LARGE,   /* larger than the caller's limit */
+        FILESTREAM_READ_FAILED, /* opened, but the read failed or memory ran short */
+        FILESTREAM_READ_ONLY    /* the file is marked read-only: it is not replaced */
+    };
+
+    /* A phrase that follows the quoted path in a message: "is not a regular file", ... */
+    const char *filestream_status_text(enum filestream_status status);
+
+    /* What an open of path for reading would meet, found without opening it (for a message
+     * after a stream layer above refused it): OK, MISSING, NOT_REGULAR, or TOO_LARGE when
+     * max_size > 0 and the file is larger. */
+    enum filestream_status filestream_check_path(const char *path, int64_t max_size);
+
+    /* Opens a path the user or a list names for reading: only a regular file (a FIFO, device or
+     * socket is refused without blocking), and only one of at most max_size bytes when
+     * max_size > 0. Null with *status (when given) telling why. */
+    RFILE *filestream_open_checked(const char *path, int64_t max_size, enum filestream_status *status);
+
+    /* As filestream_read_file, for a regular file of at most max_size bytes (max_size > 0): a
+     * file that grows past the limit while it is read is refused too. *status (when given) says
+     * why nothing was read. */
+    int filestream_read_file_limited(const char *path, int64_t max_size, void **buf, int64_t *len,
+                                     enum filestream_status *status);
+
+    /* The device and inode of an open file. */
+    bool filestream_get_identity(RFILE *stream, uint64_t *device, uint64_t *inode);
+
+    /* The file that a whole-file write to path replaces: path itself, or the final target of a
+     * symbolic link (so the link stays). Refused with NOT_REGULAR when that target exists and is
+     * no regular file, and with READ_ONLY when it is marked read-only. On OK, target holds the
+     * path to write beside and rename over, and *mode (when given) the old file's permission
+     * bits, or -1 when there is no file yet. */
+    enum filestream_status filestream_replace_target(const char *path, char *target, size_t size, int *mode);
+
+    /* filestream_write_file with the reason of a refusal in *status (when given): the write goes
+     * through a link to its target, keeps the old file's permissions and leaves a read-only or
+     * non-regular file as it is. */
+    bool filestream_write_file_status(const char *path, const void *data, int64_t size,
+                                      enum filestream_status *status);
 
     /* CRC-32 of the first 64 MiB of a file; 0 when it cannot be read. */
     uint32_t file_crc32(const char *path);

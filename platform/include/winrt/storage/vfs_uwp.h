@@ -4,6 +4,7 @@
 #ifndef QV_PLATFORM_WINRT_VFS_UWP_H
 #define QV_PLATFORM_WINRT_VFS_UWP_H
 
+#include <errno.h>
 #include <stdbool.h>
 #include <stdint.h>
 
@@ -30,6 +31,10 @@ extern "C"
 #define VFS_UWP_STAT_VALID 1
 #define VFS_UWP_STAT_DIRECTORY 2
 
+/* The errno of an open for reading refused because the path names a FIFO, device or socket (a
+ * folder gives EISDIR). */
+#define VFS_UWP_ENOTREG EMEDIUMTYPE
+
     struct vexa_vfs_file_handle *vfs_uwp_file_open(const char *path, unsigned mode, unsigned hints);
     int vfs_uwp_file_close(struct vexa_vfs_file_handle *stream);
     int64_t vfs_uwp_file_size(struct vexa_vfs_file_handle *stream);
@@ -40,6 +45,8 @@ extern "C"
     int vfs_uwp_file_flush(struct vexa_vfs_file_handle *stream);
     int64_t vfs_uwp_file_truncate(struct vexa_vfs_file_handle *stream, int64_t length);
     const char *vfs_uwp_file_get_path(struct vexa_vfs_file_handle *stream);
+    /* The device and inode of the open file (what tells two names of one file apart). */
+    bool vfs_uwp_file_identity(struct vexa_vfs_file_handle *stream, uint64_t *device, uint64_t *inode);
     int vfs_uwp_file_remove(const char *path);
     int vfs_uwp_file_rename(const char *old_path, const char *new_path);
 
