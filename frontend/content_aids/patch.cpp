@@ -39,22 +39,22 @@ uint32_t read_le32(const uint8_t *p)
 constexpr uint64_t PATCH_TARGET_MAX = uint64_t(1) << 30;
 
 // Makes sure *target holds `size` bytes; a new zeroed buffer replaces it when it is too small.
-bool ensure_target(uint8_t **target, uint64_t *capacity, uint64_t size)
+patch_error ensure_target(uint8_t **target, uint64_t *capacity, uint64_t size)
 {
     if (size > PATCH_TARGET_MAX)
-        return false;
+        return PATCH_TARGET_TOO_LARGE;
     if (*target && *capacity >= size)
     {
         std::memset(*target, 0, static_cast<size_t>(size));
-        return true;
+        return PATCH_SUCCESS;
     }
     uint8_t *buf = static_cast<uint8_t *>(std::calloc(1, static_cast<size_t>(size ? size : 1)));
     if (!buf)
-        return false;
+        return PATCH_TARGET_ALLOC_FAILED;
     std::free(*target);
     *target = buf;
     *capacity = size;
-    return true;
+    return PATCH_SUCCESS;
 }
 
 // Whether a BPS or UPS patch matches the checksum in its last four bytes.
@@ -95,6 +95,38 @@ bool read_varint(const uint8_t *patch, uint64_t end, uint64_t *offset, uint64_t 
     return false;
 }
 } // namespace
+
+const char *patch_error_text(patch_error err)
+{
+    switch (err)
+    {
+    case PATCH_SUCCESS:
+        return "the patch was applied";
+    case PATCH_PATCH_TOO_SMALL:
+        return "the patch file is too short to hold a patch";
+    case PATCH_PATCH_INVALID_HEADER:
+        return "the patch file does not start with the header of its kind";
+    case PATCH_PATCH_INVALID:
+        return "the patch is malformed (a record runs past its end, past the content or out of order)";
+    case PATCH_SOURCE_TOO_SMALL:
+        return "the content is smaller than the patch's source";
+    case PATCH_TARGET_ALLOC_FAILED:
+        return "there is not enough memory for the patched content";
+    case PATCH_SOURCE_INVALID:
+        return "the content is not the patch's source (its size or checksum differs)";
+    case PATCH_TARGET_INVALID:
+        return "the patched content does not match the patch's target checksum";
+    case PATCH_SOURCE_CHECKSUM_INVALID:
+        return "the content's checksum is not the patch's source checksum (a patch for another version)";
+    case PATCH_TARGET_CHECKSUM_INVALID:
+        return "the patched content does not match the patch's target checksum";
+    case PATCH_PATCH_CHECKSUM_INVALID:
+        return "the patch file's own checksum does not match (it is damaged)";
+    case PATCH_TARGET_TOO_LARGE:
+        return "the patched content would be larger than the 1 GiB content may have";
+    }
+    return "unknown error";
+}
 
 // ---------------------------------------------------------------------------------------------
 // IPS
@@ -155,8 +187,9 @@ patch_error patch_apply_ips(const uint8_t *patch, uint64_t patch_size, const uin
     patch_error err = ips_scan(patch, patch_size, source_size, &size);
     if (err != PATCH_SUCCESS)
         return err;
-    if (!ensure_target(target, target_size, size))
-        return PATCH_TARGET_ALLOC_FAILED;
+    err = ensure_target(target, target_size, size);
+    if (err != PATCH_SUCCESS)
+        return err;
     uint8_t *out = *target;
     std::memcpy(out, source, static_cast<size_t>(source_size < size ? source_size : size));
 
@@ -212,8 +245,9 @@ patch_error patch_apply_bps(const uint8_t *patch, uint64_t patch_size, const uin
     if (source_size < src_declared)
         return PATCH_SOURCE_TOO_SMALL;
     uint64_t capacity = *target_size;
-    if (!ensure_target(target, &capacity, dst_size))
-        return PATCH_TARGET_ALLOC_FAILED;
+    patch_error room = ensure_target(target, &capacity, dst_size);
+    if (room != PATCH_SUCCESS)
+        return room;
     *target_size = capacity;
     uint8_t *out = *target;
 
@@ -306,8 +340,9 @@ patch_error patch_apply_ups(const uint8_t *patch, uint64_t patch_size, const uin
         return PATCH_PATCH_INVALID;
     uint64_t size = source_size == in_size ? out_size : in_size;
     uint64_t capacity = *target_size;
-    if (!ensure_target(target, &capacity, size))
-        return PATCH_TARGET_ALLOC_FAILED;
+    patch_error room = ensure_target(target, &capacity, size);
+    if (room != PATCH_SUCCESS)
+        return room;
     *target_size = capacity;
     uint8_t *out = *target;
 
@@ -377,8 +412,8 @@ bool patch_apply_file(uint8_t **buf, int64_t *size, const char *kind, const char
     if (err != PATCH_SUCCESS)
     {
         std::free(target);
-        log_error("%s %s: %s #%u\n", msg_text_get(MSG_ID_FAILED_TO_PATCH), kind, msg_text_get(MSG_ID_ERROR),
-                      static_cast<unsigned>(err));
+        log_error("%s %s: %s #%u: %s.\n", msg_text_get(MSG_ID_FAILED_TO_PATCH), kind, msg_text_get(MSG_ID_ERROR),
+                  static_cast<unsigned>(err), patch_error_text(err));
         return false;
     }
     std::free(*buf);

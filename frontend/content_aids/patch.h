@@ -16,8 +16,12 @@ enum patch_error
     PATCH_TARGET_INVALID = 8,
     PATCH_SOURCE_CHECKSUM_INVALID = 9,
     PATCH_TARGET_CHECKSUM_INVALID = 10,
-    PATCH_PATCH_CHECKSUM_INVALID = 11
+    PATCH_PATCH_CHECKSUM_INVALID = 11,
+    PATCH_TARGET_TOO_LARGE = 12
 };
+
+// What went wrong, in words ("the patched content would be larger than ...").
+const char *patch_error_text(patch_error err);
 
 // One patch routine. *target / *target_size give an existing buffer and its capacity (may be
 // null / 0); a larger target is allocated with malloc (the old one freed) when needed. On

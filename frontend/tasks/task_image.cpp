@@ -12,6 +12,7 @@
 #include <formats/vjpeg.h>
 #include <formats/vpng.h>
 #include <formats/vtga.h>
+#include <log/log.h>
 #include <string/stdstring.h>
 
 #include "configuration/configuration.h"
@@ -200,6 +201,102 @@ int image_task_process_slice(image_task_state *image)
     }
 }
 
+uint32_t be16_at(const uint8_t *p)
+{
+    return (uint32_t)p[0] << 8 | p[1];
+}
+
+uint32_t be32_at(const uint8_t *p)
+{
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+uint32_t le32_at(const uint8_t *p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+} // namespace
+
+bool image_header_dimensions(int type, const uint8_t *bytes, size_t len, unsigned *width, unsigned *height)
+{
+    if (!bytes)
+        return false;
+    switch (type)
+    {
+    case IMAGE_TYPE_PNG:
+        // The signature, then the IHDR chunk, which must come first.
+        if (len < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+            return false;
+        *width = be32_at(bytes + 16);
+        *height = be32_at(bytes + 20);
+        return true;
+    case IMAGE_TYPE_BMP:
+    {
+        if (len < 26 || bytes[0] != 'B' || bytes[1] != 'M')
+            return false;
+        int32_t w = (int32_t)le32_at(bytes + 18), h = (int32_t)le32_at(bytes + 22);
+        *width = w < 0 ? 0u - (uint32_t)w : (uint32_t)w;
+        *height = h < 0 ? 0u - (uint32_t)h : (uint32_t)h;
+        return true;
+    }
+    case IMAGE_TYPE_TGA:
+        if (len < 18)
+            return false;
+        *width = (uint32_t)bytes[12] | (uint32_t)bytes[13] << 8;
+        *height = (uint32_t)bytes[14] | (uint32_t)bytes[15] << 8;
+        return true;
+    case IMAGE_TYPE_JPEG:
+    {
+        // The markers up to the first start-of-frame, which holds the size.
+        size_t at = 2;
+        if (len < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+            return false;
+        while (at + 4 <= len)
+        {
+            if (bytes[at] != 0xFF)
+                return false;
+            uint8_t marker = bytes[at + 1];
+            if (marker == 0xFF)
+            {
+                at++;
+                continue;
+            }
+            if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            {
+                at += 2;
+                continue;
+            }
+            uint32_t seg = be16_at(bytes + at + 2);
+            bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            if (frame)
+            {
+                if (seg < 7 || at + 2 + 7 > len)
+                    return false;
+                *height = be16_at(bytes + at + 5);
+                *width = be16_at(bytes + at + 7);
+                return true;
+            }
+            if (marker == 0xD9 || marker == 0xDA || seg < 2)
+                return false;
+            at += 2 + seg;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool image_dimensions_allowed(unsigned width, unsigned height)
+{
+    return width <= IMAGE_TASK_MAX_SIDE && height <= IMAGE_TASK_MAX_SIDE &&
+           (uint64_t)width * height <= IMAGE_TASK_MAX_PIXELS;
+}
+
+namespace
+{
+
 int image_task_file_loaded(nbio_task_state *nbio)
 {
     image_task_state *image = nbio->data;
@@ -253,6 +350,16 @@ int image_task_file_loaded(nbio_task_state *nbio)
         if (!bytes || !vtga_set_buffer((vtga_t *)image->handle, bytes))
             return -1;
         break;
+    }
+    // The size comes from the header before anything is decoded: an image far larger than any
+    // screen shows (a thumbnail of 12000 x 12000 pixels would take 576 MB and seconds) is refused.
+    unsigned w = 0, h = 0;
+    if (image_header_dimensions(image->type, bytes, len, &w, &h) && !image_dimensions_allowed(w, h))
+    {
+        log_warn("[Image]: \"%s\" is %u x %u pixels, more than the %u x %u (at most %llu pixels) an image here may "
+                 "have; it is not decoded.\n",
+                 nbio->path, w, h, IMAGE_TASK_MAX_SIDE, IMAGE_TASK_MAX_SIDE, (unsigned long long)IMAGE_TASK_MAX_PIXELS);
+        return -1;
     }
     image->is_blocking = false;
     image->is_finished = false;

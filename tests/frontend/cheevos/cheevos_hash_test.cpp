@@ -12,6 +12,7 @@
 
 #include "ach_hash.h"
 #include "cheevos/cheevos_hash_hooks.h"
+#include "support/hostile_paths.h"
 
 namespace {
 
@@ -241,6 +242,30 @@ TEST_F(DiscHash, MissingImageAndWrongDiscsFail) {
   EXPECT_TRUE(logged("Not a Sega CD"));
   EXPECT_EQ(ach_hash_generate_from_file(hash, 40, blank.c_str()), 0);  // a raw image has no track 3
   EXPECT_TRUE(logged("Could not open track"));
+  EXPECT_STREQ(hash, "unchanged");
+}
+
+// Content whose data is no regular file (a FIFO whose writer never writes, a link to /dev/zero, a
+// folder), named directly or as the FILE of a cue sheet, or a cue sheet that is such a path: the
+// hash fails at once with an error, for disc and for cartridge consoles.
+TEST_F(DiscHash, NonRegularDataFailsWithoutBlocking) {
+  char hash[33] = "unchanged";
+  hostile::paths made;
+  for (hostile::kind k : {hostile::FIFO_SILENT_WRITER, hostile::LINK_TO_DEV_ZERO, hostile::FOLDER}) {
+    SCOPED_TRACE(hostile::name(k));
+    std::string data = home() + "/hostile.bin", cue = home() + "/hostile.cue", sheet = home() + "/sheet.cue";
+    ASSERT_TRUE(made.make(k, data));
+    write_file(cue, bytes_of("FILE \"hostile.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"));
+    ASSERT_TRUE(made.make(k, sheet));
+    for (const std::string& path : {cue, sheet, data}) {
+      for (uint32_t console : {12u, 2u}) {  // PlayStation (a disc), Nintendo 64 (a file)
+        g_errors.clear();
+        EXPECT_EQ(ach_hash_generate_from_file(hash, console, path.c_str()), 0) << path << " " << console;
+        EXPECT_FALSE(g_errors.empty()) << path << " " << console;
+      }
+    }
+    EXPECT_EQ(system(("rm -rf '" + data + "' '" + sheet + "'").c_str()), 0);
+  }
   EXPECT_STREQ(hash, "unchanged");
 }
 

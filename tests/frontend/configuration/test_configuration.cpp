@@ -8,10 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <file/config_file.h>
+#include <log/log.h>
+#include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+#include "configuration/config_paths.h"
 
 using namespace cfgtest;
 
@@ -354,4 +361,130 @@ TEST(ConfigSecrets, ALongTokenIsStoredAndReadBackWhole)
     ASSERT_TRUE(config_load_file(nullptr, path.c_str(), config_get_ptr()));
     EXPECT_EQ(std::string(s->arrays.cheevos_token), token);
     s->arrays.cheevos_token[0] = '\0';
+}
+
+namespace
+{
+std::vector<std::string> *config_test_log;
+
+// Collects what the log says while it lives.
+struct LogCapture
+{
+    std::vector<std::string> lines;
+    bool verbose = verbosity_is_enabled();
+    LogCapture()
+    {
+        config_test_log = &lines;
+        verbosity_enable();
+        log_set_debugger_output([](const char *text) { config_test_log->emplace_back(text); });
+    }
+    ~LogCapture()
+    {
+        log_set_debugger_output(nullptr);
+        if (!verbose)
+            verbosity_disable();
+    }
+    size_t count(const std::string &text) const
+    {
+        size_t n = 0;
+        for (const std::string &l : lines)
+            n += l.find(text) != std::string::npos;
+        return n;
+    }
+};
+} // namespace
+
+// The default file past the size limit is the user's: it is kept aside (the log says where) and a
+// new default file takes its place; the kept file is whole.
+TEST(ConfigLoad, OversizedDefaultFileIsKeptAsideNotOverwritten)
+{
+    fresh_start();
+    std::string data = std::string(std::getenv("XDG_DATA_HOME")) + "/quorvane";
+    std::filesystem::create_directories(data);
+    for (const auto &e : std::filesystem::directory_iterator(data))
+        if (e.path().filename().string().rfind("quorvane.cfg", 0) == 0)
+            std::filesystem::remove(e.path());
+    std::string path = data + "/quorvane.cfg";
+    write_file(path, "state_slot = \"7\"\n");
+    ASSERT_EQ(truncate(path.c_str(), CONFIG_FILE_MAX_SIZE + 1), 0);
+    LogCapture log;
+    config_load(config_frontend_get());
+    EXPECT_EQ(std::string(config_path_get(CONFIG_PATH_CONFIG)), path);
+    EXPECT_NE(read_file(path).find("config_save_on_exit = \"true\""), std::string::npos);
+    std::string aside;
+    for (const auto &e : std::filesystem::directory_iterator(data))
+    {
+        std::string name = e.path().filename().string();
+        if (name.rfind("quorvane.cfg.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".bad")
+            aside = e.path().string();
+    }
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(std::filesystem::file_size(aside), (uintmax_t)CONFIG_FILE_MAX_SIZE + 1);
+    EXPECT_EQ(read_file(aside).substr(0, 17), "state_slot = \"7\"\n");
+    EXPECT_EQ(log.count("it was kept as \"" + aside + "\""), 1u);
+    std::filesystem::remove(aside);
+}
+
+// A read-only configuration file is not rewritten; the log says so once, however often a save is
+// asked for.
+TEST(ConfigSave, ReadOnlyFileIsLeftAsItIsAndSaidOnce)
+{
+    fresh_start();
+    std::string dir = fresh_dir("save_read_only");
+    std::string path = dir + "/quorvane.cfg";
+    write_file(path, "fps_show = \"false\"\n");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    config_path_set(CONFIG_PATH_CONFIG, path.c_str());
+    ASSERT_TRUE(config_load_file(config_frontend_get(), path.c_str(), config_get_ptr()));
+    config_get_ptr()->bools.fps_show = true;
+    LogCapture log;
+    EXPECT_FALSE(config_save_file(path.c_str()));
+    EXPECT_FALSE(config_save_file(path.c_str()));
+    EXPECT_EQ(read_file(path), "fps_show = \"false\"\n");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(log.count("is read-only; the settings are not saved to it"), 1u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+}
+
+// Without HOME and XDG_DATA_HOME every data path has one root, the passwd entry's home; a relative
+// XDG_DATA_HOME or XDG_CONFIG_HOME is ignored, as the XDG rules say.
+TEST(ConfigPaths, OneHomeFolderForEveryDataPath)
+{
+    std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    std::string saved_data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    const char *cfg_env = std::getenv("XDG_CONFIG_HOME");
+    std::string saved_cfg = cfg_env ? cfg_env : "";
+    struct passwd *pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    std::string passwd_home = pw->pw_dir;
+    const struct
+    {
+        const char *home;
+        const char *data;
+        const char *config;
+        std::string want_data;
+        std::string want_config;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, passwd_home + "/.local/share/quorvane", passwd_home + "/.config"},
+        {"", "relative/data", "relative/cfg", passwd_home + "/.local/share/quorvane", passwd_home + "/.config"},
+        {"/h", "rel", nullptr, "/h/.local/share/quorvane", "/h/.config"},
+        {"/h", "/x/data", "/x/cfg", "/x/data/quorvane", "/x/cfg"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.want_data);
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        c.data ? setenv("XDG_DATA_HOME", c.data, 1) : unsetenv("XDG_DATA_HOME");
+        c.config ? setenv("XDG_CONFIG_HOME", c.config, 1) : unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(config_data_dir(), c.want_data);
+        EXPECT_EQ(config_xdg_config_dir(), c.want_config);
+        char abbreviated[4096];
+        config_expand_special(abbreviated, "~/x", sizeof(abbreviated));
+        EXPECT_EQ(std::string(abbreviated), (c.home && *c.home ? std::string(c.home) : passwd_home) + "/x");
+    }
+    setenv("HOME", saved_home.c_str(), 1);
+    setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+    cfg_env ? setenv("XDG_CONFIG_HOME", saved_cfg.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
 }

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include <log/log.h>
 
 using namespace patchtest;
 
@@ -151,7 +155,7 @@ TEST(PatchBps, AppliesAndChecksEveryChecksum)
     le32(&huge, 0);
     le32(&huge, 0);
     le32(&huge, 0);
-    EXPECT_EQ(run(patch_apply_bps, huge, src).err, PATCH_TARGET_ALLOC_FAILED);
+    EXPECT_EQ(run(patch_apply_bps, huge, src).err, PATCH_TARGET_TOO_LARGE);
 }
 
 TEST(PatchUps, ForwardReverseAndMismatches)
@@ -267,4 +271,52 @@ TEST(PatchContent, NotificationUsesThePatchBaseName)
     EXPECT_EQ(shown, "Applying patch: g.ips");
     config_get_ptr()->bools.notification_show_patch_applied = false;
     config_set_osd_handler(nullptr);
+}
+
+// A failed patch says what is wrong, not only its number.
+TEST(PatchContent, FailuresSayWhatIsWrong)
+{
+    static std::vector<std::string> lines;
+    bool verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output([](const char *text) { lines.emplace_back(text); });
+    bytes rom = {10, 20, 30, 40};
+    bytes huge = {'B', 'P', 'S', '1'};
+    varint(&huge, rom.size());
+    varint(&huge, uint64_t(1) << 40);
+    varint(&huge, 0);
+    le32(&huge, 0);
+    le32(&huge, 0);
+    le32(&huge, 0);
+    bytes cut = ips({{1, {7, 7, 7}}});
+    cut.resize(cut.size() - 5); // the record's data runs past the end of the file
+    const struct
+    {
+        const char *kind;
+        patch_func_t func;
+        bytes patch;
+        const char *said;
+    } cases[] = {
+        {"BPS", patch_apply_bps, bps(bytes{1, 2, 3, 4}, bytes{1, 2, 3, 5}), "Error #9: the content's checksum is not"},
+        {"BPS", patch_apply_bps, huge, "Error #12: the patched content would be larger than"},
+        {"IPS", patch_apply_ips, cut, "Error #4: the patch is malformed"},
+        {"BPS", patch_apply_bps, bytes{'B', 'P', 'S'}, "Error #2: the patch file is too short"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.said);
+        lines.clear();
+        Content content(rom);
+        EXPECT_FALSE(patch_apply_file(&content.buf, &content.size, c.kind, "/x/game.patch", c.func, c.patch.data(),
+                                      (int64_t)c.patch.size()));
+        EXPECT_EQ(content.get(), rom);
+        bool said = false;
+        for (const std::string &l : lines)
+            said |= l.find(std::string("Failed to patch ") + c.kind + ": " ) != std::string::npos &&
+                    l.find(c.said) != std::string::npos;
+        EXPECT_TRUE(said);
+    }
+    log_set_debugger_output(nullptr);
+    if (!verbose)
+        verbosity_disable();
 }

@@ -17,6 +17,7 @@
 #include <lists/string_list.h>
 
 #include "database/playlist.h"
+#include "support/hostile_paths.h"
 
 namespace
 {
@@ -606,3 +607,65 @@ TEST_F(PlaylistFile, DamagedFilesReadWithinBoundsAndRoundTrip)
 }
 
 } // namespace
+
+// A playlist path that is no regular file (a FIFO whose writer never writes, a link to /dev/zero,
+// a folder) opens as an empty list at once, and an addition is not written there: the link and the
+// FIFO stay. A file past the size limit is not read, and a write keeps it aside whole.
+TEST_F(PlaylistFile, HostilePathsOpenEmptyAndAreNotReplaced)
+{
+    hostile::paths made;
+    for (hostile::kind k : {hostile::FIFO_SILENT_WRITER, hostile::LINK_TO_DEV_ZERO, hostile::FOLDER})
+    {
+        SCOPED_TRACE(hostile::name(k));
+        ASSERT_TRUE(made.make(k, path));
+        playlist_t *pl = open();
+        ASSERT_NE(pl, nullptr);
+        EXPECT_EQ(playlist_size(pl), 0u);
+        ASSERT_NO_FATAL_FAILURE(add(pl, "/r/a", "A", "/c/x.so", "X"));
+        EXPECT_FALSE(playlist_write_file(pl));
+        playlist_free(pl);
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(k == hostile::FIFO_SILENT_WRITER ? S_ISFIFO(st.st_mode)
+                  : k == hostile::FOLDER           ? S_ISDIR(st.st_mode)
+                                                   : S_ISLNK(st.st_mode),
+                  true);
+        size_t others = 0;
+        for (const auto &e : std::filesystem::directory_iterator(dir))
+            others += e.path() != path;
+        EXPECT_EQ(others, 0u) << "no temporary file is left";
+        std::filesystem::remove_all(path);
+    }
+
+    ASSERT_TRUE(made.make(hostile::OVERSIZED, path, PLAYLIST_FILE_MAX_SIZE + 1));
+    playlist_t *pl = open();
+    ASSERT_NE(pl, nullptr);
+    EXPECT_EQ(playlist_size(pl), 0u);
+    ASSERT_NO_FATAL_FAILURE(add(pl, "/r/a", "A", "/c/x.so", "X"));
+    ASSERT_TRUE(playlist_write_file(pl));
+    playlist_free(pl);
+    std::vector<std::string> kept;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".bad")
+            kept.push_back(e.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(kept[0]), (uintmax_t)PLAYLIST_FILE_MAX_SIZE + 1);
+    pl = open();
+    EXPECT_EQ(playlist_size(pl), 1u);
+    playlist_free(pl);
+}
+
+// A playlist that is a link is written through it: the link stays, its target gets the list.
+TEST_F(PlaylistFile, LinkIsWrittenThroughToItsTarget)
+{
+    std::filesystem::create_directories(dir + "/real");
+    ASSERT_EQ(symlink("real/list.vpl", path.c_str()), 0);
+    playlist_t *pl = open();
+    ASSERT_NO_FATAL_FAILURE(add(pl, "/r/a", "A", "/c/x.so", "X"));
+    ASSERT_TRUE(playlist_write_file(pl));
+    playlist_free(pl);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(slurp(dir + "/real/list.vpl").find("\"/r/a\""), std::string::npos);
+}

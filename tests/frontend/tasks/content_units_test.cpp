@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/allocation_probe.h"
+#include "support/hostile_paths.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -289,6 +290,39 @@ TEST_F(ContentInit, UnreadableFileFailsTheLoad)
     EXPECT_FALSE(seen.called);
     EXPECT_EQ(content_state_get_ptr()->crc, 0u);
     EXPECT_FALSE(content_state_get_ptr()->pending_crc);
+}
+
+// Content that is no regular file (a FIFO whose writer never writes, a link to /dev/zero, a
+// folder) is refused at once, read into memory or handed over by path, and the log says the path
+// is not a regular file besides "Failed to load content".
+TEST_F(ContentInit, NonRegularContentIsRefusedAndSaidSo)
+{
+    static std::string logged;
+    const bool was_verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output([](const char *text) { logged += text; });
+    hostile::paths made;
+    for (hostile::kind k : {hostile::FIFO_SILENT_WRITER, hostile::LINK_TO_DEV_ZERO, hostile::FOLDER})
+    {
+        for (bool by_path : {false, true})
+        {
+            SCOPED_TRACE(std::string(hostile::name(k)) + (by_path ? ", by path" : ", into memory"));
+            std::string path = dir + "/game.bin";
+            ASSERT_TRUE(made.make(k, path));
+            logged.clear();
+            sys->info.need_fullpath = by_path;
+            set_content(path);
+            EXPECT_FALSE(content_init());
+            EXPECT_FALSE(seen.called);
+            EXPECT_NE(logged.find("Failed to load content"), std::string::npos) << logged;
+            EXPECT_NE(logged.find("\"" + path + "\" is not a regular file"), std::string::npos) << logged;
+            content_deinit();
+            std::system(("rm -rf '" + path + "'").c_str());
+        }
+    }
+    log_set_debugger_output(nullptr);
+    if (!was_verbose)
+        verbosity_disable();
 }
 
 // A member whose bytes no longer match the CRC its directory gives (one bit flipped in a stored

@@ -13,6 +13,9 @@
 
 #include "support/app_process.h"
 #include "tasks/task_image.h"
+#include "support/hostile_paths.h"
+
+#include <log/log.h>
 
 using app_process::read_file;
 using app_process::write_file;
@@ -88,6 +91,13 @@ small = b''.join(b'\0' + bytes([7, 7, 7]) * 40 for _ in range(30))
 png3 = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 40, 30, 8, 2, 0, 0, 0)) + \
        chunk(b'IDAT', zlib.compress(small)) + chunk(b'IEND', b'')
 open(D + '/small.png', 'wb').write(png3)
+# 12000 x 12000 declared: only the first rows' data is there (the size alone must refuse it).
+row = b'\0' + b'\0' * 36000
+png4 = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 12000, 12000, 8, 2, 0, 0, 0)) + \
+       chunk(b'IDAT', zlib.compress(row * 16)) + chunk(b'IEND', b'')
+open(D + '/huge.png', 'wb').write(png4)
+bmp2 = b'BM' + struct.pack('<IHHI', 54, 0, 0, 54) + struct.pack('<IiiHHIIiiII', 40, 9000, -9000, 1, 24, 0, 0, 0, 0, 0, 0)
+open(D + '/huge.bmp', 'wb').write(bmp2)
 )";
 
 class ImageLoad : public ::testing::Test
@@ -182,6 +192,72 @@ TEST_F(ImageLoad, FilesWithoutAnImage)
     loaded missing = load("missing.png", false);
     EXPECT_FALSE(missing.has_image);
     EXPECT_EQ(missing.error, "Task canceled.");
+}
+
+// The header gives the size before anything is decoded; an image past the task's bounds (a
+// 12000 x 12000 thumbnail, a BMP of 9000 rows) is refused with a line in the log.
+TEST_F(ImageLoad, OversizedImagesAreRefusedFromTheirHeader)
+{
+    static std::string logged;
+    const bool was_verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output([](const char *text) { logged += text; });
+    const struct
+    {
+        const char *name;
+        const char *said;
+    } cases[] = {{"huge.png", "is 12000 x 12000 pixels"}, {"huge.bmp", "is 9000 x 9000 pixels"}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        loaded l = load(c.name, false);
+        EXPECT_TRUE(l.called);
+        EXPECT_FALSE(l.has_image);
+        EXPECT_NE(logged.find(c.said), std::string::npos) << logged;
+    }
+    log_set_debugger_output(nullptr);
+    if (!was_verbose)
+        verbosity_disable();
+
+    EXPECT_TRUE(image_dimensions_allowed(7680, 4320));
+    EXPECT_TRUE(image_dimensions_allowed(8192, 4096));
+    EXPECT_FALSE(image_dimensions_allowed(8193, 1));
+    EXPECT_FALSE(image_dimensions_allowed(8192, 8192));
+    // What each header declares, as the decoders find it.
+    for (const char *name : {"p.png", "p.bmp", "p.tga"})
+    {
+        std::string bytes = read_file(dir + "/" + name);
+        unsigned w = 0, h = 0;
+        int type = image_texture_get_type(name);
+        ASSERT_TRUE(image_header_dimensions(type, (const uint8_t *)bytes.data(), bytes.size(), &w, &h)) << name;
+        EXPECT_EQ(w, 3u) << name;
+        EXPECT_EQ(h, 2u) << name;
+        EXPECT_FALSE(image_header_dimensions(type, (const uint8_t *)bytes.data(), 10, &w, &h)) << name;
+    }
+    std::string jpg = read_file(std::string(QV_SOURCE_DIR) + "/fuzz/corpus/jpeg/baseline_rst.jpg");
+    texture_image direct{};
+    ASSERT_TRUE(image_texture_load(&direct, (std::string(QV_SOURCE_DIR) + "/fuzz/corpus/jpeg/baseline_rst.jpg").c_str()));
+    unsigned w = 0, h = 0;
+    ASSERT_TRUE(image_header_dimensions(IMAGE_TYPE_JPEG, (const uint8_t *)jpg.data(), jpg.size(), &w, &h));
+    EXPECT_EQ(w, direct.width);
+    EXPECT_EQ(h, direct.height);
+    std::free(direct.pixels);
+}
+
+// An image path that is no regular file ends the task at once without an image.
+TEST_F(ImageLoad, NonRegularPathsEndWithoutAnImage)
+{
+    hostile::paths made;
+    for (hostile::kind k : {hostile::FIFO_SILENT_WRITER, hostile::LINK_TO_DEV_ZERO, hostile::FOLDER})
+    {
+        SCOPED_TRACE(hostile::name(k));
+        ASSERT_TRUE(made.make(k, dir + "/bad.png"));
+        loaded l = load("bad.png", false);
+        EXPECT_TRUE(l.called);
+        EXPECT_FALSE(l.has_image);
+        std::system(("rm -rf '" + dir + "/bad.png'").c_str());
+    }
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 // must leave the old file as it was, and the undo buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <log/log.h>
@@ -20,6 +23,9 @@
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "host/services/paths.h"
+
+#include "support/hostile_paths.h"
 
 namespace
 {
@@ -308,6 +314,13 @@ TEST_F(SaveState, OversizedFilesAndFifosAreRefusedWithoutReading)
     write_file(claims, header);
     ASSERT_EQ(std::system(("truncate -s 2M '" + claims + "'").c_str()), 0);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A FIFO that the test holds open as a writer that never writes, a link to /dev/zero and a
+    // folder: each is refused at once as no regular file.
+    hostile::paths made;
+    const std::string held = dir + "/held.state", zero = dir + "/zero.state", folder = dir + "/folder.state";
+    ASSERT_TRUE(made.make(hostile::FIFO_SILENT_WRITER, held));
+    ASSERT_TRUE(made.make(hostile::LINK_TO_DEV_ZERO, zero));
+    ASSERT_TRUE(made.make(hostile::FOLDER, folder));
     bool verbose = verbosity_is_enabled();
     verbosity_enable();
     log_set_debugger_output([](const char *text) { log_lines.emplace_back(text); });
@@ -315,7 +328,7 @@ TEST_F(SaveState, OversizedFilesAndFifosAreRefusedWithoutReading)
     {
         const std::string &path;
         bool too_large;
-    } cases[] = {{sparse, true}, {claims, true}, {fifo, false}};
+    } cases[] = {{sparse, true}, {claims, true}, {fifo, false}, {held, false}, {zero, false}, {folder, false}};
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.path);
@@ -326,14 +339,16 @@ TEST_F(SaveState, OversizedFilesAndFifosAreRefusedWithoutReading)
         run_tasks();
         EXPECT_EQ(core_state, "current state");
         EXPECT_TRUE(unserialized.empty());
-        bool said = false, failed = false;
+        bool said = false, failed = false, not_regular = false;
         for (const std::string &line : log_lines)
         {
             failed |= line.find("Failed to load state from \"" + c.path + "\"") != std::string::npos;
             said |= line.find("larger than a state can be") != std::string::npos;
+            not_regular |= line.find("is not a regular file") != std::string::npos;
         }
         EXPECT_TRUE(failed);
         EXPECT_EQ(said, c.too_large);
+        EXPECT_EQ(not_regular, c.path == fifo || c.path == held || c.path == zero || c.path == folder);
     }
     log_set_debugger_output(nullptr);
     if (!verbose)
@@ -460,3 +475,144 @@ TEST_F(SaveState, SaveInProgressIsSeenUntilTheTaskEnds)
 }
 
 } // namespace
+
+namespace
+{
+
+// The fake core's save RAM: 16 bytes.
+uint8_t fake_sram[16];
+size_t fake_memory_size(unsigned id)
+{
+    return id == VEXA_MEMORY_SAVE_RAM ? sizeof(fake_sram) : 0;
+}
+void *fake_memory_data(unsigned id)
+{
+    return id == VEXA_MEMORY_SAVE_RAM ? fake_sram : nullptr;
+}
+
+class SaveRam : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = home() + "/save_ram_units";
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/real'").c_str()), 0);
+        frontend_state_t *st = frontend_state_get_ptr();
+        st->core.vexa_get_memory_size = fake_memory_size;
+        st->core.vexa_get_memory_data = fake_memory_data;
+        std::snprintf(st->globals.name_savefile, sizeof(st->globals.name_savefile), "%s/game.srm", dir.c_str());
+        save_file_list_fill(st);
+        std::memset(fake_sram, 0, sizeof(fake_sram));
+        bool verbose = verbosity_is_enabled();
+        was_verbose = verbose;
+        verbosity_enable();
+        log_lines.clear();
+        log_set_debugger_output([](const char *text) { log_lines.emplace_back(text); });
+    }
+
+    void TearDown() override
+    {
+        log_set_debugger_output(nullptr);
+        if (!was_verbose)
+            verbosity_disable();
+        save_file_list_free();
+        frontend_state_t *st = frontend_state_get_ptr();
+        st->core.vexa_get_memory_size = nullptr;
+        st->core.vexa_get_memory_data = nullptr;
+        st->globals.name_savefile[0] = '\0';
+    }
+
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        DIR *d = opendir(dir.c_str());
+        while (struct dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                out.emplace_back(e->d_name);
+        closedir(d);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    bool logged(const std::string &text) const
+    {
+        for (const std::string &l : log_lines)
+            if (l.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::string dir;
+    bool was_verbose = false;
+};
+
+} // namespace
+
+// A save file larger than the core's memory loads in part; the whole file is kept aside before the
+// save written back (of the core's size) replaces it, and the log says where.
+TEST_F(SaveRam, LargerFileIsKeptWholeBeforeItIsRewritten)
+{
+    std::string path = dir + "/game.srm";
+    std::string big;
+    for (int i = 0; i < 40; i++)
+        big += (char)('a' + i % 26);
+    write_file(path, big);
+    ASSERT_TRUE(content_load_ram_file(0));
+    EXPECT_EQ(std::string((const char *)fake_sram, 16), big.substr(0, 16));
+    EXPECT_TRUE(logged("was kept as"));
+    fake_sram[0] = 'Z';
+    ASSERT_TRUE(content_save_ram_file(0, false));
+    EXPECT_EQ(read_file(path), "Z" + big.substr(1, 15));
+    std::vector<std::string> files = names();
+    ASSERT_EQ(files.size(), 3u); // game.srm, its copy aside, real/
+    std::string aside;
+    for (const std::string &f : files)
+        if (f != "game.srm" && f != "real")
+            aside = f;
+    ASSERT_EQ(aside.compare(0, 9, "game.srm."), 0) << aside;
+    EXPECT_EQ(aside.substr(aside.size() - 4), ".bad");
+    EXPECT_EQ(read_file(dir + "/" + aside), big);
+
+    // A file of the core's size is not copied.
+    log_lines.clear();
+    ASSERT_TRUE(content_load_ram_file(0));
+    EXPECT_FALSE(logged("was kept as"));
+    EXPECT_EQ(names().size(), 3u);
+}
+
+// A save file that is a link: the write goes to the link's target, the link stays. A read-only
+// save, or a link to a device, is left as it is, with a line in the log.
+TEST_F(SaveRam, LinksAreWrittenThroughAndReadOnlyFilesKept)
+{
+    std::string path = dir + "/game.srm", target = dir + "/real/game.srm";
+    write_file(target, std::string(16, 'o'));
+    ASSERT_EQ(symlink("real/game.srm", path.c_str()), 0);
+    ASSERT_TRUE(content_load_ram_file(0));
+    EXPECT_EQ(fake_sram[3], 'o');
+    std::memset(fake_sram, 'n', sizeof(fake_sram));
+    for (bool compress : {false, true})
+    {
+        SCOPED_TRACE(compress);
+        ASSERT_TRUE(content_save_ram_file(0, compress));
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_TRUE(content_load_ram_file(0));
+        EXPECT_EQ(fake_sram[15], 'n');
+        EXPECT_EQ(names(), (std::vector<std::string>{"game.srm", "real"}));
+    }
+
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    write_file(path, std::string(16, 'r'));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_FALSE(content_write_file(path.c_str(), fake_sram, sizeof(fake_sram), false));
+    EXPECT_TRUE(logged("is read-only; it is left as it is"));
+    EXPECT_EQ(read_file(path), std::string(16, 'r'));
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", path.c_str()), 0);
+    EXPECT_FALSE(content_write_file(path.c_str(), fake_sram, sizeof(fake_sram), false));
+    EXPECT_TRUE(logged("is not a regular file; it is left as it is"));
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}

@@ -1,6 +1,9 @@
 #include <file/config_file.h>
 
 #include <gtest/gtest.h>
+#include <log/log.h>
+
+#include "support/hostile_paths.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -422,13 +425,16 @@ TEST_F(ConfigFile, SortedWritingAndAppendedFiles)
 } // namespace
 
 // Only regular files of a bounded size are read, by both readers and for includes: a device
-// named by an include would never end.
+// named by an include would never end, and a FIFO whose writer never writes would hold the read.
 TEST_F(ConfigFile, OnlyRegularFilesOfBoundedSizeAreRead)
 {
+    hostile::paths made;
+    ASSERT_TRUE(made.make(hostile::FIFO_SILENT_WRITER, dir + "fifo.cfg"));
+    ASSERT_TRUE(made.make(hostile::LINK_TO_DEV_ZERO, dir + "zero.cfg"));
     std::string big = put("big.cfg", "k = \"v\"\n");
     ASSERT_EQ(truncate(big.c_str(), CONFIG_FILE_MAX_SIZE + 1), 0);
     std::string path = put("main.cfg", "#include \"/dev/zero\"\n#include \"/dev/urandom\"\n#include \"big.cfg\"\n"
-                                       "own = \"1\"\n");
+                                       "#include \"fifo.cfg\"\n#include \"zero.cfg\"\nown = \"1\"\n");
     for (auto *reader : {&config_file_new, &config_file_new_from_path_to_string})
     {
         config_file_t *conf = reader(path.c_str());
@@ -436,10 +442,11 @@ TEST_F(ConfigFile, OnlyRegularFilesOfBoundedSizeAreRead)
         EXPECT_EQ(value_of(conf, "own"), "1");
         EXPECT_FALSE(config_entry_exists(conf, "k"));
         config_file_free(conf);
-        for (const char *other : {"/dev/zero", "/dev/urandom", big.c_str()})
+        for (const std::string &other : {std::string("/dev/zero"), std::string("/dev/urandom"), big, dir + "fifo.cfg",
+                                         dir + "zero.cfg"})
         {
             SCOPED_TRACE(other);
-            EXPECT_EQ(reader(other), nullptr);
+            EXPECT_EQ(reader(other.c_str()), nullptr);
         }
     }
 }
@@ -457,4 +464,101 @@ TEST_F(ConfigFile, NulByteEndsOnlyItsLine)
         EXPECT_EQ(value_of(conf, "slot"), "3");
         config_file_free(conf);
     }
+}
+
+std::vector<std::string> *config_log_sink;
+
+// Includes that run round (a file that includes itself, three times over; two files that include
+// each other; a ring of three) read each file once: the load ends with every value, the cycle is
+// named in the log, and the include lines are kept for writing back.
+TEST_F(ConfigFile, IncludeCyclesAreReadOnceAndNamed)
+{
+    std::vector<std::string> lines;
+    config_log_sink = &lines;
+    bool verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output([](const char *text) { config_log_sink->emplace_back(text); });
+    put("self.cfg", "#include \"self.cfg\"\n#include \"self.cfg\"\n#include \"self.cfg\"\nself = \"1\"\n");
+    put("a.cfg", "#include \"b.cfg\"\na = \"1\"\n");
+    put("b.cfg", "#include \"a.cfg\"\nb = \"1\"\n");
+    put("r1.cfg", "#include \"r2.cfg\"\nr1 = \"1\"\n");
+    put("r2.cfg", "#include \"r3.cfg\"\nr2 = \"1\"\n");
+    put("r3.cfg", "#include \"r1.cfg\"\nr3 = \"1\"\n");
+    const struct
+    {
+        const char *file;
+        std::vector<const char *> keys;
+        size_t includes;
+    } cases[] = {{"self.cfg", {"self"}, 3}, {"a.cfg", {"a", "b"}, 1}, {"r1.cfg", {"r1", "r2", "r3"}, 1}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        lines.clear();
+        config_file_t *conf = config_file_new((dir + c.file).c_str());
+        ASSERT_NE(conf, nullptr);
+        size_t entries = 0;
+        for (config_entry_list *e = conf->entries; e; e = e->next)
+            entries++;
+        EXPECT_EQ(entries, c.keys.size()) << "each file's entries come once";
+        for (const char *k : c.keys)
+            EXPECT_EQ(value_of(conf, k), "1") << k;
+        size_t includes = 0;
+        for (config_include_list *i = conf->includes; i; i = i->next)
+            includes++;
+        EXPECT_EQ(includes, c.includes);
+        bool named = false;
+        for (const std::string &l : lines)
+            named |= l.find("includes itself") != std::string::npos;
+        EXPECT_TRUE(named);
+        config_file_free(conf);
+    }
+    log_set_debugger_output(nullptr);
+    if (!verbose)
+        verbosity_disable();
+}
+
+// 100,000 includes of one small file: the file is read once and its entries merged once, and every
+// include line is kept (appended at the list's end, not after a walk along it).
+TEST_F(ConfigFile, ManyIncludesOfOneFileAreReadOnce)
+{
+    put("small.cfg", "small = \"1\"\nother = \"2\"\n");
+    std::string text;
+    const size_t n = 100000;
+    for (size_t i = 0; i < n; i++)
+        text += "#include \"small.cfg\"\n";
+    text += "own = \"x\"\n";
+    std::string path = put("many.cfg", text);
+    config_file_t *conf = config_file_new(path.c_str());
+    ASSERT_NE(conf, nullptr);
+    size_t entries = 0;
+    for (config_entry_list *e = conf->entries; e; e = e->next)
+        entries++;
+    EXPECT_EQ(entries, 3u);
+    EXPECT_EQ(value_of(conf, "small"), "1");
+    EXPECT_EQ(value_of(conf, "own"), "x");
+    size_t includes = 0;
+    for (config_include_list *i = conf->includes; i; i = i->next)
+        includes++;
+    EXPECT_EQ(includes, n);
+    conf->modified = true;
+    ASSERT_TRUE(config_file_write(conf, path.c_str(), false));
+    config_file_free(conf);
+    EXPECT_EQ(get("many.cfg"), "own = \"x\"\n" + text.substr(0, text.size() - 11));
+}
+
+// A read-only file is left as it is by a write.
+TEST_F(ConfigFile, ReadOnlyFilesAreNotReplaced)
+{
+    std::string path = put("ro.cfg", "k = \"old\"\n");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    config_file_t *conf = config_file_new(path.c_str());
+    ASSERT_NE(conf, nullptr);
+    config_set_string(conf, "k", "new");
+    EXPECT_FALSE(config_file_write(conf, path.c_str(), false));
+    config_file_free(conf);
+    EXPECT_EQ(get("ro.cfg"), "k = \"old\"\n");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(names(), std::vector<std::string>{"ro.cfg"});
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hostile_paths.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -220,3 +223,110 @@ TEST_F(FileStream, Crc32CoversAtMost64MiB)
 }
 
 } // namespace
+
+// Paths that are no regular file, or that pass a limit: the checked open, the limited read and
+// the plain whole-file read refuse each at once (none waits on the FIFO's silent writer or reads
+// /dev/zero without end), with the reason.
+TEST_F(FileStream, NamedPathsAreReadOnlyWhenRegularAndWithinTheLimit)
+{
+    hostile::paths made;
+    const struct
+    {
+        hostile::kind kind;
+        enum filestream_status want;
+    } cases[] = {
+        {hostile::FIFO_SILENT_WRITER, FILESTREAM_NOT_REGULAR},
+        {hostile::LINK_TO_DEV_ZERO, FILESTREAM_NOT_REGULAR},
+        {hostile::FOLDER, FILESTREAM_NOT_REGULAR},
+        {hostile::OVERSIZED, FILESTREAM_TOO_LARGE},
+    };
+    const int64_t limit = 1 << 20;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(hostile::name(c.kind));
+        std::string path = dir + "named";
+        ASSERT_TRUE(made.make(c.kind, path, 64LL << 20));
+        EXPECT_EQ(filestream_check_path(path.c_str(), limit), c.want);
+        enum filestream_status st = FILESTREAM_OK;
+        EXPECT_EQ(filestream_open_checked(path.c_str(), limit, &st), nullptr);
+        EXPECT_EQ(st, c.want);
+        void *buf = (void *)1;
+        int64_t len = 0;
+        st = FILESTREAM_OK;
+        EXPECT_EQ(filestream_read_file_limited(path.c_str(), limit, &buf, &len, &st), 0);
+        EXPECT_EQ(buf, nullptr);
+        EXPECT_EQ(st, c.want);
+        if (c.want == FILESTREAM_NOT_REGULAR)
+        {
+            EXPECT_EQ(filestream_read_file(path.c_str(), &buf, &len), 0);
+            EXPECT_EQ(filestream_open(path.c_str(), FILESTREAM_ACCESS_READ, 0), nullptr);
+            EXPECT_STREQ(filestream_status_text(st), "is not a regular file");
+        }
+        unlink(path.c_str());
+        rmdir(path.c_str());
+    }
+
+    // Within the limit, a regular file (also one reached through a link) reads whole; a missing
+    // one says so.
+    std::string data = put("data", "twelve bytes");
+    ASSERT_EQ(symlink(data.c_str(), (dir + "link").c_str()), 0);
+    void *buf = nullptr;
+    int64_t len = 0;
+    enum filestream_status st = FILESTREAM_READ_FAILED;
+    ASSERT_EQ(filestream_read_file_limited((dir + "link").c_str(), 12, &buf, &len, &st), 1);
+    EXPECT_EQ(st, FILESTREAM_OK);
+    EXPECT_EQ(std::string((char *)buf, (size_t)len), "twelve bytes");
+    free(buf);
+    EXPECT_EQ(filestream_read_file_limited(data.c_str(), 11, &buf, &len, &st), 0);
+    EXPECT_EQ(st, FILESTREAM_TOO_LARGE);
+    EXPECT_EQ(filestream_read_file_limited((dir + "missing").c_str(), 11, &buf, &len, &st), 0);
+    EXPECT_EQ(st, FILESTREAM_MISSING);
+    // A file whose size the file system does not tell (procfs) is read to its end.
+    ASSERT_EQ(filestream_read_file_limited("/proc/self/status", 1 << 20, &buf, &len, &st), 1);
+    EXPECT_NE(std::string((char *)buf, (size_t)len).find("Name:"), std::string::npos);
+    free(buf);
+}
+
+// A whole-file write replaces a link's target (the link stays), keeps the old file's
+// permissions, and leaves a read-only file or one that is no regular file as it is.
+TEST_F(FileStream, WholeFileWritesGoThroughLinksAndLeaveReadOnlyFiles)
+{
+    ASSERT_EQ(mkdir((dir + "real").c_str(), 0700), 0);
+    std::string target = put("real/save", "old");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("real/save", (dir + "link").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "link").c_str(), (dir + "link2").c_str()), 0);
+    enum filestream_status st = FILESTREAM_READ_FAILED;
+    ASSERT_TRUE(filestream_write_file_status((dir + "link2").c_str(), "new", 3, &st));
+    EXPECT_EQ(st, FILESTREAM_OK);
+    struct stat lst;
+    ASSERT_EQ(lstat((dir + "link").c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    ASSERT_EQ(lstat((dir + "link2").c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    EXPECT_EQ(get(target), "new");
+    struct stat tst;
+    ASSERT_EQ(stat(target.c_str(), &tst), 0);
+    EXPECT_EQ(tst.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(), 3) << "no temporary file beside the links";
+
+    // A dangling link names the file the write creates.
+    ASSERT_EQ(symlink("real/new", (dir + "dangling").c_str()), 0);
+    ASSERT_TRUE(filestream_write_file((dir + "dangling").c_str(), "made", 4));
+    EXPECT_EQ(get(dir + "real/new"), "made");
+
+    // Read-only (0444) and a link to a device: refused, nothing changed or left behind.
+    std::string ro = put("ro", "keep me");
+    ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+    EXPECT_FALSE(filestream_write_file_status(ro.c_str(), "x", 1, &st));
+    EXPECT_EQ(st, FILESTREAM_READ_ONLY);
+    EXPECT_EQ(get(ro), "keep me");
+    ASSERT_EQ(stat(ro.c_str(), &tst), 0);
+    EXPECT_EQ(tst.st_mode & 07777, 0444u);
+    ASSERT_EQ(symlink("/dev/null", (dir + "null").c_str()), 0);
+    EXPECT_FALSE(filestream_write_file_status((dir + "null").c_str(), "x", 1, &st));
+    EXPECT_EQ(st, FILESTREAM_NOT_REGULAR);
+    ASSERT_EQ(lstat((dir + "null").c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    EXPECT_EQ(entries(), 6);
+}
