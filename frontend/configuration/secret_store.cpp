@@ -42,10 +42,12 @@ bool read_exact(int fd, unsigned char *buf, size_t len)
 bool load_key(unsigned char key[KEY_LEN], bool create)
 {
     std::string path = g_key_path.empty() ? default_key_path() : g_key_path;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking and read only as a regular file (a FIFO put there would hold it).
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0)
     {
-        bool ok = read_exact(fd, key, KEY_LEN);
+        struct stat st;
+        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_exact(fd, key, KEY_LEN);
         ::close(fd);
         return ok;
     }

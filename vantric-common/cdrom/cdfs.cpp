@@ -111,11 +111,15 @@ static bool cdfs_keyword(const char *line, const char *kw, const char **rest)
     return true;
 }
 
+/* Larger cue sheets are not read. */
+#define CDFS_CUE_MAX_SIZE (1024 * 1024)
+
 cdfs_track_t *cdfs_open_cue_track(const char *path, unsigned track_index)
 {
     void *buf = nullptr;
     int64_t len = 0;
-    if (!path || !filestream_read_file(path, &buf, &len))
+    /* A cue sheet is a short text: a regular file of at most CDFS_CUE_MAX_SIZE bytes. */
+    if (!path || !filestream_read_file_limited(path, CDFS_CUE_MAX_SIZE, &buf, &len, nullptr))
         return nullptr;
     char file[4096] = {};
     uint64_t offset = 0;

@@ -235,8 +235,10 @@ struct save_task_state
     int64_t size_limit;
     int state_slot;
     char path[PATH_MAX_LENGTH];
-    // The file being written; renamed over path once it is whole.
+    // The file being written; renamed over target (path, or the target of the link path is)
+    // once it is whole.
     char temp_path[PATH_MAX_LENGTH + 64];
+    char target[PATH_MAX_LENGTH];
     bool load_to_backup_buffer;
     bool autoload;
     // The file was refused unread, being larger than size_limit.
@@ -373,7 +375,17 @@ void save_task_fail(queued_task *task, save_task_state *state)
 // Opens the temporary file beside the state file.
 bool save_task_open(save_task_state *state)
 {
-    if (!filestream_temp_path(state->path, state->temp_path, sizeof(state->temp_path)))
+    // Through a link to its target (the link stays); a read-only file or one that is no regular
+    // file is left as it is.
+    enum filestream_status status = filestream_replace_target(state->path, state->target, sizeof(state->target), nullptr);
+    if (status != FILESTREAM_OK)
+    {
+        if (status == FILESTREAM_READ_ONLY || status == FILESTREAM_NOT_REGULAR)
+            log_error("[State]: \"%s\" %s; it is left as it is.\n", state->path, filestream_status_text(status));
+        state->temp_path[0] = '\0';
+        return false;
+    }
+    if (!filestream_temp_path(state->target, state->temp_path, sizeof(state->temp_path)))
     {
         state->temp_path[0] = '\0';
         return false;
@@ -395,7 +407,7 @@ bool save_task_commit(save_task_state *state)
         ok = false;
     ok = intf_stream_close(file) == 0 && ok;
     std::free(file);
-    ok = ok && filestream_rename(state->temp_path, state->path) == 0;
+    ok = ok && filestream_rename(state->temp_path, state->target) == 0;
     if (ok)
         state->temp_path[0] = '\0';
     return ok;

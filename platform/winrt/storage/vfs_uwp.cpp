@@ -144,10 +144,10 @@ struct vexa_vfs_file_handle *vfs_uwp_file_open(const char *path, unsigned mode, 
     struct stat st;
     /* A read takes only a regular file: a FIFO, device or socket named by a path could hold a
      * read forever (a pipe whose writer never writes) or never end (/dev/zero). */
-    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
-                    (!(mode & VFS_UWP_ACCESS_WRITE) && !S_ISREG(st.st_mode))))
+    bool stated = fd >= 0 && fstat(fd, &st) == 0;
+    if (fd >= 0 && (!stated || S_ISDIR(st.st_mode) || (!(mode & VFS_UWP_ACCESS_WRITE) && !S_ISREG(st.st_mode))))
     {
-        int err = fd >= 0 && S_ISDIR(st.st_mode) ? EISDIR : VFS_UWP_ENOTREG;
+        int err = !stated ? EIO : S_ISDIR(st.st_mode) ? EISDIR : VFS_UWP_ENOTREG;
         close(fd);
         fd = -1;
         errno = err;

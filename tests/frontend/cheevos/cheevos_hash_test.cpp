@@ -259,6 +259,7 @@ TEST_F(DiscHash, NonRegularDataFailsWithoutBlocking) {
     ASSERT_TRUE(made.make(k, sheet));
     for (const std::string& path : {cue, sheet, data}) {
       for (uint32_t console : {12u, 2u}) {  // PlayStation (a disc), Nintendo 64 (a file)
+        if (console == 2 && path == cue) continue;  // a file console hashes the (regular) cue sheet itself
         g_errors.clear();
         EXPECT_EQ(ach_hash_generate_from_file(hash, console, path.c_str()), 0) << path << " " << console;
         EXPECT_FALSE(g_errors.empty()) << path << " " << console;

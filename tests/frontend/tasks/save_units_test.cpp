@@ -262,6 +262,50 @@ TEST_F(SaveState, FailedBackgroundSerialisationLeavesTheOldFile)
     EXPECT_EQ(read_file(path).substr(0, 7), "QVSTATE");
 }
 
+// A state slot that is a link is saved through it (the link stays); one that is a FIFO with a
+// silent writer, or a read-only file, is left as it is and the log says why.
+TEST_F(SaveState, SavesGoThroughLinksAndLeaveWhatIsNoRegularFile)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + dir + "/real'").c_str()), 0);
+    std::string link = dir + "/link.state";
+    write_file(dir + "/real/slot.state", "the old state");
+    ASSERT_EQ(symlink("real/slot.state", link.c_str()), 0);
+    ASSERT_TRUE(content_save_state(link.c_str(), true, false));
+    run_tasks();
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(dir + "/real/slot.state").substr(0, 7), "QVSTATE");
+
+    hostile::paths made;
+    const std::string fifo = dir + "/fifo.state", ro = dir + "/ro.state";
+    ASSERT_TRUE(made.make(hostile::FIFO_SILENT_WRITER, fifo));
+    write_file(ro, "read-only state");
+    ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+    bool verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_lines.clear();
+    log_set_debugger_output([](const char *text) { log_lines.emplace_back(text); });
+    for (const std::string &path : {fifo, ro})
+    {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(content_save_state(path.c_str(), true, false));
+        run_tasks();
+    }
+    log_set_debugger_output(nullptr);
+    if (!verbose)
+        verbosity_disable();
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(read_file(ro), "read-only state");
+    size_t said = 0;
+    for (const std::string &l : log_lines)
+        said += l.find("\"" + fifo + "\" is not a regular file; it is left as it is") != std::string::npos ||
+                l.find("\"" + ro + "\" is read-only; it is left as it is") != std::string::npos;
+    EXPECT_EQ(said, 2u);
+    EXPECT_NE(std::system(("ls '" + dir + "' | grep -q tmp").c_str()), 0) << "no temporary file is left";
+}
+
 TEST_F(SaveState, CancelledSaveFailsWithThePath)
 {
     std::string path = dir + "/c.state";

@@ -543,7 +543,7 @@ TEST_F(ConfigFile, ManyIncludesOfOneFileAreReadOnce)
     conf->modified = true;
     ASSERT_TRUE(config_file_write(conf, path.c_str(), false));
     config_file_free(conf);
-    EXPECT_EQ(get("many.cfg"), "own = \"x\"\n" + text.substr(0, text.size() - 11));
+    EXPECT_EQ(get("many.cfg"), "own = \"x\"\n" + text.substr(0, text.size() - 10));
 }
 
 // A read-only file is left as it is by a write.
