@@ -78,7 +78,7 @@ bool input_pad_script_active(void)
         {
             void *buf = nullptr;
             int64_t len = 0;
-            if (filestream_read_file(path, &buf, &len) && len >= 0 && (size_t)len <= MAX_SCRIPT_BYTES)
+            if (filestream_read_file_limited(path, (int64_t)MAX_SCRIPT_BYTES, &buf, &len, nullptr) && len >= 0)
                 input_pad_script_load_text(std::string((const char *)buf, (size_t)len));
             std::free(buf);
         }
