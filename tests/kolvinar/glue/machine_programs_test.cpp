@@ -14,6 +14,7 @@
 #include "device/device.h"
 #include "main/main.h"
 #include "r4300_harness.h"
+#include "rdp_lists_program.h"
 #include "support/damaged_roms.h"
 #include "support/testroms.h"
 #include "vantric.h"
@@ -705,5 +706,27 @@ TEST(MachinePrograms, ALoneEretReturningIntoTheFaultEndsEachFrameWhereTheInterpr
                 }
             }
         }
+    }
+}
+
+// A demo that sends its RDP lists through the command registers and polls DPC_CURRENT until it
+// reaches DPC_END runs to its end without a renderer as it would with one: the machine walks
+// each list to its end (the lists split inside a triangle command included) and raises the DP
+// interrupt at each list's full sync, never at the words inside the triangle that look like one.
+TEST(MachinePrograms, RdpListsSentThroughTheCommandRegistersAllEndWithoutARenderer)
+{
+    const std::vector<uint32_t> program = boot_program(rdplists::program());
+    for (const char* cpu : kEngines)
+    {
+        SCOPED_TRACE(cpu);
+        Machine m(cpu, program);
+        ASSERT_TRUE(m.loaded);
+        const int frames = Machine::run_until(rdplists::kDone, rdplists::kDoneValue, 4 * rdplists::kFrames);
+        EXPECT_EQ(Machine::word(rdplists::kListsRun), rdplists::kLists) << "after " << frames << " frames";
+        EXPECT_EQ(Machine::word(rdplists::kFramesShown), rdplists::kFrames);
+        ASSERT_EQ(Machine::word(rdplists::kDone), rdplists::kDoneValue);
+        EXPECT_EQ(Machine::word(rdplists::kDpInterrupts), rdplists::kSyncedLists) << "a DP interrupt a full sync";
+        EXPECT_EQ(Machine::word(rdplists::kEarlyDpInterrupts), 0u) << "a triangle's words taken for a full sync";
+        EXPECT_EQ(g_dev.dp.dpc_regs[DPC_CURRENT_REG], g_dev.dp.dpc_regs[DPC_END_REG]);
     }
 }
