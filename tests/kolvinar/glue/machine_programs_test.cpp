@@ -5,11 +5,11 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "boot_code_rom.h"
 #include "custom/video/vi_framebuffer.h"
 #include "device/device.h"
 #include "main/main.h"
@@ -59,24 +59,6 @@ int16_t state(unsigned, unsigned, unsigned, unsigned)
 }
 
 const char* const kEngines[] = {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"};
-
-// A cartridge whose boot code (run from SP memory at 0xA4000040 once the console has started)
-// is the program: a test ROM's header, the program's words from offset 0x40.
-std::vector<uint8_t> rom_with_boot_code(const std::vector<uint32_t>& words)
-{
-    std::ifstream f(testsupport::testroms_dir() / "CPUADD.N64", std::ios::binary);
-    std::vector<uint8_t> rom(std::istreambuf_iterator<char>(f), {});
-    rom.resize(0x1000);
-    std::fill(rom.begin() + 0x40, rom.end(), 0);
-    for (size_t i = 0; i < words.size() && 0x40 + 4 * i + 4 <= rom.size(); ++i)
-    {
-        for (int b = 0; b < 4; ++b)
-        {
-            rom[0x40 + 4 * i + b] = static_cast<uint8_t>(words[i] >> (24 - 8 * b));
-        }
-    }
-    return rom;
-}
 
 // The program assembled at the boot code's address; its size fits the boot code's room.
 std::vector<uint32_t> boot_program(const std::string& source)

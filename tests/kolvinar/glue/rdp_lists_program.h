@@ -1,12 +1,13 @@
 // A boot-code program that draws through the RDP command registers as a demo does: for each list
 // the CPU writes the commands to RDRAM, sets DPC_START and DPC_END and polls DPC_CURRENT until it
-// equals DPC_END; every fourth list is handed over in two parts, the first DPC_END falling inside
-// a triangle command. Each of its frames is one clearing list and 24 lists of one 32x32 cell
-// each, drawn into the back buffer of two 320x240 32-bit frame buffers, which it then shows
-// through the VI and waits for the next field. Every list but each eighth (slot % 8 == 1, one of
-// those handed over in two parts) ends with a full sync; the triangle's further words all look
-// like full syncs. The program counts the lists after which it sees the DP interrupt in MI_INTR,
-// and apart the first parts after which it sees it (clearing it each time through MI_MODE).
+// equals DPC_END as read back. Of every four lists one is handed over in two parts, the first
+// DPC_END falling inside a triangle command, and another by KSEG0 addresses, as a C program's
+// pointers. Each of its frames is one clearing list and 24 lists of one 32x32 cell each, drawn
+// into the back buffer of two 320x240 32-bit frame buffers, which it then shows through the VI
+// before it waits for the next field. Every list but each eighth (slot % 8 == 1, one of those
+// handed over in two parts) ends with a full sync; the triangle's further words all look like
+// full syncs. The program counts the lists after which it sees the DP interrupt in MI_INTR, and
+// apart the first parts after which it sees it (clearing it each time through MI_MODE).
 #pragma once
 
 #include <cstdint>
@@ -176,7 +177,13 @@ commands:
     addiu $t3, $t3, 8
     lui $t0, 0xA000
     subu $t9, $t3, $t0        # the list's end
-    sw $s6, 0($a0)            # DPC_START
+    andi $t0, $s7, 3          # every fourth list by KSEG0 pointers, as a C program passes them
+    li $t1, 2
+    bne $t0, $t1, 10f
+    move $t7, $zero
+    lui $t7, 0x8000
+10: or $t0, $s6, $t7
+    sw $t0, 0($a0)            # DPC_START
     andi $t0, $s7, 3
     li $t1, 1
     bne $t0, $t1, 3f
@@ -195,7 +202,9 @@ commands:
     sw $t0, 0x10($a3)
     li $t0, 0x800
     sw $t0, 0($a1)
-3:  sw $t9, 4($a0)            # DPC_END
+3:  or $t0, $t9, $t7
+    sw $t0, 4($a0)            # DPC_END
+    lw $t9, 4($a0)
 4:  lw $t0, 8($a0)            # until DPC_CURRENT reaches it
     bne $t0, $t9, 4b
     nop
