@@ -55,8 +55,8 @@ namespace
 constexpr uint32_t RDP_SYNC_FULL = 0x29;
 
 // The first 32-bit word of the list's 64-bit word at `address`: from SP data memory when the
-// list comes over the XBUS, else from RDRAM (wrapped at the installed size, as the renderer
-// reads it; a size that is no power of two reads zeros past its end).
+// list comes over the XBUS, else from RDRAM, the address wrapped at the installed size as the
+// renderer wraps it.
 uint32_t list_word(const rdp_core* dp, uint32_t address, bool xbus)
 {
     if (xbus)
