@@ -390,11 +390,50 @@ void RDP_Half_1(u32 _c)
     RDP.cmd_ptr = RDP.cmd_cur = 0;
 }
 
+// Runs the complete commands in the ring buffer; a command still waiting for words stays.
+static void RDP_RunBufferedCommands()
+{
+    if (RDP.cmd_ptr == RDP.cmd_cur)
+    {
+        RDP.cmd_ptr = RDP.cmd_cur = 0;
+        return;
+    }
+    for (u32 steps = 0; steps < MAXCMD; ++steps)
+    {
+        const u32 cmd = (RDP.cmd_data[RDP.cmd_cur] >> 24) & 0x3F;
+        const u32 cmdLength = CmdLength[cmd];
+        if ((((RDP.cmd_ptr - RDP.cmd_cur) & (MAXCMD - 1)) * 4) < cmdLength)
+        {
+            break;
+        }
+        if (RDP.cmd_cur + cmdLength / 4 > MAXCMD)
+        {
+            std::memcpy(RDP.cmd_data + MAXCMD, RDP.cmd_data, cmdLength - (MAXCMD - RDP.cmd_cur) * 4);
+        }
+        RDP.w0 = RDP.cmd_data[RDP.cmd_cur + 0];
+        RDP.w1 = RDP.cmd_data[RDP.cmd_cur + 1];
+        RDP.w2 = RDP.cmd_data[RDP.cmd_cur + 2];
+        RDP.w3 = RDP.cmd_data[RDP.cmd_cur + 3];
+        RSP.cmd = cmd;
+        LLETriangle::get()->flush(cmd);
+        LLEcmd[cmd](RDP.w0, RDP.w1);
+        RDP.cmd_cur = (RDP.cmd_cur + cmdLength / 4) & (MAXCMD - 1);
+        if (RDP.cmd_cur == RDP.cmd_ptr)
+        {
+            RDP.cmd_ptr = RDP.cmd_cur = 0;
+            break;
+        }
+    }
+}
+
+// The list from DPC_CURRENT to DPC_END, run to its end in pieces the ring buffer can take beside
+// a command still waiting for its words. DPC_CURRENT ends at DPC_END; the machine keeps the other
+// registers.
 void RDP_ProcessRDPList()
 {
     if (DisplayWindow::get().isResizeWindow())
     {
-        *REG.DPC_CURRENT = *REG.DPC_START = *REG.DPC_END;
+        *REG.DPC_CURRENT = *REG.DPC_END;
         gDPFullSync();
         return;
     }
@@ -407,58 +446,29 @@ void RDP_ProcessRDPList()
     }
 
     RSP.LLE = true;
-    // At most what the ring buffer can take beside a command still waiting for its words; the
-    // rest of a longer list is dropped.
-    const u32 length = (dpcEnd - dpcCurrent) >> 2;
-    const u32 room = MAXCMD - 1 - ((RDP.cmd_ptr - RDP.cmd_cur) & (MAXCMD - 1));
-    const u32 words = length < room ? length : room;
     const bool xbus = (*REG.DPC_STATUS & 0x1) != 0;
     const u32 rdramWordMask = RDRAMSize >> 2;
     u32 srcIdx = dpcCurrent >> 2;
-    for (u32 i = 0; i < words; ++i, ++srcIdx)
+    u32 left = (dpcEnd - dpcCurrent) >> 2;
+    // Each piece leaves at most one incomplete command (under 64 words) behind, so it takes
+    // nearly the whole buffer: a list of the longest length takes a few pieces.
+    for (u32 pieces = 0; left > 0 && pieces < 64; ++pieces)
     {
-        RDP.cmd_data[RDP.cmd_ptr] = xbus ? guest::dmemWord((srcIdx & 0x3FF) << 2)
-                                         : guest::rdramWords()[srcIdx & rdramWordMask];
-        RDP.cmd_ptr = (RDP.cmd_ptr + 1) & (MAXCMD - 1);
-    }
-
-    if (RDP.cmd_ptr == RDP.cmd_cur)
-    {
-        RDP.cmd_ptr = RDP.cmd_cur = 0;
-    }
-    else
-    {
-        for (u32 steps = 0; steps < MAXCMD; ++steps)
+        const u32 room = MAXCMD - 1 - ((RDP.cmd_ptr - RDP.cmd_cur) & (MAXCMD - 1));
+        const u32 words = left < room ? left : room;
+        for (u32 i = 0; i < words; ++i, ++srcIdx)
         {
-            const u32 cmd = (RDP.cmd_data[RDP.cmd_cur] >> 24) & 0x3F;
-            const u32 cmdLength = CmdLength[cmd];
-            if ((((RDP.cmd_ptr - RDP.cmd_cur) & (MAXCMD - 1)) * 4) < cmdLength)
-            {
-                break;
-            }
-            if (RDP.cmd_cur + cmdLength / 4 > MAXCMD)
-            {
-                std::memcpy(RDP.cmd_data + MAXCMD, RDP.cmd_data, cmdLength - (MAXCMD - RDP.cmd_cur) * 4);
-            }
-            RDP.w0 = RDP.cmd_data[RDP.cmd_cur + 0];
-            RDP.w1 = RDP.cmd_data[RDP.cmd_cur + 1];
-            RDP.w2 = RDP.cmd_data[RDP.cmd_cur + 2];
-            RDP.w3 = RDP.cmd_data[RDP.cmd_cur + 3];
-            RSP.cmd = cmd;
-            LLETriangle::get()->flush(cmd);
-            LLEcmd[cmd](RDP.w0, RDP.w1);
-            RDP.cmd_cur = (RDP.cmd_cur + cmdLength / 4) & (MAXCMD - 1);
-            if (RDP.cmd_cur == RDP.cmd_ptr)
-            {
-                RDP.cmd_ptr = RDP.cmd_cur = 0;
-                break;
-            }
+            RDP.cmd_data[RDP.cmd_ptr] = xbus ? guest::dmemWord((srcIdx & 0x3FF) << 2)
+                                             : guest::rdramWords()[srcIdx & rdramWordMask];
+            RDP.cmd_ptr = (RDP.cmd_ptr + 1) & (MAXCMD - 1);
         }
+        left -= words;
+        RDP_RunBufferedCommands();
     }
 
     gDP.changed &= ~DPCHG_CPU_FB;
     gDP.changed |= DPCHG_DLIST_PROCESSED;
-    *REG.DPC_CURRENT = *REG.DPC_START = dpcEnd;
+    *REG.DPC_CURRENT = dpcEnd;
 }
 
 void UnswapCopyWrap(const u8* src, u32 srcIdx, u8* dest, u32 destIdx, u32 destMask, u32 numBytes)

@@ -39,11 +39,11 @@ u16 pixel(Renderer& r, u32 base, u32 x, u32 y)
 
 } // namespace
 
-TEST(RdpList, RegistersMeetAtTheEndAndAnEndBelowCurrentCopiesNothing)
+TEST(RdpList, CurrentMeetsTheEndAndAnEndBelowCurrentCopiesNothing)
 {
     Renderer r;
     r.rdpList(0x200000, {rdp::fullSync()});
-    EXPECT_EQ(r.reg(Renderer::DPC_START), 0x200008u);
+    EXPECT_EQ(r.reg(Renderer::DPC_START), 0x200000u) << "DPC_START is the machine's to keep";
     EXPECT_EQ(r.reg(Renderer::DPC_CURRENT), 0x200008u);
     EXPECT_EQ(r.reg(Renderer::DPC_END), 0x200008u);
     EXPECT_EQ(r.reg(Renderer::MI_INTR) & 0x20u, 0x20u) << "a full sync raises the DP interrupt";
@@ -86,6 +86,25 @@ TEST(RdpList, CommandAtTheEndOfTheRingRunsWithItsWrappedWords)
     EXPECT_EQ(recording::log().rects.size(), 1u);
     EXPECT_EQ(RDP.w0, w0);
     EXPECT_EQ(RDP.w3, 0x10001000u) << "the wrapped words follow the first ones";
+}
+
+// A list longer than the command buffer runs to its end, its last command included.
+TEST(RdpList, AListLongerThanTheCommandBufferRunsToItsEnd)
+{
+    Renderer r;
+    const u32 start = 0x100000;
+    const u32 end = start + (MAXCMD + MAXCMD / 2) * 4; // one and a half buffers of no-ops
+    for (u32 a = start; a < end; a += 4)
+    {
+        r.w32(a, 0);
+    }
+    r.w32(end, 0xE9000000);
+    r.reg(Renderer::DPC_START) = r.reg(Renderer::DPC_CURRENT) = start;
+    r.reg(Renderer::DPC_END) = end + 8;
+    RDP_ProcessRDPList();
+    EXPECT_EQ(r.reg(Renderer::DPC_CURRENT), end + 8);
+    EXPECT_EQ(r.interrupts, 1u) << "the full sync at the end did not run";
+    EXPECT_EQ(RDP.cmd_ptr, 0u);
 }
 
 TEST(RdpList, SourcesWrapWithTheirMemories)

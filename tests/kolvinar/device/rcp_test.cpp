@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -323,14 +325,261 @@ TEST(RspInterface, DmaRowsSemaphoreAndTaskAcknowledge)
     EXPECT_TRUE(m.dev->mi.regs[MI_INTR_REG] & MI_INTR_SP);
 }
 
-TEST(RdpInterface, StartSetsCurrentAndUnfreezeReleasesDpInterrupt)
+namespace
+{
+
+constexpr uint32_t kDpc = 0x04100000;
+enum : uint32_t
+{
+    START = kDpc,
+    END = kDpc + 4,
+    STATUS = kDpc + 0xC,
+};
+constexpr uint32_t kValid = DPC_STATUS_START_VALID | DPC_STATUS_END_VALID;
+constexpr uint32_t kSync = 0x29000000; // a full sync's first word
+constexpr uint32_t kNoOp = 0xC0000000;
+
+// A command's 64-bit words at an RDRAM or DMEM address: its first word, then words that all
+// read as full syncs, to show any walk that takes them for commands.
+void put_command(TestMachine& m, bool dmem, uint32_t address, uint32_t first, uint32_t words)
+{
+    uint32_t* mem = dmem ? m.dev->sp.mem : m.dev->rdram.dram;
+    for (uint32_t i = 0; i < 2 * words; ++i)
+    {
+        mem[(address >> 2) + i] = i == 0 ? first : kSync;
+    }
+}
+
+// One register write and what the RDP shows after it.
+struct Step
+{
+    uint32_t reg, value;
+    uint32_t current;     // DPC_CURRENT
+    uint32_t valid;       // START_VALID and END_VALID
+    bool dp;              // the DP interrupt in MI_INTR
+};
+
+// The RDP as at power-on, with RDRAM, SP memory and MI_INTR cleared: a fresh start for each case
+// on one machine.
+void reset_rdp(TestMachine& m)
+{
+    std::memset(m.dev->rdram.dram, 0, m.dev->rdram.dram_size);
+    std::memset(m.dev->sp.mem, 0, 0x2000);
+    m.dev->mi.regs[MI_INTR_REG] = 0;
+    poweron_rdp(&m.dev->dp);
+}
+
+void run_steps(TestMachine& m, const std::vector<Step>& steps)
+{
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const Step& s = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        m.write(s.reg, s.value);
+        EXPECT_EQ(m.read(kDpc + 8), s.current) << "DPC_CURRENT";
+        EXPECT_EQ(m.read(STATUS) & kValid, s.valid) << "START_VALID/END_VALID";
+        EXPECT_EQ((m.dev->mi.regs[MI_INTR_REG] & MI_INTR_DP) != 0, s.dp) << "DP interrupt";
+    }
+}
+
+} // namespace
+
+// The command registers, step by step: each write of DPC_END runs the list at once to its end
+// (DPC_CURRENT), a command cut by the end waits for the next list, a start written while one
+// waits is not taken, a frozen RDP holds its list until the unfreeze, a list comes from DMEM
+// over the XBUS, and the DP interrupt comes at a full sync and nowhere else.
+TEST(RdpInterface, CommandListsStepByStep)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TestMachine&)> memory;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"one list from RDRAM",
+         [](TestMachine& m) {
+             put_command(m, false, 0x1000, 0xEF000000, 1);
+             put_command(m, false, 0x1008, 0xF6000000, 1);
+             put_command(m, false, 0x1010, kSync, 1);
+         },
+         {{START, 0x1000, 0, DPC_STATUS_START_VALID, false}, {END, 0x1018, 0x1018, 0, true}}},
+        {"a list without a full sync raises nothing",
+         [](TestMachine& m) { put_command(m, false, 0x1000, kNoOp, 1); },
+         {{START, 0x1000, 0, DPC_STATUS_START_VALID, false}, {END, 0x1008, 0x1008, 0, false}}},
+        {"a list over three ends, a triangle cut twice",
+         [](TestMachine& m) {
+             put_command(m, false, 0x1000, 0xCF000000, 22);
+             put_command(m, false, 0x10B0, kSync, 1);
+         },
+         {{START, 0x1000, 0, DPC_STATUS_START_VALID, false},
+          {END, 0x1008, 0x1008, 0, false},
+          {END, 0x1050, 0x1050, 0, false},
+          {END, 0x10B0, 0x10B0, 0, false},
+          {END, 0x10B8, 0x10B8, 0, true}}},
+        {"a command cut by a list's end is finished by the next list",
+         [](TestMachine& m) {
+             put_command(m, false, 0x1000, 0xE4000000, 1);
+             put_command(m, false, 0x2000, kNoOp, 1); // the rectangle's second half
+             put_command(m, false, 0x2008, kSync, 1);
+         },
+         {{START, 0x1000, 0, DPC_STATUS_START_VALID, false},
+          {END, 0x1008, 0x1008, 0, false},
+          {START, 0x2000, 0x1008, DPC_STATUS_START_VALID, false},
+          {END, 0x2008, 0x2008, 0, false},
+          {END, 0x2010, 0x2010, 0, true}}},
+        {"a second start while one waits is not taken",
+         [](TestMachine& m) {
+             put_command(m, false, 0x1000, kSync, 1);
+             put_command(m, false, 0x3000, kNoOp, 1);
+         },
+         {{START, 0x1000, 0, DPC_STATUS_START_VALID, false},
+          {START, 0x3000, 0, DPC_STATUS_START_VALID, false},
+          {END, 0x1008, 0x1008, 0, true}}},
+        {"a start after a list takes effect at the next end",
+         [](TestMachine& m) {
+             put_command(m, false, 0x1000, kNoOp, 1);
+             put_command(m, false, 0x3000, kSync, 1);
+         },
+         {{START, 0x1000, 0, DPC_STATUS_START_VALID, false},
+          {END, 0x1008, 0x1008, 0, false},
+          {START, 0x3000, 0x1008, DPC_STATUS_START_VALID, false},
+          {END, 0x3008, 0x3008, 0, true}}},
+        {"frozen, the list waits for the unfreeze; a start meanwhile is not taken",
+         [](TestMachine& m) {
+             put_command(m, false, 0x1000, kNoOp, 1);
+             put_command(m, false, 0x1008, kSync, 1);
+             put_command(m, false, 0x3000, kNoOp, 1);
+         },
+         {{STATUS, 0x8, 0, 0, false},
+          {START, 0x1000, 0, DPC_STATUS_START_VALID, false},
+          {END, 0x1010, 0, kValid, false},
+          {START, 0x3000, 0, kValid, false},
+          {STATUS, 0x4, 0x1010, 0, true}}},
+        {"frozen, an end carries on the running list",
+         [](TestMachine& m) {
+             put_command(m, false, 0x1000, kNoOp, 1);
+             put_command(m, false, 0x1008, kSync, 1);
+         },
+         {{START, 0x1000, 0, DPC_STATUS_START_VALID, false},
+          {END, 0x1008, 0x1008, 0, false},
+          {STATUS, 0x8, 0x1008, 0, false},
+          {END, 0x1010, 0x1008, DPC_STATUS_END_VALID, false},
+          {STATUS, 0x4, 0x1010, 0, true}}},
+        {"over the XBUS the list comes from DMEM, wrapping at 4 KiB",
+         [](TestMachine& m) {
+             put_command(m, true, 0x800, kSync, 1);
+             put_command(m, false, 0x800, kNoOp, 1);
+             put_command(m, true, 0xFF8, kNoOp, 1);
+             put_command(m, true, 0x000, kSync, 1);
+         },
+         {{STATUS, 0x2, 0, 0, false},
+          {START, 0x800, 0, DPC_STATUS_START_VALID, false},
+          {END, 0x808, 0x808, 0, true},
+          {kDpc + 0x20000, 0, 0x808, 0, true}, // a clear of the interrupt below
+          {START, 0xFF8, 0x808, DPC_STATUS_START_VALID, false},
+          {END, 0x1008, 0x1008, 0, true}}},
+        {"without the XBUS bit the list comes from RDRAM",
+         [](TestMachine& m) {
+             put_command(m, true, 0x800, kSync, 1);
+             put_command(m, false, 0x800, kNoOp, 1);
+         },
+         {{STATUS, 0x2, 0, 0, false},
+          {STATUS, 0x1, 0, 0, false},
+          {START, 0x800, 0, DPC_STATUS_START_VALID, false},
+          {END, 0x808, 0x808, 0, false}}},
+        {"an end at or below DPC_CURRENT runs nothing",
+         [](TestMachine& m) { put_command(m, false, 0x1000, kSync, 1); },
+         {{START, 0x1008, 0, DPC_STATUS_START_VALID, false},
+          {END, 0x1008, 0x1008, 0, false},
+          {END, 0x1000, 0x1008, 0, false}}},
+        {"addresses keep 24 bits in 64-bit words",
+         [](TestMachine& m) { put_command(m, false, 0x1000, kSync, 1); },
+         {{START, 0xA0001007, 0, DPC_STATUS_START_VALID, false}, {END, 0x8000100F, 0x1008, 0, true}}},
+        {"a list over all 16 MiB, RDRAM wrapping, ends",
+         [](TestMachine&) {},
+         {{START, 0, 0, DPC_STATUS_START_VALID, false}, {END, 0xFFFFFFFF, 0xFFFFF8, 0, false}}},
+    };
+    TestMachine m;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        reset_rdp(m);
+        c.memory(m);
+        std::vector<Step> steps = c.steps;
+        for (Step& s : steps)
+        {
+            if (s.reg == kDpc + 0x20000) // MI_MODE: clear the DP interrupt
+            {
+                s.reg = 0x04300000;
+                s.value = 0x800;
+                s.dp = false;
+            }
+        }
+        run_steps(m, steps);
+        const uint32_t status = m.read(STATUS);
+        EXPECT_EQ(status & (DPC_STATUS_CMD_BUSY | DPC_STATUS_PIPE_BUSY | DPC_STATUS_DMA_BUSY), 0u);
+        EXPECT_NE(status & DPC_STATUS_CBUF_READY, 0u);
+    }
+}
+
+// Each command's length by its opcode (the top two bits of the byte aside): a list ending just
+// after the command raises nothing, the full sync after it does. The command's own words all
+// read as full syncs.
+TEST(RdpInterface, CommandLengthsByOpcode)
+{
+    const struct
+    {
+        uint32_t opcode, words;
+    } cases[] = {
+        {0xC8, 4},  {0xC9, 6},  {0xCA, 12}, {0xCB, 14}, {0xCC, 12}, {0xCD, 14}, {0xCE, 20},
+        {0xCF, 22}, {0x0F, 22}, {0xE4, 2},  {0xE5, 2},  {0x24, 2},  {0xF6, 1},  {0xFF, 1},
+        {0xC0, 1},  {0x00, 1},  {0xE7, 1},  {0xC7, 1},  {0xD0, 1},
+    };
+    TestMachine m;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("opcode " + std::to_string(c.opcode));
+        EXPECT_EQ(rdp_command_words(c.opcode), c.words);
+        reset_rdp(m);
+        put_command(m, false, 0x4000, c.opcode << 24, c.words);
+        put_command(m, false, 0x4000 + 8 * c.words, kSync, 1);
+        const uint32_t end = 0x4000 + 8 * c.words;
+        run_steps(m, {{START, 0x4000, 0, DPC_STATUS_START_VALID, false},
+                      {END, end, end, 0, false},
+                      {END, end + 8, end + 8, 0, true}});
+    }
+}
+
+// With the DP interrupt unmasked, a full sync reaches the processor (IP2); the counters clear
+// through DPC_STATUS; an unfreeze releases a DP interrupt held back for it.
+TEST(RdpInterface, InterruptReachesTheProcessorCountersClearAndUnfreezeReleases)
 {
     TestMachine m;
-    m.write(0x04100000, 0x00100000);
-    EXPECT_EQ(m.read(0x04100008), 0x00100000u);
-    m.write(0x0410000C, 0x8);
+    m.write(0x0430000C, 0x800); // MI_INTR_MASK: set DP
+    put_command(m, false, 0x1000, kSync, 1);
+    m.write(START, 0x1000);
+    m.write(END, 0x1008);
+    EXPECT_NE(r4300_cp0_regs(&m.dev->r4300.cp0)[CP0_CAUSE_REG] & CP0_CAUSE_IP2, 0u);
+
+    for (uint32_t reg = DPC_CLOCK_REG; reg <= DPC_TMEM_REG; ++reg)
+    {
+        m.dev->dp.dpc_regs[reg] = 0x1234;
+    }
+    m.write(STATUS, 0x40 | 0x100);
+    EXPECT_EQ(m.read(kDpc + 4 * DPC_TMEM_REG), 0u);
+    EXPECT_EQ(m.read(kDpc + 4 * DPC_BUFBUSY_REG), 0u);
+    EXPECT_EQ(m.read(kDpc + 4 * DPC_PIPEBUSY_REG), 0x1234u);
+    m.write(STATUS, 0x80 | 0x200);
+    EXPECT_EQ(m.read(kDpc + 4 * DPC_PIPEBUSY_REG), 0u);
+    EXPECT_EQ(m.read(kDpc + 4 * DPC_CLOCK_REG), 0u);
+
+    m.write(0x04300000, 0x800); // MI_MODE: clear DP
+    m.write(STATUS, 0x8);
+    EXPECT_NE(m.read(STATUS) & DPC_STATUS_FREEZE, 0u);
     m.dev->dp.do_on_unfreeze = DELAY_DP_INT;
-    m.write(0x0410000C, 0x4);
+    m.write(STATUS, 0x4);
+    EXPECT_EQ(m.read(STATUS) & DPC_STATUS_FREEZE, 0u);
     EXPECT_TRUE(m.dev->mi.regs[MI_INTR_REG] & MI_INTR_DP);
     EXPECT_EQ(m.dev->dp.do_on_unfreeze, 0);
 }

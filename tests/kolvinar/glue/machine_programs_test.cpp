@@ -5,15 +5,16 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "boot_code_rom.h"
 #include "custom/video/vi_framebuffer.h"
 #include "device/device.h"
 #include "main/main.h"
 #include "r4300_harness.h"
+#include "rdp_lists_program.h"
 #include "support/damaged_roms.h"
 #include "support/testroms.h"
 #include "vantric.h"
@@ -58,24 +59,6 @@ int16_t state(unsigned, unsigned, unsigned, unsigned)
 }
 
 const char* const kEngines[] = {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"};
-
-// A cartridge whose boot code (run from SP memory at 0xA4000040 once the console has started)
-// is the program: a test ROM's header, the program's words from offset 0x40.
-std::vector<uint8_t> rom_with_boot_code(const std::vector<uint32_t>& words)
-{
-    std::ifstream f(testsupport::testroms_dir() / "CPUADD.N64", std::ios::binary);
-    std::vector<uint8_t> rom(std::istreambuf_iterator<char>(f), {});
-    rom.resize(0x1000);
-    std::fill(rom.begin() + 0x40, rom.end(), 0);
-    for (size_t i = 0; i < words.size() && 0x40 + 4 * i + 4 <= rom.size(); ++i)
-    {
-        for (int b = 0; b < 4; ++b)
-        {
-            rom[0x40 + 4 * i + b] = static_cast<uint8_t>(words[i] >> (24 - 8 * b));
-        }
-    }
-    return rom;
-}
 
 // The program assembled at the boot code's address; its size fits the boot code's room.
 std::vector<uint32_t> boot_program(const std::string& source)
@@ -705,5 +688,27 @@ TEST(MachinePrograms, ALoneEretReturningIntoTheFaultEndsEachFrameWhereTheInterpr
                 }
             }
         }
+    }
+}
+
+// A demo that sends its RDP lists through the command registers and polls DPC_CURRENT until it
+// reaches DPC_END runs to its end without a renderer as it would with one: the machine walks
+// each list to its end (the lists split inside a triangle command included) and raises the DP
+// interrupt at each list's full sync, never at the words inside the triangle that look like one.
+TEST(MachinePrograms, RdpListsSentThroughTheCommandRegistersAllEndWithoutARenderer)
+{
+    const std::vector<uint32_t> program = boot_program(rdplists::program());
+    for (const char* cpu : kEngines)
+    {
+        SCOPED_TRACE(cpu);
+        Machine m(cpu, program);
+        ASSERT_TRUE(m.loaded);
+        const int frames = Machine::run_until(rdplists::kDone, rdplists::kDoneValue, 4 * rdplists::kFrames);
+        EXPECT_EQ(Machine::word(rdplists::kListsRun), rdplists::kLists) << "after " << frames << " frames";
+        EXPECT_EQ(Machine::word(rdplists::kFramesShown), rdplists::kFrames);
+        ASSERT_EQ(Machine::word(rdplists::kDone), rdplists::kDoneValue);
+        EXPECT_EQ(Machine::word(rdplists::kDpInterrupts), rdplists::kSyncedLists) << "a DP interrupt a full sync";
+        EXPECT_EQ(Machine::word(rdplists::kEarlyDpInterrupts), 0u) << "a triangle's words taken for a full sync";
+        EXPECT_EQ(g_dev.dp.dpc_regs[DPC_CURRENT_REG], g_dev.dp.dpc_regs[DPC_END_REG]);
     }
 }

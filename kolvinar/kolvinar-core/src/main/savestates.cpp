@@ -710,9 +710,12 @@ int savestates_load_kv64p(device* dev, const void* buffer, size_t size)
     dev->ai.samples_format_changed = 1;
     dev->ai.fifo[0].address = dev->ai.regs[AI_DRAM_ADDR_REG];
     dev->ai.fifo[1].address = dev->ai.regs[AI_DRAM_ADDR_REG];
-    dev->dp.dpc_regs[DPC_START_REG] = r.u32();
-    dev->dp.dpc_regs[DPC_END_REG] = r.u32();
-    dev->dp.dpc_regs[DPC_CURRENT_REG] = r.u32();
+    // The list addresses keep their 24 bits (states written before the registers did may hold
+    // more); no command of an earlier list is taken as waiting for its words.
+    dev->dp.dpc_regs[DPC_START_REG] = r.u32() & DPC_ADDRESS_MASK;
+    dev->dp.dpc_regs[DPC_END_REG] = r.u32() & DPC_ADDRESS_MASK;
+    dev->dp.dpc_regs[DPC_CURRENT_REG] = r.u32() & DPC_ADDRESS_MASK;
+    dev->dp.cmd_words_left = 0;
     r.skip(4);
     dev->dp.dpc_regs[DPC_STATUS_REG] = r.u32();
     r.skip(11 + 1);

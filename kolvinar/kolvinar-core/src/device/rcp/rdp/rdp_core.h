@@ -40,9 +40,19 @@ enum
     DPC_STATUS_FREEZE = 0x002,
     DPC_STATUS_FLUSH = 0x004,
     DPC_STATUS_START_GCLK = 0x008,
+    DPC_STATUS_TMEM_BUSY = 0x010,
+    DPC_STATUS_PIPE_BUSY = 0x020,
+    DPC_STATUS_CMD_BUSY = 0x040,
     DPC_STATUS_CBUF_READY = 0x080,
+    DPC_STATUS_DMA_BUSY = 0x100,
     DPC_STATUS_END_VALID = 0x200,
     DPC_STATUS_START_VALID = 0x400,
+};
+
+// The RDP's command list addresses: 24 bits, in 64-bit words.
+enum
+{
+    DPC_ADDRESS_MASK = 0x00FFFFF8
 };
 
 enum
@@ -71,6 +81,8 @@ struct rdp_core
 {
     uint32_t dpc_regs[DPC_REGS_COUNT];
     uint32_t dps_regs[DPS_REGS_COUNT];
+    // 64-bit words of a command that a list's end cut short, still to come from the next list.
+    uint32_t cmd_words_left;
     unsigned char do_on_unfreeze;
     struct fb fb;
     rsp_core* sp;
@@ -86,6 +98,9 @@ void read_dps_regs(void* opaque, uint32_t address, uint32_t* value);
 void write_dps_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
 
 void rdp_interrupt_event(void* opaque);
+
+// Length in 64-bit words of the RDP command with a six-bit opcode.
+uint32_t rdp_command_words(uint32_t opcode);
 
 void init_fb(fb* fb, memory* mem, rdram* rdram, r4300_core* r4300);
 void poweron_fb(fb* fb);
