@@ -51,7 +51,7 @@ bool uwp_stop_requested(void)
     return stop_requested.load();
 }
 
-// Interrupt and terminate signals. The first asks the run loop to stop and wakes the watchdog;
+// Interrupt, terminate and hang-up signals. The first asks the run loop to stop and wakes the watchdog;
 // a second one ends the process at once. Only lock-free atomics, sem_post, signal and raise are
 // used here: all of them may be called from a signal handler.
 static std::atomic<int> stop_signals;
@@ -77,8 +77,9 @@ static void uwp_on_signal(int sig)
     }
     stop_requested.store(true);
     // A terminate signal is the system's request to suspend: the configuration is saved on the
-    // main thread at its next look at the window's events.
-    if (sig == SIGTERM)
+    // main thread at its next look at the window's events. A hang-up (the terminal or session that
+    // started the program went away) ends it the same way, with its exit saves.
+    if (sig == SIGTERM || sig == SIGHUP)
         CoreApplication_RequestSuspending();
     sem_post(&stop_wake);
 }
@@ -133,6 +134,7 @@ static void uwp_init(void)
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
     // A write past the file-size limit fails with EFBIG and is reported as a failed write (the old
     // file stays): it must not end the program before its exit work.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -143,6 +145,7 @@ static void uwp_deinit(void)
     path_watch_cancel();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     if (stop_watchdog)
     {
         stop_watchdog_quit.store(true);
@@ -345,6 +348,9 @@ class Direct3DApplicationSource : public IFrameworkViewSource
 
 int uwp_main(int argc, char **argv)
 {
+    // A write to a pipe or socket whose reader is gone (the log on a pipe, a peer that closed) fails
+    // with EPIPE, which the writer handles: it must not end the program, from its first log line on.
+    std::signal(SIGPIPE, SIG_IGN);
     uwp_set_launch_arguments(argc, argv);
     uwp_app_dirs_init();
     log_info("Data dir: %s\n", uwp_dir_data);

@@ -25,6 +25,9 @@ static std::mutex log_stream_lock;
 static FILE *log_stream = nullptr;
 static bool log_own_file = false;
 static char *log_file_buf = nullptr;
+/* A stream a write to failed (a pipe whose reader went away, a full disk): that log has ended and
+ * nothing more is written to it. Cleared when the stream is replaced. */
+static FILE *log_ended_stream = nullptr;
 
 static char log_timestamped_name[LOG_TIMESTAMP_NAME_MAX];
 static bool log_timestamped_name_made = false;
@@ -90,10 +93,26 @@ void log_write(const char *tag, const char *format, va_list args)
     }
     {
         std::lock_guard<std::mutex> guard(log_stream_lock);
-        if (log_stream)
+        if (log_stream && log_stream != log_ended_stream)
         {
-            fprintf(log_stream, "%s %s", tag ? tag : "[INFO]", buffer);
-            fflush(log_stream);
+            bool failed = fprintf(log_stream, "%s %s", tag ? tag : "[INFO]", buffer) < 0;
+            failed = fflush(log_stream) != 0 || failed || ferror(log_stream);
+            if (failed)
+            {
+                /* What the stream still buffers is dropped with it: an own file is closed, and
+                 * the standard error stream is left alone from now on. */
+                clearerr(log_stream);
+                if (log_own_file)
+                {
+                    fclose(log_stream);
+                    free(log_file_buf);
+                    log_file_buf = nullptr;
+                    log_own_file = false;
+                    log_stream = nullptr;
+                }
+                else
+                    log_ended_stream = log_stream;
+            }
         }
     }
     log_debugger_output_t output = log_debugger_output.load();

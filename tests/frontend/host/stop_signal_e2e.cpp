@@ -1,10 +1,14 @@
-// Interrupt and terminate signals end quorvane_app with its exit work done, also while the core's
-// frames are slow or never return. How quickly it ends is a figure for a benchmark, not a deadline
-// here: the waits below only guard against a hang, and the slow frame is far longer than they are,
-// so that only the take-over can end it.
+// Interrupt, terminate and hang-up signals end quorvane_app with its exit work done, also while the
+// core's frames are slow or never return. How quickly it ends is a figure for a benchmark, not a
+// deadline here: the waits below only guard against a hang, and the slow frame is far longer than
+// they are, so that only the take-over can end it.
 #include <gtest/gtest.h>
 
 #include "support/app_process.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -53,14 +57,14 @@ class StopSignal : public ::testing::Test
         write_file(config, "config_save_on_exit = \"true\"\nload_dummy_on_core_shutdown = \"false\"\n"
                            "video_driver = \"null\"\n");
     }
-    Process *start(const std::vector<std::string> &env)
+    Process *start(const std::vector<std::string> &env, const std::string &output = "")
     {
         std::vector<std::string> e = {"XDG_DATA_HOME=" + dir + "/data",
                                       "TESTCORE_TRACE=" + dir + "/trace.txt"};
         e.insert(e.end(), env.begin(), env.end());
         app.reset(new Process({QUORVANE_APP, "-L", TESTCORE_PATH, "-c", config,
                                dir + "/content.bin", "-v", "--log-file=" + dir + "/log.txt"},
-                              dir + "/stdout.txt", e));
+                              output.empty() ? dir + "/stdout.txt" : output, e));
         return app.get();
     }
     std::string srm() const
@@ -84,6 +88,7 @@ TEST_F(StopSignal, EndsWithConfigAndSaveRamWritten)
     } cases[] = {
         {"responsive core, terminate", {}, SIGTERM, "run frame=3", 3, false},
         {"responsive core, interrupt", {}, SIGINT, "run frame=3", 3, false},
+        {"responsive core, hang-up", {}, SIGHUP, "run frame=3", 3, false},
         {"slow frames", {"TESTCORE_FRAME_MS=600000"}, SIGTERM, "run frame=1", 1, false},
         {"frame that never returns", {"TESTCORE_HANG_AT=4"}, SIGTERM, "hang frame=4", 4, true},
     };
@@ -109,6 +114,30 @@ TEST_F(StopSignal, EndsWithConfigAndSaveRamWritten)
             EXPECT_GE(frame, c.min_frame);
         app.reset();
     }
+}
+
+// The log on a pipe whose reader went away: the next log line fails to be written, which ends that
+// log, not the program; a terminate signal still ends it with its exit work done.
+TEST_F(StopSignal, ALogPipeWithoutAReaderEndsTheLogNotTheProgram)
+{
+    std::string fifo = dir + "/log.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // The log goes to the standard error stream, which is the pipe.
+    write_file(config, read_file(config) + "log_to_file = \"false\"\n");
+    std::vector<std::string> e = {"XDG_DATA_HOME=" + dir + "/data", "TESTCORE_TRACE=" + dir + "/trace.txt"};
+    app.reset(new Process({QUORVANE_APP, "-L", TESTCORE_PATH, "-c", config, dir + "/content.bin", "-v"}, fifo, e));
+    ASSERT_TRUE(app->started());
+    ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "run frame=3"));
+    close(reader);
+    // Every line of the exit is written after the reader left.
+    app->signal(SIGTERM);
+    ASSERT_TRUE(app->wait_exit());
+    EXPECT_EQ(app->term_signal(), 0) << "ended by signal " << app->term_signal();
+    EXPECT_EQ(app->exit_code(), 0);
+    EXPECT_NE(read_file(config).find("video_fullscreen = "), std::string::npos) << "configuration not written";
+    EXPECT_GE(save_ram_frame(srm()), 3);
 }
 
 // A second signal does not wait for the exit work: the process ends at once by the signal handled
