@@ -2,6 +2,7 @@
 #include "host/commands/command_interface.h"
 #include "host/services/host_msg.h"
 
+#include <features/features_cpu.h>
 #include <log/log.h>
 #include <net/net_socket.h>
 
@@ -311,6 +312,73 @@ bool cmd_iface_write_core_memory(cmd_iface_t *iface, const char *arg)
     return true;
 }
 
+// Warnings about text from the command port (unrecognized or failed commands). Anybody who can
+// send to the port chooses that text, so a warning quotes only an escaped prefix of it, a warning
+// that only repeats the one before is counted instead of written, and past the first few warnings
+// of a stretch only every power-of-two-th is written, with how many went unwritten. A quiet minute
+// ends the stretch.
+struct noisy_warnings
+{
+    std::string last;      // the text of the last warning written
+    uint64_t repeats;      // warnings of that same text since, not written
+    uint64_t count;        // warnings in this stretch
+    uint64_t unwritten;    // of them, not written (repeats included)
+    int64_t last_usec;     // when the last one came
+};
+
+noisy_warnings command_warnings;
+
+const uint64_t NOISY_WRITTEN_FREELY = 16;
+const int64_t NOISY_QUIET_USEC = 60 * 1000000LL;
+
+void noisy_flush(noisy_warnings *w)
+{
+    if (w->repeats)
+        log_warn("[Command]: The last warning came %llu more time(s).\n", (unsigned long long)w->repeats);
+    w->repeats = 0;
+}
+
+// Ends a stretch: what went unwritten is told.
+void noisy_end(noisy_warnings *w)
+{
+    noisy_flush(w);
+    if (w->unwritten)
+        log_warn("[Command]: %llu warning(s) about commands received were not written.\n",
+                 (unsigned long long)w->unwritten);
+    *w = noisy_warnings{};
+}
+
+void noisy_warn(noisy_warnings *w, const std::string &text, bool error = false)
+{
+    int64_t now = cpu_features_get_time_usec();
+    if (w->count && now - w->last_usec > NOISY_QUIET_USEC)
+        noisy_end(w);
+    w->last_usec = now;
+    w->count++;
+    bool milestone = w->count > NOISY_WRITTEN_FREELY && (w->count & (w->count - 1)) == 0;
+    if (text == w->last)
+    {
+        w->repeats++;
+        w->unwritten++;
+        if (milestone)
+            noisy_flush(w);
+        return;
+    }
+    if (w->count > NOISY_WRITTEN_FREELY && !milestone)
+    {
+        w->unwritten++;
+        return;
+    }
+    noisy_flush(w);
+    void (*write)(const char *, ...) = error ? log_error : log_warn;
+    if (w->count > NOISY_WRITTEN_FREELY)
+        write("%s (%llu warnings about commands so far, %llu of them not written)\n", text.c_str(),
+              (unsigned long long)w->count, (unsigned long long)w->unwritten);
+    else
+        write("%s\n", text.c_str());
+    w->last = text;
+}
+
 struct udp_data
 {
     int fd;
@@ -508,10 +576,33 @@ void cmd_iface_parse_line(cmd_iface_t *iface, const char *line)
             break;
         const char *arg = line[len] ? line + len + 1 : line + len;
         if (!row.handler(iface, arg))
-            log_error("Command \"%s\" failed.\n", arg);
+            noisy_warn(&command_warnings, "Command \"" + cmd_iface_quote(arg) + "\" failed.", true);
         return;
     }
-    log_warn("%s \"%s\" %s.\n", "Unrecognized command", line, "received");
+    noisy_warn(&command_warnings, std::string("Unrecognized command \"") + cmd_iface_quote(line) + "\" received.");
+}
+
+std::string cmd_iface_quote(const char *text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    size_t len = std::strlen(text);
+    size_t shown = len < CMD_IFACE_QUOTE_MAX ? len : CMD_IFACE_QUOTE_MAX;
+    for (size_t i = 0; i < shown; i++)
+    {
+        unsigned char c = (unsigned char)text[i];
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+            out += (char)c;
+        else
+        {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (shown < len)
+        out += "... (" + std::to_string(len) + " bytes)";
+    return out;
 }
 
 void cmd_iface_parse_text(cmd_iface_t *iface, const char *text)
@@ -643,8 +734,14 @@ void cmd_iface_init(void **handles, bool stdin_enable, bool network_enable, uint
     }
 }
 
+void cmd_iface_warnings_end(void)
+{
+    noisy_end(&command_warnings);
+}
+
 void cmd_iface_deinit(void **handles)
 {
+    cmd_iface_warnings_end();
     for (int i = 0; i < 3; i++)
     {
         cmd_iface_t *iface = (cmd_iface_t *)handles[i];

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <vantric.h>
 
@@ -58,6 +59,14 @@ cmd_iface_t *cmd_iface_udp_new(uint16_t port, const char *bind_address);
 cmd_iface_t *cmd_iface_stdin_new(void);
 void cmd_iface_parse_text(cmd_iface_t *iface, const char *text);
 void cmd_iface_parse_line(cmd_iface_t *iface, const char *line);
+// Received text as a warning quotes it: its first CMD_IFACE_QUOTE_MAX bytes, every byte outside
+// printable ASCII (and '"', '\\') as \xNN, and the whole length when it was cut.
+#define CMD_IFACE_QUOTE_MAX 64u
+std::string cmd_iface_quote(const char *text);
+// Warnings about received commands are written in stretches: the first few whole, then only every
+// power-of-two-th, and a warning that repeats the last one is counted; a quiet minute or this call
+// ends the stretch, telling how many went unwritten.
+void cmd_iface_warnings_end(void);
 bool cmd_iface_command_is_valid(const char *text);
 
 // Address lookup in the core's memory map; null with an error text in the reply tail.

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <log/log.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -351,3 +355,117 @@ TEST(UdpInterface, TheCommandPortIsNotShared)
         iface->destroy(iface);
     close(first);
 }
+
+namespace
+{
+
+// What the log receives while a test runs.
+std::string log_lines;
+void capture_log(const char *text)
+{
+    log_lines += text;
+}
+
+struct log_capture
+{
+    bool was_verbose;
+    log_capture() : was_verbose(verbosity_is_enabled())
+    {
+        verbosity_enable();
+        cmd_iface_warnings_end();
+        log_lines.clear();
+        log_set_debugger_output(capture_log);
+    }
+    ~log_capture()
+    {
+        log_set_debugger_output(nullptr);
+        if (!was_verbose)
+            verbosity_disable();
+    }
+};
+
+size_t lines_of(const std::string &text)
+{
+    size_t n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n;
+}
+
+TEST(CommandWarnings, ReceivedTextIsQuotedEscapedAndCut)
+{
+    const struct
+    {
+        std::string text;
+        std::string quoted;
+    } cases[] = {
+        {"HELLO", "HELLO"},
+        {"a\"b\\c", "a\\x22b\\x5cc"},
+        {std::string("\x1b[2J\x7f\xff", 6), "\\x1b[2J\\x7f\\xff"},
+        {std::string(64, 'x'), std::string(64, 'x')},
+        {std::string(1000, 'y'), std::string(64, 'y') + "... (1000 bytes)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cmd_iface_quote(c.text.c_str()), c.quoted);
+}
+
+// A flood of junk on the command port leaves a log of a few dozen lines, each quoting at most a
+// bounded prefix, and the log still tells how many warnings it left out.
+TEST(CommandWarnings, AFloodOfJunkCommandsKeepsTheLogSmall)
+{
+    cmd_iface_t iface{};
+    iface.reply = capture_reply;
+    const struct
+    {
+        const char *what;
+        bool same_text;
+    } cases[] = {{"every datagram different", false}, {"the same datagram again and again", true}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        log_capture capture;
+        const unsigned total = 100000;
+        std::string junk(1000, 'j');
+        std::snprintf(&junk[0], 12, "J%010u", 0u);
+        junk[11] = 'j';
+        for (unsigned i = 0; i < total; i++)
+        {
+            if (!c.same_text)
+            {
+                std::snprintf(&junk[0], 12, "J%010u", i);
+                junk[11] = 'j';
+            }
+            cmd_iface_parse_line(&iface, junk.c_str());
+        }
+        cmd_iface_warnings_end();
+        // Without the bound: 100,000 lines of over a kilobyte.
+        EXPECT_LT(lines_of(log_lines), 60u);
+        EXPECT_LT(log_lines.size(), 16u * 1024u);
+        EXPECT_NE(log_lines.find("Unrecognized command \"J0000000000jjj"), std::string::npos);
+        EXPECT_NE(log_lines.find("... (1000 bytes)\" received."), std::string::npos);
+        if (c.same_text)
+            EXPECT_NE(log_lines.find("The last warning came "), std::string::npos);
+        // Everything left out is counted in the closing summary.
+        size_t at = log_lines.find(" warning(s) about commands received were not written");
+        ASSERT_NE(at, std::string::npos);
+        unsigned long long unwritten = std::strtoull(log_lines.c_str() + log_lines.rfind(": ", at) + 2, nullptr, 10);
+        size_t quoted = 0;
+        for (size_t p = log_lines.find("Unrecognized command \""); p != std::string::npos;
+             p = log_lines.find("Unrecognized command \"", p + 1))
+            quoted++;
+        EXPECT_EQ(unwritten + quoted, total) << log_lines;
+    }
+}
+
+// A few mistyped commands are each written whole, as before.
+TEST(CommandWarnings, OccasionalUnknownCommandsAreEachWritten)
+{
+    cmd_iface_t iface{};
+    log_capture capture;
+    for (const char *line : {"QUITT", "PAUSE", "QUITT", "VERSIONN"})
+        cmd_iface_parse_line(&iface, line);
+    EXPECT_EQ(lines_of(log_lines), 4u);
+    EXPECT_NE(log_lines.find("Unrecognized command \"VERSIONN\" received."), std::string::npos);
+}
+
+} // namespace
