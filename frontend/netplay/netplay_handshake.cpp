@@ -319,6 +319,9 @@ bool recv_nick(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
 
 bool recv_password(netplay_t *netplay, netplay_connection *conn, netplay_recv_result *short_read)
 {
+    // After a wrong password from this address the next one waits, unread, for its turn.
+    if (!netplay_auth_may_check(netplay, conn))
+        return (*short_read = NETPLAY_RECV_SHORT), true;
     uint32_t head[2];
     netplay_recv_result r = netplay_recv_exact(conn, head, sizeof(head));
     if (r == NETPLAY_RECV_SHORT)
@@ -353,7 +356,11 @@ bool recv_password(netplay_t *netplay, netplay_connection *conn, netplay_recv_re
     }
     std::memset(hash, 0, sizeof(hash));
     if (!accepted)
+    {
+        netplay_auth_failed(netplay, conn);
         return false;
+    }
+    netplay_auth_passed(netplay, conn);
     return send_info(netplay, conn);
 }
 

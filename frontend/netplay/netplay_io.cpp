@@ -222,8 +222,15 @@ bool netplay_buffer_reserve(netplay_buffer *buf, int fd, size_t len)
         return false;
     // Larger than the whole ring (a host's save RAM in SYNC beside a core whose states size the
     // rings small): the ring grows to hold it.
-    if (len >= buf->capacity && !netplay_buffer_resize(buf, netplay_buffer_held(buf) + len + 1))
-        return false;
+    if (len >= buf->capacity)
+    {
+        size_t grown = netplay_buffer_held(buf) + len + 1;
+        if (grown > NETPLAY_SEND_QUEUE_GROW_MAX || !netplay_buffer_resize(buf, grown))
+        {
+            buf->refused = true;
+            return false;
+        }
+    }
     if (buffer_free(buf) >= len)
         return true;
     buf->refused = true;
@@ -355,6 +362,11 @@ bool netplay_buffer_resize(netplay_buffer *buf, size_t capacity)
     return true;
 }
 
+uint64_t netplay_buffer_total(const netplay_buffer *buf)
+{
+    return buf->handed + netplay_buffer_held(buf);
+}
+
 netplay_recv_result netplay_recv_exact(netplay_connection *conn, void *dst, size_t len)
 {
     ptrdiff_t n = netplay_buffer_recv(&conn->recv_buf, conn->fd, dst, len);
@@ -440,6 +452,13 @@ bool netplay_accept_client(netplay_t *netplay)
         return false;
     }
     no_delay(fd);
+    // One address holds a bounded number of joining connections.
+    netplay_connection *gives_way = netplay_auth_joiner_to_replace(netplay, &addr);
+    if (gives_way)
+    {
+        gives_way->quiet_hangup = true;
+        netplay_hangup(netplay, gives_way);
+    }
 
     size_t slot = netplay->connection_count;
     for (size_t i = 0; i < netplay->connection_count; i++)
@@ -513,9 +532,15 @@ void netplay_hangup(netplay_t *netplay, netplay_connection *conn)
         return;
 
     char text[128];
+    bool quiet = conn->quiet_hangup;
+    conn->quiet_hangup = false;
     // A peer that stopped taking what it is sent is named as the cause.
-    if (conn->send_buf.refused)
+    if (quiet)
+        ;
+    else if (conn->send_buf.refused)
     {
+        log_warn("[netplay] %zu bytes wait for the peer in a queue of %zu: it is disconnected.\n",
+                 netplay_buffer_held(&conn->send_buf), conn->send_buf.capacity);
         if (conn->nick[0])
             std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "Netplay peer \"%s\" stopped taking data"),
                           conn->nick);
@@ -532,7 +557,8 @@ void netplay_hangup(netplay_t *netplay, netplay_connection *conn)
         std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "\"%s\" has disconnected"), conn->nick);
     else
         std::snprintf(text, sizeof(text), "%s", host_msg(HOST_MSG_NO_ID, "A netplay client has disconnected"));
-    show_message(text);
+    if (!quiet)
+        show_message(text);
 
     close(conn->fd);
     conn->fd = -1;

@@ -23,8 +23,25 @@
 // How long bytes queued for a peer may wait without the socket taking any of them: a peer that
 // stops reading is hung up after it (the frame loop never waits for a socket).
 #define NETPLAY_SEND_TIMEOUT_US 10000000u
+// Peers' requests for a state are answered at most once in this time, and only once the last
+// state left every peer's queue for its socket (any number of requests in between make one
+// answer). A peer's queue holds at most one state: a peer whose last one still waits there when
+// another must go out (a join, a loaded state, a reset) is hung up.
+#define NETPLAY_STATE_REQUEST_INTERVAL_US 1000000ull
+// The most a peer's send queue grows to for one command larger than the queue (a host's save RAM
+// in SYNC): a command beyond it hangs the peer up.
+#define NETPLAY_SEND_QUEUE_GROW_MAX (64u << 20)
 // How long a client waits for the host to take its connection before it gives up.
 #define NETPLAY_CONNECT_TIMEOUT_MS 5000
+// Password guessing: after a wrong password the next password from that address is checked only
+// once this delay has passed, and each further wrong one doubles it up to the maximum; an address
+// quiet for NETPLAY_AUTH_FORGET_US starts over. An address may hold this many connections that are
+// still joining; a further one takes the place of the one of them that waited longest.
+#define NETPLAY_AUTH_DELAY_US 1000000ull
+#define NETPLAY_AUTH_DELAY_MAX_US 300000000ull
+#define NETPLAY_AUTH_FORGET_US 3600000000ull
+#define NETPLAY_AUTH_RECORDS 64
+#define NETPLAY_MAX_JOINING_PER_ADDRESS 4
 
 enum netplay_cmd
 {
@@ -108,6 +125,11 @@ struct netplay_connection
     bool active;
     // On a server, a joining client: when its handshake last moved on (0: no limit is kept).
     uint64_t handshake_since;
+    // Hung up without a message (a joining connection that gave way to a newer one).
+    bool quiet_hangup;
+    // Where the last state queued for this peer ends in its byte stream (netplay_buffer_total):
+    // the state still waits in the queue while fewer bytes were handed to the socket.
+    uint64_t state_end;
 };
 
 // One input record of a ring frame: `words` input words of one client for one device.
@@ -142,6 +164,19 @@ struct netplay_nat_record
     struct sockaddr_in ext_inet4_addr;
     bool have_inet6;
     struct sockaddr_in6 ext_inet6_addr;
+};
+
+// One sending address a server heard wrong passwords or too many joining connections from.
+struct netplay_auth_record
+{
+    uint8_t key[8];
+    uint8_t family;
+    bool in_use;
+    uint32_t failures;
+    uint32_t refusals;
+    // No password of this address is checked before this time.
+    uint64_t next_check;
+    uint64_t last_event;
 };
 
 struct trans_stream_backend;
@@ -217,6 +252,10 @@ struct netplay_t
     bool rewind_needed;
     bool reset_pending;
     uint64_t quirks;
+    // A peer asked for a state that the request interval holds back, and when a state last went
+    // out to answer one (or a joining client).
+    bool state_requested;
+    uint64_t state_sent_at;
     bool state_send_pending;
     bool state_request_sent;
     bool paused_here;
@@ -237,6 +276,8 @@ struct netplay_t
     bool awaiting_input;
     uint64_t input_wait_since;
     uint32_t input_wait_logged;
+    // A server's record of the addresses wrong passwords came from.
+    netplay_auth_record auth_records[NETPLAY_AUTH_RECORDS];
 };
 
 // What the handshake compares and sends of this frontend: its content and core, and the
@@ -281,6 +322,8 @@ bool netplay_buffer_send(netplay_buffer *buf, int fd, const void *bytes, size_t 
 bool netplay_buffer_flush(netplay_buffer *buf, int fd);
 ptrdiff_t netplay_buffer_recv(netplay_buffer *buf, int fd, void *dst, size_t len);
 bool netplay_buffer_resize(netplay_buffer *buf, size_t capacity);
+// The bytes ever queued on a send ring (those handed to the socket and those still held).
+uint64_t netplay_buffer_total(const netplay_buffer *buf);
 // Takes exactly `len` bytes of the command being parsed: all of them, too few so far (the caller
 // rewinds and waits), or a receive error.
 enum netplay_recv_result
@@ -338,6 +381,17 @@ bool netplay_handshake_password(netplay_t *netplay, netplay_connection *conn, co
 // Puts the client's own save RAM back after the host's was used for the session.
 void netplay_restore_save_ram(netplay_t *netplay);
 
+// A server's guard against password guessing (netplay_auth.cpp): whether a password of the
+// connection's address may be checked now, a wrong one (logged, never the password itself, and the
+// address's next check delayed), a right one (the address starts over), and whether an address may
+// open one more joining connection (null) or which of its joining connections gives way to the
+// new one. The address as text for messages.
+bool netplay_auth_may_check(netplay_t *netplay, const netplay_connection *conn);
+void netplay_auth_failed(netplay_t *netplay, const netplay_connection *conn);
+void netplay_auth_passed(netplay_t *netplay, const netplay_connection *conn);
+netplay_connection *netplay_auth_joiner_to_replace(netplay_t *netplay, const struct sockaddr_storage *addr);
+void netplay_address_text(const struct sockaddr_storage *addr, char *out, size_t size);
+
 // The frame ring.
 size_t netplay_next_slot(const netplay_t *netplay, size_t slot);
 size_t netplay_prev_slot(const netplay_t *netplay, size_t slot);
@@ -374,6 +428,10 @@ void netplay_codec_free(netplay_codec *codec);
 bool netplay_init_state_buffers(netplay_t *netplay, size_t state_size);
 uint32_t netplay_state_crc(const netplay_t *netplay, const netplay_frame *frame);
 bool netplay_send_state_to(netplay_t *netplay, const void *state, size_t size, uint32_t compression);
+// Whether the last state queued for some connected peer still waits in its queue.
+bool netplay_state_in_flight(const netplay_t *netplay);
+// Turns a request held back by the request interval into a pending state send once it is due.
+void netplay_state_requests_due(netplay_t *netplay);
 bool netplay_send_crc(netplay_t *netplay, netplay_frame *frame);
 bool netplay_request_state(netplay_t *netplay);
 void netplay_check_frame_crc(netplay_t *netplay, netplay_frame *frame);

@@ -260,12 +260,50 @@ bool netplay_send_state_to(netplay_t *netplay, const void *state, size_t size, u
         netplay_connection *conn = &netplay->connections[i];
         if (!conn->active || conn->mode < NETPLAY_CONN_CONNECTED || conn->compression != compression)
             continue;
+        // A peer holds one state in its queue at most: one whose socket has not taken the last yet
+        // takes less than it is sent.
+        if (conn->state_end > conn->send_buf.handed)
+        {
+            log_warn("[netplay] The last state for \"%s\" still waits in its queue; a second one is more than the "
+                     "queue may hold.\n",
+                     conn->nick);
+            conn->send_buf.refused = true;
+            netplay_hangup(netplay, conn);
+            continue;
+        }
         if (!netplay_buffer_reserve(&conn->send_buf, conn->fd, sizeof(head) + written) ||
             !netplay_buffer_send(&conn->send_buf, conn->fd, head, sizeof(head)) ||
             !netplay_buffer_send(&conn->send_buf, conn->fd, netplay->zbuffer, written))
             netplay_hangup(netplay, conn);
+        else
+            conn->state_end = netplay_buffer_total(&conn->send_buf);
     }
     return true;
+}
+
+bool netplay_state_in_flight(const netplay_t *netplay)
+{
+    for (size_t i = 0; i < netplay->connection_count; i++)
+    {
+        const netplay_connection *conn = &netplay->connections[i];
+        if (conn->active && conn->mode >= NETPLAY_CONN_CONNECTED && conn->state_end > conn->send_buf.handed)
+            return true;
+    }
+    return false;
+}
+
+void netplay_state_requests_due(netplay_t *netplay)
+{
+    if (!netplay->state_requested || netplay->state_send_pending)
+        return;
+    // A peer's request waits for the interval and for the last state to have left every queue:
+    // however often peers ask, the others are not sent states faster than they take them.
+    uint64_t now = netplay_time_usec();
+    if ((netplay->state_sent_at && now - netplay->state_sent_at < NETPLAY_STATE_REQUEST_INTERVAL_US) ||
+        netplay_state_in_flight(netplay))
+        return;
+    netplay->state_requested = false;
+    netplay->state_send_pending = true;
 }
 
 void netplay_load_savestate(netplay_t *netplay, const netplay_savestate_info *state, bool save)
@@ -375,7 +413,10 @@ int netplay_handle_state_cmd(netplay_t *netplay, netplay_connection *conn, uint3
     case NETPLAY_CMD_REQUEST_SAVESTATE:
         if (size != 0)
             return refuse(netplay, conn, "NETPLAY_CMD_REQUEST_SAVESTATE received an unexpected payload size.\n"), -1;
-        netplay->state_send_pending = true;
+        // Answered now when no state went out within the request interval, else when it has
+        // passed; any number of requests in between make one answer.
+        netplay->state_requested = true;
+        netplay_state_requests_due(netplay);
         return 1;
     default:
         return refuse(netplay, conn, "Netplay state command out of place.\n"), -1;

@@ -158,6 +158,7 @@ void catch_up_and_request_stalls(netplay_t *netplay, bool stalled)
 
 bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked, const netplay_poll_settings *settings)
 {
+    netplay_state_requests_due(netplay);
     netplay_frame *frame = &netplay->ring[netplay->run_slot];
     if (netplay_frame_prepare(netplay, frame, netplay->run_frame))
     {
@@ -184,6 +185,7 @@ bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked, const netpla
                 netplay_savestate_info info = {frame->state, (size_t)netplay->state_size};
                 netplay_load_savestate(netplay, &info, false);
                 netplay->state_send_pending = false;
+                netplay->state_sent_at = netplay_time_usec();
             }
         }
         if (netplay->run_frame != 0 && (netplay->quirks & (NETPLAY_QUIRK_NO_STATES | NETPLAY_QUIRK_NO_TRANSFER)) &&

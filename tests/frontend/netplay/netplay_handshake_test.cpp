@@ -10,6 +10,7 @@
 #include "configuration/configuration.h"
 #include "host/services/osd_msg.h"
 
+#include <log/log.h>
 #include <queues/message_queue.h>
 
 #include <vantric.h>
@@ -337,6 +338,101 @@ TEST_F(NetplayHandshake, PasswordsDecideWhoMayPlay)
             EXPECT_EQ(s.conn->mode, NETPLAY_CONN_AWAIT_INFO);
         }
     }
+}
+
+std::string handshake_log;
+void capture_log(const char *text)
+{
+    handshake_log += text;
+}
+
+// The session's connection as a new one from the same peer address, back before its header.
+void reconnect(raw_session &s)
+{
+    close(s.conn->fd);
+    close(s.peer);
+    netplay_buffer_free(&s.conn->send_buf);
+    netplay_buffer_free(&s.conn->recv_buf);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    set_nonblock(sv[0]);
+    set_nonblock(sv[1]);
+    s.conn->fd = sv[0];
+    s.peer = sv[1];
+    s.conn->active = true;
+    s.conn->mode = NETPLAY_CONN_AWAIT_HEADER;
+    s.conn->may_play = false;
+    std::memset(s.conn->nick, 0, sizeof(s.conn->nick));
+    netplay_buffer_init(&s.conn->send_buf, 4096);
+    netplay_buffer_init(&s.conn->recv_buf, 4096);
+}
+
+// Guessing the password: after a wrong one the next password of that address is checked only when
+// a delay has passed, which each further wrong one doubles; the right one starts the address
+// over. Every wrong one is logged, the guesses never.
+TEST_F(NetplayHandshake, WrongPasswordsSlowTheirAddressDown)
+{
+    test_clock clock;
+    handshake_log.clear();
+    verbosity_enable();
+    log_set_debugger_output(capture_log);
+    netplay_local_info_get()->password = "secret";
+    const struct
+    {
+        const char *entered;
+        uint64_t held_us; // how long the attempt waits before it is checked
+        bool accepted;
+    } attempts[] = {
+        {"guess-one", 0, false},
+        {"guess-two", 1000000, false},
+        {"guess-three", 2000000, false},
+        {"guess-four", 4000000, false},
+        {"secret", 8000000, true},
+        {"guess-five", 0, false},
+        {"guess-six", 1000000, false},
+    };
+    raw_session s(true, NETPLAY_CONN_AWAIT_HEADER);
+    std::vector<std::string> hashes;
+    for (size_t i = 0; i < sizeof(attempts) / sizeof(attempts[0]); i++)
+    {
+        const auto &a = attempts[i];
+        SCOPED_TRACE(a.entered);
+        if (i > 0)
+            ASSERT_NO_FATAL_FAILURE(reconnect(s));
+        ASSERT_TRUE(netplay_send_header(s.np, s.conn));
+        uint32_t salt = word_at(s.received(), 3);
+        server_to_nick(s, "Guest");
+        ASSERT_EQ(s.conn->mode, NETPLAY_CONN_AWAIT_PASSWORD);
+        char hash[NETPLAY_PASS_HASH_LEN + 1];
+        netplay_password_hash(hash, salt, a.entered);
+        hashes.push_back(hash);
+        std::string cmd = be({NETPLAY_CMD_PASSWORD, 64}) + std::string(hash, 64);
+        s.send_bytes(cmd.data(), cmd.size());
+        if (a.held_us)
+        {
+            // Up to the last microsecond of the delay the attempt waits, unanswered.
+            clock.advance(a.held_us - 1);
+            for (int poll = 0; poll < 3; poll++)
+                ASSERT_TRUE(s.get_cmd());
+            EXPECT_EQ(s.conn->mode, NETPLAY_CONN_AWAIT_PASSWORD);
+            EXPECT_EQ(s.received(), "");
+            clock.advance(1);
+        }
+        EXPECT_EQ(s.get_cmd(), a.accepted);
+        if (a.accepted)
+            EXPECT_EQ(s.conn->mode, NETPLAY_CONN_AWAIT_INFO);
+    }
+    log_set_debugger_output(nullptr);
+    size_t logged = 0;
+    for (size_t at = handshake_log.find("Wrong password from"); at != std::string::npos;
+         at = handshake_log.find("Wrong password from", at + 1))
+        logged++;
+    EXPECT_EQ(logged, 6u) << handshake_log;
+    EXPECT_NE(handshake_log.find("its next password is checked in 8000 ms"), std::string::npos) << handshake_log;
+    EXPECT_EQ(handshake_log.find("guess"), std::string::npos);
+    EXPECT_EQ(handshake_log.find("secret"), std::string::npos);
+    for (const std::string &h : hashes)
+        EXPECT_EQ(handshake_log.find(h), std::string::npos);
 }
 
 // Drives a client connection to the point where it awaits SYNC.

@@ -11,6 +11,7 @@
 #include "netplay_fixture.h"
 #include "host/services/osd_msg.h"
 
+#include <log/log.h>
 #include <net/net_socket.h>
 #include <queues/message_queue.h>
 
@@ -422,11 +423,21 @@ struct tcp_peer
     int fd = -1;
     std::string got;
 
-    tcp_peer(uint16_t port, const char *nick, bool send_handshake = true, int receive_buffer = 0)
+    // `from` is the loopback address it connects from (127.0.0.1 unless given): the host tells
+    // peers apart by their addresses.
+    tcp_peer(uint16_t port, const char *nick, bool send_handshake = true, int receive_buffer = 0,
+             const char *from = nullptr)
     {
         fd = socket(AF_INET, SOCK_STREAM, 0);
         if (receive_buffer)
             setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof(receive_buffer));
+        if (from)
+        {
+            struct sockaddr_in local = {};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &local.sin_addr);
+            EXPECT_EQ(bind(fd, (struct sockaddr *)&local, sizeof(local)), 0) << from;
+        }
         struct sockaddr_in a = {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -689,9 +700,13 @@ TEST(NetplayStuckPeer, SilentConnectionsDoNotKeepAPlayerOut)
     test_clock clock;
     loopback_host host(0);
     ASSERT_NE(host.np, nullptr);
+    // Each from an address of its own: one address holds only a few joining connections.
     std::vector<std::unique_ptr<tcp_peer>> silent;
     for (int i = 0; i < NETPLAY_MAX_CLIENTS - 1; i++)
-        silent.emplace_back(new tcp_peer(host.port, "", false));
+    {
+        std::string from = "127.0.1." + std::to_string(10 + i);
+        silent.emplace_back(new tcp_peer(host.port, "", false, 0, from.c_str()));
+    }
     size_t seated = 0;
     for (int i = 0; i < 2000 && seated < silent.size(); i++)
     {
@@ -724,6 +739,129 @@ TEST(NetplayStuckPeer, SilentConnectionsDoNotKeepAPlayerOut)
     for (size_t c = 0; c < host.np->connection_count; c++)
         still += host.np->connections[c].active && host.np->connections[c].mode < NETPLAY_CONN_CONNECTED;
     EXPECT_EQ(still, silent.size() - 1);
+}
+
+// One address holds at most a few connections that are still joining: a further one takes the
+// place of the one of them that waited longest, which is closed without a message, and the log
+// tells of it only at the first and every power-of-two-th time. Other addresses are not touched.
+TEST(NetplayGuessing, AnAddressHoldsAFewJoiningConnectionsAtMost)
+{
+    test_clock clock;
+    loopback_host host(0);
+    ASSERT_NE(host.np, nullptr);
+    std::string log;
+    static std::string *sink;
+    sink = &log;
+    verbosity_enable();
+    log_set_debugger_output([](const char *text) { *sink += text; });
+    tcp_peer other(host.port, "", false, 0, "127.0.2.1");
+    std::vector<std::unique_ptr<tcp_peer>> flood;
+    const size_t total = NETPLAY_MAX_JOINING_PER_ADDRESS + 5;
+    for (size_t i = 0; i < total; i++)
+    {
+        flood.emplace_back(new tcp_peer(host.port, "", false, 0, "127.0.2.2"));
+        // Seated one after the other, a moment apart.
+        for (int turn = 0; turn < 500; turn++)
+        {
+            size_t joining = 0;
+            for (size_t c = 0; c < host.np->connection_count; c++)
+                joining += host.np->connections[c].active;
+            if (joining == std::min(i + 2, (size_t)NETPLAY_MAX_JOINING_PER_ADDRESS + 1))
+                break;
+            host.frame();
+            struct pollfd pfd = {host.np->listen_fd, POLLIN, 0};
+            poll(&pfd, 1, 10);
+        }
+        clock.advance(1000);
+    }
+    for (int turn = 0; turn < 20; turn++)
+        host.frame();
+    log_set_debugger_output(nullptr);
+    size_t active = 0;
+    for (size_t c = 0; c < host.np->connection_count; c++)
+        active += host.np->connections[c].active;
+    EXPECT_EQ(active, NETPLAY_MAX_JOINING_PER_ADDRESS + 1u); // the flood's newest and the other address
+    // The flood's oldest were closed, its newest are open; the other address kept its connection.
+    // Past the host's header, a closed connection reads its end.
+    auto closed = [](tcp_peer &p) {
+        char b[256];
+        ssize_t n;
+        while ((n = read(p.fd, b, sizeof(b))) > 0)
+            ;
+        return n == 0;
+    };
+    for (size_t i = 0; i < total; i++)
+    {
+        SCOPED_TRACE(i);
+        // A connection still open has the host's header waiting in it.
+        EXPECT_EQ(closed(*flood[i]), i < total - NETPLAY_MAX_JOINING_PER_ADDRESS);
+    }
+    EXPECT_FALSE(closed(other));
+    size_t told = 0;
+    for (size_t at = log.find("already has"); at != std::string::npos; at = log.find("already has", at + 1))
+        told++;
+    EXPECT_EQ(told, 3u) << log; // the 1st, 2nd and 4th of the 5 replacements
+    EXPECT_EQ(log.find("has disconnected"), std::string::npos) << log;
+}
+
+// A spectator asking for a state a hundred times a second: the host answers at most once a second
+// and only once the last state was taken, so its queue never holds more than one state; a peer
+// that stops reading is not sent a second one.
+TEST(NetplayStateRequests, AFloodOfRequestsIsAnsweredAtABoundedRate)
+{
+    test_clock clock;
+    const size_t state_size = 256 * 1024;
+    loopback_host host(state_size);
+    ASSERT_NE(host.np, nullptr);
+    for (bool reads : {true, false})
+    {
+        SCOPED_TRACE(reads ? "the spectator reads" : "the spectator stops reading");
+        std::string nick = reads ? "asker" : "hoarder";
+        tcp_peer asker(host.port, nick.c_str(), true, 4096);
+        ASSERT_TRUE(seat(host, nick.c_str(), {&asker}));
+        netplay_connection *conn = host.peer(nick.c_str());
+        ASSERT_NE(conn, nullptr);
+        int small = 4096;
+        setsockopt(conn->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        // Its join's state first.
+        for (int i = 0; i < 200 && reads && asker.count(NETPLAY_CMD_LOAD_SAVESTATE) == 0; i++)
+        {
+            host.frame();
+            asker.read_all();
+        }
+        size_t before = asker.count(NETPLAY_CMD_LOAD_SAVESTATE);
+        size_t most_held = 0;
+        // Three seconds of frames, each with one request.
+        uint32_t req[2] = {htonl(NETPLAY_CMD_REQUEST_SAVESTATE), 0};
+        for (int frame = 0; frame < 300 && host.peer(nick.c_str()); frame++)
+        {
+            ASSERT_EQ(write(asker.fd, req, sizeof(req)), (ssize_t)sizeof(req));
+            clock.advance(10000);
+            host.frame();
+            if (host.peer(nick.c_str()))
+                most_held = std::max(most_held, netplay_buffer_held(&host.peer(nick.c_str())->send_buf));
+            if (reads)
+                asker.read_all();
+        }
+        EXPECT_LE(most_held, state_size + 16 * 1024) << "more than one state queued";
+        if (reads)
+        {
+            for (int i = 0; i < 50; i++)
+            {
+                host.frame();
+                asker.read_all();
+            }
+            size_t answered = asker.count(NETPLAY_CMD_LOAD_SAVESTATE) - before;
+            EXPECT_GE(answered, 2u);
+            EXPECT_LE(answered, 4u); // once a second, for three seconds
+        }
+        else
+        {
+            // Its queue holds what the socket did not take of one state, and no more is queued.
+            ASSERT_NE(host.peer(nick.c_str()), nullptr);
+            EXPECT_GT(netplay_buffer_held(&host.peer(nick.c_str())->send_buf), 0u);
+        }
+    }
 }
 
 } // namespace
