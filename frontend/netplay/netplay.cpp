@@ -1,6 +1,7 @@
 // Netplay control: the armed mode, the recorded connect address, the re-entry guard, and the
 // hooks that stand in front of the frontend's core callbacks.
 #include "netplay/netplay.h"
+#include "netplay/netplay_discovery.h"
 #include "netplay/netplay_lobby.h"
 #include "netplay/netplay_private.h"
 
@@ -73,6 +74,9 @@ bool ctl_with_instance(netplay_t *np, enum netplay_ctl_req req, void *data)
         netplay_poll_settings poll = {settings->uints.netplay_input_latency_frames_min,
                                       settings->uints.netplay_input_latency_frames_range,
                                       settings->bools.run_ahead_enabled, settings->uints.run_ahead_frames};
+        // A host that no relay carries answers the LAN's queries for games.
+        if (np->hosting && !settings->bools.netplay_use_mitm_server)
+            netplay_discovery_answer_running(np);
         bool lost = false;
         bool run = netplay_pre_frame(np, frontend_state_get_ptr()->block_core_input, &poll, &lost);
         if (lost)
@@ -335,6 +339,13 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
         np->crc_interval = settings->ints.netplay_check_frames;
         if (np->hosting)
             netplay_take_device_types(np, settings);
+        // A host holds the discovery port from its start, so that the LAN finds it.
+        if (np->hosting && !settings->bools.netplay_use_mitm_server)
+        {
+            netplay_discovery_port_from_environment();
+            netplay_discovery_forget_game();
+            netplay_discovery_query_waiting();
+        }
         // A server behind a router asks for its port to be opened, unless a relay carries it.
         if (np->hosting && settings->bools.netplay_nat_traversal && !settings->bools.netplay_use_mitm_server)
         {
@@ -371,6 +382,7 @@ void netplay_deinit(frontend_state_t *st)
         if (np->catching_up && info->set_fast_forward)
             info->set_fast_forward(false);
         netplay_instance_free(np);
+        netplay_discovery_forget_game();
     }
     st->netplay_enabled = false;
     netplay_client = false;

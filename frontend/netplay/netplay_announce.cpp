@@ -13,6 +13,7 @@
 
 #include "configuration/configuration.h"
 #include "netplay/netplay.h"
+#include "netplay/netplay_discovery.h"
 #include "host/services/command_request.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_driver.h"
@@ -70,23 +71,36 @@ bool netplay_announce_post(const netplay_announce_info *info)
     return task_push_http_transfer_with_connection(conn, url.c_str(), true, nullptr, announce_done, nullptr) != nullptr;
 }
 
-bool netplay_announce(void)
+namespace
 {
-    const settings_t *settings = config_get_ptr();
-    const vexa_system_info &sys = core_system_get()->info;
-    const char *subsystem = path_get(PATH_SUBSYSTEM);
-    bool subsystem_load = subsystem && *subsystem;
+
+// What a host tells of its running game, in the lobby's announcement and in LAN answers.
+struct running_game
+{
+    std::string core, core_version, game, subsystem, frontend;
     uint32_t crc = 0;
-    if (!subsystem_load)
+    bool subsystem_load = false;
+};
+
+running_game describe_running_game(void)
+{
+    running_game g;
+    const vexa_system_info &sys = core_system_get()->info;
+    g.core = sys.library_name ? sys.library_name : "";
+    g.core_version = sys.library_version ? sys.library_version : "";
+    const char *subsystem = path_get(PATH_SUBSYSTEM);
+    g.subsystem_load = subsystem && *subsystem;
+    if (!g.subsystem_load)
     {
-        crc = content_get_crc();
-        log_info("[CONTENT LOAD]: CRC32: 0x%x .\n", (unsigned)crc);
+        g.crc = content_get_crc();
+        log_info("[CONTENT LOAD]: CRC32: 0x%x .\n", (unsigned)g.crc);
     }
-    std::string game = game_name();
-    if (subsystem_load)
+    g.game = game_name();
+    if (g.subsystem_load)
     {
+        g.subsystem = subsystem;
         // A subsystem load names each of its files.
-        game.clear();
+        g.game.clear();
         const char *paths = path_get(PATH_CONTENT);
         std::string all = paths ? paths : "";
         for (size_t at = 0; at <= all.size();)
@@ -94,34 +108,73 @@ bool netplay_announce(void)
             size_t bar = all.find('|', at);
             std::string one = all.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
             if (!one.empty())
-                game += (game.empty() ? "" : "|") + std::string(path_basename(one.c_str()));
+                g.game += (g.game.empty() ? "" : "|") + std::string(path_basename(one.c_str()));
             if (bar == std::string::npos)
                 break;
             at = bar + 1;
         }
-        if (game.empty())
-            game = "N/A";
+        if (g.game.empty())
+            g.game = "N/A";
     }
     char arch[64] = "";
     frontend_driver_get_arch_name(arch, sizeof(arch));
     const frontend_driver *drv = frontend_state_get_ptr()->frontend_driver;
-    std::string frontend = std::string(drv && drv->ident ? drv->ident : "N/A") + " " + arch;
+    g.frontend = std::string(drv && drv->ident ? drv->ident : "N/A") + " " + arch;
+    return g;
+}
 
+// The running game as LAN answers tell it, worked out at the first answer of a session.
+running_game lan_game;
+bool lan_game_known;
+
+} // namespace
+
+bool netplay_announce(void)
+{
+    const settings_t *settings = config_get_ptr();
+    running_game g = describe_running_game();
     netplay_announce_info info = {};
     info.nick = settings->paths.netplay_nickname;
-    info.core_name = sys.library_name ? sys.library_name : "";
-    info.core_version = sys.library_version ? sys.library_version : "";
-    info.game_name = game.c_str();
-    info.subsystem = subsystem_load ? subsystem : nullptr;
-    info.content_crc = crc;
+    info.core_name = g.core.c_str();
+    info.core_version = g.core_version.c_str();
+    info.game_name = g.game.c_str();
+    info.subsystem = g.subsystem_load ? g.subsystem.c_str() : nullptr;
+    info.content_crc = g.crc;
     info.port = settings->uints.netplay_ip_port;
     info.mitm_server = settings->arrays.netplay_mitm_server;
     info.has_password = settings->paths.netplay_password[0] != '\0';
     info.has_spectate_password = settings->paths.netplay_spectate_password[0] != '\0';
     info.force_mitm = settings->bools.netplay_use_mitm_server;
     info.version = QUORVANE_VERSION;
-    info.frontend = frontend.c_str();
+    info.frontend = g.frontend.c_str();
     return netplay_announce_post(&info);
+}
+
+bool netplay_discovery_answer_running(netplay_t *netplay)
+{
+    // Nothing to answer is the common case: the game is described only when a query came.
+    if (!netplay_discovery_query_waiting())
+        return true;
+    if (!lan_game_known)
+    {
+        lan_game = describe_running_game();
+        lan_game_known = true;
+    }
+    netplay_discovery_game game = {};
+    game.version = QUORVANE_VERSION;
+    game.frontend = lan_game.frontend.c_str();
+    game.core = lan_game.core.c_str();
+    game.core_version = lan_game.core_version.c_str();
+    game.content = lan_game.game.c_str();
+    game.subsystem = lan_game.subsystem_load ? lan_game.subsystem.c_str() : nullptr;
+    game.content_crc = lan_game.crc;
+    return netplay_discovery_answer(netplay, &game);
+}
+
+void netplay_discovery_forget_game(void)
+{
+    lan_game = running_game{};
+    lan_game_known = false;
 }
 
 bool netplay_announce_reply(const char *reply, size_t len)

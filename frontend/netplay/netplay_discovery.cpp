@@ -25,6 +25,13 @@ int client_fd = -1;
 int answer_fd = -1;
 uint16_t discovery_port = NETPLAY_DEFAULT_PORT;
 netplay_host_list host_list;
+// Where queries go (network order): the broadcast address unless a test names another.
+uint32_t query_target = INADDR_BROADCAST;
+// The answer socket could not be opened: calls since (it is tried again every so many), and
+// whether that was said.
+unsigned open_failures;
+bool open_failure_told;
+const unsigned OPEN_RETRY_CALLS = 600;
 
 // Field offsets of the 524-byte packet.
 enum
@@ -114,7 +121,7 @@ bool send_query(void)
     std::memset(&broadcast, 0, sizeof(broadcast));
     broadcast.sin_family = AF_INET;
     broadcast.sin_port = htons(discovery_port);
-    broadcast.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    broadcast.sin_addr.s_addr = query_target;
     int one = 1;
     if (setsockopt(client_fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof(one)) != 0)
         log_warn("[Discovery] Failed to set netplay discovery port to broadcast\n");
@@ -162,6 +169,20 @@ bool append_host(const netplay_host *host)
 void netplay_discovery_set_port(uint16_t port)
 {
     discovery_port = port;
+}
+
+void netplay_discovery_port_from_environment(void)
+{
+    const char *text = std::getenv("QUORVANE_NETPLAY_DISCOVERY_PORT");
+    char *end = nullptr;
+    unsigned long port = text && *text ? std::strtoul(text, &end, 10) : 0;
+    discovery_port = port > 0 && port < 65536 && end && !*end ? (uint16_t)port : NETPLAY_DEFAULT_PORT;
+}
+
+void netplay_discovery_set_query_target(const char *ipv4)
+{
+    struct in_addr a;
+    query_target = ipv4 && inet_pton(AF_INET, ipv4, &a) == 1 ? a.s_addr : htonl(INADDR_BROADCAST);
 }
 
 uint16_t netplay_discovery_client_port(void)
@@ -248,6 +269,25 @@ bool netplay_discovery_open_server(void)
         return true;
     answer_fd = open_udp(discovery_port);
     return answer_fd >= 0;
+}
+
+bool netplay_discovery_query_waiting(void)
+{
+    if (answer_fd < 0)
+    {
+        if (open_failures && open_failures++ % OPEN_RETRY_CALLS != 0)
+            return false;
+        if (!netplay_discovery_open_server())
+        {
+            if (!open_failure_told)
+                log_error("[Discovery] Failed to initialize netplay advertisement socket\n");
+            open_failure_told = true;
+            open_failures = 1;
+            return false;
+        }
+        open_failures = 0;
+    }
+    return readable(answer_fd);
 }
 
 bool netplay_discovery_ctl(enum netplay_discovery_req req, netplay_host_list **out)
@@ -375,7 +415,13 @@ bool task_push_netplay_lan_scan(void (*done)(queued_task *task, void *task_data,
     task->handler = task_netplay_lan_scan_handler;
     task->callback = done;
     task->mute = true;
-    return task_queue_push(task);
+    // Another blocking task runs (a content search): this scan is not made.
+    if (!task_queue_push(task))
+    {
+        std::free(task);
+        return false;
+    }
+    return true;
 }
 
 void netplay_discovery_shutdown(void)
@@ -387,4 +433,6 @@ void netplay_discovery_shutdown(void)
     client_fd = answer_fd = -1;
     std::free(host_list.hosts);
     host_list = netplay_host_list{};
+    open_failures = 0;
+    open_failure_told = false;
 }

@@ -69,6 +69,20 @@ bool netplay_discovery_open_server(void);
 struct queued_task;
 bool task_push_netplay_lan_scan(void (*done)(queued_task *task, void *task_data, void *user_data, const char *error));
 void task_netplay_lan_scan_handler(queued_task *task);
+// The host's side for the running game (its core, content and CRC, worked out at the first
+// query of a session): answers the queries waiting on the answer socket, each pre-frame of a server
+// that no relay carries. netplay_discovery_forget_game starts the next session afresh.
+bool netplay_discovery_answer_running(netplay_t *netplay);
+void netplay_discovery_forget_game(void);
+// Whether the answer socket is open with a datagram waiting (opening it when it is not open yet;
+// a port that cannot be had is tried again only every few hundred calls, and said once).
+bool netplay_discovery_query_waiting(void);
+// The address LAN queries go to: the IPv4 broadcast address unless a test names another (null
+// goes back to the broadcast address).
+void netplay_discovery_set_query_target(const char *ipv4);
+// The discovery port a session uses: 55435, or the one QUORVANE_NETPLAY_DISCOVERY_PORT names (for
+// tests that run several frontends on one machine).
+void netplay_discovery_port_from_environment(void);
 // Closes both sockets and empties the host list.
 void netplay_discovery_shutdown(void);
 // The UDP port of queries and answers: 55435 unless a test moves it.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <features/features_cpu.h>
 #include <log/log.h>
 #include <net/net_http.h>
 #include <queues/task_queue.h>
@@ -26,8 +27,13 @@
 namespace
 {
 std::string g_lobby_url = "http://lobby.quorvane.invalid/list/";
+// The lobby's rooms of its last reply, and the list the menu shows: those rooms, then one room per
+// LAN host that answered the last scan (folded in whenever the list is read).
+std::vector<netplay_room> g_lobby_rooms;
 std::vector<netplay_room> g_rooms;
 std::string g_last_join;
+// How long after a scan's query went out its late answers are looked for once more.
+const int64_t LAN_LATE_ANSWERS_USEC = 500000;
 
 const char *top_label()
 {
@@ -66,12 +72,67 @@ void copy_text(char *dst, size_t size, const char *src, size_t src_size, size_t 
     std::snprintf(dst, size, "%.*s", (int)n, src ? src : "");
 }
 
+// One room per LAN host, as the lobby's rooms are.
+netplay_room lan_room(const netplay_host &h)
+{
+    netplay_room room{};
+    copy_text(room.nickname, sizeof(room.nickname), h.nick, sizeof(h.nick), 32);
+    copy_text(room.address, sizeof(room.address), h.address, sizeof(h.address), 64);
+    copy_text(room.core_name, sizeof(room.core_name), h.core, sizeof(h.core), 255);
+    copy_text(room.frontend, sizeof(room.frontend), h.frontend, sizeof(h.frontend), 255);
+    copy_text(room.core_version, sizeof(room.core_version), h.core_version, sizeof(h.core_version), 255);
+    copy_text(room.game_name, sizeof(room.game_name), h.content, sizeof(h.content), 255);
+    copy_text(room.version, sizeof(room.version), h.version, sizeof(h.version), 32);
+    copy_text(room.subsystem_name, sizeof(room.subsystem_name), h.subsystem_name, sizeof(h.subsystem_name), 255);
+    room.port = (int32_t)h.port;
+    room.game_crc = (uint32_t)h.content_crc;
+    room.lan = true;
+    return room;
+}
+
+// The shown list again: the lobby's rooms, then the LAN hosts that answered so far.
+void rebuild_rooms()
+{
+    netplay_host_list *hosts = lan_hosts();
+    std::vector<netplay_room> rooms = g_lobby_rooms;
+    for (size_t i = 0; hosts && i < hosts->size; i++)
+        rooms.push_back(lan_room(hosts->hosts[i]));
+    g_rooms.swap(rooms);
+}
+
+bool netplay_list_shown()
+{
+    return std::strcmp(top_label(), "netplay_tab") == 0 || std::strcmp(top_label(), "netplay") == 0;
+}
+
+void lan_late_answers_handler(queued_task *task)
+{
+    task_set_finished(task, true);
+}
+
+void lan_answers_arrived(queued_task *, void *, void *, const char *)
+{
+    if (netplay_list_shown())
+    {
+        rebuild_rooms();
+        menu_cbs_refresh_prevent_populate();
+    }
+}
+
 void entry_ok_netplay_lan_scan_done(queued_task *, void *, void *, const char *)
 {
-    // The lobby refresh folds the LAN hosts into the room list; a list of its own for them is
-    // not offered, so there is nothing to rebuild here beyond the room list's refresh.
-    if (std::strcmp(top_label(), "netplay_tab") == 0 || std::strcmp(top_label(), "netplay") == 0)
-        menu_cbs_refresh_prevent_populate();
+    // The answers that came while the query went out are listed now; those of slower hosts a
+    // moment later, and whenever the list is built again.
+    lan_answers_arrived(nullptr, nullptr, nullptr, nullptr);
+    queued_task *late = task_init();
+    if (!late)
+        return;
+    late->when = cpu_features_get_time_usec() + LAN_LATE_ANSWERS_USEC;
+    late->handler = lan_late_answers_handler;
+    late->callback = lan_answers_arrived;
+    late->mute = true;
+    if (!task_queue_push(late))
+        std::free(late);
 }
 
 wifi_network_list_t *wifi_networks()
@@ -104,6 +165,7 @@ void menu_netplay_set_lobby_url(const char *url)
 
 const netplay_room *menu_netplay_rooms(size_t *count)
 {
+    rebuild_rooms();
     if (count)
         *count = g_rooms.size();
     return g_rooms.empty() ? nullptr : g_rooms.data();
@@ -140,11 +202,11 @@ void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data
     reply->data = grown;
     if (!*grown)
     {
-        g_rooms.clear();
+        g_lobby_rooms.clear();
+        rebuild_rooms();
         menu_cbs_refresh_prevent_populate();
         return;
     }
-    netplay_host_list *hosts = lan_hosts();
     netplay_rooms_parse(grown);
     std::vector<netplay_room> rooms;
     // A reply that is not valid JSON lists no room at all, not the ones read before the fault.
@@ -155,24 +217,8 @@ void entry_ok_netplay_rooms_done(queued_task *, void *task_data, void *user_data
         rooms.back().next = nullptr;
     }
     netplay_rooms_free();
-    for (size_t i = 0; hosts && i < hosts->size; i++)
-    {
-        const netplay_host &h = hosts->hosts[i];
-        netplay_room room{};
-        copy_text(room.nickname, sizeof(room.nickname), h.nick, sizeof(h.nick), 32);
-        copy_text(room.address, sizeof(room.address), h.address, sizeof(h.address), 64);
-        copy_text(room.core_name, sizeof(room.core_name), h.core, sizeof(h.core), 255);
-        copy_text(room.frontend, sizeof(room.frontend), h.frontend, sizeof(h.frontend), 255);
-        copy_text(room.core_version, sizeof(room.core_version), h.core_version, sizeof(h.core_version), 255);
-        copy_text(room.game_name, sizeof(room.game_name), h.content, sizeof(h.content), 255);
-        copy_text(room.version, sizeof(room.version), h.version, sizeof(h.version), 32);
-        copy_text(room.subsystem_name, sizeof(room.subsystem_name), h.subsystem_name, sizeof(h.subsystem_name), 255);
-        room.port = (int32_t)h.port;
-        room.game_crc = (uint32_t)h.content_crc;
-        room.lan = true;
-        rooms.push_back(room);
-    }
-    g_rooms.swap(rooms);
+    g_lobby_rooms.swap(rooms);
+    rebuild_rooms();
     menu_cbs_refresh_prevent_populate();
 }
 
@@ -185,6 +231,7 @@ bool menu_netplay_fetch_rooms(void)
 
 int entry_ok_netplay_refresh_rooms(const char *, const char *, unsigned, size_t, size_t)
 {
+    netplay_discovery_port_from_environment();
     task_push_netplay_lan_scan(entry_ok_netplay_lan_scan_done);
     menu_netplay_fetch_rooms();
     return 0;

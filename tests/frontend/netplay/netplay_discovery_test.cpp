@@ -7,8 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "support/app_process.h"
 
 #include <net/net_socket.h>
 #include <queues/task_queue.h>
@@ -313,6 +318,130 @@ TEST(NetplayDiscovery, ALanScanEmptiesTheListAndBroadcastsTheQuery)
     }
     task_queue_shutdown(0, nullptr);
     close(listener);
+    netplay_discovery_shutdown();
+}
+
+// A UDP port nobody holds right now.
+uint16_t free_udp_port()
+{
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    struct sockaddr_in addr;
+    std::memset(&addr, 0, sizeof(addr));
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, (struct sockaddr *)&addr, sizeof(addr));
+    socklen_t len = sizeof(addr);
+    getsockname(probe, (struct sockaddr *)&addr, &len);
+    close(probe);
+    return ntohs(addr.sin_port);
+}
+
+// The host named `nick` in the host list, or null.
+const netplay_host *listed(const char *nick)
+{
+    netplay_host_list *list = nullptr;
+    if (!netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_GET_RESPONSES, &list) || !list)
+        return nullptr;
+    for (size_t i = 0; i < list->size; i++)
+        if (std::strcmp(list->hosts[i].nick, nick) == 0)
+            return &list->hosts[i];
+    return nullptr;
+}
+
+// The client's side and the host's side in one process: the client's query (here sent to loopback
+// in place of the broadcast address) from each of its interfaces reaches the host's answer socket,
+// and the host's answer lands in the client's list.
+TEST(NetplayDiscovery, AClientsQueryFindsAHost)
+{
+    std::string ours = lan_address();
+    if (ours.empty())
+        GTEST_SKIP() << "no IPv4 interface besides loopback";
+    netplay_discovery_set_port(free_udp_port());
+    netplay_discovery_set_query_target("127.0.0.1");
+    netplay_t np;
+    std::memset(&np, 0, sizeof(np));
+    np.port = 40555;
+    std::snprintf(np.nick, sizeof(np.nick), "InProcessHost");
+    ASSERT_TRUE(netplay_discovery_answer(&np, &game)); // the answer socket is open before the query
+    ASSERT_TRUE(netplay_discovery_open_client());
+    ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_CLEAR_RESPONSES, nullptr));
+    ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_SEND_QUERY, nullptr));
+    const netplay_host *found = nullptr;
+    for (int i = 0; i < 400 && !found; i++)
+    {
+        ASSERT_TRUE(netplay_discovery_answer(&np, &game));
+        found = listed("InProcessHost");
+        if (!found)
+            poll(nullptr, 0, 5);
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->port, 40555u);
+    EXPECT_STREQ(found->address, ours.c_str());
+    EXPECT_STREQ(found->core, "testcore");
+    netplay_discovery_set_query_target(nullptr);
+    netplay_discovery_shutdown();
+}
+
+// A hosting quorvane_app holds the discovery port from its start and answers a client's query
+// with its nick and port, and does so again for a later query.
+TEST(NetplayDiscovery, AClientFindsAHostingFrontend)
+{
+    std::string ours = lan_address();
+    if (ours.empty())
+        GTEST_SKIP() << "no IPv4 interface besides loopback";
+    std::string dir = app_process::test_home() + "/discovery_host";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    app_process::write_file(dir + "/content.bin", std::string(700, 'd'));
+    app_process::write_file(dir + "/app.cfg", "video_driver = \"null\"\naudio_driver = \"null\"\n"
+                                              "config_save_on_exit = \"false\"\nnetplay_public_announce = \"false\"\n"
+                                              "netplay_nat_traversal = \"false\"\nload_dummy_on_core_shutdown = \"false\"\n");
+    uint16_t udp = free_udp_port();
+    int tcp_probe = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(tcp_probe, (struct sockaddr *)&a, sizeof(a));
+    socklen_t len = sizeof(a);
+    getsockname(tcp_probe, (struct sockaddr *)&a, &len);
+    unsigned tcp = ntohs(a.sin_port);
+    close(tcp_probe);
+    app_process::Process host({QUORVANE_APP, "-L", TESTCORE_PATH, "-c", dir + "/app.cfg", dir + "/content.bin", "-v",
+                               "--log-file=" + dir + "/log.txt", "-H", "--port=" + std::to_string(tcp),
+                               "--nick=LanFrontend"},
+                              dir + "/stdout.txt",
+                              {"XDG_DATA_HOME=" + dir + "/data", "QUORVANE_NETPLAY_DISCOVERY_PORT=" + std::to_string(udp)});
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(app_process::wait_for_text(dir + "/log.txt", "Waiting for client"));
+
+    netplay_discovery_set_port(udp);
+    netplay_discovery_set_query_target("127.0.0.1");
+    ASSERT_TRUE(netplay_discovery_open_client());
+    for (int round = 0; round < 2; round++)
+    {
+        SCOPED_TRACE(round ? "a later query" : "the first query");
+        ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_CLEAR_RESPONSES, nullptr));
+        // A query is sent again every half second until the host has answered (a datagram may
+        // arrive before the host's first frame).
+        auto last_query = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        bool found = app_process::wait_until([&] {
+            if (std::chrono::steady_clock::now() - last_query > std::chrono::milliseconds(500))
+            {
+                netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_SEND_QUERY, nullptr);
+                last_query = std::chrono::steady_clock::now();
+            }
+            return listed("LanFrontend") != nullptr || host.ended();
+        });
+        ASSERT_TRUE(found);
+        const netplay_host *h = listed("LanFrontend");
+        ASSERT_NE(h, nullptr) << app_process::read_file(dir + "/log.txt");
+        EXPECT_EQ(h->port, tcp);
+        EXPECT_STREQ(h->address, ours.c_str());
+        EXPECT_EQ(std::string(h->content).rfind("content", 0), 0u) << h->content; // the content's base name
+    }
+    EXPECT_NE(app_process::read_file(dir + "/log.txt").find("[Discovery] Sending reply to 127.0.0.1"), std::string::npos);
+    host.signal(SIGTERM);
+    EXPECT_TRUE(host.wait_exit());
+    netplay_discovery_set_query_target(nullptr);
     netplay_discovery_shutdown();
 }
 

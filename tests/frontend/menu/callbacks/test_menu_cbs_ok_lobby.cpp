@@ -2,12 +2,25 @@
 // joining a relayed room through the relay, a broken reply, and a reply that comes too late.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include <net/net_socket.h>
 
 #include "frontend/tasks/loopback_http.h"
 #include "menu/lists/menu_list_builder.h"
+#include "netplay/netplay_discovery.h"
 #include "netplay/netplay_lobby.h"
+#include "netplay/netplay_private.h"
 #include "ok_fixture.h"
 #include "support/app_process.h"
 
@@ -113,5 +126,89 @@ TEST_F(Lobby, BrokenReplyLeavesNoRoomsAndLateRepliesAreIgnored)
     ASSERT_TRUE(menu_netplay_fetch_rooms());
     ASSERT_TRUE(run());
     EXPECT_EQ(room_count(), 0u);
+}
+
+// The first IPv4 interface address other than loopback, or "".
+std::string lan_address()
+{
+    net_interface_list list;
+    std::string found;
+    if (!net_interfaces_get(&list))
+        return found;
+    for (unsigned i = 0; i < list.count && found.empty(); i++)
+    {
+        struct in_addr a;
+        if (inet_pton(AF_INET, list.entries[i].host, &a) == 1 && std::strncmp(list.entries[i].host, "127.", 4) != 0)
+            found = list.entries[i].host;
+    }
+    net_interfaces_free(&list);
+    return found;
+}
+
+// Refreshing the host list scans the LAN as well: a host that answers is listed after the lobby's
+// rooms as a local room, also when the lobby's reply holds no room and when the answer comes after
+// the scan ended, and it is joined at the address and port it announced.
+TEST_F(Lobby, LanHostsAreListedBesideTheLobbysRooms)
+{
+    std::string ours = lan_address();
+    if (ours.empty())
+        GTEST_SKIP() << "no IPv4 interface besides loopback";
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    struct sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, (struct sockaddr *)&addr, sizeof(addr));
+    socklen_t len = sizeof(addr);
+    getsockname(probe, (struct sockaddr *)&addr, &len);
+    close(probe);
+    setenv("QUORVANE_NETPLAY_DISCOVERY_PORT", std::to_string(ntohs(addr.sin_port)).c_str(), 1);
+    netplay_discovery_port_from_environment();
+    netplay_discovery_set_query_target("127.0.0.1");
+    // A host in this process, its answer socket open before the scan.
+    std::unique_ptr<netplay_t, void (*)(void *)> host((netplay_t *)calloc(1, sizeof(netplay_t)), free);
+    netplay_t *np = host.get();
+    np->port = 41000;
+    std::snprintf(np->nick, sizeof(np->nick), "LanHost");
+    const netplay_discovery_game game = {"1.0", "uwp x86_64", "Test Core", "1.0", "Game C", nullptr, 7};
+    ASSERT_TRUE(netplay_discovery_answer(np, &game));
+
+    const struct
+    {
+        const char *what;
+        const char *lobby;
+        size_t lobby_rooms;
+    } cases[] = {{"beside the lobby's rooms", k_rooms, 2}, {"with a broken lobby reply", "[{\"fields\": ", 0}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        open_level("netplay_tab");
+        serve(c.lobby);
+        EXPECT_EQ(entry_ok_netplay_refresh_rooms("", "refresh_rooms", 0, 0, 0), 0);
+        ASSERT_TRUE(run()); // the query is out and the lobby answered
+        size_t n = 0;
+        const netplay_room *rooms = nullptr;
+        for (int i = 0; i < 400 && n < c.lobby_rooms + 1; i++)
+        {
+            netplay_discovery_answer(np, &game);
+            rooms = menu_netplay_rooms(&n);
+            if (n < c.lobby_rooms + 1)
+                poll(nullptr, 0, 5);
+        }
+        ASSERT_EQ(n, c.lobby_rooms + 1);
+        const netplay_room &lan = rooms[c.lobby_rooms];
+        EXPECT_TRUE(lan.lan);
+        EXPECT_STREQ(lan.nickname, "LanHost");
+        EXPECT_STREQ(lan.game_name, "Game C");
+        EXPECT_EQ(lan.port, 41000);
+        EXPECT_EQ(std::string(lan.address), ours);
+        ASSERT_TRUE(build(MENU_LIST_NETPLAY));
+        EXPECT_EQ(paths().back(), "Local: LanHost");
+        EXPECT_EQ(entry_ok_netplay_connect_room("", "connect_room", 0x80000 + (unsigned)c.lobby_rooms, 0, 0), 0);
+        EXPECT_EQ(std::string(menu_netplay_last_join()), ours + "|41000");
+        ASSERT_TRUE(run()); // the join's content search ends before the next scan
+    }
+    unsetenv("QUORVANE_NETPLAY_DISCOVERY_PORT");
+    netplay_discovery_set_query_target(nullptr);
+    netplay_discovery_shutdown();
 }
 } // namespace
