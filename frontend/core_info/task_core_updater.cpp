@@ -180,7 +180,8 @@ void task_core_updater_get_list_handler(queued_task *task)
         info->owner = h;
         strlcpy_vexa__(info->path, encoded, sizeof(info->path));
         h->refs++;
-        h->http_task = task_push_http_transfer(encoded, true, nullptr, core_updater_list_done, info);
+        h->http_task = task_push_http_transfer_limit(encoded, true, nullptr, CORE_UPDATER_LIST_MAX_BYTES,
+                                                     core_updater_list_done, info);
         if (!h->http_task)
         {
             h->refs--;
@@ -544,7 +545,8 @@ void task_core_updater_download_handler(queued_task *task)
         info->owner = h;
         strlcpy_vexa__(info->path, h->download_path, sizeof(info->path));
         h->refs++;
-        h->http_task = task_push_http_transfer(h->remote_url, true, nullptr, core_updater_download_done, info);
+        h->http_task = task_push_http_transfer_limit(h->remote_url, true, nullptr, CORE_UPDATER_CORE_MAX_BYTES,
+                                                     core_updater_download_done, info);
         if (!h->http_task)
         {
             h->refs--;

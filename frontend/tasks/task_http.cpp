@@ -27,6 +27,8 @@ struct http_task_state
 {
     http_transfer_t *transfer;
     http_connection_t *connection;
+    // The largest body taken (0: the HTTP client's general limit).
+    size_t max_body;
     int status;
     bool error;
     char type[254];
@@ -93,6 +95,8 @@ void http_task_handler(queued_task *task)
             state->transfer = http_transfer_new(state->connection);
             if (!state->transfer)
                 state->error = true;
+            else if (state->max_body)
+                http_transfer_set_max_body(state->transfer, state->max_body);
         }
         http_connection_free(state->connection);
         state->connection = nullptr;
@@ -174,7 +178,7 @@ namespace
 {
 
 queued_task *push_http(http_connection_t *conn, const char *url, bool mute, const char *type, task_callback_t cb,
-                       void *user_data, const char *title)
+                       void *user_data, const char *title, size_t max_body)
 {
     char key[254];
     strlcpy_vexa__(key, url ? url : "", sizeof(key));
@@ -192,6 +196,7 @@ queued_task *push_http(http_connection_t *conn, const char *url, bool mute, cons
         return nullptr;
     }
     state->connection = conn;
+    state->max_body = max_body;
     state->status = HTTP_STATUS_SCAN;
     strlcpy_vexa__(state->type, type ? type : "", sizeof(state->type));
     std::memcpy(state->url, key, sizeof(key));
@@ -221,13 +226,26 @@ queued_task *push_http(http_connection_t *conn, const char *url, bool mute, cons
 queued_task *task_push_http_transfer_with_connection(http_connection_t *conn, const char *url, bool mute,
                                                      const char *type, task_callback_t cb, void *user_data)
 {
+    return task_push_http_transfer_with_connection_limit(conn, url, mute, type, 0, cb, user_data);
+}
+
+queued_task *task_push_http_transfer_with_connection_limit(http_connection_t *conn, const char *url, bool mute,
+                                                           const char *type, size_t max_body, task_callback_t cb,
+                                                           void *user_data)
+{
     if (!conn)
         return nullptr;
-    return push_http(conn, url, mute, type, cb, user_data, nullptr);
+    return push_http(conn, url, mute, type, cb, user_data, nullptr, max_body);
 }
 
 queued_task *task_push_http_transfer(const char *url, bool mute, const char *type, task_callback_t cb,
                                      void *user_data)
+{
+    return task_push_http_transfer_limit(url, mute, type, 0, cb, user_data);
+}
+
+queued_task *task_push_http_transfer_limit(const char *url, bool mute, const char *type, size_t max_body,
+                                           task_callback_t cb, void *user_data)
 {
     if (string_is_empty(url))
         return nullptr;
@@ -242,5 +260,5 @@ queued_task *task_push_http_transfer(const char *url, bool mute, const char *typ
     strlcpy_vexa__(title, msg_text_get(MSG_ID_DOWNLOADING), sizeof(title));
     strlcat_vexa__(title, " ", sizeof(title));
     strlcat_vexa__(title, name, sizeof(title));
-    return push_http(conn, url, mute, type, cb, user_data, title);
+    return push_http(conn, url, mute, type, cb, user_data, title, max_body);
 }
