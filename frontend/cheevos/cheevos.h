@@ -165,4 +165,20 @@ const char *cheevos_request_base(void);
 // transfers and 5xx answers; false when it was not sent.
 bool cheevos_send_request(const cheevos_http_request_t *request, int kind, uint32_t id);
 
+// The offline queue: awards and leaderboard entries the service had not answered when the program
+// ended, kept in CHEEVOS_OFFLINE_QUEUE_FILE in the data folder (at most CHEEVOS_OFFLINE_QUEUE_MAX
+// of them, a line each) and sent again after the next login of the same player.
+#define CHEEVOS_OFFLINE_QUEUE_FILE "cheevos_offline_queue.txt"
+#define CHEEVOS_OFFLINE_QUEUE_MAX 1000u
+#define CHEEVOS_OFFLINE_QUEUE_MAX_BYTES (256u << 10)
+// The background tasks (re)started: requests may be sent.
+void cheevos_send_begin(void);
+// At exit, before the background tasks end: every request still outstanding goes to the queue and
+// its task is cancelled, so that the exit waits for none of them; nothing is sent afterwards.
+// The number kept.
+size_t cheevos_send_shutdown(void);
+// After a login: sends the queued requests of that player with the token in force (the queue keeps
+// the others). The number sent.
+size_t cheevos_send_offline_queue(const char *user, const char *token);
+
 #endif

@@ -29,6 +29,7 @@
 
 #include "ach_hash.h"
 #include "cheevos/cheevos.h"
+#include "cheevos/cheevos_badges.h"
 #include "cheevos/cheevos_hash_hooks.h"
 #include "cheevos/cheevos_json.h"
 #include "cheevos/cheevos_request.h"
@@ -70,6 +71,7 @@ struct cheevos_load_task_t
     std::string image_base;
     std::string badge_dir;
     std::vector<std::string> badges; // file names still to fetch
+    std::vector<std::string> game_badges; // every badge file of the game, kept in the cache
     size_t badge_index;
 
     ach_hash_iterator_t iterator;
@@ -124,6 +126,22 @@ void message(const char *text, unsigned frames)
     osd_msg_push(text, 0, frames, false, nullptr, 0, 0);
 }
 
+// The largest answer the request of a step takes.
+size_t answer_limit(int step)
+{
+    switch (step)
+    {
+    case STEP_PATCH:
+        return CHEEVOS_ANSWER_MAX_PATCH;
+    case STEP_UNLOCKS:
+        return CHEEVOS_ANSWER_MAX_UNLOCKS;
+    case STEP_BADGES:
+        return CHEEVOS_ANSWER_MAX_BADGE;
+    default:
+        return CHEEVOS_ANSWER_MAX_SMALL;
+    }
+}
+
 // One request with up to five attempts; true when it ended, with *response the terminated body
 // of a 2xx answer or null (a refusal ends it at once, with `refused_status` set).
 bool http_step(cheevos_load_task_t *t, char **response, size_t *response_len = nullptr)
@@ -160,6 +178,8 @@ bool http_step(cheevos_load_task_t *t, char **response, size_t *response_len = n
         if (http_connection_parse(conn) && network_init())
             t->transfer = http_transfer_new(conn);
         http_connection_free(conn);
+        if (t->transfer)
+            http_transfer_set_max_body(t->transfer, answer_limit(t->step));
         if (!t->transfer)
         {
             t->not_before = cpu_features_get_time_usec() + 3000000;
@@ -325,6 +345,7 @@ bool badges_begin(cheevos_load_task_t *t)
         files.push_back(name + "_lock.png");
     }
     t->badges.clear();
+    t->game_badges = files;
     for (const std::string &file : files)
         if (!path_is_valid((t->badge_dir + file).c_str()))
             t->badges.push_back(file);
@@ -357,9 +378,13 @@ bool badges_step(cheevos_load_task_t *t)
         return false;
     if (response)
     {
-        std::string path = t->badge_dir + t->badges[t->badge_index];
-        if (!filestream_write_file(path.c_str(), response, (int64_t)len))
-            log_error("[ACHIEVEMENTS]: Error writing badge %s\n", path.c_str());
+        const std::string &file = t->badges[t->badge_index];
+        if (!cheevos_badge_image_ok(response, len))
+            log_warn("[ACHIEVEMENTS]: The server's answer for badge %s (%zu bytes) is not a picture; it is not "
+                     "stored\n",
+                     file.c_str(), len);
+        else if (!cheevos_badge_cache_store(t->badge_dir, file, response, len, t->game_badges))
+            log_error("[ACHIEVEMENTS]: Error writing badge %s\n", (t->badge_dir + file).c_str());
         free(response);
     }
     t->badge_index++;
@@ -689,6 +714,8 @@ void cheevos_load_mailbox_take(void)
             settings->arrays.cheevos_password[0] = 0;
         }
         mailbox.has_token = false;
+        if (settings)
+            cheevos_send_offline_queue(settings->arrays.cheevos_username, state->token);
     }
     if (mailbox.patch)
     {

@@ -4,9 +4,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "ach_runtime.h"
+#include "cheevos/cheevos.h"
 
 int ach_url_encode(char *dest, size_t size, const char *source)
 {
@@ -249,5 +251,86 @@ int ach_url_badge(char *url, size_t size, const char *image_base, const char *fi
             url[0] = 0;
         return -1;
     }
+    return 0;
+}
+
+namespace
+{
+const char SAVED_AWARD[] = "r=awardachievement&";
+const char SAVED_LBOARD[] = "r=submitlbentry&";
+
+bool starts_with(const char *s, const char *prefix)
+{
+    return strncmp(s, prefix, strlen(prefix)) == 0;
+}
+
+// The decimal value of "&key=" in a query; false when the key is missing or not a number.
+bool query_number(const char *query, const char *key, uint32_t *value)
+{
+    char pattern[8];
+    snprintf(pattern, sizeof(pattern), "&%s=", key);
+    const char *at = strstr(query, pattern);
+    if (!at)
+        return false;
+    at += strlen(pattern);
+    uint64_t v = 0;
+    const char *p = at;
+    for (; *p >= '0' && *p <= '9' && v <= 0xFFFFFFFFu; p++)
+        v = v * 10 + (uint64_t)(*p - '0');
+    if (p == at || v > 0xFFFFFFFFu || (*p && *p != '&'))
+        return false;
+    *value = (uint32_t)v;
+    return true;
+}
+} // namespace
+
+const char *ach_url_saved_query(const cheevos_http_request_t *req)
+{
+    const char *q = req ? strstr(req->url, "dorequest.php?") : nullptr;
+    if (!q)
+        return nullptr;
+    q += strlen("dorequest.php?");
+    return starts_with(q, SAVED_AWARD) || starts_with(q, SAVED_LBOARD) ? q : nullptr;
+}
+
+int ach_url_from_saved(cheevos_http_request_t *req, const char *base, const char *query, const char *user,
+                       const char *token, int *kind, uint32_t *id)
+{
+    req->url[0] = 0;
+    req->body[0] = 0;
+    if (!query || !*query)
+        return -1;
+    // Only what the builders write: encoded values, '&' and '='.
+    for (const char *p = query; *p; p++)
+    {
+        char c = *p;
+        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '%' ||
+                  c == '+' || c == '-' || c == '.' || c == '_' || c == '~' || c == '&' || c == '=';
+        if (!ok)
+            return -1;
+    }
+    bool award = starts_with(query, SAVED_AWARD);
+    if (!award && !starts_with(query, SAVED_LBOARD))
+        return -1;
+    char encoded_user[200];
+    if (ach_url_encode(encoded_user, sizeof(encoded_user), user ? user : "") != 0 || !encoded_user[0])
+        return -1;
+    if (!strstr(query, "&u=") || !query_number(query, award ? "a" : "i", id))
+        return -1;
+    std::string own = std::string("&u=") + encoded_user;
+    const char *u = strstr(query, own.c_str());
+    if (!u || (u[own.size()] && u[own.size()] != '&'))
+        return -2;
+    text_builder url{req->url, sizeof(req->url), 0, false};
+    text_builder body{req->body, sizeof(req->body), 0, false};
+    url.add("%s%sdorequest.php?%s", base ? base : "", base_separator(base), query);
+    body.add_encoded("t", token, CHEEVOS_TOKEN_ENCODED_SIZE);
+    if (url.failed || body.failed)
+    {
+        req->url[0] = 0;
+        req->body[0] = 0;
+        return -1;
+    }
+    *kind = award ? CHEEVOS_REQUEST_AWARD : CHEEVOS_REQUEST_LEADERBOARD;
     return 0;
 }

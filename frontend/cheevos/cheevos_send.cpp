@@ -4,21 +4,29 @@
 // and never sent again. Completions run on the main thread.
 #include "cheevos/cheevos.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <features/features_cpu.h>
 #include <file/file_path.h>
 #include <net/net_http.h>
 #include <queues/task_queue.h>
+#include <streams/file_stream.h>
 
 #include "cheevos/cheevos_request.h"
 #include "configuration/configuration.h"
 #include "host/core/core_impl.h"
 #include "host/services/host_config.h"
+#include "host/services/host_sys.h"
 #include "host/services/host_log.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
@@ -31,7 +39,24 @@ struct cheevos_async_request_t
     int kind;
     uint32_t id;
     uint32_t attempts;
+    // The task that sends it now or sends it again later.
+    queued_task *task;
 };
+
+// The awards and leaderboard entries the service has not answered yet (main thread only). At exit
+// they are not waited for: they go to the offline queue, a file in the data folder whose lines are
+// the requests' URL queries, and are sent after the next login.
+static std::vector<cheevos_async_request_t *> cheevos_outstanding;
+// The exit began: what is still outstanding was kept, and answers that still come are dropped.
+static bool cheevos_send_closed;
+
+static void cheevos_async_free(cheevos_async_request_t *ar)
+{
+    auto it = std::find(cheevos_outstanding.begin(), cheevos_outstanding.end(), ar);
+    if (it != cheevos_outstanding.end())
+        cheevos_outstanding.erase(it);
+    free(ar);
+}
 
 static const char *cheevos_success_text(int kind)
 {
@@ -55,8 +80,10 @@ static bool cheevos_issue(cheevos_async_request_t *ar)
     if (post)
         http_connection_set_content_type(conn, "application/x-www-form-urlencoded");
     http_connection_set_user_agent(conn, ar->user_agent);
-    return task_push_http_transfer_with_connection(conn, ar->http.url, true, post ? "POST" : "GET",
-                                                   cheevos_async_handle_response, ar) != nullptr;
+    ar->task = task_push_http_transfer_with_connection_limit(conn, ar->http.url, true, post ? "POST" : "GET",
+                                                             CHEEVOS_ANSWER_MAX_SMALL, cheevos_async_handle_response,
+                                                             ar);
+    return ar->task != nullptr;
 }
 
 static void cheevos_async_retry(queued_task *task)
@@ -66,7 +93,7 @@ static void cheevos_async_retry(queued_task *task)
     if (ar && !cheevos_issue(ar))
     {
         log_error("[ACHIEVEMENTS]: %s %u: request dropped\n", cheevos_failure_text(ar->kind), ar->id);
-        free(ar);
+        cheevos_async_free(ar);
     }
     task_set_finished(task, true);
 }
@@ -75,10 +102,11 @@ static void cheevos_async_retry(queued_task *task)
 static void cheevos_async_retry_cleanup(queued_task *task)
 {
     cheevos_async_request_t *ar = (cheevos_async_request_t *)task->state;
-    if (ar)
+    if (ar && !cheevos_send_closed)
         log_error("[ACHIEVEMENTS]: %s %u: request dropped, not sent again before exit\n",
                   cheevos_failure_text(ar->kind), ar->id);
-    free(ar);
+    if (ar)
+        cheevos_async_free(ar);
     task->state = nullptr;
 }
 
@@ -89,7 +117,7 @@ static void cheevos_schedule_retry(cheevos_async_request_t *ar)
     queued_task *task = task_init();
     if (!task)
     {
-        free(ar);
+        cheevos_async_free(ar);
         return;
     }
     task->when = cpu_features_get_time_usec() + delay;
@@ -98,10 +126,11 @@ static void cheevos_schedule_retry(cheevos_async_request_t *ar)
     task->state = ar;
     task->progress = -1;
     task->mute = true;
+    ar->task = task;
     if (!task_queue_push(task))
     {
         free(task);
-        free(ar);
+        cheevos_async_free(ar);
     }
 }
 
@@ -112,10 +141,11 @@ static void cheevos_async_handle_response(queued_task *task, void *task_data, vo
     cheevos_async_request_t *ar = (cheevos_async_request_t *)user_data;
     // The HTTP task frees its result after this returns.
     http_transfer_result *result = (http_transfer_result *)task_data;
-    if (ar->kind == CHEEVOS_REQUEST_PING)
+    if (ar->kind == CHEEVOS_REQUEST_PING || cheevos_send_closed)
     {
-        // The ping's answer is not examined, and a lost ping is not sent again.
-        free(ar);
+        // The ping's answer is not examined, and a lost ping is not sent again. At exit the
+        // request is in the offline queue already.
+        cheevos_async_free(ar);
         return;
     }
     if (!result || result->status < 0 || result->status >= 500)
@@ -150,7 +180,7 @@ static void cheevos_async_handle_response(queued_task *task, void *task_data, vo
     }
     else
         log_info("[ACHIEVEMENTS]: %s %u\n", cheevos_success_text(ar->kind), ar->id);
-    free(ar);
+    cheevos_async_free(ar);
 }
 
 // "Quorvane/<version> (<OS> <major>.<minor>)", worked out once; without the system's name and a
@@ -230,10 +260,144 @@ bool cheevos_send_request(const cheevos_http_request_t *request, int kind, uint3
     cheevos_get_user_agent(ar->user_agent, sizeof(ar->user_agent));
     ar->kind = kind;
     ar->id = id;
-    if (!cheevos_issue(ar))
+    if (cheevos_send_closed || !cheevos_issue(ar))
     {
         free(ar);
         return false;
     }
+    if (kind != CHEEVOS_REQUEST_PING)
+        cheevos_outstanding.push_back(ar);
     return true;
+}
+
+/* ---- the offline queue ---- */
+
+static std::string cheevos_offline_path(void)
+{
+    const char *dir = host_data_dir();
+    return std::string(dir ? dir : "") + "/" + CHEEVOS_OFFLINE_QUEUE_FILE;
+}
+
+// The queue's lines: only a regular file, opened without waiting, read to its size limit.
+static std::vector<std::string> cheevos_offline_read(const std::string &path)
+{
+    std::vector<std::string> lines;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return lines;
+    struct stat st;
+    std::string text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (off_t)CHEEVOS_OFFLINE_QUEUE_MAX_BYTES)
+    {
+        text.resize((size_t)st.st_size);
+        ssize_t n = read(fd, &text[0], text.size());
+        text.resize(n > 0 ? (size_t)n : 0);
+    }
+    else
+        log_error("[ACHIEVEMENTS]: The offline queue %s is not a file of at most %u bytes; it is not read\n",
+                  path.c_str(), CHEEVOS_OFFLINE_QUEUE_MAX_BYTES);
+    close(fd);
+    for (size_t at = 0; at < text.size() && lines.size() < CHEEVOS_OFFLINE_QUEUE_MAX;)
+    {
+        size_t nl = text.find('\n', at);
+        std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        if (!line.empty() && line.size() < CHEEVOS_URL_SIZE)
+            lines.push_back(line);
+        if (nl == std::string::npos)
+            break;
+        at = nl + 1;
+    }
+    return lines;
+}
+
+// Replaces the queue with those lines (none: the file goes); false when that failed.
+static bool cheevos_offline_write(const std::string &path, const std::vector<std::string> &lines)
+{
+    if (lines.empty())
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) != 0 || filestream_delete(path.c_str()) == 0;
+    }
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\n";
+    return filestream_write_file(path.c_str(), text.data(), (int64_t)text.size());
+}
+
+void cheevos_send_begin(void)
+{
+    cheevos_send_closed = false;
+}
+
+size_t cheevos_send_shutdown(void)
+{
+    if (cheevos_send_closed)
+        return 0;
+    cheevos_send_closed = true;
+    if (cheevos_outstanding.empty())
+        return 0;
+    std::string path = cheevos_offline_path();
+    std::vector<std::string> lines = cheevos_offline_read(path);
+    size_t kept = 0, dropped = 0;
+    for (cheevos_async_request_t *ar : cheevos_outstanding)
+    {
+        const char *query = ach_url_saved_query(&ar->http);
+        if (!query)
+            continue;
+        if (lines.size() < CHEEVOS_OFFLINE_QUEUE_MAX && std::find(lines.begin(), lines.end(), query) == lines.end())
+        {
+            lines.push_back(query);
+            kept++;
+        }
+        else if (std::find(lines.begin(), lines.end(), query) == lines.end())
+            dropped++;
+        // Its task ends at its next step without a transfer; its answer is no longer waited for.
+        if (ar->task)
+            task_queue_cancel(ar->task);
+    }
+    if (!cheevos_offline_write(path, lines))
+    {
+        log_error("[ACHIEVEMENTS]: %zu awards and leaderboard entries not yet sent are lost: the offline queue %s "
+                  "could not be written\n",
+                  kept + dropped, path.c_str());
+        return 0;
+    }
+    log_info("[ACHIEVEMENTS]: %zu awards and leaderboard entries not yet sent are kept in %s for the next start\n",
+             kept, path.c_str());
+    if (dropped)
+        log_error("[ACHIEVEMENTS]: %zu more were dropped: the offline queue keeps at most %u\n", dropped,
+                  CHEEVOS_OFFLINE_QUEUE_MAX);
+    return kept;
+}
+
+size_t cheevos_send_offline_queue(const char *user, const char *token)
+{
+    if (cheevos_send_closed || !user || !*user || !token || !*token || !cheevos_request_base()[0])
+        return 0;
+    std::string path = cheevos_offline_path();
+    std::vector<std::string> lines = cheevos_offline_read(path);
+    if (lines.empty())
+        return 0;
+    std::vector<std::string> left;
+    size_t sent = 0, dropped = 0;
+    for (const std::string &line : lines)
+    {
+        cheevos_http_request_t req;
+        int kind = 0;
+        uint32_t id = 0;
+        int rc = ach_url_from_saved(&req, cheevos_request_base(), line.c_str(), user, token, &kind, &id);
+        if (rc == 0 && cheevos_send_request(&req, kind, id))
+            sent++;
+        else if (rc == -1)
+            dropped++; // not a request this program kept
+        else
+            left.push_back(line); // another player's, or not sent now
+    }
+    if (dropped)
+        log_warn("[ACHIEVEMENTS]: %zu line(s) of the offline queue were not requests of this program; dropped\n",
+                 dropped);
+    if (!cheevos_offline_write(path, left))
+        log_error("[ACHIEVEMENTS]: The offline queue %s could not be rewritten\n", path.c_str());
+    log_info("[ACHIEVEMENTS]: %zu awards and leaderboard entries kept from an earlier session sent again\n", sent);
+    return sent;
 }

@@ -135,6 +135,12 @@ static bool image_texture_declared_size(enum image_type type, const uint8_t *p, 
     }
 }
 
+bool image_texture_get_declared_size(enum image_type type, const void *data, size_t len, uint64_t *width,
+                                     uint64_t *height)
+{
+    return data && width && height && image_texture_declared_size(type, (const uint8_t *)data, len, width, height);
+}
+
 bool image_texture_load_buffer(enum image_type type, const void *data, size_t len,
                                struct texture_image *image, unsigned a_shift, unsigned r_shift,
                                unsigned g_shift, unsigned b_shift)

@@ -14,6 +14,7 @@
 #include <queues/task_queue.h>
 #include <time/vtime.h>
 
+#include "cheevos/cheevos.h"
 #include "content/content_playlists.h"
 #include "gfx/widgets/gfx_widgets.h"
 #include "host/state/autosave.h"
@@ -76,6 +77,7 @@ void frontend_task_queue_init(void)
         task_queue_set_threaded(true);
     task_queue_init(threaded, task_msg_push);
     task_queue_running = true;
+    cheevos_send_begin();
 }
 
 void frontend_state_reset(core_callbacks *cbs)
@@ -369,6 +371,8 @@ void frontend_exit(void)
     if (task_queue_running)
     {
         task_save_state_wait();
+        // Achievement awards still on their way are kept for the next start, not waited for.
+        cheevos_send_shutdown();
         frontend_task_queue_shutdown();
     }
     video_driver_restore_cached(settings);

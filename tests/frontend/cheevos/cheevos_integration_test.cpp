@@ -3,6 +3,7 @@
 // progress block inside save states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <arpa/inet.h>
@@ -39,6 +40,7 @@
 #include "host/core/core_option_manager.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "host/services/host_sys.h"
 #include "host/services/osd_msg.h"
 
 namespace {
@@ -549,7 +551,13 @@ TEST_P(LoadSequence, AgainstTheFakeService) {
     ss << in.rdbuf();
     return ss.str();
   };
-  EXPECT_EQ(slurp(badges + "00011_lock.png"), "PNG:00011_lock.png");
+  // Pictures are stored; the web page and the picture that claims a huge size are not.
+  std::string lock = slurp(badges + "00011_lock.png");
+  EXPECT_EQ(lock.substr(0, 4), "\x89PNG");
+  EXPECT_NE(lock.find("00011_lock.png"), std::string::npos);
+  EXPECT_NE(slurp(badges + "00014.png").find("00014.png"), std::string::npos);
+  EXPECT_FALSE(std::ifstream(badges + "00013.png").good());
+  EXPECT_FALSE(std::ifstream(badges + "00013_lock.png").good());
   EXPECT_EQ(slurp(badges + "00014_lock.png"), "KEEP");  // never fetched again
   EXPECT_EQ(slurp(thumbs + "/cheevos/evil.png"), "");    // a name with ".." is not a file name
 
@@ -760,7 +768,9 @@ TEST_F(Integration, ALongTokenIsKeptAndSentWhole) {
 }
 
 // A request the service refuses (4xx) is final and sent once; "too many requests", a server
-// error or no answer may be retried, up to five times.
+// error or no answer may be retried, up to five times. An answer longer than its kind of request
+// takes (a login answer of 20 KB, patch data of 5 MB) is no answer: the login it carries is not
+// taken.
 TEST_F(Integration, ARefusedRequestIsNotRetried) {
   struct Case {
     const char* refuse;
@@ -770,6 +780,7 @@ TEST_F(Integration, ARefusedRequestIsNotRetried) {
   const Case cases[] = {
       {"patch:404", "r=patch", 1}, {"patch:403", "r=patch", 1}, {"gameid:404", "r=gameid", 1},
       {"patch:429", "r=patch", 5}, {"patch:503", "r=patch", 5},
+      {"login:big", "r=login", 5}, {"patch:big", "r=patch", 5},
   };
   std::string rom_bytes(4000, 'r');
   std::string rom = write_home_file("game6.n64", rom_bytes);
@@ -803,6 +814,9 @@ TEST_F(Integration, ARefusedRequestIsNotRetried) {
     while (message_queue_extract(osd_msg_queue_get(), &entry)) shown += std::string(entry.msg) + "\n";
     if (std::strcmp(c.refuse, "gameid:404") == 0)
       EXPECT_EQ(shown.find("Error contacting server"), std::string::npos) << shown;
+    if (std::strcmp(c.refuse, "login:big") == 0) {
+      EXPECT_STREQ(cs->token, "");
+    }
     task_queue_shutdown(0, nullptr);
     osd_msg_queue_deinit();
     cheevos_unload();
@@ -812,6 +826,75 @@ TEST_F(Integration, ARefusedRequestIsNotRetried) {
   s->arrays.cheevos_password[0] = 0;
   s->arrays.cheevos_token[0] = 0;
   cs->token[0] = 0;
+}
+
+std::vector<std::string> lines_of(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The exit does not wait for the awards still on their way: they go to the offline queue (their
+// queries, never the token), at most its bound, and nothing reaches the service. After the next
+// login of the same player they are sent with the token of then; another player's stay queued,
+// and a line that is no award is dropped.
+TEST_F(Integration, AwardsNotYetSentAtExitWaitInTheOfflineQueue) {
+  FakeService service;
+  ASSERT_GT(service.port, 0);
+  settings_t* s = host_settings();
+  snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "http://127.0.0.1:%d/", service.port);
+  strcpy(s->arrays.cheevos_username, "player one");
+  const std::string queue = host_data_dir() + std::string("/") + CHEEVOS_OFFLINE_QUEUE_FILE;
+  std::remove(queue.c_str());
+  task_queue_set_threaded(false);
+  task_queue_init(false, nullptr);
+  cheevos_send_begin();
+
+  const unsigned total = CHEEVOS_OFFLINE_QUEUE_MAX + 25;
+  for (unsigned id = 1; id <= total; id++) {
+    cheevos_http_request_t req;
+    ASSERT_EQ(ach_url_award_achievement(&req, cheevos_request_base(), "player one", "OLDTOKEN", id, false, ""), 0);
+    ASSERT_TRUE(cheevos_send_request(&req, CHEEVOS_REQUEST_AWARD, id));
+  }
+  cheevos_http_request_t lb;
+  ASSERT_EQ(ach_url_submit_lboard(&lb, cheevos_request_base(), "player one", "OLDTOKEN", 21, 4321), 0);
+  ASSERT_TRUE(cheevos_send_request(&lb, CHEEVOS_REQUEST_LEADERBOARD, 21));
+
+  EXPECT_EQ(cheevos_send_shutdown(), (size_t)CHEEVOS_OFFLINE_QUEUE_MAX);
+  EXPECT_EQ(task_queue_shutdown(128, nullptr), 0u);  // the cancelled transfers ended at their next step
+  EXPECT_TRUE(service.requests().empty()) << service.requests()[0];
+  std::vector<std::string> kept = lines_of(queue);
+  ASSERT_EQ(kept.size(), (size_t)CHEEVOS_OFFLINE_QUEUE_MAX);
+  EXPECT_EQ(kept[0], "r=awardachievement&u=player+one&a=1&h=0");
+  for (const std::string& line : kept) EXPECT_EQ(line.find("OLDTOKEN"), std::string::npos) << line;
+
+  // The next start: a short queue of this player's, another player's line and a stray one.
+  std::ofstream(queue, std::ios::trunc) << "r=awardachievement&u=player+one&a=7&h=1\n"
+                                        << "r=submitlbentry&u=player+one&i=21&s=4321&v=abc\n"
+                                        << "r=awardachievement&u=player+two&a=8&h=0\n"
+                                        << "r=login&u=player+one\n"
+                                        << "r=awardachievement&u=player+one&a=9&h=0&x=<script>\n";
+  task_queue_init(false, nullptr);
+  cheevos_send_begin();
+  EXPECT_EQ(cheevos_send_offline_queue("player one", "NEWTOKEN"), 2u);
+  int64_t give_up = cpu_features_get_time_usec() + 30 * 1000000LL;
+  while (task_queue_find(any_task, nullptr) && cpu_features_get_time_usec() < give_up) {
+    task_queue_check();
+    usleep(2000);
+  }
+  task_queue_shutdown(0, nullptr);
+  std::vector<std::string> seen = service.requests();
+  // The first award is answered with a 500 and sent again.
+  const std::string award = "POST /dorequest.php?r=awardachievement&u=player+one&a=7&h=1 t=NEWTOKEN";
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), award), 2);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(),
+                       "POST /dorequest.php?r=submitlbentry&u=player+one&i=21&s=4321&v=abc t=NEWTOKEN"), 1);
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_EQ(lines_of(queue), (std::vector<std::string>{"r=awardachievement&u=player+two&a=8&h=0"}));
+  std::remove(queue.c_str());
+  s->arrays.cheevos_request_url[0] = 0;
+  s->arrays.cheevos_username[0] = 0;
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/time.h>
 #include <sys/utsname.h>
 #include <vector>
 
+#include "cheevos/cheevos_badges.h"
 #include "cheevos/cheevos_json.h"
 #include "cheevos/cheevos.h"
 #include "cheevos/cheevos_request.h"
@@ -262,6 +267,83 @@ TEST(CheevosRequest, UserAgentNamesTheProgramTheSystemAndTheCore) {
   EXPECT_EQ(std::string(small), prefix.substr(0, sizeof(small) - 1));
   path_set(PATH_CORE, "");
   *info = saved;
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Only a picture is a badge: a PNG or JPEG within the size limits that decodes whole.
+TEST(CheevosBadges, OnlyAPictureWithinTheLimitsIsABadge) {
+  const std::string corpus = std::string(QV_SOURCE_DIR) + "/fuzz/corpus/";
+  const std::string png = file_bytes(corpus + "png/rgb.png");
+  const std::string jpeg = file_bytes(corpus + "jpeg/baseline_rst.jpg");
+  ASSERT_FALSE(png.empty());
+  ASSERT_FALSE(jpeg.empty());
+  std::string huge = png;  // the header claims 100000 x 100000 pixels
+  const unsigned char side[4] = {0x00, 0x01, 0x86, 0xA0};
+  huge.replace(16, 4, (const char*)side, 4);
+  huge.replace(20, 4, (const char*)side, 4);
+  std::string padded = png + std::string(CHEEVOS_ANSWER_MAX_BADGE, '\0');
+  struct Case { const char* what; std::string bytes; bool ok; };
+  const Case cases[] = {
+    {"PNG", png, true},
+    {"JPEG", jpeg, true},
+    {"a web page", std::string("<html><body>Badge not found</body></html>") + std::string(8000, ' '), false},
+    {"a PNG cut short", png.substr(0, png.size() / 2), false},
+    {"a JPEG cut short", jpeg.substr(0, jpeg.size() / 2), false},
+    {"a PNG that claims a huge size", huge, false},
+    {"more bytes than a badge may have", padded, false},
+    {"nothing", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cheevos_badge_image_ok(c.bytes.data(), c.bytes.size()), c.ok) << c.what;
+}
+
+// The cache keeps within its size: the badges changed longest ago give way, never the running
+// game's, and a badge that does not fit beside those is not stored.
+TEST(CheevosBadges, TheCacheKeepsWithinItsSize) {
+  const char* h = getenv("QV_TEST_HOME");
+  std::string dir = std::string(h ? h : "/tmp") + "/badge_cache/";
+  ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  // Five old badges of 100 bytes, the oldest first; a file that is no badge beside them.
+  for (int i = 0; i < 5; i++) {
+    std::string path = dir + "old" + std::to_string(i) + ".png";
+    std::ofstream(path, std::ios::binary) << std::string(100, 'o');
+    struct timeval times[2] = {{1000000 + i * 10, 0}, {1000000 + i * 10, 0}};
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+  }
+  std::ofstream(dir + "notes.txt") << std::string(1000, 'n');
+  const std::string badge(150, 'b');
+  std::vector<std::string> keep = {"old0.png", "mine.png", "mine_lock.png"};
+
+  // 500 bytes held, 600 allowed: old1 (the oldest not kept) gives way for 150 more.
+  ASSERT_TRUE(cheevos_badge_cache_store(dir, "mine.png", badge.data(), badge.size(), keep, 600));
+  EXPECT_FALSE(std::ifstream(dir + "old1.png").good());
+  EXPECT_TRUE(std::ifstream(dir + "old0.png").good());
+  EXPECT_TRUE(std::ifstream(dir + "old2.png").good());
+  EXPECT_EQ(file_bytes(dir + "mine.png"), badge);
+  EXPECT_TRUE(std::ifstream(dir + "notes.txt").good());  // not a badge: neither counted nor removed
+
+  // Rewriting a badge counts it once.
+  ASSERT_TRUE(cheevos_badge_cache_store(dir, "mine.png", badge.data(), badge.size(), keep, 600));
+  EXPECT_TRUE(std::ifstream(dir + "old2.png").good());
+
+  // With 400 bytes allowed every old badge but the kept one gives way; then only the game's own are
+  // left, and a badge that does not fit beside them is not stored, nothing of theirs going.
+  ASSERT_TRUE(cheevos_badge_cache_store(dir, "mine_lock.png", badge.data(), badge.size(), keep, 400));
+  EXPECT_FALSE(std::ifstream(dir + "old2.png").good());
+  EXPECT_FALSE(std::ifstream(dir + "old4.png").good());
+  keep.push_back("third.png");
+  EXPECT_FALSE(cheevos_badge_cache_store(dir, "third.png", badge.data(), badge.size(), keep, 400));
+  EXPECT_FALSE(std::ifstream(dir + "third.png").good());
+  EXPECT_TRUE(std::ifstream(dir + "old0.png").good());
+  EXPECT_TRUE(std::ifstream(dir + "mine.png").good());
+  EXPECT_TRUE(std::ifstream(dir + "mine_lock.png").good());
+  system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

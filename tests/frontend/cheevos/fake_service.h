@@ -15,14 +15,21 @@
 // and then the 100-character token kLongToken (and answers the password "no token" with a success
 // that holds an empty token); serves the patch file, an unlock list and badge images; answers
 // the first award with a 500; and, when asked to refuse a request ("patch:404"), answers every
-// request of that name with that status.
+// request of that name with that status, or ("login:big") with a success padded past what the
+// program takes for it. Badges are small PNG pictures holding their own name, but for badge 00013,
+// whose picture is a web page and whose locked picture claims to be 100000 pixels a side.
 
 // Characters that a request carries percent-encoded, and more than 64 of them.
 static const char* const kLongToken =
     "Long+Token/=0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqr";
 
 static const char* const kFakeService = R"py(
-import hashlib, http.server, sys, urllib.parse
+import hashlib, http.server, struct, sys, urllib.parse, zlib
+def png(text, w=2, h=2):
+    def chunk(t, d): return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xffffffff)
+    raw = b"".join(b"\0" + b"\x80\x40\x20" * w for _ in range(h))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+            chunk(b"tEXt", b"name\0" + text.encode()) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 log = open(sys.argv[1], "a", buffering=1)
 known = hashlib.md5(open(sys.argv[2], "rb").read()).hexdigest() if len(sys.argv) > 2 else ""
 patch = open(sys.argv[3], "rb").read() if len(sys.argv) > 3 else b"{}"
@@ -44,6 +51,9 @@ class H(http.server.BaseHTTPRequestHandler):
         q = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
         form = urllib.parse.parse_qs(body)
         r = q.get("r", [""])[0]
+        if r == refuse[0] and refuse[1] == "big":
+            pad = b"x" * ((5 << 20) if r == "patch" else 20000)
+            return self.answer(200, b'{"Success":true,"Token":"TOKEN777","Pad":"' + pad + b'"}')
         if r == refuse[0]:
             return self.answer(int(refuse[1]), b"refused")
         if r == "awardachievement":
@@ -68,7 +78,12 @@ class H(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         log.write("GET %s\n" % self.path)
         if self.path.startswith("/Badge/"):
-            return self.answer(200, ("PNG:" + self.path[7:]).encode())
+            name = self.path[7:]
+            if name == "00013.png":
+                return self.answer(200, b"<html><body>Not found, but 200</body></html>" * 50)
+            if name == "00013_lock.png":
+                return self.answer(200, png(name, 100000, 1)[:60])
+            return self.answer(200, png(name))
         q = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
         if q.get("r") == [refuse[0]]:
             return self.answer(int(refuse[1]), b"refused")

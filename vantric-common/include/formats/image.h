@@ -41,6 +41,10 @@ struct texture_image
 enum image_type image_texture_get_type(const char *path);
 bool image_texture_color_convert(unsigned r_shift, unsigned g_shift, unsigned b_shift,
                                  unsigned a_shift, struct texture_image *image);
+/* The size a PNG, JPEG, BMP or TGA header declares, read before anything is decoded; false when
+ * the header does not tell. */
+bool image_texture_get_declared_size(enum image_type type, const void *data, size_t len, uint64_t *width,
+                                     uint64_t *height);
 bool image_texture_load_buffer(enum image_type type, const void *data, size_t len,
                                struct texture_image *image, unsigned a_shift, unsigned r_shift,
                                unsigned g_shift, unsigned b_shift);
