@@ -2,10 +2,13 @@
 // chain, the parameters the pass sources declare, and writing full and simple presets.
 #include "gfx/video_shader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <strings.h>
@@ -38,6 +41,89 @@ conf_ptr read_conf(const char *path)
 {
     return conf_ptr(config_file_new_from_path_to_string(path));
 }
+
+// The presets the player picked in the menu's file browser (and those the menu wrote from one of
+// them), by their real paths: what they name is not confined. The preset being loaded now, or
+// run last, is one of them.
+std::mutex trusted_lock;
+std::vector<std::string> trusted_presets;
+std::atomic<bool> trusted_preset_running{false};
+const size_t TRUSTED_PRESETS_MAX = 16;
+
+std::string real_path(const char *path)
+{
+    if (!path || !*path)
+        return "";
+    char *r = realpath(path, nullptr);
+    std::string out = r ? r : "";
+    std::free(r);
+    return out;
+}
+
+// The folders whose presets and shader sources may name only files inside them: the shader folder,
+// the menu's configuration folder and the configuration file's folder (where presets are saved and
+// automatic presets found), by their real paths, each ending in '/'.
+std::vector<std::string> confined_roots(void)
+{
+    std::vector<std::string> roots;
+    const settings_t *settings = host_settings();
+    char cfg_dir[SHADER_PATH_MAX] = "";
+    const char *path_config = frontend_state_get_ptr()->path_config;
+    if (*path_config)
+    {
+        strlcpy_vexa__(cfg_dir, path_config, sizeof(cfg_dir));
+        path_basedir(cfg_dir);
+    }
+    const char *dirs[] = {settings ? settings->paths.video_shader_dir : "",
+                          settings ? settings->paths.menu_config_directory : "", cfg_dir};
+    for (const char *dir : dirs)
+    {
+        std::string r = real_path(dir);
+        if (r.empty())
+            continue;
+        if (r.back() != '/')
+            r += '/';
+        roots.push_back(r);
+    }
+    return roots;
+}
+
+bool under_roots(const std::string &real, const std::vector<std::string> &roots)
+{
+    for (const std::string &root : roots)
+        if (!real.empty() && real.compare(0, root.size(), root) == 0)
+            return true;
+    return false;
+}
+
+bool preset_trusted(const char *path)
+{
+    std::string r = real_path(path);
+    std::lock_guard<std::mutex> g(trusted_lock);
+    return !r.empty() && std::find(trusted_presets.begin(), trusted_presets.end(), r) != trusted_presets.end();
+}
+
+// Whether the preset being loaded lets `by` name `named`: refused (and logged) when `by` lies in
+// one of the confined folders and `named` does not.
+bool named_file_allowed(bool trusted, const char *by, const char *named)
+{
+    if (trusted)
+        return true;
+    std::vector<std::string> roots = confined_roots();
+    if (!under_roots(real_path(by), roots))
+        return true;
+    std::string r = real_path(named);
+    if (under_roots(r, roots))
+        return true;
+    log_error("[Shaders]: Refused \"%s\" named by \"%s\": %s. Only a preset picked in the file browser may "
+              "load files from elsewhere.\n",
+              named ? named : "", by ? by : "",
+              r.empty() ? "it cannot be found" : "it lies outside the shader folders");
+    return false;
+}
+
+// The trust of the preset being read (set by video_shader_load_preset for its whole chain).
+thread_local bool loading_trusted = false;
 
 // Every separator becomes the platform's own, so that paths compare alike.
 void normalize_slashes(char *path)
@@ -165,6 +251,8 @@ bool parse_pass(const config_file_t *conf, video_shader_pass_t *pass, unsigned i
         return false;
     }
     video_shader_resolve_path(pass->path, sizeof(pass->path), conf->path, src->value);
+    if (!named_file_allowed(loading_trusted, conf->path, pass->path))
+        return false;
 
     pass->filter = read_filter(conf, keyf("filter_linear%u", i).c_str());
     pass->wrap = read_wrap(conf, keyf("wrap_mode%u", i).c_str());
@@ -229,6 +317,8 @@ bool parse_textures(const config_file_t *conf, video_shader_t *shader)
         }
         video_shader_lut_t *lut = &shader->lut[shader->luts];
         video_shader_resolve_path(lut->path, sizeof(lut->path), conf->path, path);
+        if (!named_file_allowed(loading_trusted, conf->path, lut->path))
+            return false;
         strlcpy_vexa__(lut->id, id.c_str(), sizeof(lut->id));
         // The keys are built from the whole name, so a long name still finds its own keys.
         lut->filter = read_filter(conf, (id + "_linear").c_str());
@@ -263,6 +353,8 @@ conf_ptr get_root_preset_config(const char *path)
             return nullptr;
         }
         std::string next = resolved_reference(conf.get());
+        if (!named_file_allowed(loading_trusted, conf->path, next.c_str()))
+            return nullptr;
         conf = read_conf(next.c_str());
         if (!conf)
         {
@@ -294,7 +386,11 @@ void override_values(const config_file_t *conf, video_shader_t *shader)
             continue;
         char expanded[SHADER_PATH_MAX];
         fill_pathname_expand_special(expanded, e->value, sizeof(expanded));
-        video_shader_resolve_path(shader->lut[i].path, sizeof(shader->lut[i].path), conf->path, expanded);
+        char resolved[SHADER_PATH_MAX];
+        video_shader_resolve_path(resolved, sizeof(resolved), conf->path, expanded);
+        // A texture the override may not name leaves the one the preset below it names.
+        if (named_file_allowed(loading_trusted, conf->path, resolved))
+            strlcpy_vexa__(shader->lut[i].path, resolved, sizeof(shader->lut[i].path));
     }
 }
 
@@ -806,6 +902,13 @@ bool video_shader_load_preset(const char *path, video_shader_t *shader)
 {
     if (!path || !*path || !shader)
         return false;
+    struct trust_scope
+    {
+        bool saved = loading_trusted;
+        ~trust_scope() { loading_trusted = saved; }
+    } scope;
+    loading_trusted = preset_trusted(path);
+    trusted_preset_running.store(loading_trusted);
     conf_ptr root = get_root_preset_config(path);
     if (!root || !video_shader_read_conf_preset(root.get(), shader))
         return false;
@@ -851,6 +954,42 @@ bool video_shader_write_preset(const char *path, const char *shader_dir, const v
         log_warn("[Shaders]:  Failed writing Simple Preset to %s - Full Preset Will be Saved instead.\n", path);
     }
     return write_full_preset(shader, path);
+}
+
+void video_shader_trust_preset(const char *path)
+{
+    std::string r = real_path(path);
+    if (r.empty())
+        return;
+    std::lock_guard<std::mutex> g(trusted_lock);
+    auto it = std::find(trusted_presets.begin(), trusted_presets.end(), r);
+    if (it != trusted_presets.end())
+        trusted_presets.erase(it);
+    else if (trusted_presets.size() >= TRUSTED_PRESETS_MAX)
+        trusted_presets.erase(trusted_presets.begin());
+    trusted_presets.push_back(r);
+}
+
+bool video_shader_preset_is_trusted(const char *path)
+{
+    return preset_trusted(path);
+}
+
+void video_shader_forget_trusted_presets(void)
+{
+    std::lock_guard<std::mutex> g(trusted_lock);
+    trusted_presets.clear();
+    trusted_preset_running.store(false);
+}
+
+void video_shader_note_running_preset(const char *path)
+{
+    trusted_preset_running.store(preset_trusted(path));
+}
+
+bool video_shader_source_may_include(const char *source, const char *included)
+{
+    return named_file_allowed(loading_trusted || trusted_preset_running.load(), source, included);
 }
 
 void video_shader_single_pass(video_shader_t *shader, const char *path)

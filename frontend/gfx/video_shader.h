@@ -153,6 +153,18 @@ bool video_shader_write_preset(const char *path, const char *shader_dir, const v
                                bool reference);
 video_shader_parameter_t *video_shader_find_parameter(video_shader_parameter_t *params, unsigned count,
                                                       const char *id);
+// What presets may load. A preset or shader source that lies in the shader folder, the menu's
+// configuration folder or the configuration file's folder (followed to its real path) names only
+// files inside those folders: a pass, texture, "#reference" or "#include" outside them fails the
+// load with a message. A preset the player picked in the menu's file browser, and everything it
+// names, is exempt (the menu also trusts the presets it writes from one).
+void video_shader_trust_preset(const char *path);
+bool video_shader_preset_is_trusted(const char *path);
+void video_shader_forget_trusted_presets(void);
+// Whether a shader source may include a file (the running preset's trust decides, as above).
+bool video_shader_source_may_include(const char *source, const char *included);
+// The running preset changed: its trust now decides for the shader sources read for it.
+void video_shader_note_running_preset(const char *path);
 // A path named inside a preset, resolved against the preset file's folder.
 void video_shader_resolve_path(char *out, size_t size, const char *preset_path, const char *value);
 // One "#pragma parameter" line into a parameter record (id, desc and the four numbers); false

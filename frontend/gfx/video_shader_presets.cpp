@@ -229,6 +229,7 @@ bool video_shader_apply_preset(unsigned type, const char *path, bool message)
     video_shader_t *shader = menu_hooks.shader ? menu_hooks.shader() : nullptr;
     if (!core_is_loaded())
         return false;
+    video_shader_note_running_preset(path);
     const char *file = path && *path ? path_basename_noarchive(path) : nullptr;
     if (st->current_video && st->current_video->set_shader &&
         st->current_video->set_shader(st->video_data, type, path))

@@ -214,6 +214,9 @@ static bool menu_shader_save_preset_internal(bool save_reference, const video_sh
         }
     }
     log_info("[Shaders - Save Preset]: Saved shader preset to %s.\n", written);
+    // Written from a preset the player picked in the file browser: it names the same files.
+    if (video_shader_preset_is_trusted(shader->loaded_preset_path) || video_shader_preset_is_trusted(shader->path))
+        video_shader_trust_preset(written);
     if (apply)
         menu_shader_set_preset(nullptr, type, written, true);
     return true;

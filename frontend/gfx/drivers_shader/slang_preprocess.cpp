@@ -159,7 +159,7 @@ bool read_file(const char *path, slang_lines_t *lines, bool main_file, unsigned 
                     return false;
                 }
             }
-            if (!read_file(inc_path, lines, false, depth + 1))
+            if (!video_shader_source_may_include(path, inc_path) || !read_file(inc_path, lines, false, depth + 1))
                 return false;
             lines->push_back(line_directive(i + 2, base));
         }

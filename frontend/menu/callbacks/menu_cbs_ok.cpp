@@ -1093,6 +1093,8 @@ int entry_ok_set_path(const char *path, const char *, unsigned, size_t, size_t)
                                    sizeof(st->last_shader_preset_dir), st->last_shader_preset_file,
                                    sizeof(st->last_shader_preset_file));
             video_shader_t *shader = menu_shader_get();
+            // Picked by the player here: what it names may lie anywhere.
+            video_shader_trust_preset(name);
             bool applied = video_shader_apply_preset(st->last_shader_preset_type, name, true);
             if (applied && *name && shader && video_shader_load_preset(name, shader))
             {

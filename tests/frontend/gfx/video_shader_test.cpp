@@ -11,11 +11,13 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <log/log.h>
 
 #include "app_host/path_watch.h"
 #include "configuration/configuration.h"
+#include "gfx/drivers_shader/slang_preprocess.h"
 #include "gfx/video_shader.h"
 #include "host/services/frontend_driver.h"
 #include "host/services/frontend_state.h"
@@ -413,6 +415,89 @@ TEST_F(PresetFiles, LoadedPresetIsWatchedWhenTheSettingIsOn)
     settings->bools.video_shader_watch_files = false;
     path_watch_cancel();
     st->frontend_driver = saved;
+}
+
+// A preset in the shader folder names only files inside the shader folders, however it names them
+// (an absolute path, "..", a reference, a texture, a link that points out, a preset in the chain),
+// unless the player picked it in the file browser; a preset elsewhere is not confined.
+TEST_F(PresetFiles, PresetsInTheShaderFoldersLoadNothingFromElsewhere)
+{
+    settings_t *settings = host_settings();
+    char saved_dir[sizeof(settings->paths.video_shader_dir)];
+    std::memcpy(saved_dir, settings->paths.video_shader_dir, sizeof(saved_dir));
+    char saved_menu[sizeof(settings->paths.menu_config_directory)];
+    std::memcpy(saved_menu, settings->paths.menu_config_directory, sizeof(saved_menu));
+    mkdir((dir + "/shaders").c_str(), 0755);
+    mkdir((dir + "/outside").c_str(), 0755);
+    std::snprintf(settings->paths.video_shader_dir, sizeof(settings->paths.video_shader_dir), "%s/shaders",
+                  dir.c_str());
+    settings->paths.menu_config_directory[0] = '\0';
+    frontend_state_t *fs = frontend_state_get_ptr();
+    std::string saved_config = fs->path_config;
+    fs->path_config[0] = '\0';
+    const std::string out = dir + "/outside";
+    write("outside/evil.glsl", "void main() {}\n");
+    write("outside/evil.png", "png");
+    write("outside/ref.glslp", "shaders = 1\nshader0 = evil.glsl\n");
+    write("shaders/good.glsl", "void main() {}\n");
+    write("shaders/inner.glslp", "shaders = 1\nshader0 = " + out + "/evil.glsl\n");
+    ASSERT_EQ(symlink((out + "/evil.glsl").c_str(), (dir + "/shaders/link.glsl").c_str()), 0);
+    const struct
+    {
+        const char *what;
+        std::string text;
+        bool loads;
+    } cases[] = {
+        {"passes inside", "shaders = 1\nshader0 = good.glsl\n", true},
+        {"an absolute pass outside", "shaders = 1\nshader0 = " + out + "/evil.glsl\n", false},
+        {"a pass up and out", "shaders = 1\nshader0 = ../outside/evil.glsl\n", false},
+        {"a link that points out", "shaders = 1\nshader0 = link.glsl\n", false},
+        {"a reference outside", "#reference \"../outside/ref.glslp\"\n", false},
+        {"a texture outside",
+         "shaders = 1\nshader0 = good.glsl\ntextures = lut\nlut = " + out + "/evil.png\n", false},
+        {"a preset inside that names a pass outside", "#reference \"inner.glslp\"\n", false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        video_shader_forget_trusted_presets();
+        std::string path = write("shaders/p.glslp", c.text);
+        logged.clear();
+        EXPECT_EQ(video_shader_load_preset(path.c_str(), shader.get()), c.loads) << logged;
+        if (!c.loads)
+        {
+            EXPECT_NE(logged.find("lies outside the shader folders"), std::string::npos) << logged;
+            // Picked in the file browser, the same preset loads what it names.
+            video_shader_trust_preset(path.c_str());
+            EXPECT_TRUE(video_shader_load_preset(path.c_str(), shader.get())) << logged;
+        }
+    }
+    // A preset outside the folders (reached only by a path the player gave) is not confined.
+    video_shader_forget_trusted_presets();
+    std::string free_preset = write("outside/free.glslp", "shaders = 1\nshader0 = ../shaders/good.glsl\n"
+                                                          "textures = lut\nlut = evil.png\n");
+    EXPECT_TRUE(video_shader_load_preset(free_preset.c_str(), shader.get())) << logged;
+
+    // A shader source inside includes only files inside.
+    write("outside/inc.h", "float x;\n");
+    write("shaders/ok.h", "float y;\n");
+    const struct
+    {
+        const char *include;
+        bool reads;
+    } includes[] = {{"ok.h", true}, {"../outside/inc.h", false}};
+    for (const auto &inc : includes)
+    {
+        SCOPED_TRACE(inc.include);
+        std::string src = write("shaders/s.slang", std::string("#version 450\n#include \"") + inc.include +
+                                                        "\"\nvoid main() {}\n");
+        video_shader_note_running_preset(nullptr);
+        slang_lines_t lines;
+        EXPECT_EQ(slang_read_shader_file(src.c_str(), &lines, true), inc.reads);
+    }
+    std::memcpy(settings->paths.video_shader_dir, saved_dir, sizeof(saved_dir));
+    std::memcpy(settings->paths.menu_config_directory, saved_menu, sizeof(saved_menu));
+    std::snprintf(fs->path_config, sizeof(fs->path_config), "%s", saved_config.c_str());
 }
 
 } // namespace
