@@ -398,7 +398,9 @@ TEST_F(NetplayHandshake, WrongPasswordsSlowTheirAddressDown)
         const auto &a = attempts[i];
         SCOPED_TRACE(a.entered);
         if (i > 0)
+        {
             ASSERT_NO_FATAL_FAILURE(reconnect(s));
+        }
         ASSERT_TRUE(netplay_send_header(s.np, s.conn));
         uint32_t salt = word_at(s.received(), 3);
         server_to_nick(s, "Guest");
@@ -420,7 +422,9 @@ TEST_F(NetplayHandshake, WrongPasswordsSlowTheirAddressDown)
         }
         EXPECT_EQ(s.get_cmd(), a.accepted);
         if (a.accepted)
+        {
             EXPECT_EQ(s.conn->mode, NETPLAY_CONN_AWAIT_INFO);
+        }
     }
     log_set_debugger_output(nullptr);
     size_t logged = 0;

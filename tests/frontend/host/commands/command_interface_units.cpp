@@ -444,7 +444,9 @@ TEST(CommandWarnings, AFloodOfJunkCommandsKeepsTheLogSmall)
         EXPECT_NE(log_lines.find("Unrecognized command \"J0000000000jjj"), std::string::npos);
         EXPECT_NE(log_lines.find("... (1000 bytes)\" received."), std::string::npos);
         if (c.same_text)
+        {
             EXPECT_NE(log_lines.find("The last warning came "), std::string::npos);
+        }
         // Everything left out is counted in the closing summary.
         size_t at = log_lines.find(" warning(s) about commands received were not written");
         ASSERT_NE(at, std::string::npos);
