@@ -122,7 +122,8 @@ TEST_F(StopSignal, ALogPipeWithoutAReaderEndsTheLogNotTheProgram)
 {
     std::string fifo = dir + "/log.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    // Not inherited by the child: it must not hold a read end itself.
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     // The log goes to the standard error stream, which is the pipe.
     write_file(config, read_file(config) + "log_to_file = \"false\"\n");
