@@ -106,6 +106,21 @@ int open_udp(uint16_t port)
     return fd;
 }
 
+// Lines about datagrams anybody may send are written for the first few and then for every
+// power-of-two-th, with the count, so that a flood of them does not flood the log.
+struct datagram_lines
+{
+    unsigned long long invalid;
+    unsigned long long answered;
+};
+datagram_lines datagram_seen;
+
+bool line_due(unsigned long long *count)
+{
+    unsigned long long n = ++*count;
+    return n <= 8 || (n & (n - 1)) == 0;
+}
+
 bool readable(int fd)
 {
     struct pollfd pfd = {fd, POLLIN, 0};
@@ -362,12 +377,14 @@ bool netplay_discovery_answer(netplay_t *netplay, const netplay_discovery_game *
             continue;
         if (std::memcmp(query, "QVNQ", 4) != 0)
         {
-            log_info("[Discovery] Invalid query\n");
+            if (line_due(&datagram_seen.invalid))
+                log_info("[Discovery] Invalid query (%llu so far)\n", datagram_seen.invalid);
             continue;
         }
         if (get_u32(query + OFF_PROTOCOL) != NETPLAY_PROTOCOL_VERSION)
         {
-            log_info("[Discovery] Invalid protocol version\n");
+            if (line_due(&datagram_seen.invalid))
+                log_info("[Discovery] Invalid protocol version (%llu invalid queries so far)\n", datagram_seen.invalid);
             continue;
         }
         if ((size_t)n < OFF_ADDRESS + 32 || src.ss_family != AF_INET)
@@ -379,13 +396,16 @@ bool netplay_discovery_answer(netplay_t *netplay, const netplay_discovery_game *
             const char *ours = ifaces.entries[k].host;
             if (!netplay_discovery_interface_matches(theirs, ours))
                 continue;
-            log_info("[Discovery] Query received on common interface: %s/%s (theirs / ours) \n", theirs, ours);
+            bool told = line_due(&datagram_seen.answered);
+            if (told)
+                log_info("[Discovery] Query received on common interface: %s/%s (theirs / ours) \n", theirs, ours);
             uint8_t answer[NETPLAY_DISCOVERY_PACKET_SIZE];
             netplay_discovery_build_answer(answer, ours, netplay->port, netplay->nick, game);
             // The answer goes back to where the query came from.
             char where[INET_ADDRSTRLEN] = "";
             inet_ntop(AF_INET, &((struct sockaddr_in *)&src)->sin_addr, where, sizeof(where));
-            log_info("[Discovery] Sending reply to %s \n", where);
+            if (told)
+                log_info("[Discovery] Sending reply to %s (%llu answers so far)\n", where, datagram_seen.answered);
             sendto(answer_fd, answer, sizeof(answer), MSG_DONTWAIT, (const struct sockaddr *)&src, src_len);
         }
     }

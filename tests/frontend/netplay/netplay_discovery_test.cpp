@@ -15,6 +15,7 @@
 
 #include "support/app_process.h"
 
+#include <log/log.h>
 #include <net/net_socket.h>
 #include <queues/task_queue.h>
 
@@ -442,6 +443,53 @@ TEST(NetplayDiscovery, AClientFindsAHostingFrontend)
     host.signal(SIGTERM);
     EXPECT_TRUE(host.wait_exit());
     netplay_discovery_set_query_target(nullptr);
+    netplay_discovery_shutdown();
+}
+
+std::string discovery_log;
+void capture_discovery_log(const char *text)
+{
+    discovery_log += text;
+}
+
+// A flood of junk on the discovery port leaves a few log lines, not one per datagram.
+TEST(NetplayDiscovery, AFloodOfJunkQueriesKeepsTheLogSmall)
+{
+    uint16_t port = free_udp_port();
+    netplay_discovery_set_port(port);
+    netplay_t np;
+    std::memset(&np, 0, sizeof(np));
+    ASSERT_TRUE(netplay_discovery_answer(&np, &game));
+    verbosity_enable();
+    discovery_log.clear();
+    log_set_debugger_output(capture_discovery_log);
+    int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    struct sockaddr_in to;
+    std::memset(&to, 0, sizeof(to));
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const unsigned total = 4000;
+    uint8_t junk[NETPLAY_DISCOVERY_PACKET_SIZE];
+    std::memset(junk, 'J', sizeof(junk));
+    for (unsigned sent = 0; sent < total;)
+    {
+        // In batches the socket holds, each read away before the next.
+        for (unsigned i = 0; i < 64 && sent < total; i++, sent++)
+        {
+            to.sin_port = htons(port);
+            junk[4] = (uint8_t)sent;
+            ASSERT_EQ(sendto(sender, junk, sizeof(junk), 0, (struct sockaddr *)&to, sizeof(to)), (ssize_t)sizeof(junk));
+        }
+        ASSERT_TRUE(netplay_discovery_answer(&np, &game));
+    }
+    log_set_debugger_output(nullptr);
+    size_t lines = 0;
+    for (char ch : discovery_log)
+        lines += ch == '\n';
+    EXPECT_GE(lines, 8u);
+    EXPECT_LT(lines, 30u) << discovery_log;
+    EXPECT_NE(discovery_log.find("[Discovery] Invalid query (2048 so far)"), std::string::npos) << discovery_log;
+    close(sender);
     netplay_discovery_shutdown();
 }
 
