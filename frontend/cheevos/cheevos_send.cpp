@@ -5,9 +5,11 @@
 #include "cheevos/cheevos.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,19 +45,30 @@ struct cheevos_async_request_t
     queued_task *task;
 };
 
-// The awards and leaderboard entries the service has not answered yet (main thread only). At exit
-// they are not waited for: they go to the offline queue, a file in the data folder whose lines are
-// the requests' URL queries, and are sent after the next login.
+// The awards and leaderboard entries the service has not answered yet. At exit they are not
+// waited for: they go to the offline queue, a file in the data folder whose lines are the requests'
+// URL queries, and are sent after the next login. The list and each request's task are guarded by
+// the lock: a retry runs on the task queue's worker.
+static std::mutex cheevos_send_lock;
 static std::vector<cheevos_async_request_t *> cheevos_outstanding;
 // The exit began: what is still outstanding was kept, and answers that still come are dropped.
-static bool cheevos_send_closed;
+static std::atomic<bool> cheevos_send_closed{false};
 
 static void cheevos_async_free(cheevos_async_request_t *ar)
 {
-    auto it = std::find(cheevos_outstanding.begin(), cheevos_outstanding.end(), ar);
-    if (it != cheevos_outstanding.end())
-        cheevos_outstanding.erase(it);
+    {
+        std::lock_guard<std::mutex> g(cheevos_send_lock);
+        auto it = std::find(cheevos_outstanding.begin(), cheevos_outstanding.end(), ar);
+        if (it != cheevos_outstanding.end())
+            cheevos_outstanding.erase(it);
+    }
     free(ar);
+}
+
+static void cheevos_async_set_task(cheevos_async_request_t *ar, queued_task *task)
+{
+    std::lock_guard<std::mutex> g(cheevos_send_lock);
+    ar->task = task;
 }
 
 static const char *cheevos_success_text(int kind)
@@ -80,6 +93,8 @@ static bool cheevos_issue(cheevos_async_request_t *ar)
     if (post)
         http_connection_set_content_type(conn, "application/x-www-form-urlencoded");
     http_connection_set_user_agent(conn, ar->user_agent);
+    // Held while the task is pushed, so that the exit sees this task, not the one it replaces.
+    std::lock_guard<std::mutex> g(cheevos_send_lock);
     ar->task = task_push_http_transfer_with_connection_limit(conn, ar->http.url, true, post ? "POST" : "GET",
                                                              CHEEVOS_ANSWER_MAX_SMALL, cheevos_async_handle_response,
                                                              ar);
@@ -90,7 +105,10 @@ static void cheevos_async_retry(queued_task *task)
 {
     cheevos_async_request_t *ar = (cheevos_async_request_t *)task->state;
     task->state = nullptr;
-    if (ar && !cheevos_issue(ar))
+    // After the exit began the request is in the offline queue: it is not sent again now.
+    if (ar && cheevos_send_closed)
+        cheevos_async_free(ar);
+    else if (ar && !cheevos_issue(ar))
     {
         log_error("[ACHIEVEMENTS]: %s %u: request dropped\n", cheevos_failure_text(ar->kind), ar->id);
         cheevos_async_free(ar);
@@ -126,7 +144,7 @@ static void cheevos_schedule_retry(cheevos_async_request_t *ar)
     task->state = ar;
     task->progress = -1;
     task->mute = true;
-    ar->task = task;
+    cheevos_async_set_task(ar, task);
     if (!task_queue_push(task))
     {
         free(task);
@@ -266,7 +284,10 @@ bool cheevos_send_request(const cheevos_http_request_t *request, int kind, uint3
         return false;
     }
     if (kind != CHEEVOS_REQUEST_PING)
+    {
+        std::lock_guard<std::mutex> g(cheevos_send_lock);
         cheevos_outstanding.push_back(ar);
+    }
     return true;
 }
 
@@ -331,9 +352,9 @@ void cheevos_send_begin(void)
 
 size_t cheevos_send_shutdown(void)
 {
-    if (cheevos_send_closed)
+    if (cheevos_send_closed.exchange(true))
         return 0;
-    cheevos_send_closed = true;
+    std::lock_guard<std::mutex> g(cheevos_send_lock);
     if (cheevos_outstanding.empty())
         return 0;
     std::string path = cheevos_offline_path();

@@ -535,9 +535,7 @@ void netplay_hangup(netplay_t *netplay, netplay_connection *conn)
     bool quiet = conn->quiet_hangup;
     conn->quiet_hangup = false;
     // A peer that stopped taking what it is sent is named as the cause.
-    if (quiet)
-        ;
-    else if (conn->send_buf.refused)
+    if (!quiet && conn->send_buf.refused)
     {
         log_warn("[netplay] %zu bytes wait for the peer in a queue of %zu: it is disconnected.\n",
                  netplay_buffer_held(&conn->send_buf), conn->send_buf.capacity);
