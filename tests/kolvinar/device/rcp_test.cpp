@@ -226,6 +226,40 @@ TEST(PeripheralInterface, BusyRefusalUnknownDeviceAndRdramBound)
     EXPECT_EQ(m.read(0x04600014), 0x34u);
 }
 
+// PI_DRAM_ADDR keeps every bit but bit 0 (a KSEG0 address reads back whole); the transfer
+// addresses RDRAM with the low 24 bits and counts there, the upper bits staying as written.
+// PI_STATUS shows the interrupt of a finished transfer (bit 3) until a write of bit 1 clears it.
+// A processor read of the cartridge bus leaves PI_CART_ADDR at the word after the one it read, as
+// the boot code's last read (the entry point, at 0x10000008) leaves it at 0x1000000C.
+TEST(PeripheralInterface, AddressWidthsInterruptBitAndProcessorReads)
+{
+    TestMachine m(0x1000);
+    fill_rom(m, 0x1000);
+    m.write(0x04600000, 0x80024401);
+    EXPECT_EQ(m.read(0x04600000), 0x80024400u);
+    cart_to_rdram(m, 0x80024400, 0x20, 7, 0x300);
+    EXPECT_EQ(m.read(0x04600000), 0x80024408u);
+    EXPECT_EQ(m.rdram_byte(0x24400), rom_byte(0x20)) << "the data lands at the low 24 bits";
+    EXPECT_EQ(m.rdram_byte(0x24407), rom_byte(0x27));
+    EXPECT_EQ(m.read(0x04600010), uint32_t(PI_STATUS_DMA_BUSY));
+
+    pi_end_of_dma_event(&m.dev->pi);
+    EXPECT_EQ(m.read(0x04600010), 0x8u) << "the transfer's interrupt";
+    EXPECT_NE(m.dev->mi.regs[MI_INTR_REG] & MI_INTR_PI, 0u);
+    m.write(0x04600010, PI_STATUS_RESET);
+    EXPECT_EQ(m.read(0x04600010), 0x8u) << "the bit follows the interrupt line, which a reset leaves";
+    m.write(0x04600010, PI_STATUS_CLR_INTR);
+    EXPECT_EQ(m.read(0x04600010), 0u);
+    EXPECT_EQ(m.dev->mi.regs[MI_INTR_REG] & MI_INTR_PI, 0u);
+
+    uint32_t word = 0;
+    ASSERT_TRUE(r4300_read_aligned_word(&m.dev->r4300, 0xB0000008, &word));
+    EXPECT_EQ(word, (uint32_t(rom_byte(8)) << 24) | (rom_byte(9) << 16) | (rom_byte(10) << 8) | rom_byte(11));
+    EXPECT_EQ(m.read(0x04600004), 0x1000000Cu);
+    ASSERT_TRUE(r4300_read_aligned_word(&m.dev->r4300, 0x90000FFC, &word));
+    EXPECT_EQ(m.read(0x04600004), 0x10001000u);
+}
+
 TEST(SerialInterface, AddressCheckBusyAndBlockAtRdramEnd)
 {
     TestMachine m;

@@ -5,8 +5,10 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boot_code_rom.h"
@@ -60,6 +62,52 @@ int16_t state(unsigned, unsigned, unsigned, unsigned)
 
 const char* const kEngines[] = {"pure_interpreter", "cached_interpreter", "dynamic_recompiler"};
 
+// A cartridge that boots through a test ROM's own boot code (header and boot code kept) into the
+// program, linked at the header's entry point 0x80001000 and loaded from offset 0x1000 with the
+// megabyte the boot code copies; the header's checksum is made to match, as the boot code checks
+// it before it starts the program.
+std::vector<uint8_t> rom_booting_into(const std::vector<uint32_t>& words)
+{
+    std::vector<uint8_t> rom = rom_with_boot_code({});
+    std::ifstream f(testsupport::testroms_dir() / "CPUADD.N64", std::ios::binary);
+    f.read(reinterpret_cast<char*>(rom.data()), 0x1000);
+    rom.resize(0x101000);
+    for (size_t i = 0; i < words.size() && 0x1000 + 4 * i + 4 <= rom.size(); ++i)
+    {
+        for (int b = 0; b < 4; ++b)
+        {
+            rom[0x1000 + 4 * i + b] = static_cast<uint8_t>(words[i] >> (24 - 8 * b));
+        }
+    }
+    // The boot code's checksum (seed 0xF8CA4DDC) over the megabyte from 0x1000.
+    auto word = [&](size_t i) {
+        return (uint32_t(rom[i]) << 24) | (uint32_t(rom[i + 1]) << 16) | (uint32_t(rom[i + 2]) << 8) | rom[i + 3];
+    };
+    uint32_t t1, t2, t3, t4, t5, t6;
+    t1 = t2 = t3 = t4 = t5 = t6 = 0xF8CA4DDC;
+    for (size_t i = 0x1000; i < 0x101000; i += 4)
+    {
+        const uint32_t d = word(i);
+        t4 += (t6 + d < t6) ? 1 : 0;
+        t6 += d;
+        t3 ^= d;
+        const unsigned n = d & 31;
+        const uint32_t r = n != 0 ? (d << n) | (d >> (32 - n)) : d;
+        t5 += r;
+        t2 ^= (t2 > d) ? r : (t6 ^ d);
+        t1 += t5 ^ d;
+    }
+    const uint32_t crc[2] = {t6 ^ t4 ^ t3, t5 ^ t2 ^ t1};
+    for (int k = 0; k < 2; ++k)
+    {
+        for (int b = 0; b < 4; ++b)
+        {
+            rom[0x10 + 4 * k + b] = static_cast<uint8_t>(crc[k] >> (24 - 8 * b));
+        }
+    }
+    return rom;
+}
+
 // The program assembled at the boot code's address; its size fits the boot code's room.
 std::vector<uint32_t> boot_program(const std::string& source)
 {
@@ -74,7 +122,10 @@ std::vector<uint32_t> boot_program(const std::string& source)
 class Machine
 {
 public:
-    Machine(const std::string& cpu, const std::vector<uint32_t>& program)
+    Machine(const std::string& cpu, const std::vector<uint32_t>& program) : Machine(cpu, rom_with_boot_code(program))
+    {
+    }
+    Machine(const std::string& cpu, std::vector<uint8_t> cartridge) : rom(std::move(cartridge))
     {
         engine = cpu;
         sysdir = std::getenv("QV_TEST_HOME");
@@ -84,7 +135,6 @@ public:
         vexa_set_input_poll(poll);
         vexa_set_input_state(state);
         vexa_init();
-        rom = rom_with_boot_code(program);
         vexa_game_info game = {nullptr, rom.data(), rom.size(), nullptr};
         loaded = vexa_load_game(&game);
     }
@@ -710,5 +760,100 @@ TEST(MachinePrograms, RdpListsSentThroughTheCommandRegistersAllEndWithoutARender
         EXPECT_EQ(Machine::word(rdplists::kDpInterrupts), rdplists::kSyncedLists) << "a DP interrupt a full sync";
         EXPECT_EQ(Machine::word(rdplists::kEarlyDpInterrupts), 0u) << "a triangle's words taken for a full sync";
         EXPECT_EQ(g_dev.dp.dpc_regs[DPC_CURRENT_REG], g_dev.dp.dpc_regs[DPC_END_REG]);
+    }
+}
+
+// Through the cartridge's own boot code, on each engine, the program the boot code starts reads
+// what the console shows there: Cause as power-on left it (the boot code's zeroing of Count then
+// Compare raises no timer bit), PI_CART_ADDR at the word after the boot code's last read of the
+// cartridge (the entry point at 0x10000008), the DRAM address where the boot code's megabyte
+// ended and no interrupt pending. Halfword and byte loads from the header read the high half of
+// the nearer word. A transfer to a KSEG0 DRAM address then leaves the whole address counted on
+// past the data, and the interrupt bit standing until the program clears it.
+TEST(MachinePrograms, BootLeavesCauseAndThePiAsTheConsoleDoes)
+{
+    std::string log;
+    const std::vector<uint32_t> program = r4300test::assemble(R"(
+    lui $s0, 0xA030
+    mfc0 $t0, $13
+    sw $t0, 4($s0)
+    lui $s1, 0xA460
+    lw $t0, 4($s1)
+    sw $t0, 8($s0)
+    lw $t0, 0($s1)
+    sw $t0, 12($s0)
+    lw $t0, 16($s1)
+    sw $t0, 16($s0)
+    lui $a0, 0xB000
+    .irp n, 0, 2, 4, 6, 8, 10
+    lhu $t0, \n($a0)
+    sw $t0, 0x20 + 2 * \n($s0)
+    .endr
+    .irp n, 0, 1, 2, 3, 4, 5
+    lbu $t0, \n($a0)
+    sw $t0, 0x40 + 4 * \n($s0)
+    .endr
+    lui $t0, 0x8002
+    ori $t0, $t0, 0x4000
+    sw $t0, 0($s1)
+    lui $t0, 0x1000
+    sw $t0, 4($s1)
+    li $t0, 0x407
+    sw $t0, 12($s1)
+1:  lw $t0, 16($s1)
+    andi $t0, $t0, 3
+    bnez $t0, 1b
+    nop
+    lw $t0, 16($s1)
+    sw $t0, 0x60($s0)
+    lw $t0, 0($s1)
+    sw $t0, 0x64($s0)
+    li $t0, 2
+    sw $t0, 16($s1)
+    lw $t0, 16($s1)
+    sw $t0, 0x68($s0)
+    li $t0, 0x600D
+    sw $t0, 0($s0)
+2:  b 2b
+    nop
+)",
+                                                              0x80001000, &log);
+    ASSERT_FALSE(program.empty()) << log;
+    const std::vector<uint8_t> rom = rom_booting_into(program);
+    const struct
+    {
+        uint32_t offset, value;
+        const char* what;
+    } expected[] = {
+        {0x04, 0xB000007C, "Cause"},
+        {0x08, 0x1000000C, "PI_CART_ADDR"},
+        {0x0C, 0x00101000, "PI_DRAM_ADDR"},
+        {0x10, 0, "PI_STATUS"},
+        {0x20, 0x8037, "halfword at 0"},
+        {0x24, 0x0000, "halfword at 2"},
+        {0x28, 0x0000, "halfword at 4"},
+        {0x2C, 0x8000, "halfword at 6"},
+        {0x30, 0x8000, "halfword at 8"},
+        {0x34, 0x0000, "halfword at 10"},
+        {0x40, 0x80, "byte at 0"},
+        {0x44, 0x37, "byte at 1"},
+        {0x48, 0x00, "byte at 2"},
+        {0x4C, 0x00, "byte at 3"},
+        {0x50, 0x00, "byte at 4"},
+        {0x54, 0x00, "byte at 5"},
+        {0x60, 0x8, "PI_STATUS after a transfer"},
+        {0x64, 0x80024408, "PI_DRAM_ADDR after it"},
+        {0x68, 0, "PI_STATUS after clearing the interrupt"},
+    };
+    for (const char* cpu : kEngines)
+    {
+        SCOPED_TRACE(cpu);
+        Machine m(cpu, rom);
+        ASSERT_TRUE(m.loaded);
+        ASSERT_LT(Machine::run_until(kDone, kDoneValue, 60), 60) << "the program did not finish";
+        for (const auto& e : expected)
+        {
+            EXPECT_EQ(Machine::word(kDone + e.offset), e.value) << e.what << ": " << hex(Machine::word(kDone + e.offset));
+        }
     }
 }

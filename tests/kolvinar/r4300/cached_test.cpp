@@ -115,7 +115,7 @@ TEST(CachedInterpreter, FetchesThatCanNeverSucceedStopTheRunOnce)
             EXPECT_EQ(*r4300_stop(m.r4300), 1) << c.name << ", mode " << mode;
             EXPECT_EQ(m.errors.size(), 1u) << c.name << ", mode " << mode;
             EXPECT_EQ(r4300_regs(m.r4300)[16], 0) << c.name << ", mode " << mode;
-            EXPECT_EQ(m.r4300->new_dynarec_hot_state.cp0_regs[CP0_CAUSE_REG] & 0x7C, 0x78u)
+            EXPECT_EQ(m.r4300->new_dynarec_hot_state.cp0_regs[CP0_CAUSE_REG] & 0x7C, 0x7Cu)
                 << c.name << ", mode " << mode; // no exception was taken: the code of power-on
         }
     }

@@ -398,10 +398,11 @@ TEST_F(ProgramTest, Cp0WritesReachOnlyTheWritableBits)
     }
 }
 
-// The timer bit IP7 comes up when Count reaches Compare (a Compare written to the value Count has
-// reached matches at once, as the boot code's zeroing of Count then Compare shows on the console),
-// and only a write of Compare takes it down: not an exception, its return, a write of Cause or one
-// of Count. Interrupt lines leave the exception code alone while no interrupt is taken.
+// The timer bit IP7 comes up when Count reaches Compare, and only a write of Compare takes it
+// down: not an exception, its return, a write of Cause or one of Count. A Compare written with the
+// value Count holds at that instruction (the boot code's zeroing of Count then Compare) is reached
+// only when Count comes round again; one written a count ahead is reached at the next instruction.
+// Interrupt lines leave the exception code alone while no interrupt is taken.
 TEST_F(ProgramTest, TimerBitRisesAtCompareAndFallsOnlyOnACompareWrite)
 {
     const Runs r = run_both(recording_image(R"(
@@ -419,48 +420,74 @@ TEST_F(ProgramTest, TimerBitRisesAtCompareAndFallsOnlyOnACompareWrite)
     syscall
     mfc0 $t0, $13
     sw $t0, 4($s1)
-    mtc0 $zero, $13
-    li $t1, 0x1000
-    mtc0 $t1, $9
-    nop
-    mfc0 $t0, $13
-    sw $t0, 8($s1)
     mfc0 $t1, $9
     addiu $t1, $t1, 100
-    mtc0 $t1, $11
-    nop
-    mfc0 $t0, $13
-    sw $t0, 12($s1)
-    addiu $t1, $t1, -300
     mtc0 $t1, $11
     li $t3, 200
 1:  addiu $t3, $t3, -1
     bnez $t3, 1b
     nop
     mfc0 $t0, $13
+    sw $t0, 8($s1)
+    mtc0 $zero, $13
+    li $t1, 0x1000
+    mtc0 $t1, $9
+    nop
+    mfc0 $t0, $13
+    sw $t0, 12($s1)
+    syscall
+    mfc0 $t0, $13
     sw $t0, 16($s1)
     mfc0 $t1, $9
-    addiu $t1, $t1, 40
+    lui $t2, 0x10
+    addu $t1, $t1, $t2
+    mtc0 $t1, $11
+    nop
+    mfc0 $t0, $13
+    sw $t0, 20($s1)
+    mfc0 $t1, $9
+    addiu $t1, $t1, -300
     mtc0 $t1, $11
     li $t3, 200
 2:  addiu $t3, $t3, -1
     bnez $t3, 2b
     nop
     mfc0 $t0, $13
-    sw $t0, 20($s1)
+    sw $t0, 24($s1)
+    li $t1, 0x40000
+    mtc0 $t1, $9
+    mtc0 $t1, $11
+    li $t3, 20
+4:  addiu $t3, $t3, -1
+    bnez $t3, 4b
+    nop
+    mfc0 $t0, $13
+    sw $t0, 28($s1)
+    li $t1, 0x50000
+    addiu $t2, $t1, 1
+    mtc0 $t1, $9
+    mtc0 $t2, $11
+    li $t3, 4
+5:  addiu $t3, $t3, -1
+    bnez $t3, 5b
+    nop
+    mfc0 $t0, $13
+    sw $t0, 32($s1)
 )"));
     expect_same_state(r.pure_state, r.cached_state);
     const ArchState& s = r.pure_state;
     const uint32_t* rec = &s.ram[0x2000 / 4];
-    EXPECT_EQ(rec[0] & 0x8000, 0x8000u) << "Compare written to the Count just written";
-    EXPECT_EQ(rec[0] & 0x7C, 0x78u) << "the code of power-on: no interrupt was taken";
-    EXPECT_EQ(s.ram[0x808 / 4] & 0x807C, 0x8020u) << "the system call's Cause shows the timer";
-    EXPECT_EQ(rec[1] & 0x807C, 0x8020u) << "after the exception's return";
-    EXPECT_EQ(rec[2] & 0x8000, 0x8000u) << "after writes of Cause and Count";
-    EXPECT_EQ(rec[3] & 0x8000, 0u) << "a Compare write clears it";
-    EXPECT_EQ(rec[4] & 0x8000, 0u) << "a Compare already passed lies a period away";
-    EXPECT_EQ(rec[5] & 0x807C, 0x8020u) << "Count reached Compare; the exception code stays";
-    EXPECT_EQ(log_count(s), 1u);
+    EXPECT_EQ(rec[0], 0xB000007Cu) << std::hex << "Compare written with the Count just written: " << rec[0];
+    EXPECT_EQ(rec[1], 0x00000020u) << std::hex << "after the system call: " << rec[1];
+    EXPECT_EQ(rec[2], 0x00008020u) << std::hex << "Count reached Compare: " << rec[2];
+    EXPECT_EQ(rec[3], 0x00008020u) << "after writes of Cause and Count";
+    EXPECT_EQ(s.ram[0x808 / 4] & 0x8000, 0x8000u) << "the second system call's Cause shows the timer";
+    EXPECT_EQ(rec[4], 0x00008020u) << "after its return";
+    EXPECT_EQ(rec[5], 0x00000020u) << "a Compare write clears it";
+    EXPECT_EQ(rec[6], 0x00000020u) << "a Compare already passed lies a period away";
+    EXPECT_EQ(rec[7], 0x00000020u) << "a Compare equal to Count lies a period away";
+    EXPECT_EQ(rec[8], 0x00008020u) << "a Compare one count ahead is reached";
+    EXPECT_EQ(log_count(s), 2u);
 }
 
 // With FR clear the FPU has 16 registers of 64 bits, named by even numbers: an odd number is the

@@ -41,13 +41,106 @@ cu:
     const ArchState& s = r.pure_state;
     ASSERT_EQ(log_count(s), 3u);
     EXPECT_EQ(s.regs[16], 0); // neither the instruction after the slot nor the branch target ran
-    // CE keeps the coprocessor number of power-on (3) until a coprocessor-unusable exception.
-    EXPECT_EQ(log_entry(s, 0, 0), 0xB0000020u); // SYSCALL with BD set
+    // Every exception writes CE: 0 but for coprocessor unusable.
+    EXPECT_EQ(log_entry(s, 0, 0), 0x80000020u); // SYSCALL with BD set
     EXPECT_EQ(log_entry(s, 0, 1), uint32_t(s.regs[17])); // EPC is the branch
-    EXPECT_EQ(log_entry(s, 1, 0), 0x30000034u); // trap
+    EXPECT_EQ(log_entry(s, 1, 0), 0x00000034u); // trap
     EXPECT_EQ(log_entry(s, 1, 1), uint32_t(s.regs[18]));
     EXPECT_EQ(log_entry(s, 2, 0), 0x1000002Cu); // coprocessor 1 unusable
     EXPECT_EQ(log_entry(s, 2, 1), uint32_t(s.regs[19]));
+}
+
+// Cause as power-on leaves it (BD, CE 3 and exception code 31), unchanged by the boot code's
+// zeroing of Cause, Count and Compare: a Compare written with the Count it already holds is not
+// reached until Count comes round again. Every exception writes CE (the coprocessor number for
+// coprocessor unusable, 0 for the others); the timer bit stands only while Count has reached
+// Compare and no Compare write has followed.
+TEST_F(ProgramTest, CauseAfterPowerOnAndAfterEachKindOfException)
+{
+    const Runs r = run_both(program(R"(
+    lui $k1, 0x8000
+    mfc0 $s0, $13
+    mtc0 $zero, $13
+    mtc0 $zero, $9
+    mtc0 $zero, $11
+    li $t3, 20
+1:  addiu $t3, $t3, -1
+    bnez $t3, 1b
+    nop
+    mfc0 $s1, $13
+    syscall
+    teq $zero, $zero
+    lw $t0, 0($zero)
+    mfc0 $t1, $12
+    li $t2, 0xDFFFFFFF
+    and $t2, $t1, $t2
+    mtc0 $t2, $12
+    nop
+    add.s $f0, $f0, $f0
+    mtc0 $t1, $12
+    nop
+    syscall
+    mfc0 $t0, $9
+    addiu $t0, $t0, 200
+    mtc0 $t0, $11
+    ori $t2, $t1, 0x8001
+    mtc0 $t2, $12
+    li $t3, 1000
+2:  lw $t4, 0x800($k1)
+    slti $t4, $t4, 6
+    beqz $t4, 3f
+    addiu $t3, $t3, -1
+    bnez $t3, 2b
+    nop
+3:  mtc0 $t1, $12
+    nop
+    mfc0 $s2, $13
+)", "    j 0x80000180\n    nop\n"));
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState& s = r.pure_state;
+    EXPECT_EQ(uint32_t(s.regs[16]), 0xB000007Cu) << std::hex << "power-on Cause " << s.regs[16];
+    EXPECT_EQ(uint32_t(s.regs[17]), 0xB000007Cu) << std::hex << "after the boot sequence " << s.regs[17];
+    ASSERT_EQ(log_count(s), 6u);
+    const struct
+    {
+        const char* what;
+        uint32_t cause;
+    } expected[] = {
+        {"system call", 0x00000020}, {"trap", 0x00000034},         {"TLB miss on a load", 0x00000008},
+        {"coprocessor 1 unusable", 0x1000002C}, {"system call after it", 0x00000020}, {"timer interrupt", 0x00008000},
+    };
+    for (unsigned n = 0; n < 6; ++n)
+    {
+        EXPECT_EQ(log_entry(s, n, 0), expected[n].cause) << std::hex << expected[n].what << ": " << log_entry(s, n, 0);
+    }
+    EXPECT_EQ(uint32_t(s.regs[18]), 0u) << std::hex << "the handler's Compare write took IP7 down: " << s.regs[18];
+}
+
+// The numbers without a register (7, 21-25 and 31) read the last value moved to CP0 by MTC0 or
+// DMTC0, whichever register it went to.
+TEST_F(ProgramTest, UnusedCp0NumbersReadTheLastValueMovedToCp0)
+{
+    const Runs r = run_both(program(R"(
+    li $t0, 0x13579BDF
+    dsll32 $t0, $t0, 0
+    ori $t0, $t0, 0x2468
+    dmtc0 $t0, $30
+    mfc0 $s0, $31
+    dmfc0 $s1, $21
+    li $t1, 0x8642ACE0
+    mtc0 $t1, $14
+    mfc0 $s2, $7
+    dmtc0 $t0, $15
+    mfc0 $s3, $25
+    mfc0 $s4, $15
+)"));
+    expect_same_state(r.pure_state, r.cached_state);
+    const ArchState& s = r.pure_state;
+    EXPECT_EQ(s.regs[16], 0x2468) << "MFC0 after a DMTC0";
+    EXPECT_EQ(s.regs[17], 0x2468) << "DMFC0 after a DMTC0";
+    EXPECT_EQ(s.regs[18], int64_t(0xFFFFFFFF8642ACE0ull)) << "MFC0 after an MTC0";
+    EXPECT_EQ(s.regs[19], 0x2468) << "after a DMTC0 to the read-only PRId";
+    EXPECT_EQ(s.regs[20], 0x0B22) << "PRId";
 }
 
 TEST_F(ProgramTest, TlbRefillMapsThePageAndRetriesTheLoad)

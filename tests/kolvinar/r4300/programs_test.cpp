@@ -304,3 +304,58 @@ TEST_F(ProgramTest, FloatingPointComparesRoundingAndConversions)
     // The game's rounding direction does not leak out of the run.
     EXPECT_EQ(std::fegetround(), host_mode);
 }
+
+// A load of a byte or a halfword from the cartridge bus gets the high half of the bus word at
+// the address rounded to the nearer word (up from a halfword offset of 2), in both halves of the
+// word it picks its lanes from; word loads read the word. On every engine, through both unmapped
+// segments.
+TEST_F(ProgramTest, NarrowLoadsFromTheCartridgeBusReadTheHighHalfOfTheNearerWord)
+{
+    std::string log;
+    const std::vector<uint32_t> words = assemble(program(R"(
+    lui $a0, 0xB000
+    lui $a1, 0x9000
+    lh $s0, 0($a0)
+    lhu $s1, 2($a0)
+    lh $s2, 4($a0)
+    lhu $s3, 6($a0)
+    lh $s4, 8($a1)
+    lhu $s5, 10($a0)
+    lbu $t0, 0($a0)
+    lb $t1, 1($a1)
+    lbu $t2, 2($a0)
+    lb $t3, 3($a0)
+    lbu $t4, 4($a0)
+    lbu $t5, 5($a0)
+    lw $t6, 0($a0)
+    lw $t7, 12($a1)
+    lb $t8, 14($a0)
+    lbu $t9, 11($a0)
+)"),
+                                                 0x80000000, &log);
+    ASSERT_FALSE(words.empty()) << log;
+    const uint32_t header[5] = {0x80371240, 0x0000000F, 0x80001000, 0x5566144C, 0xA1B2C3D4};
+    const int64_t want[] = {
+        int16_t(0x8037), 0, 0, 0x8000, int16_t(0x8000), 0x5566, // halfwords at 0, 2, 4, 6, 8, 10
+        0x80, 0x37, 0, 0, 0, 0,                                   // bytes at 0 to 5
+        int32_t(0x80371240), 0x5566144C, int8_t(0xA1), 0x66,      // words at 0 and 12, bytes at 14 and 11
+    };
+    const unsigned regs[] = {16, 17, 18, 19, 20, 21, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25};
+    for (unsigned mode : {EMUMODE_PURE_INTERPRETER, EMUMODE_INTERPRETER, EMUMODE_DYNAREC})
+    {
+        SCOPED_TRACE("engine " + std::to_string(mode));
+        TestMachine m(mode == EMUMODE_DYNAREC);
+        m.load(0, words);
+        m.power_on(mode);
+        for (uint32_t i = 0; i < std::size(header); ++i)
+        {
+            m.write_word(ROM_PHYS + 4 * i, header[i]);
+        }
+        m.run_prepared(mode);
+        ASSERT_FALSE(m.guard_hit);
+        for (size_t k = 0; k < std::size(regs); ++k)
+        {
+            EXPECT_EQ(r4300_regs(m.r4300)[regs[k]], want[k]) << "load " << k << " into register " << regs[k];
+        }
+    }
+}

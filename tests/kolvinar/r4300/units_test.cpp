@@ -391,7 +391,7 @@ TEST(EventQueue, CountRebaseAndInterruptLines)
         regs[CP0_STATUS_REG] = k.status;
         r4300_check_interrupt(r, CP0_CAUSE_IP2, 1);
         EXPECT_NE(regs[CP0_CAUSE_REG] & CP0_CAUSE_IP2, 0u);
-        EXPECT_EQ(regs[CP0_CAUSE_REG] & 0x7C, 0x78u) << "a line leaves the exception code of power-on";
+        EXPECT_EQ(regs[CP0_CAUSE_REG] & 0x7C, 0x7Cu) << "a line leaves the exception code of power-on";
         EXPECT_EQ(get_next_event_type(&c->q) == CHECK_INT, k.queued) << std::hex << k.status;
         if (k.queued)
         {

@@ -224,6 +224,9 @@ static r4300_core* rom_r4300(cart_rom* r)
 void read_cart_rom(void* opaque, uint32_t address, uint32_t* value)
 {
     cart_rom* r = static_cast<cart_rom*>(opaque);
+    // The PI reads the word through its address counter, which is left on the next word (the boot
+    // code's last read, of the entry point, leaves it at 0x1000000C).
+    r->pi->regs[PI_CART_ADDR_REG] = (address & ~3u) + 4;
     if (r->pi->regs[PI_STATUS_REG] & PI_STATUS_IO_BUSY)
     {
         *value = r->last_write;

@@ -101,6 +101,28 @@ static inline void mem_read32(const memory* mem, uint32_t address, uint32_t* val
     h->read32(h->opaque, address & 0x1FFFFFFC, value);
 }
 
+// The PI's external bus: the 64DD, the cartridge domains and the ROM, up to the PIF.
+#define MEM_PI_BUS_BEGIN 0x05000000u
+#define MEM_PI_BUS_END 0x1FC00000u
+
+// The word a load of a byte or a halfword at physical address `address` picks its lanes from.
+// Elsewhere that is the word holding the address; the PI bus answers such a load with the high
+// half of the bus word at the address rounded to the nearer word (up from a halfword offset of 2),
+// repeated in both halves: halfwords at 0, 2, 4, 6 of a ROM that starts 80371240 0000000F
+// 80001000 read 8037 0000 0000 8000, its bytes at 0 to 3 read 80 37 00 00.
+static inline void mem_read_narrow(const memory* mem, uint32_t address, uint32_t* value)
+{
+    const uint32_t phys = address & 0x1FFFFFFF;
+    if (phys >= MEM_PI_BUS_BEGIN && phys < MEM_PI_BUS_END)
+    {
+        uint32_t word = 0;
+        mem_read32(mem, (phys + 2) & ~3u, &word);
+        *value = (word & 0xFFFF0000u) | (word >> 16);
+        return;
+    }
+    mem_read32(mem, address, value);
+}
+
 static inline void mem_write32(const memory* mem, uint32_t address, uint32_t value, uint32_t mask)
 {
     const mem_handler* h = mem_get_handler(mem, address);

@@ -23,8 +23,8 @@ void poweron_cp0(struct cp0* cp0)
     regs[CP0_BADVADDR_REG] = 0xFFFFFFFF;
     regs[CP0_COUNT_REG] = 0x00005000;
     regs[CP0_STATUS_REG] = 0x34000000;
-    /* What the console's Cause shows before any exception: BD, CE 3 and exception code 30. */
-    regs[CP0_CAUSE_REG] = 0xB0000078;
+    /* What the console's Cause shows before any exception: BD, CE 3 and exception code 31. */
+    regs[CP0_CAUSE_REG] = 0xB000007C;
     regs[CP0_EPC_REG] = 0xFFFFFFFF;
     regs[CP0_PREVID_REG] = 0x00000B22; // VR4300, revision 2.2
     regs[CP0_CONFIG_REG] = 0x0006E463;
@@ -32,6 +32,7 @@ void poweron_cp0(struct cp0* cp0)
 
     cp0->interrupt_unsafe_state = 0;
     cp0->reserved_writes_logged = 0;
+    cp0->compare_equal_when_written = 0;
     hot->next_interrupt = 0;
     hot->cycle_count = 0;
     cp0->last_addr = 0xBFC00000;

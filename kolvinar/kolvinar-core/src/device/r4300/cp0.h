@@ -79,6 +79,9 @@ struct cp0
     uint32_t last_addr;
     uint32_t count_per_op;
     struct tlb tlb;
+    /* Compare was last written with the value Count held: the match that falls due at once is
+       not one (Count must come round to Compare again). */
+    uint32_t compare_equal_when_written;
     /* Reserved registers whose first write has been logged since power-on (bit n: register n). */
     uint32_t reserved_writes_logged;
     /* Count units after which FRAME_BOUND_INT ends a frame that had no vertical interrupt; 0: the
@@ -100,16 +103,12 @@ void exception_general(struct r4300_core* r4300);
 void TLB_refill_exception(struct r4300_core* r4300, uint32_t address, int w);
 int check_cop1_unusable(struct r4300_core* r4300);
 
-/* Cause for an exception about to be entered: the exception code (one of CP0_CAUSE_EXCCODE_*),
-   and for a coprocessor-unusable exception the coprocessor number it carries. The pending
-   interrupt bits stay as the lines drive them and CE keeps its last number otherwise; BD is set
-   by the entry itself. */
+/* Cause for an exception about to be entered: the exception code (one of CP0_CAUSE_EXCCODE_*)
+   and CE, which every exception writes: the coprocessor number for a coprocessor-unusable
+   exception (carried in the code), 0 for all others. The pending interrupt bits stay as the lines
+   drive them; BD is set by the entry itself. */
 static inline void cp0_set_exception_cause(uint32_t* cp0_regs, uint32_t code)
 {
-    uint32_t keep = ~(uint32_t)CP0_CAUSE_EXCCODE_MASK;
-    if ((code & CP0_CAUSE_EXCCODE_MASK) == (CP0_CAUSE_EXCCODE_CPU1 & CP0_CAUSE_EXCCODE_MASK))
-    {
-        keep &= ~(uint32_t)CP0_CAUSE_CE_MASK;
-    }
+    const uint32_t keep = ~(uint32_t)(CP0_CAUSE_EXCCODE_MASK | CP0_CAUSE_CE_MASK);
     cp0_regs[CP0_CAUSE_REG] = (cp0_regs[CP0_CAUSE_REG] & keep) | code;
 }

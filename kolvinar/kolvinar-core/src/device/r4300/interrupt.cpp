@@ -218,9 +218,13 @@ static void add_compare_event(struct cp0* cp0)
 
 void set_compare_event(struct cp0* cp0)
 {
+    const uint32_t* regs = cp0_regs_of(cp0);
     remove_event(&cp0->q, COMPARE_INT);
     update_next_from_head(cp0);
-    add_interrupt_event_count(cp0, COMPARE_INT, cp0_regs_of(cp0)[CP0_COMPARE_REG]);
+    /* Queued at Compare, so that a Compare a count ahead is reached at the next instruction; one
+       equal to Count falls due at once, and that first match is passed over. */
+    add_interrupt_event_count(cp0, COMPARE_INT, regs[CP0_COMPARE_REG]);
+    cp0->compare_equal_when_written = regs[CP0_COMPARE_REG] == regs[CP0_COUNT_REG];
     update_next_from_head(cp0);
 }
 
@@ -230,6 +234,7 @@ void translate_event_queue(struct cp0* cp0, uint32_t base)
 
     remove_event(&cp0->q, COMPARE_INT);
     remove_event(&cp0->q, SPECIAL_INT);
+    cp0->compare_equal_when_written = 0;
 
     for (struct node* e = cp0->q.first; e != NULL; e = e->next)
     {
@@ -467,6 +472,12 @@ void compare_int_handler(void* opaque)
 {
     struct r4300_core* r4300 = (struct r4300_core*)opaque;
     add_compare_event(&r4300->cp0);
+    if (r4300->cp0.compare_equal_when_written)
+    {
+        /* The match of a Compare written with the Count it equals: Count has not come to it. */
+        r4300->cp0.compare_equal_when_written = 0;
+        return;
+    }
     raise_maskable_interrupt(r4300, CP0_CAUSE_IP7);
 }
 

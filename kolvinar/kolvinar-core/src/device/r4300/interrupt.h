@@ -70,8 +70,10 @@ void reschedule_interrupt_event(struct cp0* cp0, int type, uint32_t delay);
 /* Moves the frame bound to a full frame_bound_delay from now (nothing when there is none). */
 void restart_frame_bound(struct cp0* cp0);
 void translate_event_queue(struct cp0* cp0, uint32_t base);
-/* Moves the timer event to Compare: a Compare equal to Count at this instruction is reached at
-   once, as Count stays on a value for longer than one write of Compare takes. */
+/* Moves the timer event to Compare after a write of Compare: Count matches it when it comes to
+   the value, so a Compare equal to Count at this instruction is reached only a full period later
+   (the boot code's zeroing of Count then Compare raises no timer interrupt), and one a count
+   ahead at the next instruction. */
 void set_compare_event(struct cp0* cp0);
 
 /* Writes (type, count) pairs and a 0xFFFFFFFF terminator as host words; returns the bytes written. */

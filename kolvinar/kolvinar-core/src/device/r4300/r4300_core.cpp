@@ -168,6 +168,20 @@ int r4300_read_aligned_word(struct r4300_core* r4300, uint32_t address, uint32_t
     return 1;
 }
 
+int r4300_read_narrow(struct r4300_core* r4300, uint32_t address, uint32_t* value)
+{
+    if (!is_unmapped(address))
+    {
+        address = virtual_to_physical_address(r4300, address, 0);
+        if (address == 0)
+        {
+            return 0;
+        }
+    }
+    mem_read_narrow(r4300->mem, address, value);
+    return 1;
+}
+
 int r4300_read_aligned_dword(struct r4300_core* r4300, uint32_t address, uint64_t* value)
 {
     if ((address & 7) != 0)

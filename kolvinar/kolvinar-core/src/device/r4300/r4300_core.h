@@ -104,6 +104,8 @@ unsigned int get_r4300_emumode(struct r4300_core* r4300);
 
 uint32_t* fast_mem_access(struct r4300_core* r4300, uint32_t address);
 int r4300_read_aligned_word(struct r4300_core* r4300, uint32_t address, uint32_t* value);
+/* The word a byte or halfword load at `address` takes its lanes from (mem_read_narrow). */
+int r4300_read_narrow(struct r4300_core* r4300, uint32_t address, uint32_t* value);
 int r4300_read_aligned_dword(struct r4300_core* r4300, uint32_t address, uint64_t* value);
 int r4300_write_aligned_word(struct r4300_core* r4300, uint32_t address, uint32_t value, uint32_t mask);
 int r4300_write_aligned_dword(struct r4300_core* r4300, uint32_t address, uint64_t value, uint64_t mask);

@@ -158,8 +158,7 @@ void branch_alloc(struct regstat* cur, int i)
         dirty_reg(cur, PREG_CYCLES);
         if (rt1[i] == 31)
         {
-            alloc_reg(cur, i, 31);
-            dirty_reg(cur, 31);
+            link_in(cur, i, 31); /* the return address: a sign-extended word */
         }
         ooo[i] = 1;
         delayslot_alloc(cur, i + 1);
@@ -174,8 +173,7 @@ void branch_alloc(struct regstat* cur, int i)
             alloc_reg(cur, i, rs1[i]);
             if (rt1[i])
             {
-                alloc_reg(cur, i, rt1[i]);
-                dirty_reg(cur, rt1[i]);
+                link_in(cur, i, rt1[i]);
             }
             if (rs1[i] == 31)
             {
@@ -244,8 +242,7 @@ void branch_alloc(struct regstat* cur, int i)
             operands(cur, i, rs1[i], 0);
             if (opcode2[i] == 0x12 || opcode2[i] == 0x13)
             {
-                alloc_reg(cur, i, 31);
-                dirty_reg(cur, 31);
+                link_in(cur, i, 31);
             }
             break;
         }
@@ -256,8 +253,7 @@ void branch_alloc(struct regstat* cur, int i)
         operands(cur, i, rs1[i], 0);
         if (rt1[i] == 31)
         {
-            alloc_reg(cur, i, 31);
-            dirty_reg(cur, 31);
+            link_in(cur, i, 31); /* the return address: a sign-extended word */
         }
         if (ds_writes(i, rs1[i]))
         {
@@ -314,16 +310,14 @@ void span_alloc(struct regstat* cur, int i)
     const int op = opcode[i];
     if (op == 3)
     {
-        alloc_reg(cur, i, 31);
-        dirty_reg(cur, 31);
+        link_in(cur, i, 31);
     }
     else if (op == 0 && (opcode2[i] == 8 || opcode2[i] == 9))
     {
         alloc_reg(cur, i, rs1[i]);
         if (rt1[i])
         {
-            alloc_reg(cur, i, rt1[i]);
-            dirty_reg(cur, rt1[i]);
+            link_in(cur, i, rt1[i]);
         }
     }
     else if ((op & 0x2E) == 0x04)
@@ -345,8 +339,7 @@ void span_alloc(struct regstat* cur, int i)
         operands(cur, i, rs1[i], 0);
         if (rt1[i] == 31)
         {
-            alloc_reg(cur, i, 31);
-            dirty_reg(cur, 31);
+            link_in(cur, i, 31); /* the return address: a sign-extended word */
         }
     }
 }

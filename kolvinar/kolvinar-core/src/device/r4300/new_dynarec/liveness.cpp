@@ -284,6 +284,10 @@ void provisional_32bit(void)
         if (is_jump(i))
         {
             k = i + 1;
+            if (rt1[i] != 0)
+            {
+                is32 |= bit(rt1[i]); /* the link: a sign-extended return address */
+            }
             lastbranch = is32;
         }
         const int t = rt1[k];

@@ -387,7 +387,7 @@ DR_ABI void read_byte_new(int pcaddr, int count, int diff)
     memory_prologue(pcaddr, count, diff);
     uint32_t w;
     const uint32_t a = reach_exact(address(), 0);
-    if (a != 0 && r4300_read_aligned_word(g_dr, a & ~3u, &w))
+    if (a != 0 && r4300_read_narrow(g_dr, a, &w))
     {
         hot()->rdword = (w >> lane_shift_byte(address())) & 0xFF;
     }
@@ -399,7 +399,7 @@ DR_ABI void read_hword_new(int pcaddr, int count, int diff)
     memory_prologue(pcaddr, count, diff);
     uint32_t w;
     const uint32_t a = reach_exact(address(), 0);
-    if (a != 0 && r4300_read_aligned_word(g_dr, a & ~3u, &w))
+    if (a != 0 && r4300_read_narrow(g_dr, a, &w))
     {
         hot()->rdword = (w >> lane_shift_half(address())) & 0xFFFF;
     }

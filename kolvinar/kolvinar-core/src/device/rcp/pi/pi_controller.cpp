@@ -176,9 +176,10 @@ static void dma_pi(pi_controller* pi, uint32_t reg)
             post_framebuffer_write(&pi->dp->fb, first_dram, inside_rdram(first_dram, dram_addr - first_dram));
         }
     }
-    // The address registers are the transfer's counters and end past the data; both length
+    // The address registers are the transfer's counters and end past the data (the DRAM
+    // address's upper byte, which RDRAM does not decode, stays as written); both length
     // registers read 0x7F afterwards.
-    pi->regs[PI_DRAM_ADDR_REG] = dram_addr & 0xFFFFFE;
+    pi->regs[PI_DRAM_ADDR_REG] = (pi->regs[PI_DRAM_ADDR_REG] & 0xFF000000u) | (dram_addr & 0xFFFFFE);
     pi->regs[PI_CART_ADDR_REG] = cart_addr;
     pi->regs[PI_RD_LEN_REG] = 0x7F;
     pi->regs[PI_WR_LEN_REG] = 0x7F;
@@ -212,17 +213,21 @@ void write_pi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask
     case PI_STATUS_REG:
         if (w & PI_STATUS_CLR_INTR)
         {
+            pi->regs[PI_STATUS_REG] &= ~uint32_t(PI_STATUS_INTERRUPT);
             clear_rcp_interrupt(pi->mi, MI_INTR_PI);
         }
         if (w & PI_STATUS_RESET)
         {
-            pi->regs[PI_STATUS_REG] = 0;
+            // The controller's state; the interrupt line it raised stays until cleared.
+            pi->regs[PI_STATUS_REG] &= PI_STATUS_INTERRUPT;
         }
         break;
     case PI_DRAM_ADDR_REG:
-        // The DMA engine works on halfwords: bit 0 of both addresses is not kept.
+        // The DMA engine works on halfwords: bit 0 of both addresses is not kept. The register
+        // keeps the other 31 bits (a KSEG0 pointer reads back whole); transfers address RDRAM
+        // with the low 24.
         masked_write(&pi->regs[reg], value, mask);
-        pi->regs[reg] &= 0xFFFFFE;
+        pi->regs[reg] &= ~1u;
         break;
     default:
         if (reg < PI_REGS_COUNT)
@@ -237,6 +242,7 @@ void pi_end_of_dma_event(void* opaque)
 {
     pi_controller* pi = static_cast<pi_controller*>(opaque);
     pi->regs[PI_STATUS_REG] &= ~uint32_t(PI_STATUS_DMA_BUSY | PI_STATUS_IO_BUSY);
+    pi->regs[PI_STATUS_REG] |= PI_STATUS_INTERRUPT;
     // A transfer with the disk drive's sector buffers (from 0x05000000 or 0x05000400) leaves the
     // cartridge address past its data, still inside the buffers' 2 KiB.
     const uint32_t cart_end = pi->regs[PI_CART_ADDR_REG];

@@ -32,6 +32,7 @@ enum
     PI_STATUS_DMA_BUSY = 0x01,
     PI_STATUS_IO_BUSY = 0x02,
     PI_STATUS_ERROR = 0x04,
+    PI_STATUS_INTERRUPT = 0x08, // a transfer has ended; stands until a write of PI_STATUS_CLR_INTR
     PI_STATUS_RESET = 0x01,
     PI_STATUS_CLR_INTR = 0x02,
 };
