@@ -237,7 +237,8 @@ TEST(PeripheralInterface, AddressWidthsInterruptBitAndProcessorReads)
     fill_rom(m, 0x1000);
     m.write(0x04600000, 0x80024401);
     EXPECT_EQ(m.read(0x04600000), 0x80024400u);
-    cart_to_rdram(m, 0x80024400, 0x20, 7, 0x300);
+    m.write(0x04600004, 0x10000020);
+    m.write(0x0460000C, 7);
     EXPECT_EQ(m.read(0x04600000), 0x80024408u);
     EXPECT_EQ(m.rdram_byte(0x24400), rom_byte(0x20)) << "the data lands at the low 24 bits";
     EXPECT_EQ(m.rdram_byte(0x24407), rom_byte(0x27));

@@ -10,6 +10,7 @@
 // from the same values whatever the case before did. Interrupts stay disabled throughout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -272,6 +273,18 @@ struct Case
     uint32_t cp0[std::size(loaded_cp0)];
 };
 
+// The size of the access of a load or store opcode that must be aligned to it (1: any address).
+unsigned memory_access_size(unsigned op)
+{
+    switch (op)
+    {
+    case 0x21: case 0x25: case 0x29: return 2;                                      // LH LHU SH
+    case 0x23: case 0x27: case 0x2B: case 0x30: case 0x38: case 0x31: case 0x39: return 4; // LW LWU SW LL SC LWC1 SWC1
+    case 0x37: case 0x3F: case 0x34: case 0x3C: case 0x35: case 0x3D: return 8;     // LD SD LLD SCD LDC1 SDC1
+    default: return 1;
+    }
+}
+
 uint32_t random_address(std::mt19937_64& rng)
 {
     const uint32_t offset = uint32_t(rng() % (SCRATCH_BYTES - 0x400)) + 0x200;
@@ -325,6 +338,10 @@ Case make_case(const Kind& kind, uint32_t at, std::mt19937_64& rng)
         uint32_t(rng()),                                       // EPC
     };
     std::memcpy(c.cp0, values, sizeof(values));
+    if (kind.word == 0x42000006)
+    {
+        c.cp0[4] = 31; // TLBWR: Random (from Count, each engine's timing) stays on 31 with Wired at 31
+    }
 
     const unsigned rs = any_reg(rng), rt = any_reg(rng), rd = any_reg(rng), sa = unsigned(rng() % 32);
     const uint32_t imm = (rng() % 4 == 0) ? uint32_t(rng()) & 0xFFFF : uint32_t(int32_t(rng() % 64) - 32) & 0xFFFF;
@@ -357,14 +374,17 @@ Case make_case(const Kind& kind, uint32_t at, std::mt19937_64& rng)
         c.word = kind.word | 2u;
         if (op != 0x11)
         {
-            c.word |= rs << 21;
+            // BLTZAL and BGEZAL (likely or not) do not test $ra, the register they link: the
+            // manual rules it out, as such a branch cannot be restarted.
+            const unsigned tested = (op == 1 && (kind.word & (0x10u << 16)) && rs == RA) ? T8 : rs;
+            c.word |= tested << 21;
             if (op != 1)
             {
                 c.word |= ((op == 4 || op == 5 || op == 0x14 || op == 0x15) ? rt : 0) << 16;
             }
             if (rng() % 3 == 0 && rs != 0)
             {
-                c.gpr[rs] = int64_t(rng() % 3) - 1; // the sign tests at 0 and around it
+                c.gpr[(c.word >> 21) & 31] = int64_t(rng() % 3) - 1; // the sign tests at 0 and around it
             }
             if ((op == 4 || op == 5 || op == 0x14 || op == 0x15) && rng() % 2 == 0 && rt != 0)
             {
@@ -404,13 +424,34 @@ Case make_case(const Kind& kind, uint32_t at, std::mt19937_64& rng)
             }
         }
         c.word = kind.word | (base << 21) | ((kind.layout == L_CACHE ? unsigned(rng() % 32) : rt) << 16) | imm;
+        // A halfword, word or doubleword access to an address not aligned to its size raises an
+        // address error on the VR4300, which no engine models: those accesses get aligned
+        // addresses (the unaligned forms LWL ... SDR and the byte accesses take any).
+        const unsigned size = memory_access_size(kind.word >> 26);
+        if (size > 1 && base != 0)
+        {
+            const uint32_t ea = uint32_t(c.gpr[base]) + uint32_t(int32_t(int16_t(imm)));
+            c.gpr[base] -= ea & (size - 1);
+        }
+        else if (size > 1)
+        {
+            c.word &= ~uint32_t(size - 1);
+        }
         c.code = {c.word};
         break;
     }
     case L_MFC0:
-        c.word = kind.word | (rt << 16) | (unsigned(rng() % 32) << 11);
+    {
+        // Not Random or Count: they follow each engine's timing, which is not compared.
+        unsigned reg;
+        do
+        {
+            reg = unsigned(rng() % 32);
+        } while (reg == CP0_RANDOM_REG || reg == CP0_COUNT_REG);
+        c.word = kind.word | (rt << 16) | (reg << 11);
         c.code = {c.word};
         break;
+    }
     case L_MTC0:
     {
         const unsigned reg = unsigned(rng() % 32);
@@ -528,7 +569,6 @@ Program make_program(unsigned per_kind)
     {
         for (const Kind& k : all)
         {
-            if (getenv("SWEEP_KIND") && std::string(getenv("SWEEP_KIND")) != k.name) continue;
             const uint32_t slot = uint32_t(p.cases.size());
             const uint32_t at = 0x80000000u | (CASES_PHYS + slot * CASE_WORDS * 4 + 4 * CASE_PREFIX);
             p.cases.push_back(make_case(k, at, rng));

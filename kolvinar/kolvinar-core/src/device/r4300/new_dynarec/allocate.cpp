@@ -146,6 +146,20 @@ void link_in(struct regstat* st, int i, int r)
     st->is32 |= bit(r);
 }
 
+/* The link of BLTZAL, BGEZAL and their likely forms: a sign-extended return address. Tested
+   against itself ($ra as the operand, which the manual rules out) its upper half stays allocated
+   for the test. */
+static void regimm_link(struct regstat* st, int i)
+{
+    if (rs1[i] == 31)
+    {
+        alloc_reg(st, i, 31);
+        dirty_reg(st, 31);
+        return;
+    }
+    link_in(st, i, 31);
+}
+
 /* The allocation of a branch (instruction i, ds clear). */
 void branch_alloc(struct regstat* cur, int i)
 {
@@ -242,7 +256,7 @@ void branch_alloc(struct regstat* cur, int i)
             operands(cur, i, rs1[i], 0);
             if (opcode2[i] == 0x12 || opcode2[i] == 0x13)
             {
-                link_in(cur, i, 31);
+                regimm_link(cur, i);
             }
             break;
         }
@@ -253,7 +267,7 @@ void branch_alloc(struct regstat* cur, int i)
         operands(cur, i, rs1[i], 0);
         if (rt1[i] == 31)
         {
-            link_in(cur, i, 31); /* the return address: a sign-extended word */
+            regimm_link(cur, i);
         }
         if (ds_writes(i, rs1[i]))
         {
@@ -339,7 +353,7 @@ void span_alloc(struct regstat* cur, int i)
         operands(cur, i, rs1[i], 0);
         if (rt1[i] == 31)
         {
-            link_in(cur, i, 31); /* the return address: a sign-extended word */
+            regimm_link(cur, i);
         }
     }
 }

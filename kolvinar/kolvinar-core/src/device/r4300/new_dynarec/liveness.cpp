@@ -284,7 +284,7 @@ void provisional_32bit(void)
         if (is_jump(i))
         {
             k = i + 1;
-            if (rt1[i] != 0)
+            if (rt1[i] != 0 && rt1[i] != rs1[i])
             {
                 is32 |= bit(rt1[i]); /* the link: a sign-extended return address */
             }

@@ -1207,6 +1207,13 @@ void c1ls_assemble(int i, const struct regstat* i_regs)
     }
     else
     {
+        /* A load's register pointer is read before the lookup's branch to the slow path, whose
+           return stores through it. */
+        if (load)
+        {
+            emit_readptr_rip(fpr, temp);
+            pointer_loaded = 1;
+        }
         m = tlb_lookup(i_regs, a, c, A, !load, &jaddr);
     }
     if (load && !pointer_loaded)
