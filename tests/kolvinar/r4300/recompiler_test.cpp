@@ -313,6 +313,30 @@ const Program edges[] = {
     add.d $f4, $f0, $f2
     dmfc1 $s0, $f4
 )"},
+    {"links_read_and_written_in_their_delay_slots", R"(
+    la $t0, 1f
+    jalr $t1, $t0
+    addiu $t1, $t1, 4
+1:  move $s0, $t1
+    li $t2, 1
+    bgezal $t2, 2f
+    move $s1, $ra
+2:  jal 3f
+    addiu $ra, $ra, 8
+    nop
+    nop
+3:  move $s2, $ra
+    lui $t3, 0x8000
+    dsll32 $ra, $t3, 0
+    bltzal $zero, 4f
+    nop
+4:  move $s3, $ra
+    dsll32 $ra, $t3, 0
+    li $t4, -1
+    bltzall $t4, 5f
+    nop
+5:  move $s4, $ra
+)"},
     {"long_block_ending_in_a_branch", R"(
     li $v0, 0
     li $t0, 2

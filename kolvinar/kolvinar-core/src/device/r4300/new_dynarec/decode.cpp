@@ -498,20 +498,6 @@ void decode_block(int max_len)
             --slen;
         }
     }
-    /* A jump whose delay slot reads or writes the register it links: the link comes first, so the
-       block ends at the jump, and its delay slot runs at the start of the next block, as for a
-       jump at the end of a page. */
-    for (int j = 0; j + 1 < slen; ++j)
-    {
-        const int link = rt1[j];
-        if (is_jump(itype[j]) && link != 0 &&
-            (rs1[j + 1] == link || rs2[j + 1] == link || rt1[j + 1] == link || rt2[j + 1] == link))
-        {
-            slen = j + 1;
-            itype[j] = ITYPE_SPAN;
-            return;
-        }
-    }
     if (is_jump(itype[slen - 1]) && start + 4u * (uint32_t)slen == pagelimit)
     {
         itype[slen - 1] = ITYPE_SPAN;

@@ -372,6 +372,9 @@ void do_ccstub(int n);
 void do_readstub(int n);
 void do_writestub(int n);
 void do_unalignedwritestub(int n);
+/* Writes the link of jump i into its delay slot's registers when the slot reads or writes it;
+   answers whether the slot writes it. */
+bool link_before_slot(int i, const struct regstat* i_regs);
 void do_invstub(int n);
 void do_cop1stub(int n);
 void do_fpustub(int n);

@@ -571,11 +571,12 @@ void ujump_assemble(int i, const struct regstat* i_regs)
     const struct regstat* bs = &branch_regs[i];
     const int cpo = (int)count_per_op();
     address_generation(i + 1, i_regs, regs[i].regmap_entry);
+    const bool slot_wrote_link = link_before_slot(i, i_regs);
     ds_assemble(i + 1, i_regs);
-    const uint64_t link = rt1[i] ? (1ull << rt1[i]) : 0;
+    const uint64_t link = (rt1[i] && !slot_wrote_link) ? (1ull << rt1[i]) : 0;
     wb_invalidate(regs[i].regmap, bs->regmap, regs[i].dirty, regs[i].is32, bs->u | 1 | link, bs->uu | 1 | link);
     load_regs(regs[i].regmap, bs->regmap, regs[i].was32, PREG_CYCLES, PREG_CYCLES);
-    if (rt1[i] == 31)
+    if (rt1[i] == 31 && !slot_wrote_link)
     {
         const int rt = get_reg(bs->regmap, 31);
         const uint32_t R = start + (uint32_t)i * 4 + 8;
@@ -647,12 +648,13 @@ void rjump_assemble(int i, const struct regstat* i_regs)
     {
         emit_movimm(0x1F0, h_pre);
     }
+    const bool slot_wrote_link = link_before_slot(i, i_regs);
     ds_assemble(i + 1, i_regs);
-    const uint64_t link = rt1[i] ? (1ull << rt1[i]) : 0;
+    const uint64_t link = (rt1[i] && !slot_wrote_link) ? (1ull << rt1[i]) : 0;
     wb_invalidate(regs[i].regmap, bs->regmap, regs[i].dirty, regs[i].is32,
                   (bs->u | 1 | link) & ~(1ull << rs1[i]), bs->uu | 1 | link);
     load_regs(regs[i].regmap, bs->regmap, regs[i].was32, rs1[i], PREG_CYCLES);
-    if (rt1[i] != 0)
+    if (rt1[i] != 0 && !slot_wrote_link)
     {
         write_link(rt1[i], get_reg(bs->regmap, rt1[i]), start + (uint32_t)i * 4 + 8);
     }

@@ -286,6 +286,7 @@ void branch_out_of_order(int i, const struct regstat* i_regs, int kind)
     {
         cop1_usable_check(i, i_regs);
     }
+    const bool slot_wrote_link = link_before_slot(i, i_regs);
     ds_assemble(i + 1, i_regs);
     const uint64_t u = (bs->u & ~bit(rs1[i]) & ~bit(rs2[i])) | 1;
     const uint64_t uu = (bs->uu & ~bit(us1[i]) & ~bit(us2[i])) | 1;
@@ -299,7 +300,10 @@ void branch_out_of_order(int i, const struct regstat* i_regs, int kind)
         load_regs(regs[i].regmap, bs->regmap, regs[i].was32, rs1[i], rs2[i]);
     }
     load_regs(regs[i].regmap, bs->regmap, regs[i].was32, PREG_CYCLES, PREG_CYCLES);
-    write_branch_link(i, bs->regmap);
+    if (!slot_wrote_link)
+    {
+        write_branch_link(i, bs->regmap);
+    }
 
     if (kind == ALWAYS)
     {
@@ -763,4 +767,33 @@ void pagespan_assemble(int i, const struct regstat* i_regs)
         set_jump_target(nt_site, (intptr_t)out);
         emit_extjump(nt_site, f);
     }
+}
+
+/* A delay slot that reads or writes the register its jump links sees the link, which the jump
+   writes first: the link goes into the slot's copy of the register before the slot runs.
+   Answers whether the slot writes it (then the slot's value stands). */
+bool link_before_slot(int i, const struct regstat* i_regs)
+{
+    const int link = rt1[i];
+    /* (JALR linking its own jump register is left as it is: the manual rules it out.) */
+    if (link == 0 || link == rs1[i] ||
+        (rs1[i + 1] != link && rs2[i + 1] != link && rt1[i + 1] != link && rt2[i + 1] != link))
+    {
+        return false;
+    }
+    const uint32_t value = start + (uint32_t)i * 4 + 8;
+    const int hr = get_reg(i_regs->regmap, link);
+    if (hr >= 0)
+    {
+        emit_movimm(value, hr);
+    }
+    const int upper = get_reg(i_regs->regmap, link | 64);
+    if (upper >= 0)
+    {
+        emit_movimm((value & 0x80000000u) ? 0xFFFFFFFFu : 0, upper);
+    }
+    const char* home = (const char*)&dr_hot()->regs[link];
+    emit_movimm_rip(value, home);
+    emit_movimm_rip((value & 0x80000000u) ? 0xFFFFFFFFu : 0, home + 4);
+    return rt1[i + 1] == link || rt2[i + 1] == link;
 }
