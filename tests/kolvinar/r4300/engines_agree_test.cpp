@@ -588,11 +588,6 @@ void write_dword(TestMachine& m, uint32_t phys, uint64_t v)
     m.write_word(phys + 4, uint32_t(v));
 }
 
-uint64_t read_dword(const TestMachine& m, uint32_t phys)
-{
-    return (uint64_t(m.read_word(phys)) << 32) | m.read_word(phys + 4);
-}
-
 // Lays the program out in the machine's memory.
 void install(TestMachine& m, const Program& p)
 {
