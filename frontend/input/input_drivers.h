@@ -19,6 +19,13 @@ typedef uint32_t (*xinput_get_state_t)(uint32_t pad, XINPUT_STATE *state);
 typedef uint32_t (*xinput_set_state_t)(uint32_t pad, XINPUT_VIBRATION *vibration);
 void xinput_joypad_set_platform(xinput_get_state_t get, xinput_set_state_t set);
 
+// The hotkey check's reads (between frames): while on, the window's keys and the XInput pads
+// answer down if held now or pressed since the last check, whatever the core's polls in between
+// took, so that a tap counts once for the core and once for the hotkeys. Turning it off ends the
+// check and uses up the presses it saw.
+void uwp_input_hotkey_reads(bool on);
+void xinput_joypad_hotkey_reads(bool on);
+
 // The key map between vexa_key codes and the window's virtual-key codes (0: none). A virtual key
 // listed for two codes maps back to the later one (13 gives kp_enter).
 void input_keymaps_init(void);

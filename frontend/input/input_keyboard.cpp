@@ -56,6 +56,10 @@ void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *
     frontend_state_t *st = frontend_state_get_ptr();
     input_bits_clear(bits);
     st->block_hotkey = st->keyboard_mapping_blocked;
+    // Presses since the last check count, even those that came and went between two of the
+    // core's polls.
+    uwp_input_hotkey_reads(true);
+    xinput_joypad_hotkey_reads(true);
 
     joypad_info_t info;
     input_joypad_info_for_port(0, &info);
@@ -110,6 +114,8 @@ void input_driver_get_pressed_hotkeys(bool, unsigned block_delay, input_bits_t *
             input_bits_set(bits, i);
     }
     pressed_binds.reset();
+    uwp_input_hotkey_reads(false);
+    xinput_joypad_hotkey_reads(false);
 }
 
 // ---- Key events ----------------------------------------------------------------------------------

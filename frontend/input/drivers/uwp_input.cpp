@@ -17,6 +17,10 @@ static uwp_pointer_state input_frame;
 // between two polls counts as held in the poll after its press.
 static std::bitset<256> keys_pressed;
 static std::bitset<256> keys_pressed_frame;
+// Keys pressed since the last hotkey check: the check reads these, not the core's latch, so a tap
+// counts once for the hotkeys however many polls the core made since.
+static std::bitset<256> keys_pressed_hotkeys;
+static bool reading_hotkeys;
 
 void uwp_input_reset(void)
 {
@@ -24,6 +28,16 @@ void uwp_input_reset(void)
     std::memset(&input_frame, 0, sizeof(input_frame));
     keys_pressed.reset();
     keys_pressed_frame.reset();
+    keys_pressed_hotkeys.reset();
+    reading_hotkeys = false;
+}
+
+void uwp_input_hotkey_reads(bool on)
+{
+    // The end of a check uses up the presses it saw.
+    if (reading_hotkeys && !on)
+        keys_pressed_hotkeys.reset();
+    reading_hotkeys = on;
 }
 
 const uwp_pointer_state *uwp_input_frame_get(void)
@@ -58,7 +72,10 @@ static uint16_t key_modifiers(void)
 void uwp_on_key(const KeyEventArgs &args)
 {
     if (args.down && args.virtual_key < keys_pressed.size())
+    {
         keys_pressed.set(args.virtual_key);
+        keys_pressed_hotkeys.set(args.virtual_key);
+    }
     input_keyboard_event(args.down, input_keymaps_vk_to_vexa(args.virtual_key), args.character, key_modifiers(),
                          VEXA_DEVICE_KEYBOARD);
 }
@@ -177,7 +194,8 @@ bool uwp_keyboard_pressed(unsigned key)
     CoreWindow *window = CoreWindow::GetForCurrentThread();
     if (!vk || !window)
         return false;
-    if (vk < keys_pressed_frame.size() && keys_pressed_frame.test(vk))
+    const std::bitset<256> &latched = reading_hotkeys ? keys_pressed_hotkeys : keys_pressed_frame;
+    if (vk < latched.size() && latched.test(vk))
         return true;
     return (window->GetKeyState(vk) & CoreVirtualKeyStates_Down) != 0;
 }

@@ -16,11 +16,39 @@ static bool pad_connected[XINPUT_PADS];
 static WORD motor_left[XINPUT_PADS];
 static WORD motor_right[XINPUT_PADS];
 static unsigned button_count;
+// Buttons any poll read since the last hotkey check, and whether a check is reading now. A check
+// with no poll since the last one reads the pads itself, and hands what it read to the next poll.
+static WORD hotkey_buttons[XINPUT_PADS];
+static WORD carried_buttons[XINPUT_PADS];
+static bool reading_hotkeys;
+static bool polled_since_check;
+static void xinput_joypad_poll(void);
 static DWORD (*get_state)(DWORD, XINPUT_STATE *);
 static DWORD (*set_state)(DWORD, XINPUT_VIBRATION *);
 // The platform functions the next init takes (the platform's own unless replaced).
 static xinput_get_state_t platform_get_state = XInputGetState;
 static xinput_set_state_t platform_set_state = XInputSetState;
+
+void xinput_joypad_hotkey_reads(bool on)
+{
+    if (on && !reading_hotkeys)
+    {
+        reading_hotkeys = true;
+        if (!polled_since_check && get_state)
+        {
+            xinput_joypad_poll();
+            for (unsigned i = 0; i < XINPUT_PADS; i++)
+                carried_buttons[i] = (WORD)(carried_buttons[i] | pad_states[i].Gamepad.wButtons);
+        }
+        return;
+    }
+    if (reading_hotkeys && !on)
+    {
+        std::memset(hotkey_buttons, 0, sizeof(hotkey_buttons));
+        polled_since_check = false;
+    }
+    reading_hotkeys = on;
+}
 
 void xinput_joypad_set_platform(xinput_get_state_t get, xinput_set_state_t set)
 {
@@ -73,6 +101,9 @@ static bool xinput_joypad_query_pad(unsigned pad)
 
 static void xinput_joypad_destroy(void)
 {
+    std::memset(hotkey_buttons, 0, sizeof(hotkey_buttons));
+    std::memset(carried_buttons, 0, sizeof(carried_buttons));
+    polled_since_check = false;
     std::memset(pad_states, 0, sizeof(pad_states));
     std::memset(pad_connected, 0, sizeof(pad_connected));
     std::memset(motor_left, 0, sizeof(motor_left));
@@ -86,6 +117,8 @@ static int16_t xinput_joypad_button(unsigned pad, uint16_t joykey)
     if (!xinput_joypad_query_pad(pad) || joykey == NO_BTN)
         return 0;
     WORD buttons = pad_states[pad].Gamepad.wButtons;
+    if (reading_hotkeys)
+        buttons = (WORD)(buttons | hotkey_buttons[pad]);
     if (!JOYKEY_IS_HAT(joykey))
         return joykey < button_count && joykey < sizeof(button_masks) / sizeof(button_masks[0]) &&
                (buttons & button_masks[joykey]) != 0;
@@ -195,8 +228,17 @@ static void xinput_joypad_poll(void)
         else if (!pad_connected[i] && now)
             new_pad = true;
         if (now)
+        {
             pad_states[i] = s;
+            hotkey_buttons[i] = (WORD)(hotkey_buttons[i] | s.Gamepad.wButtons);
+            if (!reading_hotkeys)
+                pad_states[i].Gamepad.wButtons = (WORD)(s.Gamepad.wButtons | carried_buttons[i]);
+        }
+        if (!reading_hotkeys)
+            carried_buttons[i] = 0;
     }
+    if (!reading_hotkeys)
+        polled_since_check = true;
     if (new_pad)
     {
         std::memset(pad_states, 0, sizeof(pad_states));

@@ -15,7 +15,11 @@
 #include "input/drivers/uwp_input.h"
 #include "app_host/uwp_window.h"
 #include "input/input_driver.h"
+#include "input/input_drivers.h"
+#include "input/input_bits.h"
+#include "configuration/configuration.h"
 #include "host/services/frontend_state.h"
+#include "host/services/host_config.h"
 
 namespace
 {
@@ -312,6 +316,61 @@ TEST_F(RealWindow, TapsBetweenTwoPollsAreEachSeenByOnePoll)
     EXPECT_FALSE(key_is_down(VEXAK_x));
     EXPECT_FALSE(key_is_down(VEXAK_z));
     EXPECT_EQ(uwp_mouse_state(VEXA_DEVICE_ID_MOUSE_LEFT, false), 0);
+}
+
+// An F1 tap (pressed and released between two frames) counts once for the hotkeys and once for
+// the core, whether the core polls not at all, once or several times a frame and wherever the
+// tap falls. With two polls in a frame the second took the tap before the hotkey check saw it.
+TEST_F(RealWindow, TapsCountOnceForTheCoreAndOnceForTheHotkeys)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    host_config_set_defaults();
+    input_config_reset_binds();
+    const input_driver_t *saved_input = st->current_input;
+    void *saved_data = st->input_data;
+    st->current_input = &input_uwp;
+    st->input_data = input_uwp.init(nullptr);
+    st->joypad = nullptr;
+    st->keyboard_mapping_blocked = false;
+    ASSERT_EQ(input_binds_get(0)[BIND_MENU_TOGGLE].key, (unsigned)VEXAK_F1);
+    input_bits_t bits;
+    auto check = [&]() {
+        st->block_core_input = false;
+        input_driver_get_pressed_hotkeys(false, 0, &bits);
+        return input_bits_test(&bits, BIND_MENU_TOGGLE) ? 1 : 0;
+    };
+    auto tap = [&]() {
+        push_key(SDL_SCANCODE_F1, true, 0);
+        push_key(SDL_SCANCODE_F1, false, 0);
+        pump(*window);
+        pump(*window);
+    };
+    for (int polls = 0; polls <= 3; polls++)
+        for (int at = 0; at <= polls; at++)
+        {
+            uwp_input_reset();
+            check();
+            int core_saw = 0, hotkeys_saw = 0;
+            for (int frame = 0; frame < 3; frame++)
+            {
+                hotkeys_saw += check();
+                for (int p = 0; p <= polls; p++)
+                {
+                    if (frame == 0 && p == at)
+                        tap();
+                    if (p == polls)
+                        break;
+                    uwp_input_poll();
+                    core_saw += uwp_keyboard_pressed(VEXAK_F1) ? 1 : 0;
+                }
+            }
+            uwp_input_poll();
+            core_saw += uwp_keyboard_pressed(VEXAK_F1) ? 1 : 0;
+            EXPECT_EQ(core_saw, 1) << polls << " polls a frame, tap before poll " << at;
+            EXPECT_EQ(hotkeys_saw, 1) << polls << " polls a frame, tap before poll " << at;
+        }
+    st->current_input = saved_input;
+    st->input_data = saved_data;
 }
 
 TEST_F(RealWindow, MouseButtonsDeltasAndOneWheelNotch)

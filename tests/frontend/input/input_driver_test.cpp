@@ -29,6 +29,8 @@ struct scripted_pad
 };
 
 scripted_pad pads[4];
+// Buttons pressed and released again since a pad's last query: the platform reports them once.
+WORD tapped[4];
 WORD motors[4][2];
 std::vector<std::string> notices;
 struct key_event
@@ -46,6 +48,8 @@ DWORD fake_get(uint32_t i, XINPUT_STATE *s)
     if (!pads[i].connected)
         return ERROR_DEVICE_NOT_CONNECTED;
     s->Gamepad = pads[i].gp;
+    s->Gamepad.wButtons = (WORD)(s->Gamepad.wButtons | tapped[i]);
+    tapped[i] = 0;
     return pads[i].error;
 }
 
@@ -76,6 +80,7 @@ class Input : public ::testing::Test
         host_config_set_defaults();
         input_config_reset_binds();
         std::memset(pads, 0, sizeof(pads));
+        std::memset(tapped, 0, sizeof(tapped));
         std::memset(motors, 0, sizeof(motors));
         std::memset(&st->input_mapper, 0, sizeof(st->input_mapper));
         notices.clear();
@@ -385,6 +390,44 @@ TEST_F(Input, HotkeyEnableGate)
     EXPECT_TRUE(input_bits_test(&bits, BIND_PAUSE_TOGGLE));
     input_driver_get_pressed_hotkeys(false, 5, &bits);
     EXPECT_FALSE(input_bits_test(&bits, BIND_PAUSE_TOGGLE));
+}
+
+// A tap of a pad button between two frames counts once for the core and once for the hotkeys,
+// whether the core polls not at all, once or several times in the frame, and wherever in the
+// frame the tap falls. The second of two polls in one frame used to take the tap from the
+// hotkey check.
+TEST_F(Input, PadTapsCountOnceForTheCoreAndOnceForTheHotkeys)
+{
+    input_binds_get(0)[BIND_MENU_TOGGLE].joykey = 0; // the pad's A button
+    input_bits_t bits;
+    for (int polls = 0; polls <= 3; polls++)
+        for (int at = 0; at <= polls; at++)
+        {
+            settle();
+            input_driver_get_pressed_hotkeys(false, 0, &bits);
+            input_driver_poll();
+            int core_saw = 0, hotkeys_saw = 0;
+            // Three frames, the tap in the first before its poll number `at` (after the last
+            // when `at` is the count), then the core's next poll.
+            for (int frame = 0; frame < 3; frame++)
+            {
+                input_driver_get_pressed_hotkeys(false, 0, &bits);
+                hotkeys_saw += input_bits_test(&bits, BIND_MENU_TOGGLE) ? 1 : 0;
+                for (int p = 0; p <= polls; p++)
+                {
+                    if (frame == 0 && p == at)
+                        tapped[0] = XINPUT_GAMEPAD_A;
+                    if (p == polls)
+                        break;
+                    input_driver_poll();
+                    core_saw += button(0) ? 1 : 0;
+                }
+            }
+            input_driver_poll();
+            core_saw += button(0) ? 1 : 0;
+            EXPECT_EQ(core_saw, 1) << polls << " polls a frame, tap before poll " << at;
+            EXPECT_EQ(hotkeys_saw, 1) << polls << " polls a frame, tap before poll " << at;
+        }
 }
 
 TEST_F(Input, BoundKeysAreWithheldFromTheCore)
