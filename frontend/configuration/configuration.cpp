@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -93,6 +94,45 @@ void config_cli_override_set(int id, bool on)
 bool config_cli_override_is_set(int id)
 {
     return id > 0 && id < CONFIG_CLI_MAX && g_cli_overrides[id];
+}
+
+// Keys set for this run only, with the value they came with.
+static std::map<std::string, std::string> g_outside_values;
+
+void config_outside_value_set(const char *key, const char *value)
+{
+    if (key && *key && value)
+        g_outside_values[key] = value;
+}
+
+void config_outside_values_clear(void)
+{
+    g_outside_values.clear();
+}
+
+// Whether a saved value is still the one that came from outside: the same text, or the same number
+// written another way ("1" and "1.000000").
+static bool same_setting_value(const char *saved, const std::string &outside)
+{
+    if (outside == saved)
+        return true;
+    char *end_a = nullptr, *end_b = nullptr;
+    double a = std::strtod(saved, &end_a);
+    double b = std::strtod(outside.c_str(), &end_b);
+    return end_a != saved && !*end_a && end_b != outside.c_str() && !*end_b && std::fabs(a - b) < 1e-6;
+}
+
+// Appended files' keys are in force for the run only.
+static void note_outside_file(const char *path)
+{
+    std::unique_ptr<config_file_t, void (*)(config_file_t *)> f(config_file_new_from_path_to_string(path),
+                                                                config_file_free);
+    if (!f)
+        return;
+    size_t n = 0;
+    for (const config_entry_list *e = f->entries; e && n < 100000; e = e->next, n++)
+        if (e->key && e->value)
+            g_outside_values[e->key] = e->value;
 }
 
 void config_cli_override_clear_all(void)
@@ -588,6 +628,8 @@ static bool load_into(config_frontend_t *front, const char *path, settings_t *s,
         for (char *piece = strtok_r(copy, "|", &save); piece; piece = strtok_r(nullptr, "|", &save))
         {
             bool ok = config_append_file(conf.get(), piece);
+            if (ok && !scratch)
+                note_outside_file(piece);
             log_info("[Config]: Appending config \"%s\".\n", piece);
             if (!ok)
                 log_error("[Config]: Failed to append config \"%s\".\n", piece);
@@ -922,6 +964,16 @@ bool config_save_file(const char *path)
 
     settings_t *s = &g_settings;
     config_file_t *c = conf.get();
+    // What the file holds now for the keys set for this run only, to put back after the settings
+    // are written over it.
+    std::map<std::string, std::pair<bool, std::string>> kept;
+    for (const auto &o : g_outside_values)
+    {
+        char *v = nullptr;
+        bool had = config_get_string(c, o.first.c_str(), &v);
+        kept[o.first] = {had, had && v ? v : ""};
+        std::free(v);
+    }
     config_tables_t t;
     config_tables_build(s, &t);
 
@@ -996,6 +1048,21 @@ bool config_save_file(const char *path)
 
     for (unsigned u = 0; u < CONFIG_MAX_USERS; u++)
         input_config_save_user_binds(c, u);
+
+    for (const auto &o : g_outside_values)
+    {
+        char *v = nullptr;
+        bool now = config_get_string(c, o.first.c_str(), &v);
+        bool unchanged = now && v && same_setting_value(v, o.second);
+        std::free(v);
+        if (!unchanged)
+            continue;
+        const auto &k = kept[o.first];
+        if (k.first)
+            config_set_string(c, o.first.c_str(), k.second.c_str());
+        else
+            config_unset(c, o.first.c_str());
+    }
 
     bool ok = config_file_write(c, path, true);
     if (ok)

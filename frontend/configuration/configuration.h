@@ -261,6 +261,11 @@ void config_path_clear(config_path_kind kind);
 void config_cli_override_set(int id, bool on);
 bool config_cli_override_is_set(int id);
 void config_cli_override_clear_all(void);
+// A value in force for this run only, from the command line or an appended file: a save keeps the
+// main file's value of the key (or leaves the key out) unless the setting no longer holds that
+// value, the player having changed it. Clearing forgets them all (a new parse of the command line).
+void config_outside_value_set(const char *key, const char *value);
+void config_outside_values_clear(void);
 
 // Log verbosity and level as the configuration sets them.
 bool config_log_verbose(void);

@@ -586,6 +586,20 @@ void task_dbscan_handler(queued_task *task)
     {
     case DBSCAN_START:
         dbscan_start(db);
+        if (!db->match.databases || db->match.databases->size == 0)
+        {
+            // Nothing to match against: the scan would end "finished" having made nothing.
+            char text[PATH_MAX_LENGTH + 256];
+            std::snprintf(text, sizeof(text),
+                          "No content databases (.vdb) in \"%s\": nothing was scanned. Manual Scan builds a "
+                          "playlist from the installed cores' file extensions.",
+                          db->database_directory);
+            log_warn("[Scanner]: %s\n", text);
+            set_title(task, text);
+            task_set_progress(task, 100);
+            dbscan_end(task, db);
+            return;
+        }
         it->status = DBSCAN_BEGIN_FILE;
         break;
     case DBSCAN_BEGIN_FILE:

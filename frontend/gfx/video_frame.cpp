@@ -26,6 +26,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
+#include "gfx/fps_meter.h"
 
 namespace
 {
@@ -42,6 +43,7 @@ struct frame_path_state
 };
 
 frame_path_state fps_state;
+fps_meters fps_rates;
 
 void status_append(char *status, size_t size, const char *piece)
 {
@@ -371,8 +373,11 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
     video_frame_info_t info;
     video_driver_build_frame_info(&info);
 
+    const fps_meter *rate = fps_meters_frame(&fps_rates, st->menu_alive, now);
     if (st->video_frame_count == 0)
     {
+        fps_meters_reset(&fps_rates);
+        fps_meters_frame(&fps_rates, st->menu_alive, now);
         fps_state.last_fps_update = now;
         fps_state.last_frame_time = now;
         if (settings->bools.fps_show)
@@ -389,7 +394,10 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
         if (settings->bools.fps_show)
         {
             char piece[32];
-            std::snprintf(piece, sizeof(piece), "FPS: %6.2f", (double)fps_state.last_fps);
+            if (rate->has_rate)
+                std::snprintf(piece, sizeof(piece), "FPS: %6.2f", (double)rate->rate);
+            else
+                std::snprintf(piece, sizeof(piece), "FPS: %s", msg_text_get(MSG_ID_NOT_AVAILABLE));
             status_append(status, sizeof(status), piece);
         }
         if (settings->bools.framecount_show)
@@ -418,14 +426,9 @@ void video_driver_frame(const void *data, unsigned width, unsigned height, size_
                           (double)fps_state.mem_total / 1048576.0);
             status_append(status, sizeof(status), piece);
         }
-        unsigned fps_interval = settings->uints.fps_update_interval ? settings->uints.fps_update_interval : 1;
-        if (st->video_frame_count % fps_interval == 0)
-        {
-            int64_t span = now - fps_state.last_fps_update;
-            if (span > 0)
-                fps_state.last_fps = (float)((double)fps_interval * 1000000.0 / (double)span);
-            fps_state.last_fps_update = now;
-        }
+        if (rate->has_rate)
+            fps_state.last_fps = rate->rate;
+        fps_state.last_fps_update = now;
     }
 
     core_env_state *env = core_env_get();

@@ -19,6 +19,7 @@
 #include "content/thumbnail.h"
 #include "content_aids/cheat_manager.h"
 #include "menu/menu_driver.h"
+#include "gfx/menu_animation.h"
 #include "gfx/menu_display.h"
 #include "gfx/video_driver.h"
 #include "gfx/widgets/gfx_widgets.h"
@@ -666,6 +667,15 @@ static const pl_thumb_menu_hooks pl_thumb_hooks = {menu_playlist_get_cached, men
                                                    menu_thumbnails_refresh};
 static const bool g_pl_thumb_registered = (pl_thumb_set_menu_hooks(&pl_thumb_hooks), true);
 
+// Nothing moves and nothing was pressed for a second: the picture stays as it is.
+static bool menu_is_idle(int64_t now)
+{
+    const anim_state_t *anim = anim_get_ptr();
+    const menu_state_t *ms = menu_state_get_ptr();
+    return !anim->animation_is_active && !anim->ticker_is_active && !ms->framebuffer_dirty &&
+           now - ms->input_last_time > 1000000;
+}
+
 // The run loop runs the menu's frame and starts the menu driver the settings name.
-static const run_loop_menu_hooks run_loop_hooks = {menu_frame_step, menu_driver_find_driver};
+static const run_loop_menu_hooks run_loop_hooks = {menu_frame_step, menu_driver_find_driver, menu_is_idle};
 static const bool g_run_loop_registered = (run_loop_set_menu_hooks(&run_loop_hooks), true);

@@ -690,7 +690,7 @@ bool menu_frame_step(frontend_state_t *st, settings_t *settings, input_bits_t *b
         st->core_cb.poll();
 
     unsigned action = menu_input_frame(st, settings, bits, &trigger, st->menu_dialog_keyboard);
-    focused = (settings->bools.pause_nonactive ? focused : true) && !st->ui_companion_foreground;
+    focused = (run_loop_focus_loss_pauses(st, settings) ? focused : true) && !st->ui_companion_foreground;
 
     if (action == prev_menu_action)
     {

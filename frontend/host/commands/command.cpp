@@ -768,7 +768,8 @@ bool command_dispatch(enum command_id cmd, void *data)
     case COMMAND_REWIND_INIT:
         if (cheevos_hardcore_active())
             return false;
-        if (settings->bools.rewind_enable && netplay_off())
+        // Without content (the dummy core) there is nothing to rewind.
+        if (settings->bools.rewind_enable && netplay_off() && st->core_type != CORE_TYPE_DUMMY)
             rewind_init(st, settings->sizes.rewind_buffer_size);
         return true;
     case COMMAND_REWIND_TOGGLE:

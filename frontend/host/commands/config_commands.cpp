@@ -155,7 +155,8 @@ void runtime_log_add_session(const char *content, const char *core, const char *
 void runtime_log_flush(bool per_core, bool aggregate, const char *runtime_dir, const char *playlist_dir)
 {
     frontend_state_t *st = frontend_state_get_ptr();
-    if (host_log_verbose())
+    // Said once a session: a second flush (the core's unload after the content's) has nothing to tell.
+    if (host_log_verbose() && (st->core_runtime_usec > 0 || *core_runtime_content_path()))
     {
         unsigned h, m, s;
         runtime_split((unsigned long long)st->core_runtime_usec, &h, &m, &s);

@@ -18,6 +18,7 @@
 #include "messages/messages.h"
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
+#include "configuration/configuration.h"
 #include "host/services/cli_overrides.h"
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
@@ -346,6 +347,7 @@ static void cli_handle_core_path(frontend_state_t *st, settings_t *settings, con
         settings->modified = true;
         cli_setting_override_set(CLI_OVERRIDE_CORE, nullptr);
         cli_setting_override_set(CLI_OVERRIDE_CORE_DIRECTORY, nullptr);
+        config_outside_value_set("vantric_directory", settings->paths.vantric_directory);
         log_warn("Using old --vantric behavior. Setting vantric_directory to \"%s\" instead.\n", path);
     }
     else if (host_path_exists(path))
@@ -434,6 +436,7 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
 
     st->path_subsystem[0] = '\0';
     cli_setting_override_unset_all();
+    config_outside_values_clear();
     st->has_set_netplay_nickname = false;
     st->ups_pref = st->bps_pref = st->ips_pref = false;
     globals->name_ups[0] = globals->name_bps[0] = globals->name_ips[0] = '\0';
@@ -511,6 +514,7 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 verbosity_enable();
                 config_log_set_verbose(true);
                 cli_setting_override_set(CLI_OVERRIDE_VERBOSITY, nullptr);
+                config_outside_value_set("log_verbosity", "true");
                 break;
             case 'f':
                 st->fullscreen_forced = true;
@@ -621,6 +625,7 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 netplay_ctl(NETPLAY_CTL_ENABLE_CLIENT, nullptr);
                 cli_copy(settings->paths.netplay_ip_address, sizeof(settings->paths.netplay_ip_address), optarg);
                 settings->modified = true;
+                config_outside_value_set("netplay_ip_address", settings->paths.netplay_ip_address);
                 break;
             case QV_OPT_PORT:
             {
@@ -628,12 +633,14 @@ bool quorvane_parse_input(frontend_state_t *st, frontend_globals_t *globals, int
                 cli_parse_ulong(optarg, &port, 0);
                 settings->uints.netplay_ip_port = (unsigned)port;
                 settings->modified = true;
+                config_outside_value_set("netplay_ip_port", std::to_string((unsigned)port).c_str());
                 cli_setting_override_set(CLI_OVERRIDE_NETPLAY_IP_PORT, nullptr);
                 break;
             }
             case QV_OPT_STATELESS:
                 settings->bools.netplay_stateless_mode = true;
                 settings->modified = true;
+                config_outside_value_set("netplay_stateless_mode", "true");
                 cli_setting_override_set(CLI_OVERRIDE_NETPLAY_STATELESS_MODE, nullptr);
                 break;
             case QV_OPT_CHECK_FRAMES:

@@ -135,6 +135,26 @@ static void runloop_vrr_frame_limit(frontend_state_t *st, settings_t *settings)
         st->frame_limit_min_time = (int64_t)std::lroundf((float)(1000000.0 / fps));
 }
 
+// The menu's frames at their pace (the core's limit does not apply: with no core rate, or a
+// fast-forward ratio of 0, it sets none, and nothing else capped the menu without vertical sync).
+// An idle menu over a core that runs behind it keeps the core's pace.
+static int runloop_menu_pace(frontend_state_t *st, settings_t *settings, int64_t now)
+{
+    bool core_behind = !settings->bools.menu_pause_vantric && st->is_inited && st->core_type != CORE_TYPE_DUMMY;
+    bool idle = !core_behind && run_loop_menu_idle(st, now);
+    float ratio = (st->ff_override.fastforward && st->ff_override.ratio >= 0.0f) ? st->ff_override.ratio
+                                                                                  : settings->floats.fastforward_ratio;
+    int64_t saved = st->frame_limit_min_time;
+    st->frame_limit_min_time = run_loop_menu_frame_time(idle, settings->bools.menu_throttle_framerate,
+                                                        st->av_info.timing.fps, ratio);
+    unsigned slept = 0;
+    int r = frame_limiter_step(st, host_time_usec(), &slept);
+    st->frame_limit_min_time = saved;
+    if (r)
+        host_sleep_ms(slept);
+    return r;
+}
+
 int frontend_iterate(void)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -199,7 +219,7 @@ int frontend_iterate(void)
         return 1;
     case RUN_LOOP_MENU_ITERATE:
         netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
-        return 0;
+        return runloop_menu_pace(st, settings, now);
     case RUN_LOOP_END:
         if (settings->bools.menu_pause_vantric && netplay_ctl(NETPLAY_CTL_IS_ENABLED, nullptr))
             netplay_ctl(NETPLAY_CTL_PAUSE, nullptr);
@@ -240,6 +260,9 @@ int frontend_iterate(void)
         break;
     }
     }
+
+    if (st->menu_alive)
+        return runloop_menu_pace(st, settings, now);
 
     if (vrr)
     {

@@ -27,10 +27,20 @@ struct run_loop_menu_hooks
 {
     bool (*frame)(frontend_state_t *st, settings_t *settings, input_bits_t *bits, bool focused, int64_t now);
     const struct menu_driver *(*find_driver)(const settings_t *settings, bool verbose);
+    // Whether nothing in the menu has changed or moves (no animation, no recent input): its
+    // picture need not be drawn again soon.
+    bool (*idle)(int64_t now);
 };
 void run_loop_set_menu_hooks(const run_loop_menu_hooks *hooks);
 // The menu driver the settings name; null without a menu.
 const struct menu_driver *run_loop_menu_driver_find(const settings_t *settings, bool verbose);
+// Whether the menu is up and idle (false without a menu).
+bool run_loop_menu_idle(const frontend_state_t *st, int64_t now);
+// The least time between two menu frames in microseconds, 0 for none: an idle menu draws ten
+// frames a second (the clock and a message still change); a busy one draws at the throttle's
+// rate (the core's frame rate, times a fast-forward ratio above 1, or 60 without a core rate)
+// when menu_throttle_framerate is on, else as fast as it can.
+int64_t run_loop_menu_frame_time(bool idle, bool throttle, double core_fps, float ratio);
 bool menu_run_core_frame(float slowmotion_ratio, bool running, int64_t now);
 enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *settings, int64_t now);
 enum input_toggle_combo
@@ -66,5 +76,9 @@ void runloop_analog_dpad_apply(settings_t *settings, unsigned users, analog_dpad
 void runloop_analog_dpad_restore(settings_t *settings, unsigned users, const analog_dpad_saved *saved);
 // The play-time tick of one core frame.
 void runloop_runtime_tick(frontend_state_t *st, float slowmotion_ratio, int64_t now);
+
+// Whether losing the window's focus pauses: with pause_nonactive on, except during netplay, where
+// a pause would stall the peers (two windows of one desktop take the focus from each other).
+bool run_loop_focus_loss_pauses(const frontend_state_t *st, const settings_t *settings);
 
 #endif

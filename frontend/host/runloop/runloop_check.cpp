@@ -1,5 +1,6 @@
 // The per-frame check: gathers the pressed hotkeys (and, with the menu up, the menu keyboard),
 // flushes input, decides quitting, runs the menu frame, and turns hotkey presses into commands.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -29,6 +30,7 @@
 #include "host/state/rewind.h"
 #include "host/runloop/runloop.h"
 #include "input/input_bits.h"
+#include "netplay/netplay.h"
 
 // ---- Button combos ----------------------------------------------------------------------------
 
@@ -248,6 +250,23 @@ void run_loop_set_menu_hooks(const run_loop_menu_hooks *hooks)
     menu_hooks = hooks ? *hooks : run_loop_menu_hooks{};
 }
 
+bool run_loop_menu_idle(const frontend_state_t *st, int64_t now)
+{
+    return st->menu_alive && menu_hooks.idle && menu_hooks.idle(now);
+}
+
+int64_t run_loop_menu_frame_time(bool idle, bool throttle, double core_fps, float ratio)
+{
+    if (idle)
+        return 100000;
+    if (!throttle)
+        return 0;
+    double fps = core_fps > 0.0 ? core_fps : 60.0;
+    if (ratio > 1.0f)
+        fps *= ratio;
+    return (int64_t)std::llround(1000000.0 / fps);
+}
+
 const struct menu_driver *run_loop_menu_driver_find(const settings_t *settings, bool verbose)
 {
     return menu_hooks.find_driver ? menu_hooks.find_driver(settings, verbose) : nullptr;
@@ -284,6 +303,11 @@ static void shader_watch_check(settings_t *settings, int64_t now)
     else if (shader_watch_timer.finished)
         // Ready for the next burst of changes.
         shader_watch_timer.finished = false;
+}
+
+bool run_loop_focus_loss_pauses(const frontend_state_t *st, const settings_t *settings)
+{
+    return settings->bools.pause_nonactive && !st->netplay_enabled && !netplay_is_reentered();
 }
 
 // ---- The check ----------------------------------------------------------------------------------
@@ -524,7 +548,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     }
 
     // One-press commands, volume and netplay watching.
-    focused = settings->bools.pause_nonactive ? video_driver_focus() : true;
+    focused = run_loop_focus_loss_pauses(st, settings) ? video_driver_focus() : true;
     static const struct
     {
         unsigned bind;

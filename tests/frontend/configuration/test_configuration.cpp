@@ -174,6 +174,43 @@ TEST(ConfigLoad, AppendedFilesInOrderSkippingEmptyPieces)
     config_path_clear(CONFIG_PATH_CONFIG_APPEND);
 }
 
+// Appended values are in force for the run only: a save keeps the main file's value, or leaves
+// the key out, unless the setting was changed since (then the change is saved); the same for a
+// value the command line set.
+TEST(ConfigSave, AppendedAndCommandLineValuesStayOutUnlessChanged)
+{
+    fresh_start();
+    std::string dir = fresh_dir("save_outside");
+    write_file(dir + "/a.cfg", "fps_show = \"true\"\nvideo_scale = \"2.0\"\nnetwork_cmd_enable = \"true\"\n");
+    config_path_set(CONFIG_PATH_CONFIG_APPEND, (dir + "/a.cfg").c_str());
+    std::string path = dir + "/quorvane.cfg";
+    write_file(path, "fps_show = \"false\"\nvideo_scale = \"1.000000\"\n");
+    config_path_set(CONFIG_PATH_CONFIG, path.c_str());
+    ASSERT_TRUE(config_load_file(config_frontend_get(), path.c_str(), config_get_ptr()));
+    config_path_clear(CONFIG_PATH_CONFIG_APPEND);
+    settings_t *s = config_get_ptr();
+    EXPECT_TRUE(s->bools.fps_show);
+    EXPECT_FLOAT_EQ(s->floats.video_scale, 2.0f);
+    s->uints.netplay_ip_port = 23456;
+    config_outside_value_set("netplay_ip_port", "23456");
+    ASSERT_TRUE(config_save_file(path.c_str()));
+    std::string text = read_file(path);
+    EXPECT_NE(text.find("fps_show = \"false\""), std::string::npos);
+    EXPECT_NE(text.find("video_scale = \"1.000000\""), std::string::npos);
+    EXPECT_EQ(text.find("network_cmd_enable"), std::string::npos);
+    EXPECT_EQ(text.find("netplay_ip_port"), std::string::npos);
+
+    // The player changes two of them: those are saved.
+    s->floats.video_scale = 4.0f;
+    s->uints.netplay_ip_port = 1000;
+    ASSERT_TRUE(config_save_file(path.c_str()));
+    text = read_file(path);
+    EXPECT_NE(text.find("video_scale = \"4.000000\""), std::string::npos);
+    EXPECT_NE(text.find("netplay_ip_port = \"1000\""), std::string::npos);
+    EXPECT_NE(text.find("fps_show = \"false\""), std::string::npos);
+    config_outside_values_clear();
+}
+
 TEST(ConfigLoad, MissingExplicitPathFailsWithoutCreatingAFile)
 {
     fresh_start();

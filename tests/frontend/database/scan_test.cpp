@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "support/app_process.h"
 #include "database/manual_content_scan.h"
 #include "database/task_database.h"
+#include "messages/messages.h"
 
 using app_process::read_file;
 using app_process::write_file;
@@ -156,6 +158,32 @@ put('game.varpo', b'varpo')
 for k, v in crcs.items():
     print(k, '%08x' % v)
 )";
+
+std::vector<std::string> scan_titles;
+void record_title(queued_task *, const char *msg, unsigned, unsigned, bool)
+{
+    scan_titles.push_back(msg ? msg : "");
+}
+
+// With no database in the databases folder, the folder scan made nothing and said "finished":
+// it says why and names the scan that works without databases.
+TEST_F(Scans, WithoutDatabasesTheScanSaysWhyAndPointsToManualScan)
+{
+    task_queue_shutdown(0, nullptr);
+    task_queue_init(false, record_title);
+    scan_titles.clear();
+    std::ofstream(dir + "/content/game.bin") << "content";
+    ASSERT_TRUE(task_push_dbscan((dir + "/playlists").c_str(), (dir + "/db").c_str(), (dir + "/content").c_str(),
+                                 true, false));
+    task_queue_wait(nullptr, nullptr);
+    task_queue_check();
+    ASSERT_FALSE(scan_titles.empty());
+    const std::string &last = scan_titles.back();
+    EXPECT_NE(last.find("No content databases"), std::string::npos) << last;
+    EXPECT_NE(last.find("Manual Scan"), std::string::npos) << last;
+    for (const std::string &t : scan_titles)
+        EXPECT_EQ(t.find(msg_text_get(MSG_ID_SCANNING_OF_DIRECTORY_FINISHED)), std::string::npos) << t;
+}
 
 TEST_F(Scans, DatabaseScanFillsAPlaylistPerDatabase)
 {

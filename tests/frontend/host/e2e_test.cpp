@@ -135,6 +135,34 @@ std::string find_file(const std::string &root, const std::string &name)
     return found;
 }
 
+// The session's running time is logged once, at its end (a second, empty flush logged 0 s).
+TEST_F(E2E, ContentRunTimeIsLoggedOnce)
+{
+    AppRun r = run("content.bin --max-frames=30");
+    ASSERT_EQ(r.status, 0) << r.log;
+    size_t n = 0;
+    for (size_t at = r.log.find("Content ran for a total of"); at != std::string::npos;
+         at = r.log.find("Content ran for a total of", at + 1))
+        n++;
+    EXPECT_EQ(n, 1u) << r.log;
+}
+
+// With rewind on, a start without content does not try to make a rewind buffer (and fail); one
+// with content makes it.
+TEST_F(E2E, RewindBufferOnlyWithContent)
+{
+    write_text(config, read_text(config) + "rewind_enable = \"true\"\n");
+    std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' '" QUORVANE_APP "' -c '" + config +
+                      "' --max-frames=5 -v --log-file='" + dir + "/log.txt' > /dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
+    std::string log = read_text(dir + "/log.txt");
+    EXPECT_EQ(log.find("Failed to initialize rewind buffer"), std::string::npos) << log;
+    AppRun r = run("content.bin --max-frames=5");
+    ASSERT_EQ(r.status, 0) << r.log;
+    EXPECT_NE(r.log.find("Initializing rewind buffer"), std::string::npos) << r.log;
+}
+
 TEST_F(E2E, RunsTheCoreAndAnswersItsRequests)
 {
     AppRun r = run("content.bin --max-frames=120");

@@ -117,6 +117,30 @@ TEST(Options, LegacyListAndValues)
 
 // While the game runs, the stick and C-button options apply at once; a change to any other
 // option waits for the next start, and the player is told so once.
+// The option texts spell their words right, and the plug-in options' help names only plug-ins
+// that the option offers.
+TEST(Options, HelpTextsNameOnlyWhatCanBeChosen)
+{
+    const char* plugins[] = {"Ferrow", "Tandrel", "SKARN", "Lumenar64", "HLE"};
+    for (const vexa_core_option_definition* d = option_defs_us; d->key != nullptr; ++d)
+    {
+        std::string info = d->info != nullptr ? d->info : "";
+        EXPECT_EQ(info.find("compability"), std::string::npos) << d->key;
+        EXPECT_EQ(std::string(d->desc).find("compability"), std::string::npos) << d->key;
+        if (std::strcmp(d->key, "kolvinar-rdp-plugin") != 0 && std::strcmp(d->key, "kolvinar-rsp-plugin") != 0)
+            continue;
+        for (const char* name : plugins)
+        {
+            if (info.find(name) == std::string::npos)
+                continue;
+            bool offered = false;
+            for (const vexa_core_option_value* v = d->values; v->value != nullptr; ++v)
+                offered = offered || (v->label != nullptr && std::strcmp(v->label, name) == 0);
+            EXPECT_TRUE(offered) << d->key << " names " << name;
+        }
+    }
+}
+
 TEST(Options, ChangesWhileTheGameRuns)
 {
     environ_cb = environment;

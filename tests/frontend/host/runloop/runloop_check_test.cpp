@@ -98,6 +98,19 @@ video_driver_t make_test_video()
 }
 const video_driver_t test_video = make_test_video();
 
+bool window_focused = true;
+bool video_focus(void *)
+{
+    return window_focused;
+}
+video_driver_t make_focus_video()
+{
+    video_driver_t d = make_test_video();
+    d.focus = video_focus;
+    return d;
+}
+const video_driver_t focus_video = make_focus_video();
+
 class RunLoop : public ::testing::Test
 {
   protected:
@@ -182,6 +195,55 @@ TEST_F(RunLoop, MenuThrottlingFollowsTheSettingAndTheRatio)
         EXPECT_EQ(frame(now += 16000), c.expected) << c.throttle << " " << c.ratio;
         EXPECT_TRUE(st->menu_alive);
     }
+}
+
+// Losing the focus pauses with pause_nonactive, but not during netplay: two windows of one desktop
+// take the focus from each other, and a paused host stalls both. A game paused by a focus loss
+// before netplay began goes on.
+TEST_F(RunLoop, FocusLossPausesExceptDuringNetplay)
+{
+    settings->bools.pause_nonactive = true;
+    st->current_video = &focus_video;
+    window_focused = true;
+    frame(1000);
+    ASSERT_FALSE(st->paused);
+    window_focused = false;
+    frame(2000);
+    EXPECT_TRUE(st->paused);
+    st->netplay_enabled = true;
+    frame(3000);
+    EXPECT_FALSE(st->paused);
+    frame(4000);
+    EXPECT_FALSE(st->paused);
+    window_focused = true;
+    frame(5000);
+    window_focused = false;
+    frame(6000);
+    EXPECT_FALSE(st->paused);
+    st->netplay_enabled = false;
+    window_focused = true;
+    st->current_video = nullptr;
+}
+
+// The menu's pace: an idle menu draws ten frames a second whatever the throttle; a busy one the
+// throttle's rate (the core's, or 60 without one), or unpaced with the throttle off. With no core
+// rate or a ratio of 0, nothing paced the menu before.
+TEST(MenuPace, IdleMenusDrawTenFramesASecondAndTheThrottleSetsTheRest)
+{
+    struct
+    {
+        bool idle, throttle;
+        double fps;
+        float ratio;
+        int64_t expect;
+    } cases[] = {
+        {true, false, 0.0, 0.0f, 100000},  {true, true, 60.0, 0.0f, 100000}, {false, true, 0.0, 0.0f, 16667},
+        {false, true, 50.0, 0.0f, 20000},  {false, true, 50.0, 2.0f, 10000}, {false, false, 60.0, 0.0f, 0},
+        {false, true, 60.0, 0.5f, 16667},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run_loop_menu_frame_time(c.idle, c.throttle, c.fps, c.ratio), c.expect)
+            << c.idle << c.throttle << " " << c.fps << " " << c.ratio;
 }
 
 TEST_F(RunLoop, HoldStartTogglesTheMenuOnceEveryTwoSeconds)
