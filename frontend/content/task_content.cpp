@@ -41,6 +41,7 @@
 #include "host/services/ui_notice.h"
 #include "host/state/runahead.h"
 #include "host/services/osd_msg.h"
+#include "gfx/video_driver.h"
 #include "host/services/paths.h"
 #include "host/services/platform_info.h"
 
@@ -203,6 +204,22 @@ void free_built_argv(char *argv[32])
 
 static content_lifecycle_hooks lifecycle_hooks;
 
+// The old core's end and the new one's start with its content take a while: the player sees at
+// once, on the picture that stays up meanwhile, that the load has begun.
+static void content_load_notice(void)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    if (!*st->path_content)
+        return;
+    char text[PATH_MAX_LENGTH + 32];
+    std::snprintf(text, sizeof(text), "Loading %s...", path_basename(st->path_content));
+    log_info("[Content]: %s\n", text);
+    osd_msg_push(text, 2, 180, true, nullptr, 0, 0);
+    if (st->video_active && st->current_video)
+        video_driver_frame(st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID ? nullptr : st->frame_cache_data,
+                           st->frame_cache_width, st->frame_cache_height, st->frame_cache_pitch);
+}
+
 bool content_load_reinit(content_load_info *info)
 {
     content_environment_params *env = (content_environment_params *)std::calloc(1, sizeof(*env));
@@ -232,6 +249,7 @@ bool content_load_reinit(content_load_info *info)
             argv = cb_argv;
         }
     }
+    content_load_notice();
     frontend_state_ctl(STATE_CTL_MAIN_DEINIT, nullptr);
     frontend_state_ctl(STATE_CTL_RESET_RUNTIME_FLAGS, nullptr);
     char empty_prog[] = "quorvane";

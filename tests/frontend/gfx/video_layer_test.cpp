@@ -3,6 +3,8 @@
 // display server, the filter hosts and the vertex array.
 #include <gtest/gtest.h>
 
+#include "content/task_content.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -355,6 +357,30 @@ class FramePath : public VideoLayer
         return m ? m : "";
     }
 };
+
+// A content load shows its notice on a frame before the old core goes (the old picture stayed
+// up for seconds with nothing said).
+TEST_F(FramePath, AContentLoadShowsItsNoticeAtOnce)
+{
+    s->bools.video_font_enable = true;
+    std::snprintf(st->path_content, sizeof(st->path_content), "%s", "/roms/some game.z64");
+    // The start-up itself is stood in for: it records what the screen showed when it began.
+    static int calls_at_start;
+    static std::string msg_at_start;
+    static const content_lifecycle_hooks no_start = {[](int, char **) {
+                                                         calls_at_start = seen.calls;
+                                                         msg_at_start = seen.msg;
+                                                         return false;
+                                                     },
+                                                     nullptr};
+    content_set_lifecycle_hooks(&no_start);
+    content_load_info info{};
+    EXPECT_FALSE(content_load_reinit(&info));
+    EXPECT_EQ(calls_at_start, 1);
+    EXPECT_EQ(msg_at_start, "Loading some game.z64...");
+    content_set_lifecycle_hooks(nullptr);
+    st->path_content[0] = '\0';
+}
 
 TEST_F(FramePath, FirstFrameShowsNotAvailableAndRecordsNoFrameTime)
 {
