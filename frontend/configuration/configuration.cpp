@@ -116,6 +116,10 @@ static bool same_setting_value(const char *saved, const std::string &outside)
 {
     if (outside == saved)
         return true;
+    // A path is saved with the home folder written as "~".
+    const char *home = std::getenv("HOME");
+    if (saved[0] == '~' && home && *home && outside == std::string(home) + (saved + 1))
+        return true;
     char *end_a = nullptr, *end_b = nullptr;
     double a = std::strtod(saved, &end_a);
     double b = std::strtod(outside.c_str(), &end_b);

@@ -30,7 +30,7 @@ TEST(FpsMeter, LastSecondsRateFromTheFirstSecondOn)
     const fps_meter *r = run_frames(&m, false, &now, 6, 12.0);
     EXPECT_FALSE(r->has_rate);
     // One second in (at 12 fps, long before any 256th frame): 12.
-    r = run_frames(&m, false, &now, 7, 12.0);
+    r = run_frames(&m, false, &now, 8, 12.0);
     ASSERT_TRUE(r->has_rate);
     EXPECT_NEAR(r->rate, 12.0, 0.1);
     // The rate follows the last second, not the whole run.

@@ -375,7 +375,7 @@ TEST_F(FramePath, AContentLoadShowsItsNoticeAtOnce)
                                                      nullptr};
     content_set_lifecycle_hooks(&no_start);
     content_load_info info{};
-    EXPECT_FALSE(content_load_reinit(&info));
+    EXPECT_FALSE(content_load_with_current_core(&info, false));
     EXPECT_EQ(calls_at_start, 1);
     EXPECT_EQ(msg_at_start, "Loading some game.z64...");
     content_set_lifecycle_hooks(nullptr);

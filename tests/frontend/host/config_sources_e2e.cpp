@@ -48,6 +48,7 @@ TEST(ConfigSources, RunOnlyValuesAreNotSavedIntoTheMainFile)
     const char *h = std::getenv("QV_TEST_HOME");
     std::string dir = std::string(h ? h : "/tmp") + "/e2e_config_sources";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/data' '" + dir + "/cores'").c_str()), 0);
+    write_text(dir + "/content.bin", std::string(1000, 'c'));
     write_text(dir + "/extra.cfg", "menu_driver = \"null\"\nfps_show = \"true\"\nnetwork_cmd_enable = \"true\"\n");
     const std::string main_text = "config_save_on_exit = \"true\"\nload_dummy_on_core_shutdown = \"false\"\n"
                                   "menu_driver = \"bitgui\"\nfps_show = \"false\"\n";
@@ -58,8 +59,9 @@ TEST(ConfigSources, RunOnlyValuesAreNotSavedIntoTheMainFile)
         // The keys the source sets, with what the main file must hold after the run.
         std::map<std::string, std::string> expect;
     } cases[] = {
+        // With the null menu the run needs content to count its frames.
         {"--appendconfig",
-         "--appendconfig='" + dir + "/extra.cfg'",
+         "--appendconfig='" + dir + "/extra.cfg' -L '" TESTCORE_PATH "' content.bin",
          {{"menu_driver", "bitgui"}, {"fps_show", "false"}, {"network_cmd_enable", "<absent>"}}},
         {"-v", "-v", {{"log_verbosity", "<absent>"}}},
         {"--port", "--port=23456", {{"netplay_ip_port", "<absent>"}}},
@@ -69,7 +71,7 @@ TEST(ConfigSources, RunOnlyValuesAreNotSavedIntoTheMainFile)
     {
         std::string config = dir + "/main.cfg";
         write_text(config, main_text);
-        std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' '" QUORVANE_APP "' -c '" + config +
+        std::string cmd = "cd '" + dir + "' && env XDG_DATA_HOME='" + dir + "/data' timeout 120 '" QUORVANE_APP "' -c '" + config +
                           "' " + c.args + " --max-frames=5 --log-file='" + dir + "/log.txt' > '" + dir +
                           "/stdout.txt' 2>&1";
         int rc = std::system(cmd.c_str());
