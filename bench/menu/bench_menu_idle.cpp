@@ -3,6 +3,7 @@
 // the process's CPU time (every thread's) over the wall time is the menu's share of one core.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <unistd.h>
@@ -51,7 +52,8 @@ int main()
     std::printf("idle menu: %.1f %% of a core, %.1f loop passes a second over %.1f s\n", share,
                 iterations / wall, wall);
     frontend_exit();
-    std::system(("rm -rf '" + dir + "'").c_str());
+    if (std::system(("rm -rf '" + dir + "'").c_str()) != 0)
+        std::fprintf(stderr, "%s not removed\n", dir.c_str());
     bench::target("bench_menu_idle", "idle main menu, CPU share of one core over 5 s", share, "%",
                   bench::Better::Lower, 10.0);
     return 0;
