@@ -22,6 +22,7 @@
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
+#include "messages/messages.h"
 
 // ---- The null driver ----------------------------------------------------------------------------
 
@@ -764,8 +765,7 @@ bool audio_driver_start(frontend_state_t *st, bool is_shutdown)
         return false;
     if (st->current_audio->start(st->audio_context_data, is_shutdown))
         return true;
-    log_error("%s\n", host_msg(HOST_MSG_NO_ID,
-                               "Failed to start audio driver. Will continue without audio."));
+    log_error("%s\n", msg_text_get(MSG_ID_FAILED_TO_START_AUDIO_DRIVER));
     st->audio_active = false;
     return false;
 }

@@ -16,6 +16,7 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "audio/task_file.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -118,7 +119,7 @@ void add_stream(queued_task *task, void *task_data, void *user_data, int format,
             if (req->stream_type == AUDIO_STREAM_TYPE_USER)
             {
                 char msg[512];
-                std::snprintf(msg, sizeof(msg), "%s: %s", host_msg(HOST_MSG_NO_ID, "Could not add to the mixer"),
+                std::snprintf(msg, sizeof(msg), "%s: %s", msg_text_get(MSG_ID_COULD_NOT_ADD_TO_THE_MIXER),
                               params.basename ? params.basename : "");
                 osd_msg_push(msg, 1, 180, true, nullptr, 0, 0);
             }

@@ -78,7 +78,7 @@ struct input_device_info_t
 struct input_bind_desc_t
 {
     const char *base;
-    const char *label;
+    uint32_t label; // catalogue id of the text shown for the bind
     uint8_t meta; // 0 per-port bind; nonzero a hotkey of port 0
 };
 

@@ -20,6 +20,7 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -139,7 +140,7 @@ bool favorites_add(const struct string_list *fields)
     bool listed = path && favorites && playlist_entry_exists(favorites, path);
     if (playlist_size(favorites) >= capacity && !listed)
     {
-        osd_msg_push(host_msg(HOST_MSG_NO_ID, "Failed to add favorite: playlist full"), 1, 180, true, nullptr, 0, 0);
+        osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_ADD_FAVORITE_PLAYLIST_FULL), 1, 180, true, nullptr, 0, 0);
         return false;
     }
     if (!fields || fields->size < 6)
@@ -158,11 +159,11 @@ bool favorites_add(const struct string_list *fields)
         if (settings)
             sort_as_configured(favorites, settings);
         playlist_write_file(favorites);
-        osd_msg_push(host_msg(HOST_MSG_NO_ID, listed ? "Already in favorites" : "Added to favorites"), 1, 180,
+        osd_msg_push(msg_text_get(listed ? MSG_ID_ALREADY_IN_FAVORITES : MSG_ID_ADDED_TO_FAVORITES), 1, 180,
                      true, nullptr, 0, 0);
     }
     else if (listed)
-        osd_msg_push(host_msg(HOST_MSG_NO_ID, "Already in favorites"), 1, 180, true, nullptr, 0, 0);
+        osd_msg_push(msg_text_get(MSG_ID_ALREADY_IN_FAVORITES), 1, 180, true, nullptr, 0, 0);
     return true;
 }
 
@@ -178,7 +179,7 @@ bool playlist_reset_core_association(size_t idx)
     entry.core_path = detect;
     entry.core_name = detect_name;
     playlist_update_and_write(current, idx, &entry);
-    osd_msg_push(host_msg(HOST_MSG_NO_ID, "Playlist entry core association has been reset."), 1, 180, true, nullptr,
+    osd_msg_push(msg_text_get(MSG_ID_PLAYLIST_ENTRY_CORE_ASSOCIATION_HAS_BEEN), 1, 180, true, nullptr,
                  0, 0);
     return true;
 }

@@ -22,6 +22,7 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "host/state/task_save.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -143,7 +144,7 @@ void task_screenshot_handler(queued_task *task)
         task_set_progress(task, 100);
         if (!state->written)
         {
-            osd_msg_push(host_msg(HOST_MSG_NO_ID, "Failed to take screenshot."), 1, state->is_paused ? 1 : 180,
+            osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_TAKE_SCREENSHOT), 1, state->is_paused ? 1 : 180,
                          true, nullptr, 0, 0);
         }
         task_free_title(task);
@@ -348,7 +349,7 @@ bool screenshot_dump(const char *screenshot_dir, const char *name_base, const vo
     // The callback records the image history entry and hands the file to the widgets.
     task->callback = task_screenshot_cb;
     if (!savestate && !state->widgets_ready && settings->bools.notification_show_screenshot)
-        task->title = strdup(host_msg(HOST_MSG_NO_ID, "Taking screenshot."));
+        task->title = strdup(msg_text_get(MSG_ID_TAKING_SCREENSHOT));
     if (!task_queue_push(task))
     {
         // Another blocking task (a state save, an earlier shot) still runs: the shot is refused

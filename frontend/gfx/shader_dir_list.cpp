@@ -13,6 +13,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
+#include "messages/messages.h"
 
 static shader_dir_list_t shader_dir_list_st;
 static shader_remembered_t remembered_shader;
@@ -136,7 +137,7 @@ bool shader_dir_list_try(bool remember, shader_dir_list_t *state, const char *di
         if (i < list->size)
         {
             state->index = i;
-            log_info("[Shaders]: %s \"%s\"\n", host_msg(HOST_MSG_NO_ID, "Found shader"), list->elems[i].data);
+            log_info("[Shaders]: %s \"%s\"\n", msg_text_get(MSG_ID_FOUND_SHADER), list->elems[i].data);
         }
     }
     return true;

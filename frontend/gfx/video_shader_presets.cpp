@@ -19,6 +19,7 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "gfx/video_shader_auto.h"
+#include "messages/messages.h"
 
 static char runtime_shader_preset[QV_PATH_MAX];
 // The preset that ran when shaders were switched off, brought back when they are switched on.
@@ -248,22 +249,22 @@ bool video_shader_apply_preset(unsigned type, const char *path, bool message)
         {
             char msg[1024];
             if (file)
-                std::snprintf(msg, sizeof(msg), "%s: \"%s\"", host_msg(HOST_MSG_NO_ID, "Shader"), file);
+                std::snprintf(msg, sizeof(msg), "%s: \"%s\"", msg_text_get(MSG_ID_SHADER), file);
             else
-                std::snprintf(msg, sizeof(msg), "%s: %s", host_msg(HOST_MSG_NO_ID, "Shader"),
-                              host_msg(HOST_MSG_NO_ID, "None"));
+                std::snprintf(msg, sizeof(msg), "%s: %s", msg_text_get(MSG_ID_SHADER),
+                              msg_text_get(MSG_ID_NONE));
             if (st->widgets_active)
                 widgets_generic_message_set(widgets_state_get(), msg);
             else
                 osd_msg_push(msg, 1, 120, true, nullptr, 0, 0);
         }
-        log_info("%s \"%s\".\n", host_msg(HOST_MSG_NO_ID, "Applying shader"), path ? path : "null");
+        log_info("%s \"%s\".\n", msg_text_get(MSG_ID_APPLYING_SHADER), path ? path : "null");
         return true;
     }
     if (menu_hooks.set_preset)
         menu_hooks.set_preset(shader, type, nullptr, false);
     char msg[256];
-    std::snprintf(msg, sizeof(msg), "%s %s", host_msg(HOST_MSG_NO_ID, "Failed to apply shader preset:"),
+    std::snprintf(msg, sizeof(msg), "%s %s", msg_text_get(MSG_ID_FAILED_TO_APPLY_SHADER_PRESET),
                   file ? file : "null");
     osd_msg_push(msg, 1, 180, true, nullptr, 0, 1);
     return false;

@@ -19,6 +19,7 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "messages/messages.h"
 
 static input_overlay_t *overlay_ptr;
 static overlay_interface_source_t interface_source;
@@ -152,7 +153,7 @@ void input_overlay_load_failed(const char *path)
         return;
     g_failed_overlay = path ? path : "";
     char msg[512];
-    std::snprintf(msg, sizeof(msg), "%s: %s", host_msg(HOST_MSG_NO_ID, "Failed to load overlay"),
+    std::snprintf(msg, sizeof(msg), "%s: %s", msg_text_get(MSG_ID_FAILED_TO_LOAD_OVERLAY),
                   path_basename(path ? path : ""));
     osd_msg_push(msg, 1, 180, true, nullptr, 0, 0);
 }

@@ -155,22 +155,28 @@ int menu_help_text_build(menu_dialog_t *dialog, char *s, size_t len, int64_t now
     {
         static const struct
         {
-            const char *caption;
+            uint32_t caption; // catalogue id
             unsigned bind;
-        } rows[9] = {{"Scroll Up", BIND_UP},   {"Scroll Down", BIND_DOWN},     {"Confirm", BIND_A},
-                     {"Back", BIND_B},         {"Info", BIND_SELECT},          {"Start", BIND_START},
-                     {"Toggle Menu", 74},      {"Quit", 44},                   {"Toggle Keyboard", BIND_X}};
+        } rows[9] = {{MSG_ID_CONTROLS_SCROLL_UP, BIND_UP},     {MSG_ID_CONTROLS_SCROLL_DOWN, BIND_DOWN},
+                     {MSG_ID_CONFIRM, BIND_A},                 {MSG_ID_BACK, BIND_B},
+                     {MSG_ID_CONTROLS_INFO, BIND_SELECT},      {MSG_ID_CONTROLS_START, BIND_START},
+                     {MSG_ID_CONTROLS_TOGGLE_MENU, 74},        {MSG_ID_CONTROLS_QUIT, 44},
+                     {MSG_ID_CONTROLS_TOGGLE_KEYBOARD, BIND_X}};
         char desc[9][64];
+        const char *caption[9];
         for (unsigned i = 0; i < 9; i++)
+        {
             controls_bind_text(desc[i], sizeof(desc[i]), rows[i].bind);
+            caption[i] = msg_text_get(rows[i].caption);
+        }
         char intro[2048];
         help_text(2080, intro, sizeof(intro));
         std::snprintf(s, len,
                       "%s[%s]: %-20s\n[%s]: %-20s\n[%s]: %-20s\n[%s]: %-20s\n[%s]: %-20s\n[%s]: %-20s\n[%s]: "
                       "%-20s\n[%s]: %-20s\n[%s]: %-20s\n",
-                      intro, rows[0].caption, desc[0], rows[1].caption, desc[1], rows[2].caption, desc[2],
-                      rows[3].caption, desc[3], rows[4].caption, desc[4], rows[5].caption, desc[5],
-                      rows[6].caption, desc[6], rows[7].caption, desc[7], rows[8].caption, desc[8]);
+                      intro, caption[0], desc[0], caption[1], desc[1], caption[2], desc[2], caption[3], desc[3],
+                      caption[4], desc[4], caption[5], desc[5], caption[6], desc[6], caption[7], desc[7],
+                      caption[8], desc[8]);
         break;
     }
     case MENU_HELP_CHEEVOS_DESCRIPTION:

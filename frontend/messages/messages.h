@@ -18,7 +18,7 @@ enum msg_id : uint32_t
 #undef MSG_ENTRY
     MSG_ID_KEY_INPUT_HOTKEY_BINDS_FIRST = 399,
     MSG_ID_KEY_INPUT_HOTKEY_BINDS_LAST = 478,
-    MSG_ID_LAST = 5300
+    MSG_ID_LAST = 5000
 };
 
 // Language values, numbered as the core interface's languages, plus Finnish.

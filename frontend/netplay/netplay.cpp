@@ -16,6 +16,7 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "host/state/state_features.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -307,7 +308,7 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
                         netplay_input_state_hook);
 
     uint64_t quirks = netplay_quirks_from_core(st->core.serialization_quirks);
-    const char *status = host_msg(HOST_MSG_NO_ID, netplay_client ? "Connecting to netplay host" : "Waiting for client ...");
+    const char *status = msg_text_get(netplay_client ? MSG_ID_CONNECTING_TO_NETPLAY_HOST : MSG_ID_WAITING_FOR_CLIENT);
     log_info("[Netplay]: %s\n", status);
     if (!netplay_client)
     {
@@ -357,7 +358,7 @@ bool netplay_init(settings_t *settings, const char *server, unsigned port)
     {
         // The core gets the frontend's callbacks back, so that it runs on alone.
         give_core_callbacks(st, frontend_cbs.frame, frontend_cbs.sample, frontend_cbs.sample_batch, frontend_cbs.state);
-        const char *msg = host_msg(HOST_MSG_NO_ID, "Failed to initialize netplay.");
+        const char *msg = msg_text_get(MSG_ID_FAILED_TO_INITIALIZE_NETPLAY);
         log_warn("%s\n", msg);
         osd_msg_push(msg, 0, 180, false, nullptr, 0, 0);
         return false;

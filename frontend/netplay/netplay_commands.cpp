@@ -9,6 +9,7 @@
 #include <log/log.h>
 
 #include "host/services/host_msg.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -210,7 +211,7 @@ cmd_result execute(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, u
         return r > 0 ? CMD_DONE : r == 0 ? CMD_WAIT : CMD_FAIL;
     }
     default:
-        log_error("%s.\n", host_msg(HOST_MSG_NO_ID, "Unknown netplay command received"));
+        log_error("%s.\n", msg_text_get(MSG_ID_UNKNOWN_NETPLAY_COMMAND_RECEIVED));
         netplay_send_nak(netplay, conn);
         return CMD_FAIL;
     }

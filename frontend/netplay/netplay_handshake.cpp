@@ -18,6 +18,7 @@
 #include "host/state/autosave.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -27,16 +28,16 @@ netplay_local_info local_info;
 // The generator behind the password salts. Peers only ever see its outputs.
 uint32_t salt_state = 1;
 
-void show_error(const char *english)
+void show_error(uint32_t id)
 {
-    const char *text = host_msg(HOST_MSG_NO_ID, english);
+    const char *text = msg_text_get(id);
     log_error("%s\n", text);
     osd_msg_push(text, 1, 180, false, nullptr, 0, 0);
 }
 
-void show_warning(const char *english)
+void show_warning(uint32_t id)
 {
-    const char *text = host_msg(HOST_MSG_NO_ID, english);
+    const char *text = msg_text_get(id);
     log_warn("%s\n", text);
     osd_msg_push(text, 1, 180, false, nullptr, 0, 0);
 }
@@ -115,11 +116,11 @@ void announce(netplay_t *netplay, netplay_connection *conn)
         if ((family == AF_INET || family == AF_INET6) &&
             getnameinfo((const struct sockaddr *)&conn->address, sizeof(conn->address), host, sizeof(host),
                         nullptr, 0, NI_NUMERICHOST) == 0)
-            std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "Got connection from: \"%s (%s)\""),
+            std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_GOT_CONNECTION_FROM_84),
                           conn->nick, host);
         else
-            std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "Got connection from: \"%s\""), conn->nick);
-        log_info("%s %u\n", host_msg(HOST_MSG_NO_ID, "Connection slot"),
+            std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_GOT_CONNECTION_FROM), conn->nick);
+        log_info("%s %u\n", msg_text_get(MSG_ID_CONNECTION_SLOT),
                  (unsigned)(conn - netplay->connections));
         if (!(netplay->quirks & (NETPLAY_QUIRK_NO_STATES | NETPLAY_QUIRK_NO_TRANSFER)))
             netplay->state_send_pending = true;
@@ -127,7 +128,7 @@ void announce(netplay_t *netplay, netplay_connection *conn)
     else
     {
         netplay->connected = true;
-        std::snprintf(text, sizeof(text), "%s: \"%s\"", host_msg(HOST_MSG_NO_ID, "Connected to"), conn->nick);
+        std::snprintf(text, sizeof(text), "%s: \"%s\"", msg_text_get(MSG_ID_CONNECTED_TO), conn->nick);
     }
     show_info(text);
     if (netplay->stall == NETPLAY_STALL_NO_PEER)
@@ -211,22 +212,21 @@ bool recv_header(netplay_t *netplay, netplay_connection *conn, netplay_recv_resu
     netplay_recv_result r = netplay_recv_exact(conn, &magic, sizeof(magic));
     if (r == NETPLAY_RECV_ERROR)
     {
-        show_error("Failed to receive header from client.");
+        show_error(MSG_ID_FAILED_TO_RECEIVE_HEADER_FROM_CLIENT);
         return false;
     }
     if (r == NETPLAY_RECV_SHORT)
         return (*short_read = NETPLAY_RECV_SHORT), true;
     if (std::memcmp(&magic, "QVNP", 4) != 0)
     {
-        show_error("A netplay connection attempt failed because the peer is not running Quorvane, or is "
-                   "running an old version of Quorvane.");
+        show_error(MSG_ID_NETPLAY_PEER_NOT_QUORVANE);
         return false;
     }
     uint32_t rest[5];
     r = netplay_recv_exact(conn, rest, sizeof(rest));
     if (r == NETPLAY_RECV_ERROR)
     {
-        show_error("Failed to receive header from client.");
+        show_error(MSG_ID_FAILED_TO_RECEIVE_HEADER_FROM_CLIENT);
         return false;
     }
     if (r == NETPLAY_RECV_SHORT)
@@ -238,26 +238,25 @@ bool recv_header(netplay_t *netplay, netplay_connection *conn, netplay_recv_resu
     uint32_t impl = ntohl(rest[4]);
     if (protocol <= 4)
     {
-        show_error("The netplay peer is running an old version of Quorvane. Cannot connect.");
+        show_error(MSG_ID_NETPLAY_PEER_OLD_VERSION);
         return false;
     }
     if (impl != netplay_impl_magic())
-        show_warning("WARNING: A netplay peer is running a different version of Quorvane. If problems occur, use "
-                     "the same version.");
+        show_warning(MSG_ID_NETPLAY_PEER_DIFFERENT_VERSION);
     uint32_t own_platform = netplay_platform_magic();
     if (netplay->quirks & NETPLAY_QUIRK_ENDIAN)
     {
         if ((platform & 0x40000000u) != (own_platform & 0x40000000u))
         {
             log_error("Endianness mismatch with an endian-sensitive core.\n");
-            show_error("This core does not support inter-architecture netplay between these systems");
+            show_error(MSG_ID_NETPLAY_NO_INTER_ARCHITECTURE_SYSTEMS);
             return false;
         }
     }
     else if ((netplay->quirks & NETPLAY_QUIRK_PLATFORM) && platform != own_platform)
     {
         log_error("Platform mismatch with a platform-sensitive core.\n");
-        show_error("This core does not support inter-architecture netplay");
+        show_error(MSG_ID_NETPLAY_NO_INTER_ARCHITECTURE);
         return false;
     }
     conn->compression = compression & 1u;
@@ -280,8 +279,8 @@ bool recv_header(netplay_t *netplay, netplay_connection *conn, netplay_recv_resu
 
 bool recv_nick(netplay_t *netplay, netplay_connection *conn, netplay_recv_result *short_read)
 {
-    const char *failure = netplay->hosting ? "Failed to get nickname from client."
-                                           : "Failed to receive nickname from host.";
+    const uint32_t failure =
+        netplay->hosting ? MSG_ID_FAILED_TO_GET_NICKNAME_FROM_CLIENT : MSG_ID_FAILED_TO_RECEIVE_NICKNAME_FROM_HOST;
     uint32_t head[2];
     netplay_recv_result r = netplay_recv_exact(conn, head, sizeof(head));
     if (r == NETPLAY_RECV_SHORT)
@@ -328,7 +327,7 @@ bool recv_password(netplay_t *netplay, netplay_connection *conn, netplay_recv_re
         return (*short_read = NETPLAY_RECV_SHORT), true;
     if (r == NETPLAY_RECV_ERROR || ntohl(head[0]) != NETPLAY_CMD_PASSWORD || ntohl(head[1]) != NETPLAY_PASS_HASH_LEN)
     {
-        show_error("Failed to get nickname from client.");
+        show_error(MSG_ID_FAILED_TO_GET_NICKNAME_FROM_CLIENT);
         return false;
     }
     char received[NETPLAY_PASS_HASH_LEN];
@@ -337,7 +336,7 @@ bool recv_password(netplay_t *netplay, netplay_connection *conn, netplay_recv_re
         return (*short_read = NETPLAY_RECV_SHORT), true;
     if (r == NETPLAY_RECV_ERROR)
     {
-        show_error("Failed to get nickname from client.");
+        show_error(MSG_ID_FAILED_TO_GET_NICKNAME_FROM_CLIENT);
         return false;
     }
     bool accepted = false;
@@ -409,14 +408,13 @@ bool recv_info(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
     copy_field(core_version, (const char *)payload + 4 + NETPLAY_NICK_LEN, sizeof(core_version));
     if (std::strncmp(core_name, local_info.core_name, NETPLAY_NICK_LEN) != 0)
     {
-        show_error("A netplay peer is running a different core. Cannot connect.");
+        show_error(MSG_ID_NETPLAY_PEER_DIFFERENT_CORE);
         return false;
     }
     if (std::strncmp(core_version, local_info.core_version, NETPLAY_NICK_LEN) != 0)
-        show_warning("WARNING: A netplay peer is running a different version of the core. If problems occur, use "
-                     "the same version.");
+        show_warning(MSG_ID_NETPLAY_PEER_DIFFERENT_CORE_VERSION);
     if (local_info.content_crc && local_info.content_crc != crc)
-        show_warning("Content CRC32s differ. Cannot use different games.");
+        show_warning(MSG_ID_CONTENT_CRC32S_DIFFER);
 
     if (!netplay->hosting)
     {
@@ -436,7 +434,7 @@ bool recv_sync(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
         return (*short_read = NETPLAY_RECV_SHORT), true;
     if (r == NETPLAY_RECV_ERROR)
     {
-        show_error("Failed to receive the synchronization data from the host.");
+        show_error(MSG_ID_FAILED_TO_RECEIVE_THE_SYNCHRONIZATION_DATA);
         return false;
     }
     uint32_t size = ntohl(head[1]);
@@ -444,7 +442,7 @@ bool recv_sync(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
     if (ntohl(head[0]) != NETPLAY_CMD_SYNC || size < sizeof(sync_fixed) ||
         (uint64_t)size + sizeof(head) >= conn->recv_buf.capacity)
     {
-        log_error("%s\n", host_msg(HOST_MSG_NO_ID, "Failed to receive SRAM data from host."));
+        log_error("%s\n", msg_text_get(MSG_ID_FAILED_TO_RECEIVE_SRAM_DATA_FROM_HOST));
         return false;
     }
     sync_fixed fixed;
@@ -453,7 +451,7 @@ bool recv_sync(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
         return (*short_read = NETPLAY_RECV_SHORT), true;
     if (r == NETPLAY_RECV_ERROR)
     {
-        show_error("Failed to receive SRAM data from host.");
+        show_error(MSG_ID_FAILED_TO_RECEIVE_SRAM_DATA_FROM_HOST);
         return false;
     }
     // The host's save RAM is taken whole before anything changes, so a command cut short changes
@@ -468,7 +466,7 @@ bool recv_sync(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
         std::free(sram);
         if (r == NETPLAY_RECV_SHORT)
             return (*short_read = NETPLAY_RECV_SHORT), true;
-        show_error("Failed to receive SRAM data from host.");
+        show_error(MSG_ID_FAILED_TO_RECEIVE_SRAM_DATA_FROM_HOST);
         return false;
     }
 
@@ -536,7 +534,7 @@ bool recv_sync(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
     {
         std::memcpy(netplay->nick, nick, sizeof(nick));
         char text[128];
-        std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "Your nickname changed to \"%s\""), nick);
+        std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_YOUR_NICKNAME_CHANGED_TO), nick);
         show_info(text);
     }
 
@@ -570,7 +568,7 @@ bool recv_sync(netplay_t *netplay, netplay_connection *conn, netplay_recv_result
     if (paused)
     {
         char text[128];
-        std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "Netplay peer \"%s\" paused"), conn->nick);
+        std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_NETPLAY_PEER_PAUSED), conn->nick);
         log_info("[netplay] %s\n", text);
         osd_msg_push(text, 1, 180, false, nullptr, 0, 0);
     }

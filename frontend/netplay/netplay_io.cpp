@@ -20,6 +20,7 @@
 
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -443,7 +444,7 @@ bool netplay_accept_client(netplay_t *netplay)
     int fd = accept(netplay->listen_fd, (struct sockaddr *)&addr, &addr_len);
     if (fd < 0)
     {
-        log_error("%s\n", host_msg(HOST_MSG_NO_ID, "Failed to initialize netplay."));
+        log_error("%s\n", msg_text_get(MSG_ID_FAILED_TO_INITIALIZE_NETPLAY));
         return false;
     }
     if (!socket_set_nonblock(fd, true))
@@ -540,21 +541,21 @@ void netplay_hangup(netplay_t *netplay, netplay_connection *conn)
         log_warn("[netplay] %zu bytes wait for the peer in a queue of %zu: it is disconnected.\n",
                  netplay_buffer_held(&conn->send_buf), conn->send_buf.capacity);
         if (conn->nick[0])
-            std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "Netplay peer \"%s\" stopped taking data"),
+            std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_NETPLAY_PEER_STOPPED_TAKING_DATA),
                           conn->nick);
         else
-            std::snprintf(text, sizeof(text), "%s", host_msg(HOST_MSG_NO_ID, "A netplay peer stopped taking data"));
+            std::snprintf(text, sizeof(text), "%s", msg_text_get(MSG_ID_A_NETPLAY_PEER_STOPPED_TAKING_DATA));
         show_message(text);
     }
     if (!netplay->hosting)
     {
-        std::snprintf(text, sizeof(text), "%s", host_msg(HOST_MSG_NO_ID, "Netplay disconnected"));
+        std::snprintf(text, sizeof(text), "%s", msg_text_get(MSG_ID_NETPLAY_DISCONNECTED));
         netplay->connected = false;
     }
     else if (conn->nick[0])
-        std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "\"%s\" has disconnected"), conn->nick);
+        std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_HAS_DISCONNECTED), conn->nick);
     else
-        std::snprintf(text, sizeof(text), "%s", host_msg(HOST_MSG_NO_ID, "A netplay client has disconnected"));
+        std::snprintf(text, sizeof(text), "%s", msg_text_get(MSG_ID_NETPLAY_CLIENT_HAS_DISCONNECTED));
     if (!quiet)
         show_message(text);
 

@@ -13,6 +13,7 @@
 #include "configuration/configuration.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -63,22 +64,22 @@ void show_joined(const char *nick, uint32_t devices)
     if (!nick)
     {
         if (one >= 0)
-            std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "You have joined as player %u"),
+            std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_YOU_HAVE_JOINED_AS_PLAYER),
                           (unsigned)one + 1);
         else
         {
             device_list(list, sizeof(list), devices);
-            std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "You have joined with input devices %.*s"),
+            std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_YOU_HAVE_JOINED_WITH_INPUT),
                           (int)sizeof(list), list);
         }
     }
     else if (one >= 0)
-        std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "%.*s has joined as player %u"), NETPLAY_NICK_LEN,
+        std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_HAS_JOINED_AS_PLAYER), NETPLAY_NICK_LEN,
                       nick, (unsigned)one + 1);
     else
     {
         device_list(list, sizeof(list), devices);
-        std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "%.*s has joined with input devices %.*s"),
+        std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_HAS_JOINED_WITH_INPUT_DEVICES),
                       NETPLAY_NICK_LEN, nick, (int)sizeof(list), list);
     }
     show(text);
@@ -88,11 +89,11 @@ void show_left(const char *nick)
 {
     if (!nick)
     {
-        show(host_msg(HOST_MSG_NO_ID, "You have left the game"));
+        show(msg_text_get(MSG_ID_YOU_HAVE_LEFT_THE_GAME));
         return;
     }
     char text[128];
-    std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "Player %.*s has left the game"), NETPLAY_NICK_LEN,
+    std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_PLAYER_HAS_LEFT_THE_GAME), NETPLAY_NICK_LEN,
                   nick);
     show(text);
 }
@@ -442,16 +443,16 @@ int handle_mode_refused(netplay_t *netplay, netplay_connection *conn, uint32_t s
     switch (ntohl(reason))
     {
     case REFUSED_NOT_ALLOWED:
-        show(host_msg(HOST_MSG_NO_ID, "You do not have permission to play"));
+        show(msg_text_get(MSG_ID_NO_PERMISSION_TO_PLAY));
         break;
     case REFUSED_NO_SLOTS:
-        show(host_msg(HOST_MSG_NO_ID, "There are no free player slots"));
+        show(msg_text_get(MSG_ID_NO_FREE_PLAYER_SLOTS));
         break;
     case REFUSED_NOT_AVAILABLE:
-        show(host_msg(HOST_MSG_NO_ID, "The input devices requested are not available"));
+        show(msg_text_get(MSG_ID_INPUT_DEVICES_NOT_AVAILABLE));
         break;
     default:
-        show(host_msg(HOST_MSG_NO_ID, "Cannot switch to play mode"));
+        show(msg_text_get(MSG_ID_CANNOT_SWITCH_TO_PLAY_MODE));
         break;
     }
     return 1;

@@ -16,6 +16,7 @@
 
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -73,13 +74,13 @@ bool netplay_nat_text(const netplay_nat_record *nat, char *out, size_t size)
     }
     if (!addr)
     {
-        std::snprintf(out, size, "%s", host_msg(HOST_MSG_NO_ID, "Port Mapping Failed"));
+        std::snprintf(out, size, "%s", msg_text_get(MSG_ID_PORT_MAPPING_FAILED));
         return true;
     }
     char host[NI_MAXHOST], port[NI_MAXSERV];
     if (getnameinfo(addr, len, host, sizeof(host), port, sizeof(port), NI_NUMERICHOST | NI_NUMERICSERV) != 0)
         return false;
-    std::snprintf(out, size, "%s: %s:%s", host_msg(HOST_MSG_NO_ID, "Port Mapping Successful"), host, port);
+    std::snprintf(out, size, "%s: %s:%s", msg_text_get(MSG_ID_PORT_MAPPING_SUCCESSFUL), host, port);
     return true;
 }
 

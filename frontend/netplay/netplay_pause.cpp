@@ -11,6 +11,7 @@
 
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ bool any_peer_paused(const netplay_t *netplay)
 void show_paused(const char *nick)
 {
     char text[128];
-    std::snprintf(text, sizeof(text), host_msg(HOST_MSG_NO_ID, "Netplay peer \"%s\" paused"), nick);
+    std::snprintf(text, sizeof(text), msg_text_get(MSG_ID_NETPLAY_PEER_PAUSED), nick);
     log_info("[netplay] %s\n", text);
     osd_msg_push(text, 1, 180, false, nullptr, 0, 0);
 }

@@ -14,6 +14,7 @@
 
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -215,7 +216,7 @@ void check_handshake_timeout(netplay_t *netplay, int32_t mode_before)
     }
     if (now - netplay->handshake_since < HANDSHAKE_TIMEOUT_US)
         return;
-    const char *text = host_msg(HOST_MSG_NO_ID, "The netplay host did not answer in time.");
+    const char *text = msg_text_get(MSG_ID_THE_NETPLAY_HOST_DID_NOT_ANSWER);
     log_error("%s\n", text);
     osd_msg_push(text, 1, 180, false, nullptr, 0, 0);
     netplay->handshake_since = 0;
@@ -237,7 +238,7 @@ void drop_silent_joiners(netplay_t *netplay)
         uint64_t limit = conn->mode == NETPLAY_CONN_AWAIT_PASSWORD ? PASSWORD_TIMEOUT_US : HANDSHAKE_TIMEOUT_US;
         if (now - conn->handshake_since < limit)
             continue;
-        log_error("%s\n", host_msg(HOST_MSG_NO_ID, "A netplay client did not finish connecting in time."));
+        log_error("%s\n", msg_text_get(MSG_ID_A_NETPLAY_CLIENT_DID_NOT_FINISH));
         conn->handshake_since = 0;
         netplay_hangup(netplay, conn);
     }

@@ -25,6 +25,7 @@
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "content/task_content.h"
+#include "messages/messages.h"
 
 namespace
 {
@@ -202,7 +203,7 @@ void crc_scan_done(queued_task *, void *task_data, void *, const char *)
         return;
     }
     log_info("[Lobby]: Couldn't find a suitable %s\n", s->content_paths.empty() ? "content file" : "core");
-    osd_msg_push(host_msg(HOST_MSG_NO_ID, "Couldn't find a suitable core or content file, load manually."), 1, 480,
+    osd_msg_push(msg_text_get(MSG_ID_NO_SUITABLE_CORE_OR_CONTENT), 1, 480,
                  true, nullptr, 0, 0);
 }
 

@@ -62,11 +62,6 @@ bool widgets_is_active(void)
     return frontend_state_get_ptr()->widgets_active;
 }
 
-static const char *text(const char *english)
-{
-    return host_msg(HOST_MSG_NO_ID, english);
-}
-
 static void push(const char *msg, unsigned frames)
 {
     osd_msg_push(msg, 1, frames, true, nullptr, 0, 0);
@@ -137,7 +132,7 @@ static float volume_step(float *setting, float step, char *out, size_t out_size)
     if (v > 12.0f)
         v = 12.0f;
     *setting = v;
-    std::snprintf(out, out_size, "%s: %.1f dB", text("Audio volume"), v);
+    std::snprintf(out, out_size, "%s: %.1f dB", msg_text_get(MSG_ID_AUDIO_VOLUME), v);
     return v;
 }
 
@@ -282,9 +277,9 @@ void pause_state_apply(void)
         widgets_state_get()->paused = st->paused;
     if (st->paused)
     {
-        log_info("[Core]: %s\n", text("Paused."));
+        log_info("[Core]: %s\n", msg_text_get(MSG_ID_WIDGET_PAUSED));
         if (!st->widgets_active)
-            push(text("Paused."), 1);
+            push(msg_text_get(MSG_ID_WIDGET_PAUSED), 1);
         if (!st->idle && st->core.game_loaded && st->core_cb.frame)
         {
             // The repeated frame is shown, not recorded.
@@ -296,7 +291,7 @@ void pause_state_apply(void)
         }
     }
     else
-        log_info("[Core]: %s\n", text("Unpaused."));
+        log_info("[Core]: %s\n", msg_text_get(MSG_ID_UNPAUSED));
 }
 
 void core_system_reset(void)
@@ -453,7 +448,7 @@ static bool command_netplay_enable_host(frontend_state_t *st)
     (void)st;
     if (content_loaded)
         return command_dispatch(COMMAND_NETPLAY_INIT, nullptr);
-    push(text("Netplay will start when content is loaded."), 480);
+    push(msg_text_get(MSG_ID_NETPLAY_START_WHEN_LOADED), 480);
     return false;
 }
 
@@ -546,7 +541,7 @@ static bool command_game_focus_toggle(frontend_state_t *st, settings_t *settings
     // The input layer's keyboard mapping follows block_hotkey (it has no flag of its own).
     st->block_hotkey = now;
     if (changed)
-        push(text(now ? "Game Focus on" : "Game Focus off"), 60);
+        push(msg_text_get(now ? MSG_ID_GAME_FOCUS_ON : MSG_ID_GAME_FOCUS_OFF), 60);
     log_info("[Input]: %s => %s\n", "Game Focus", now ? "ON" : "OFF");
     return true;
 }
@@ -579,12 +574,12 @@ static void command_runahead_toggle(settings_t *settings)
     settings->bools.run_ahead_enabled = !old;
     char msg[256];
     if (old)
-        std::snprintf(msg, sizeof(msg), "%s", text("Run-Ahead disabled."));
+        std::snprintf(msg, sizeof(msg), "%s", msg_text_get(MSG_ID_RUNAHEAD_DISABLED));
     else if (settings->bools.run_ahead_secondary_instance)
-        std::snprintf(msg, sizeof(msg), text("Run-Ahead enabled with Secondary Instance. Latency frames removed: %u."),
+        std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_RUN_AHEAD_ENABLED_WITH_SECONDARY_INSTANCE),
                       settings->uints.run_ahead_frames);
     else
-        std::snprintf(msg, sizeof(msg), text("Run-Ahead enabled. Latency frames removed: %u."),
+        std::snprintf(msg, sizeof(msg), msg_text_get(MSG_ID_RUN_AHEAD_ENABLED_LATENCY_FRAMES_REMOVED),
                       settings->uints.run_ahead_frames);
     osd_msg_push(msg, 1, 100, false, nullptr, 0, 0);
 }
@@ -614,8 +609,8 @@ static void command_cheat(enum command_id cmd)
 
 static bool command_reset(frontend_state_t *st)
 {
-    log_info("[Core]: %s.\n", text("Reset"));
-    push(text("Reset"), 120);
+    log_info("[Core]: %s.\n", msg_text_get(MSG_ID_RESET));
+    push(msg_text_get(MSG_ID_RESET), 120);
     st->frame_cache_data = nullptr;
     if (st->core.vexa_reset)
         st->core.vexa_reset();
@@ -712,7 +707,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         if (cheevos_hardcore_active())
         {
             // Refused, but never without a word: the key would seem to do nothing.
-            osd_msg_push(host_msg(HOST_MSG_NO_ID, "Loading a state is disabled in achievements hardcore mode."), 1,
+            osd_msg_push(msg_text_get(MSG_ID_LOADING_A_STATE_IS_DISABLED_IN), 1,
                          180, true, nullptr, 0, 0);
             return false;
         }
@@ -745,7 +740,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         if (!screenshot_take(settings->paths.screenshot_directory, st->path_basename, false,
                              st->frame_cache_data == VEXA_HW_FRAME_BUFFER_VALID, false, true))
         {
-            osd_msg_push(host_msg(HOST_MSG_NO_ID, "Failed to take screenshot."), 1, st->paused ? 1 : 180, true,
+            osd_msg_push(msg_text_get(MSG_ID_FAILED_TO_TAKE_SCREENSHOT), 1, st->paused ? 1 : 180, true,
                          nullptr, 0, 0);
             return false;
         }
@@ -788,7 +783,7 @@ bool command_dispatch(enum command_id cmd, void *data)
         if (st->widgets_active)
             widgets_volume_update(settings->floats.audio_volume, host_audio_muted());
         else
-            push(host_audio_muted() ? text("Audio muted.") : text("Audio unmuted."), 180);
+            push(host_audio_muted() ? msg_text_get(MSG_ID_AUDIO_MUTED) : msg_text_get(MSG_ID_AUDIO_UNMUTED), 180);
         return true;
     case COMMAND_FPS_TOGGLE:
         settings->bools.fps_show = !settings->bools.fps_show;

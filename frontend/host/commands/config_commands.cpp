@@ -17,6 +17,7 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "messages/messages.h"
 
 static void config_msg(const char *msg)
 {
@@ -36,7 +37,7 @@ bool command_config_save(unsigned type)
         }
         bool ok = config_save_file(st->path_config);
         std::snprintf(msg, sizeof(msg), "%s \"%.100s\".",
-                      host_msg(HOST_MSG_NO_ID, ok ? "Saved new config to" : "Failed saving config to"),
+                      msg_text_get(ok ? MSG_ID_SAVED_NEW_CONFIG_TO : MSG_ID_FAILED_SAVING_CONFIG_TO),
                       st->path_config);
         if (ok)
             log_info("[Config]: %s\n", msg);
@@ -51,7 +52,7 @@ bool command_config_save(unsigned type)
     sys.library_name = core_system_get()->info.library_name;
     bool ok = config_save_overrides((config_override_type)type, &sys);
     std::snprintf(msg, sizeof(msg), "%s",
-                  host_msg(HOST_MSG_NO_ID, ok ? "Overrides saved successfully." : "Error saving overrides."));
+                  msg_text_get(ok ? MSG_ID_OVERRIDES_SAVED_SUCCESSFULLY : MSG_ID_ERROR_SAVING_OVERRIDES));
     if (ok)
     {
         log_info("[Config - Overrides]: %s\n", msg);
@@ -76,7 +77,7 @@ bool config_save_new(const char *dir, const char *current_path)
     }
     if (base.empty())
     {
-        const char *text = host_msg(HOST_MSG_NO_ID, "Config directory not set. Cannot save new config.");
+        const char *text = msg_text_get(MSG_ID_CONFIG_DIRECTORY_NOT_SET_CANNOT_SAVE);
         config_msg(text);
         log_error("[Config]: %s\n", text);
         return false;
@@ -88,7 +89,7 @@ bool config_save_new(const char *dir, const char *current_path)
     std::string path;
     if (host_path_exists(st->path_core) && !host_path_is_directory(st->path_core))
     {
-        log_info("%s\n", host_msg(HOST_MSG_NO_ID, "Using core name for new config."));
+        log_info("%s\n", msg_text_get(MSG_ID_USING_CORE_NAME_FOR_NEW_CONFIG));
         std::string name = host_path_basename(st->path_core);
         size_t dot = name.find_last_of('.');
         if (dot != std::string::npos)
@@ -105,7 +106,7 @@ bool config_save_new(const char *dir, const char *current_path)
     }
     if (path.empty())
     {
-        log_warn("[Config]: %s\n", host_msg(HOST_MSG_NO_ID, "Cannot infer new config path. Use current time."));
+        log_warn("[Config]: %s\n", msg_text_get(MSG_ID_CANNOT_INFER_NEW_CONFIG_PATH_USE));
         char name[64];
         fill_dated_filename(name, ".cfg", sizeof(name));
         path = base + name;
@@ -116,7 +117,7 @@ bool config_save_new(const char *dir, const char *current_path)
     st->overrides_active = was_active;
     char msg[4200];
     std::snprintf(msg, sizeof(msg), "%s \"%s\".",
-                  host_msg(HOST_MSG_NO_ID, ok ? "Saved new config to" : "Failed saving config to"), path.c_str());
+                  msg_text_get(ok ? MSG_ID_SAVED_NEW_CONFIG_TO : MSG_ID_FAILED_SAVING_CONFIG_TO), path.c_str());
     if (ok)
         log_info("[Config]: %s\n", msg);
     else

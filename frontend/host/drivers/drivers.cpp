@@ -35,6 +35,7 @@
 #include "audio/audio_mixer.h"
 #include "input/input_driver.h"
 #include "input/input_overlay.h"
+#include "messages/messages.h"
 
 // The instance pointer of every null driver: never dereferenced.
 static void *const null_instance = (void *)~(uintptr_t)0;
@@ -151,7 +152,7 @@ bool driver_find_next(const char *class_key, char *ident, size_t size)
             strlcpy_vexa__(ident, buf, size);
         return true;
     }
-    log_warn("%s (current one: \"%s\").\n", host_msg(HOST_MSG_NO_ID, "Could not find any next driver"), ident ? ident : "");
+    log_warn("%s (current one: \"%s\").\n", msg_text_get(MSG_ID_COULD_NOT_FIND_ANY_NEXT_DRIVER), ident ? ident : "");
     return false;
 }
 

@@ -36,6 +36,7 @@
 #include "host/services/platform_info.h"
 #include "host/state/runahead.h"
 #include "host/state/savestate_cmd.h"
+#include "messages/messages.h"
 
 static bool task_queue_running;
 
@@ -214,7 +215,7 @@ static void frontend_print_banner(void)
     }
     char features[128] = "";
     frontend_get_build_info(1, features, sizeof(features));
-    std::snprintf(line, sizeof(line), "%s: %s\n", host_msg(HOST_MSG_NO_ID, "Capabilities"), features);
+    std::snprintf(line, sizeof(line), "%s: %s\n", msg_text_get(MSG_ID_CAPABILITIES), features);
     log_output("%s", line);
     std::snprintf(line, sizeof(line), "Built: %s\n", __DATE__);
     log_output("%s", line);
@@ -301,7 +302,7 @@ bool frontend_init(int argc, char *argv[])
 
         st->use_sram = st->use_sram && !st->sram_save_disabled;
         if (!st->use_sram)
-            log_info("[SRAM]: %s\n", host_msg(HOST_MSG_NO_ID, "SRAM will not be saved."));
+            log_info("[SRAM]: %s\n", msg_text_get(MSG_ID_SRAM_WILL_NOT_BE_SAVED));
         else
             command_dispatch(COMMAND_AUTOSAVE_INIT, nullptr);
 
@@ -311,7 +312,7 @@ bool frontend_init(int argc, char *argv[])
     }
     catch (const frontend_fatal_error &)
     {
-        log_error("%s: \"%s\"\n", host_msg(HOST_MSG_NO_ID, "Fatal error received in"), st->error_string);
+        log_error("%s: \"%s\"\n", msg_text_get(MSG_ID_FATAL_ERROR_RECEIVED_IN), st->error_string);
     }
 fail:
     command_dispatch(COMMAND_CORE_DEINIT, nullptr);

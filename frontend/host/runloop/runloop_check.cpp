@@ -30,6 +30,7 @@
 #include "host/state/rewind.h"
 #include "host/runloop/runloop.h"
 #include "input/input_bits.h"
+#include "messages/messages.h"
 #include "netplay/netplay.h"
 
 // ---- Button combos ----------------------------------------------------------------------------
@@ -415,7 +416,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         {
             float rate = 0.0f;
             core_environment_callback(VEXA_ENVIRONMENT_GET_TARGET_REFRESH_RATE, &rate);
-            osd_msg_push(host_msg(HOST_MSG_NO_ID, "Press again to quit..."), 1,
+            osd_msg_push(msg_text_get(MSG_ID_PRESS_AGAIN_TO_QUIT), 1,
                          (unsigned)(rate * 3000000.0f / 1000000.0f), true, nullptr, 0, 0);
         }
         quit_has_pressed = true;
@@ -653,7 +654,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
     else if (st->widgets_active)
         widgets_state_get()->fast_forward = settings->bools.notification_show_fast_forward && st->fastmotion;
     else if (st->fastmotion && settings->bools.notification_show_fast_forward)
-        osd_msg_push(host_msg(HOST_MSG_NO_ID, "Fast-Forward."), 1, 1, false, nullptr, 0, 0);
+        osd_msg_push(msg_text_get(MSG_ID_WIDGET_FAST_FORWARD), 1, 1, false, nullptr, 0, 0);
 
     // State slots, save and load.
     {
@@ -672,7 +673,7 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
         if (plus || minus)
         {
             char msg[128];
-            std::snprintf(msg, sizeof(msg), "%s: %d", host_msg(HOST_MSG_NO_ID, "State slot"),
+            std::snprintf(msg, sizeof(msg), "%s: %d", msg_text_get(MSG_ID_STATE_SLOT),
                           settings->ints.state_slot);
             osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
             log_info("%s\n", msg);
@@ -709,8 +710,8 @@ enum run_loop_state run_loop_check_state(frontend_state_t *st, settings_t *setti
             if (settings->uints.video_black_frame_insertion != 0 && !st->idle)
                 video_driver_redraw_cached_frame();
             if (!st->widgets_active)
-                osd_msg_push(rewind_frame_is_reversed() ? host_msg(HOST_MSG_NO_ID, "Slow-motion rewind.")
-                                                        : host_msg(HOST_MSG_NO_ID, "Slow-Motion."),
+                osd_msg_push(rewind_frame_is_reversed() ? msg_text_get(MSG_ID_SLOWMOTION_REWIND)
+                                                        : msg_text_get(MSG_ID_WIDGET_SLOW_MOTION),
                              1, 1, false, nullptr, 0, 0);
         }
     }

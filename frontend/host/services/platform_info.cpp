@@ -13,6 +13,7 @@
 #include "host/services/host_config.h"
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
+#include "messages/messages.h"
 
 static void append(char *buf, size_t size, const char *text)
 {
@@ -44,7 +45,7 @@ int frontend_get_build_info(unsigned kind, char *buf, size_t size)
     if (kind == 1)
         return frontend_get_build_info_features(cpu_features_get(), buf, size);
     if (kind == 2)
-        std::snprintf(buf, size, "%s: GCC (%d.%d.%d) %u-bit", host_msg(HOST_MSG_NO_ID, "Compiler"), __GNUC__,
+        std::snprintf(buf, size, "%s: GCC (%d.%d.%d) %u-bit", msg_text_get(MSG_ID_COMPILER), __GNUC__,
                       __GNUC_MINOR__, __GNUC_PATCHLEVEL__, (unsigned)(sizeof(void *) * 8));
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
+#include "messages/messages.h"
 
 static bool rewind_first_call = true;
 static unsigned rewind_frame_counter;
@@ -261,21 +262,21 @@ void rewind_init(frontend_state_t *st, uint64_t buffer_size)
         return;
     if (core_env_get()->audio_callback.callback)
     {
-        log_error("%s.\n", host_msg(HOST_MSG_NO_ID, "Implementation uses threaded audio. Cannot use rewind"));
+        log_error("%s.\n", msg_text_get(MSG_ID_IMPLEMENTATION_USES_THREADED_AUDIO_CANNOT_USE));
         return;
     }
     st->rewind_state_size = content_state_container_size();
     if (!st->rewind_state_size)
     {
-        log_error("%s.\n", host_msg(HOST_MSG_NO_ID, "Failed to initialize rewind buffer. Rewinding will be disabled"));
+        log_error("%s.\n", msg_text_get(MSG_ID_FAILED_TO_INITIALIZE_REWIND_BUFFER_REWINDING));
         return;
     }
-    log_info("%s: %u MB\n", host_msg(HOST_MSG_NO_ID, "Initializing rewind buffer with size"),
+    log_info("%s: %u MB\n", msg_text_get(MSG_ID_INITIALIZING_REWIND_BUFFER_WITH_SIZE),
              (unsigned)((uint32_t)buffer_size / 1000000));
     st->rewind_state = state_manager_new(st->rewind_state_size, (size_t)buffer_size);
     if (!st->rewind_state)
     {
-        log_warn("%s.\n", host_msg(HOST_MSG_NO_ID, "Failed to initialize rewind buffer. Rewinding will be disabled"));
+        log_warn("%s.\n", msg_text_get(MSG_ID_FAILED_TO_INITIALIZE_REWIND_BUFFER_REWINDING));
         return;
     }
     // The buffer must hold at least one step back of this core's state.
@@ -283,7 +284,7 @@ void rewind_init(frontend_state_t *st, uint64_t buffer_size)
     {
         char msg[256];
         std::snprintf(msg, sizeof(msg), "%s (%u MB, a state needs %u MB). Rewinding will be disabled.",
-                      host_msg(HOST_MSG_NO_ID, "The rewind buffer is too small for this core's state"),
+                      msg_text_get(MSG_ID_THE_REWIND_BUFFER_IS_TOO_SMALL),
                       (unsigned)(buffer_size / 1000000), (unsigned)((st->rewind_state->maxcompsize + 8 + 999999) / 1000000));
         log_error("%s\n", msg);
         osd_msg_push(msg, 1, 180, true, nullptr, 0, 0);
@@ -332,7 +333,7 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
                 state_netplay_rewind_begin();
             video_driver_set_frame_reversed(true);
             audio_driver_setup_rewind();
-            std::snprintf(msg, msg_size, "%s", host_msg(HOST_MSG_NO_ID, "Rewinding."));
+            std::snprintf(msg, msg_size, "%s", msg_text_get(MSG_ID_WIDGET_REWINDING));
             *duration = paused ? 1 : 30;
             content_deserialize_state(block, st->rewind_state_size);
         }
@@ -341,7 +342,7 @@ bool state_manager_check_rewind(frontend_state_t *st, bool pressed, unsigned gra
             content_deserialize_state(m->thisblock, st->rewind_state_size);
             if (was_reversed)
                 state_netplay_rewind_end();
-            std::snprintf(msg, msg_size, "%s", host_msg(HOST_MSG_NO_ID, "Reached end of rewind buffer."));
+            std::snprintf(msg, msg_size, "%s", msg_text_get(MSG_ID_REACHED_END_OF_REWIND_BUFFER));
             *duration = 30;
         }
         rewind_was_rewinding = true;

@@ -17,6 +17,7 @@
 #include "host/services/host_msg.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "messages/messages.h"
 
 void savestate_slot_path(char *out, size_t size, int slot)
 {
@@ -140,7 +141,7 @@ bool command_state_slot(enum state_slot_action action)
 
     if (!st->core.vexa_serialize_size || st->core.vexa_serialize_size() == 0)
     {
-        state_message(host_msg(HOST_MSG_NO_ID, "Core does not support save states."));
+        state_message(msg_text_get(MSG_ID_CORE_DOES_NOT_SUPPORT_SAVE_STATES));
         return false;
     }
 
@@ -152,7 +153,7 @@ bool command_state_slot(enum state_slot_action action)
         {
             // Refused while another blocking task (a save, a screenshot) still runs.
             char msg[sizeof(path) + 64];
-            std::snprintf(msg, sizeof(msg), "%s \"%s\".", host_msg(HOST_MSG_NO_ID, "Failed to load state from"), path);
+            std::snprintf(msg, sizeof(msg), "%s \"%s\".", msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE), path);
             log_error("[State]: %s\n", msg);
             osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
             return false;
@@ -170,7 +171,7 @@ bool command_state_slot(enum state_slot_action action)
             if (!data)
             {
                 log_error("[State]: %s \"%s\".\n", "Failed to save state to", path);
-                state_message(host_msg(HOST_MSG_NO_ID, "Failed to save state."));
+                state_message(msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE));
                 return false;
             }
             log_info("[State]: %s \"%s\", %u %s.\n", "Saving state", path, (unsigned)size, "bytes");
@@ -185,7 +186,7 @@ bool command_state_slot(enum state_slot_action action)
             written = task_push_save_state(path, data, size, false);
         if (!written)
         {
-            state_message(host_msg(HOST_MSG_NO_ID, "Failed to save state."));
+            state_message(msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE));
             return false;
         }
         // Older slots are pruned once the new state is on disk (savestate_written).
@@ -216,27 +217,27 @@ void command_undo_save_state(char *msg, size_t size)
         size_t len = 0;
         void *data = content_undo_save_take(&len);
         if (task_push_undo_save_state(path.c_str(), data, len))
-            std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "Undoing save state"));
+            std::snprintf(msg, size, "%s", msg_text_get(MSG_ID_UNDOING_SAVE_STATE));
         else
-            std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "Failed to undo save state."));
+            std::snprintf(msg, size, "%s", msg_text_get(MSG_ID_FAILED_TO_UNDO_SAVE_STATE));
         return;
     }
-    std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "No save state has been overwritten yet."));
+    std::snprintf(msg, size, "%s", msg_text_get(MSG_ID_NO_SAVE_STATE_HAS_BEEN_OVERWRITTEN));
 }
 
 void command_undo_load_state(char *msg, size_t size)
 {
     if (!content_undo_load_has_data())
     {
-        std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "No state has been loaded yet."));
+        std::snprintf(msg, size, "%s", msg_text_get(MSG_ID_NO_STATE_HAS_BEEN_LOADED_YET));
         return;
     }
     if (content_undo_load_state())
     {
-        std::snprintf(msg, size, "%s", host_msg(HOST_MSG_NO_ID, "Undid load state."));
+        std::snprintf(msg, size, "%s", msg_text_get(MSG_ID_UNDID_LOAD_STATE));
     }
     else
-        std::snprintf(msg, size, "%s \"%s\".", host_msg(HOST_MSG_NO_ID, "Failed to undo load state."), "RAM");
+        std::snprintf(msg, size, "%s \"%s\".", msg_text_get(MSG_ID_FAILED_TO_UNDO_LOAD_STATE), "RAM");
 }
 
 bool savestate_auto_save_on_close(bool auto_save, frontend_globals_t *globals, unsigned core_type)

@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -51,6 +56,67 @@ TEST(Messages, EnglishLookupTable)
         EXPECT_STREQ(msg_text_get(c.id), c.text) << c.id;
     EXPECT_EQ(static_cast<uint32_t>(MSG_ID_KEY_MAIN_MENU), 3316u);
     EXPECT_EQ(static_cast<uint32_t>(MSG_ID_TEXT_MAIN_MENU), 3318u);
+}
+
+// Every row of the catalogue sits inside the identifier space that the language tables index, so
+// any text the frontend shows can be translated; an entry's two texts must fit as well.
+TEST(Messages, EveryCatalogueRowInsideTheIdSpace)
+{
+    struct row
+    {
+        uint32_t id, last;
+        const char *name;
+    };
+    static const row rows[] = {
+#define MSG_TEXT(id, name, text) {id, id, #name},
+#define MSG_LABEL(id, name, key) {id, id, #name},
+#define MSG_ENTRY(id, name, key, sublabel, text) {id, (id) + 2, #name},
+#include "messages/msg_table.def"
+#undef MSG_TEXT
+#undef MSG_LABEL
+#undef MSG_ENTRY
+    };
+    ASSERT_GT(sizeof(rows) / sizeof(rows[0]), 2000u);
+    for (const row &r : rows)
+        EXPECT_LT(r.last, 5000u) << r.name << " at " << r.id;
+    EXPECT_LE(static_cast<uint32_t>(MSG_ID_LAST), 5000u);
+    // Texts that used to sit past the end keep their names.
+    EXPECT_STREQ(msg_text_get(MSG_ID_SAVING_STATE), "Saving state");
+    EXPECT_STREQ(msg_text_get(MSG_ID_MISSING_ASSETS_IN_FOLDER),
+                 "Warning: Missing assets: put them in \"%s\", or use the Online Updater if available");
+    for (uint32_t id = 5000; id < 5400; id++)
+        EXPECT_STREQ(msg_text_get(id), "null") << id;
+}
+
+// A text handed to the host's lookup without an identifier never reaches a translation, so every
+// frontend source names its texts by catalogue id; the scan also catches a call split over lines.
+TEST(Messages, NoFrontendTextBypassesTheCatalogue)
+{
+    const std::regex bypass(R"(host_msg\s*\(\s*HOST_MSG_NO_ID\b)");
+    const std::filesystem::path root = std::filesystem::path(QV_SOURCE_DIR) / "frontend";
+    ASSERT_TRUE(std::filesystem::is_directory(root)) << root;
+    size_t scanned = 0;
+    std::vector<std::string> offenders;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(root))
+    {
+        const std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+            continue;
+        std::ifstream in(e.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        scanned++;
+        const std::string src = text.str();
+        for (std::sregex_iterator m(src.begin(), src.end(), bypass), end; m != end; ++m)
+            offenders.push_back(e.path().lexically_relative(root).string() + " at offset " +
+                                std::to_string(m->position()));
+    }
+    EXPECT_GT(scanned, 200u);
+    EXPECT_EQ(offenders, std::vector<std::string>{});
+
+    // The scan finds what it looks for.
+    const std::string sample = "x = host_msg(\n    HOST_MSG_NO_ID, \"Text\");";
+    EXPECT_TRUE(std::regex_search(sample, bypass));
 }
 
 // Every hotkey key is its own constant text, so a list of binds can hold all of them at once.
@@ -287,6 +353,7 @@ TEST(Messages, ConversionMarksOnlyInTemplates)
         {20, "%.*s has joined with input devices %.*s"},
         {30, "\"%s\" has disconnected"},
         {37, "Netplay peer \"%s\" paused"},
+        {4, "Netplay peer \"%s\" stopped taking data"},
         {38, "Your nickname changed to \"%s\""},
         {83, "Got connection from: \"%s\""},
         {84, "Got connection from: \"%s (%s)\""},
@@ -321,8 +388,8 @@ TEST(Messages, ConversionMarksOnlyInTemplates)
                "%s driver. Please restart Quorvane for the changes to take effect."},
         {4931, "Sent debug info to server successfully. Your ID number is %u."},
         {4944, "Drive %d"},
-        {5193, "Connecting to wireless network \"%s\"..."},
-        {5266, "Warning: Missing assets: put them in \"%s\", or use the Online Updater if available"},
+        {248, "Connecting to wireless network \"%s\"..."},
+        {259, "Warning: Missing assets: put them in \"%s\", or use the Online Updater if available"},
     };
     for (const auto &t : templates)
         EXPECT_STREQ(msg_text_get(t.id), t.text) << t.id;

@@ -5,8 +5,15 @@
 #include "netplay_fixture.h"
 
 #include "configuration/configuration.h"
+#include "host/services/osd_msg.h"
+#include "messages/messages.h"
+
+#include <queues/message_queue.h>
 
 #include <vantric.h>
+
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -235,6 +242,46 @@ TEST(NetplayCommands, MalformedCommandsAreRefused)
 
 // The server's answer to a spectator asking to play: the first free configured device and a MODE
 // that names the requester, or a refusal that leaves the connection open.
+std::vector<std::string> shown_messages()
+{
+    std::vector<std::string> out;
+    message_queue_entry entry;
+    while (message_queue_extract(osd_msg_queue_get(), &entry))
+        out.push_back(entry.msg);
+    return out;
+}
+
+// A peer seated on the server is announced in the language the user chose, from that language's
+// own table wherever it has the text, in English elsewhere; the nick and the player number fill
+// the translated template.
+TEST(NetplayCommands, AJoiningPlayerIsAnnouncedInTheCurrentLanguage)
+{
+    for (uint32_t lang = 0; lang < MSG_LANGUAGE_LAST; lang++)
+    {
+        SCOPED_TRACE(lang);
+        *msg_language_get_ptr() = lang;
+        osd_msg_queue_init();
+        raw_session s(true, NETPLAY_CONN_SPECTATOR);
+        std::snprintf(s.conn->nick, sizeof(s.conn->nick), "%s", "Ada");
+        s.conn->may_play = true;
+        s.np->device_types[0] = VEXA_DEVICE_JOYPAD;
+        s.send_words({NETPLAY_CMD_PLAY, 4, 0});
+        EXPECT_TRUE(s.get_cmd());
+        const char *own = msg_text_lang(lang, MSG_ID_HAS_JOINED_AS_PLAYER);
+        const char *format = std::strcmp(own, "null") != 0 ? own : msg_text_en(MSG_ID_HAS_JOINED_AS_PLAYER);
+        char expected[256];
+        std::snprintf(expected, sizeof(expected), format, (int)NETPLAY_NICK_LEN, "Ada", 1u);
+        const std::vector<std::string> shown = shown_messages();
+        EXPECT_EQ(shown, std::vector<std::string>{expected});
+        if (lang == MSG_LANGUAGE_GERMAN)
+            EXPECT_EQ(shown, std::vector<std::string>{"Ada ist als Spieler 1 beigetreten"});
+        if (lang == MSG_LANGUAGE_ENGLISH)
+            EXPECT_EQ(shown, std::vector<std::string>{"Ada has joined as player 1"});
+        osd_msg_queue_deinit();
+    }
+    *msg_language_get_ptr() = MSG_LANGUAGE_ENGLISH;
+}
+
 TEST(NetplayCommands, APlayRequestIsSeatedOnAFreeDeviceOrRefusedWithAReason)
 {
     struct
