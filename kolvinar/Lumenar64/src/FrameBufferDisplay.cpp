@@ -118,8 +118,10 @@ bool RdpUpdate::update(RdpUpdateResult& _result)
     _result.vi_y_add = y_add;
     _result.vi_width = *REG.VI_WIDTH & 0xFFF;
     _result.vi_origin = *REG.VI_ORIGIN & 0xFFFFFF;
-    _result.vi_minhpass = hstart - hbias >= 0 ? 8 : 0;
-    _result.vi_maxhpass = hend - hbias <= 640 ? 7 : 0;
+    // The whole active area is shown, its first and last pixel clocks too: the television's
+    // picture holds every column of the frame buffer, one for one in the standard modes.
+    _result.vi_minhpass = 0;
+    _result.vi_maxhpass = 0;
     _result.vi_lowerfield = lowerfield;
     _result.vi_interlaced = (status & 0x40) != 0;
     _result.vi_fsaa = (status & 0x200) == 0;

@@ -20,13 +20,17 @@ struct tv_window
     unsigned int lines;    // lines per field
 };
 
+// The television's picture: the active video of a field, which starts on the half-line where the
+// system's standard full-screen modes start theirs (0x25 for NTSC and MPAL; PAL's 288 lines from
+// 0x2F, where its 240-line modes at 0x5F sit 24 lines down, in the middle), and the 640 pixel
+// clocks from the standard horizontal start.
 tv_window window_of(const vi_controller* vi)
 {
     if (vi->expected_refresh_rate == 50)
     {
-        return {0x80, 640, 0x2D, 288};
+        return {0x80, 640, 0x2F, 288};
     }
-    return {0x6C, 640, 0x23, 240};
+    return {0x6C, 640, 0x25, 240};
 }
 
 // One field's source: the frame buffer origin and the Y scale register (offset and step).
@@ -119,13 +123,17 @@ bool vi_read_frame(const vi_controller* vi, const uint8_t* dram, size_t dram_siz
     bool contiguous = true;
     for (unsigned int col = 0; col < width; ++col)
     {
-        const unsigned int clock = tv.h_start + col * tv.width / width;
-        if (clock < h_start || clock >= h_end)
+        // The column shows the pixel under its middle, at clock tv.h_start + (col + 1/2) tv.width /
+        // width: `from` is that clock times 2 width.
+        const uint64_t half_clocks = (2 * uint64_t(col) + 1) * tv.width;
+        const uint64_t scale = 2 * uint64_t(width);
+        const uint64_t from = uint64_t(tv.h_start) * scale + half_clocks;
+        if (from < uint64_t(h_start) * scale || from >= uint64_t(h_end) * scale)
         {
             column_offset[col] = -1;
             continue;
         }
-        const uint64_t fb_x = (x_offset + uint64_t(clock - h_start) * x_scale) >> 10;
+        const uint64_t fb_x = (uint64_t(x_offset) * scale + (from - uint64_t(h_start) * scale) * x_scale) / scale >> 10;
         column_offset[col] = int32_t(fb_x * bytes);
         max_offset = column_offset[col] > max_offset ? column_offset[col] : max_offset;
         if (first < 0)

@@ -409,3 +409,62 @@ INSTANTIATE_TEST_SUITE_P(Display, InterlacedFrame, ::testing::Bool(),
                          });
 
 } // namespace
+
+namespace
+{
+
+// A 320 x 240 16-bit frame buffer that the CPU wrote, in the standard NTSC mode (H_START 0x6C..0x2EC
+// at X scale 0.5, V_START 0x25..0x1FF at Y scale 1): the frame display shows buffer pixel (x, y) on
+// screen pixel (x, y), every column and each of the 237 active lines one for one from the top,
+// the 3 rows below black; at twice the size each in a 2 x 2 block. (The picture was a little
+// narrower than the buffer, its first columns and last ones black, one-pixel edges a pixel off.)
+class StandardModeGeometry : public RendererOnGL, public ::testing::WithParamInterface<unsigned>
+{
+protected:
+    StandardModeGeometry() : RendererOnGL(320 * GetParam(), 240 * GetParam()) {}
+};
+
+TEST_P(StandardModeGeometry, EveryBufferPixelOnItsOwnScreenPixel)
+{
+    const unsigned scale = GetParam();
+    // Red on odd columns, blue on columns 2 and 3 of every 4, green on odd lines: a shift or a
+    // stretch of a pixel anywhere changes a channel.
+    const auto colour = [](u32 x, u32 y) {
+        return ((x & 1) != 0 ? 0xFF0000u : 0u) | ((y & 1) != 0 ? 0x00FF00u : 0u) | ((x & 2) != 0 ? 0x0000FFu : 0u);
+    };
+    for (u32 y = 0; y < 240; ++y)
+    {
+        for (u32 x = 0; x < 320; ++x)
+        {
+            const u32 c = colour(x, y);
+            const u16 p = static_cast<u16>(((c >> 16) != 0 ? 0xF800 : 0) | ((c & 0xFF00) != 0 ? 0x07C0 : 0) |
+                                           ((c & 0xFF) != 0 ? 0x003E : 0) | 1);
+            r->w16(kColour + (y * 320 + x) * 2, p);
+        }
+    }
+    r->updateScreen();
+    r->updateScreen();
+    const Screen screen(320 * scale, 240 * scale);
+    u32 misses = 0;
+    for (u32 y = 0; y < 240 * scale; ++y)
+    {
+        for (u32 x = 0; x < 320 * scale; ++x)
+        {
+            const u32 line = y / scale;
+            const u32 want = line < 237 ? colour(x / scale, line) : 0u;
+            const u32 got = screen.at(x, y);
+            if (channelDistance(got, want) > 8 && ++misses <= 6)
+            {
+                ADD_FAILURE() << "screen pixel " << x << ", " << y << ": " << std::hex << got << ", expected " << want;
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, StandardModeGeometry, ::testing::Values(1u, 2u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return "x" + std::to_string(info.param);
+                         });
+
+} // namespace

@@ -64,8 +64,8 @@ struct Difference
 
 // What the frame display shows of a reference picture. Both ROMs set the same NTSC video mode:
 // V_START 0x025..0x1FF with Y scale 1.0 gives 237 active lines, shown one for one from the top
-// with the last 3 rows of the 240-row output black; H_START 0x06C..0x2EC at X scale 0.5 hides the
-// first 8 and the last 7 half-pixels of a line, so columns 0-3 and 317-319 are black. The reference
+// with the last 3 rows of the 240-row output black; H_START 0x06C..0x2EC at X scale 0.5 shows the
+// 320 pixels of a line one for one across the 320 columns. The reference
 // instead holds those 237 lines stretched onto its 240 rows, and not evenly: its copy of each
 // rectangle drawn one texel to a pixel has exactly as many rows as the rectangle has lines, and
 // line l sits on row l at line 8, on row l + 1 from line 28 to 91, on l + 2 from line 98 to 199 and
@@ -78,8 +78,6 @@ struct Difference
 // them), so the freedom here cannot hide a picture out of place.
 constexpr unsigned kActiveLines = 237;
 constexpr unsigned kExtraRows = 3;
-constexpr unsigned kHiddenLeft = 4;
-constexpr unsigned kHiddenRight = 3;
 
 Picture as_displayed(const Picture& got, const Picture& reference, int tolerance)
 {
@@ -92,7 +90,7 @@ Picture as_displayed(const Picture& got, const Picture& reference, int tolerance
     // difference, which only breaks ties.
     const auto cost = [&](unsigned line, unsigned shift) {
         double beyond = 0, squares = 0;
-        for (unsigned x = kHiddenLeft; x + kHiddenRight < w; ++x)
+        for (unsigned x = 0; x < w; ++x)
         {
             const uint32_t a = got.rgb[size_t(line) * w + x];
             const uint32_t b = reference.rgb[size_t(line + shift) * w + x];
@@ -139,7 +137,7 @@ Picture as_displayed(const Picture& got, const Picture& reference, int tolerance
     }
     for (unsigned l = lines; l-- > 0;)
     {
-        for (unsigned x = kHiddenLeft; x + kHiddenRight < w; ++x)
+        for (unsigned x = 0; x < w; ++x)
         {
             out.rgb[size_t(l) * w + x] = reference.rgb[size_t(l + s) * w + x];
         }
@@ -350,8 +348,8 @@ TEST(RdpPictureAreas, WithoutBufferEmulationTheRdpPictureIsShown)
 
 // A CPU test ROM draws its 640 x 480 32-bit picture with an interlaced VI mode whose lines are two
 // buffer rows apart: at 640 x 480 the screenshot shows every row of it, as the reference does
-// (one field stretched over the screen doubled every other row and blurred the text). Only the
-// 8 columns on the left and 7 on the right that the VI's horizontal start hides may differ.
+// (one field stretched over the screen doubled every other row and blurred the text), and every
+// column of it.
 TEST(RdpPictureAreas, InterlacedCpuPictureShowsEveryRow)
 {
     Picture got, want;
@@ -364,7 +362,7 @@ TEST(RdpPictureAreas, InterlacedCpuPictureShowsEveryRow)
     std::string first;
     for (unsigned y = 0; y < want.height; ++y)
     {
-        for (unsigned x = 8; x + 7 < want.width; ++x)
+        for (unsigned x = 0; x < want.width; ++x)
         {
             const uint32_t a = got.rgb[size_t(y) * got.width + x], b = want.rgb[size_t(y) * want.width + x];
             int worst = 0;
