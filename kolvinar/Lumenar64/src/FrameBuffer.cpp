@@ -1014,6 +1014,14 @@ void FrameBufferList::saveBuffer(u32 _address, u16 _format, u16 _size, u16 _widt
                 createNew = false;
                 m_pCurrent->m_resolved = false;
                 gfxContext.bindFramebuffer(bufferTarget::FRAMEBUFFER, m_pCurrent->m_FBO);
+                // A buffer the renderer took from RDRAM for the VI, not drawn on since: RDRAM holds
+                // its picture, and the CPU may have written to it after the copy (text under the
+                // rectangles to come). What it wrote is taken in before the RDP draws.
+                if (m_pCurrent->m_cfb && !m_pCurrent->isValid(true))
+                {
+                    RDRAMtoColorBuffer::get().copyFromRDRAM(m_pCurrent);
+                    m_pCurrent->copyRdram();
+                }
                 if (m_pCurrent->m_size != _size)
                 {
                     f32 fillColor[4];

@@ -181,6 +181,13 @@ void VI_UpdateScreen()
     {
         const u32 swapMode = config.frameBufferEmulation.bufferSwapMode;
         FrameBuffer* pBuffer = frameBufferList().findBuffer(*REG.VI_ORIGIN & 0xFFFFFF);
+        if (pBuffer != nullptr && pBuffer->m_cfb && pBuffer->m_startAddress != (*REG.VI_ORIGIN & 0xFFFFFF))
+        {
+            // The VI moved its origin into a buffer taken from RDRAM (a program scrolling the
+            // background it wrote): the picture is the RDRAM from the new origin, as for a buffer
+            // not seen before, and not the old copy's lines from there on.
+            pBuffer = nullptr;
+        }
         bool cfb = false;
         bool skipChoice = false;
         if (pBuffer == nullptr)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "boot_code_rom.h"
+#include "frame_buffer_programs.h"
 #include "r4300_harness.h"
 #include "rdp_lists_program.h"
 #include "support/egl_headless.h"
@@ -118,6 +119,16 @@ uint32_t ram_word(uint32_t address)
     return w;
 }
 
+// The program's boot-code cartridge, or an empty one (with the assembler's log as a failure).
+std::vector<uint8_t> rom_of(const std::string& source)
+{
+    std::string log;
+    const std::vector<uint32_t> program = r4300test::assemble(source, 0xA4000040, &log);
+    EXPECT_FALSE(program.empty()) << log;
+    EXPECT_LE(program.size() * 4, 0x1000u - 0x40u);
+    return program.empty() ? std::vector<uint8_t>() : rom_with_boot_code(program);
+}
+
 // A pixel of the picture as the frontend shows it (0xRRGGBB), from the top left; the
 // framebuffer's rows come bottom row first.
 uint32_t pixel(const std::vector<uint8_t>& rgba, unsigned x, unsigned y)
@@ -126,12 +137,12 @@ uint32_t pixel(const std::vector<uint8_t>& rgba, unsigned x, unsigned y)
     return uint32_t(rgba[i]) << 16 | uint32_t(rgba[i + 1]) << 8 | rgba[i + 2];
 }
 
-bool near(uint32_t a, uint32_t b)
+bool near(uint32_t a, uint32_t b, int tolerance = 8)
 {
     for (int shift = 0; shift < 24; shift += 8)
     {
         const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-        if (d > 8 || d < -8)
+        if (d > tolerance || d < -tolerance)
         {
             return false;
         }
@@ -150,11 +161,15 @@ std::string hex(uint32_t v)
 struct Outcome
 {
     uint32_t lists = 0, frames = 0, dp = 0, early = 0;
+    bool done = false;
     unsigned runs = 0, hw_frames = 0;
     std::vector<uint8_t> picture;
 };
 
-Outcome play(qvtest::EglHeadless& egl, const std::vector<uint8_t>& rom, const char* cpu)
+// Runs frames until the word at `done` holds `done_value` (at most `run_limit`), then `after` more.
+Outcome play(qvtest::EglHeadless& egl, const std::vector<uint8_t>& rom, const char* cpu,
+             uint32_t done = rdplists::kDone, uint32_t done_value = rdplists::kDoneValue,
+             unsigned run_limit = 4 * rdplists::kFrames, unsigned after = 1)
 {
     g_cpu = cpu;
     g_hw = vexa_hw_render_callback{};
@@ -175,12 +190,15 @@ Outcome play(qvtest::EglHeadless& egl, const std::vector<uint8_t>& rom, const ch
     if (g_hw.context_reset != nullptr)
     {
         g_hw.context_reset();
-        constexpr unsigned kRunLimit = 4 * rdplists::kFrames;
-        for (; out.runs < kRunLimit && ram_word(rdplists::kDone) != rdplists::kDoneValue; ++out.runs)
+        for (; out.runs < run_limit && ram_word(done) != done_value; ++out.runs)
         {
             vexa_run();
         }
-        vexa_run(); // the frame the program showed last is presented
+        for (unsigned i = 0; i < after; ++i)
+        {
+            vexa_run(); // the frame the program showed last is presented
+        }
+        out.done = ram_word(done) == done_value;
         out.lists = ram_word(rdplists::kListsRun);
         out.frames = ram_word(rdplists::kFramesShown);
         out.dp = ram_word(rdplists::kDpInterrupts);
@@ -246,4 +264,90 @@ TEST(RdpListsThroughTheRenderer, EveryListEndsAndThePictureShowsTheCells)
         EXPECT_EQ(wrong, "");
     }
     g_egl = nullptr;
+}
+
+// A frame buffer the VI has shown (the renderer keeps a buffer object for it) gets a block written
+// by the CPU and then, at once, an RDP fill rectangle: the picture shows both, the CPU's pixels
+// around the rectangle as well as the rectangle (the buffer object took in what the CPU had
+// written to RDRAM before the RDP drew on it).
+TEST(FrameBufferThroughTheRenderer, CpuPixelsSurviveAnRdpRectangle)
+{
+    qvtest::EglHeadless egl;
+    if (!egl.create(kWidth, kHeight, 3, 2))
+    {
+        GTEST_SKIP() << "no headless GL: " << egl.error();
+    }
+    g_egl = &egl;
+    g_sysdir = std::getenv("QV_TEST_HOME");
+    const std::vector<uint8_t> rom = rom_of(fbprograms::cpu_then_rdp());
+    ASSERT_FALSE(rom.empty());
+    const Outcome out = play(egl, rom, "cached_interpreter", fbprograms::kDone, fbprograms::kDoneValue, 60, 3);
+    g_egl = nullptr;
+    ASSERT_TRUE(out.done) << "the program did not finish in " << out.runs << " frames";
+    ASSERT_GT(out.hw_frames, 0u) << "the renderer presented no frame";
+    using namespace fbprograms;
+    const unsigned cpu_x1 = kCpuX0 + kCpuSize - 1, cpu_y1 = kCpuY0 + kCpuSize - 1;
+    const struct
+    {
+        unsigned x, y;
+        uint32_t colour;
+        const char* what;
+    } points[] = {
+        {kCpuX0, kCpuY0, kCpuColour, "the CPU block's first pixel"},
+        {(kCpuX0 + cpu_x1) / 2, (kCpuY0 + cpu_y1) / 2, kCpuColour, "the CPU block's middle"},
+        {cpu_x1, cpu_y1, kCpuColour, "the CPU block's last pixel"},
+        {cpu_x1 + 1, kCpuY0, 0, "right of the CPU block"},
+        {kCpuX0, kCpuY0 - 1, 0, "above the CPU block"},
+        {kRdpX0, kRdpY0, kRdpColour, "the rectangle's first pixel"},
+        {(kRdpX0 + kRdpX1) / 2, (kRdpY0 + kRdpY1) / 2, kRdpColour, "the rectangle's middle"},
+        {kRdpX1, kRdpY1, kRdpColour, "the rectangle's last pixel"},
+        {kRdpX1 + 1, kRdpY1, 0, "right of the rectangle"},
+        {kRdpX0, kRdpY1 + 1, 0, "below the rectangle"},
+    };
+    std::string wrong;
+    for (const auto& p : points)
+    {
+        const uint32_t got = pixel(out.picture, p.x, p.y);
+        if (!near(got, p.colour))
+        {
+            wrong += std::string(p.what) + " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ") " + hex(got) +
+                     " for " + hex(p.colour) + "; ";
+        }
+    }
+    EXPECT_EQ(wrong, "");
+}
+
+// A background the CPU wrote once, scrolled by moving the VI's origin down the buffer a few lines
+// a frame: the last picture shows the buffer's lines from the last origin, each on its own row
+// (it showed one line repeated down the rows, or the first origin's lines).
+TEST(FrameBufferThroughTheRenderer, ScrollingTheViOriginShowsEachLine)
+{
+    qvtest::EglHeadless egl;
+    if (!egl.create(kWidth, kHeight, 3, 2))
+    {
+        GTEST_SKIP() << "no headless GL: " << egl.error();
+    }
+    g_egl = &egl;
+    g_sysdir = std::getenv("QV_TEST_HOME");
+    const std::vector<uint8_t> rom = rom_of(fbprograms::scrolling_origin());
+    ASSERT_FALSE(rom.empty());
+    const Outcome out = play(egl, rom, "cached_interpreter", fbprograms::kDone, fbprograms::kDoneValue, 120, 3);
+    g_egl = nullptr;
+    ASSERT_TRUE(out.done) << "the program did not finish in " << out.runs << " frames";
+    ASSERT_GT(out.hw_frames, 0u) << "the renderer presented no frame";
+    std::string wrong;
+    for (unsigned row : {0u, 1u, 2u, 3u, 50u, 95u, 96u, 97u, 150u, 200u, 235u, 236u})
+    {
+        const uint32_t want = fbprograms::scroll_colour(fbprograms::kScrollShown + row);
+        for (unsigned x : {10u, 160u, 300u})
+        {
+            const uint32_t got = pixel(out.picture, x, row);
+            if (!near(got, want, 2) && wrong.size() < 400)
+            {
+                wrong += "(" + std::to_string(x) + "," + std::to_string(row) + ") " + hex(got) + " for " + hex(want) +
+                         "; ";
+            }
+        }
+    }
+    EXPECT_EQ(wrong, "");
 }
