@@ -174,6 +174,7 @@ constexpr u64 kFirstCycle = 0x00FFFE00F003FE00ull;
 // The combiner's input numbers.
 constexpr u32 kCombined = 0, kTexel0 = 1, kTexel1 = 2, kPrim = 3, kShade = 4, kOne = 6, kZero = 15;
 constexpr u32 kZeroC = 31, kZeroA = 7, kOneA = 6;
+constexpr u32 kK4 = 7, kK5 = 15; // the B and C inputs of the conversion's K4 and K5
 // Texel 0 as it is, colour and alpha.
 const u64 kTexel0Both = combine(kZero, kZero, kZeroC, kTexel0, kZeroA, kZeroA, kZeroA, kTexel0);
 
@@ -406,8 +407,12 @@ TEST_F(RdpRulesAtTwiceTheResolution, TriangleEdgesFollowTheScreensRows)
 // YUV textures: each pair of 16-bit texels holds U, Y0, V, Y1. The RDP's texture filter either
 // passes the texel on as (U - 128, V - 128, Y) with alpha Y (filtering), or converts it with
 // K0-K3: R = Y + K0' V, G = Y + K1' U + K2' V, B = Y + K3' U with K' = (2 K + 1) / 256, alpha Y
-// (conversion; in two-cycle mode the second cycle may convert the first one's texel). The
-// combiner's output clamp takes 9-bit results from 256 up to 255 and negative ones to 0.
+// (conversion; in two-cycle mode the second cycle may convert the first one's texel). One-cycle
+// mode converts as the second cycle would: with bi_lerp1 clear it converts, with convert_one the
+// filtered texel (filter and convert, as programs set it for YUV in one cycle). The combiner's
+// (TEXEL0 - K4) K5 + TEXEL0 then gives the luma its offset and gain, as the one-cycle YUV combine
+// mode does: c + ((c - K4) K5 + 128) / 256 per channel. The combiner's output clamp takes 9-bit
+// results from 256 up to 255 and negative ones to 0.
 struct YuvCase
 {
     const char* what;
@@ -415,6 +420,7 @@ struct YuvCase
     u32 convertBits;  // other-mode bits 9-11: bi_lerp0, bi_lerp1, convert_one
     bool converted;   // what the texel shows: converted, or the filter's raw (U, V, Y)
     bool block;       // a block load, else a tile load
+    bool lumaTerms;   // the combiner adds (TEXEL0 - K4) K5 (one cycle)
 };
 
 constexpr u32 kYuvWidth = 8, kYuvHeight = 2;
@@ -457,12 +463,27 @@ u32 yuvExpected(bool converted, u32 x, u32 y)
     return (clamp9(red) << 16) | (clamp9(green) << 8) | clamp9(blue);
 }
 
+// The converted texel after the combiner's (TEXEL0 - K4) K5 + TEXEL0.
+u32 withLumaTerms(u32 rgb)
+{
+    u32 out = 0;
+    for (u32 shift : {16u, 8u, 0u})
+    {
+        const s32 c = static_cast<s32>((rgb >> shift) & 0xFF);
+        out |= clamp9(c + (((c - kK[4]) * kK[5] + 0x80) >> 8)) << shift;
+    }
+    return out;
+}
+
 const YuvCase kYuv[] = {
-    {"one cycle converted", harness::kOneCycle, 0, true, true},
-    {"one cycle filtered", harness::kOneCycle, kTextureFilterNoConvert, false, true},
-    {"one cycle converted tile load", harness::kOneCycle, 0, true, false},
+    {"one cycle converted", harness::kOneCycle, 0, true, true, false},
+    {"one cycle filtered", harness::kOneCycle, kTextureFilterNoConvert, false, true, false},
+    {"one cycle converted tile load", harness::kOneCycle, 0, true, false, false},
+    {"one cycle filtered and converted", harness::kOneCycle, 5u << 9, true, true, false},
+    {"one cycle filtered and converted with the luma terms", harness::kOneCycle, 5u << 9, true, true, true},
+    {"one cycle converted with the luma terms", harness::kOneCycle, 0, true, false, true},
     // Cycle 0 filters, cycle 1 converts texel 0: the combiner's first cycle takes texel 1.
-    {"two cycles filtered then converted", harness::kTwoCycle, 5u << 9, true, true},
+    {"two cycles filtered then converted", harness::kTwoCycle, 5u << 9, true, true, false},
 };
 
 void PrintTo(const YuvCase& c, std::ostream* os)
@@ -511,7 +532,8 @@ TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
     const u64 mux = c.cycle == harness::kTwoCycle
                         ? (combine(kZero, kZero, kZeroC, kTexel1, kZeroA, kZeroA, kZeroA, kOneA) & kFirstCycle) |
                               (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) & ~kFirstCycle)
-                        : kTexel0Both;
+                    : c.lumaTerms ? combine(kTexel0, kK4, kK5, kTexel0, kZeroA, kZeroA, kZeroA, kOneA)
+                                  : kTexel0Both;
     append(list, {rdp::setOtherMode(c.cycle | c.convertBits, 0), rdp::setCombine(mux)});
     constexpr s32 x0 = 40, y0 = 40;
     append(list, texRect(false, 0, x0, y0, x0 + kYuvWidth * 4, y0 + kYuvHeight * 4, 0, 0, 0.25, 0.25));
@@ -521,7 +543,8 @@ TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
         {
             return 0u;
         }
-        return yuvExpected(c.converted, static_cast<u32>(x - x0) / 4, static_cast<u32>(y - y0) / 4);
+        const u32 texel = yuvExpected(c.converted, static_cast<u32>(x - x0) / 4, static_cast<u32>(y - y0) / 4);
+        return c.lumaTerms ? withLumaTerms(texel) : texel;
     });
 }
 

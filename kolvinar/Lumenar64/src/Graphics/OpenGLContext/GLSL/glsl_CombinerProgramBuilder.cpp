@@ -1083,6 +1083,11 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 					else
 						out << "  lowp vec4 readtex0 = readTex(uTex0, tcData0, uFbMonochrome[0], uFbFixedAlpha[0]);\n";
 					out << "  if (uTextureFormat[0] == 1) readtex0.rg -= vec2(128.0 / 255.0);\n";
+					// One cycle converts as a second cycle would: with bi_lerp1 clear a YUV texel
+					// is converted, the filtered one with convert_one (filter and convert).
+					if (C == 0 && !g_textureConvert.getBilerp1())
+						out << "  if (uTextureFormat[0] == 1) readtex0 = YUV_Convert(uTex0, tcData0, uTextureConvert, "
+						       "1, readtex0);\n";
 				} else {
 					out << "  lowp vec4 readtex0 = YUV_Convert(uTex0, tcData0, 0, uTextureFormat[0], vec4(0.0));\n";
 				}
