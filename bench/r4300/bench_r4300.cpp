@@ -1,9 +1,14 @@
 // Guest instructions per host second of the pure and the cached interpreter and the recompiler on
 // CPU-bound loops, and the ratio to the console's own rate (93.75 MHz, two Count cycles per
-// instruction); the Mandelbrot test ROM from power-on to frame 240 on each; and on the recompiler,
-// the host time of a frame of a guest stuck returning into a TLB refill against a normal frame.
+// instruction); the Mandelbrot test ROM from power-on to frame 240 on each; every test ROM and the
+// ROMs the benchmarks make for 240 frames on each engine (times real time, the first frame's cost,
+// the share of host time in reads of the registers outside RDRAM); and on the recompiler, the host
+// time of a frame of a guest stuck returning into a TLB refill against a normal frame.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <x86intrin.h>
 
 #include "bench_target.h"
 #include "device/device.h"
+#include "device/memory/memory.h"
 #include "device/r4300/new_dynarec/dynarec_internal.h"
 #include "main/main.h"
 #include "r4300_harness.h"
@@ -175,6 +182,37 @@ double in_child(double failed, Measure measure)
     return value;
 }
 
+// The same for a record of figures (trivially copyable); `failed` when the child wrote none.
+template <typename Figures, typename Measure>
+Figures figures_in_child(const Figures& failed, Measure measure)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+    {
+        return failed;
+    }
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        const Figures value = measure();
+        const ssize_t w = write(fds[1], &value, sizeof(value));
+        _exit(w == sizeof(value) ? 0 : 1);
+    }
+    close(fds[1]);
+    Figures value = failed;
+    if (pid < 0 || read(fds[0], &value, sizeof(value)) != sizeof(value))
+    {
+        value = failed;
+    }
+    close(fds[0]);
+    if (pid > 0)
+    {
+        waitpid(pid, nullptr, 0);
+    }
+    return value;
+}
+
 // The core on `cpu`, with the recompiler's mask of register-map refinements `refine`.
 void start_core(const char* cpu, int refine)
 {
@@ -247,6 +285,11 @@ void bench_rom(const char* only)
             best = r > best ? r : best;
         }
         std::printf("bench_r4300 Mandelbrot %-28s %.2f emulated seconds per host second\n", e.label, best);
+        if (std::strcmp(e.label, "dynamic_recompiler") == 0)
+        {
+            bench::target("bench_r4300", "Mandelbrot on the recompiler, power-on to frame 240 (best of 3)", best, "x",
+                          bench::Better::Higher, 60);
+        }
     }
 }
 
@@ -356,10 +399,214 @@ void bench_exception_loop()
     bench::target("bench_r4300", what, looping / normal, "", bench::Better::Lower, 1.0);
 }
 
+// The time spent in reads of the registers outside RDRAM (the core's handlers for them, timed with
+// the time-stamp counter around each call) and how many there were.
+uint64_t mmio_ticks = 0;
+uint64_t mmio_reads = 0;
+mem_handler mmio_original[0x2000];
+
+void timed_read(void* opaque, uint32_t address, uint32_t* value)
+{
+    const uint64_t t0 = __rdtsc();
+    const mem_handler& h = mmio_original[(address >> 16) & 0x1FFF];
+    h.read32(opaque, address, value);
+    mmio_ticks += __rdtsc() - t0;
+    ++mmio_reads;
+}
+
+struct RomFigures
+{
+    double ratio;      // emulated seconds per host second over the frames
+    double first_ms;   // host time of the first frame and of the second
+    double second_ms;
+    double mmio_share; // of the host time, in the reads of registers outside RDRAM
+    double mmio_reads;
+    double skipped;    // share of Count that polling loops skipped
+    double at_vi;      // share of frames that ended at a vertical interrupt
+};
+
+// `frames` frames of `rom` on `cpu` from power-on, in a fresh core.
+RomFigures rom_figures(const char* cpu, const std::vector<unsigned char>& rom, long frames)
+{
+    const double nan = std::nan("");
+    const RomFigures failed = {nan, nan, nan, nan, nan, nan, nan};
+    return figures_in_child(failed, [&] {
+        start_core(cpu, REFINE_ALL);
+        vexa_game_info game = {nullptr, rom.data(), rom.size(), nullptr};
+        RomFigures f = failed;
+        if (vexa_load_game(&game))
+        {
+            vexa_system_av_info av;
+            vexa_get_system_av_info(&av);
+            const uint64_t bound_frames = main_frames_without_vi();
+            const auto t0 = std::chrono::steady_clock::now();
+            const uint64_t c0 = __rdtsc();
+            auto t = t0;
+            for (long i = 0; i < frames; ++i)
+            {
+                vexa_run();
+                const auto now = std::chrono::steady_clock::now();
+                if (i < 2)
+                {
+                    (i == 0 ? f.first_ms : f.second_ms) = std::chrono::duration<double, std::milli>(now - t).count();
+                }
+                if (i == 0)
+                {
+                    // The machine is put together in the first frame: its reads are timed from
+                    // the second on.
+                    for (uint32_t p = 0x0400; p < 0x0490; ++p)
+                    {
+                        mmio_original[p] = g_dev.mem.handlers[p];
+                        g_dev.mem.handlers[p].read32 = timed_read;
+                    }
+                }
+                t = now;
+            }
+            const uint64_t ticks = __rdtsc() - c0;
+            const double host = std::chrono::duration<double>(t - t0).count();
+            f.ratio = g_EmulatorRunning ? (frames / av.timing.fps) / host : 0;
+            f.mmio_share = ticks != 0 ? double(mmio_ticks) / double(ticks) : 0;
+            f.mmio_reads = double(mmio_reads);
+            // The processor's records are set up by the first frame.
+            const double ran = double(r4300_cp0_regs(&g_dev.r4300.cp0)[CP0_COUNT_REG]);
+            f.skipped = ran > 0 ? double(g_dev.r4300.poll.skipped) / ran : 0;
+            f.at_vi = 1.0 - double(main_frames_without_vi() - bound_frames) / double(frames);
+            vexa_unload_game();
+        }
+        vexa_deinit();
+        return f;
+    });
+}
+
+// A ROM of the table: a test ROM, or one the benchmarks make.
+struct TableRom
+{
+    std::string name;
+    std::vector<unsigned char> rom;
+};
+
+std::vector<unsigned char> boot_code_rom(const std::vector<unsigned char>& good, const std::vector<uint32_t>& words)
+{
+    std::vector<unsigned char> rom = good;
+    for (size_t i = 0; i < words.size() && 0x40 + 4 * i + 4 <= rom.size(); ++i)
+    {
+        for (int b = 0; b < 4; ++b)
+        {
+            rom[0x40 + 4 * i + b] = (unsigned char)(words[i] >> (24 - 8 * b));
+        }
+    }
+    return rom;
+}
+
+// The ERET-at-both-vectors cartridge of the exception-loop measurement.
+std::vector<unsigned char> stuck_rom(const std::vector<unsigned char>& good)
+{
+    return boot_code_rom(good, std::vector<uint32_t>(std::begin(damaged_roms::kUnmappedEntryLoop),
+                                                     std::end(damaged_roms::kUnmappedEntryLoop)));
+}
+
+std::vector<TableRom> table_roms()
+{
+    std::vector<TableRom> roms;
+    const char* dir = std::getenv("QV_TESTROMS_DIR");
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir != nullptr ? dir : QV_TESTROMS_DIR, ec))
+    {
+        if (e.path().extension() == ".N64")
+        {
+            names.push_back(e.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names)
+    {
+        roms.push_back({n.substr(0, n.size() - 4), read_rom(n.c_str())});
+    }
+    const std::vector<unsigned char> good = read_rom("CPUADD.N64");
+    if (good.size() >= 0x1000)
+    {
+        roms.push_back({"built: refill loop", stuck_rom(good)});
+    }
+    return roms;
+}
+
+// Every test ROM and the ROMs the benchmarks make, 240 frames from power-on on each engine (one
+// run each on the pure interpreter, the best of three on the others). A ROM that waits on the VI
+// (its frames end at vertical interrupts and polling loops skip most of its Count) is held to 25
+// times real time on the recompiler and 10 on the cached interpreter; every engine's first frame
+// to within 5 ms of its second; the Mandelbrot ROM has its own goal (bench_rom).
+void bench_rom_table(const char* only)
+{
+    const long frames = 240;
+    struct Engine
+    {
+        const char* cpu;
+        const char* label;
+        int reps;
+        double wait_goal; // for the ROMs that wait on the VI; 0: none
+    };
+    const Engine engines[] = {
+        {"pure_interpreter", "pure", 1, 0},
+        {"cached_interpreter", "cached", 3, 10},
+        {"dynamic_recompiler", "dynarec", 3, 25},
+    };
+    double worst_first[3] = {-1e9, -1e9, -1e9}; // a failed run leaves NaN, which misses
+    std::string worst_first_rom[3];
+    for (const TableRom& r : table_roms())
+    {
+        if (only != nullptr && r.name.find(only) == std::string::npos)
+        {
+            continue;
+        }
+        for (size_t e = 0; e < std::size(engines); ++e)
+        {
+            const Engine& eng = engines[e];
+            RomFigures best = rom_figures(eng.cpu, r.rom, frames);
+            double first_extra = best.first_ms - best.second_ms;
+            for (int rep = 1; rep < eng.reps; ++rep)
+            {
+                const RomFigures f = rom_figures(eng.cpu, r.rom, frames);
+                best = f.ratio > best.ratio || std::isnan(best.ratio) ? f : best;
+                first_extra = std::isnan(first_extra) ? f.first_ms - f.second_ms
+                                                      : std::min(first_extra, f.first_ms - f.second_ms);
+            }
+            std::printf("bench_r4300 rom %-44s %-7s %8.2fx real time  first frame %7.2f ms  second %6.2f ms  "
+                        "MMIO reads %5.1f%% (%.0f)  skipped %5.1f%% of Count  %3.0f%% of frames at a VI\n",
+                        r.name.c_str(), eng.label, best.ratio, best.first_ms, best.second_ms, 100 * best.mmio_share,
+                        best.mmio_reads, 100 * best.skipped, 100 * best.at_vi);
+            std::fflush(stdout);
+            if (std::isnan(first_extra) || first_extra > worst_first[e])
+            {
+                worst_first[e] = first_extra;
+                worst_first_rom[e] = r.name;
+            }
+            const bool waits = best.at_vi > 0.9 && best.skipped > 0.5 && r.name.rfind("Mandelbrot", 0) != 0;
+            if (eng.wait_goal > 0 && waits)
+            {
+                bench::target("bench_r4300", std::string(r.name) + ", waits on the VI, " + eng.label +
+                                                 ": emulated per host second over 240 frames",
+                              best.ratio, "x", bench::Better::Higher, eng.wait_goal);
+            }
+        }
+    }
+    for (size_t e = 0; e < std::size(engines); ++e)
+    {
+        if (worst_first_rom[e].empty())
+        {
+            continue;
+        }
+        bench::target("bench_r4300", std::string(engines[e].label) + ": first frame's cost over the second's, worst ROM (" +
+                                         worst_first_rom[e] + ")",
+                      worst_first[e], "ms", bench::Better::Lower, 5.0);
+    }
+}
+
 } // namespace
 
 // "bench_r4300 rom [engine]" measures only the Mandelbrot ROM, on one engine when named;
-// "bench_r4300 exception-loop" only the frame of a guest stuck in a TLB refill loop.
+// "bench_r4300 exception-loop" only the frame of a guest stuck in a TLB refill loop;
+// "bench_r4300 roms [part of a name]" only the table of ROMs.
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "rom") == 0)
@@ -370,6 +617,11 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "exception-loop") == 0)
     {
         bench_exception_loop();
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "roms") == 0)
+    {
+        bench_rom_table(argc > 2 ? argv[2] : nullptr);
         return 0;
     }
     const double real_time = 93.75e6 / 2; // instructions per second at count per op 2
@@ -402,6 +654,7 @@ int main(int argc, char** argv)
         refine_passes_enabled = REFINE_ALL;
     }
     bench_rom(nullptr);
+    bench_rom_table(nullptr);
     bench_exception_loop();
     return 0;
 }

@@ -302,6 +302,95 @@ TEST(VideoInterface, FieldTimingAndDegenerateSyncValues)
     EXPECT_FALSE(m.event_queued(VI_INT)) << "armed with V_SYNC 0";
 }
 
+// VI_CURRENT_REG as the field's half-lines since its start (Count - (due - delay)) / line length,
+// the last one held until the event, stepping two a line and wrapping at VI_V_SYNC_REG + 1 (the
+// second field of an odd count reading odd values): read at Counts going forwards, backwards and
+// far apart, it gives that value; and vi_current_steady_for tells exactly how long it keeps it.
+TEST(VideoInterface, CurrentLineFromTheLastReadAndHowLongItHolds)
+{
+    for (uint32_t v_sync : {0x20Du, 0x20Cu, 0x270u})
+    {
+        for (unsigned field : {0u, 1u})
+        {
+            TestMachine m;
+            m.write(0x04400018, v_sync);
+            m.dev->vi.field = field;
+            uint32_t* count = &r4300_cp0_regs(&m.dev->r4300.cp0)[CP0_COUNT_REG];
+            const uint32_t due = *get_event(&m.dev->r4300.cp0.q, VI_INT);
+            const uint32_t start = due - m.dev->vi.delay;
+            const uint32_t length = m.dev->vi.count_per_scanline;
+            const uint64_t half_lines = uint64_t(v_sync) + 1;
+            const auto expected = [&](uint32_t c) {
+                uint64_t h = uint32_t(c - start) / length;
+                h = h < half_lines ? h : half_lines - 1;
+                const uint64_t t = (field != 0 ? half_lines : 0) + h;
+                return uint32_t((t & ~uint64_t(1)) % half_lines);
+            };
+            const auto read_at = [&](uint32_t c) {
+                *count = c;
+                return m.read(0x04400010);
+            };
+            std::vector<uint32_t> counts;
+            for (uint32_t c = start; c - start < m.dev->vi.delay + 3 * length; c += 97)
+            {
+                counts.push_back(c); // forwards, a few reads a half-line
+            }
+            for (uint32_t k = 0; k < 400; ++k)
+            {
+                counts.push_back(start + (k * 2654435761u) % (m.dev->vi.delay + length)); // anywhere
+            }
+            for (uint32_t c : counts)
+            {
+                SCOPED_TRACE("V_SYNC " + std::to_string(v_sync) + " field " + std::to_string(field) + " at " +
+                             std::to_string(c - start));
+                const uint32_t v = read_at(c);
+                ASSERT_EQ(v, expected(c));
+                const uint32_t steady = vi_current_steady_for(&m.dev->vi, c);
+                if (steady == 0xFFFFFFFFu)
+                {
+                    ASSERT_EQ(expected(due - 1), v) << "said to hold to the event";
+                    continue;
+                }
+                ASSERT_GT(steady, 0u);
+                ASSERT_EQ(read_at(c + steady - 1), v) << "changed before the Count it was said to hold to";
+                ASSERT_NE(read_at(c + steady), v) << "held past the Count it was said to change at";
+            }
+        }
+    }
+}
+
+// AI_LEN counts the playing buffer down in 8-byte steps to its event: ai_len_steady_for tells
+// exactly how long each value holds.
+TEST(AudioInterface, LengthLeftHoldsAsLongAsItIsSaidTo)
+{
+    for (uint32_t length : {0x2000u, 0x18u, 0x7FF8u})
+    {
+        TestMachine m;
+        m.write(0x04500010, 0x3FFF);
+        m.write(0x04500004, length);
+        uint32_t* count = &r4300_cp0_regs(&m.dev->r4300.cp0)[CP0_COUNT_REG];
+        const uint32_t now = *count;
+        const uint32_t due = *get_event(&m.dev->r4300.cp0.q, AI_INT);
+        const auto read_at = [&](uint32_t c) {
+            *count = c;
+            return m.read(0x04500004);
+        };
+        for (uint32_t c = now; c - now < due - now + 50; c += 1 + (due - now) / 300)
+        {
+            SCOPED_TRACE("length " + std::to_string(length) + " at " + std::to_string(c - now));
+            const uint32_t v = read_at(c);
+            const uint32_t steady = ai_len_steady_for(&m.dev->ai, c);
+            if (steady == 0xFFFFFFFFu)
+            {
+                ASSERT_EQ(v, 0u) << "only the empty buffer holds to the event";
+                continue;
+            }
+            ASSERT_EQ(read_at(c + steady - 1), v);
+            ASSERT_NE(read_at(c + steady), v);
+        }
+    }
+}
+
 TEST(AudioInterface, RatesThatDivideByZeroAndPushesInsideRdram)
 {
     for (uint32_t dacrate : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu})

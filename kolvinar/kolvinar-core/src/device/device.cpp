@@ -129,6 +129,9 @@ void init_device(device* dev, void* base, unsigned int emumode, unsigned int cou
     init_vi(&dev->vi, vi_clock, expected_refresh_rate, &dev->mi, &dev->dp);
     // However the game treats the VI, a frame ends after a frame's worth of time at its rate.
     dev->r4300.cp0.frame_bound_delay = vi_frame_period(&dev->vi);
+    // A polling loop's turns are skipped up to the next change of the VI's line and AI's length.
+    dev->r4300.poll.vi = &dev->vi;
+    dev->r4300.poll.ai = &dev->ai;
 
     // The boot code: the cartridge's, unless a 64DD IPL is loaded and the cartridge is not a
     // 64DD-expansion cartridge (media-format byte 'C').

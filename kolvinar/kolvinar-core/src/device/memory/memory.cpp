@@ -33,6 +33,7 @@ void* init_mem_base(void)
         DebugMessage(KV64MSG_INFO, "Using full mem base");
         g_block_start = reinterpret_cast<uintptr_t>(full);
         g_block_size = MB_MAX_SIZE_FULL;
+        prefer_large_pages(full, RDRAM_MAX_SIZE);
         return full;
     }
     void* compact = map_block(kCompactSize);
@@ -62,6 +63,51 @@ void clear_mem_range(void* p, size_t size)
     }
     std::memset(p, 0, first - begin);
     std::memset(reinterpret_cast<void*>(last), 0, end - last);
+}
+
+void prefer_large_pages(void* p, size_t size)
+{
+    const uintptr_t span = uintptr_t(2) << 20;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t first = (begin + span - 1) & ~(span - 1);
+    const uintptr_t last = (begin + size) & ~(span - 1);
+    if (last > first)
+    {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
+
+void clear_table(void* p, size_t size)
+{
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t end = begin + size;
+    const uintptr_t page = 4096;
+    const uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const uintptr_t last = end & ~(page - 1);
+    if (last <= first || madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0)
+    {
+        std::memset(p, 0, size);
+        return;
+    }
+    std::memset(p, 0, first - begin);
+    std::memset(reinterpret_cast<void*>(last), 0, end - last);
+}
+
+void fill_mem_range(void* p, int byte, size_t size)
+{
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t page = 4096;
+    const uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const uintptr_t last = (begin + size) & ~(page - 1);
+    if (last > first)
+    {
+        // Where the system does not know the request, the pages come in one by one as before.
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    }
+    std::memset(p, byte, size);
 }
 
 void release_mem_base(void* mem_base)
@@ -148,8 +194,15 @@ void init_memory(memory* mem, const mem_mapping* mappings, size_t count, void* b
 
 void apply_mem_mapping(memory* mem, const mem_mapping* mapping)
 {
+    // Only the handlers of the physical addresses the processor reaches (29 bits) are ever read.
+    const uint32_t used = (0x1FFFFFFFu >> 16);
     uint32_t first = mapping->begin >> 16;
     uint32_t last = mapping->end >> 16;
+    if (first > used)
+    {
+        return;
+    }
+    last = last < used ? last : used;
     for (uint32_t p = first; p <= last; ++p)
     {
         mem->handlers[p] = mapping->handler;

@@ -76,6 +76,15 @@ void release_mem_base(void* mem_base);
 // system instead (they read as zeros and are committed again only when touched); anything else
 // is cleared in place.
 void clear_mem_range(void* p, size_t size);
+// Asks the system for large pages for the whole 2 MiB spans of `size` bytes at p (anonymous
+// memory): tables that are touched page by page at start-up then cost a fault a span.
+void prefer_large_pages(void* p, size_t size);
+// Clears a table of `size` bytes at p (not of the memory block): its whole pages are handed back to
+// the system (they read as zeros and cost nothing until touched again), the edges cleared.
+void clear_table(void* p, size_t size);
+// Fills `size` bytes at p with `byte`, the whole pages inside first made present in one request
+// to the system (a first touch of a large zeroed table page by page costs a fault a page).
+void fill_mem_range(void* p, int byte, size_t size);
 
 // Host pointer to the 32-bit word of a physical address inside the block, or null when the
 // block has no storage for that address.

@@ -179,22 +179,29 @@ static inline size_t block_slots(const struct precomp_block* block)
 
 void init_page_flags(struct cached_interp* cinterp)
 {
-    memset(cinterp->invalid_code, 1, sizeof(cinterp->invalid_code));
+    fill_mem_range(cinterp->invalid_code, 1, sizeof(cinterp->invalid_code));
     cinterp->actual = NULL;
 }
 
+/* The table of page records starts null (a zeroed processor record) and free_blocks leaves it
+   so: only the pages that were given a record are walked, and nothing is cleared whole. */
 void init_blocks(struct cached_interp* cinterp)
 {
+    free_blocks(cinterp);
     init_page_flags(cinterp);
-    memset(cinterp->blocks, 0, sizeof(cinterp->blocks));
 }
 
 void free_blocks(struct cached_interp* cinterp)
 {
-    for (size_t i = 0; i < CACHED_INTERP_PAGES; ++i)
+    for (size_t w = 0; w < CACHED_INTERP_PAGES / 64; ++w)
     {
-        if (cinterp->blocks[i] != NULL)
+        for (uint64_t bits = cinterp->block_pages[w]; bits != 0; bits &= bits - 1)
         {
+            const size_t i = 64 * w + (size_t)__builtin_ctzll(bits);
+            if (cinterp->blocks[i] == NULL)
+            {
+                continue;
+            }
             if (cinterp->free_block != NULL)
             {
                 cinterp->free_block(cinterp->blocks[i]);
@@ -206,6 +213,7 @@ void free_blocks(struct cached_interp* cinterp)
             free(cinterp->blocks[i]);
             cinterp->blocks[i] = NULL;
         }
+        cinterp->block_pages[w] = 0;
     }
     cinterp->actual = NULL;
 }
@@ -235,6 +243,7 @@ void cached_interp_init_block(struct r4300_core* r4300, uint32_t address)
             b->start = address & ~0xFFFu;
             b->end = b->start + 0x1000;
             ci->blocks[page] = b;
+            ci->block_pages[page / 64] |= (uint64_t)1 << (page % 64);
         }
 
         const size_t length = (size_t)get_block_length(b);
@@ -578,6 +587,40 @@ void cached_interp_FIN_BLOCK(void)
     PC = saved_pc + 1;
 }
 
+/* The branch of a polling loop: the branch as decoded, then the end of a turn if it went back to
+   the loop's head. */
+static void cached_interp_POLL_BRANCH(void)
+{
+    struct r4300_core* const r4300 = g_ci_r4300;
+    const struct precomp_instr* const branch = PC;
+    const uint32_t head = branch->addr + 4 + 4 * (uint32_t)(int32_t)branch->f.i.immediate;
+    const uint32_t period = ((branch->addr - head) / 4 + 2) * r4300->cp0.count_per_op;
+    branch->f.i.poll_branch();
+    if (PC->addr == head && !r4300->new_dynarec_hot_state.stop)
+    {
+        poll_turn(r4300, head, period);
+    }
+}
+
+/* Whether the loop from head to the branch at `branch` (both in one decoded page) polls. */
+static int polling_loop(struct r4300_core* r4300, uint32_t head, uint32_t branch)
+{
+    if (!r4300_poll_skip_enabled || branch - head > 4 * (POLL_LOOP_MAX_WORDS - 2))
+    {
+        return 0;
+    }
+    uint32_t words[POLL_LOOP_MAX_WORDS];
+    const size_t n = (branch - head) / 4 + 2;
+    for (size_t k = 0; k < n; ++k)
+    {
+        if (!read_code_word(r4300, head + 4 * (uint32_t)k, &words[k]))
+        {
+            return 0;
+        }
+    }
+    return poll_loop_recognize(words, n);
+}
+
 /* Decoding */
 
 static inline void* u53_ptr(struct r4300_core* r4300, uint32_t iw, uint8_t u53, uint8_t* field)
@@ -693,15 +736,23 @@ enum r4300_opcode r4300_decode(struct precomp_instr* inst, struct r4300_core* r4
             break;
         }
         const uint32_t target = inst->addr + 4 + (uint32_t)idec_imm(iw, idec);
-        if (target == inst->addr)
+        if (target == inst->addr && next_iw == 0)
         {
-            return install(inst, (next_iw == 0) ? (enum r4300_opcode)(id + 1) : id);
+            return install(inst, (enum r4300_opcode)(id + 1));
         }
-        if (target < block->start || target >= block->end || inst->addr == block->end - 4)
+        if (target != inst->addr &&
+            (target < block->start || target >= block->end || inst->addr == block->end - 4))
         {
             return install(inst, (enum r4300_opcode)(id + 2));
         }
-        return install(inst, id);
+        install(inst, id);
+        /* A loop inside the page, its delay slot too. */
+        if (target <= inst->addr && inst->addr != block->end - 4 && polling_loop(r4300, target, inst->addr))
+        {
+            inst->f.i.poll_branch = inst->ops;
+            inst->ops = cached_interp_POLL_BRANCH;
+        }
+        return id;
     }
 
     case R4300_OP_J:

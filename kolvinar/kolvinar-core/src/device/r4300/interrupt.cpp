@@ -383,6 +383,9 @@ void gen_interrupt(struct r4300_core* r4300)
     struct cp0* cp0 = &r4300->cp0;
     struct new_dynarec_hot_state* hot = &r4300->new_dynarec_hot_state;
 
+    /* Whatever is taken here may change what a polling loop reads. */
+    r4300->poll.reads |= POLL_EVENT;
+
     if (hot->stop == 1)
     {
         g_gs_vi_counter = 0;

@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "device/r4300/fpu.h"
 #include "device/r4300/r4300_core.h"
@@ -73,6 +74,48 @@ static inline int is_idle_loop(struct r4300_core* r4300, uint32_t op, uint32_t t
     return next != NULL && *next == 0;
 }
 
+/* The loop last looked at: its branch, its words and whether they poll. A loop that does not is
+   not looked at again while it is the last one (its words changed into a polling loop only lose
+   the skip). */
+static struct
+{
+    uint32_t head;
+    uint32_t branch;
+    uint32_t words[POLL_LOOP_MAX_WORDS];
+    int polls;
+} last_loop = {0xFFFFFFFFu, 0xFFFFFFFFu, {0}, 0};
+
+/* A backward branch from `branch` went back to `head`, its events taken. */
+static void loop_turn(struct r4300_core* r4300, uint32_t head, uint32_t branch)
+{
+    const size_t n = (branch - head) / 4 + 2;
+    if (last_loop.head == head && last_loop.branch == branch && !last_loop.polls)
+    {
+        return;
+    }
+    uint32_t words[POLL_LOOP_MAX_WORDS];
+    for (size_t k = 0; k < n; ++k)
+    {
+        const uint32_t* w = peek_code(r4300, head + 4 * (uint32_t)k);
+        if (w == NULL)
+        {
+            return;
+        }
+        words[k] = *w;
+    }
+    if (last_loop.head != head || last_loop.branch != branch || memcmp(words, last_loop.words, 4 * n) != 0)
+    {
+        last_loop.head = head;
+        last_loop.branch = branch;
+        memcpy(last_loop.words, words, 4 * n);
+        last_loop.polls = poll_loop_recognize(words, n);
+    }
+    if (last_loop.polls)
+    {
+        poll_turn(r4300, head, (uint32_t)n * r4300->cp0.count_per_op);
+    }
+}
+
 #define DECLARE_JUMP(name, destination, condition, link, likely, cop1)                                         \
     static void name(struct r4300_core* r4300, [[maybe_unused]] uint32_t op)                                   \
     {                                                                                                          \
@@ -80,6 +123,7 @@ static inline int is_idle_loop(struct r4300_core* r4300, uint32_t op, uint32_t t
         {                                                                                                      \
             return;                                                                                            \
         }                                                                                                      \
+        const uint32_t branch_address = PCADDR;                                                                \
         const int take_jump = (condition);                                                                     \
         const uint32_t jump_target = (destination);                                                            \
         int64_t* const link_register = (link);                                                                 \
@@ -112,6 +156,11 @@ static inline int is_idle_loop(struct r4300_core* r4300, uint32_t op, uint32_t t
         if (r4300->new_dynarec_hot_state.cycle_count >= 0)                                                     \
         {                                                                                                      \
             gen_interrupt(r4300);                                                                              \
+        }                                                                                                      \
+        if (take_jump && PCADDR == jump_target && branch_address - jump_target <= 4 * (POLL_LOOP_MAX_WORDS - 2) \
+            && r4300_poll_skip_enabled && !r4300->new_dynarec_hot_state.stop)                                  \
+        {                                                                                                      \
+            loop_turn(r4300, jump_target, branch_address);                                                     \
         }                                                                                                      \
     }
 
@@ -367,6 +416,7 @@ void run_pure_interpreter(struct r4300_core* r4300)
     hot->stop = 0;
     hot->pc = &r4300->interp_PC;
     fetch_page = 0xFFFFFFFFu;
+    last_loop.head = last_loop.branch = 0xFFFFFFFFu;
     r4300->cp0.last_addr = 0xA4000040;
     r4300->interp_PC.addr = 0xA4000040;
 

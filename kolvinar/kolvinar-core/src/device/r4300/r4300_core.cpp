@@ -43,6 +43,7 @@ void poweron_r4300(struct r4300_core* r4300)
 
     poweron_cp0(&r4300->cp0);
     poweron_cp1(&r4300->cp1);
+    poll_reset(&r4300->poll);
 }
 
 void run_r4300(struct r4300_core* r4300)
@@ -164,6 +165,7 @@ int r4300_read_aligned_word(struct r4300_core* r4300, uint32_t address, uint32_t
             return 0;
         }
     }
+    poll_note_read(&r4300->poll, address);
     mem_read32(r4300->mem, address, value);
     return 1;
 }
@@ -198,6 +200,7 @@ int r4300_read_aligned_dword(struct r4300_core* r4300, uint32_t address, uint64_
     }
     uint32_t hi = 0;
     uint32_t lo = 0;
+    poll_note_read(&r4300->poll, address);
     mem_read32(r4300->mem, address, &hi);
     mem_read32(r4300->mem, (address & ~3u) + 4, &lo);
     *value = ((uint64_t)hi << 32) | lo;

@@ -6,6 +6,7 @@
 #include "device/r4300/cp0.h"
 #include "device/r4300/cp1.h"
 #include "device/r4300/interrupt.h"
+#include "device/r4300/poll_loop.h"
 #include "device/r4300/recomp_types.h"
 #include "device/r4300/tlb.h"
 
@@ -56,6 +57,9 @@ struct new_dynarec_hot_state
     intptr_t mini_ht[32][2];
     unsigned char restore_candidate[512];
     intptr_t memory_map[1048576];
+    /* The polling loop whose turn ended: its head and a turn's Count units. */
+    uint32_t poll_head;
+    uint32_t poll_period;
 };
 
 struct r4300_core
@@ -81,6 +85,8 @@ struct r4300_core
     struct rdram* rdram;
 
     uint32_t randomize_interrupt;
+
+    struct poll_state poll;
 
     /* The recompiler's translation cache: inside the record, so that translated code reaches the
        state above and the routines it calls with 32-bit displacements. */

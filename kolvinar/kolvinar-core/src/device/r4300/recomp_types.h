@@ -15,6 +15,8 @@ struct precomp_instr
             int64_t* rs;
             int64_t* rt;
             int16_t immediate;
+            /* The branch of a polling loop: its own handler (the record's runs the turn check). */
+            void (*poll_branch)(void);
         } i;
         struct
         {
@@ -59,7 +61,10 @@ enum { CACHED_INTERP_PAGES = 0x100000 };
 struct cached_interp
 {
     char invalid_code[CACHED_INTERP_PAGES];
+    /* Null where no page record was made (free_blocks leaves it all null again). */
     struct precomp_block* blocks[CACHED_INTERP_PAGES];
+    /* Bit n: blocks[n] may hold a record (only those are walked when they are freed). */
+    uint64_t block_pages[CACHED_INTERP_PAGES / 64];
     struct precomp_block* actual;
 
     void (*fin_block)(void);

@@ -235,7 +235,7 @@ void branch_alloc(struct regstat* cur, int i)
             alloc_cc(cur, i);
             dirty_reg(cur, PREG_CYCLES);
             operands(cur, i, rs1[i], b);
-            if (ds_writes(i, rs1[i]) || ds_writes(i, b))
+            if (ds_writes(i, rs1[i]) || ds_writes(i, b) || poll_loop_head(i) >= 0)
             {
                 consts_cleared(cur, i);
                 operands(cur, i, rs1[i], b);
@@ -269,7 +269,7 @@ void branch_alloc(struct regstat* cur, int i)
         {
             regimm_link(cur, i);
         }
-        if (ds_writes(i, rs1[i]))
+        if (ds_writes(i, rs1[i]) || poll_loop_head(i) >= 0)
         {
             consts_cleared(cur, i);
             operands(cur, i, rs1[i], 0);

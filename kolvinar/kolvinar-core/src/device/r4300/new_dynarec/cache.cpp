@@ -36,8 +36,18 @@ void tlb_speed_hacks(void)
     const intptr_t entry = (intptr_t)((rom + offset - 0x7F000000u) >> 2) | TRAP_BIT;
     for (uint32_t p = 0x7F000; p < 0x80000; ++p)
     {
-        dr_hot()->memory_map[p] = entry;
+        map_slot(p) = entry;
     }
+}
+
+bool memory_map_whole = false;
+
+void fill_memory_map(void)
+{
+    intptr_t* map = dr_hot()->memory_map;
+    fill_mem_range(map, 0xFF, 0x80000u * sizeof(*map));
+    fill_mem_range(map + 0x80800u, 0xFF, (0x100000u - 0x80800u) * sizeof(*map));
+    memory_map_whole = true;
 }
 
 void dynarec_reset_state(uint8_t* cache_rw, uint8_t* cache_rx)
@@ -55,7 +65,7 @@ void dynarec_reset_state(uint8_t* cache_rw, uint8_t* cache_rx)
     char* invalid_code = g_dr->cached_interp.invalid_code;
     memset(invalid_code + 0x80000, 1, 0x800);
 
-    memset(hash_table, 0, sizeof(hash_table));
+    clear_table(hash_table, sizeof(hash_table));
     copy_size = 0;
     memset(hot->mini_ht, 0xFF, sizeof(hot->mini_ht));
     expirep = 16384;
@@ -66,9 +76,10 @@ void dynarec_reset_state(uint8_t* cache_rw, uint8_t* cache_rx)
     hot->invc_ptr = invalid_code;
 
     const intptr_t direct = (intptr_t)((uintptr_t)rdram_words() - 0x80000000u) >> 2;
-    for (uint32_t p = 0; p < 0x100000u; ++p)
+    memory_map_whole = false;
+    for (uint32_t p = 0x80000u; p < 0x80800u; ++p)
     {
-        hot->memory_map[p] = (p >= 0x80000u && p < 0x80800u) ? direct : -1;
+        hot->memory_map[p] = direct;
     }
     tlb_speed_hacks();
     hot->ram_offset = (intptr_t)((uintptr_t)rdram_words() - 0x80000000u);

@@ -681,7 +681,7 @@ void register_entries(void)
 void protect_page(uint32_t q)
 {
     g_dr->cached_interp.invalid_code[q] = 0;
-    dr_hot()->memory_map[q] |= TRAP_BIT;
+    map_trap(q, TRAP_BIT);
 }
 
 } // namespace
@@ -701,7 +701,7 @@ void protect_block_pages(void)
         }
         else if ((int32_t)start >= (int32_t)0xC0000000u)
         {
-            const intptr_t m = dr_hot()->memory_map[q];
+            const intptr_t m = map_entry(q);
             const uintptr_t host = ((uintptr_t)q << 12) + ((uintptr_t)m << 2);
             /* Only a page that maps into RDRAM has a direct-mapped alias to protect. */
             if (host - rdram < rdram_size)

@@ -4,6 +4,7 @@
 
 #include "api/callbacks.h"
 #include "device/memory/memory.h"
+#include "device/r4300/poll_loop.h"
 
 namespace
 {
@@ -385,8 +386,7 @@ int classify_start(uint32_t addr)
     }
     else
     {
-        intptr_t* map = dr_hot()->memory_map;
-        const intptr_t m = map[start >> 12];
+        const intptr_t m = map_entry(start >> 12);
         if (m < 0)
         {
             return COMPILE_NO_MAPPING;
@@ -401,7 +401,7 @@ int classify_start(uint32_t addr)
         const intptr_t mask = (intptr_t)0xBFFFFFFFFFFFFFFFull;
         for (int k = 0; k < 5 && pagelimit != 0; ++k)
         {
-            if ((map[pagelimit >> 12] & mask) != (m & mask))
+            if ((map_entry(pagelimit >> 12) & mask) != (m & mask))
             {
                 break;
             }
@@ -502,4 +502,19 @@ void decode_block(int max_len)
     {
         itype[slen - 1] = ITYPE_SPAN;
     }
+}
+
+int poll_loop_head(int i)
+{
+    if (!r4300_poll_skip_enabled || block_entry_ds || (itype[i] != ITYPE_BRANCH && itype[i] != ITYPE_BRANCH_REGIMM) ||
+        i + 1 >= slen || ba[i] < start || ba[i] > start + (uint32_t)i * 4)
+    {
+        return -1;
+    }
+    const int t = (int)((ba[i] - start) >> 2);
+    if (is_ds[t] || !poll_loop_recognize(&source[t], (size_t)(i + 2 - t)))
+    {
+        return -1;
+    }
+    return t;
 }

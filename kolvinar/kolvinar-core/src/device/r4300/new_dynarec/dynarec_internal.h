@@ -283,6 +283,10 @@ void allocate_block(int ds_entry);
 /* Decoding: the start address (COMPILE_NO_MAPPING for an unmapped TLB page) and the block. */
 int classify_start(uint32_t addr);
 void decode_block(int max_len);
+/* The head (an instruction of this block before it, not a delay slot) of the polling loop whose
+   branch is instruction i, with its delay slot in the block; -1 for any other instruction. The
+   allocation assembles such a branch in order, so that its taken path can end the turn. */
+int poll_loop_head(int i);
 
 /* Refinement of the register maps. */
 void cull_registers(void);
@@ -409,6 +413,36 @@ void expire_cache(void);
 void protect_block_pages(void);
 void tlb_speed_hacks(void);
 void invalidate_all_pages(void);
+
+/* The memory map is written whole only once an entry outside RDRAM's direct window (pages
+   0x80000-0x807FF, written at every reset) is first written: until then every such entry reads
+   as -1 (no mapping), so a machine that never maps a TLB page never writes its 8 MiB. Translated
+   code reads the map only once the TLB is in use, which writes entries first. */
+extern bool memory_map_whole;
+void fill_memory_map(void);
+static inline intptr_t map_entry(uint32_t page)
+{
+    page &= 0xFFFFF;
+    return (memory_map_whole || page - 0x80000u < 0x800u) ? dr_hot()->memory_map[page] : -1;
+}
+static inline intptr_t& map_slot(uint32_t page)
+{
+    page &= 0xFFFFF;
+    if (!memory_map_whole && page - 0x80000u >= 0x800u)
+    {
+        fill_memory_map();
+    }
+    return dr_hot()->memory_map[page];
+}
+/* A page whose writes must trap: nothing to do for an entry that still reads -1 (no mapping). */
+static inline void map_trap(uint32_t page, intptr_t trap_bit)
+{
+    page &= 0xFFFFF;
+    if (memory_map_whole || page - 0x80000u < 0x800u)
+    {
+        dr_hot()->memory_map[page] |= trap_bit;
+    }
+}
 /* memory_map entry of TLB-mapped page p from the TLB's tables: RDRAM pages map onto RDRAM (writes
    trap on read-only pages and pages that hold code), cartridge ROM pages read-only onto the ROM
    image, anything else is unmapped (-1). */
@@ -420,7 +454,7 @@ struct ll_entry* get_dirty(uint32_t vaddr, uint32_t flags);
    onto RDRAM or the cartridge ROM (the compiler refuses to start a block there). */
 static inline bool fetch_unmapped(uint32_t vaddr)
 {
-    return (vaddr & 0xC0000000u) != 0x80000000u && dr_hot()->memory_map[vaddr >> 12] < 0;
+    return (vaddr & 0xC0000000u) != 0x80000000u && map_entry(vaddr >> 12) < 0;
 }
 /* Raises the TLB exception of a fetch at such an address (bit 0: the fetch is a delay slot's)
    and gives the code of the vector it took. */
@@ -480,6 +514,7 @@ extern "C"
     /* Bodies of the hand-written exits (see linkage_x64.S). */
     DR_ABI uint8_t* dynarec_first_block(void);
     DR_ABI uint8_t* dynarec_cc_event(int cycles);
+    DR_ABI int dynarec_poll_turn(int cycles);
     DR_ABI uint8_t* dynarec_do_interrupt(void);
     DR_ABI uint8_t* dynarec_jump_vaddr(uint32_t vaddr, int cycles);
     DR_ABI uint8_t* dynarec_exception(uint32_t epc, uint32_t cause, int cycles);
@@ -487,6 +522,8 @@ extern "C"
 
     /* Hand-written routines (linkage_x64.S). */
     void cc_interrupt(void);
+    void cc_event(void);
+    void poll_turn_stub(void);
     void do_interrupt(void);
     void fp_exception(void);
     void fp_exception_ds(void);

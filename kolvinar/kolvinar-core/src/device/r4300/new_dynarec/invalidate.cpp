@@ -21,11 +21,6 @@ char* invalid_code()
     return g_dr->cached_interp.invalid_code;
 }
 
-intptr_t* memory_map()
-{
-    return dr_hot()->memory_map;
-}
-
 uintptr_t rdram_host()
 {
     return (uintptr_t)rdram_words();
@@ -77,7 +72,7 @@ const uint8_t* block_source_host(uint32_t start_addr, uint32_t length)
     {
         return NULL;
     }
-    const intptr_t m = memory_map()[start_addr >> 12];
+    const intptr_t m = map_entry(start_addr >> 12);
     if (m < 0)
     {
         return NULL;
@@ -85,7 +80,7 @@ const uint8_t* block_source_host(uint32_t start_addr, uint32_t length)
     const uint32_t last = (start_addr + length - 1) >> 12;
     for (uint32_t p = (start_addr >> 12) + 1; p <= last && p < 0x100000u; ++p)
     {
-        if (((uintptr_t)memory_map()[p] << 2) != ((uintptr_t)m << 2))
+        if (((uintptr_t)map_entry(p) << 2) != ((uintptr_t)m << 2))
         {
             return NULL;
         }
@@ -110,7 +105,7 @@ int block_span(const struct ll_entry* e, uint32_t* first, uint32_t* last)
         *last = ((end >> 12) & 0x7FF) + 0x800;
         return 1;
     }
-    const intptr_t m = memory_map()[e->vaddr >> 12];
+    const intptr_t m = map_entry(e->vaddr >> 12);
     if (m < 0)
     {
         return 0;
@@ -166,15 +161,15 @@ void unprotect_page(uint32_t block)
         /* Only a physical page inside RDRAM has a host page to open up. */
         if (q - 0x80000u < rdram_pages())
         {
-            memory_map()[block] =
+            map_slot(block) =
                 (intptr_t)(((w & 0xFFFFF000u) - 0x80000000u) + rdram_host() - ((uintptr_t)block << 12)) >> 2;
             invalid_code()[q] = 1;
-            memory_map()[q] = direct;
+            map_slot(q) = direct;
         }
     }
     else if (block - 0x80000u <= 0x7FFu)
     {
-        memory_map()[block] = direct;
+        map_slot(block) = direct;
     }
 }
 
@@ -236,12 +231,12 @@ struct ll_entry* get_dirty(uint32_t vaddr, uint32_t flags)
     }
     const uint32_t page = vaddr >> 12;
     invalid_code()[page] = 0;
-    memory_map()[page] |= TRAP_BIT;
+    map_trap(page, TRAP_BIT);
     const uint32_t r = g_dr->cp0.tlb.LUT_r[page];
     if (dirty_page_of(vaddr) < 2048 && r != 0 && (r >> 12) - 0x80000u < rdram_pages())
     {
         invalid_code()[r >> 12] = 0;
-        memory_map()[r >> 12] |= TRAP_BIT;
+        map_trap(r >> 12, TRAP_BIT);
     }
     set_restore_candidate((uint32_t)dirty_page_of(vaddr));
     return e;
@@ -269,7 +264,7 @@ extern "C" DR_ABI void clean_blocks(uint32_t page)
         {
             for (uint32_t p = first; p <= last && protected_pages; ++p)
             {
-                const intptr_t m = memory_map()[p];
+                const intptr_t m = map_entry(p);
                 const uintptr_t host = mapped_host(p << 12, m);
                 const uintptr_t offset = host - rdram_host();
                 /* A page that maps outside RDRAM has no alias to check: the block stays dirty. */
@@ -339,7 +334,7 @@ void invalidate_all_pages(void)
         {
             continue;
         }
-        memory_map()[p] = tlb_map_entry(p);
+        map_slot(p) = tlb_map_entry(p);
     }
     tlb_speed_hacks();
 }

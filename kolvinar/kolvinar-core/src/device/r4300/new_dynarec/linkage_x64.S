@@ -31,6 +31,7 @@
     .hidden dynarec_host_mxcsr
     .hidden dynarec_first_block
     .hidden dynarec_cc_event
+    .hidden dynarec_poll_turn
     .hidden dynarec_do_interrupt
     .hidden dynarec_jump_vaddr
     .hidden dynarec_exception
@@ -88,6 +89,45 @@ ROUTINE cc_interrupt
 1:  addq $8, %rsp
     jmp *%rax
     .size cc_interrupt, .-cc_interrupt
+
+/* Called by a branch's cycle stub once esi is no longer negative (the resume address is in
+   pcaddr), the stub's registers pushed: returns in rax where execution goes on after the event's
+   handlers (an exception, a state load, the stop exit), or null to go on where it was. */
+ROUTINE cc_event
+    subq $56, %rsp
+    movl %esi, %ecx
+    call dynarec_cc_event
+    RELOAD_CYCLES
+    addq $56, %rsp
+    ret
+    .size cc_event, .-cc_event
+
+/* Called on the taken path of a polling loop's branch, after its event check, with esi the cycle
+   counter (the loop's head and a turn's Count units in the hot state's poll_head and
+   poll_period): adds the Count units skipped to esi. Every other register comes back as it was,
+   so that translated code keeps its registers across the call. */
+ROUTINE poll_turn_stub
+    pushq %rax
+    pushq %rcx
+    pushq %rdx
+    pushq %r8
+    pushq %r9
+    pushq %r10
+    pushq %r11
+    subq $48, %rsp
+    movl %esi, %ecx
+    call dynarec_poll_turn
+    addl %eax, %esi
+    addq $48, %rsp
+    popq %r11
+    popq %r10
+    popq %r9
+    popq %r8
+    popq %rdx
+    popq %rcx
+    popq %rax
+    ret
+    .size poll_turn_stub, .-poll_turn_stub
 
 /* Jumped to after a called routine left pending_exception set: continue at pcaddr. */
 ROUTINE do_interrupt

@@ -225,11 +225,11 @@ void tlb_write(int pcaddr, int count, int diff, bool random)
     const struct tlb_entry* e = &g_dr->cp0.tlb.entries[index];
     for_entry_pages(e, [](uint32_t p) {
         invalidate_block(p);
-        hot()->memory_map[p] = -1;
+        map_slot(p) = -1;
     });
     TLBWrite(g_dr, index);
     for_entry_pages(e, [](uint32_t p) {
-        hot()->memory_map[p] = tlb_map_entry(p);
+        map_slot(p) = tlb_map_entry(p);
         if (g_dr->cp0.tlb.LUT_r[p] != 0 && using_tlb == 0)
         {
             DebugMessage(KV64MSG_VERBOSE, "Enabled TLB");
@@ -257,7 +257,7 @@ bool targets_in_reach(void)
         (const void*)read_byte_new, (const void*)write_dword_new, (const void*)MTC0_new, (const void*)MFC0_new,
         (const void*)write_lr_new, (const void*)ldl_merge, (const void*)TLBWI_new, (const void*)DDIVU_new,
         (const void*)interpret_new, (const void*)fpu_slow_new, (const void*)get_addr_ht, (const void*)dyna_linker,
-        (const void*)dyna_linker_ds, (const void*)verify_code, (const void*)cc_interrupt,
+        (const void*)dyna_linker_ds, (const void*)verify_code, (const void*)cc_interrupt, (const void*)cc_event, (const void*)poll_turn_stub,
         (const void*)do_interrupt, (const void*)fp_exception, (const void*)jump_syscall, (const void*)jump_eret,
         (const void*)jump_vaddr_eax, (const void*)invalidate_block_edi, (const void*)dyna_stop_exit,
         dynarec_mxcsr_modes};
@@ -694,6 +694,22 @@ DR_ABI uint8_t* dynarec_cc_event(int cycles)
         return h->stop ? (uint8_t*)dyna_stop_exit : code;
     }
     return NULL;
+}
+
+/* The end of a turn of the polling loop in poll_head and poll_period, after the branch's event
+   check; `cycles` is the cycle counter there. Answers the Count units the turns skipped take (the
+   caller adds them to its counter). Translated code keeps the counter in a register here: its
+   home is left as it was. */
+DR_ABI int dynarec_poll_turn(int cycles)
+{
+    struct new_dynarec_hot_state* h = hot();
+    const int home = h->cycle_count;
+    h->cycle_count = cycles;
+    cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
+    poll_turn(g_dr, h->poll_head, h->poll_period);
+    const int skipped = h->cycle_count - cycles;
+    h->cycle_count = home;
+    return skipped;
 }
 
 DR_ABI uint8_t* dynarec_do_interrupt(void)

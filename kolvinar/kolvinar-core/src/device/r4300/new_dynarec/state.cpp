@@ -72,7 +72,8 @@ uint8_t* block_out_begin;
 struct ll_entry* jump_in[4096];
 struct ll_entry* jump_out[4096];
 struct ll_entry* jump_dirty[4096];
-struct ll_entry* hash_table[65536][2];
+/* Page-aligned, so that a reset hands its pages back instead of clearing them. */
+alignas(4096) struct ll_entry* hash_table[65536][2];
 uint32_t copy_size;
 int expirep;
 

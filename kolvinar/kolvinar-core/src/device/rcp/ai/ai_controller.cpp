@@ -142,6 +142,31 @@ void read_ai_regs(void* opaque, uint32_t address, uint32_t* value)
     }
 }
 
+uint32_t ai_len_steady_for(const ai_controller* ai, uint32_t count)
+{
+    if (ai->fifo[0].duration == 0)
+    {
+        return 0xFFFFFFFFu;
+    }
+    const unsigned int* due = get_event(&ai->mi->r4300->cp0.q, AI_INT);
+    if (due == nullptr || static_cast<int32_t>(count - *due) >= 0)
+    {
+        return 0xFFFFFFFFu; // 0 until the event
+    }
+    const uint64_t left = *due - count;
+    const uint64_t length = ai->fifo[0].length;
+    const uint64_t duration = ai->fifo[0].duration;
+    const uint64_t fill = left * length / duration;
+    const uint64_t value = (fill > length ? length : fill) & ~uint64_t(7);
+    if (value == 0)
+    {
+        return 0xFFFFFFFFu;
+    }
+    // The value holds while left * length / duration stays at or above it.
+    const uint64_t least = (value * duration + length - 1) / length;
+    return static_cast<uint32_t>(left - least + 1);
+}
+
 void write_ai_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask)
 {
     ai_controller* ai = static_cast<ai_controller*>(opaque);

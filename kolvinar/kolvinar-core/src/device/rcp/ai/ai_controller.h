@@ -58,6 +58,9 @@ void init_ai(ai_controller* ai, mi_controller* mi, ri_controller* ri, vi_control
              const audio_out_backend_interface* iaout);
 void poweron_ai(ai_controller* ai);
 
+// How many Count units from `count` on AI_LEN_REG keeps the value it reads at `count`
+// (0xFFFFFFFF: until an event or a register write changes it).
+uint32_t ai_len_steady_for(const ai_controller* ai, uint32_t count);
 void read_ai_regs(void* opaque, uint32_t address, uint32_t* value);
 void write_ai_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
 

@@ -50,6 +50,7 @@ void poweron_vi(vi_controller* vi)
     vi->fields[0] = vi->fields[1] = vi_field_record{false, 0, 0};
     vi->count_per_scanline = CountPerScanlineOverride;
     vi->delay = CountPerScanlineOverride != 0 ? 5000 : 0;
+    vi->line_field_start = vi->line_length = vi->line_number = vi->line_begin = 0;
 }
 
 unsigned int vi_frame_period(const vi_controller* vi)
@@ -173,6 +174,41 @@ void write_vi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask
     }
 }
 
+// The counter's value for `h` half-lines into the current field. It steps two half-lines a line
+// and wraps at VI_V_SYNC_REG + 1: with an odd number of half-lines a field, the second field of a
+// frame reads odd values (bit 0 tells the field), its first line still the first field's last.
+static uint32_t vi_current_value(const vi_controller* vi, uint32_t h, uint64_t half_lines)
+{
+    const uint64_t t = ((vi->field != 0 ? half_lines : 0) + h) & ~uint64_t(1);
+    return static_cast<uint32_t>(t >= half_lines ? t - half_lines : t);
+}
+
+// Half-lines since the field began, the last one until the late event is taken; `elapsed` Count
+// units into the field. Stepped on from the half-line the last read found while the field start
+// and the line length stay as they were, counted afresh otherwise.
+static uint32_t vi_half_line(vi_controller* vi, uint32_t field_start, uint32_t elapsed, uint64_t half_lines)
+{
+    const uint32_t length = vi->count_per_scanline;
+    const uint32_t into = elapsed - vi->line_begin;
+    if (vi->line_field_start == field_start && vi->line_length == length && into < length)
+    {
+        // the same half-line
+    }
+    else if (vi->line_field_start == field_start && vi->line_length == length && into < 2 * uint64_t(length))
+    {
+        vi->line_number += 1;
+        vi->line_begin += length;
+    }
+    else
+    {
+        vi->line_field_start = field_start;
+        vi->line_length = length;
+        vi->line_number = elapsed / length;
+        vi->line_begin = vi->line_number * length;
+    }
+    return vi->line_number < half_lines ? vi->line_number : static_cast<uint32_t>(half_lines - 1);
+}
+
 void read_vi_regs(void* opaque, uint32_t address, uint32_t* value)
 {
     vi_controller* vi = static_cast<vi_controller*>(opaque);
@@ -186,25 +222,49 @@ void read_vi_regs(void* opaque, uint32_t address, uint32_t* value)
     {
         r4300_core* r4300 = vi_r4300(vi);
         const unsigned int* due = get_event(&r4300->cp0.q, VI_INT);
-        const uint64_t half_lines = uint64_t(vi->regs[VI_V_SYNC_REG]) + 1;
         if (due != nullptr && vi->count_per_scanline != 0)
         {
+            const uint64_t half_lines = uint64_t(vi->regs[VI_V_SYNC_REG]) + 1;
             cp0_update_count(r4300);
             const uint32_t count = r4300_cp0_regs(&r4300->cp0)[CP0_COUNT_REG];
-            // Half-lines since this field began (the last one until the late event is taken).
-            uint64_t h = uint32_t(count + vi->delay - *due) / vi->count_per_scanline;
-            if (h >= half_lines)
-            {
-                h = half_lines - 1;
-            }
-            // The counter steps two half-lines a line and wraps at VI_V_SYNC_REG + 1: with an odd
-            // number of half-lines a field, the second field of a frame reads odd values (bit 0
-            // tells the field), its first line still the first field's last.
-            const uint64_t t = (vi->field != 0 ? half_lines : 0) + h;
-            vi->regs[VI_CURRENT_REG] = static_cast<uint32_t>((t & ~uint64_t(1)) % half_lines);
+            const uint32_t field_start = *due - vi->delay;
+            const uint32_t h = vi_half_line(vi, field_start, count - field_start, half_lines);
+            vi->regs[VI_CURRENT_REG] = vi_current_value(vi, h, half_lines);
         }
     }
     *value = vi->regs[reg];
+}
+
+uint32_t vi_current_steady_for(const vi_controller* vi, uint32_t count)
+{
+    r4300_core* r4300 = vi->mi->r4300;
+    const unsigned int* due = get_event(&r4300->cp0.q, VI_INT);
+    const uint64_t half_lines = uint64_t(vi->regs[VI_V_SYNC_REG]) + 1;
+    if (due == nullptr || vi->count_per_scanline == 0)
+    {
+        return 0xFFFFFFFFu;
+    }
+    const uint32_t length = vi->count_per_scanline;
+    const uint32_t elapsed = count - (*due - vi->delay);
+    const uint64_t h = elapsed / length;
+    if (h + 1 >= half_lines)
+    {
+        return 0xFFFFFFFFu; // the last half-line holds until the event
+    }
+    // The value moves on where the half-lines into the frame become even again (the last
+    // half-line of the field holds on to the event).
+    const uint64_t t = (vi->field != 0 ? half_lines : 0) + h;
+    uint64_t next = h + ((t & 1) != 0 ? 1 : 2);
+    if (next + 1 > half_lines)
+    {
+        next = half_lines - 1;
+        if (vi_current_value(vi, uint32_t(next), half_lines) == vi_current_value(vi, uint32_t(h), half_lines))
+        {
+            return 0xFFFFFFFFu;
+        }
+    }
+    const uint64_t steady = next * length - elapsed;
+    return steady < 0xFFFFFFFFu ? uint32_t(steady) : 0xFFFFFFFEu;
 }
 
 void vi_vertical_interrupt_event(void* opaque)

@@ -50,6 +50,13 @@ struct vi_controller
     unsigned int clock;
     unsigned int expected_refresh_rate;
     unsigned int count_per_scanline;
+    // The half-line VI_CURRENT_REG read last: the field start and line length it was counted
+    // for, its number and the Count units from the field start to its beginning (not part of
+    // the machine's state: a read with another start or length counts afresh).
+    uint32_t line_field_start;
+    uint32_t line_length;
+    uint32_t line_number;
+    uint32_t line_begin;
     mi_controller* mi;
     rdp_core* dp;
 };
@@ -68,6 +75,9 @@ void init_vi(vi_controller* vi, unsigned int clock, unsigned int expected_refres
 void poweron_vi(vi_controller* vi);
 
 void read_vi_regs(void* opaque, uint32_t address, uint32_t* value);
+// How many Count units from `count` on VI_CURRENT_REG keeps the value it reads at `count`
+// (0xFFFFFFFF: until an event or a register write changes it).
+uint32_t vi_current_steady_for(const vi_controller* vi, uint32_t count);
 void write_vi_regs(void* opaque, uint32_t address, uint32_t value, uint32_t mask);
 
 void set_vi_vertical_interrupt(vi_controller* vi);

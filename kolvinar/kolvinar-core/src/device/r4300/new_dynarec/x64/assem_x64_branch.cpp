@@ -453,6 +453,12 @@ void do_ccstub(int n)
     {
         wb_dirtys(branch_regs[i].regmap, branch_regs[i].is32, branch_regs[i].dirty);
     }
+    /* Every host register is kept across the event: the homes are only as current as a leave
+       through the event's exception needs (a value the path overwrites before it needs it in
+       memory is left in its register alone), and the code after the stub goes on with the
+       registers it had. */
+    const uint32_t kept = 0xFFFu & ~(1u << EXCLUDE_REG) & ~(1u << HOST_CCREG);
+    save_regs(kept);
     int jump_reg = -1;
     if (c != -1)
     {
@@ -481,48 +487,19 @@ void do_ccstub(int n)
     {
         emit_addimm(HOST_CCREG, cpo * a, HOST_CCREG);
     }
-    emit_call((const void*)cc_interrupt);
+    emit_call((const void*)cc_event);
+    /* rax: where the event's handlers sent execution (an exception, a state load, the stop), with
+       the counter as they left it, or null to go on here. */
+    emit_test64(EAX, EAX);
+    const intptr_t go_on = emit_jcc_site(CC_E);
+    emit_addimm64(128);
+    emit_jmpreg(EAX);
+    set_jump_target(go_on, (intptr_t)out);
     if (a)
     {
         emit_addimm(HOST_CCREG, -cpo * a, HOST_CCREG);
     }
-    if (outcome == OUTCOME_TAKEN)
-    {
-        if (internal)
-        {
-            load_needed_regs(branch_regs[i].regmap, regs[t].regmap_entry);
-        }
-        else if (itype[i] == ITYPE_JUMP_REG)
-        {
-            emit_readword_rip(&h->pcaddr, jump_reg);
-        }
-    }
-    else if (outcome == OUTCOME_NOT_TAKEN)
-    {
-        if (i < slen - 2)
-        {
-            load_needed_regs(branch_regs[i].regmap, regmap_pre[i + 2]);
-        }
-        else
-        {
-            load_all_regs(branch_regs[i].regmap);
-        }
-    }
-    else if (outcome == OUTCOME_NULLIFIED)
-    {
-        if (i < slen - 2)
-        {
-            load_needed_regs(regs[i].regmap, regmap_pre[i + 2]);
-        }
-        else
-        {
-            load_all_regs(regs[i].regmap);
-        }
-    }
-    else if (outcome != OUTCOME_FALLTHROUGH)
-    {
-        load_all_regs(branch_regs[i].regmap);
-    }
+    restore_regs(kept);
     emit_jmp((const void*)st[2]);
 }
 

@@ -268,6 +268,24 @@ void leave_for_target(int i)
     {
         emit_addimm(cc, cpo * (ccadj[i] + 2 - adj), cc);
     }
+    const int head = poll_loop_head(i);
+    if (head >= 0 && cc == HOST_CCREG)
+    {
+        /* The end of a turn of a polling loop, its event taken: the counter as it is at the
+           head goes to the turn's check, which adds the Count units it skips. */
+        struct new_dynarec_hot_state* h = dr_hot();
+        if (adj)
+        {
+            emit_addimm(cc, cpo * adj, cc);
+        }
+        emit_movimm_rip(ba[i], &h->poll_head);
+        emit_movimm_rip((uint32_t)(cpo * (i + 2 - head)), &h->poll_period);
+        emit_call((const void*)poll_turn_stub);
+        if (adj)
+        {
+            emit_addimm(cc, -cpo * adj, cc);
+        }
+    }
     const int internal = internal_branch(bs->is32, ba[i]);
     if (internal)
     {
