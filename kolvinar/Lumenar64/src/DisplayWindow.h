@@ -8,6 +8,8 @@
 class DisplayWindow
 {
 public:
+    // Whether a screenshot is to be taken at the next swap.
+    bool isCaptureScreen() const { return m_bCaptureScreen; }
     virtual ~DisplayWindow() = default;
 
     bool start();
