@@ -347,9 +347,10 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
     }
     {
         // The output still holds this frame when the VI shows the same buffer in the same way
-        // and nothing was drawn anywhere since it was put there.
+        // and nothing was drawn anywhere since it was put there. The threaded renderer ends the
+        // frontend's frame at a swap, so it swaps every frame.
         const ShownFrame now = _describeFrame(rdpRes, pBuffer);
-        if (m_shown.valid && sameVi(now.vi, m_shown.vi) && now.buffer == m_shown.buffer &&
+        if (m_shown.valid && !wnd.swapsEveryFrame() && sameVi(now.vi, m_shown.vi) && now.buffer == m_shown.buffer &&
             now.address == m_shown.address && now.width == m_shown.width && now.height == m_shown.height &&
             now.scale == m_shown.scale && now.viXScale == m_shown.viXScale && now.viHStart == m_shown.viHStart &&
             now.screenWidth == m_shown.screenWidth && now.screenHeight == m_shown.screenHeight &&
