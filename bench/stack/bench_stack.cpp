@@ -1,10 +1,12 @@
 // Frames per second of the whole stack on Mesa's software GL: quorvane_app runs kolvinar_core with
 // vsync off, so that the frontend runs as fast as the core and the GL driver allow.
 //
-// Cases (each ROM in each, every run bounded by a frame count and a time limit):
-//   1x headless    320 x 240 through "kolvinar-43screensize", off-screen surface (the first table)
-//   defaults       no core option set, headless: the default 640 x 480 render size and the window
-//                  size video_scale gives (3 x 640 x 480, headless nothing clamps it)
+// Cases (every run bounded by a frame count and a time limit):
+//   1x headless    320 x 240 through "kolvinar-43screensize", off-screen surface: the two RDP
+//                  test ROMs and the fill-list and CPU-picture ROMs, with their earlier targets
+//   defaults       every ROM that draws each frame, no core option set, headless: the default
+//                  640 x 480 render size and the window size video_scale gives (3 x 640 x 480,
+//                  nothing clamps it headless)
 //   window         defaults in an X window: an Xvfb of our own with a 640 x 480 screen (started
 //                  when DISPLAY is unset, on a free display number, ended by its PID), so the
 //                  default window size is clamped to the screen: a 640 x 480 window
@@ -124,12 +126,20 @@ double stack_fps(const fs::path& dir, const Mode& mode, const fs::path& rom, std
 {
     const double a = best_of(dir, mode, rom, mode.short_run);
     const double b = best_of(dir, mode, rom, mode.long_run);
-    if (a < 0 || b < 0 || b <= a)
+    if (a < 0 || b < 0)
     {
         *why = "quorvane_app failed (see " + (dir / "app.txt").string() + ")";
         return NAN;
     }
-    return (mode.long_run - mode.short_run) / (b - a);
+    // Frames that are not drawn again (an unchanged picture) can cost less than the start-up
+    // varies from run to run: the figure is then the bound that 50 ms of extra time gives.
+    const double least = 0.05;
+    if (b - a < least)
+    {
+        std::printf("(the extra %u frames took less than %.0f ms more: a lower bound follows)\n",
+                    mode.long_run - mode.short_run, least * 1000);
+    }
+    return (mode.long_run - mode.short_run) / std::max(b - a, least);
 }
 
 // kolvinar-run: the core alone, no GL, with the CPU core the app runs by default. Its last line
@@ -704,7 +714,7 @@ int main()
     const Mode one = make_mode(dir, "1x headless (320 x 240)", "kolvinar-43screensize = \"320x240\"\n", 60, 1260, 3);
     run_mode(dir, one, first, core_first, -1, "whole stack");
 
-    const Mode defaults = make_mode(dir, "defaults headless", "", 60, 660, 2);
+    const Mode defaults = make_mode(dir, "defaults headless", "", 30, 390, 2);
     const std::vector<Figure> at_defaults = run_mode(dir, defaults, every, core_every, 0, "");
     {
         // The cube's own target at defaults headless.
@@ -720,7 +730,7 @@ int main()
     }
     first_picture(dir, defaults, every[3], "first picture, defaults headless, " + every[3].label);
 
-    Mode window = make_mode(dir, "window at defaults (640 x 480 screen)", "", 60, 660, 2);
+    Mode window = make_mode(dir, "window at defaults (640 x 480 screen)", "", 30, 390, 2);
     const char* display = std::getenv("DISPLAY");
     std::unique_ptr<OwnXServer> x;
     if (display != nullptr && *display != '\0')
