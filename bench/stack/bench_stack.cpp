@@ -1,32 +1,58 @@
-// Frames per second of the whole stack, headless on Mesa's software GL: quorvane_app runs
-// kolvinar_core at 1x (320 x 240 through "kolvinar-43screensize"), vsync off, so that the frontend
-// runs as fast as the core and the GL driver allow.
+// Frames per second of the whole stack on Mesa's software GL: quorvane_app runs kolvinar_core with
+// vsync off, so that the frontend runs as fast as the core and the GL driver allow.
+//
+// Cases (every run bounded by a frame count and a time limit):
+//   1x headless    320 x 240 through "kolvinar-43screensize", off-screen surface: the two RDP
+//                  test ROMs and the fill-list and CPU-picture ROMs, with their earlier targets
+//   defaults       every ROM that draws each frame, no core option set, headless: the default
+//                  640 x 480 render size and the window size video_scale gives (3 x 640 x 480,
+//                  nothing clamps it headless)
+//   window         defaults in an X window: an Xvfb of our own with a 640 x 480 screen (started
+//                  when DISPLAY is unset, on a free display number, ended by its PID), so the
+//                  default window size is clamped to the screen: a 640 x 480 window
+// Beside each figure: the core alone (kolvinar-run on the same ROM with the same CPU core, no GL)
+// and the share of a frame's time spent outside the core.
 //
 // The RDP test ROMs draw their picture once and then idle, so on them the figure is mostly the
-// presentation's. Two ROMs built here draw a new picture every frame, into two frame buffers shown
-// in turn: one sends the RDP a list of fill rectangles whose colours and box move from frame to
-// frame (the renderer draws every frame), the other has the CPU write every pixel (the renderer
-// shows the frame buffer from RDRAM every frame). They boot through the boot code of a test ROM
-// (its first 4 KiB, read from the test ROM folder at run time) and are assembled with the mips64
-// binutils; without those they are reported as not measured.
+// presentation's. The ROMs built here draw a new picture every frame, into two frame buffers shown
+// in turn: a list of fill rectangles whose colours and box move (the renderer draws every frame);
+// the CPU writing every pixel (the renderer shows the frame buffer from RDRAM every frame); a cube
+// of RDP fill-mode triangles turning in a 32-bit buffer; a turning triangle in fill mode (16-bit)
+// and shaded (32-bit); and a cube of 432 shaded, textured, depth-tested triangles a frame sent as
+// an F3DEX2 display list through a graphics task, as a 3D game does (bench/stack/built_roms.h).
+// They boot through the boot code of a test ROM (its first 4 KiB, read from the test ROM folder
+// at run time) and are assembled with the mips64 binutils; without those they are reported as not
+// measured. Mandelbrot32BPP320X240 computes its picture on the CPU over many frames.
 //
 // Start-up (loading the core, the GL context, the shaders, the boot code) is taken out by running
-// each ROM for a short and a long count of frames and dividing the extra frames by the extra time;
-// each figure is the best of three runs.
-// Targets: at least 180 frames per second (3 times real time at 60 Hz) for each ROM, and the
-// textured-rectangle ROM at least 240 (4 times real time).
+// each ROM for a short and a long count of frames and dividing the extra frames by the extra time.
+// The first picture: the time from starting quorvane_app to the end of the frame in which the VI
+// first shows a picture (that frame's number found with kolvinar-run), with warm caches (the
+// shader storage written by the runs before it), best of three.
+//
+// Targets: at least 180 frames per second (3 times real time at 60 Hz) for each ROM at 1x
+// headless, the textured-rectangle ROM at least 240; at least 120 in the 640 x 480 window at
+// defaults for every ROM; at least 200 headless at defaults on the cube; the first picture within
+// 1 s of the start.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "bench_target.h"
+#include "built_roms.h"
 #include "support/app_process.h"
 
 namespace fs = std::filesystem;
@@ -35,39 +61,57 @@ using namespace std::chrono_literals;
 namespace
 {
 
-const unsigned short_run = 60;
-const unsigned long_run = 1260;
-const unsigned repeats = 3;
-
 struct Rom
 {
     std::string label;
-    fs::path path; // empty when it could not be made
+    fs::path path;       // empty when it could not be made
     std::string missing; // why, then
-    double target_fps;
+    double target_fps;   // at 1x headless; 0 for none there
+};
+
+// The programs measured: QV_BENCH_APP and QV_BENCH_CORE name others (an older build, to compare in
+// alternating runs), else the ones built with this benchmark.
+std::string program(const char* variable, const char* built)
+{
+    const char* v = std::getenv(variable);
+    return v != nullptr && *v != '\0' ? v : built;
+}
+
+const std::string app_path = program("QV_BENCH_APP", QUORVANE_APP);
+const std::string core_path = program("QV_BENCH_CORE", KOLVINAR_CORE);
+const std::string run_path = program("QV_BENCH_RUN", QV_BINARY_DIR "/bin/kolvinar-run");
+
+// One way of running the app: its data folder (configuration and core options), and its display.
+struct Mode
+{
+    std::string name;
+    fs::path data;
+    std::string display; // empty: headless
+    unsigned short_run, long_run, repeats;
 };
 
 // Seconds for one run of the given count of frames; negative when the app failed.
-double run_seconds(const fs::path& dir, const fs::path& rom, unsigned frames)
+double run_seconds(const fs::path& dir, const Mode& mode, const fs::path& rom, unsigned frames)
 {
     const auto start = std::chrono::steady_clock::now();
-    app_process::Process app({QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", (dir / "app.cfg").string(), rom.string(),
+    app_process::Process app({app_path, "-L", core_path, "-c", (mode.data / "app.cfg").string(), rom.string(),
                               "--max-frames=" + std::to_string(frames)},
                              (dir / "app.txt").string(),
-                             {"XDG_DATA_HOME=" + (dir / "data").string(), "DISPLAY=", "WAYLAND_DISPLAY="});
-    if (!app.started() || !app.wait_exit(300s) || app.exit_code() != 0)
+                             {"XDG_DATA_HOME=" + (mode.data / "data").string(), "DISPLAY=" + mode.display,
+                              "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"});
+    if (!app.started() || !app.wait_exit(120s) || app.exit_code() != 0)
     {
         return -1.0;
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double best_of(const fs::path& dir, const fs::path& rom, unsigned frames)
+double best_of(const fs::path& dir, const Mode& mode, const fs::path& rom, unsigned frames)
 {
     double best = -1.0;
-    for (unsigned i = 0; i < repeats; ++i)
+    for (unsigned i = 0; i < mode.repeats; ++i)
     {
-        const double s = run_seconds(dir, rom, frames);
+        const double s = run_seconds(dir, mode, rom, frames);
         if (s < 0)
         {
             return -1.0;
@@ -77,66 +121,214 @@ double best_of(const fs::path& dir, const fs::path& rom, unsigned frames)
     return best;
 }
 
-// ---- ROMs that draw every frame ----
+// Frames per second of the whole stack in the mode (start-up taken out), or NaN with *why set.
+double stack_fps(const fs::path& dir, const Mode& mode, const fs::path& rom, std::string* why)
+{
+    const double a = best_of(dir, mode, rom, mode.short_run);
+    const double b = best_of(dir, mode, rom, mode.long_run);
+    if (a < 0 || b < 0)
+    {
+        *why = "quorvane_app failed (see " + (dir / "app.txt").string() + ")";
+        return NAN;
+    }
+    // Frames that are not drawn again (an unchanged picture) can cost less than the start-up
+    // varies from run to run: the figure is then the bound that 50 ms of extra time gives.
+    const double least = 0.05;
+    if (b - a < least)
+    {
+        std::printf("(the extra %u frames took less than %.0f ms more: a lower bound follows)\n",
+                    mode.long_run - mode.short_run, least * 1000);
+    }
+    return (mode.long_run - mode.short_run) / std::max(b - a, least);
+}
 
-// The video interface as the RDP test ROMs set it (320 x 240, 16-bit, NTSC), then a loop of one
-// frame each: s0 counts the frames, s1 is the frame buffer drawn this frame (0x100000 and
-// 0x140000 in turn); DRAW draws into it, the VI is pointed at it and the loop waits for the
-// vertical interrupt's line (0x200) to come and go.
-const char* const frame_loop = R"(
-    .set noreorder
-    .set noat
-    .set mips3
-    .text
-    .globl _start
-_start:
-    lui   $a0, 0xA440
-    li    $t0, 2
-    sw    $t0, 0x00($a0)
-    lui   $t0, 0x0010
-    sw    $t0, 0x04($a0)
-    li    $t0, 320
-    sw    $t0, 0x08($a0)
-    li    $t0, 0x200
-    sw    $t0, 0x0C($a0)
-    sw    $zero, 0x10($a0)
-    li    $t0, 0x03E52239
-    sw    $t0, 0x14($a0)
-    li    $t0, 0x20D
-    sw    $t0, 0x18($a0)
-    li    $t0, 0xC15
-    sw    $t0, 0x1C($a0)
-    li    $t0, 0x0C150C15
-    sw    $t0, 0x20($a0)
-    li    $t0, 0x006C02EC
-    sw    $t0, 0x24($a0)
-    li    $t0, 0x002501FF
-    sw    $t0, 0x28($a0)
-    li    $t0, 0x000E0204
-    sw    $t0, 0x2C($a0)
-    li    $t0, 0x200
-    sw    $t0, 0x30($a0)
-    li    $t0, 0x400
-    sw    $t0, 0x34($a0)
-    li    $s0, 0
-frame:
-    andi  $t0, $s0, 1
-    sll   $t0, $t0, 18
-    lui   $s1, 0x0010
-    addu  $s1, $s1, $t0
-    DRAW
-    lui   $a0, 0xA440
-    sw    $s1, 0x04($a0)
-    li    $t0, 0x200
-1:  lw    $t1, 0x10($a0)
-    bne   $t1, $t0, 1b
-    nop
-2:  lw    $t1, 0x10($a0)
-    beq   $t1, $t0, 2b
-    nop
-    b     frame
-    addiu $s0, $s0, 1
-)";
+// kolvinar-run: the core alone, no GL, with the CPU core the app runs by default. Its last line
+// gives the host seconds of the frames it ran; NaN when it failed.
+struct CoreRun
+{
+    bool ok = false;
+    double host_seconds = 0;
+};
+
+CoreRun run_core(const fs::path& dir, const fs::path& rom, unsigned frames, const std::string& png = "")
+{
+    std::vector<std::string> args = {run_path, "--cpu", "dynarec", "--frames", std::to_string(frames)};
+    if (!png.empty())
+    {
+        args.insert(args.end(), {"--png", png});
+    }
+    args.push_back(rom.string());
+    const fs::path out = dir / "core.txt";
+    app_process::Process run(args, out.string(), {"TMPDIR=" + dir.string()});
+    CoreRun r;
+    if (!run.started() || !run.wait_exit(120s) || run.exit_code() != 0)
+    {
+        return r;
+    }
+    std::istringstream text(app_process::read_file(out.string()));
+    std::string line, last;
+    while (std::getline(text, line))
+    {
+        if (line.rfind("frames ", 0) == 0)
+        {
+            last = line;
+        }
+    }
+    const size_t at = last.find(" host ");
+    if (at == std::string::npos)
+    {
+        return r;
+    }
+    r.host_seconds = std::strtod(last.c_str() + at + 6, nullptr);
+    r.ok = true;
+    return r;
+}
+
+double core_fps(const fs::path& dir, const fs::path& rom)
+{
+    const unsigned frames = 600;
+    double best = NAN;
+    for (int i = 0; i < 2; ++i)
+    {
+        const CoreRun r = run_core(dir, rom, frames);
+        if (!r.ok || r.host_seconds <= 0)
+        {
+            return NAN;
+        }
+        const double fps = frames / r.host_seconds;
+        best = std::isnan(best) ? fps : std::max(best, fps);
+    }
+    return best;
+}
+
+// The number of the first frame after which the VI shows a picture (kolvinar-run's PNG), up to
+// 600; 0 when none does.
+unsigned first_picture_frame(const fs::path& dir, const fs::path& rom)
+{
+    const std::string png = (dir / "first.png").string();
+    for (unsigned frames = 1; frames <= 600; frames = frames < 8 ? frames + 1 : frames * 2)
+    {
+        if (run_core(dir, rom, frames, png).ok)
+        {
+            // The count is within a factor of 2: narrow it down.
+            unsigned lo = frames < 8 ? frames - 1 : frames / 2, hi = frames;
+            while (hi - lo > 1)
+            {
+                const unsigned mid = (lo + hi) / 2;
+                (run_core(dir, rom, mid, png).ok ? hi : lo) = mid;
+            }
+            return hi;
+        }
+    }
+    return 0;
+}
+
+// Seconds from starting the app until it has shown the given frame: with --max-frames-ss it logs
+// a line when that frame has been shown, before its screenshot and its exit work.
+double first_picture_seconds(const fs::path& dir, const Mode& mode, const fs::path& rom, unsigned frame)
+{
+    const std::string log = (dir / "first.txt").string();
+    const auto start = std::chrono::steady_clock::now();
+    app_process::Process app({app_path, "-v", "-L", core_path, "-c", (mode.data / "app.cfg").string(), rom.string(),
+                              "--max-frames=" + std::to_string(frame), "--max-frames-ss",
+                              "--max-frames-ss-path=" + (dir / "first-shot.png").string()},
+                             log,
+                             {"XDG_DATA_HOME=" + (mode.data / "data").string(), "DISPLAY=" + mode.display,
+                              "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"});
+    if (!app.started() ||
+        !app_process::wait_until(
+            [&] {
+                return app_process::read_file(log).find("Taking a screenshot before exiting") != std::string::npos ||
+                       app.ended();
+            },
+            60s))
+    {
+        return -1.0;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (app_process::read_file(log).find("Taking a screenshot before exiting") == std::string::npos)
+    {
+        return -1.0;
+    }
+    app.wait_exit(60s);
+    return seconds;
+}
+
+// ---- Our own X server ----
+
+std::string find_in_path(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string d;
+    while (std::getline(dirs, d, ':'))
+    {
+        const fs::path p = fs::path(d.empty() ? "." : d) / name;
+        if (::access(p.c_str(), X_OK) == 0)
+        {
+            return p.string();
+        }
+    }
+    return "";
+}
+
+// An Xvfb with one screen of the given size on the first display number from 90 whose socket
+// and lock file are free, started without resetting at its last client's exit; the destructor
+// ends it (this process's child, by its PID). display is empty when none could be started, and
+// why says why.
+struct OwnXServer
+{
+    std::unique_ptr<app_process::Process> server;
+    std::string display, why;
+
+    OwnXServer(const fs::path& dir, const char* screen)
+    {
+        const std::string xvfb = find_in_path("Xvfb");
+        if (xvfb.empty())
+        {
+            why = "Xvfb is not installed";
+            return;
+        }
+        for (int n = 90; n < 190 && display.empty(); ++n)
+        {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            struct stat st;
+            if (::stat(socket.c_str(), &st) == 0 || ::stat(lock.c_str(), &st) == 0)
+            {
+                continue;
+            }
+            auto p = std::make_unique<app_process::Process>(
+                std::vector<std::string>{xvfb, ":" + std::to_string(n), "-screen", "0", screen, "-noreset",
+                                         "-nolisten", "tcp"},
+                (dir / ("xvfb-" + std::to_string(n) + ".txt")).string());
+            if (!p->started())
+            {
+                continue;
+            }
+            if (app_process::wait_until([&] { return ::stat(socket.c_str(), &st) == 0 || p->ended(); }, 10s) &&
+                !p->ended())
+            {
+                server = std::move(p);
+                display = ":" + std::to_string(n);
+            }
+        }
+        if (display.empty())
+        {
+            why = "Xvfb did not start";
+        }
+    }
+    ~OwnXServer()
+    {
+        if (server)
+        {
+            server->signal(SIGTERM);
+            server->wait_exit(10s);
+        }
+    }
+};
+
+// ---- ROMs that draw every frame ----
 
 // The RDP list: the whole screen filled in a colour that changes every frame, then a 64 x 64 box
 // in the opposite colour that moves every frame. The CPU writes the frame buffer, the colours and
@@ -164,7 +356,7 @@ const char* const draw_rdp = R"(
     andi  $t4, $t4, 0xFF
     sll   $t5, $s0, 1
     li    $t6, 176
-    divu  $t5, $t6
+    divu  $zero, $t5, $t6
     mfhi  $t5
     sll   $t6, $t4, 14
     sll   $t7, $t5, 2
@@ -317,14 +509,14 @@ std::vector<uint8_t> make_rom(const fs::path& boot_rom, const std::vector<uint8_
     return rom;
 }
 
-Rom built_rom(const fs::path& roms, const fs::path& dir, const char* label, const char* file, const char* name,
-              const std::string& draw, const std::string& data)
+Rom built_rom(const fs::path& roms, const fs::path& dir, const std::string& label, const char* file,
+              const char* name, const std::string& source, double target_fps)
 {
-    Rom r{label, {}, {}, 180.0};
+    Rom r{label, {}, {}, target_fps};
     const fs::path work = dir / (std::string(file) + ".build");
     fs::create_directories(work);
     std::string error;
-    const std::vector<uint8_t> program = assemble(work, draw + frame_loop + data, &error);
+    const std::vector<uint8_t> program = assemble(work, source, &error);
     std::vector<uint8_t> rom;
     if (!program.empty())
     {
@@ -341,6 +533,120 @@ Rom built_rom(const fs::path& roms, const fs::path& dir, const char* label, cons
     return r;
 }
 
+// A data folder for a mode: the app's configuration (vsync off, no on-screen text) and the core
+// options (none at defaults).
+Mode make_mode(const fs::path& dir, const std::string& name, const std::string& options, unsigned short_run,
+               unsigned long_run, unsigned repeats)
+{
+    Mode m{name, dir / name, "", short_run, long_run, repeats};
+    const fs::path folder = m.data / "data" / "quorvane" / "config" / "Kolvinar-Next";
+    fs::create_directories(folder);
+    if (!options.empty())
+    {
+        app_process::write_file((folder / "Kolvinar-Next.opt").string(), options);
+    }
+    app_process::write_file((m.data / "app.cfg").string(),
+                            "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
+                            "video_vsync = \"false\"\nvideo_font_enable = \"false\"\nfps_show = \"false\"\n");
+    return m;
+}
+
+std::string percent(double share)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.0f %%", share * 100.0);
+    return text;
+}
+
+// Runs every ROM in the mode; prints each figure beside the core alone's, and the target line
+// when goal > 0 (the ROM's own 1x target when goal is negative).
+struct Figure
+{
+    double fps = NAN;
+    std::string why; // when fps is NaN
+};
+
+std::vector<Figure> run_mode(const fs::path& dir, const Mode& mode, const std::vector<Rom>& table,
+                             const std::vector<double>& core, double goal, const std::string& target_text)
+{
+    std::printf("-- %s\n", mode.name.c_str());
+    std::vector<Figure> figures(table.size());
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const Rom& r = table[i];
+        const double g = goal < 0 ? r.target_fps : goal;
+        const std::string what = target_text + ", " + r.label;
+        if (r.path.empty())
+        {
+            figures[i].why = r.missing;
+            std::printf("%s: %s\n", r.label.c_str(), r.missing.c_str());
+            if (g > 0)
+            {
+                bench::not_measured("bench_stack", what, r.missing, "frames/s", bench::Better::Higher, g);
+            }
+            continue;
+        }
+        std::string why;
+        const double fps = stack_fps(dir, mode, r.path, &why);
+        figures[i] = {fps, why};
+        if (std::isnan(fps))
+        {
+            std::printf("%s: %s\n", r.label.c_str(), why.c_str());
+            if (g > 0)
+            {
+                bench::not_measured("bench_stack", what, why, "frames/s", bench::Better::Higher, g);
+            }
+            continue;
+        }
+        std::string beside = "core alone not measured";
+        if (!std::isnan(core[i]))
+        {
+            beside = "core alone " + bench::figure(core[i]) + " frames per second, " +
+                     percent(std::max(0.0, 1.0 - fps / core[i])) + " of the frame outside the core";
+        }
+        std::printf("%s: %.0f frames per second, %.1f times real time (%s)\n", r.label.c_str(), fps, fps / 60.0,
+                    beside.c_str());
+        if (g > 0)
+        {
+            bench::target("bench_stack", what, fps, "frames/s", bench::Better::Higher, g);
+        }
+    }
+    return figures;
+}
+
+void first_picture(const fs::path& dir, const Mode& mode, const Rom& r, const std::string& what)
+{
+    const double goal = 1.0;
+    if (r.path.empty())
+    {
+        bench::not_measured("bench_stack", what, r.missing, "s", bench::Better::Lower, goal);
+        return;
+    }
+    const unsigned frame = first_picture_frame(dir, r.path);
+    if (frame == 0)
+    {
+        bench::not_measured("bench_stack", what, "the VI shows no picture in 600 frames", "s", bench::Better::Lower,
+                            goal);
+        return;
+    }
+    first_picture_seconds(dir, mode, r.path, frame); // warms the shader storage and the file cache
+    double best = -1.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const double s = first_picture_seconds(dir, mode, r.path, frame);
+        if (s < 0)
+        {
+            bench::not_measured("bench_stack", what, "quorvane_app failed (see " + (dir / "first.txt").string() + ")",
+                                "s", bench::Better::Lower, goal);
+            return;
+        }
+        best = best < 0 ? s : std::min(best, s);
+    }
+    std::printf("%s, %s: first picture (frame %u) %.3f s after the start\n", mode.name.c_str(), r.label.c_str(),
+                frame, best);
+    bench::target("bench_stack", what, best, "s", bench::Better::Lower, goal);
+}
+
 } // namespace
 
 int main()
@@ -348,13 +654,10 @@ int main()
     const fs::path roms = QV_TESTROMS_DIR;
     const fs::path dir = fs::path(QV_BINARY_DIR) / "bench_stack";
     fs::remove_all(dir);
-    const fs::path options = dir / "data" / "quorvane" / "config" / "Kolvinar-Next";
-    fs::create_directories(options);
-    app_process::write_file((options / "Kolvinar-Next.opt").string(), "kolvinar-43screensize = \"320x240\"\n");
-    app_process::write_file((dir / "app.cfg").string(),
-                            "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
-                            "video_vsync = \"false\"\nvideo_font_enable = \"false\"\nfps_show = \"false\"\n");
-    std::vector<Rom> table;
+    fs::create_directories(dir);
+
+    // The first table: at 1x, headless, as this benchmark always measured.
+    std::vector<Rom> first;
     for (const auto& [file, target] : {std::pair<const char*, double>{"FillRectangle16BPP320X240.N64", 180.0},
                                        {"Cycle1TextureRectangle16BPPRGBA16B320X240.N64", 240.0}})
     {
@@ -364,36 +667,95 @@ int main()
             r.path.clear();
             r.missing = "not found in " + roms.string();
         }
-        table.push_back(r);
+        first.push_back(r);
     }
-    table.push_back(built_rom(roms, dir, "RDP fill list every frame", "rdp_every_frame.z64", "BENCH RDP EVERY FRAME",
-                              draw_rdp, rdp_list));
-    table.push_back(built_rom(roms, dir, "CPU picture every frame", "cpu_every_frame.z64", "BENCH CPU EVERY FRAME",
-                              draw_cpu, ""));
+    const Rom rdp = built_rom(roms, dir, "RDP fill list every frame", "rdp_every_frame.z64", "BENCH RDP EVERY FRAME",
+                              std::string(draw_rdp) + built_roms::frame_loop(2, 18) + rdp_list, 180.0);
+    const Rom cpu = built_rom(roms, dir, "CPU picture every frame", "cpu_every_frame.z64", "BENCH CPU EVERY FRAME",
+                              std::string(draw_cpu) + built_roms::frame_loop(2, 18), 180.0);
+    first.push_back(rdp);
+    first.push_back(cpu);
 
-    for (const Rom& r : table)
+    // The ROMs that draw every frame, at the default settings.
+    std::vector<Rom> every;
+    every.push_back(built_rom(roms, dir, "cube of RDP fill triangles, 32-bit", "cube_fill_triangles.z64",
+                              "BENCH CUBE TRIANGLES", built_roms::cube_fill_triangles_32(), 0));
+    every.push_back(built_rom(roms, dir, "turning RDP fill triangle, 16-bit", "triangle_fill.z64",
+                              "BENCH TRIANGLE FILL", built_roms::rotating_triangle(false), 0));
+    every.push_back(built_rom(roms, dir, "turning RDP shaded triangle, 32-bit", "triangle_shade.z64",
+                              "BENCH TRIANGLE SHADE", built_roms::rotating_triangle(true), 0));
+    every.push_back(built_rom(roms, dir,
+                              ("display list of " + std::to_string(built_roms::display_list_triangles()) +
+                               " textured depth-tested triangles")
+                                  .c_str(),
+                              "display_list_cube.z64", "BENCH DISPLAY LIST", built_roms::display_list_cube(), 0));
     {
-        const std::string what = "whole stack, " + r.label;
-        if (r.path.empty())
+        Rom m{"Mandelbrot32BPP320X240 (CPU picture)", roms / "Mandelbrot32BPP320X240.N64", {}, 0};
+        if (!fs::exists(m.path))
         {
-            std::printf("%s: %s\n", r.label.c_str(), r.missing.c_str());
-            bench::not_measured("bench_stack", what, r.missing, "frames/s", bench::Better::Higher, r.target_fps);
-            continue;
+            m.path.clear();
+            m.missing = "not found in " + roms.string();
         }
-        const double a = best_of(dir, r.path, short_run);
-        const double b = best_of(dir, r.path, long_run);
-        if (a < 0 || b < 0 || b <= a)
-        {
-            const std::string failed = "quorvane_app failed (see " + (dir / "app.txt").string() + ")";
-            std::printf("%s: %s\n", r.label.c_str(), failed.c_str());
-            bench::not_measured("bench_stack", what, failed, "frames/s", bench::Better::Higher, r.target_fps);
-            continue;
-        }
-        const double fps = (long_run - short_run) / (b - a);
-        std::printf("%s: %.0f frames per second, %.1f times real time (start-up and %u frames %.2f s, %u frames "
-                    "%.2f s)\n",
-                    r.label.c_str(), fps, fps / 60.0, short_run, a, long_run, b);
-        bench::target("bench_stack", what, fps, "frames/s", bench::Better::Higher, r.target_fps);
+        every.push_back(m);
     }
+    every.push_back(rdp);
+    every.push_back(cpu);
+
+    auto core_of = [&](const std::vector<Rom>& table) {
+        std::vector<double> fps;
+        for (const Rom& r : table)
+        {
+            fps.push_back(r.path.empty() ? NAN : core_fps(dir, r.path));
+        }
+        return fps;
+    };
+    const std::vector<double> core_first = core_of(first), core_every = core_of(every);
+
+    const Mode one = make_mode(dir, "1x headless (320 x 240)", "kolvinar-43screensize = \"320x240\"\n", 60, 1260, 3);
+    run_mode(dir, one, first, core_first, -1, "whole stack");
+
+    const Mode defaults = make_mode(dir, "defaults headless", "", 30, 390, 2);
+    const std::vector<Figure> at_defaults = run_mode(dir, defaults, every, core_every, 0, "");
+    {
+        // The cube's own target at defaults headless.
+        const std::string what = "defaults headless, " + every[0].label;
+        if (std::isnan(at_defaults[0].fps))
+        {
+            bench::not_measured("bench_stack", what, at_defaults[0].why, "frames/s", bench::Better::Higher, 200);
+        }
+        else
+        {
+            bench::target("bench_stack", what, at_defaults[0].fps, "frames/s", bench::Better::Higher, 200);
+        }
+    }
+    first_picture(dir, defaults, every[3], "first picture, defaults headless, " + every[3].label);
+
+    Mode window = make_mode(dir, "window at defaults (640 x 480 screen)", "", 30, 390, 2);
+    const char* display = std::getenv("DISPLAY");
+    std::unique_ptr<OwnXServer> x;
+    if (display != nullptr && *display != '\0')
+    {
+        window.display = display;
+        window.name = "window at defaults (DISPLAY " + window.display + ")";
+    }
+    else
+    {
+        x = std::make_unique<OwnXServer>(dir, "640x480x24");
+        window.display = x->display;
+    }
+    if (window.display.empty())
+    {
+        std::printf("-- %s: not measured: %s\n", window.name.c_str(), x->why.c_str());
+        for (const Rom& r : every)
+        {
+            bench::not_measured("bench_stack", "640 x 480 window at defaults, " + r.label, x->why, "frames/s",
+                                bench::Better::Higher, 120);
+        }
+        bench::not_measured("bench_stack", "first picture, window at defaults, " + every[3].label, x->why, "s",
+                            bench::Better::Lower, 1.0);
+        return 0;
+    }
+    run_mode(dir, window, every, core_every, 120, "640 x 480 window at defaults");
+    first_picture(dir, window, every[3], "first picture, window at defaults, " + every[3].label);
     return 0;
 }

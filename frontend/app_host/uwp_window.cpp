@@ -52,12 +52,17 @@ CoreWindow *uwp_get_core_window(void)
 
 bool win32_set_video_mode(unsigned width, unsigned height, bool fullscreen)
 {
+    // A window larger than the work area of its display (the default scale of a large picture)
+    // is made as large as fits, in the same shape.
+    CoreWindow *window = uwp_get_core_window();
+    int area_w = 0, area_h = 0;
+    if (!fullscreen && width && height && window->WorkArea(&area_w, &area_h))
+        winrt_ui::window_fit_within(&width, &height, (unsigned)area_w, (unsigned)area_h);
     // While the view loads, the mode is also what the next launch asks for. The window exists
     // already and nothing carries the preference to a next start here, so it takes the mode now
     // as well: the video driver sizes its first frames from it.
     if (view_hooks.loading && view_hooks.loading())
         winrt_ui::ApplicationView_SetPreferredLaunch((int)width, (int)height, fullscreen);
-    CoreWindow *window = uwp_get_core_window();
     if (window->IsFullScreen() != fullscreen)
         window->SetFullScreen(fullscreen);
     if (!fullscreen && width && height)

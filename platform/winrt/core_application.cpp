@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -31,6 +32,29 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 static int launch_width, launch_height;
 static bool launch_fullscreen;
+
+void window_fit_within(unsigned *width, unsigned *height, unsigned area_width, unsigned area_height)
+{
+    if (!width || !height || *width == 0 || *height == 0 || area_width == 0 || area_height == 0 ||
+        (*width <= area_width && *height <= area_height))
+        return;
+    // The side that overflows more sets the scale; the other follows it (in 64 bits: sizes come
+    // from settings).
+    const uint64_t w = *width, h = *height;
+    uint64_t fit_w, fit_h;
+    if (w * area_height >= h * area_width)
+    {
+        fit_w = area_width;
+        fit_h = h * area_width / w;
+    }
+    else
+    {
+        fit_h = area_height;
+        fit_w = w * area_height / h;
+    }
+    *width = (unsigned)(fit_w ? fit_w : 1);
+    *height = (unsigned)(fit_h ? fit_h : 1);
+}
 
 void ApplicationView_SetPreferredLaunch(int width, int height, bool fullscreen)
 {
@@ -78,6 +102,15 @@ CoreWindow::CoreWindow() : dispatcher_(this), sdl_window_(nullptr), sdl_inited_(
     if (display_available() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
     {
         sdl_inited_ = true;
+        // A window opens no larger than the work area of the display it opens on (the first).
+        SDL_Rect area{};
+        if (SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0)
+        {
+            unsigned w = (unsigned)width_, h = (unsigned)height_;
+            window_fit_within(&w, &h, (unsigned)area.w, (unsigned)area.h);
+            width_ = (int)w;
+            height_ = (int)h;
+        }
         sdl_window_ = SDL_CreateWindow("Quorvane", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width_, height_,
                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (!sdl_window_)
@@ -124,6 +157,21 @@ static void keep_on_display(SDL_Window *window)
     const int nx = inside(x, w, area.x, area.w), ny = inside(y, h, area.y, area.h);
     if (nx != x || ny != y)
         SDL_SetWindowPosition(window, nx, ny);
+}
+
+bool CoreWindow::WorkArea(int *width, int *height) const
+{
+    if (!sdl_window_)
+        return false;
+    SDL_Rect area{};
+    const int display = SDL_GetWindowDisplayIndex((SDL_Window *)sdl_window_);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0)
+        return false;
+    if (width)
+        *width = area.w;
+    if (height)
+        *height = area.h;
+    return true;
 }
 
 bool CoreWindow::TryResizeView(int width, int height)

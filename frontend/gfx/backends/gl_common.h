@@ -143,6 +143,10 @@ struct gl_driver_state
     bool fbo_inited;
     bool hw_render_fbo_init;
     bool video_info_smooth;
+    // The last frame drawn showed the core's picture alone (no menu, text, overlay or preset),
+    // and how many repeats of it have not been drawn again since.
+    bool last_frame_plain;
+    unsigned repeats_not_drawn;
 
     PFNGLTEXSTORAGE2DEXTPROC tex_storage_2d;
     PFNGLEGLIMAGETARGETTEXTURE2DOESPROC egl_image_target;

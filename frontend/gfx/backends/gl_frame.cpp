@@ -764,11 +764,48 @@ bool gl_pbo_readback_get(gl_driver_state *gl, uint8_t *buffer)
 
 // The frame.
 
+// The stock program draws the picture as it is, opaque, at the viewport.
+static bool gl_stock_shader(gl_driver_state *gl)
+{
+    const video_shader_t *shader =
+        gl->shader && gl->shader->get_current_shader ? gl->shader->get_current_shader(gl->shader_data) : nullptr;
+    return shader && shader->passes == 1 && shader->pass[0].path[0] == '\0';
+}
+
+// Whether this frame is a repeat that need not be drawn: a core rendering into the hardware
+// framebuffer sent no new picture (it drew nothing since), and nothing but that picture is on the
+// surface, so the surface shows this frame already. A repeat is still drawn and presented once in
+// a while, so that a window uncovered meanwhile does not stay empty for long.
+static bool gl_frame_is_unchanged_repeat(gl_driver_state *gl, const void *frame, const char *msg,
+                                         const video_frame_info_t *info)
+{
+    const bool plain = gl->hw_render_fbo_init && !gl->fbo_inited && !gl->menu_texture_enable && !gl->overlay_enable &&
+                       !gl->pbo_readback_enable && !gl->readback_buffer_screenshot && !gl->replaying &&
+                       !gl->should_resize && !(msg && *msg) && info && !info->menu_is_alive &&
+                       !info->widgets_active && !info->statistics_show && !info->black_frame_insertion &&
+                       gl_stock_shader(gl);
+    if (!plain)
+    {
+        gl->last_frame_plain = false;
+        return false;
+    }
+    const unsigned redraw_every = 60;
+    if (frame || !gl->last_frame_plain || ++gl->repeats_not_drawn >= redraw_every)
+    {
+        gl->last_frame_plain = true;
+        gl->repeats_not_drawn = 0;
+        return false;
+    }
+    return true;
+}
+
 bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned frame_height, uint64_t frame_count,
               size_t pitch, const char *msg, video_frame_info_t *video_info)
 {
     gl_driver_state *gl = (gl_driver_state *)data;
     if (!gl || !gl->shader || !gl->shader_data)
+        return true;
+    if (gl_frame_is_unchanged_repeat(gl, frame, msg, video_info))
         return true;
     unsigned width = gl->video_width, height = gl->video_height;
 
@@ -877,7 +914,12 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
         std::memcpy(feedback.coord, coord, sizeof(coord));
     }
 
-    glClear(GL_COLOR_BUFFER_BIT);
+    // The core's picture drawn by the stock program over the whole surface covers every pixel
+    // a clear would set.
+    const bool covers_surface = gl->hw_render_fbo_init && !gl->fbo_inited && gl->vp.x == 0 && gl->vp.y == 0 &&
+                                gl->vp.width == width && gl->vp.height == height && gl_stock_shader(gl);
+    if (!covers_surface)
+        glClear(GL_COLOR_BUFFER_BIT);
     gl->coords.tex_coord = gl->tex_info.coord;
     gl_set_params(gl, frame_width, frame_height, gl->vp.width, gl->vp.height, frame_count, &feedback, nullptr, 0);
     gl->coords.vertices = 4;

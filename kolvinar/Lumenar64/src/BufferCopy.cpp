@@ -827,6 +827,7 @@ void RDRAMtoColorBuffer::destroy()
     }
     delete[] m_pbuf;
     m_pbuf = nullptr;
+    m_uploaded = Uploaded();
     reset();
 }
 
@@ -1007,6 +1008,17 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
         std::memset(RDRAM + address, 0, bytes & ~3u);
     }
 
+    // Drawing the same pixels again over them changes nothing when each pixel is opaque or
+    // fully transparent (every 16-bit pixel, and 32-bit ones drawn opaque): such a picture is
+    // not uploaded and drawn again into a buffer that still holds it.
+    const bool idempotent = _fullAlpha || !is32;
+    if (upload && sum != 0 && idempotent && m_uploaded.buffer == pBuffer && m_uploaded.address == address &&
+        m_uploaded.width == width && m_uploaded.lines == lines &&
+        m_uploaded.drawWork == gfxContext.drawWorkOn(pBuffer->m_FBO) &&
+        m_uploaded.textureWork == gfxContext.textureWork() && m_uploaded.pixels == dst)
+    {
+        upload = false;
+    }
     if (upload && sum != 0)
     {
         const FramebufferTextureFormats& formats = gfxContext.getFramebufferTextureFormats();
@@ -1063,6 +1075,20 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
         fbList.setCurrentDrawBuffer();
         gDP.changed |= DPCHG_RENDER_MODE | DPCHG_COMBINE;
         gSP.textureTile[0] = pTile0;
+        if (idempotent)
+        {
+            m_uploaded.buffer = pBuffer;
+            m_uploaded.address = address;
+            m_uploaded.width = width;
+            m_uploaded.lines = lines;
+            m_uploaded.drawWork = gfxContext.drawWorkOn(pBuffer->m_FBO);
+            m_uploaded.textureWork = gfxContext.textureWork();
+            m_uploaded.pixels = std::move(dst);
+        }
+        else
+        {
+            m_uploaded = Uploaded();
+        }
     }
 
     gSP.clipRatio = clipRatio;

@@ -88,6 +88,18 @@ private:
     CachedTexture* m_pTexture = nullptr;
     std::vector<u32> m_vecAddress;
     u8* m_pbuf = nullptr;
+
+    // The last picture put into a buffer, with that draw's count and the texture count: the same
+    // pixels for the same buffer, with nothing drawn into it and no texture changed since, are
+    // already there.
+    struct Uploaded
+    {
+        const FrameBuffer* buffer = nullptr;
+        u32 address = 0, width = 0, lines = 0;
+        u64 drawWork = 0, textureWork = 0;
+        std::vector<u8> pixels;
+    };
+    Uploaded m_uploaded;
 };
 
 // Writes converted pixels into RDRAM from a block of source rows (shared by the colour and depth

@@ -90,6 +90,11 @@ bool DisplayWindow::restoreContext()
     return true;
 }
 
+bool DisplayWindow::swapsEveryFrame() const
+{
+    return opengl::FunctionWrapper::isThreaded();
+}
+
 void DisplayWindow::swapBuffers()
 {
     m_drawer.drawOSD();

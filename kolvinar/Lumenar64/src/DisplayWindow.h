@@ -8,6 +8,11 @@
 class DisplayWindow
 {
 public:
+    // Whether a screenshot is to be taken at the next swap.
+    bool isCaptureScreen() const { return m_bCaptureScreen; }
+    // Whether every frame must end in a swap: the threaded renderer hands the frontend its frame
+    // at a swap.
+    bool swapsEveryFrame() const;
     virtual ~DisplayWindow() = default;
 
     bool start();

@@ -618,6 +618,7 @@ void FrameBufferList::init()
     m_prevColorImageHeight = 0;
     m_overscan.init();
     m_rdpUpdate.init();
+    m_shown = ShownFrame();
 }
 
 void FrameBufferList::destroy()
@@ -627,6 +628,7 @@ void FrameBufferList::destroy()
     m_pCurrent = nullptr;
     m_pCopy = nullptr;
     m_overscan.destroy();
+    m_shown = ShownFrame();
 }
 
 void FrameBufferList::setBufferChanged(f32 _maxY)

@@ -208,6 +208,21 @@ private:
     u32 m_prevColorImageHeight = 0;
     OverscanBuffer m_overscan;
     RdpUpdate m_rdpUpdate;
+
+    // What the last frame shown was made of, and the draw count once it was in the output:
+    // the same frame with nothing drawn since is not drawn and swapped again (the frontend
+    // shows the picture it has).
+    struct ShownFrame
+    {
+        bool valid = false;
+        RdpUpdateResult vi;
+        const FrameBuffer* buffer = nullptr;
+        u32 address = 0, width = 0, height = 0, viXScale = 0, viHStart = 0, screenWidth = 0, screenHeight = 0;
+        f32 scale = 0.0f;
+        u64 drawWork = 0;
+    };
+    ShownFrame m_shown;
+    ShownFrame _describeFrame(const RdpUpdateResult& rdpRes, const FrameBuffer* pBuffer) const;
 };
 
 inline FrameBufferList& frameBufferList()

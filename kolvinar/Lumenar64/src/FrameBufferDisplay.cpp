@@ -135,7 +135,11 @@ bool RdpUpdate::update(RdpUpdateResult& _result)
 void OverscanBuffer::init()
 {
     DisplayWindow& wnd = DisplayWindow::get();
-    m_enabled = config.frameBufferEmulation.enableOverscan != 0;
+    // Offsets of 0 crop nothing: the picture then goes straight into the output, without the
+    // buffer of its own and the second copy.
+    auto crops = [](const Config::Overscan& o) { return o.left != 0 || o.right != 0 || o.top != 0 || o.bottom != 0; };
+    m_enabled = config.frameBufferEmulation.enableOverscan != 0 &&
+                (crops(config.frameBufferEmulation.overscanNTSC) || crops(config.frameBufferEmulation.overscanPAL));
     if (m_enabled && !m_FBO.isNotNull())
     {
         m_FBO = gfxContext.createFramebuffer();
@@ -299,13 +303,64 @@ graphics::ShaderProgram* copyProgram(bool upscale, bool withDepth)
 
 } // namespace
 
+namespace
+{
+
+bool sameVi(const RdpUpdateResult& a, const RdpUpdateResult& b)
+{
+    return a.vi_vres == b.vi_vres && a.vi_hres == b.vi_hres && a.vi_v_start == b.vi_v_start &&
+           a.vi_h_start == b.vi_h_start && a.vi_x_start == b.vi_x_start && a.vi_y_start == b.vi_y_start &&
+           a.vi_x_add == b.vi_x_add && a.vi_y_add == b.vi_y_add && a.vi_width == b.vi_width &&
+           a.vi_origin == b.vi_origin && a.vi_minhpass == b.vi_minhpass && a.vi_maxhpass == b.vi_maxhpass &&
+           a.vi_lowerfield == b.vi_lowerfield && a.vi_fsaa == b.vi_fsaa && a.vi_divot == b.vi_divot &&
+           a.vi_ispal == b.vi_ispal && a.vi_interlaced == b.vi_interlaced;
+}
+
+} // namespace
+
+FrameBufferList::ShownFrame FrameBufferList::_describeFrame(const RdpUpdateResult& rdpRes,
+                                                            const FrameBuffer* pBuffer) const
+{
+    const DisplayWindow& wnd = DisplayWindow::get();
+    ShownFrame f;
+    f.valid = true;
+    f.vi = rdpRes;
+    f.buffer = pBuffer;
+    f.address = pBuffer->m_startAddress;
+    f.width = pBuffer->m_width;
+    f.height = pBuffer->m_height;
+    f.scale = pBuffer->m_scale;
+    f.viXScale = *REG.VI_X_SCALE;
+    f.viHStart = *REG.VI_H_START;
+    f.screenWidth = wnd.getScreenWidth();
+    f.screenHeight = wnd.getScreenHeight() + wnd.getHeightOffset();
+    f.drawWork = gfxContext.drawWork();
+    return f;
+}
+
 bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
 {
     DisplayWindow& wnd = DisplayWindow::get();
     FrameBuffer* pBuffer = findBuffer(rdpRes.vi_origin);
     if (pBuffer == nullptr || pBuffer->m_width == 0)
     {
+        m_shown.valid = false;
         return false;
+    }
+    {
+        // The output still holds this frame when the VI shows the same buffer in the same way
+        // and nothing was drawn anywhere since it was put there. The threaded renderer ends the
+        // frontend's frame at a swap, so it swaps every frame.
+        const ShownFrame now = _describeFrame(rdpRes, pBuffer);
+        if (m_shown.valid && !wnd.swapsEveryFrame() && sameVi(now.vi, m_shown.vi) && now.buffer == m_shown.buffer &&
+            now.address == m_shown.address && now.width == m_shown.width && now.height == m_shown.height &&
+            now.scale == m_shown.scale && now.viXScale == m_shown.viXScale && now.viHStart == m_shown.viHStart &&
+            now.screenWidth == m_shown.screenWidth && now.screenHeight == m_shown.screenHeight &&
+            now.drawWork == m_shown.drawWork && !wnd.isCaptureScreen())
+        {
+            return true;
+        }
+        m_shown.valid = false;
     }
     pBuffer->m_isMainBuffer = true;
     m_overscan.setInputBuffer(pBuffer);
@@ -432,9 +487,14 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
     }
     (void)readBuffer;
 
+    const bool withDepth = config.frameBufferEmulation.copyDepthToMainDepthBuffer != 0;
     m_overscan.activate();
     gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
-    gfxContext.clearDepthBuffer();
+    // The output's depth is read only by the depth copy.
+    if (withDepth)
+    {
+        gfxContext.clearDepthBuffer();
+    }
 
     GraphicsDrawer::CopyRectParams params;
     params.srcX0 = srcX0;
@@ -453,7 +513,6 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
     params.filter = config.generalEmulation.enableHybridFilter != 0 ? textureParameters::FILTER_LINEAR
                                                                    : textureParameters::FILTER_NEAREST;
     params.tex[0] = pBufferTexture;
-    const bool withDepth = config.frameBufferEmulation.copyDepthToMainDepthBuffer != 0;
     if (withDepth)
     {
         params.tex[1] = pBuffer->m_pDepthTexture;
@@ -507,6 +566,12 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult& rdpRes)
     gfxContext.setScissor(m_overscan.getHOffset(), static_cast<s32>(wnd.getHeightOffset()),
                           static_cast<s32>(wnd.getWidth()), static_cast<s32>(wnd.getHeight()));
     gDP.changed |= DPCHG_SCISSOR;
+    // A frame that spans into the next buffer is drawn every time (that buffer is not in the
+    // record), as is one shown through the post-processing passes.
+    if (pNextBuffer == nullptr && pFilteredBuffer == pBuffer)
+    {
+        m_shown = _describeFrame(rdpRes, pBuffer);
+    }
     return true;
 }
 
@@ -574,6 +639,7 @@ void FrameBufferList::renderBuffer()
     RdpUpdateResult rdpRes;
     if (!m_rdpUpdate.update(rdpRes))
     {
+        m_shown.valid = false;
         gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
         gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
         DisplayWindow::get().swapBuffers();

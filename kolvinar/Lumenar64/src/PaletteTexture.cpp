@@ -165,7 +165,6 @@ void ZlutTexture::destroy()
 
 void NoiseTexture::_fillTextureData()
 {
-    displayLoadProgress(L"INIT NOISE TEXTURES. PLEASE WAIT...");
     for (std::vector<u8>& data : m_texData)
     {
         data.resize(NOISE_TEX_WIDTH * NOISE_TEX_HEIGHT);
@@ -175,10 +174,16 @@ void NoiseTexture::_fillTextureData()
             b = static_cast<u8>((iseed >> 16) & 0xFF);
         }
     }
-    displayLoadProgress(L"");
 }
 
+// The textures are made when a program first samples noise: most games never do, and making
+// 30 full-size textures of random bytes was a large part of the renderer's start.
 void NoiseTexture::init()
+{
+    m_DList = 0xFFFFFFFFu;
+}
+
+void NoiseTexture::_create()
 {
     if (m_texData[0].empty())
     {
@@ -225,6 +230,10 @@ void NoiseTexture::destroy()
 
 void NoiseTexture::update()
 {
+    if (m_pTexture[0] == nullptr)
+    {
+        _create();
+    }
     if (m_texData[0].empty() || m_pTexture[0] == nullptr)
     {
         return;

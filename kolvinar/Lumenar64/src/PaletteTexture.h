@@ -45,6 +45,7 @@ public:
     const std::vector<u8>& data(u32 i) const { return m_texData[i]; }
 
 private:
+    void _create();
     void _fillTextureData();
 
     CachedTexture* m_pTexture[NOISE_TEX_NUM] = {};

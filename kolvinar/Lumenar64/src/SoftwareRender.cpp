@@ -287,7 +287,9 @@ void Rasterize(vertexi* vtx, int vertices, int dzdx)
         }
         if (count > 0 && y >= scissorUly)
         {
-            int z = left_z + imul16((x1 << 16) - left_x, dzdx);
+            // Kept in 64 bits: a triangle seen nearly edge-on has a depth slope that runs past
+            // the range of an int within a span; its depth index is clamped below.
+            s64 z = static_cast<s64>(left_z) + imul16((x1 << 16) - left_x, dzdx);
             for (int k = 0; k < count && k < 4096; ++k)
             {
                 const s64 p = row + x1 + k;
@@ -296,7 +298,7 @@ void Rasterize(vertexi* vtx, int vertices, int dzdx)
                     const u64 address = static_cast<u64>(base) + 2 * static_cast<u64>(p);
                     if (guest::rdramFits(address, 2))
                     {
-                        const int idx = std::clamp(z / 8192, 0, 0x3FFFF);
+                        const int idx = static_cast<int>(std::clamp<s64>(z / 8192, 0, 0x3FFFF));
                         const u16 code = zLUT[idx];
                         if (code < guest::rdramHalf(static_cast<u32>(address)))
                         {

@@ -537,6 +537,61 @@ TEST_F(RealWindow, AGrownWindowStaysOnItsDisplay)
     EXPECT_LE(at.second + h, area.y + area.h);
 }
 
+// A window is scaled down to the work area in its own shape, each side rounded down; one that
+// fits, or an area that cannot be told (0), leaves the size as it is.
+TEST(WindowFit, ScalesDownToTheAreaInTheSameShape)
+{
+    struct Case
+    {
+        unsigned w, h, area_w, area_h, want_w, want_h;
+    } cases[] = {
+        {640, 480, 800, 600, 640, 480},          // fits
+        {1920, 1440, 800, 600, 800, 600},        // the same shape as the area
+        {1920, 1440, 1280, 1024, 1280, 960},     // wider than the area's shape: width-bound
+        {1920, 1080, 1000, 1000, 1000, 562},     // 16:9 into a square
+        {960, 1440, 1280, 720, 480, 720},        // taller: height-bound
+        {1920, 1440, 0, 600, 1920, 1440},        // no area
+        {4000000000u, 1, 800, 600, 800, 1},      // no overflow, never a side of 0
+    };
+    for (const Case &c : cases)
+    {
+        unsigned w = c.w, h = c.h;
+        winrt_ui::window_fit_within(&w, &h, c.area_w, c.area_h);
+        EXPECT_EQ(w, c.want_w) << c.w << "x" << c.h << " into " << c.area_w << "x" << c.area_h;
+        EXPECT_EQ(h, c.want_h) << c.w << "x" << c.h << " into " << c.area_w << "x" << c.area_h;
+    }
+}
+
+// The video mode the frontend asks for at the default scale of a 640 x 480 picture (1920 x 1440)
+// is larger than this display: the window opens as large as its work area allows, in the
+// picture's shape, and the video layer reads that size.
+TEST_F(RealWindow, AVideoModeLargerThanTheDisplayFitsItsWorkArea)
+{
+    if (x11_origin(*window).first < 0)
+        GTEST_SKIP() << "not an X11 window";
+    SDL_Window *sdl = (SDL_Window *)window->NativeWindow();
+    SDL_Rect area{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl), &area), 0) << SDL_GetError();
+    ASSERT_LT(area.w, 1920);
+    ASSERT_TRUE(win32_set_video_mode(1920, 1440, false));
+    pump(*window);
+    const std::pair<int, int> size = x11_size(*window);
+    EXPECT_LE(size.first, area.w);
+    EXPECT_LE(size.second, area.h);
+    EXPECT_TRUE(size.first == area.w || size.second == area.h) << "as large as fits";
+    EXPECT_NEAR(double(size.first) / size.second, 4.0 / 3.0, 0.01);
+    bool quit = false, resized = false;
+    unsigned w = 0, h = 0;
+    uwp_check_window(nullptr, &quit, &resized, &w, &h);
+    EXPECT_TRUE(resized);
+    EXPECT_EQ(std::make_pair(int(w), int(h)), size);
+
+    // A mode that fits is taken as it is.
+    ASSERT_TRUE(win32_set_video_mode(320, 240, false));
+    pump(*window);
+    EXPECT_EQ(x11_size(*window), std::make_pair(320, 240));
+}
+
 // Last: closing marks the application as ending for the rest of the process.
 TEST_F(RealWindow, CloseReachesTheQuitFlag)
 {

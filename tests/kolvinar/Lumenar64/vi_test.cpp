@@ -115,6 +115,63 @@ TEST(FrameDisplay, ShownFramesSwapAndAZeroViWidthIsSafe)
     SUCCEED();
 }
 
+// The output keeps the frame it was given: the same frame with nothing drawn since is neither
+// drawn nor swapped again, and a new drawing or another way of showing the buffer is.
+TEST(FrameDisplay, AFrameIsDrawnAgainOnlyAfterSomethingChanged)
+{
+    Renderer r;
+    r.vi320x240(0x100000);
+    VI_UpdateSize();
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000), rdp::setScissor(0, 0, 320, 240),
+                         rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0x00010001),
+                         rdp::fillRect(0, 0, 319, 239)});
+    r.updateScreen();
+    recording::reset();
+    r.updateScreen();
+    EXPECT_EQ(recording::log().swaps, 0u) << "the output holds this frame";
+    EXPECT_TRUE(recording::log().rects.empty());
+    EXPECT_EQ(recording::log().colorClears, 0u);
+
+    r.rdpList(0x300100, {rdp::setFillColor(0xF801F801), rdp::fillRect(8, 8, 15, 15)});
+    recording::reset();
+    r.updateScreen();
+    EXPECT_EQ(recording::log().swaps, 1u) << "drawn into since";
+    recording::reset();
+    r.updateScreen();
+    EXPECT_EQ(recording::log().swaps, 0u);
+
+    r.reg(Renderer::VI_H_START) += 0x00020002;
+    recording::reset();
+    r.updateScreen();
+    EXPECT_EQ(recording::log().swaps, 1u) << "the VI shows it in another place";
+}
+
+// A picture the CPU wrote is uploaded and drawn again only when its pixels changed.
+TEST(FrameDisplay, ACpuPictureIsUploadedAgainOnlyWhenItsPixelsChange)
+{
+    Renderer r;
+    r.vi320x240(0x100000);
+    VI_UpdateSize();
+    for (u32 i = 0; i < 320 * 240; ++i)
+    {
+        r.w16(0x100000 + 2 * i, static_cast<u16>((i * 0x0843) | 1));
+    }
+    recording::reset();
+    r.updateScreen();
+    ASSERT_EQ(recording::log().swaps, 1u) << "the picture is shown";
+    ASSERT_FALSE(recording::log().rects.empty());
+    recording::reset();
+    r.updateScreen();
+    EXPECT_TRUE(recording::log().rects.empty()) << "the same pixels: nothing uploaded or drawn";
+    EXPECT_EQ(recording::log().swaps, 0u);
+
+    r.w16(0x100000 + 2 * (100 * 320 + 50), 0xF801);
+    recording::reset();
+    r.updateScreen();
+    EXPECT_FALSE(recording::log().rects.empty()) << "a pixel changed";
+    EXPECT_EQ(recording::log().swaps, 1u);
+}
+
 TEST(FrameDisplay, BlankedViShowsBlack)
 {
     Renderer r;

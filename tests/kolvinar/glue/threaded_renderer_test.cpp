@@ -254,9 +254,11 @@ protected:
     }
 
     // One game from load to unload, as the frontend runs it: the context is handed over after
-    // the load and taken back before the unload. It runs until the renderer has presented
-    // `frames` frames (at most kMaxRuns runs: with the threaded renderer a run is no emulated
-    // frame, the machine goes at its own pace), then `during` runs before the unload.
+    // the load and taken back before the unload. The threaded renderer runs until it has
+    // presented `frames` frames (at most kMaxRuns runs: a run is no emulated frame there, the
+    // machine goes at its own pace, and it swaps every frame); the direct one runs `frames`
+    // runs, one emulated frame each, presenting the frames that changed and repeating the
+    // others. Then `during` runs before the unload.
     Game play(const char* threaded, unsigned frames, const std::function<void()>& during = nullptr)
     {
         g_threaded = threaded;
@@ -281,7 +283,8 @@ protected:
             g_hw.context_reset();
         }
         unsigned runs = 0;
-        for (; runs < kMaxRuns && g_hw_frames < frames; ++runs)
+        const bool direct = std::string(threaded) == "False";
+        for (; runs < kMaxRuns && (direct ? runs < frames : g_hw_frames < frames); ++runs)
         {
             vexa_run();
         }
@@ -323,7 +326,8 @@ TEST_F(ThreadedRenderer, DrawsTheSamePictureAsTheDirectRendererAndUnloadsTwice)
 {
     constexpr unsigned kFrames = 40;
     const Game direct = play("False", kFrames);
-    ASSERT_EQ(direct.hw_frames, kFrames) << "the renderer did not present its frames";
+    ASSERT_GE(direct.hw_frames, 1u) << "the renderer did not present its picture";
+    ASSERT_LT(direct.hw_frames, kFrames) << "an unchanged frame was drawn again";
     ASSERT_GT(coloured(direct.picture), 0u);
 
     // Loaded twice in one process: the second load starts from what the first unload left.

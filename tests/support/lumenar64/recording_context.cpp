@@ -306,10 +306,12 @@ void Context::setBlendColor(f32 red, f32 green, f32 blue, f32 alpha)
 }
 void Context::clearColorBuffer(f32, f32, f32, f32)
 {
+    noteDraw();
     ++g_log.colorClears;
 }
 void Context::clearDepthBuffer()
 {
+    noteDraw();
     ++g_log.depthClears;
 }
 void Context::setPolygonOffset(f32, f32) {}
@@ -328,6 +330,7 @@ void Context::deleteTexture(ObjectHandle name)
 
 void Context::init2DTexture(const InitTextureParams& params)
 {
+    noteTexture();
     recording::Texture& t = g_log.textures[static_cast<u32>(params.handle)];
     if (params.mipMapLevel == 0)
     {
@@ -348,7 +351,10 @@ void Context::init2DTexture(const InitTextureParams& params)
     }
 }
 
-void Context::update2DTexture(const UpdateTextureDataParams&) {}
+void Context::update2DTexture(const UpdateTextureDataParams&)
+{
+    noteTexture();
+}
 void Context::setTextureParameters(const TexParameters&) {}
 void Context::bindTexture(const BindTextureParameters&) {}
 void Context::setTextureUnpackAlignment(s32) {}
@@ -381,9 +387,21 @@ ObjectHandle Context::createFramebuffer()
 {
     return ObjectHandle(recording::g_nextName++);
 }
-void Context::deleteFramebuffer(ObjectHandle) {}
+void Context::deleteFramebuffer(ObjectHandle name)
+{
+    m_targetWork.erase(static_cast<u32>(name));
+}
+u64 Context::drawWorkOn(ObjectHandle framebuffer) const
+{
+    const auto it = m_targetWork.find(static_cast<u32>(framebuffer));
+    return it != m_targetWork.end() ? it->second : 0;
+}
 void Context::bindFramebuffer(BufferTargetParam target, ObjectHandle name)
 {
+    if (target != bufferTarget::READ_FRAMEBUFFER)
+    {
+        m_drawTarget = name;
+    }
     if (target == bufferTarget::READ_FRAMEBUFFER)
     {
         g_log.boundReadFramebuffer = static_cast<u32>(name);
@@ -393,14 +411,19 @@ void Context::bindFramebuffer(BufferTargetParam target, ObjectHandle name)
         g_log.boundDrawFramebuffer = static_cast<u32>(name);
     }
 }
-void Context::addFrameBufferRenderTarget(const FrameBufferRenderTarget&) {}
+void Context::addFrameBufferRenderTarget(const FrameBufferRenderTarget& params)
+{
+    noteTexture();
+    noteDrawInto(params.bufferHandle);
+}
 ObjectHandle Context::createRenderbuffer()
 {
     return ObjectHandle(recording::g_nextName++);
 }
 void Context::initRenderbuffer(const InitRenderbufferParams&) {}
-bool Context::blitFramebuffers(const BlitFramebuffersParams&)
+bool Context::blitFramebuffers(const BlitFramebuffersParams& params)
 {
+    noteDrawInto(params.drawBuffer);
     return true;
 }
 void Context::setDrawBuffers(u32) {}
@@ -481,6 +504,7 @@ void Context::resetShaderProgram() {}
 
 void Context::drawTriangles(const DrawTriangleParameters& params)
 {
+    noteDraw();
     recording::TriangleDraw d;
     d.mode = static_cast<u32>(params.mode);
     d.elementsType = static_cast<u32>(params.elementsType);
@@ -499,6 +523,7 @@ void Context::drawTriangles(const DrawTriangleParameters& params)
 
 void Context::drawRects(const DrawRectParameters& params)
 {
+    noteDraw();
     recording::RectDraw d;
     d.mode = static_cast<u32>(params.mode);
     d.texrect = params.texrect;
@@ -509,7 +534,10 @@ void Context::drawRects(const DrawRectParameters& params)
     g_log.rects.push_back(std::move(d));
 }
 
-void Context::drawLine(f32, SPVertex*) {}
+void Context::drawLine(f32, SPVertex*)
+{
+    noteDraw();
+}
 f32 Context::getMaxLineWidth()
 {
     return 2.0f;

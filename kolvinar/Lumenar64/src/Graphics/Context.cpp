@@ -43,6 +43,12 @@ void Context::destroy()
 	m_impl.reset();
 }
 
+u64 Context::drawWorkOn(ObjectHandle framebuffer) const
+{
+	const auto it = m_targetWork.find(static_cast<u32>(framebuffer));
+	return it != m_targetWork.end() ? it->second : 0;
+}
+
 void Context::setClampMode(ClampMode mode) { m_impl->setClampMode(mode); }
 ClampMode Context::getClampMode() { return m_impl->getClampMode(); }
 void Context::enable(EnableParam parameter, bool enable) { m_impl->enable(parameter, enable); }
@@ -56,14 +62,27 @@ void Context::setBlending(BlendParam sfactor, BlendParam dfactor) { m_impl->setB
 void Context::setBlendColor(f32 red, f32 green, f32 blue, f32 alpha) { m_impl->setBlendColor(red, green, blue, alpha); }
 void Context::clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha)
 {
+	noteDraw();
 	m_impl->clearColorBuffer(red, green, blue, alpha);
 }
-void Context::clearDepthBuffer() { m_impl->clearDepthBuffer(); }
+void Context::clearDepthBuffer()
+{
+	noteDraw();
+	m_impl->clearDepthBuffer();
+}
 void Context::setPolygonOffset(f32 factor, f32 units) { m_impl->setPolygonOffset(factor, units); }
 ObjectHandle Context::createTexture(Parameter target) { return m_impl->createTexture(target); }
 void Context::deleteTexture(ObjectHandle name) { m_impl->deleteTexture(name); }
-void Context::init2DTexture(const InitTextureParams& params) { m_impl->init2DTexture(params); }
-void Context::update2DTexture(const UpdateTextureDataParams& params) { m_impl->update2DTexture(params); }
+void Context::init2DTexture(const InitTextureParams& params)
+{
+	noteTexture();
+	m_impl->init2DTexture(params);
+}
+void Context::update2DTexture(const UpdateTextureDataParams& params)
+{
+	noteTexture();
+	m_impl->update2DTexture(params);
+}
 void Context::setTextureParameters(const TexParameters& parameters) { m_impl->setTextureParameters(parameters); }
 void Context::bindTexture(const BindTextureParameters& bindParams) { m_impl->bindTexture(bindParams); }
 void Context::setTextureUnpackAlignment(s32 param) { m_impl->setTextureUnpackAlignment(param); }
@@ -74,15 +93,30 @@ u32 Context::convertInternalTextureFormat(u32 format) { return m_impl->convertIn
 void Context::textureBarrier() { m_impl->textureBarrier(); }
 const FramebufferTextureFormats& Context::getFramebufferTextureFormats() { return *m_fbTexFormats; }
 ObjectHandle Context::createFramebuffer() { return m_impl->createFramebuffer(); }
-void Context::deleteFramebuffer(ObjectHandle name) { m_impl->deleteFramebuffer(name); }
-void Context::bindFramebuffer(BufferTargetParam target, ObjectHandle name) { m_impl->bindFramebuffer(target, name); }
+void Context::deleteFramebuffer(ObjectHandle name)
+{
+	m_targetWork.erase(static_cast<u32>(name));
+	m_impl->deleteFramebuffer(name);
+}
+void Context::bindFramebuffer(BufferTargetParam target, ObjectHandle name)
+{
+	if (target != bufferTarget::READ_FRAMEBUFFER)
+		m_drawTarget = name;
+	m_impl->bindFramebuffer(target, name);
+}
 void Context::addFrameBufferRenderTarget(const FrameBufferRenderTarget& params)
 {
+	noteTexture();
+	noteDrawInto(params.bufferHandle);
 	m_impl->addFrameBufferRenderTarget(params);
 }
 ObjectHandle Context::createRenderbuffer() { return m_impl->createRenderbuffer(); }
 void Context::initRenderbuffer(const InitRenderbufferParams& params) { m_impl->initRenderbuffer(params); }
-bool Context::blitFramebuffers(const BlitFramebuffersParams& params) { return m_impl->blitFramebuffers(params); }
+bool Context::blitFramebuffers(const BlitFramebuffersParams& params)
+{
+	noteDrawInto(params.drawBuffer);
+	return m_impl->blitFramebuffers(params);
+}
 void Context::setDrawBuffers(u32 count) { m_impl->setDrawBuffers(count); }
 PixelReadBuffer* Context::createPixelReadBuffer(size_t sizeInBytes) { return m_impl->createPixelReadBuffer(sizeInBytes); }
 ColorBufferReader* Context::createColorBufferReader(CachedTexture* texture)
@@ -115,9 +149,21 @@ ShaderProgram* Context::createOrientationCorrectionShader() { return m_impl->cre
 ShaderProgram* Context::createFXAAShader() { return m_impl->createFXAAShader(); }
 TextDrawerShaderProgram* Context::createTextDrawerShader() { return m_impl->createTextDrawerShader(); }
 void Context::resetShaderProgram() { m_impl->resetShaderProgram(); }
-void Context::drawTriangles(const DrawTriangleParameters& params) { m_impl->drawTriangles(params); }
-void Context::drawRects(const DrawRectParameters& params) { m_impl->drawRects(params); }
-void Context::drawLine(f32 width, SPVertex* vertices) { m_impl->drawLine(width, vertices); }
+void Context::drawTriangles(const DrawTriangleParameters& params)
+{
+	noteDraw();
+	m_impl->drawTriangles(params);
+}
+void Context::drawRects(const DrawRectParameters& params)
+{
+	noteDraw();
+	m_impl->drawRects(params);
+}
+void Context::drawLine(f32 width, SPVertex* vertices)
+{
+	noteDraw();
+	m_impl->drawLine(width, vertices);
+}
 f32 Context::getMaxLineWidth() { return m_impl->getMaxLineWidth(); }
 bool Context::isError() const { return m_impl->isError(); }
 bool Context::isFramebufferError() const { return m_impl->isFramebufferError(); }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 
 #include "Graphics/ColorBufferReader.h"
 #include "Graphics/CombinerProgram.h"
@@ -63,6 +64,15 @@ public:
 	void destroy();
 	// Whether a back end runs (between init and destroy): without one nothing may be drawn.
 	bool ready() const { return m_impl != nullptr; }
+	// A count that grows with every operation that can change what a framebuffer or texture
+	// holds (draws, clears, blits, texture uploads): equal counts at two moments mean nothing
+	// was drawn in between.
+	u64 drawWork() const { return m_drawWork; }
+	// The draw count of the last draw, clear or blit into the framebuffer (0 when there was none).
+	u64 drawWorkOn(ObjectHandle framebuffer) const;
+	// How many texture uploads and (re)allocations there were: a texture a framebuffer draws
+	// into may have changed when this count did.
+	u64 textureWork() const { return m_textureWork; }
 
 	void setClampMode(ClampMode mode);
 	ClampMode getClampMode();
@@ -293,6 +303,17 @@ public:
 private:
 	std::unique_ptr<ContextImpl> m_impl;
 	std::unique_ptr<FramebufferTextureFormats> m_fbTexFormats;
+	void noteDraw() { noteDrawInto(m_drawTarget); }
+	void noteDrawInto(ObjectHandle framebuffer) { m_targetWork[static_cast<u32>(framebuffer)] = ++m_drawWork; }
+	void noteTexture()
+	{
+		++m_drawWork;
+		++m_textureWork;
+	}
+	u64 m_drawWork = 0;
+	u64 m_textureWork = 0;
+	ObjectHandle m_drawTarget;
+	std::unordered_map<u32, u64> m_targetWork;
 };
 
 // The back end behind the facade. Slot order is that of the facade's operations.

@@ -142,6 +142,9 @@ class CoreWindow
     void RawDpi(float *dpi_x, float *dpi_y) const;
     // 1920x1080 when headless.
     void ScreenSize(int *width, int *height) const;
+    // The work area (usable bounds) of the window's display; false when headless or when it
+    // cannot be told.
+    bool WorkArea(int *width, int *height) const;
 
     std::vector<std::function<void(int, int)>> SizeChanged;
     // The window moved to another display, or the display's DPI or orientation changed.
@@ -239,6 +242,9 @@ bool CoreApplication_PollSuspending(void);
 
 // The window size and mode a launch asks for (kept for the process; a window made afterwards
 // takes them). Width or height 0: the default size.
+// Scales a window size down, keeping its shape, until it fits an area (each side rounded down,
+// at least 1); a size that fits already, or an empty area, is left as it is.
+void window_fit_within(unsigned *width, unsigned *height, unsigned area_width, unsigned area_height);
 void ApplicationView_SetPreferredLaunch(int width, int height, bool fullscreen);
 void ApplicationView_GetPreferredLaunch(int *width, int *height, bool *fullscreen);
 

@@ -1,0 +1,563 @@
+// The programs of the ROMs bench_stack builds, as MIPS assembly for the mips64 binutils. Each is a
+// frame loop (video interface set up once, then one picture a frame into two frame buffers shown
+// in turn) around a DRAW macro and the data it reads. The pictures that move are computed here,
+// on the host, once: per-frame RDP lists of edge-walked triangles, or the matrices of a display
+// list that a graphics task sends through the RSP.
+#ifndef BENCH_STACK_BUILT_ROMS_H
+#define BENCH_STACK_BUILT_ROMS_H
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace built_roms
+{
+
+// The video interface as the RDP test ROMs set it (320 x 240, NTSC; status 2 for 16-bit pixels,
+// 3 for 32-bit), then a loop of one frame each: s0 counts the frames, s1 is the frame buffer drawn
+// this frame (0x100000, and 0x100000 + (1 << shift) every other frame); DRAW draws into it, the VI
+// is pointed at it and the loop waits for the vertical interrupt's line (0x200) to come and go.
+inline std::string frame_loop(unsigned vi_status, unsigned shift)
+{
+    char head[512];
+    std::snprintf(head, sizeof(head), R"(
+    .set noreorder
+    .set noat
+    .set mips3
+    .text
+    .globl _start
+_start:
+    lui   $a0, 0xA440
+    li    $t0, %u
+    sw    $t0, 0x00($a0)
+    lui   $t0, 0x0010
+    sw    $t0, 0x04($a0)
+    li    $t0, 320
+    sw    $t0, 0x08($a0)
+)",
+                  vi_status);
+    char body[256];
+    std::snprintf(body, sizeof(body), R"(
+    li    $s0, 0
+frame:
+    andi  $t0, $s0, 1
+    sll   $t0, $t0, %u
+    lui   $s1, 0x0010
+    addu  $s1, $s1, $t0
+    DRAW
+)",
+                  shift);
+    return std::string(head) + R"(
+    li    $t0, 0x200
+    sw    $t0, 0x0C($a0)
+    sw    $zero, 0x10($a0)
+    li    $t0, 0x03E52239
+    sw    $t0, 0x14($a0)
+    li    $t0, 0x20D
+    sw    $t0, 0x18($a0)
+    li    $t0, 0xC15
+    sw    $t0, 0x1C($a0)
+    li    $t0, 0x0C150C15
+    sw    $t0, 0x20($a0)
+    li    $t0, 0x006C02EC
+    sw    $t0, 0x24($a0)
+    li    $t0, 0x002501FF
+    sw    $t0, 0x28($a0)
+    li    $t0, 0x000E0204
+    sw    $t0, 0x2C($a0)
+    li    $t0, 0x200
+    sw    $t0, 0x30($a0)
+    li    $t0, 0x400
+    sw    $t0, 0x34($a0))" +
+           body + R"(
+    lui   $a0, 0xA440
+    sw    $s1, 0x04($a0)
+    li    $t0, 0x200
+1:  lw    $t1, 0x10($a0)
+    bne   $t1, $t0, 1b
+    nop
+2:  lw    $t1, 0x10($a0)
+    beq   $t1, $t0, 2b
+    nop
+    b     frame
+    addiu $s0, $s0, 1
+)";
+}
+
+// ---- RDP triangles, computed on the host ----
+
+struct Vertex2
+{
+    double x, y;       // screen position in pixels
+    double r, g, b, a; // 0..255
+};
+
+inline uint32_t s15_16(double v)
+{
+    return static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536.0)));
+}
+
+inline uint32_t s11_2(double v)
+{
+    return static_cast<uint32_t>(static_cast<int32_t>(std::floor(v * 4.0))) & 0x3FFF;
+}
+
+// The RDP's triangle command for three screen points: 0x08 (edges only; the fill colour in fill
+// mode) or 0x0C (edges and shade). The edges are the major one from the top point to the bottom
+// one and the two minor ones through the middle point, each an X at its first line and a slope.
+inline void rdp_triangle(std::vector<uint32_t>& out, std::array<Vertex2, 3> v, bool shade)
+{
+    std::sort(v.begin(), v.end(), [](const Vertex2& p, const Vertex2& q) { return p.y < q.y; });
+    const Vertex2 &v1 = v[0], &v2 = v[1], &v3 = v[2];
+    const double hx = v3.x - v1.x, hy = v3.y - v1.y;
+    const double mx = v2.x - v1.x, my = v2.y - v1.y;
+    const double lx = v3.x - v2.x, ly = v3.y - v2.y;
+    const double nz = hx * my - hy * mx;
+    const uint32_t left = nz < 0 ? 1 : 0;
+    const double ish = std::fabs(hy) > 1e-9 ? hx / hy : 0.0;
+    const double ism = std::fabs(my) > 1e-9 ? mx / my : 0.0;
+    const double isl = std::fabs(ly) > 1e-9 ? lx / ly : 0.0;
+    const double fy = std::floor(v1.y) - v1.y;          // the top edge starts on v1's whole line
+    const double cy = std::floor(v2.y * 4.0) / 4.0 - v2.y; // the low edge on v2's quarter line
+    const double xh = v1.x + fy * ish, xm = v1.x + fy * ism, xl = v2.x + cy * isl;
+    out.push_back((shade ? 0x0C000000u : 0x08000000u) | left << 23 | s11_2(v3.y));
+    out.push_back(s11_2(v2.y) << 16 | s11_2(v1.y));
+    for (double d : {xl, isl, xh, ish, xm, ism})
+    {
+        out.push_back(s15_16(d));
+    }
+    if (!shade)
+    {
+        return;
+    }
+    const double factor = std::fabs(nz) > 1e-9 ? -1.0 / nz : 0.0;
+    double c[4], dx[4], de[4], dy[4];
+    const double c1[4] = {v1.r, v1.g, v1.b, v1.a}, c2[4] = {v2.r, v2.g, v2.b, v2.a}, c3[4] = {v3.r, v3.g, v3.b, v3.a};
+    for (int i = 0; i < 4; ++i)
+    {
+        const double m = c2[i] - c1[i], h = c3[i] - c1[i];
+        dx[i] = (hy * m - my * h) * factor;
+        dy[i] = (h * mx - m * hx) * factor;
+        de[i] = dy[i] + dx[i] * ish;
+        c[i] = c1[i] + fy * de[i];
+    }
+    // Integer halves of four values, then their fractions, for colour, DxDy, DeDy and DyDy.
+    auto put = [&](const double* a, const double* b) {
+        uint32_t ia[4], ib[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            ia[i] = s15_16(a[i]);
+            ib[i] = s15_16(b[i]);
+        }
+        out.push_back((ia[0] & 0xFFFF0000u) | ia[1] >> 16);
+        out.push_back((ia[2] & 0xFFFF0000u) | ia[3] >> 16);
+        out.push_back((ib[0] & 0xFFFF0000u) | ib[1] >> 16);
+        out.push_back((ib[2] & 0xFFFF0000u) | ib[3] >> 16);
+        out.push_back(ia[0] << 16 | (ia[1] & 0xFFFF));
+        out.push_back(ia[2] << 16 | (ia[3] & 0xFFFF));
+        out.push_back(ib[0] << 16 | (ib[1] & 0xFFFF));
+        out.push_back(ib[2] << 16 | (ib[3] & 0xFFFF));
+    };
+    put(c, dx);
+    put(de, dy);
+}
+
+// A table of one RDP list a frame, each padded with no-ops to the same length, as assembly data
+// under the label "lists"; the first command of each sets the colour image, whose address the
+// DRAW macro writes each frame.
+inline std::string rdp_lists_data(const std::vector<std::vector<uint32_t>>& lists, size_t* list_bytes)
+{
+    size_t longest = 0;
+    for (const auto& l : lists)
+    {
+        longest = std::max(longest, l.size());
+    }
+    longest = (longest + 1) & ~size_t(1);
+    *list_bytes = longest * 4;
+    std::string s = "\n    .align 3\nlists:\n";
+    char line[64];
+    for (const auto& l : lists)
+    {
+        for (size_t i = 0; i < longest; ++i)
+        {
+            std::snprintf(line, sizeof(line), "    .word 0x%08X\n", i < l.size() ? l[i] : 0u);
+            s += line;
+        }
+    }
+    return s;
+}
+
+// The DRAW macro for a table of per-frame RDP lists: frame s0 mod count, its colour image set to
+// s1, handed to the RDP.
+inline std::string draw_rdp_table(size_t count, size_t list_bytes)
+{
+    char text[1024];
+    std::snprintf(text, sizeof(text), R"(
+    .macro DRAW
+    li    $t6, %zu
+    divu  $zero, $s0, $t6
+    mfhi  $t5
+    li    $t6, %zu
+    multu $t5, $t6
+    mflo  $t5
+    lui   $t1, %%hi(lists)
+    addiu $t1, $t1, %%lo(lists)
+    addu  $t1, $t1, $t5
+    lui   $t9, 0x2000
+    addu  $t2, $t1, $t9
+    sw    $s1, 4($t2)
+    lui   $t0, 0xA410
+    lui   $t3, 0x1FFF
+    ori   $t3, $t3, 0xFFFF
+    and   $t1, $t1, $t3
+    sw    $t1, 0($t0)
+    addiu $t1, $t1, %zu
+    sw    $t1, 4($t0)
+    .endm
+)",
+                  count, list_bytes, list_bytes);
+    return text;
+}
+
+const unsigned table_frames = 120;
+
+// A cube turning about two axes, its faces that look to the viewer drawn as RDP triangles in
+// fill mode, one fill colour a face, into a 32-bit frame buffer.
+inline std::string cube_fill_triangles_32()
+{
+    const double pi = std::acos(-1.0);
+    const double corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    const uint32_t colours[6] = {0xF04030FF, 0x30C050FF, 0x3060F0FF, 0xF0D030FF, 0xD040D0FF, 0x30D0D0FF};
+    std::vector<std::vector<uint32_t>> lists;
+    for (unsigned f = 0; f < table_frames; ++f)
+    {
+        const double a = 2 * pi * f / table_frames, b = 4 * pi * f / table_frames;
+        double p[8][3];
+        for (int i = 0; i < 8; ++i)
+        {
+            const double x = corners[i][0], y = corners[i][1], z = corners[i][2];
+            const double x1 = x * std::cos(a) + z * std::sin(a), z1 = -x * std::sin(a) + z * std::cos(a);
+            const double y1 = y * std::cos(b) - z1 * std::sin(b), z2 = y * std::sin(b) + z1 * std::cos(b);
+            const double d = 4.0 / (5.0 + z2);
+            p[i][0] = 160 + x1 * d * 70;
+            p[i][1] = 120 + y1 * d * 70;
+            p[i][2] = z2;
+        }
+        std::vector<uint32_t> l = {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x2F300000, 0,
+                                   0x37000000, 0x101830FF, 0x364FC3BC, 0};
+        for (int k = 0; k < 6; ++k)
+        {
+            const int* q = faces[k];
+            const double ux = p[q[1]][0] - p[q[0]][0], uy = p[q[1]][1] - p[q[0]][1];
+            const double vx = p[q[2]][0] - p[q[0]][0], vy = p[q[2]][1] - p[q[0]][1];
+            if (ux * vy - uy * vx >= 0)
+            {
+                continue; // turned away
+            }
+            l.insert(l.end(), {0x27000000, 0, 0x37000000, colours[k]});
+            auto at = [&](int i) { return Vertex2{p[q[i]][0], p[q[i]][1], 0, 0, 0, 0}; };
+            rdp_triangle(l, {at(0), at(1), at(2)}, false);
+            rdp_triangle(l, {at(0), at(2), at(3)}, false);
+        }
+        l.insert(l.end(), {0x29000000, 0});
+        lists.push_back(l);
+    }
+    size_t bytes = 0;
+    const std::string data = rdp_lists_data(lists, &bytes);
+    return draw_rdp_table(lists.size(), bytes) + frame_loop(3, 19) + data;
+}
+
+// One large triangle turning about the screen's centre: in fill mode into a 16-bit frame buffer,
+// or shaded (a colour at each corner, 1-cycle mode, the shade combiner) into a 32-bit one.
+inline std::string rotating_triangle(bool shaded)
+{
+    const double pi = std::acos(-1.0);
+    std::vector<std::vector<uint32_t>> lists;
+    for (unsigned f = 0; f < table_frames; ++f)
+    {
+        const double a = 2 * pi * f / table_frames;
+        std::array<Vertex2, 3> v;
+        const double rgb[3][3] = {{255, 40, 40}, {40, 255, 40}, {40, 40, 255}};
+        for (int i = 0; i < 3; ++i)
+        {
+            const double t = a + 2 * pi * i / 3;
+            v[i] = {160 + 110 * std::cos(t), 120 + 110 * std::sin(t), rgb[i][0], rgb[i][1], rgb[i][2], 255};
+        }
+        std::vector<uint32_t> l;
+        if (shaded)
+        {
+            l = {0x3F18013F, 0, 0x2D000000, 0x005003C0, 0x2F300000, 0, 0x37000000, 0x202020FF, 0x364FC3BC, 0,
+                 0x27000000, 0, 0x2F000000, 0, 0x3CFFFFFF, 0xFFFE793C};
+        }
+        else
+        {
+            l = {0x3F10013F, 0, 0x2D000000, 0x005003C0, 0x2F300000, 0, 0x37000000, 0x10851085, 0x364FC3BC, 0,
+                 0x27000000, 0, 0x37000000, 0xFFC1FFC1};
+        }
+        rdp_triangle(l, v, shaded);
+        l.insert(l.end(), {0x29000000, 0});
+        lists.push_back(l);
+    }
+    size_t bytes = 0;
+    const std::string data = rdp_lists_data(lists, &bytes);
+    return draw_rdp_table(lists.size(), bytes) + (shaded ? frame_loop(3, 19) : frame_loop(2, 18)) + data;
+}
+
+// ---- A display list through a graphics task ----
+
+// A 4 x 4 matrix in the RSP's fixed-point layout: the whole parts of the 16 entries (row by row)
+// as halfwords, then their fractions.
+inline std::string fixed_matrix(const double m[4][4])
+{
+    int32_t v[16];
+    for (int i = 0; i < 16; ++i)
+    {
+        v[i] = static_cast<int32_t>(std::lround(m[i / 4][i % 4] * 65536.0));
+    }
+    std::string s;
+    char line[96];
+    for (int half = 0; half < 2; ++half)
+    {
+        for (int i = 0; i < 16; i += 4)
+        {
+            auto part = [&](int k) { return half == 0 ? (uint32_t(v[k]) >> 16) : (uint32_t(v[k]) & 0xFFFF); };
+            std::snprintf(line, sizeof(line), "    .half 0x%04X, 0x%04X, 0x%04X, 0x%04X\n", part(i), part(i + 1),
+                          part(i + 2), part(i + 3));
+            s += line;
+        }
+    }
+    return s;
+}
+
+inline void multiply(double out[4][4], const double a[4][4], const double b[4][4])
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                sum += a[i][k] * b[k][j];
+            }
+            out[i][j] = sum;
+        }
+    }
+}
+
+const int grid = 6; // quads along a cube face's edge: 6 faces x 36 quads x 2 = 432 triangles a frame
+
+inline unsigned display_list_triangles()
+{
+    return 6 * grid * grid * 2;
+}
+
+// A cube of 432 triangles, each face a grid of textured quads with a colour at each vertex, drawn
+// with the depth buffer (no culling, so the far faces are hidden by the depth test) through a
+// graphics task whose display list is in the F3DEX2 command set: the RSP transforms the vertices
+// with a projection and a modelview matrix (a new one each frame, turning the cube) and sends the
+// triangles to the RDP. The CPU writes the frame buffer's address and the frame's matrix into the
+// list, puts the task in DMEM, starts the RSP (clearing halt, broke and single-step, and setting
+// the interrupt on break, as the system library does: the halt comes back with that interrupt)
+// and waits for it to halt.
+inline std::string display_list_cube()
+{
+    const double pi = std::acos(-1.0);
+    const int row = grid + 1;
+    std::string data = "\n    .align 4\ntexture:\n";
+    char line[160];
+    for (int y = 0; y < 32; ++y)
+    {
+        for (int x = 0; x < 32; x += 8)
+        {
+            data += "    .half ";
+            for (int i = 0; i < 8; ++i)
+            {
+                const bool light = (((x + i) >> 2) ^ (y >> 2)) & 1;
+                std::snprintf(line, sizeof(line), "0x%04X%s", light ? 0xFFFFu : 0x8C63u, i < 7 ? ", " : "\n");
+                data += line;
+            }
+        }
+    }
+    // Vertices: x, y, z, flag, s, t (texels in S10.5), r, g, b, a; 49 a face.
+    data += "    .align 4\nvertices:\n";
+    const int axes[6][3] = {{0, 1, 2}, {0, 1, 2}, {2, 1, 0}, {2, 1, 0}, {0, 2, 1}, {0, 2, 1}};
+    for (int face = 0; face < 6; ++face)
+    {
+        const int side = face % 2 == 0 ? -60 : 60;
+        for (int j = 0; j < row; ++j)
+        {
+            for (int i = 0; i < row; ++i)
+            {
+                int p[3];
+                p[axes[face][0]] = -60 + 120 * i / grid;
+                p[axes[face][1]] = -60 + 120 * j / grid;
+                p[axes[face][2]] = side;
+                const int s = i * 16 * 32, t = j * 16 * 32;
+                const int r = 80 + 175 * i / grid, g = 80 + 175 * j / grid, b = 80 + 30 * face;
+                std::snprintf(line, sizeof(line), "    .half %d, %d, %d, 0, %d, %d\n    .byte %d, %d, %d, 255\n", p[0],
+                              p[1], p[2], s, t, r, g, b);
+                data += line;
+            }
+        }
+    }
+    data += "    .align 4\nviewport:\n    .half 640, 480, 511, 0, 640, 480, 511, 0\n";
+    // The projection: 45 degrees of view, 4:3, near 50, far 1000 (row vectors, as the RSP takes them).
+    {
+        const double n = 50, fa = 1000, f = 1.0 / std::tan(pi / 8);
+        const double proj[4][4] = {{f / (4.0 / 3.0), 0, 0, 0},
+                                   {0, f, 0, 0},
+                                   {0, 0, (n + fa) / (n - fa), -1},
+                                   {0, 0, 2 * n * fa / (n - fa), 0}};
+        data += "    .align 4\nprojection:\n" + fixed_matrix(proj);
+    }
+    data += "    .align 4\nmodelviews:\n";
+    for (unsigned k = 0; k < table_frames; ++k)
+    {
+        const double a = 2 * pi * k / table_frames, b = 4 * pi * k / table_frames;
+        const double ry[4][4] = {{std::cos(a), 0, -std::sin(a), 0}, {0, 1, 0, 0}, {std::sin(a), 0, std::cos(a), 0}, {0, 0, 0, 1}};
+        const double rx[4][4] = {{1, 0, 0, 0}, {0, std::cos(b), std::sin(b), 0}, {0, -std::sin(b), std::cos(b), 0}, {0, 0, 0, 1}};
+        const double move[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -400, 1}};
+        double t[4][4], m[4][4];
+        multiply(t, ry, rx);
+        multiply(m, t, move);
+        data += fixed_matrix(m);
+    }
+    // The task's microcode: a text segment of zeros and a data segment with the version text the
+    // renderer identifies the command set by.
+    data += "    .align 4\nucode_text:\n    .space 4096\nucode_data:\n    .space 64\n"
+            "    .ascii \"RSP Gfx ucode F3DEX       fifo 2.05  bench\"\n    .space 1984\n"
+            "    .align 4\ndram_stack:\n    .space 1024\n";
+    // The display list.
+    data += R"(
+    .align 3
+dlist:
+    .word 0xE7000000, 0
+    .word 0xEF300000, 0          # fill mode
+    .word 0xED000000, 0x005003C0 # scissor 0,0 - 320,240
+    .word 0xFE000000, 0x00200000 # depth image
+    .word 0xFF10013F, 0x00200000 # colour image: the depth buffer, cleared to the far plane
+    .word 0xF7000000, 0xFFFCFFFC
+    .word 0xF64FC3BC, 0
+    .word 0xE7000000, 0
+dl_cimg:
+    .word 0xFF10013F, 0          # colour image: this frame's buffer (written each frame)
+    .word 0xF7000000, 0x18C718C7
+    .word 0xF64FC3BC, 0
+    .word 0xE7000000, 0
+    .word 0xEF082C00, 0x0F0A2230 # 1-cycle, perspective, bilinear; depth-tested opaque surface
+    .word 0xFC127E24, 0xFFFFF9FC # texel times shade
+    .word 0xD7000002, 0xFFFFFFFF # texture on, tile 0, scale 1
+    .word 0xFD100000, texture    # the texture's 32 x 32 RGBA16 texels loaded as one block
+    .word 0xF5100000, 0x07000000
+    .word 0xE6000000, 0
+    .word 0xF3000000, 0x073FF100
+    .word 0xE7000000, 0
+    .word 0xF5101000, 0x00014050
+    .word 0xF2000000, 0x0007C07C
+    .word 0xDC080008, viewport
+    .word 0xDA380007, projection
+dl_mv:
+    .word 0xDA380003, modelviews # this frame's modelview (written each frame)
+    .word 0xD9000000, 0x00200005 # depth buffer, shade, smooth shading
+)";
+    // Two rows of vertices at a time (14), then the strip's 12 triangles, two a command.
+    for (int face = 0; face < 6; ++face)
+    {
+        for (int strip = 0; strip < grid; ++strip)
+        {
+            const int first = face * row * row + strip * row;
+            std::snprintf(line, sizeof(line), "    .word 0x%08X, vertices + %d\n",
+                          0x01000000u | unsigned(2 * row) << 12 | unsigned(2 * row) << 1, first * 16);
+            data += line;
+            for (int q = 0; q < grid; ++q)
+            {
+                const unsigned a = q, b = q + 1, c = row + q, d = row + q + 1;
+                std::snprintf(line, sizeof(line), "    .word 0x%08X, 0x%08X\n",
+                              0x06000000u | (a * 2) << 16 | (c * 2) << 8 | b * 2, (b * 2) << 16 | (c * 2) << 8 | d * 2);
+                data += line;
+            }
+        }
+    }
+    data += "    .word 0xE9000000, 0\n    .word 0xDF000000, 0\ndlist_end:\n";
+
+    std::snprintf(line, sizeof(line), "    li    $t6, %u\n", table_frames);
+    const std::string draw = std::string(R"(
+    .macro LA reg, sym
+    lui   \reg, %hi(\sym)
+    addiu \reg, \reg, %lo(\sym)
+    .endm
+    .macro PHYS reg
+    lui   $t8, 0x1FFF
+    ori   $t8, $t8, 0xFFFF
+    and   \reg, \reg, $t8
+    .endm
+    .macro DRAW
+)") + line + R"(
+    divu  $zero, $s0, $t6
+    mfhi  $t5
+    sll   $t5, $t5, 6
+    LA    $t1, modelviews
+    addu  $t5, $t5, $t1
+    PHYS  $t5
+    lui   $t9, 0x2000
+    LA    $t1, dl_cimg
+    addu  $t1, $t1, $t9
+    sw    $s1, 4($t1)
+    LA    $t1, dl_mv
+    addu  $t1, $t1, $t9
+    sw    $t5, 4($t1)
+    lui   $t0, 0xA400
+    li    $t1, 1
+    sw    $t1, 0xFC0($t0)
+    sw    $zero, 0xFC4($t0)
+    LA    $t1, ucode_text
+    PHYS  $t1
+    sw    $t1, 0xFC8($t0)
+    li    $t2, 0x100
+    sw    $t2, 0xFCC($t0)
+    sw    $t1, 0xFD0($t0)
+    li    $t2, 0x1000
+    sw    $t2, 0xFD4($t0)
+    LA    $t1, ucode_data
+    PHYS  $t1
+    sw    $t1, 0xFD8($t0)
+    li    $t2, 0x800
+    sw    $t2, 0xFDC($t0)
+    LA    $t1, dram_stack
+    PHYS  $t1
+    sw    $t1, 0xFE0($t0)
+    li    $t2, 0x400
+    sw    $t2, 0xFE4($t0)
+    sw    $zero, 0xFE8($t0)
+    sw    $zero, 0xFEC($t0)
+    LA    $t1, dlist
+    PHYS  $t1
+    sw    $t1, 0xFF0($t0)
+    LA    $t2, dlist_end
+    PHYS  $t2
+    subu  $t2, $t2, $t1
+    sw    $t2, 0xFF4($t0)
+    sw    $zero, 0xFF8($t0)
+    sw    $zero, 0xFFC($t0)
+    lui   $t0, 0xA404
+    li    $t1, 0x125
+    sw    $t1, 0x10($t0)
+3:  lw    $t1, 0x10($t0)
+    andi  $t1, $t1, 1
+    beqz  $t1, 3b
+    nop
+    .endm
+)";
+    return draw + frame_loop(2, 18) + data;
+}
+
+} // namespace built_roms
+
+#endif
