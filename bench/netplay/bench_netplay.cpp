@@ -197,7 +197,7 @@ void bench_ring_memory(void)
         if (f % 50 == 0 && f > 0)
             for (uint32_t g = f - 50; g < f; g++)
             {
-                uint32_t words[5] = {htonl(NETPLAY_CMD_INPUT), htonl(12), htonl(g), 0, htonl(g % 5 == 0 ? 4 : 0)};
+                uint32_t words[5] = {htonl(NETPLAY_CMD_INPUT), htonl(12), htonl(g), 0, htonl(g % 5 == 1 ? 4 : 0)};
                 if (write(sv[0], words, sizeof(words)) != (ssize_t)sizeof(words))
                 {
                     std::printf("ring bench: input not sent\n");

@@ -162,6 +162,10 @@ netplay_frame *least_needed(netplay_t *netplay, const netplay_frame *keep)
     for (size_t i = 0; i < count; i++)
         if (list[i].num <= netplay->confirmed_frame)
             anchor = i;
+    // With none at or before the confirmed frame (the frame before holds none, as frame 0),
+    // the oldest one after it is where a replay must start.
+    if (anchor == count)
+        anchor = 0;
     netplay_frame *best = nullptr;
     uint64_t best_score = UINT64_MAX;
     for (size_t i = 0; i < count; i++)
@@ -169,7 +173,7 @@ netplay_frame *least_needed(netplay_t *netplay, const netplay_frame *keep)
         if (i == anchor)
             continue;
         uint64_t score;
-        if (anchor != count && i < anchor)
+        if (i < anchor)
             score = list[i].num; // older than the replay start: the oldest goes first
         else
         {
@@ -187,7 +191,7 @@ netplay_frame *least_needed(netplay_t *netplay, const netplay_frame *keep)
             best = list[i].frame;
         }
     }
-    return best ? best : (anchor != count ? list[anchor].frame : nullptr);
+    return best ? best : list[anchor].frame;
 }
 
 } // namespace

@@ -144,7 +144,7 @@ bool unserialize_big(const void *data, size_t size)
 
 uint32_t sparse_pad(uint32_t f)
 {
-    return f % 7 == 0 || f % 11 == 3 ? 0x4 : 0;
+    return f % 7 == 1 || f % 11 == 3 ? 0x4 : 0; // frame 0, which holds no state, keeps its prediction
 }
 
 // A host whose player's input comes 50 frames late, for 600 frames: the rollback window is far
