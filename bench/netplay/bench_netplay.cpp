@@ -1,4 +1,6 @@
 // Netplay's own costs, in-process over a socket pair:
+// - the memory a host holds for its frame ring's states with a 16 MiB state while its player's
+//   input comes 50 frames late (the ring's bytes held at most, and the process's peak resident);
 // - an 8 MiB state compressed, sent, received and decompressed into the peer's ring;
 // - one frame of input exchange (capture, send, receive, merge and the core's queries) between
 //   a host and a playing client, as frames per second against a 60 Hz frame;
@@ -113,6 +115,121 @@ void bench_state_transfer(void)
     std::free(state);
     netplay_instance_free(client);
     netplay_instance_free(server);
+}
+
+// The stand-in core of the ring bench: a 16 MiB machine whose state is written whole each time.
+struct big_core
+{
+    uint8_t *mem;
+    size_t size;
+    uint32_t frame;
+} ring_core;
+
+bool big_serialize(void *data, size_t size)
+{
+    if (size != ring_core.size)
+        return false;
+    std::memcpy(data, ring_core.mem, size);
+    return true;
+}
+
+bool big_unserialize(const void *data, size_t size)
+{
+    if (size != ring_core.size)
+        return false;
+    std::memcpy(ring_core.mem, data, size);
+    return true;
+}
+
+void big_run(void)
+{
+    // A frame changes a few bytes on pages spread over the machine.
+    for (size_t i = 0; i < ring_core.size; i += 1u << 20)
+        ring_core.mem[i + ring_core.frame % 4096]++;
+    ring_core.frame++;
+}
+
+uint64_t peak_resident_kib(void)
+{
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    uint64_t kib = 0;
+    while (std::fgets(line, sizeof(line), f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kib = std::strtoull(line + 6, nullptr, 10);
+    std::fclose(f);
+    return kib;
+}
+
+void bench_ring_memory(void)
+{
+    const size_t size = 16u << 20;
+    int sv[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+    netplay_t *np = instance(true, sv[1]);
+    fcntl(sv[0], F_SETFL, fcntl(sv[0], F_GETFL) | O_NONBLOCK);
+    netplay_local_info *info = netplay_local_info_get();
+    *info = netplay_local_info{};
+    info->serialize = big_serialize;
+    info->unserialize = big_unserialize;
+    info->run_core = big_run;
+    ring_core.size = size;
+    ring_core.mem = (uint8_t *)std::calloc(1, size);
+    std::memset(ring_core.mem, 1, size);
+    netplay_init_state_buffers(np, size);
+    np->frontend_callbacks.state = pad_state;
+    np->local_mode = NETPLAY_CONN_PLAYER;
+    np->device_types[0] = np->device_types[1] = VEXA_DEVICE_JOYPAD;
+    np->device_clients[0] = 0x1;
+    np->device_clients[1] = 0x2;
+    np->client_devices[0] = 0x1;
+    np->client_devices[1] = 0x2;
+    np->self_devices = 0x1;
+    np->player_mask = 0x3;
+    netplay_poll_settings settings = {};
+    uint64_t most_held = 0;
+    const uint32_t frames = 301;
+    auto start = clock_type::now();
+    for (uint32_t f = 0; f < frames; f++)
+    {
+        if (f % 50 == 0 && f > 0)
+            for (uint32_t g = f - 50; g < f; g++)
+            {
+                uint32_t words[5] = {htonl(NETPLAY_CMD_INPUT), htonl(12), htonl(g), 0, htonl(g % 5 == 1 ? 4 : 0)};
+                if (write(sv[0], words, sizeof(words)) != (ssize_t)sizeof(words))
+                {
+                    std::printf("ring bench: input not sent\n");
+                    std::exit(1);
+                }
+            }
+        netplay_sync_pre_frame(np, false, &settings);
+        big_run();
+        netplay_sync_post_frame(np, false);
+        char sink[4096];
+        while (read(sv[0], sink, sizeof(sink)) > 0)
+        {
+        }
+        uint64_t held = netplay_state_bytes_held(np);
+        most_held = held > most_held ? held : most_held;
+    }
+    double ms = ms_since(start);
+    if (np->confirmed_frame != frames - 1)
+    {
+        std::printf("ring bench: the host confirmed frame %u of %u\n", np->confirmed_frame, frames - 1);
+        std::exit(1);
+    }
+    std::printf("ring bench: %u frames in %.0f ms, %.0f MiB of states held at most\n", frames, ms,
+                most_held / 1048576.0);
+    bench::target("bench_netplay", "host ring's state bytes held at most, 16 MiB state, player 50 frames late",
+                  most_held / 1048576.0, "MiB", bench::Better::Lower, 256);
+    bench::target("bench_netplay", "host process peak resident, 16 MiB state, player 50 frames late",
+                  peak_resident_kib() / 1024.0, "MiB", bench::Better::Lower, 400);
+    *info = netplay_local_info{};
+    netplay_instance_free(np);
+    std::free(ring_core.mem);
+    close(sv[0]);
 }
 
 void bench_input_exchange(void)
@@ -250,6 +367,8 @@ bool bench_two_processes(void)
 
 int main()
 {
+    // First, while the process's peak resident is the ring's alone.
+    bench_ring_memory();
     bench_state_transfer();
     bench_input_exchange();
     if (!bench_two_processes())

@@ -75,6 +75,8 @@ bool netplay_frame_prepare(netplay_t *netplay, netplay_frame *frame, uint32_t fr
         if (frame->frame >= netplay->confirmed_frame)
             return false;
     }
+    // What the slot held belongs to another frame.
+    netplay_frame_drop_state(netplay, frame);
     frame->frame = frame_num;
     frame->occupied = true;
     frame->crc = 0;
@@ -91,9 +93,12 @@ bool netplay_frame_prepare(netplay_t *netplay, netplay_frame *frame, uint32_t fr
 
 void netplay_frame_free(netplay_t *netplay, netplay_frame *frame)
 {
-    (void)netplay;
-    std::free(frame->state);
-    frame->state = nullptr;
+    if (frame->state)
+    {
+        std::free(frame->state);
+        frame->state = nullptr;
+        netplay->states_allocated--;
+    }
     for (uint32_t d = 0; d < NETPLAY_MAX_DEVICES; d++)
     {
         free_list(frame->merged[d]);
@@ -101,6 +106,170 @@ void netplay_frame_free(netplay_t *netplay, netplay_frame *frame)
         free_list(frame->predicted[d]);
         frame->merged[d] = frame->actual[d] = frame->predicted[d] = nullptr;
     }
+}
+
+namespace
+{
+
+// Whether a CRC is still to be taken or compared with this frame's state: on a server the frames
+// of its check interval that the confirmed cursor has not passed, on a client those a CRC arrived
+// for before they were confirmed.
+bool crc_pending(const netplay_t *netplay, const netplay_frame *frame)
+{
+    if (frame->frame < netplay->confirmed_frame)
+        return false;
+    if (!netplay->hosting)
+        return frame->crc != 0;
+    int32_t interval = netplay->crc_interval;
+    uint32_t every = (uint32_t)(interval < 0 ? -(int64_t)interval : interval);
+    return every != 0 && frame->frame % every == 0;
+}
+
+// The frame whose state is needed least, other than `keep`: a slot whose state belongs to no
+// frame, else the oldest frame before the newest state at or before the confirmed frame (where a
+// replay starts), else of the frames after it the one whose loss leaves the shortest stretch
+// without a state; frames with a CRC pending go last.
+netplay_frame *least_needed(netplay_t *netplay, const netplay_frame *keep)
+{
+    struct held
+    {
+        netplay_frame *frame;
+        uint32_t num;
+    };
+    held list[256];
+    size_t count = 0;
+    for (size_t i = 0; i < netplay->ring_size; i++)
+    {
+        netplay_frame *f = &netplay->ring[i];
+        if (!f->state || f == keep)
+            continue;
+        if (!f->occupied)
+            return f;
+        if (count < sizeof(list) / sizeof(list[0]))
+            list[count++] = {f, f->frame};
+    }
+    if (count == 0)
+        return nullptr;
+    // Insertion sort by frame number: the list is at most the ring's length.
+    for (size_t i = 1; i < count; i++)
+        for (size_t j = i; j > 0 && list[j - 1].num > list[j].num; j--)
+        {
+            held t = list[j];
+            list[j] = list[j - 1];
+            list[j - 1] = t;
+        }
+    size_t anchor = count;
+    for (size_t i = 0; i < count; i++)
+        if (list[i].num <= netplay->confirmed_frame)
+            anchor = i;
+    // With none at or before the confirmed frame (the frame before holds none, as frame 0),
+    // the oldest one after it is where a replay must start.
+    if (anchor == count)
+        anchor = 0;
+    netplay_frame *best = nullptr;
+    uint64_t best_score = UINT64_MAX;
+    for (size_t i = 0; i < count; i++)
+    {
+        if (i == anchor)
+            continue;
+        uint64_t score;
+        if (i < anchor)
+            score = list[i].num; // older than the replay start: the oldest goes first
+        else
+        {
+            uint32_t prev = i > 0 ? list[i - 1].num : list[i].num;
+            uint32_t next = i + 1 < count ? list[i + 1].num : list[i].num;
+            if (i + 1 == count && keep && keep->frame > next)
+                next = keep->frame;
+            score = (1ull << 33) + (uint64_t)(next - prev);
+        }
+        if (crc_pending(netplay, list[i].frame))
+            score += 1ull << 40;
+        if (score < best_score)
+        {
+            best_score = score;
+            best = list[i].frame;
+        }
+    }
+    return best ? best : list[anchor].frame;
+}
+
+} // namespace
+
+size_t netplay_state_limit(const netplay_t *netplay)
+{
+    if (netplay->state_size == 0)
+        return 0;
+    uint64_t budget = netplay->state_budget ? netplay->state_budget : NETPLAY_STATE_BUDGET_DEFAULT;
+    uint64_t n = budget / netplay->state_size;
+    if (n < NETPLAY_STATES_MIN)
+        n = NETPLAY_STATES_MIN;
+    if (n > netplay->ring_size)
+        n = netplay->ring_size;
+    return (size_t)n;
+}
+
+uint64_t netplay_state_bytes_held(const netplay_t *netplay)
+{
+    return (uint64_t)netplay->states_allocated * netplay->state_size;
+}
+
+void *netplay_frame_state(netplay_t *netplay, netplay_frame *frame)
+{
+    if (frame->state)
+        return frame->state;
+    if (netplay->state_size == 0)
+        return nullptr;
+    if (netplay->states_free_count > 0)
+        frame->state = netplay->states_free[--netplay->states_free_count];
+    else if (netplay->states_allocated < netplay_state_limit(netplay))
+    {
+        if (!netplay->states_free)
+        {
+            netplay->states_free = (void **)std::calloc(netplay->ring_size ? netplay->ring_size : 1, sizeof(void *));
+            if (!netplay->states_free)
+                return nullptr;
+        }
+        frame->state = std::malloc(netplay->state_size);
+        if (frame->state)
+            netplay->states_allocated++;
+    }
+    else if (netplay_frame *victim = least_needed(netplay, frame))
+    {
+        frame->state = victim->state;
+        victim->state = nullptr;
+    }
+    return frame->state;
+}
+
+void netplay_frame_drop_state(netplay_t *netplay, netplay_frame *frame)
+{
+    if (!frame->state)
+        return;
+    if (netplay->states_free && netplay->states_free_count < netplay->ring_size)
+        netplay->states_free[netplay->states_free_count++] = frame->state;
+    else
+    {
+        std::free(frame->state);
+        netplay->states_allocated--;
+    }
+    frame->state = nullptr;
+}
+
+void netplay_free_states(netplay_t *netplay)
+{
+    for (size_t i = 0; netplay->ring && i < netplay->ring_size; i++)
+        if (netplay->ring[i].state)
+        {
+            std::free(netplay->ring[i].state);
+            netplay->ring[i].state = nullptr;
+        }
+    for (size_t i = 0; i < netplay->states_free_count; i++)
+        std::free(netplay->states_free[i]);
+    std::free(netplay->states_free);
+    netplay->states_free = nullptr;
+    netplay->states_free_count = 0;
+    netplay->states_allocated = 0;
 }
 
 netplay_input_entry *netplay_input_entry_find(netplay_input_entry *list, uint32_t client, uint32_t words)

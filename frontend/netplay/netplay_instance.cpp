@@ -79,6 +79,7 @@ void netplay_instance_free(netplay_t *netplay)
         std::free(netplay->connections);
     if (netplay->ring)
     {
+        netplay_free_states(netplay);
         for (size_t i = 0; i < netplay->ring_size; i++)
             netplay_frame_free(netplay, &netplay->ring[i]);
         std::free(netplay->ring);

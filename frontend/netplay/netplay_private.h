@@ -42,6 +42,14 @@
 #define NETPLAY_AUTH_FORGET_US 3600000000ull
 #define NETPLAY_AUTH_RECORDS 64
 #define NETPLAY_MAX_JOINING_PER_ADDRESS 4
+// The ring's frames keep their input for the ring's whole length, but full states only within a
+// byte budget (0 in the instance's state_budget: this default): at least NETPLAY_STATES_MIN of
+// them, at most one a frame. The frames that need a state keep it first: the newest one at or
+// before the confirmed frame, from which every replay starts; then those the confirmed cursor has
+// yet to reach, spread over that window when it is longer than the budget; older frames keep
+// theirs for late CRC checks while room is left.
+#define NETPLAY_STATE_BUDGET_DEFAULT (160ull << 20)
+#define NETPLAY_STATES_MIN 4
 
 enum netplay_cmd
 {
@@ -146,6 +154,7 @@ struct netplay_frame
 {
     netplay_input_entry *merged[NETPLAY_MAX_DEVICES];
     netplay_input_entry *actual[NETPLAY_MAX_DEVICES];
+    // The state before this frame runs, or null when the frame holds none (netplay_frame_state).
     void *state;
     uint32_t frame;
     uint32_t crc;
@@ -217,6 +226,12 @@ struct netplay_t
     netplay_codec plain_codec;
     netplay_codec zlib_codec;
     uint64_t state_size;
+    // State buffers: how many exist (held by frames or free), the free ones, and the byte budget
+    // (0: NETPLAY_STATE_BUDGET_DEFAULT).
+    size_t states_allocated;
+    void **states_free;
+    size_t states_free_count;
+    uint64_t state_budget;
     uint8_t *zbuffer;
     uint64_t zbuffer_size;
     uint64_t packet_buffer_size;
@@ -399,6 +414,16 @@ uint32_t netplay_expected_input_size(const netplay_t *netplay, uint32_t devices)
 uint32_t netplay_device_words(uint32_t type);
 bool netplay_frame_prepare(netplay_t *netplay, netplay_frame *frame, uint32_t frame_num);
 void netplay_frame_free(netplay_t *netplay, netplay_frame *frame);
+// The frame's state buffer: the one it holds, or a free one, or a new one within the budget, or
+// the one of the frame that needs its state least (null without a state size or memory).
+void *netplay_frame_state(netplay_t *netplay, netplay_frame *frame);
+// The frame gives its state buffer back (a frame prepared for another number does so itself).
+void netplay_frame_drop_state(netplay_t *netplay, netplay_frame *frame);
+// How many state buffers the budget allows for the state size, and the bytes of those that exist.
+size_t netplay_state_limit(const netplay_t *netplay);
+uint64_t netplay_state_bytes_held(const netplay_t *netplay);
+// Frees every state buffer (the state size changed, or the instance goes).
+void netplay_free_states(netplay_t *netplay);
 // The client's entry for the device with that many words: the one it has, or a free one of that
 // size taken for it, or a new one; null when an in-use entry of the client has another size or
 // memory runs out.

@@ -104,7 +104,7 @@ int handle_load(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint
             return refuse(netplay, conn, "CMD_LOAD_SAVESTATE failed to receive inflated size.\n"), -1;
         if (r == NETPLAY_RECV_SHORT)
             return 0;
-        if (netplay->state_size == 0 || ntohl(inflated) != netplay->state_size || !dframe->state)
+        if (netplay->state_size == 0 || ntohl(inflated) != netplay->state_size)
             return refuse(netplay, conn, "CMD_LOAD_SAVESTATE received an unexpected save state size.\n"), -1;
         size_t compressed = size - 8;
         r = netplay_recv_exact(conn, netplay->zbuffer, compressed);
@@ -126,7 +126,17 @@ int handle_load(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint
             return refuse(netplay, conn, "CMD_LOAD_SAVESTATE received a state that does not decompress to its size.\n"),
                    -1;
         }
-        std::memcpy(dframe->state, scratch, netplay->state_size);
+        // The frame becomes the confirmed one, where the next replay starts.
+        uint32_t confirmed_before = netplay->confirmed_frame;
+        netplay->confirmed_frame = frame;
+        void *dstate = netplay_frame_state(netplay, dframe);
+        netplay->confirmed_frame = confirmed_before;
+        if (!dstate)
+        {
+            std::free(scratch);
+            return refuse(netplay, conn, "CMD_LOAD_SAVESTATE has no room for the state.\n"), -1;
+        }
+        std::memcpy(dstate, scratch, netplay->state_size);
         std::free(scratch);
         netplay->rewind_needed = true;
     }
@@ -175,7 +185,8 @@ int handle_crc(netplay_t *netplay, netplay_connection *conn, uint32_t size)
             continue;
         if (frame > netplay->confirmed_frame)
             f->crc = crc;
-        else if (netplay_state_crc(netplay, f) != crc)
+        // A confirmed frame whose state went to newer frames cannot be checked.
+        else if (f->state && netplay_state_crc(netplay, f) != crc)
             netplay_request_state(netplay);
         break;
     }
@@ -222,15 +233,10 @@ bool netplay_init_state_buffers(netplay_t *netplay, size_t state_size)
         return false;
     netplay->zbuffer = zbuffer;
     netplay->zbuffer_size = state_size * 2;
+    // Frames take state buffers as they need them (netplay_frame_state), within the budget.
+    if (netplay->state_size != state_size)
+        netplay_free_states(netplay);
     netplay->state_size = state_size;
-    for (size_t i = 0; i < netplay->ring_size; i++)
-    {
-        netplay_frame *f = &netplay->ring[i];
-        void *state = std::realloc(f->state, state_size ? state_size : 1);
-        if (!state)
-            return false;
-        f->state = state;
-    }
     return netplay_size_buffers(netplay);
 }
 
@@ -316,7 +322,7 @@ void netplay_load_savestate(netplay_t *netplay, const netplay_savestate_info *st
     if (save || !state)
     {
         netplay_frame *frame = &netplay->ring[netplay->run_slot];
-        if (!netplay_frame_prepare(netplay, frame, netplay->run_frame) || !frame->state)
+        if (!netplay_frame_prepare(netplay, frame, netplay->run_frame) || !netplay_frame_state(netplay, frame))
             return;
         if (state)
         {
@@ -379,13 +385,13 @@ void netplay_check_frame_crc(netplay_t *netplay, netplay_frame *frame)
         if (interval == 0)
             return;
         uint32_t every = (uint32_t)(interval < 0 ? -(int64_t)interval : interval);
-        if (frame->frame % every != 0)
+        if (frame->frame % every != 0 || !frame->state)
             return;
         frame->crc = netplay_state_crc(netplay, frame);
         netplay_send_crc(netplay, frame);
         return;
     }
-    if (!frame->crc || !netplay->crc_checking)
+    if (!frame->crc || !netplay->crc_checking || !frame->state)
         return;
     if (netplay_state_crc(netplay, frame) == frame->crc)
     {

@@ -23,17 +23,50 @@ void run_core_frame(void)
     autosave_unlock();
 }
 
+// The frame's state taken afresh (the bytes the core leaves unwritten are zero).
 bool serialize_into(netplay_t *netplay, netplay_frame *frame)
 {
     netplay_local_info *info = netplay_local_info_get();
-    return frame->state && netplay->state_size && info->serialize &&
-           info->serialize(frame->state, netplay->state_size);
+    if (!info->serialize || !netplay_frame_state(netplay, frame))
+        return false;
+    std::memset(frame->state, 0, netplay->state_size);
+    return info->serialize(frame->state, netplay->state_size);
+}
+
+// A frame to be replayed from may have given its state to newer frames: the replay then starts
+// at the newest earlier frame of the ring that kept one (its input is there, so it runs as it
+// did). False when no frame of the ring has one.
+bool find_replay_start(netplay_t *netplay)
+{
+    size_t slot = netplay->resim_slot;
+    uint32_t frame = netplay->resim_frame;
+    for (size_t n = 0; n < netplay->ring_size; n++)
+    {
+        netplay_frame *f = &netplay->ring[slot];
+        if (!f->occupied || f->frame != frame)
+            return false;
+        if (f->state)
+        {
+            netplay->resim_slot = slot;
+            netplay->resim_frame = frame;
+            return true;
+        }
+        if (frame == 0)
+            return false;
+        slot = netplay_prev_slot(netplay, slot);
+        frame--;
+    }
+    return false;
 }
 
 void replay(netplay_t *netplay)
 {
     netplay_local_info *info = netplay_local_info_get();
     netplay->replaying = true;
+    // Frames before the first one whose input changed ran with the same input already: their
+    // CRCs were taken or compared then.
+    uint32_t changed_frame = netplay->resim_frame;
+    bool have_start = find_replay_start(netplay);
     if (netplay->has_keyboard)
     {
         // The core sees the previous frame's keys once more before the state goes back.
@@ -42,17 +75,15 @@ void replay(netplay_t *netplay)
         netplay->resim_slot = netplay_next_slot(netplay, netplay->resim_slot);
     }
     netplay_frame *start = &netplay->ring[netplay->resim_slot];
-    if (!start->state || !info->unserialize || !info->unserialize(start->state, netplay->state_size))
+    if (!have_start || !start->state || !info->unserialize || !info->unserialize(start->state, netplay->state_size))
         log_error("Netplay savestate loading failed: Prepare for desync!\n");
     // Bounded by the ring: the run cursor is at most a ring's length ahead.
     for (size_t n = 0; netplay->resim_frame < netplay->run_frame && n < netplay->ring_size; n++)
     {
         uint64_t begin = (uint64_t)cpu_features_get_time_usec();
         netplay_frame *frame = &netplay->ring[netplay->resim_slot];
-        if (frame->state)
-            std::memset(frame->state, 0, netplay->state_size);
         serialize_into(netplay, frame);
-        if (netplay->resim_frame < netplay->complete_frame)
+        if (netplay->resim_frame < netplay->complete_frame && netplay->resim_frame >= changed_frame)
             netplay_check_frame_crc(netplay, frame);
         netplay_resolve_input(netplay, netplay->resim_slot, true);
         run_core_frame();
@@ -162,8 +193,6 @@ bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked, const netpla
     netplay_frame *frame = &netplay->ring[netplay->run_slot];
     if (netplay_frame_prepare(netplay, frame, netplay->run_frame))
     {
-        if (frame->state)
-            std::memset(frame->state, 0, netplay->state_size);
         if (!(netplay->quirks & NETPLAY_QUIRK_LATE_INIT) && netplay->run_frame != 0)
         {
             if ((netplay->quirks & NETPLAY_QUIRK_NO_STATES) || !serialize_into(netplay, frame))
@@ -175,9 +204,11 @@ bool netplay_sync_pre_frame(netplay_t *netplay, bool input_blocked, const netpla
             {
                 if (netplay->run_slot != netplay->local_slot)
                 {
+                    // The state moves on to the local frame, where the run cursor jumps.
                     netplay_frame *local = &netplay->ring[netplay->local_slot];
-                    if (local->state)
-                        std::memcpy(local->state, frame->state, netplay->state_size);
+                    netplay_frame_drop_state(netplay, local);
+                    local->state = frame->state;
+                    frame->state = nullptr;
                     netplay->run_slot = netplay->local_slot;
                     netplay->run_frame = netplay->local_frame;
                     frame = local;

@@ -74,10 +74,108 @@ static bool is_task(const hle_t* hle)
     return task_word(hle, TASK_UCODE_BOOT_SIZE) <= 0x1000;
 }
 
+// The display list commands of the F3D family that the walk below follows, in the numbering of
+// the first generation (F3D, F3DEX) and of the second (F3DEX2 and its kin).
+struct dlist_opcodes
+{
+    uint8_t call;     // G_DL: byte 1 is 0 for a call, 1 for a branch
+    uint8_t end;      // G_ENDDL
+    uint8_t moveword; // G_MOVEWORD, whose G_MW_SEGMENT form sets a segment's base
+    bool second_generation;
+};
+
+constexpr dlist_opcodes F3D_OPCODES = {0x06, 0xB8, 0xBC, false};
+constexpr dlist_opcodes F3DEX2_OPCODES = {0xDE, 0xDF, 0xDB, true};
+constexpr uint8_t G_RDPFULLSYNC = 0xE9;
+constexpr uint8_t G_MW_SEGMENT = 0x06;
+// The walk's bounds: the calls the microcodes' stacks hold, and the commands it reads at most.
+constexpr unsigned DLIST_MAX_DEPTH = 18;
+constexpr uint32_t DLIST_MAX_COMMANDS = 1u << 20;
+
+// The second generation's microcodes name themselves in their data ("F3DEX2", "F3DZEX",
+// "F3DLX2", "S2DEX2", "L3DEX2"); any other is taken for the first.
+static const dlist_opcodes& dlist_opcodes_of(const hle_t* hle)
+{
+    const uint32_t data = task_word(hle, TASK_UCODE_DATA);
+    uint32_t size = task_word(hle, TASK_UCODE_DATA_SIZE);
+    size = size > 0x1000 ? 0x1000 : size;
+    static const char* const marks[] = {"EX2", "LX2", "ZEX"};
+    for (uint32_t i = 0; i + 3 <= size; ++i)
+    {
+        for (const char* mark : marks)
+        {
+            if (dram_r8(hle, data + i) == (uint8_t)mark[0] && dram_r8(hle, data + i + 1) == (uint8_t)mark[1] &&
+                dram_r8(hle, data + i + 2) == (uint8_t)mark[2])
+            {
+                return F3DEX2_OPCODES;
+            }
+        }
+    }
+    return F3D_OPCODES;
+}
+
+// Whether the task's display list sends a full sync: the list is walked as the microcode would
+// go through it, following its calls and branches through the segments it sets, up to its end
+// or the walk's bounds.
+static bool dlist_sends_full_sync(const hle_t* hle)
+{
+    const dlist_opcodes& op = dlist_opcodes_of(hle);
+    uint32_t segments[16] = {};
+    uint32_t stack[DLIST_MAX_DEPTH];
+    unsigned depth = 0;
+    uint32_t pc = task_word(hle, TASK_DATA_PTR);
+    for (uint32_t n = 0; n < DLIST_MAX_COMMANDS; ++n, pc += 8)
+    {
+        const uint32_t w0 = dram_r32(hle, pc);
+        const uint32_t w1 = dram_r32(hle, pc + 4);
+        const uint8_t cmd = (uint8_t)(w0 >> 24);
+        if (cmd == G_RDPFULLSYNC)
+        {
+            return true;
+        }
+        if (cmd == op.end)
+        {
+            if (depth == 0)
+            {
+                return false;
+            }
+            pc = stack[--depth] - 8;
+        }
+        else if (cmd == op.call)
+        {
+            const uint32_t target = segments[(w1 >> 24) & 0xF] + (w1 & 0xFFFFFF);
+            if (((w0 >> 16) & 0xFF) == 0)
+            {
+                if (depth == DLIST_MAX_DEPTH)
+                {
+                    return false;
+                }
+                stack[depth++] = pc + 8;
+            }
+            pc = target - 8;
+        }
+        else if (cmd == op.moveword)
+        {
+            const uint32_t index = op.second_generation ? (w0 >> 16) & 0xFF : w0 & 0xFF;
+            const uint32_t offset = op.second_generation ? w0 & 0xFFFF : (w0 >> 8) & 0xFFFF;
+            if (index == G_MW_SEGMENT)
+            {
+                segments[(offset >> 2) & 0xF] = w1 & 0xFFFFFF;
+            }
+        }
+    }
+    return false;
+}
+
 static void send_dlist_to_gfx_plugin(hle_t* hle)
 {
     *hle->sp_status |= SP_STATUS_TASKDONE | SP_STATUS_BROKE | SP_STATUS_HALT;
-    HleProcessDlistList(hle->user_defined);
+    // A renderer raises the DP interrupt at the list's full sync; without one the machine must
+    // still see it, or a game that waits for it stalls.
+    if (HleProcessDlistList(hle->user_defined) == 0 && dlist_sends_full_sync(hle))
+    {
+        *hle->mi_intr |= MI_INTR_DP;
+    }
     if ((*hle->sp_status & SP_STATUS_INTR_BREAK) != 0 &&
         (*hle->sp_status & (SP_STATUS_TASKDONE | SP_STATUS_BROKE | SP_STATUS_HALT)) != 0)
     {

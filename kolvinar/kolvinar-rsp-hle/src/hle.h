@@ -14,7 +14,8 @@ enum
 
 enum
 {
-    MI_INTR_SP = 0x1
+    MI_INTR_SP = 0x1,
+    MI_INTR_DP = 0x20
 };
 
 // Task description at the end of DMEM.

@@ -2,7 +2,8 @@
 #pragma once
 
 void HleCheckInterrupts(void* user_defined);
-void HleProcessDlistList(void* user_defined);
+// Hands a graphics task's display list to the renderer: 0 when there is none to take it.
+int HleProcessDlistList(void* user_defined);
 void HleProcessAlistList(void* user_defined);
 void HleProcessRdpList(void* user_defined);
 void HleShowCFB(void* user_defined);

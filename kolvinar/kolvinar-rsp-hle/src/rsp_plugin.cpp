@@ -32,12 +32,14 @@ void HleCheckInterrupts(void*)
     }
 }
 
-void HleProcessDlistList(void*)
+int HleProcessDlistList(void*)
 {
-    if (l_ProcessDlistList != nullptr)
+    if (l_ProcessDlistList == nullptr)
     {
-        l_ProcessDlistList();
+        return 0;
     }
+    l_ProcessDlistList();
+    return 1;
 }
 
 void HleProcessAlistList(void*)

@@ -168,7 +168,8 @@ TEST(NetplayState, BadStatesAreRefusedAndNeverReachTheRing)
         state_receiver r(c.compression, c.mode);
         if (c.other_client)
             add_slot(r, true);
-        std::memset(r.np->ring[10].state, 0xAA, STATE);
+        ASSERT_TRUE(netplay_frame_prepare(r.np, &r.np->ring[10], 10));
+        std::memset(netplay_frame_state(r.np, &r.np->ring[10]), 0xAA, STATE);
         r.send_bytes(c.bytes.data(), c.bytes.size());
         bool refused = false;
         for (int i = 0; i < 100 && !refused; i++)
@@ -203,7 +204,7 @@ struct crc_client : raw_session
     {
         EXPECT_TRUE(netplay_init_state_buffers(np, 9));
         netplay_frame_prepare(np, &np->ring[20], 20);
-        std::memcpy(np->ring[20].state, "123456789", 9);
+        std::memcpy(netplay_frame_state(np, &np->ring[20]), "123456789", 9);
         np->crc_interval = 10;
     }
 };
@@ -274,7 +275,7 @@ TEST(NetplayState, ServerSendsCrcsEveryIntervalFrames)
         ASSERT_TRUE(netplay_init_state_buffers(s.np, 9));
         s.np->crc_interval = interval;
         netplay_frame_prepare(s.np, &s.np->ring[20], 20);
-        std::memcpy(s.np->ring[20].state, "123456789", 9);
+        std::memcpy(netplay_frame_state(s.np, &s.np->ring[20]), "123456789", 9);
         netplay_check_frame_crc(s.np, &s.np->ring[20]);
         std::string got = s.received();
         if (interval == 0 || 20 % interval != 0)

@@ -1,6 +1,7 @@
 // The synchronisation around core frames on a deterministic stand-in core: a host runs ahead on
 // predicted input, the player's real input arrives late, and the replays leave the core exactly
 // where a run with the real input from the start would.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,105 @@ TEST(NetplaySync, LateInputIsReplayedIntoTheSameStateAsOnTime)
     EXPECT_EQ(core.acc, reference.acc);
     EXPECT_EQ(np->confirmed_frame, 20u);
     *info = netplay_local_info{};
+}
+
+// States of a given size: the stand-in core's record, then bytes that follow its counter, so that
+// a state's every page is written as a real core's would be.
+size_t big_state_size;
+
+bool serialize_big(void *data, size_t size)
+{
+    if (size != big_state_size)
+        return false;
+    std::memcpy(data, &core, sizeof(core));
+    std::memset((uint8_t *)data + sizeof(core), (int)(core.acc & 0xFF), size - sizeof(core));
+    return true;
+}
+
+bool unserialize_big(const void *data, size_t size)
+{
+    if (size != big_state_size)
+        return false;
+    std::memcpy(&core, data, sizeof(core));
+    return true;
+}
+
+uint32_t sparse_pad(uint32_t f)
+{
+    return f % 7 == 1 || f % 11 == 3 ? 0x4 : 0; // frame 0, which holds no state, keeps its prediction
+}
+
+// A host whose player's input comes 50 frames late, for 600 frames: the rollback window is far
+// longer than the states the budget holds, yet the bytes held never pass the budget and the
+// replays, which start from the nearest earlier frame that kept a state, end where the real input
+// from the start would.
+TEST(NetplaySync, StatesStayWithinTheBudgetWhileReplaysStayExact)
+{
+    struct budget_case
+    {
+        const char *what;
+        uint64_t budget;
+        size_t states; // the most state buffers held
+    };
+    const size_t state = 64 * 1024;
+    const budget_case cases[] = {
+        {"a budget of 8 states", 8 * state, 8},
+        {"a budget below the least: the least", state, NETPLAY_STATES_MIN},
+        {"a budget beyond the ring: one a frame", 1000 * state, 124},
+    };
+    for (const budget_case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        raw_session s(true, NETPLAY_CONN_PLAYER);
+        netplay_t *np = running = s.np;
+        netplay_local_info *info = netplay_local_info_get();
+        *info = netplay_local_info{};
+        big_state_size = state;
+        info->serialize = serialize_big;
+        info->unserialize = unserialize_big;
+        info->run_core = run_core;
+        np->state_budget = c.budget;
+        np->crc_interval = 10;
+        ASSERT_TRUE(netplay_init_state_buffers(np, state));
+        EXPECT_EQ(netplay_state_limit(np), c.states);
+        np->frontend_callbacks.state = host_state;
+        np->local_mode = NETPLAY_CONN_PLAYER;
+        np->device_types[0] = np->device_types[1] = VEXA_DEVICE_JOYPAD;
+        np->device_clients[0] = 0x1;
+        np->device_clients[1] = 0x2;
+        np->client_devices[0] = 0x1;
+        np->client_devices[1] = 0x2;
+        np->self_devices = 0x1;
+        np->player_mask = 0x3;
+        core = fake_core{};
+        frames_run = 0;
+        netplay_poll_settings settings = {};
+
+        const uint32_t frames = 601;
+        uint64_t most_held = 0;
+        for (uint32_t f = 0; f < frames; f++)
+        {
+            if (f % 50 == 0 && f > 0)
+                for (uint32_t g = f - 50; g < f; g++)
+                    s.send_words({NETPLAY_CMD_INPUT, 12, g, 0, sparse_pad(g)});
+            bool ok = netplay_sync_pre_frame(np, false, &settings);
+            ASSERT_TRUE(ok && np->stall == NETPLAY_STALL_NONE) << "frame " << f;
+            run_core();
+            netplay_sync_post_frame(np, false);
+            s.received();
+            most_held = std::max(most_held, netplay_state_bytes_held(np));
+        }
+        EXPECT_EQ(most_held, c.states * state);
+        EXPECT_EQ(np->confirmed_frame, 600u);
+        EXPECT_GT(frames_run, frames + 500); // every batch was replayed
+
+        fake_core reference = {};
+        for (uint32_t f = 0; f < frames; f++)
+            step(reference, f ? host_pad(f) : 0, sparse_pad(f < 600 ? f : 599));
+        EXPECT_EQ(core.frame, reference.frame);
+        EXPECT_EQ(core.acc, reference.acc);
+        *info = netplay_local_info{};
+    }
 }
 
 TEST(NetplaySync, ACoreThatCannotSaveStatesRunsStatelessAndWaitsForAPeer)

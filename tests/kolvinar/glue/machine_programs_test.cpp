@@ -857,3 +857,117 @@ TEST(MachinePrograms, BootLeavesCauseAndThePiAsTheConsoleDoes)
         }
     }
 }
+
+// A program that starts a graphics task, as the libraries do, whose display list the machine has
+// no renderer for, then waits a bounded time for the DP interrupt in MI_INTR. The interrupt comes
+// at the end of the task when the list sends a full sync, in either generation of the F3D family's
+// numbering (the second named by the microcode's data), through a call into a list at a segment
+// the list sets; a list without a full sync raises none. The SP interrupt of the task's end comes
+// in either case.
+TEST(MachinePrograms, AGraphicsTaskWithoutARendererRaisesTheDpInterruptAtItsFullSync)
+{
+    struct Case
+    {
+        const char* name;
+        bool second_generation;
+        std::vector<uint32_t> list;  // at 0x00200000
+        std::vector<uint32_t> inner; // at 0x00200100
+        bool dp;
+    };
+    const Case cases[] = {
+        {"F3D: a full sync, then the end", false, {0xE9000000, 0, 0xB8000000, 0}, {}, true},
+        {"F3DEX2: a call into segment 6, which syncs", true,
+         {0xDB060018, 0x00200100, 0xDE000000, 0x06000000, 0xDF000000, 0},
+         {0xE7000000, 0, 0xE9000000, 0, 0xDF000000, 0},
+         true},
+        {"F3D: a branch to a list that syncs", false, {0x06010000, 0x00200100, 0xB8000000, 0},
+         {0xE9000000, 0, 0xB8000000, 0}, true},
+        {"F3D: a pipe sync only", false, {0xE7000000, 0, 0xB8000000, 0}, {}, false},
+        {"F3DEX2: a list that branches to itself ends at the walk's bound", true, {0xDE010000, 0x00200000}, {}, false},
+        {"F3D: calls without end end at the depth bound", false, {0x06000000, 0x00200000}, {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        std::string stores;
+        auto store = [&](uint32_t base, const std::vector<uint32_t>& words) {
+            for (size_t i = 0; i < words.size(); ++i)
+            {
+                stores += "    li $t1, " + hex(words[i]) + "\n    sw $t1, " + std::to_string(base + 4 * i) + "($t0)\n";
+            }
+        };
+        store(0, c.list);
+        store(0x100, c.inner);
+        // The microcode's data: its name.
+        store(0x1000, c.second_generation ? std::vector<uint32_t>{0x46334445, 0x58322E52, 0x656A0000}
+                                          : std::vector<uint32_t>{0x46334445, 0x582E4E6F, 0x4E000000});
+        const std::vector<uint32_t> program = boot_program(R"(
+    lui $a0, 0xA404           # SP
+    lui $a1, 0xA430           # MI
+    lui $a3, 0xA030           # the results
+    sw $zero, 0($a3)
+    sw $zero, 4($a3)
+    sw $zero, 8($a3)
+    lui $t0, 0xA020
+)" + stores + R"(
+    lui $t0, 0xA400           # the task at the end of DMEM
+    li $t1, 1                 # graphics
+    sw $t1, 0xFC0($t0)
+    sw $zero, 0xFC4($t0)
+    li $t1, 0x00202000
+    sw $t1, 0xFC8($t0)
+    li $t1, 0xD0
+    sw $t1, 0xFCC($t0)
+    li $t1, 0x00202100
+    sw $t1, 0xFD0($t0)
+    li $t1, 0x1000
+    sw $t1, 0xFD4($t0)
+    li $t1, 0x00201000
+    sw $t1, 0xFD8($t0)
+    li $t1, 0x800
+    sw $t1, 0xFDC($t0)
+    li $t1, 0x00203000
+    sw $t1, 0xFE0($t0)
+    li $t1, 0x400
+    sw $t1, 0xFE4($t0)
+    sw $zero, 0xFE8($t0)
+    sw $zero, 0xFEC($t0)
+    li $t1, 0x00200000
+    sw $t1, 0xFF0($t0)
+    li $t1, 0x100
+    sw $t1, 0xFF4($t0)
+    sw $zero, 0xFF8($t0)
+    sw $zero, 0xFFC($t0)
+    li $t1, 0x125             # SP_STATUS: clear halt, broke and single step, set interrupt on break
+    sw $t1, 0x10($a0)
+    li $t2, 1000000           # wait for the DP interrupt, a bounded time
+1:  lw $t1, 8($a1)
+    andi $t1, $t1, 0x20
+    bnez $t1, 2f
+    nop
+    addiu $t2, $t2, -1
+    bnez $t2, 1b
+    nop
+    b 3f
+    nop
+2:  li $t1, 1
+    sw $t1, 4($a3)
+3:  lw $t1, 8($a1)            # MI_INTR as it stands
+    sw $t1, 8($a3)
+    li $t1, 0x600D
+    sw $t1, 0($a3)
+4:  b 4b
+    nop
+)");
+        for (const char* cpu : kEngines)
+        {
+            SCOPED_TRACE(std::string(c.name) + " on " + cpu);
+            Machine m(cpu, program);
+            ASSERT_TRUE(m.loaded);
+            const int frames = Machine::run_until(kDone, kDoneValue, 30);
+            ASSERT_EQ(Machine::word(kDone), kDoneValue) << "the program did not end after " << frames << " frames";
+            EXPECT_EQ(Machine::word(0x00300004), c.dp ? 1u : 0u) << "the DP interrupt";
+            EXPECT_EQ(Machine::word(0x00300008) & 0x20, c.dp ? 0x20u : 0u);
+            EXPECT_EQ(Machine::word(0x00300008) & 0x1, 0x1u) << "the SP interrupt of the task's end";
+        }
+    }
+}

@@ -348,6 +348,12 @@ kv64p_error main_run(void)
                 &g_iclock_ctime_plus_delta, static_cast<size_t>(g_rom_size), eeprom_type, &in.eep, &g_ifile_storage,
                 MX29L1100_ID, &in.fla, &g_ifile_storage, &in.sra, &g_ifile_storage, nullptr, in.dd_iclock,
                 in.dd_rom_size, &in.dd_disk, in.dd_idisk, ROM_SETTINGS.savetype);
+    // The RSP emulation was started when the game was loaded, before the memory's size was known
+    // (on a first load none was, on a later one the previous game's): it learns it now.
+    if (current_rsp_type == RSP_PLUGIN_HLE && hleSetRdramSize != nullptr)
+    {
+        hleSetRdramSize(static_cast<uint32_t>(g_dev.rdram.dram_size));
+    }
 
     if (gfx.romOpen != nullptr && !gfx.romOpen())
     {
