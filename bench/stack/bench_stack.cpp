@@ -17,6 +17,7 @@
 // textured-rectangle ROM at least 240 (4 times real time).
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -225,6 +226,233 @@ const char* const draw_cpu = R"(
     .endm
 )";
 
+// ---- ROMs that draw RDP triangles every frame ----
+
+// One RDP command list for each of 64 frames, all of one length, computed here: the frame's
+// list is picked by the frame count, gets the frame buffer's address in its colour image command
+// and goes to the RDP.
+const unsigned triangle_frames = 64;
+
+struct Corner
+{
+    double x, y;         // pixels
+    double colour[4];    // 0-255, for shaded triangles
+};
+
+uint32_t fixed16(double v)
+{
+    return uint32_t(int32_t(std::lround(v * 65536.0)));
+}
+
+// A fill (0xC8) or shade (0xCC) triangle command through three corners, its edges and planes as
+// a microcode sets them up: H from the top corner to the bottom one, M from the top to the middle,
+// L from the middle to the bottom, y in quarter lines; XH and XM on the whole line the walk starts
+// on, XL at the middle corner, the major flag on the side where H passes the middle corner.
+void put_triangle(std::vector<uint32_t>& w, bool shade, Corner a, Corner b, Corner c)
+{
+    Corner v[3] = {a, b, c};
+    for (Corner& k : v)
+    {
+        k.y = std::round(k.y * 4.0) / 4.0;
+    }
+    std::sort(std::begin(v), std::end(v), [](const Corner& p, const Corner& q) { return p.y < q.y; });
+    const auto slope = [](const Corner& p, const Corner& q) { return q.y > p.y ? (q.x - p.x) / (q.y - p.y) : 0.0; };
+    const double dh = slope(v[0], v[2]), dm = slope(v[0], v[1]), dl = slope(v[1], v[2]);
+    const double start = std::floor(v[0].y);
+    const double xh = v[0].x + (start - v[0].y) * dh, xm = v[0].x + (start - v[0].y) * dm, xl = v[1].x;
+    const bool left_major = v[0].x + (v[1].y - v[0].y) * dh < v[1].x;
+    const auto q = [](double y) { return uint32_t(std::lround(y * 4.0)) & 0x3FFF; };
+    w.push_back((shade ? 0xCC000000u : 0xC8000000u) | (left_major ? 1u << 23 : 0u) | q(v[2].y));
+    w.push_back((q(v[1].y) << 16) | q(v[0].y));
+    for (double x : {xl, dl, xh, dh, xm, dm})
+    {
+        w.push_back(fixed16(x));
+    }
+    if (!shade)
+    {
+        return;
+    }
+    // Each channel's plane c = c0 + gx x + gy y through the corners, at the start of H.
+    const double det = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
+    int32_t value[4], dx[4], de[4], dy[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const double c1 = v[1].colour[i] - v[0].colour[i], c2 = v[2].colour[i] - v[0].colour[i];
+        const double gx = det != 0 ? (c1 * (v[2].y - v[0].y) - c2 * (v[1].y - v[0].y)) / det : 0.0;
+        const double gy = det != 0 ? (c2 * (v[1].x - v[0].x) - c1 * (v[2].x - v[0].x)) / det : 0.0;
+        value[i] = int32_t(fixed16(v[0].colour[i] + gx * (xh - v[0].x) + gy * (start - v[0].y)));
+        dx[i] = int32_t(fixed16(gx));
+        de[i] = int32_t(fixed16(gx * dh + gy));
+        dy[i] = int32_t(fixed16(gy));
+    }
+    const auto hi = [](int32_t p, int32_t r) { return (uint32_t(p) & 0xFFFF0000u) | (uint32_t(r) >> 16); };
+    const auto lo = [](int32_t p, int32_t r) { return (uint32_t(p) << 16) | (uint32_t(r) & 0xFFFF); };
+    for (const int32_t* plane : {value, dx})
+    {
+        w.push_back(hi(plane[0], plane[1]));
+        w.push_back(hi(plane[2], plane[3]));
+    }
+    for (const int32_t* plane : {value, dx})
+    {
+        w.push_back(lo(plane[0], plane[1]));
+        w.push_back(lo(plane[2], plane[3]));
+    }
+    for (const int32_t* plane : {de, dy})
+    {
+        w.push_back(hi(plane[0], plane[1]));
+        w.push_back(hi(plane[2], plane[3]));
+    }
+    for (const int32_t* plane : {de, dy})
+    {
+        w.push_back(lo(plane[0], plane[1]));
+        w.push_back(lo(plane[2], plane[3]));
+    }
+}
+
+// The opening of every list: the colour image (its address set per frame), the scissor, a clear
+// in fill mode, then the mode the triangles take.
+std::vector<uint32_t> list_start(bool bits32, uint32_t clear, uint32_t other_mode, uint64_t combine)
+{
+    return {bits32 ? 0x3F18013Fu : 0x3F10013Fu, 0, 0x2D000000, 0x005003C0, 0x2F300000, 0, 0x37000000, clear,
+            0x364FC3BC, 0, 0x2F000000u | other_mode, 0, 0x3C000000u | uint32_t(combine >> 32), uint32_t(combine)};
+}
+
+// The lists as assembler data, each padded with pipe syncs to the longest and closed by a full
+// sync; *bytes is one list's length.
+std::string lists_source(std::vector<std::vector<uint32_t>> lists, size_t* bytes)
+{
+    size_t words = 0;
+    for (const auto& l : lists)
+    {
+        words = std::max(words, l.size() + 2);
+    }
+    std::string out = "    .align 3\nlists:\n";
+    for (auto& l : lists)
+    {
+        while (l.size() + 2 < words)
+        {
+            l.push_back(0x27000000);
+            l.push_back(0);
+        }
+        l.push_back(0x29000000);
+        l.push_back(0);
+        for (uint32_t word : l)
+        {
+            out += "    .word " + std::to_string(word) + "\n";
+        }
+    }
+    *bytes = words * 4;
+    return out;
+}
+
+// DRAW for the lists: the frame's list through the uncached segment, the frame buffer written
+// into it, handed to the RDP.
+std::string draw_lists(size_t bytes)
+{
+    const std::string n = std::to_string(bytes);
+    return "    .macro DRAW\n"
+           "    lui   $t1, %hi(lists)\n"
+           "    addiu $t1, $t1, %lo(lists)\n"
+           "    andi  $t2, $s0, " + std::to_string(triangle_frames - 1) + "\n"
+           "    li    $t3, " + n + "\n"
+           "    multu $t2, $t3\n"
+           "    mflo  $t2\n"
+           "    addu  $t1, $t1, $t2\n"
+           "    lui   $t9, 0x2000\n"
+           "    addu  $t1, $t1, $t9\n"
+           "    sw    $s1, 4($t1)\n"
+           "    lui   $t0, 0xA410\n"
+           "    lui   $t2, 0x1FFF\n"
+           "    ori   $t2, $t2, 0xFFFF\n"
+           "    and   $t1, $t1, $t2\n"
+           "    sw    $t1, 0($t0)\n"
+           "    addiu $t1, $t1, " + n + "\n"
+           "    sw    $t1, 4($t0)\n"
+           "    .endm\n";
+}
+
+// The frame loop for a 32-bit frame buffer: the VI's 32-bit mode, buffers 512 KiB apart.
+std::string frame_loop_32()
+{
+    std::string s = frame_loop;
+    const auto swap = [&](const std::string& from, const std::string& to) { s.replace(s.find(from), from.size(), to); };
+    swap("li    $t0, 2\n    sw    $t0, 0x00($a0)", "li    $t0, 3\n    sw    $t0, 0x00($a0)");
+    swap("sll   $t0, $t0, 18", "sll   $t0, $t0, 19");
+    return s;
+}
+
+// A cube turning about the vertical axis, tilted towards the viewer, its three faces in sight drawn
+// as two fill-mode triangles each in the face's colour, in a 32-bit frame buffer.
+std::vector<std::vector<uint32_t>> cube_lists()
+{
+    const double pi = 3.14159265358979323846;
+    static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    static const uint32_t colours[6] = {0xFF4040FF, 0x40FF40FF, 0x4040FFFF, 0xFFFF40FF, 0xFF40FFFF, 0x40FFFFFF};
+    std::vector<std::vector<uint32_t>> lists;
+    for (unsigned f = 0; f < triangle_frames; ++f)
+    {
+        const double turn = 2.0 * pi * f / triangle_frames, tilt = 0.5;
+        double p[8][3];
+        for (int i = 0; i < 8; ++i)
+        {
+            const double x = (i & 4) != 0 ? 1 : -1, y = (i & 2) != 0 ? 1 : -1, z = (i & 1) != 0 ? 1 : -1;
+            const double x1 = x * std::cos(turn) + z * std::sin(turn), z1 = z * std::cos(turn) - x * std::sin(turn);
+            p[i][0] = 160 + 70 * x1;
+            p[i][1] = 120 + 70 * (y * std::cos(tilt) - z1 * std::sin(tilt));
+            p[i][2] = y * std::sin(tilt) + z1 * std::cos(tilt);
+        }
+        std::vector<uint32_t> w = list_start(true, 0x202020FF, 0x300000, 0);
+        w.resize(10); // fill mode throughout: no other mode or combine after the clear
+        for (int k = 0; k < 6; ++k)
+        {
+            const int* q = faces[k];
+            const double cross = (p[q[1]][0] - p[q[0]][0]) * (p[q[2]][1] - p[q[0]][1]) -
+                                 (p[q[1]][1] - p[q[0]][1]) * (p[q[2]][0] - p[q[0]][0]);
+            if (cross <= 0)
+            {
+                continue;
+            }
+            w.push_back(0x37000000);
+            w.push_back(colours[k]);
+            const auto corner = [&](int i) { return Corner{p[i][0], p[i][1], {}}; };
+            put_triangle(w, false, corner(q[0]), corner(q[1]), corner(q[2]));
+            put_triangle(w, false, corner(q[0]), corner(q[2]), corner(q[3]));
+        }
+        lists.push_back(w);
+    }
+    return lists;
+}
+
+// One large triangle turning about the centre of the screen, in a 16-bit frame buffer: in fill
+// mode, or shaded from a red, a green and a blue corner in one-cycle mode.
+std::vector<std::vector<uint32_t>> turning_triangle_lists(bool shade)
+{
+    const double pi = 3.14159265358979323846;
+    // One cycle: the combiner's second cycle takes the shade, the blender passes it on.
+    const uint64_t shade_combine = 0x00FFFFFFFFFFFF3Eull;
+    std::vector<std::vector<uint32_t>> lists;
+    for (unsigned f = 0; f < triangle_frames; ++f)
+    {
+        std::vector<uint32_t> w = list_start(false, 0x00010001, 0, shade_combine);
+        if (!shade)
+        {
+            w.resize(10);
+            w.push_back(0x37000000);
+            w.push_back(0xFFC1FFC1);
+        }
+        Corner c[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const double a = 2.0 * pi * (double(f) / triangle_frames + k / 3.0);
+            c[k] = Corner{160 + 110 * std::cos(a), 120 + 110 * std::sin(a), {k == 0 ? 255.0 : 0.0, k == 1 ? 255.0 : 0.0,
+                                                                            k == 2 ? 255.0 : 0.0, 255.0}};
+        }
+        put_triangle(w, shade, c[0], c[1], c[2]);
+        lists.push_back(w);
+    }
+    return lists;
+}
+
 std::vector<uint8_t> read_file(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -318,13 +546,13 @@ std::vector<uint8_t> make_rom(const fs::path& boot_rom, const std::vector<uint8_
 }
 
 Rom built_rom(const fs::path& roms, const fs::path& dir, const char* label, const char* file, const char* name,
-              const std::string& draw, const std::string& data)
+              const std::string& draw, const std::string& data, const std::string& loop = frame_loop)
 {
     Rom r{label, {}, {}, 180.0};
     const fs::path work = dir / (std::string(file) + ".build");
     fs::create_directories(work);
     std::string error;
-    const std::vector<uint8_t> program = assemble(work, draw + frame_loop + data, &error);
+    const std::vector<uint8_t> program = assemble(work, draw + loop + data, &error);
     std::vector<uint8_t> rom;
     if (!program.empty())
     {
@@ -370,6 +598,16 @@ int main()
                               draw_rdp, rdp_list));
     table.push_back(built_rom(roms, dir, "CPU picture every frame", "cpu_every_frame.z64", "BENCH CPU EVERY FRAME",
                               draw_cpu, ""));
+    size_t bytes = 0;
+    std::string lists = lists_source(cube_lists(), &bytes);
+    table.push_back(built_rom(roms, dir, "RDP fill triangles of a turning cube, 32-bit", "cube_triangles.z64",
+                              "BENCH RDP CUBE", draw_lists(bytes), lists, frame_loop_32()));
+    lists = lists_source(turning_triangle_lists(false), &bytes);
+    table.push_back(built_rom(roms, dir, "RDP fill triangle turning, 16-bit", "turning_triangle.z64",
+                              "BENCH RDP TRIANGLE", draw_lists(bytes), lists));
+    lists = lists_source(turning_triangle_lists(true), &bytes);
+    table.push_back(built_rom(roms, dir, "RDP shaded triangle turning, 16-bit", "shaded_triangle.z64",
+                              "BENCH RDP SHADE", draw_lists(bytes), lists));
 
     for (const Rom& r : table)
     {
