@@ -159,11 +159,18 @@ void LLETriangle::_restore()
 
 void LLETriangle::flush(u32 cmd)
 {
+    // Triangles go on into the same draw across more triangles, the syncs that change nothing
+    // (no-op, load, pipe and tile sync) and a new fill colour (the vertices carry theirs).
     cmd &= 0x3F;
-    if (cmd >= 0x08 && cmd <= 0x0F)
+    if ((cmd >= 0x08 && cmd <= 0x0F) || cmd == 0x00 || cmd == 0x26 || cmd == 0x27 || cmd == 0x28 || cmd == 0x37)
     {
         return;
     }
+    drawPending();
+}
+
+void LLETriangle::drawPending()
+{
     if (m_flushed)
     {
         return;

@@ -276,24 +276,52 @@ TEST(DisplayListRdp, InlineTriangleGatheringStopsAtTheLongestCommand)
     EXPECT_LE(RSP.PC[0], 0x800000u);
 }
 
+// An RDP triangle inside a display list is drawn before the list goes on, so that the RSP's own
+// drawing that follows lands after it.
+TEST(DisplayListRdp, InlineTriangleIsDrawnAtOnce)
+{
+    Renderer r;
+    colourImage320(r, 0x100000, harness::kOneCycle);
+    // The triangle's first word comes with the call, the other seven as the second words of the
+    // commands after it, the last one 0xB3.
+    const u32 words[8] = {0xC8000000u | (40 * 4), (20u * 4 << 16) | (10 * 4), 50u << 16, 0, 50u << 16, 1u << 16,
+                          50u << 16, 0};
+    for (u32 i = 1; i < 8; ++i)
+    {
+        r.w32(0x6000 + (i - 1) * 8, i < 7 ? 0xB4000000u : 0xB3000000u);
+        r.w32(0x6000 + (i - 1) * 8 + 4, words[i]);
+    }
+    RSP.PCi = 0;
+    RSP.PC[0] = 0x6000;
+    RSP.count = -1;
+    recording::reset();
+    RDP_Half_1(words[0]);
+    ASSERT_EQ(recording::log().triangles.size(), 1u);
+    EXPECT_FALSE(recording::log().triangles[0].vertices.empty());
+}
+
 TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
 {
     Renderer r;
     colourImage320(r, 0x100000, harness::kOneCycle);
     recording::reset();
     // A fill triangle: yl 40, ym 20, yh 10 (quarter lines x4), x edges at 50, slopes 0 and 1; the
-    // major edge H (slope 1) is the right one.
+    // major edge H (slope 1) is the right one. The syncs and a fill colour between two triangles
+    // change nothing they are drawn with; the other mode at the end does.
     auto tri = [](u32 tile) {
         const u32 yl = 40 * 4, ym = 20 * 4, yh = 10 * 4;
         return std::vector<std::pair<u32, u32>>{{0xC8000000u | (tile << 16) | yl, (ym << 16) | yh},
                                                 {50u << 16, 0},
                                                 {50u << 16, 1u << 16},
                                                 {50u << 16, 0},
-                                                {0xE7000000, 0}};
+                                                {0xEF000000, 0}};
     };
     std::vector<std::pair<u32, u32>> cmds = tri(0);
-    const std::vector<std::pair<u32, u32>> second = tri(0);
-    cmds.insert(cmds.end() - 1, second.begin(), second.end() - 1);
+    std::vector<std::pair<u32, u32>> second = {{0xE7000000, 0}, {0xE6000000, 0}, {0xE8000000, 0},
+                                               {0xF7000000, 0xFFFFFFFF}};
+    const std::vector<std::pair<u32, u32>> triangle = tri(0);
+    second.insert(second.end(), triangle.begin(), triangle.end() - 1);
+    cmds.insert(cmds.end() - 1, second.begin(), second.end());
     // Commands into RDRAM and through the interpreter.
     u32 a = 0x210000;
     for (const auto& c : cmds)
@@ -305,7 +333,7 @@ TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
     r.reg(Renderer::DPC_START) = r.reg(Renderer::DPC_CURRENT) = 0x210000;
     r.reg(Renderer::DPC_END) = a;
     RDP_ProcessRDPList();
-    ASSERT_EQ(recording::log().triangles.size(), 1u) << "one draw for both triangles, at the pipe sync";
+    ASSERT_EQ(recording::log().triangles.size(), 1u) << "one draw for both triangles, at the other mode";
     EXPECT_EQ(recording::log().triangles[0].vertices.size() % 3, 0u);
     EXPECT_GE(recording::log().triangles[0].vertices.size(), 6u);
 }
