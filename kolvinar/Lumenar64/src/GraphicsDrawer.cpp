@@ -263,7 +263,15 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     }
     m_modifyVertices = MODIFY_ALL;
     gSP.changed &= ~CHANGED_GEOMETRYMODE;
+    // The programs learn from a uniform that the draw has records: it is brought up to date for
+    // every such draw, with the state or not. (A program left with it set draws the vertices of a
+    // later draw as they are: their records are zero.)
+    m_drawEdges = edges;
     _prepareDrawTriangle(DrawingState::ScreenSpaceTriangle);
+    if (edges)
+    {
+        CombinerInfo::get().updateParameters();
+    }
     gfxContext.enable(enable::CULL_FACE, false);
 
     Context::DrawTriangleParameters params;
@@ -285,6 +293,7 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     }
     m_dmaEdges.clear();
     m_edgeDepthSpans.clear();
+    m_drawEdges = false;
     gSP.changed |= CHANGED_GEOMETRYMODE;
     gSP.clipRatio = clipRatio;
 }

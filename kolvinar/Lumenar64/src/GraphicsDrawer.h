@@ -97,6 +97,8 @@ public:
     // For the triangle programs: the window position of the draw buffer's origin, and the samples
     // a window pixel along x and y, as the screen-space viewport puts the buffer.
     void getEdgeScreen(f32* out) const;
+    // Whether the screen-space draw being made hands edge records to the back end.
+    bool hasDrawEdges() const { return m_drawEdges; }
     bool isTexrectDrawerEmpty() const { return m_texrectDrawer.isEmpty(); }
     u32 getTrianglesCount() const { return triangles.num; }
     bool isClipped(s32 v0, s32 v1, s32 v2) const
@@ -131,6 +133,7 @@ public:
     u32 m_dmaVerticesNum = 0;
     std::vector<TriangleEdges> m_dmaEdges;
     std::vector<SPVertex> m_edgeDepthSpans;
+    bool m_drawEdges = false;
     RectVertex m_rect[4];
     std::vector<RectVertex> m_fillColumns; // the odd columns of a two-pixel fill colour
     u32 m_modifyVertices = 0;

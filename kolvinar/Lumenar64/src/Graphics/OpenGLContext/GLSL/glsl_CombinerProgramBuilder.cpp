@@ -120,7 +120,7 @@ struct CombinerProgramBuilder::Parts
 	TextPart fragmentHeader, globalsTex, globalsNotex, fragmentMain, fragmentMain2Cycle, fragmentMainEnd;
 	// Triangle programs: main opening with the edge coverage, and its functions.
 	TextPart fragmentMainEdges, fragmentMain2CycleEdges;
-	std::string edgeFunctions;
+	std::string edgeCornerFunctions, edgeReachFunctions;
 	std::string signExtendColorC, signExtendAlphaC, signExtendColorABD, signExtendAlphaABD, clamp, alphaTest;
 	std::string blender1, blender2, legacyBlender, callDither, fragmentBlendMux, headerDither, shaderDither;
 	std::string headerNoise, shaderNoise;
@@ -984,8 +984,10 @@ CombinerProgramBuilder::CombinerProgramBuilder(const opengl::GLInfo& glinfo, ope
 	const bool edges = hasEdgeCoverage(glinfo);
 	p.fragmentMainEdges.set(mainText(glinfo, false, edges));
 	p.fragmentMain2CycleEdges.set(mainText(glinfo, true, edges));
-	if (edges)
-		p.edgeFunctions = edgeFragmentFunctions();
+	if (edges) {
+		p.edgeCornerFunctions = edgeFragmentFunctions(false);
+		p.edgeReachFunctions = edgeFragmentFunctions(true);
+	}
 	p.fragmentMainEnd.set(fragmentEndText(glinfo));
 	makeBlendParts(glinfo, p);
 	makeDepthParts(glinfo, p);
@@ -1081,7 +1083,8 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 	if (R)
 		out << (C == 1 ? p.fragmentMain2Cycle.text() : p.fragmentMain.text());
 	else
-		out << p.edgeFunctions << (C == 1 ? p.fragmentMain2CycleEdges.text() : p.fragmentMainEdges.text());
+		out << (C >= 2 ? p.edgeReachFunctions : p.edgeCornerFunctions)
+		    << (C == 1 ? p.fragmentMain2CycleEdges.text() : p.fragmentMainEdges.text());
 	if (C < 2)
 		out << p.fragmentBlendMux;
 	if (T) {

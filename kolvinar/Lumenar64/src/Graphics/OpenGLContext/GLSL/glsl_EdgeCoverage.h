@@ -17,16 +17,19 @@ bool hasEdgeCoverage(const opengl::GLInfo& glinfo);
 std::string edgeVertexDeclarations();
 std::string edgeVertexCopy();
 
-// The fragment shader's flat inputs, the screen mapping uniform and edgeCoverage(): it discards a
-// pixel the triangle does not cover and answers whether the pixel takes the second fill pixel.
-std::string edgeFragmentFunctions();
+// The fragment shader's flat inputs, the uniforms and edgeCoverage(): it discards a pixel the
+// triangle does not cover and answers whether the pixel takes the second fill pixel. Programs of
+// the fill and copy cycles take the rule of every pixel a quarter line reaches, the others the
+// corner sample's.
+std::string edgeFragmentFunctions(bool reachRule);
 // The first statement of main, and the line after shadeColor is set that gives it the fill pixel
 // of odd columns and keeps it within 0-1 (the planes are interpolated unclamped).
 std::string edgeCoverageCall();
 std::string edgeShadeColor();
 
-// uEdgeScreen: the window position of the buffer's origin and the samples a window pixel along
-// x and y, as the screen-space viewport of the draw buffer gives them.
+// uEdgeSamples: the samples a pixel of the draw buffer, 0 for a draw without edge records; and
+// uEdgeScreen: the window position of the buffer's origin and the samples a window pixel along x
+// and y, as the screen-space viewport of the draw buffer gives them.
 UniformGroup* createEdgeScreenUniform(u32 program);
 
 } // namespace glsl
