@@ -300,6 +300,11 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
 
 SPVertex& GraphicsDrawer::getCurrentDMAVertex()
 {
+    if (m_dmaVerticesNum == 0)
+    {
+        // A new list: the edge records of one that was dropped go.
+        m_dmaEdges.clear();
+    }
     if (m_dmaVerticesNum >= m_dmaVertices.size())
     {
         if (m_dmaVertices.size() >= kMaxDMAVertices)
@@ -319,11 +324,10 @@ void GraphicsDrawer::addEdgeVertex(const SPVertex& vertex, const TriangleEdges& 
     {
         return;
     }
-    // Vertices that came without a record take zero flags (drawn as they are); records left from
-    // a list that was dropped go.
-    m_dmaEdges.resize(m_dmaVerticesNum);
-    m_dmaEdges.push_back(edges);
     getCurrentDMAVertex() = vertex;
+    // Vertices that came without a record take zero flags (drawn as they are).
+    m_dmaEdges.resize(m_dmaVerticesNum - 1);
+    m_dmaEdges.push_back(edges);
 }
 
 u32 GraphicsDrawer::edgeSamples(const FrameBuffer* pBuffer)

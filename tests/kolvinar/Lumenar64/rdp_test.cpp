@@ -9,7 +9,9 @@
 #include <tuple>
 #include <vector>
 
+#include "DisplayWindow.h"
 #include "FrameBuffer.h"
+#include "GraphicsDrawer.h"
 #include "GBI.h"
 #include "RDP.h"
 #include "RSP.h"
@@ -492,6 +494,36 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RdpTrianglePrimitives,
                              }
                              return name + (std::get<1>(info.param) ? "_fill" : "_one_cycle");
                          });
+
+// A list of screen-space vertices started afresh (as the 2D microcodes do) while RDP triangles
+// wait to be drawn takes none of their edge records: its vertices are drawn as they are.
+TEST(RdpTriangles, OtherScreenSpaceDrawsTakeNoEdgeRecords)
+{
+    Renderer r;
+    colourImage320(r, 0x100000, harness::kOneCycle);
+    // A triangle at the end of a list waits for the next command.
+    r.rdpList(0x210000, {{0xC8000000u | (40 * 4), (20u * 4 << 16) | (10 * 4)},
+                         {50u << 16, 0},
+                         {50u << 16, 1u << 16},
+                         {50u << 16, 0}});
+    GraphicsDrawer& d = drawer();
+    ASSERT_GT(d.getDMAVerticesCount(), 0u);
+    recording::reset();
+    d.m_dmaVerticesNum = 0;
+    for (u32 i = 0; i < 4; ++i)
+    {
+        SPVertex& v = d.getCurrentDMAVertex();
+        v = SPVertex{};
+        v.x = (i & 1) != 0 ? 100.0f : 10.0f;
+        v.y = (i & 2) != 0 ? 100.0f : 10.0f;
+        v.w = 1.0f;
+    }
+    d.drawScreenSpaceTriangle(4, graphics::drawmode::TRIANGLE_STRIP);
+    ASSERT_EQ(recording::log().triangles.size(), 1u);
+    EXPECT_EQ(recording::log().triangles[0].vertices.size(), 4u);
+    EXPECT_TRUE(recording::log().triangles[0].edges.empty());
+    LLETriangle::get()->drawPending();
+}
 
 TEST(FrameBuffers, ColourImageInsideTheCurrentOneGetsItsOriginInPixels)
 {
