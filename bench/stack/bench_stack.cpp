@@ -6,7 +6,9 @@
 // presentation's. Two ROMs built here draw a new picture every frame, into two frame buffers shown
 // in turn: one sends the RDP a list of fill rectangles whose colours and box move from frame to
 // frame (the renderer draws every frame), the other has the CPU write every pixel (the renderer
-// shows the frame buffer from RDRAM every frame). They boot through the boot code of a test ROM
+// shows the frame buffer from RDRAM every frame). Three more send the RDP triangles every frame:
+// the faces of a turning cube in fill mode (32-bit frame buffer), and one large turning triangle in
+// fill mode and shaded in one-cycle mode (16-bit). They boot through the boot code of a test ROM
 // (its first 4 KiB, read from the test ROM folder at run time) and are assembled with the mips64
 // binutils; without those they are reported as not measured.
 //
