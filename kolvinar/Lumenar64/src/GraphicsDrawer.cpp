@@ -213,6 +213,8 @@ void GraphicsDrawer::drawDMATriangles(u32 numVtx)
     gfxContext.drawTriangles(params);
     g_debugger.addTriangles(params);
     m_dmaVerticesNum = 0;
+    m_dmaEdges.clear();
+    m_edgeDepthSpans.clear();
     if (fbEmulation())
     {
         _drawTrianglesBookkeeping(renderTriangles(m_dmaVertices.data(), nullptr, numVtx));
@@ -222,9 +224,17 @@ void GraphicsDrawer::drawDMATriangles(u32 numVtx)
 void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
 {
     numVtx = std::min<u32>(numVtx, m_dmaVerticesNum);
+    // Vertices added after the last one with a record take zero flags.
+    const bool edges = !m_dmaEdges.empty();
+    if (edges)
+    {
+        m_dmaEdges.resize(std::max<size_t>(numVtx, m_dmaEdges.size()));
+    }
     if (numVtx == 0 || (fbEmulation() && frameBufferList().getCurrent() == nullptr))
     {
         m_dmaVerticesNum = 0;
+        m_dmaEdges.clear();
+        m_edgeDepthSpans.clear();
         return;
     }
     const u32 clipRatio = gSP.clipRatio;
@@ -253,7 +263,15 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     }
     m_modifyVertices = MODIFY_ALL;
     gSP.changed &= ~CHANGED_GEOMETRYMODE;
+    // The programs learn from a uniform that the draw has records: it is brought up to date for
+    // every such draw, with the state or not. (A program left with it set draws the vertices of a
+    // later draw as they are: their records are zero.)
+    m_drawEdges = edges;
     _prepareDrawTriangle(DrawingState::ScreenSpaceTriangle);
+    if (edges)
+    {
+        CombinerInfo::get().updateParameters();
+    }
     gfxContext.enable(enable::CULL_FACE, false);
 
     Context::DrawTriangleParameters params;
@@ -262,19 +280,31 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     params.verticesCount = numVtx;
     params.vertices = m_dmaVertices.data();
     params.combiner = currentCombiner();
+    params.edges = edges ? m_dmaEdges.data() : nullptr;
     gfxContext.drawTriangles(params);
     g_debugger.addTriangles(params);
     m_dmaVerticesNum = 0;
     if (fbEmulation())
     {
-        _drawTrianglesBookkeeping(renderTriangles(m_dmaVertices.data(), nullptr, numVtx));
+        const bool spans = edges && !m_edgeDepthSpans.empty();
+        _drawTrianglesBookkeeping(spans ? renderTriangles(m_edgeDepthSpans.data(), nullptr,
+                                                          static_cast<u32>(m_edgeDepthSpans.size()))
+                                        : renderTriangles(m_dmaVertices.data(), nullptr, numVtx));
     }
+    m_dmaEdges.clear();
+    m_edgeDepthSpans.clear();
+    m_drawEdges = false;
     gSP.changed |= CHANGED_GEOMETRYMODE;
     gSP.clipRatio = clipRatio;
 }
 
 SPVertex& GraphicsDrawer::getCurrentDMAVertex()
 {
+    if (m_dmaVerticesNum == 0)
+    {
+        // A new list: the edge records of one that was dropped go.
+        m_dmaEdges.clear();
+    }
     if (m_dmaVerticesNum >= m_dmaVertices.size())
     {
         if (m_dmaVertices.size() >= kMaxDMAVertices)
@@ -286,6 +316,54 @@ SPVertex& GraphicsDrawer::getCurrentDMAVertex()
         m_dmaVertices.resize(std::min<size_t>(kMaxDMAVertices, std::max<size_t>(64, m_dmaVertices.size() * 2)));
     }
     return m_dmaVertices[m_dmaVerticesNum++];
+}
+
+void GraphicsDrawer::addEdgeVertex(const SPVertex& vertex, const TriangleEdges& edges)
+{
+    if (m_dmaVerticesNum >= kMaxDMAVertices)
+    {
+        return;
+    }
+    getCurrentDMAVertex() = vertex;
+    // Vertices that came without a record take zero flags (drawn as they are).
+    m_dmaEdges.resize(m_dmaVerticesNum - 1);
+    m_dmaEdges.push_back(edges);
+}
+
+u32 GraphicsDrawer::edgeSamples(const FrameBuffer* pBuffer)
+{
+    return static_cast<u32>(std::clamp(std::lround(pBuffer != nullptr ? pBuffer->m_scale : 1.0f), 1l, 8l));
+}
+
+void GraphicsDrawer::getEdgeScreen(f32* out) const
+{
+    // As _updateScreenCoordsViewport places the buffer (with a clip ratio of 1) and the
+    // triangle programs scale screen coordinates into it.
+    DisplayWindow& wnd = DisplayWindow::get();
+    const FrameBuffer* pCurrent = frameBufferList().getDrawBuffer();
+    f32 X = 0.0f, Y = 0.0f, W, H;
+    u32 bufferWidth;
+    if (pCurrent != nullptr)
+    {
+        bufferWidth = pCurrent->m_width;
+        const f32 scale = pCurrent->m_scale;
+        X = roundf_(pCurrent->m_originX * scale);
+        Y = roundf_(pCurrent->m_originY * scale);
+        W = roundf_(bufferWidth * scale);
+        H = roundf_(VI_GetMaxBufferHeight(static_cast<u16>(bufferWidth)) * scale);
+    }
+    else
+    {
+        bufferWidth = VI.width;
+        W = roundf_(VI.width * wnd.getScaleX());
+        H = roundf_(VI.height * wnd.getScaleY());
+    }
+    const f32 bufferHeight = static_cast<f32>(VI_GetMaxBufferHeight(static_cast<u16>(bufferWidth)));
+    const f32 n = static_cast<f32>(edgeSamples(pCurrent));
+    out[0] = X;
+    out[1] = Y;
+    out[2] = W > 0.0f ? n * static_cast<f32>(bufferWidth) / W : 0.0f;
+    out[3] = H > 0.0f ? n * bufferHeight / H : 0.0f;
 }
 
 void GraphicsDrawer::setDMAVerticesSize(u32 size)
@@ -830,6 +908,8 @@ void GraphicsDrawer::_initData()
     triangles.num = 0;
     triangles.maxElement = 0;
     m_dmaVerticesNum = 0;
+    m_dmaEdges.clear();
+    m_edgeDepthSpans.clear();
     m_modifyVertices = 0;
     m_dataInited = true;
 }

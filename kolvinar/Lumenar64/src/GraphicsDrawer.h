@@ -85,6 +85,20 @@ public:
     u32 getDMAVerticesCount() const { return m_dmaVerticesNum; }
     SPVertex* getDMAVerticesData() { return m_dmaVertices.data(); }
     void setDMAVerticesSize(u32 size);
+    // A vertex of an RDP triangle with the triangle's edge record: while every DMA vertex came
+    // this way, the next screen-space draw hands the records to the back end.
+    void addEdgeVertex(const SPVertex& vertex, const TriangleEdges& edges);
+    // The RDP triangles' spans as the software depth render takes them, for that draw (their
+    // primitives with edge records reach beyond the pixels drawn).
+    std::vector<SPVertex>& edgeDepthSpans() { return m_edgeDepthSpans; }
+    // The samples a pixel along each axis at which RDP triangles are drawn into the buffer: its
+    // scale, 1-8.
+    static u32 edgeSamples(const FrameBuffer* pBuffer);
+    // For the triangle programs: the window position of the draw buffer's origin, and the samples
+    // a window pixel along x and y, as the screen-space viewport puts the buffer.
+    void getEdgeScreen(f32* out) const;
+    // Whether the screen-space draw being made hands edge records to the back end.
+    bool hasDrawEdges() const { return m_drawEdges; }
     bool isTexrectDrawerEmpty() const { return m_texrectDrawer.isEmpty(); }
     u32 getTrianglesCount() const { return triangles.num; }
     bool isClipped(s32 v0, s32 v1, s32 v2) const
@@ -117,6 +131,9 @@ public:
 
     std::vector<SPVertex> m_dmaVertices;
     u32 m_dmaVerticesNum = 0;
+    std::vector<TriangleEdges> m_dmaEdges;
+    std::vector<SPVertex> m_edgeDepthSpans;
+    bool m_drawEdges = false;
     RectVertex m_rect[4];
     std::vector<RectVertex> m_fillColumns; // the odd columns of a two-pixel fill colour
     u32 m_modifyVertices = 0;

@@ -386,7 +386,8 @@ void RDP_Half_1(u32 _c)
     RDP.w2 = RDP.cmd_data[2];
     RDP.w3 = RDP.cmd_data[3];
     LLEcmd[RSP.cmd](RDP.cmd_data[0], RDP.cmd_data[1]);
-    LLETriangle::get()->flush(_c >> 24);
+    // The display list goes on with the RSP's own drawing: the triangle is drawn now.
+    LLETriangle::get()->drawPending();
     RDP.cmd_ptr = RDP.cmd_cur = 0;
 }
 

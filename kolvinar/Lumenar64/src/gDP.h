@@ -299,13 +299,16 @@ void gDPTriShadeTxtrZ(u32 w0, u32 w1);
 bool isCurrentColorImageDepthImage();
 bool isDepthCompareEnabled();
 
-// Runs of the RDP's own triangles, drawn as screen-space strips.
+// Runs of the RDP's own triangles, gathered into one screen-space draw.
 class LLETriangle
 {
 public:
     static LLETriangle* get();
     void start(u32 tile);
+    // Draws the triangles gathered so far before the RDP command cmd, unless it leaves the draw
+    // open; drawPending draws them whatever comes.
     void flush(u32 cmd);
+    void drawPending();
     void draw(bool shade, bool texture, bool zbuffer, const u32* data);
 
 private:

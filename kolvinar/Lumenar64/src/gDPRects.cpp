@@ -1,6 +1,9 @@
-// Fill and texture rectangles, and the RDP's own triangles drawn as screen-space strips.
+// Fill and texture rectangles, and the RDP's own triangles drawn as the few screen-space primitives
+// that bound them.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "Config.h"
@@ -156,11 +159,18 @@ void LLETriangle::_restore()
 
 void LLETriangle::flush(u32 cmd)
 {
+    // Triangles go on into the same draw across more triangles, the syncs that change nothing
+    // (no-op, load, pipe and tile sync) and a new fill colour (the vertices carry theirs).
     cmd &= 0x3F;
-    if (cmd >= 0x08 && cmd <= 0x0F)
+    if ((cmd >= 0x08 && cmd <= 0x0F) || cmd == 0x00 || cmd == 0x26 || cmd == 0x27 || cmd == 0x28 || cmd == 0x37)
     {
         return;
     }
+    drawPending();
+}
+
+void LLETriangle::drawPending()
+{
     if (m_flushed)
     {
         return;
@@ -204,6 +214,145 @@ s32 fixed1616(const u32* data, u32 intWord, u32 fracWord, bool high)
     const u32 i = high ? (data[intWord] >> 16) : (data[intWord] & 0xFFFF);
     const u32 f = high ? (data[fracWord] >> 16) : (data[fracWord] & 0xFFFF);
     return static_cast<s32>((i << 16) | f);
+}
+
+// The edges of an RDP triangle as the edge walk takes them, a quarter line at a time: y in quarter
+// lines, x in 16.16 pixels and the slopes in 16.16 pixels a quarter line (bit 0 clear). H and M
+// start on the whole line of yh, L starts at ym; the quarter lines drawn are top .. bottom - 1,
+// within the scissor. Each quarter line covers x from the left edge to the right one, the major
+// edge H on the side the command's flag gives.
+struct Walk
+{
+    bool leftMajor;
+    s64 yStart, ym, top, bottom;
+    s64 xh, xm, xl, dh, dm, dl;
+
+    // The left and right edges at quarter line k, in eighths of a pixel, the precision of the
+    // RDP's coverage.
+    void at(s64 k, s64& left, s64& right) const
+    {
+        const s64 h = xh + (k - yStart) * dh;
+        const s64 minor = k < ym ? xm + (k - yStart) * dm : xl + (k - ym) * dl;
+        left = (leftMajor ? h : minor) >> 13;
+        right = (leftMajor ? minor : h) >> 13;
+    }
+};
+
+// The pixels the walk draws as quads of whole spans: quad(x0, x1, y0, y1, second) in pixels, second
+// for the odd columns of a fill word of two pixels. In fill and copy mode (coverageFree) every
+// pixel that a quarter line of the line reaches is drawn; otherwise a pixel is drawn when the
+// sample at its upper-left corner is covered, and at n samples a pixel along each axis each sample
+// by that rule at its own corner.
+template <typename Quad>
+void walkSpans(const Walk& w, bool coverageFree, u32 samples, bool twoFillPixels, Quad&& quad)
+{
+    const s64 top = w.top, bottom = w.bottom;
+    const s64 xLimit = 8 * 4096;
+    for (s64 y = top >> 2; top < bottom && y <= (bottom - 1) >> 2; ++y)
+    {
+        s64 x0 = 0, x1 = 0;
+        if (coverageFree)
+        {
+            // Every pixel that a quarter line of the line reaches, the right edge's included.
+            s64 lo = xLimit, hi = -xLimit;
+            for (s64 k = y * 4; k < y * 4 + 4; ++k)
+            {
+                s64 left, right;
+                w.at(k, left, right);
+                if (k < top || k >= bottom || left > right)
+                {
+                    continue;
+                }
+                lo = std::min(lo, left);
+                hi = std::max(hi, right);
+            }
+            if (lo > hi)
+            {
+                continue;
+            }
+            x0 = lo >> 3;
+            x1 = (hi >> 3) + 1;
+        }
+        else if (samples > 1)
+        {
+            // Each row of samples at its own height on the edges, each sample at its corner.
+            const f64 n = static_cast<f64>(samples);
+            for (u32 j = 0; j < samples; ++j)
+            {
+                const f64 k = static_cast<f64>(y * 4) + 4.0 * j / n;
+                if (k < static_cast<f64>(top) || k >= static_cast<f64>(bottom))
+                {
+                    continue;
+                }
+                const f64 h = static_cast<f64>(w.xh) + (k - static_cast<f64>(w.yStart)) * static_cast<f64>(w.dh);
+                const f64 minor =
+                    k < static_cast<f64>(w.ym)
+                        ? static_cast<f64>(w.xm) + (k - static_cast<f64>(w.yStart)) * static_cast<f64>(w.dm)
+                        : static_cast<f64>(w.xl) + (k - static_cast<f64>(w.ym)) * static_cast<f64>(w.dl);
+                // The edges to an eighth of a pixel, as on the line's own quarter lines.
+                const f64 left = std::floor((w.leftMajor ? h : minor) / 8192.0) / 8.0;
+                const f64 right = std::floor((w.leftMajor ? minor : h) / 8192.0) / 8.0;
+                const f64 u0 = std::clamp(std::ceil(left * n), -4096.0 * n, 4096.0 * n);
+                const f64 u1 = std::clamp(std::ceil(right * n), -4096.0 * n, 4096.0 * n);
+                if (u1 > u0)
+                {
+                    quad(static_cast<f32>(u0 / n), static_cast<f32>(u1 / n), static_cast<f32>(y + j / n),
+                         static_cast<f32>(y + (j + 1) / n), false);
+                }
+            }
+            continue;
+        }
+        else
+        {
+            // A pixel is drawn when the sample at its upper-left corner is covered: on the line's
+            // first quarter, at or right of the left edge and left of the right edge.
+            const s64 k = y * 4;
+            if (k < top || k >= bottom)
+            {
+                continue;
+            }
+            s64 left, right;
+            w.at(k, left, right);
+            x0 = (left + 7) >> 3;
+            x1 = (right + 7) >> 3;
+        }
+        x0 = std::clamp<s64>(x0, -4096, 4096);
+        x1 = std::clamp<s64>(x1, -4096, 4096);
+        if (x1 <= x0)
+        {
+            continue;
+        }
+        const f32 fy = static_cast<f32>(y);
+        quad(static_cast<f32>(x0), static_cast<f32>(x1), fy, fy + 1.0f, false);
+        if (twoFillPixels)
+        {
+            for (s64 x = x0 | 1; x < x1; x += 2)
+            {
+                quad(static_cast<f32>(x), static_cast<f32>(x + 1), fy, fy + 1.0f, true);
+            }
+        }
+    }
+}
+
+// Whether the triangle programs' 32-bit arithmetic holds the walk exactly: it splits x and the
+// slope at bit 13 and sums x * n + m * slope in parts, m the sample rows (quarter lines times n)
+// from an edge's start; each part must stay within 30 bits.
+bool fitsEdgeArithmetic(const Walk& w, s64 n)
+{
+    const s64 rows = n * std::max({std::abs(w.top - w.yStart), std::abs(w.bottom - w.yStart), std::abs(w.top - w.ym),
+                                   std::abs(w.bottom - w.ym)}) +
+                     4 * n;
+    const s64 limit = s64(1) << 30;
+    for (const auto& [x, d] : {std::pair{w.xh, w.dh}, {w.xm, w.dm}, {w.xl, w.dl}})
+    {
+        const s64 low = 8191 * n + rows * 8191;
+        const s64 high = (std::abs(x) >> 13) * n + rows * ((std::abs(d) >> 13) + 1) + (low >> 13) + 1;
+        if (low >= limit || high >= limit)
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -277,8 +426,9 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
     const bool persp = gDP.otherMode.texturePersp != 0;
     const gDPTile* tile0 = gSP.textureTile[0];
 
-    // The attributes at a pixel position (x in pixels, y in quarter lines).
-    auto makeVertex = [&](f32 x, f32 y) {
+    // The attributes at a pixel position (x in pixels, y in quarter lines); the shade clamped to
+    // 0-1 or (where the program clamps it at each pixel) left on its plane.
+    auto makeVertex = [&](f32 x, f32 y, bool clampShade) {
         SPVertex v{};
         const f32 dy = y - yh;
         const f32 dx = x - H.at(y);
@@ -289,7 +439,8 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
             f32* rgba[4] = {&v.r, &v.g, &v.b, &v.a};
             for (u32 c = 0; c < 4; ++c)
             {
-                *rgba[c] = std::clamp(p.color[c] + p.dcde[c] * dy + p.dcdx[c] * dx, 0.0f, 1.0f);
+                const f32 value = p.color[c] + p.dcde[c] * dy + p.dcdx[c] * dx;
+                *rgba[c] = clampShade ? std::clamp(value, 0.0f, 1.0f) : value;
             }
         }
         if (gDP.otherMode.depthSource == G_ZS_PRIM)
@@ -359,13 +510,12 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
     // In a buffer drawn at a scale of n screen pixels to an N64 pixel, each N64 pixel is drawn as
     // n x n samples taken by the same rule at their own upper-left corners.
     const FrameBuffer* pBuffer = frameBufferList().getDrawBuffer();
-    const u32 samples = static_cast<u32>(
-        std::clamp(std::lround(pBuffer != nullptr ? pBuffer->m_scale : 1.0f), 1l, 8l));
+    const u32 samples = GraphicsDrawer::edgeSamples(pBuffer);
     // The pixel centre the GPU samples at lies half a screen pixel right of and below the corner
     // where the RDP takes a pixel's attributes: the planes are evaluated that much earlier.
     const f32 toCorner = 0.5f / static_cast<f32>(samples);
-    auto corner = [&](f32 x, f32 y, const f32* colour) {
-        SPVertex v = makeVertex(x - toCorner, (y - toCorner) * 4.0f);
+    auto corner = [&](f32 x, f32 y, const f32* colour, bool clampShade) {
+        SPVertex v = makeVertex(x - toCorner, (y - toCorner) * 4.0f, clampShade);
         v.x = x;
         v.y = y;
         if (colour != nullptr)
@@ -381,126 +531,172 @@ void LLETriangle::draw(bool shade, bool texture, bool zbuffer, const u32* data)
         v.flat_a = v.a;
         return v;
     };
-    auto quadF = [&](f32 x0, f32 x1, f32 y0, f32 y1, const f32* colour) {
+
+    const bool leftMajor = ((data[0] >> 23) & 1) != 0;
+    const s64 yhQ = signExtend(data[1] & 0x3FFF, 14);
+    const s64 ylQ = signExtend(data[0] & 0x3FFF, 14);
+    Walk walk{};
+    walk.leftMajor = leftMajor;
+    walk.yStart = yhQ & ~3;
+    walk.ym = signExtend((data[1] >> 16) & 0x3FFF, 14);
+    walk.top = std::max<s64>(yhQ, gDP.scissor.yh);
+    walk.bottom = std::min<s64>(ylQ, gDP.scissor.yl);
+    walk.xh = signExtend(data[4] & 0x0FFFFFFF, 28) & ~1;
+    walk.xm = signExtend(data[6] & 0x0FFFFFFF, 28) & ~1;
+    walk.xl = signExtend(data[2] & 0x0FFFFFFF, 28) & ~1;
+    walk.dh = (signExtend(data[5] & 0x3FFFFFFF, 30) >> 2) & ~1;
+    walk.dm = (signExtend(data[7] & 0x3FFFFFFF, 30) >> 2) & ~1;
+    walk.dl = (signExtend(data[3] & 0x3FFFFFFF, 30) >> 2) & ~1;
+
+    // Where the back end takes edge records, the triangle is drawn as up to three trapezoids that
+    // bound it, and the triangle programs keep the pixels the walk covers; the walk's own spans
+    // remain for triangles beyond their arithmetic and for the software depth render.
+    const bool edges = graphics::Context::EdgeCoverage;
+    const bool bounded = edges && fitsEdgeArithmetic(walk, coverageFree ? 1 : samples);
+    const TriangleEdges none{};
+    auto flushIfFull = [&]() {
         if (d.getDMAVerticesCount() > (1u << 19))
         {
             d.drawScreenSpaceTriangle(d.getDMAVerticesCount(), graphics::drawmode::TRIANGLES);
         }
-        const SPVertex a = corner(x0, y0, colour);
-        const SPVertex b = corner(x1, y0, colour);
-        const SPVertex c = corner(x0, y1, colour);
-        const SPVertex e = corner(x1, y1, colour);
+    };
+    auto quadF = [&](f32 x0, f32 x1, f32 y0, f32 y1, bool second) {
+        flushIfFull();
+        const f32* colour = fillMode ? (second ? fillOdd : fillEven) : nullptr;
+        const SPVertex a = corner(x0, y0, colour, true);
+        const SPVertex b = corner(x1, y0, colour, true);
+        const SPVertex c = corner(x0, y1, colour, true);
+        const SPVertex e = corner(x1, y1, colour, true);
         for (const SPVertex* v : {&a, &b, &c, &b, &e, &c})
         {
-            d.getCurrentDMAVertex() = *v;
+            if (edges)
+            {
+                d.addEdgeVertex(*v, none);
+            }
+            else
+            {
+                d.getCurrentDMAVertex() = *v;
+            }
         }
-    };
-    auto quad = [&](s32 x0, s32 x1, s32 y, const f32* colour) {
-        quadF(static_cast<f32>(x0), static_cast<f32>(x1), static_cast<f32>(y), static_cast<f32>(y + 1), colour);
     };
 
-    // The edge walk, a quarter line at a time in 16.16 pixels: H and M start on the whole line of
-    // yh, L starts at ym. Each quarter line covers x from the left edge to the right one, the
-    // major edge H on the side the command's flag gives.
-    const bool leftMajor = ((data[0] >> 23) & 1) != 0;
-    const s64 yhQ = signExtend(data[1] & 0x3FFF, 14);
-    const s64 ymQ = signExtend((data[1] >> 16) & 0x3FFF, 14);
-    const s64 ylQ = signExtend(data[0] & 0x3FFF, 14);
-    const s64 yStart = yhQ & ~3;
-    const s64 xh0 = signExtend(data[4] & 0x0FFFFFFF, 28) & ~1, xm0 = signExtend(data[6] & 0x0FFFFFFF, 28) & ~1;
-    const s64 xl0 = signExtend(data[2] & 0x0FFFFFFF, 28) & ~1;
-    const s64 dh = (signExtend(data[5] & 0x3FFFFFFF, 30) >> 2) & ~1, dm = (signExtend(data[7] & 0x3FFFFFFF, 30) >> 2) & ~1;
-    const s64 dl = (signExtend(data[3] & 0x3FFFFFFF, 30) >> 2) & ~1;
-    const s64 top = std::max<s64>(yhQ, gDP.scissor.yh);
-    const s64 bottom = std::min<s64>(ylQ, gDP.scissor.yl);
-    // x in eighths of a pixel, the precision of the RDP's coverage.
-    auto edges = [&](s64 k, s64& left, s64& right) {
-        const s64 h = xh0 + (k - yStart) * dh;
-        const s64 minor = k < ymQ ? xm0 + (k - yStart) * dm : xl0 + (k - ymQ) * dl;
-        left = (leftMajor ? h : minor) >> 13;
-        right = (leftMajor ? minor : h) >> 13;
-    };
-    const s64 xLimit = 8 * 4096;
-    for (s64 y = top >> 2; top < bottom && y <= (bottom - 1) >> 2; ++y)
+    if (!bounded)
     {
-        s64 x0 = 0, x1 = 0;
-        if (coverageFree)
+        walkSpans(walk, coverageFree, samples, twoFillPixels, quadF);
+    }
+    else if (walk.top < walk.bottom)
+    {
+        using namespace graphics::triangleEdges;
+        TriangleEdges record{};
+        record.x[0] = static_cast<s32>(walk.xh);
+        record.x[1] = static_cast<s32>(walk.xm);
+        record.x[2] = static_cast<s32>(walk.xl);
+        record.x[3] = (coverageFree ? ReachRule : CornerRule) | (leftMajor ? LeftMajor : 0) |
+                      (twoFillPixels ? TwoFillPixels : 0) | static_cast<s32>(samples << SamplesShift);
+        record.slope[0] = static_cast<s32>(walk.dh);
+        record.slope[1] = static_cast<s32>(walk.dm);
+        record.slope[2] = static_cast<s32>(walk.dl);
+        record.slope[3] = static_cast<s32>(gDP.fillColor.color & 0xFFFF);
+        record.y[0] = static_cast<s32>(walk.yStart);
+        record.y[1] = static_cast<s32>(walk.ym);
+        record.y[2] = static_cast<s32>(walk.top);
+        record.y[3] = static_cast<s32>(walk.bottom);
+
+        // The lines drawn, in three bands: above the line where the minor edge turns from M to L,
+        // that line, and below it. In a band each edge is one straight line, so its pixels lie
+        // between the lines through the edges' x at the band's top and bottom, widened by a pixel
+        // and the x an edge moves in a line (pixels and samples are taken up to a line below the
+        // top of theirs). A side reaching beyond the buffer stands upright at its far end.
+        const s64 rowTop = walk.top >> 2, rowEnd = ((walk.bottom - 1) >> 2) + 1, rowM = walk.ym >> 2;
+        const f64 xMin = std::min<f64>(gDP.scissor.ulx, 0.0) - 2.0;
+        const f64 xMax = std::max<f64>({gDP.scissor.lrx, static_cast<f64>(gDP.colorImage.width),
+                                        pBuffer != nullptr ? static_cast<f64>(pBuffer->m_width) : 0.0}) +
+                         2.0;
+        struct Line
         {
-            // Every pixel that a quarter line of the line reaches, the right edge's included.
-            s64 lo = xLimit, hi = -xLimit;
-            for (s64 k = y * 4; k < y * 4 + 4; ++k)
-            {
-                s64 left, right;
-                edges(k, left, right);
-                if (k < top || k >= bottom || left > right)
-                {
-                    continue;
-                }
-                lo = std::min(lo, left);
-                hi = std::max(hi, right);
-            }
-            if (lo > hi)
-            {
-                continue;
-            }
-            x0 = lo >> 3;
-            x1 = (hi >> 3) + 1;
-        }
-        else if (samples > 1)
+            s64 x, d, y0;
+            f64 at(f64 y) const { return (static_cast<f64>(x) + (4.0 * y - static_cast<f64>(y0)) * d) / 65536.0; }
+            f64 perLine() const { return std::abs(static_cast<f64>(d)) * 4.0 / 65536.0; }
+        };
+        const Line lineH{walk.xh, walk.dh, walk.yStart}, lineM{walk.xm, walk.dm, walk.yStart},
+            lineL{walk.xl, walk.dl, walk.ym};
+        struct Band
         {
-            // Each row of samples at its own height on the edges, each sample at its corner.
-            const f64 n = static_cast<f64>(samples);
-            for (u32 j = 0; j < samples; ++j)
-            {
-                const f64 k = static_cast<f64>(y * 4) + 4.0 * j / n;
-                if (k < static_cast<f64>(top) || k >= static_cast<f64>(bottom))
-                {
-                    continue;
-                }
-                const f64 h = static_cast<f64>(xh0) + (k - static_cast<f64>(yStart)) * static_cast<f64>(dh);
-                const f64 minor = k < static_cast<f64>(ymQ)
-                                      ? static_cast<f64>(xm0) + (k - static_cast<f64>(yStart)) * static_cast<f64>(dm)
-                                      : static_cast<f64>(xl0) + (k - static_cast<f64>(ymQ)) * static_cast<f64>(dl);
-                // The edges to an eighth of a pixel, as on the line's own quarter lines.
-                const f64 left = std::floor((leftMajor ? h : minor) / 8192.0) / 8.0;
-                const f64 right = std::floor((leftMajor ? minor : h) / 8192.0) / 8.0;
-                const f64 u0 = std::clamp(std::ceil(left * n), -4096.0 * n, 4096.0 * n);
-                const f64 u1 = std::clamp(std::ceil(right * n), -4096.0 * n, 4096.0 * n);
-                if (u1 > u0)
-                {
-                    quadF(static_cast<f32>(u0 / n), static_cast<f32>(u1 / n), static_cast<f32>(y + j / n),
-                          static_cast<f32>(y + (j + 1) / n), nullptr);
-                }
-            }
-            continue;
-        }
-        else
+            s64 r0, r1;
+            bool m, l;
+        };
+        const Band bands[3] = {{rowTop, std::min(rowM, rowEnd), true, false},
+                               {std::max(rowM, rowTop), std::min(rowM + 1, rowEnd), true, true},
+                               {std::max(rowM + 1, rowTop), rowEnd, false, true}};
+        const f32* colour = fillMode ? fillEven : nullptr;
+        for (const Band& band : bands)
         {
-            // A pixel is drawn when the sample at its upper-left corner is covered: on the line's
-            // first quarter, at or right of the left edge and left of the right edge.
-            const s64 k = y * 4;
-            if (k < top || k >= bottom)
+            if (band.r0 >= band.r1)
             {
                 continue;
             }
-            s64 left, right;
-            edges(k, left, right);
-            x0 = (left + 7) >> 3;
-            x1 = (right + 7) >> 3;
-        }
-        x0 = std::clamp<s64>(x0, -4096, 4096);
-        x1 = std::clamp<s64>(x1, -4096, 4096);
-        if (x1 <= x0)
-        {
-            continue;
-        }
-        quad(static_cast<s32>(x0), static_cast<s32>(x1), static_cast<s32>(y), fillMode ? fillEven : nullptr);
-        if (twoFillPixels)
-        {
-            for (s64 x = x0 | 1; x < x1; x += 2)
+            f64 margin = 1.0 + lineH.perLine();
+            margin = std::max(margin, band.m ? 1.0 + lineM.perLine() : 0.0);
+            margin = std::max(margin, band.l ? 1.0 + lineL.perLine() : 0.0);
+            f64 lo[2], hi[2];
+            for (u32 i = 0; i < 2; ++i)
             {
-                quad(static_cast<s32>(x), static_cast<s32>(x + 1), static_cast<s32>(y), fillOdd);
+                const f64 y = static_cast<f64>(i == 0 ? band.r0 : band.r1);
+                f64 a = lineH.at(y), b = a;
+                for (const Line* line : {band.m ? &lineM : nullptr, band.l ? &lineL : nullptr})
+                {
+                    if (line != nullptr)
+                    {
+                        a = std::min(a, line->at(y));
+                        b = std::max(b, line->at(y));
+                    }
+                }
+                lo[i] = a - margin;
+                hi[i] = b + margin;
             }
+            auto outside = [&](const f64 (&v)[2]) { return v[0] < xMin || v[1] < xMin || v[0] > xMax || v[1] > xMax; };
+            if (outside(lo))
+            {
+                lo[0] = lo[1] = std::clamp(std::min(lo[0], lo[1]), xMin, xMax);
+            }
+            if (outside(hi))
+            {
+                hi[0] = hi[1] = std::clamp(std::max(hi[0], hi[1]), xMin, xMax);
+            }
+            flushIfFull();
+            const f32 y0 = static_cast<f32>(band.r0), y1 = static_cast<f32>(band.r1);
+            const SPVertex a = corner(static_cast<f32>(lo[0]), y0, colour, false);
+            const SPVertex b = corner(static_cast<f32>(hi[0]), y0, colour, false);
+            const SPVertex c = corner(static_cast<f32>(lo[1]), y1, colour, false);
+            const SPVertex e = corner(static_cast<f32>(hi[1]), y1, colour, false);
+            for (const SPVertex* v : {&a, &b, &c, &b, &e, &c})
+            {
+                d.addEdgeVertex(*v, record);
+            }
+        }
+
+        // The software depth render draws the walk's own spans.
+        if (config.frameBufferEmulation.enable != 0 && depthBufferList().getCurrent() != nullptr &&
+            config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender && gDP.otherMode.depthUpdate != 0)
+        {
+            std::vector<SPVertex>& spans = d.edgeDepthSpans();
+            walkSpans(walk, coverageFree, samples, false, [&](f32 x0, f32 x1, f32 y0, f32 y1, bool) {
+                if (spans.size() >= (1u << 20))
+                {
+                    return;
+                }
+                SPVertex q[4] = {corner(x0, y0, nullptr, true), corner(x1, y0, nullptr, true),
+                                 corner(x0, y1, nullptr, true), corner(x1, y1, nullptr, true)};
+                for (SPVertex& v : q)
+                {
+                    v.modify = MODIFY_ALL;
+                    v.clip = 0;
+                }
+                for (u32 i : {0u, 1u, 2u, 1u, 3u, 2u})
+                {
+                    spans.push_back(q[i]);
+                }
+            });
         }
     }
 

@@ -344,7 +344,7 @@ TEST_F(RdpRules, ShadedTriangleTakesThePlanesAtEachPixel)
         }
         const u32 red = 64 + 2 * (x - 60), green = 40 + 4 * (y - 60), blue = 200 - (x - 60);
         return (red << 16) | (green << 8) | blue;
-    });
+    }, 0);
 }
 
 // Depth: two triangles shaped as bands, the first with a depth that grows along x, the second

@@ -2,9 +2,16 @@
 // frame-buffer fingerprints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <tuple>
 #include <vector>
 
+#include "DisplayWindow.h"
 #include "FrameBuffer.h"
+#include "GraphicsDrawer.h"
 #include "GBI.h"
 #include "RDP.h"
 #include "RSP.h"
@@ -271,24 +278,52 @@ TEST(DisplayListRdp, InlineTriangleGatheringStopsAtTheLongestCommand)
     EXPECT_LE(RSP.PC[0], 0x800000u);
 }
 
+// An RDP triangle inside a display list is drawn before the list goes on, so that the RSP's own
+// drawing that follows lands after it.
+TEST(DisplayListRdp, InlineTriangleIsDrawnAtOnce)
+{
+    Renderer r;
+    colourImage320(r, 0x100000, harness::kOneCycle);
+    // The triangle's first word comes with the call, the other seven as the second words of the
+    // commands after it, the last one 0xB3.
+    const u32 words[8] = {0xC8000000u | (40 * 4), (20u * 4 << 16) | (10 * 4), 50u << 16, 0, 50u << 16, 1u << 16,
+                          50u << 16, 0};
+    for (u32 i = 1; i < 8; ++i)
+    {
+        r.w32(0x6000 + (i - 1) * 8, i < 7 ? 0xB4000000u : 0xB3000000u);
+        r.w32(0x6000 + (i - 1) * 8 + 4, words[i]);
+    }
+    RSP.PCi = 0;
+    RSP.PC[0] = 0x6000;
+    RSP.count = -1;
+    recording::reset();
+    RDP_Half_1(words[0]);
+    ASSERT_EQ(recording::log().triangles.size(), 1u);
+    EXPECT_FALSE(recording::log().triangles[0].vertices.empty());
+}
+
 TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
 {
     Renderer r;
     colourImage320(r, 0x100000, harness::kOneCycle);
     recording::reset();
     // A fill triangle: yl 40, ym 20, yh 10 (quarter lines x4), x edges at 50, slopes 0 and 1; the
-    // major edge H (slope 1) is the right one.
+    // major edge H (slope 1) is the right one. The syncs and a fill colour between two triangles
+    // change nothing they are drawn with; the other mode at the end does.
     auto tri = [](u32 tile) {
         const u32 yl = 40 * 4, ym = 20 * 4, yh = 10 * 4;
         return std::vector<std::pair<u32, u32>>{{0xC8000000u | (tile << 16) | yl, (ym << 16) | yh},
                                                 {50u << 16, 0},
                                                 {50u << 16, 1u << 16},
                                                 {50u << 16, 0},
-                                                {0xE7000000, 0}};
+                                                {0xEF000000, 0}};
     };
     std::vector<std::pair<u32, u32>> cmds = tri(0);
-    const std::vector<std::pair<u32, u32>> second = tri(0);
-    cmds.insert(cmds.end() - 1, second.begin(), second.end() - 1);
+    std::vector<std::pair<u32, u32>> second = {{0xE7000000, 0}, {0xE6000000, 0}, {0xE8000000, 0},
+                                               {0xF7000000, 0xFFFFFFFF}};
+    const std::vector<std::pair<u32, u32>> triangle = tri(0);
+    second.insert(second.end(), triangle.begin(), triangle.end() - 1);
+    cmds.insert(cmds.end() - 1, second.begin(), second.end());
     // Commands into RDRAM and through the interpreter.
     u32 a = 0x210000;
     for (const auto& c : cmds)
@@ -300,9 +335,194 @@ TEST(RdpTriangles, RunsOnOneTileDrawTogetherWhenAnotherCommandComes)
     r.reg(Renderer::DPC_START) = r.reg(Renderer::DPC_CURRENT) = 0x210000;
     r.reg(Renderer::DPC_END) = a;
     RDP_ProcessRDPList();
-    ASSERT_EQ(recording::log().triangles.size(), 1u) << "one draw for both triangles, at the pipe sync";
+    ASSERT_EQ(recording::log().triangles.size(), 1u) << "one draw for both triangles, at the other mode";
     EXPECT_EQ(recording::log().triangles[0].vertices.size() % 3, 0u);
     EXPECT_GE(recording::log().triangles[0].vertices.size(), 6u);
+}
+
+// RDP triangles reach the back end as a few primitives that bound them, each vertex with the
+// triangle's edge record, whatever their size: the primitives must hold the centre of every pixel
+// the RDP draws (the back end keeps those pixels by the record). The pixels are the edge walk's:
+// a quarter line at a time, x in 16.16 pixels taken to an eighth; one-cycle mode draws a pixel
+// whose corner sample lies at or right of the left edge and left of the right one, fill mode
+// every pixel a quarter line of the line reaches.
+struct EdgeTriangle
+{
+    const char* what;
+    bool leftMajor;
+    s32 yh, ym, yl;                // quarter lines
+    double xh, dh, xm, dm, xl, dl; // pixels, pixels a line
+};
+
+const EdgeTriangle kEdgeTriangles[] = {
+    {"three lines", true, 40, 48, 52, 10, 0, 10, 1, 11, -2},
+    {"half the screen", true, 4 * 20, 4 * 120, 4 * 220, 20, 0.5, 20, 2.5, 270, -2},
+    {"whole screen, right major", false, 0, 4 * 100, 4 * 240, 319, -0.2, 319, -3.19, 0, 1.3},
+    {"steep sliver", true, 4 * 10, 4 * 11, 4 * 230, 5, 1.4, 5, 300, 305, -1.4},
+    {"almost flat", false, 4 * 50 + 1, 4 * 50 + 3, 4 * 51 + 2, 330, -250, 330, -250, 40, 120},
+    {"M turns to L inside a line", true, 4 * 30 + 2, 4 * 60 + 1, 4 * 90 + 3, 100, 0.25, 100, 1.75, 152.7, -1.6},
+    {"beyond the scissor", true, -4 * 100, 4 * 100, 4 * 400, -50, 0.3, -50, 3, 250, -2.5},
+};
+
+void PrintTo(const EdgeTriangle& t, std::ostream* os)
+{
+    *os << t.what;
+}
+
+class RdpTrianglePrimitives : public ::testing::TestWithParam<std::tuple<EdgeTriangle, bool>>
+{
+};
+
+TEST_P(RdpTrianglePrimitives, BoundTheTrianglesPixelsInAFewVertices)
+{
+    const auto& [t, fill] = GetParam();
+    Renderer r;
+    colourImage320(r, 0x100000, fill ? harness::kFill : harness::kOneCycle);
+    const auto fixed = [](double v) { return static_cast<u32>(static_cast<s32>(std::lround(v * 65536.0))); };
+    const u32 yMask = 0x3FFF;
+    const std::vector<std::pair<u32, u32>> list = {
+        {0xC8000000u | (t.leftMajor ? 1u << 23 : 0u) | (static_cast<u32>(t.yl) & yMask),
+         ((static_cast<u32>(t.ym) & yMask) << 16) | (static_cast<u32>(t.yh) & yMask)},
+        {fixed(t.xl), fixed(t.dl)},
+        {fixed(t.xh), fixed(t.dh)},
+        {fixed(t.xm), fixed(t.dm)},
+        rdp::fullSync()};
+    recording::reset();
+    r.rdpList(0x210000, list);
+    ASSERT_EQ(recording::log().triangles.size(), 1u);
+    const recording::TriangleDraw& draw = recording::log().triangles[0];
+    EXPECT_EQ(draw.vertices.size() % 3, 0u);
+    EXPECT_LE(draw.vertices.size(), 18u) << "three trapezoids at most";
+    ASSERT_EQ(draw.edges.size(), draw.vertices.size());
+    // The walk: the edges L, H, M from the command's words (x 28 bits, slopes 30 bits a line, both
+    // with bit 0 cleared, the slopes taken a quarter line).
+    const auto x0 = [&](u32 i) { return static_cast<s64>(static_cast<s32>(list[1 + i].first << 4) >> 4) & ~1; };
+    const auto d = [&](u32 i) {
+        return static_cast<s64>((static_cast<s32>(list[1 + i].second << 2) >> 2) >> 2) & ~1;
+    };
+    const s64 yStart = t.yh & ~3, top = std::max(t.yh, 0), bottom = std::min(t.yl, 240 * 4);
+    for (const TriangleEdges& e : draw.edges)
+    {
+        EXPECT_EQ(e.x[0], x0(1));
+        EXPECT_EQ(e.slope[0], d(1));
+        EXPECT_EQ(e.x[3] & 3, fill ? graphics::triangleEdges::ReachRule : graphics::triangleEdges::CornerRule);
+        EXPECT_EQ(e.y[2], top);
+        EXPECT_EQ(e.y[3], bottom);
+    }
+
+    // The pixels the walk draws.
+    const auto edges = [&](s64 k, s64& left, s64& right) {
+        const s64 h = x0(1) + (k - yStart) * d(1);
+        const s64 minor = k < t.ym ? x0(2) + (k - yStart) * d(2) : x0(0) + (k - t.ym) * d(0);
+        left = (t.leftMajor ? h : minor) >> 13;
+        right = (t.leftMajor ? minor : h) >> 13;
+    };
+    const auto inside = [&](double px, double py) {
+        for (size_t i = 0; i + 2 < draw.vertices.size(); i += 3)
+        {
+            const SPVertex* v = &draw.vertices[i];
+            double sign = 0;
+            bool in = true;
+            for (u32 k = 0; k < 3 && in; ++k)
+            {
+                const SPVertex& a = v[k];
+                const SPVertex& b = v[(k + 1) % 3];
+                const double c = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+                if (c != 0)
+                {
+                    in = sign == 0 || (c > 0) == (sign > 0);
+                    sign = c;
+                }
+            }
+            if (in && sign != 0)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    u32 drawn = 0, missed = 0;
+    for (s64 y = top >> 2; top < bottom && y <= (bottom - 1) >> 2; ++y)
+    {
+        s64 first = 0, end = 0;
+        if (fill)
+        {
+            s64 lo = 1 << 20, hi = -(1 << 20);
+            for (s64 k = y * 4; k < y * 4 + 4; ++k)
+            {
+                s64 left, right;
+                edges(k, left, right);
+                if (k >= top && k < bottom && left <= right)
+                {
+                    lo = std::min(lo, left);
+                    hi = std::max(hi, right);
+                }
+            }
+            if (lo <= hi)
+            {
+                first = lo >> 3;
+                end = (hi >> 3) + 1;
+            }
+        }
+        else if (y * 4 >= top)
+        {
+            s64 left, right;
+            edges(y * 4, left, right);
+            first = (left + 7) >> 3;
+            end = (right + 7) >> 3;
+        }
+        for (s64 x = std::max<s64>(first, 0); x < std::min<s64>(end, 320); ++x)
+        {
+            ++drawn;
+            if (!inside(x + 0.5, y + 0.5) && ++missed <= 5)
+            {
+                ADD_FAILURE() << "pixel " << x << ", " << y << " lies outside the primitives";
+            }
+        }
+    }
+    EXPECT_GT(drawn, 0u);
+    EXPECT_EQ(missed, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RdpTrianglePrimitives,
+                         ::testing::Combine(::testing::ValuesIn(kEdgeTriangles), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<EdgeTriangle, bool>>& info) {
+                             std::string name;
+                             for (const char* p = std::get<0>(info.param).what; *p != 0; ++p)
+                             {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) != 0 ? *p : '_';
+                             }
+                             return name + (std::get<1>(info.param) ? "_fill" : "_one_cycle");
+                         });
+
+// A list of screen-space vertices started afresh (as the 2D microcodes do) while RDP triangles
+// wait to be drawn takes none of their edge records: its vertices are drawn as they are.
+TEST(RdpTriangles, OtherScreenSpaceDrawsTakeNoEdgeRecords)
+{
+    Renderer r;
+    colourImage320(r, 0x100000, harness::kOneCycle);
+    // A triangle at the end of a list waits for the next command.
+    r.rdpList(0x210000, {{0xC8000000u | (40 * 4), (20u * 4 << 16) | (10 * 4)},
+                         {50u << 16, 0},
+                         {50u << 16, 1u << 16},
+                         {50u << 16, 0}});
+    GraphicsDrawer& d = drawer();
+    ASSERT_GT(d.getDMAVerticesCount(), 0u);
+    recording::reset();
+    d.m_dmaVerticesNum = 0;
+    for (u32 i = 0; i < 4; ++i)
+    {
+        SPVertex& v = d.getCurrentDMAVertex();
+        v = SPVertex{};
+        v.x = (i & 1) != 0 ? 100.0f : 10.0f;
+        v.y = (i & 2) != 0 ? 100.0f : 10.0f;
+        v.w = 1.0f;
+    }
+    d.drawScreenSpaceTriangle(4, graphics::drawmode::TRIANGLE_STRIP);
+    ASSERT_EQ(recording::log().triangles.size(), 1u);
+    EXPECT_EQ(recording::log().triangles[0].vertices.size(), 4u);
+    EXPECT_TRUE(recording::log().triangles[0].edges.empty());
+    LLETriangle::get()->drawPending();
 }
 
 TEST(FrameBuffers, ColourImageInsideTheCurrentOneGetsItsOriginInPixels)

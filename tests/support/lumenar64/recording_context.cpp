@@ -208,6 +208,7 @@ bool Context::FramebufferFetch = false;
 bool Context::TextureBarrier = false;
 bool Context::EglImage = false;
 bool Context::EglImageFramebuffer = false;
+bool Context::EdgeCoverage = true;
 
 ColorBufferReader::ColorBufferReader(CachedTexture* texture) : m_pTexture(texture) {}
 
@@ -517,6 +518,10 @@ void Context::drawTriangles(const DrawTriangleParameters& params)
     {
         const u16* e = static_cast<const u16*>(params.elements);
         d.elements.assign(e, e + params.elementsCount);
+    }
+    if (params.edges != nullptr)
+    {
+        d.edges.assign(params.edges, params.edges + params.verticesCount);
     }
     g_log.triangles.push_back(std::move(d));
 }

@@ -21,6 +21,7 @@ struct TriangleDraw
     bool flatColors = false;
     std::vector<SPVertex> vertices;
     std::vector<u16> elements;
+    std::vector<TriangleEdges> edges; // one a vertex when the draw had edge records
 };
 
 struct RectDraw

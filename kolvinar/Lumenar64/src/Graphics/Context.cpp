@@ -18,6 +18,7 @@ bool Context::FramebufferFetch = false;
 bool Context::TextureBarrier = false;
 bool Context::EglImage = false;
 bool Context::EglImageFramebuffer = false;
+bool Context::EdgeCoverage = false;
 
 Context::Context() = default;
 
@@ -30,8 +31,8 @@ void Context::init()
 	m_fbTexFormats.reset(m_impl->getFramebufferTextureFormats());
 	bool* const flags[] = {&Multisampling, &BlitFramebuffer, &WeakBlitFramebuffer, &DepthFramebufferTextures,
 	                       &ShaderProgramBinary, &ImageTextures, &IntegerTextures, &ClipControl,
-	                       &FramebufferFetch, &TextureBarrier, &EglImage, &EglImageFramebuffer};
-	for (u32 i = 0; i < 12; ++i)
+	                       &FramebufferFetch, &TextureBarrier, &EglImage, &EglImageFramebuffer, &EdgeCoverage};
+	for (u32 i = 0; i < 13; ++i)
 		*flags[i] = m_impl->isSupported(SpecialFeatures(i));
 }
 

@@ -26,6 +26,31 @@ struct RectVertex
 };
 static_assert(sizeof(RectVertex) == 32, "rectangle vertices are 32 bytes");
 
+// The edges of an RDP triangle, given with each vertex of the few primitives that bound it: the
+// back end draws the pixels of those primitives that the triangle covers, decided per pixel by
+// the edge walk's own rules (see LLETriangle::draw). Zero flags draw every pixel of the primitive.
+struct TriangleEdges
+{
+	s32 x[4];     // XH, XM, XL (16.16 pixels, bit 0 clear), the flags below
+	s32 slope[4]; // DxHDy, DxMDy, DxLDy (16.16 pixels a quarter line, bit 0 clear), the odd columns' fill pixel
+	s32 y[4];     // the walk's first quarter line (YH's whole line), YM, the first and the end quarter line drawn
+};
+static_assert(sizeof(TriangleEdges) == 48, "an edge record is three integer vectors");
+
+namespace graphics {
+namespace triangleEdges {
+// The rule in bits 0-1: a pixel is drawn when the sample at its upper-left corner lies on the
+// triangle, or (fill and copy modes) when a quarter line of the triangle reaches it.
+constexpr s32 CornerRule = 1;
+constexpr s32 ReachRule = 2;
+constexpr s32 LeftMajor = 1 << 2;
+// Odd columns take the fill pixel of the slope record's last word (16-bit RGBA).
+constexpr s32 TwoFillPixels = 1 << 3;
+// Samples a pixel along x and y (1-8), in bits 4-7.
+constexpr s32 SamplesShift = 4;
+} // namespace triangleEdges
+} // namespace graphics
+
 namespace graphics {
 
 enum class SpecialFeatures : u32 {
@@ -41,6 +66,7 @@ enum class SpecialFeatures : u32 {
 	TextureBarrier = 9,
 	EglImage = 10,
 	EglImageFramebuffer = 11,
+	EdgeCoverage = 12,
 };
 
 // How vertices outside the depth range are treated.
@@ -266,6 +292,8 @@ public:
 		// 16-bit unsigned indices into vertices; null draws the vertices in order.
 		void* elements = nullptr;
 		const CombinerProgram* combiner = nullptr;
+		// One record a vertex, for vertices drawn in order; null for none.
+		const TriangleEdges* edges = nullptr;
 	};
 	void drawTriangles(const DrawTriangleParameters& params);
 
@@ -299,6 +327,8 @@ public:
 	static bool TextureBarrier;
 	static bool EglImage;
 	static bool EglImageFramebuffer;
+	// The back end takes TriangleEdges with screen-space triangles.
+	static bool EdgeCoverage;
 
 private:
 	std::unique_ptr<ContextImpl> m_impl;

@@ -9,6 +9,10 @@ constexpr unsigned color = 1;
 constexpr unsigned texcoord = 2;
 constexpr unsigned numlights = 3;
 constexpr unsigned modify = 4;
+// The three integer vectors of an RDP triangle's edge record (TriangleEdges).
+constexpr unsigned edgeX = 8;
+constexpr unsigned edgeSlope = 9;
+constexpr unsigned edgeY = 10;
 } // namespace triangleAttrib
 
 namespace rectAttrib {

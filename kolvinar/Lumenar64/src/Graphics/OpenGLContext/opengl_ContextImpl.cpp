@@ -46,11 +46,15 @@ void ContextImpl::init()
 	}
 
 	m_graphicsDrawer.reset();
-	if (!m_glInfo.isGLESX || (m_glInfo.bufferStorage && m_glInfo.version() > 31))
+	const bool buffered = !m_glInfo.isGLESX || (m_glInfo.bufferStorage && m_glInfo.version() > 31);
+	if (buffered)
 		m_graphicsDrawer.reset(new BufferedDrawer(m_glInfo, m_cachedFunctions->getCachedVertexAttribArray(),
 		                                          m_cachedFunctions->getCachedBindBuffer()));
 	else
 		m_graphicsDrawer.reset(new UnbufferedDrawer(m_glInfo, m_cachedFunctions->getCachedVertexAttribArray()));
+	// The triangle programs read edge records from integer attributes, which the buffered drawer
+	// gives them.
+	m_edgeCoverage = buffered && !m_glInfo.isGLES2;
 
 	resetCombinerProgramBuilder();
 }
@@ -471,6 +475,8 @@ bool ContextImpl::isSupported(graphics::SpecialFeatures feature) const
 		return m_glInfo.eglImage;
 	case graphics::SpecialFeatures::EglImageFramebuffer:
 		return m_glInfo.eglImageFramebuffer;
+	case graphics::SpecialFeatures::EdgeCoverage:
+		return m_edgeCoverage;
 	}
 	return false;
 }

@@ -108,6 +108,7 @@ private:
 	std::unique_ptr<glsl::SpecialShadersFactory> m_specialShadersFactory;
 	GLInfo m_glInfo;
 	graphics::ClampMode m_clampMode = graphics::ClampMode::ClippingEnabled;
+	bool m_edgeCoverage = false;
 };
 
 } // namespace opengl

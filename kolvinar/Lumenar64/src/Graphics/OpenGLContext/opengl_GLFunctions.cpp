@@ -14,7 +14,7 @@ namespace {
 #define OPENGL_COUNT(type, name) +1
 constexpr int kTableSize = 0 OPENGL_FUNCTION_TABLE(OPENGL_COUNT);
 #undef OPENGL_COUNT
-static_assert(kTableSize == 127, "the table holds 127 entry points");
+static_assert(kTableSize == 129, "the table holds 129 entry points");
 
 template <typename T>
 void lookup(T& ptr, const char* name)
@@ -106,6 +106,8 @@ void initGLFunctions()
 	lookup(ptrVertexAttrib1f, "glVertexAttrib1f");
 	wrapper(ptrVertexAttrib4f, vglVertexAttrib4f);
 	wrapper(ptrVertexAttrib4fv, vglVertexAttrib4fv);
+	wrapper(ptrVertexAttribIPointer, vglVertexAttribIPointer);
+	lookup(ptrVertexAttribI4i, "glVertexAttribI4i");
 	lookup(ptrDepthRangef, "glDepthRangef");
 	lookup(ptrClearDepthf, "glClearDepthf");
 	wrapper(ptrDrawBuffers, vglDrawBuffers);

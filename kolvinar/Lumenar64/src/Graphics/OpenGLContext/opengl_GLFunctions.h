@@ -90,6 +90,8 @@ typedef void(GL_APIENTRYP PFN_TEXTUREBARRIER)(void);
 	X(PFNGLVERTEXATTRIB1FPROC, VertexAttrib1f)                                   \
 	X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f)                                   \
 	X(PFNGLVERTEXATTRIB4FVPROC, VertexAttrib4fv)                                 \
+	X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)                       \
+	X(PFNGLVERTEXATTRIBI4IPROC, VertexAttribI4i)                                 \
 	X(PFNGLDEPTHRANGEFPROC, DepthRangef)                                         \
 	X(PFNGLCLEARDEPTHFPROC, ClearDepthf)                                         \
 	X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                                         \

@@ -62,6 +62,35 @@ BufferedDrawer::BufferedDrawer(const GLInfo& glinfo, CachedVertexAttribArray* ca
 	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::modify, 4, GL_BYTE, GL_TRUE, sizeof(Vertex),
 	                                       offsetPointer(offsetof(Vertex, modify)));
 	static_assert(sizeof(Vertex) == 44, "a buffered triangle vertex is 44 bytes");
+
+	// Screen-space triangles with edge records: the same attributes and the record's three
+	// integer vectors.
+	FunctionWrapper::wrGenVertexArrays(1, &m_edgeTrisBuffers.vao);
+	FunctionWrapper::wrBindVertexArray(m_edgeTrisBuffers.vao);
+	_initBuffer(m_edgeTrisBuffers.vbo, GL_ARRAY_BUFFER);
+	for (u32 index : {triangleAttrib::position, triangleAttrib::color, triangleAttrib::texcoord, triangleAttrib::modify,
+	                  triangleAttrib::edgeX, triangleAttrib::edgeSlope, triangleAttrib::edgeY})
+		FunctionWrapper::wrEnableVertexAttribArray(index);
+	FunctionWrapper::wrDisableVertexAttribArray(triangleAttrib::numlights);
+	const size_t v = offsetof(EdgeVertex, v), e = offsetof(EdgeVertex, edges);
+	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::position, 4, GL_FLOAT, GL_FALSE, sizeof(EdgeVertex),
+	                                       offsetPointer(v + offsetof(Vertex, x)));
+	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::color, 4, GL_FLOAT, GL_FALSE, sizeof(EdgeVertex),
+	                                       offsetPointer(v + offsetof(Vertex, r)));
+	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::texcoord, 2, GL_FLOAT, GL_FALSE, sizeof(EdgeVertex),
+	                                       offsetPointer(v + offsetof(Vertex, s)));
+	FunctionWrapper::wrVertexAttribPointer(triangleAttrib::modify, 4, GL_BYTE, GL_TRUE, sizeof(EdgeVertex),
+	                                       offsetPointer(v + offsetof(Vertex, modify)));
+	FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeX, 4, GL_INT, sizeof(EdgeVertex),
+	                                        offsetPointer(e + offsetof(TriangleEdges, x)));
+	FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeSlope, 4, GL_INT, sizeof(EdgeVertex),
+	                                        offsetPointer(e + offsetof(TriangleEdges, slope)));
+	FunctionWrapper::wrVertexAttribIPointer(triangleAttrib::edgeY, 4, GL_INT, sizeof(EdgeVertex),
+	                                        offsetPointer(e + offsetof(TriangleEdges, y)));
+	static_assert(sizeof(EdgeVertex) == 92, "a vertex with an edge record is 92 bytes");
+	// Every other draw reads no edge record: zero flags.
+	for (u32 index : {triangleAttrib::edgeX, triangleAttrib::edgeSlope, triangleAttrib::edgeY})
+		FunctionWrapper::wrVertexAttribI4i(index, 0, 0, 0, 0);
 }
 
 void BufferedDrawer::_initBuffer(Buffer& buffer, GLenum target)
@@ -82,7 +111,7 @@ BufferedDrawer::~BufferedDrawer()
 {
 	m_bindBuffer->bind(graphics::Parameter(GL_ARRAY_BUFFER), graphics::ObjectHandle::null);
 	m_bindBuffer->bind(graphics::Parameter(GL_ELEMENT_ARRAY_BUFFER), graphics::ObjectHandle::null);
-	for (Buffer* buffer : {&m_rectsBuffers.vbo, &m_trisBuffers.vbo, &m_trisBuffers.ebo}) {
+	for (Buffer* buffer : {&m_rectsBuffers.vbo, &m_trisBuffers.vbo, &m_trisBuffers.ebo, &m_edgeTrisBuffers.vbo}) {
 		for (GLsync& fence : buffer->fences)
 			if (fence != nullptr) {
 				FunctionWrapper::wrDeleteSync(fence);
@@ -91,8 +120,8 @@ BufferedDrawer::~BufferedDrawer()
 		FunctionWrapper::wrDeleteBuffers(1, &buffer->handle);
 	}
 	FunctionWrapper::wrBindVertexArray(0);
-	GLuint arrays[2] = {m_rectsBuffers.vao, m_trisBuffers.vao};
-	FunctionWrapper::wrDeleteVertexArrays(2, arrays);
+	GLuint arrays[3] = {m_rectsBuffers.vao, m_trisBuffers.vao, m_edgeTrisBuffers.vao};
+	FunctionWrapper::wrDeleteVertexArrays(3, arrays);
 	m_rectBufferOffsets.clear();
 }
 
@@ -183,6 +212,23 @@ void BufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParamete
 {
 	if (params.vertices == nullptr || params.verticesCount == 0)
 		return;
+	if (params.edges != nullptr && params.elements == nullptr) {
+		if (m_type != BuffersType::edgeTriangles) {
+			FunctionWrapper::wrBindVertexArray(m_edgeTrisBuffers.vao);
+			m_type = BuffersType::edgeTriangles;
+		}
+		_convertFromSPVertex(params.flatColors, params.verticesCount, params.vertices);
+		if (m_edgeVertices.size() < params.verticesCount)
+			m_edgeVertices.resize(params.verticesCount);
+		for (u32 i = 0; i < params.verticesCount; ++i)
+			m_edgeVertices[i] = EdgeVertex{m_vertices[i], params.edges[i]};
+		Buffer& vbo = m_edgeTrisBuffers.vbo;
+		_updateBuffer(vbo, params.verticesCount, params.verticesCount * sizeof(EdgeVertex), m_edgeVertices.data());
+		if (isHWLightingAllowed())
+			FunctionWrapper::wrVertexAttrib1f(triangleAttrib::numlights, float(params.vertices[0].HWLight));
+		_drawArrays(params, vbo.pos - GLint(params.verticesCount));
+		return;
+	}
 	_bindTriangles();
 	_convertFromSPVertex(params.flatColors, params.verticesCount, params.vertices);
 	_updateBuffer(m_trisBuffers.vbo, params.verticesCount, params.verticesCount * sizeof(Vertex), m_vertices.data());
@@ -212,7 +258,18 @@ void BufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParamete
 			FunctionWrapper::wrDrawRangeElementsBaseVertex(mode, 0, params.verticesCount - 1, 3, GL_UNSIGNED_SHORT,
 			                                               offsetPointer((first + i) * sizeof(u16)), base);
 		}
+	} else {
+		_drawArrays(params, base);
+	}
+}
+
+void BufferedDrawer::_drawArrays(const graphics::Context::DrawTriangleParameters& params, GLint base)
+{
+	const u32 mode = u32(params.mode);
+	if (config.frameBufferEmulation.N64DepthCompare != Config::dcCompatible) {
+		FunctionWrapper::wrDrawArrays(mode, base, GLsizei(params.verticesCount));
 	} else if (params.mode == graphics::drawmode::TRIANGLES) {
+		// Depth is compared in the shader: each triangle must see the depth of the one before.
 		for (u32 i = 0; i < params.verticesCount; i += 3) {
 			FunctionWrapper::wrMemoryBarrier(kImageAccessBarrier);
 			FunctionWrapper::wrDrawArrays(GL_TRIANGLES, base + GLint(i), 3);
@@ -272,6 +329,9 @@ UnbufferedDrawer::UnbufferedDrawer(const GLInfo& glinfo, CachedVertexAttribArray
 {
 	for (u32 i = 0; i < 8; ++i)
 		m_cachedAttribArray->enableVertexAttribArray(i, false);
+	// This drawer takes no edge records: zero flags.
+	for (u32 index : {triangleAttrib::edgeX, triangleAttrib::edgeSlope, triangleAttrib::edgeY})
+		FunctionWrapper::wrVertexAttribI4i(index, 0, 0, 0, 0);
 }
 
 bool UnbufferedDrawer::_updateAttribPointer(u32 index, const void* ptr)

@@ -55,14 +55,22 @@ public:
 		u32 modify;
 	};
 
+	// A vertex of a screen-space triangle with its triangle's edge record.
+	struct EdgeVertex
+	{
+		Vertex v;
+		TriangleEdges edges;
+	};
+
 private:
-	enum class BuffersType { none = 0, rects = 1, triangles = 2 };
+	enum class BuffersType { none = 0, rects = 1, triangles = 2, edgeTriangles = 3 };
 
 	void _initBuffer(Buffer& buffer, GLenum target);
 	void _updateBuffer(Buffer& buffer, u32 count, u32 dataSize, const void* data);
 	void _enterRegions(Buffer& buffer, GLintptr from, GLintptr to);
 	void _bindTriangles();
 	void _convertFromSPVertex(bool flatColors, u32 count, const SPVertex* data);
+	void _drawArrays(const graphics::Context::DrawTriangleParameters& params, GLint base);
 
 	const GLInfo& m_glInfo;
 	CachedVertexAttribArray* m_cachedAttribArray;
@@ -78,8 +86,14 @@ private:
 		Buffer vbo;
 		Buffer ebo;
 	} m_trisBuffers;
+	struct
+	{
+		GLuint vao = 0;
+		Buffer vbo;
+	} m_edgeTrisBuffers;
 	BuffersType m_type = BuffersType::none;
 	std::vector<Vertex> m_vertices;
+	std::vector<EdgeVertex> m_edgeVertices;
 	std::unordered_map<u64, u32> m_rectBufferOffsets;
 };
 

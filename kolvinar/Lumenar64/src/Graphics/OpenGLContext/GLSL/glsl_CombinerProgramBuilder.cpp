@@ -7,6 +7,7 @@
 #include "GBI.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramImpl.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramUniformFactory.h"
+#include "Graphics/OpenGLContext/GLSL/glsl_EdgeCoverage.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_ShaderParts.h"
 #include "Graphics/OpenGLContext/GLSL/glsl_Utils.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
@@ -117,6 +118,9 @@ struct CombinerProgramBuilder::Parts
 {
 	TextPart vertexHeader, vertexEnd, vertexRect, vertexTexturedRect, vertexTriangle, vertexTexturedTriangle;
 	TextPart fragmentHeader, globalsTex, globalsNotex, fragmentMain, fragmentMain2Cycle, fragmentMainEnd;
+	// Triangle programs: main opening with the edge coverage, and its functions.
+	TextPart fragmentMainEdges, fragmentMain2CycleEdges;
+	std::string edgeCornerFunctions, edgeReachFunctions;
 	std::string signExtendColorC, signExtendAlphaC, signExtendColorABD, signExtendAlphaABD, clamp, alphaTest;
 	std::string blender1, blender2, legacyBlender, callDither, fragmentBlendMux, headerDither, shaderDither;
 	std::string headerNoise, shaderNoise;
@@ -181,9 +185,11 @@ std::string globalsText(const opengl::GLInfo& glinfo, bool textured)
 	return s;
 }
 
-std::string mainText(const opengl::GLInfo& glinfo, bool twoCycle)
+std::string mainText(const opengl::GLInfo& glinfo, bool twoCycle, bool edges)
 {
 	std::string s = "void main() \n{\n";
+	if (edges)
+		s += edgeCoverageCall();
 	if (!glinfo.isGLES2)
 		s += "  highp float fragDepth = writeDepth(); \n";
 	if (twoCycle)
@@ -191,8 +197,10 @@ std::string mainText(const opengl::GLInfo& glinfo, bool twoCycle)
 		     "  lowp vec3 color1, color2, input_color;\n";
 	else
 		s += "  lowp vec4 vec_color;\n  lowp float alpha1;\n  lowp vec3 color1, input_color;\n";
-	s += "  lowp vec4 shadeColor = uScreenSpaceTriangle == 0 ? vShadeColor : vShadeColorNoperspective;\n"
-	     "#define WRAP(x, low, high) (mod((x)-(low), (high)-(low)) + (low))\n";
+	s += "  lowp vec4 shadeColor = uScreenSpaceTriangle == 0 ? vShadeColor : vShadeColorNoperspective;\n";
+	if (edges)
+		s += edgeShadeColor();
+	s += "#define WRAP(x, low, high) (mod((x)-(low), (high)-(low)) + (low))\n";
 	return s;
 }
 
@@ -225,10 +233,14 @@ std::string vertexTriangleText(const opengl::GLInfo& glinfo, bool textured)
 		     "uniform mediump vec2 uCacheOffset[2];\nuniform mediump vec2 uCacheShiftScale[2];\n"
 		     "uniform lowp ivec2 uCacheFrameBuffer;\nOUT highp vec2 vTexCoord0;\nOUT highp vec2 vTexCoord1;\n"
 		     "OUT mediump vec2 vLodTexCoord;\n";
+	if (hasEdgeCoverage(glinfo))
+		s += edgeVertexDeclarations();
 	s += "OUT lowp float vNumLights;\nOUT lowp vec4 vShadeColor;\n" + noPerspectiveQualifier(glinfo) +
 	     "OUT lowp vec4 vShadeColorNoperspective;\n"
 	     "void main()\n{\n  gl_Position = aPosition;\n  vShadeColor = aColor;\n  vShadeColorNoperspective = aColor;\n"
 	     "  vNumLights = aNumLights;\n";
+	if (hasEdgeCoverage(glinfo))
+		s += edgeVertexCopy();
 	if (textured) {
 		s += "  highp vec2 texCoord = aTexCoord * uTexScale;\n"
 		     "  if (uTexturePersp == 0 && aModify[2] == 0.0) texCoord *= 0.5;\n";
@@ -967,8 +979,15 @@ CombinerProgramBuilder::CombinerProgramBuilder(const opengl::GLInfo& glinfo, ope
 	p.fragmentHeader.set(fragmentHeaderText(glinfo));
 	p.globalsTex.set(globalsText(glinfo, true));
 	p.globalsNotex.set(globalsText(glinfo, false));
-	p.fragmentMain.set(mainText(glinfo, false));
-	p.fragmentMain2Cycle.set(mainText(glinfo, true));
+	p.fragmentMain.set(mainText(glinfo, false, false));
+	p.fragmentMain2Cycle.set(mainText(glinfo, true, false));
+	const bool edges = hasEdgeCoverage(glinfo);
+	p.fragmentMainEdges.set(mainText(glinfo, false, edges));
+	p.fragmentMain2CycleEdges.set(mainText(glinfo, true, edges));
+	if (edges) {
+		p.edgeCornerFunctions = edgeFragmentFunctions(false);
+		p.edgeReachFunctions = edgeFragmentFunctions(true);
+	}
 	p.fragmentMainEnd.set(fragmentEndText(glinfo));
 	makeBlendParts(glinfo, p);
 	makeDepthParts(glinfo, p);
@@ -1061,7 +1080,11 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 	}
 	if (H)
 		out << p.headerCalcLight;
-	out << (C == 1 ? p.fragmentMain2Cycle.text() : p.fragmentMain.text());
+	if (R)
+		out << (C == 1 ? p.fragmentMain2Cycle.text() : p.fragmentMain.text());
+	else
+		out << (C >= 2 ? p.edgeReachFunctions : p.edgeCornerFunctions)
+		    << (C == 1 ? p.fragmentMain2CycleEdges.text() : p.fragmentMainEdges.text());
 	if (C < 2)
 		out << p.fragmentBlendMux;
 	if (T) {

@@ -11,6 +11,7 @@
 #include "FrameBuffer.h"
 #include "GBI.h"
 #include "Graphics/Context.h"
+#include "Graphics/OpenGLContext/GLSL/glsl_EdgeCoverage.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
 #include "PaletteTexture.h"
 #include "RSP.h"
@@ -1006,6 +1007,8 @@ void CombinerProgramUniformFactory::buildUniforms(u32 program, const CombinerInp
 	add(new UColors(program));
 	if (key.isRectKey())
 		add(new URectColor(program));
+	else if (hasEdgeCoverage(m_glInfo))
+		add(createEdgeScreenUniform(program));
 	if (inputs.usesHwLighting())
 		add(new ULights(program));
 }

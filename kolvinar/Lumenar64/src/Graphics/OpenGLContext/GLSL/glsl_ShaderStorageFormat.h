@@ -13,8 +13,8 @@ namespace storage {
 
 // The binary records are the programs as this build generates them: raise the version whenever
 // the generated GLSL changes, so that programs stored by an older build are made again.
-// 0x2E: texture rectangles sampled at pixel corners, the mid-texel average, IA4 in 32-bit texels.
-constexpr u32 kShadersFormatVersion = 0x2E;
+// 0x2F: triangle programs take the edge records of RDP triangles and decide their coverage.
+constexpr u32 kShadersFormatVersion = 0x2F;
 constexpr u32 kKeysFormatVersion = 4;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 

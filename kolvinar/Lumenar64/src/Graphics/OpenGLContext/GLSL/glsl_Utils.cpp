@@ -41,6 +41,9 @@ void Utils::locateAttributes(u32 program, bool bRect, bool bTextures)
 	FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::color, "aColor");
 	FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::numlights, "aNumLights");
 	FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::modify, "aModify");
+	FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::edgeX, "aEdgeX");
+	FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::edgeSlope, "aEdgeSlope");
+	FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::edgeY, "aEdgeY");
 	if (bTextures)
 		FunctionWrapper::wrBindAttribLocation(program, opengl::triangleAttrib::texcoord, "aTexCoord");
 }

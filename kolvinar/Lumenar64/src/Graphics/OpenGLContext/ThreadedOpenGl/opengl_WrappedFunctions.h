@@ -155,6 +155,9 @@ using GlEGLImageTargetRenderbufferStorageOESCommand =
 using GlBindBufferBaseCommand = GlCallCommand<&ptrBindBufferBase, false, GLenum, GLuint, GLuint>;
 using GlBindVertexArrayCommand = GlCallCommand<&ptrBindVertexArray, false, GLuint>;
 using GlVertexAttrib1fCommand = GlCallCommand<&ptrVertexAttrib1f, false, GLuint, GLfloat>;
+using GlVertexAttribI4iCommand = GlCallCommand<&ptrVertexAttribI4i, false, GLuint, GLint, GLint, GLint, GLint>;
+using GlVertexAttribIPointerCommand =
+	GlCallCommand<&ptrVertexAttribIPointer, false, GLuint, GLint, GLenum, GLsizei, const void*>;
 using GlVertexAttrib4fCommand = GlCallCommand<&ptrVertexAttrib4f, false, GLuint, GLfloat, GLfloat, GLfloat, GLfloat>;
 using GlMemoryBarrierCommand = GlCallCommand<&ptrMemoryBarrier, false, GLbitfield>;
 using GlDeleteSyncCommand = GlCallCommand<&ptrDeleteSync, true, GLsync>;

@@ -68,6 +68,9 @@ extern "C" void lum64_thr_gl_invoke_command_loop(void);
 	X(BindVertexArray, (GLuint array), (array)) \
 	X(VertexAttrib1f, (GLuint index, GLfloat x), (index, x)) \
 	X(VertexAttrib4f, (GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w), (index, x, y, z, w)) \
+	X(VertexAttribI4i, (GLuint index, GLint x, GLint y, GLint z, GLint w), (index, x, y, z, w)) \
+	/* the pointer an offset into the bound buffer */ \
+	X(VertexAttribIPointer, (GLuint index, GLint size, GLenum type, GLsizei stride, const void* pointer), (index, size, type, stride, pointer)) \
 	X(MemoryBarrier, (GLbitfield barriers), (barriers)) \
 	X(DeleteSync, (GLsync sync), (sync)) \
 	X(DebugMessageCallback, (GLDEBUGPROCKHR callback, const void* userParam), (callback, userParam)) \

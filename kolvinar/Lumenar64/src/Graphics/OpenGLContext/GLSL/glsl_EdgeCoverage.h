@@ -1,0 +1,35 @@
+// The parts of the triangle programs that draw an RDP triangle from the few primitives bounding
+// it: each vertex carries the triangle's edge record (TriangleEdges), and the fragment shader
+// keeps the pixels that the RDP's edge walk covers, by its own integer rules.
+#pragma once
+
+#include <string>
+
+#include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramImpl.h"
+#include "Graphics/OpenGLContext/opengl_GLInfo.h"
+
+namespace glsl {
+
+// Whether the triangle programs of this GL carry edge records (they need integer attributes).
+bool hasEdgeCoverage(const opengl::GLInfo& glinfo);
+
+// The vertex shader's inputs and flat outputs of the record, and their copy inside main.
+std::string edgeVertexDeclarations();
+std::string edgeVertexCopy();
+
+// The fragment shader's flat inputs, the uniforms and edgeCoverage(): it discards a pixel the
+// triangle does not cover and answers whether the pixel takes the second fill pixel. Programs of
+// the fill and copy cycles take the rule of every pixel a quarter line reaches, the others the
+// corner sample's.
+std::string edgeFragmentFunctions(bool reachRule);
+// The first statement of main, and the line after shadeColor is set that gives it the fill pixel
+// of odd columns and keeps it within 0-1 (the planes are interpolated unclamped).
+std::string edgeCoverageCall();
+std::string edgeShadeColor();
+
+// uEdgeSamples: the samples a pixel of the draw buffer, 0 for a draw without edge records; and
+// uEdgeScreen: the window position of the buffer's origin and the samples a window pixel along x
+// and y, as the screen-space viewport of the draw buffer gives them.
+UniformGroup* createEdgeScreenUniform(u32 program);
+
+} // namespace glsl
