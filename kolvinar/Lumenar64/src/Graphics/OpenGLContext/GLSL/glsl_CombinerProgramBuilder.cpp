@@ -118,7 +118,8 @@ struct CombinerProgramBuilder::Parts
 	TextPart vertexHeader, vertexEnd, vertexRect, vertexTexturedRect, vertexTriangle, vertexTexturedTriangle;
 	TextPart fragmentHeader, globalsTex, globalsNotex, fragmentMain, fragmentMain2Cycle, fragmentMainEnd;
 	std::string signExtendColorC, signExtendAlphaC, signExtendColorABD, signExtendAlphaABD, clamp, alphaTest;
-	std::string blender1, blender2, legacyBlender, callDither, fragmentBlendMux, headerDither, shaderDither;
+	std::string blender1, blender2, blendAlpha1, blendAlpha2, legacyBlender, callDither, fragmentBlendMux;
+	std::string headerDither, shaderDither;
 	std::string headerNoise, shaderNoise;
 	std::string headerWriteDepth, shaderWriteDepth, headerDepthCompare, shaderN64DepthCompare, shaderN64DepthRender;
 	std::string callN64Depth, renderTarget, headerCalcLight, shaderCalcLight;
@@ -129,11 +130,14 @@ struct CombinerProgramBuilder::Parts
 
 namespace {
 
+// The blender's selectors; with legacy blending also the switch to the legacy table (which leaves
+// the colour to the fixed-function factors and adds the fog of the geometry mode).
 std::string legacyOrMuxGlobals()
 {
+	std::string s = "uniform lowp ivec4 uBlendMux1;\nuniform lowp int uForceBlendCycle1;\n";
 	if (config.generalEmulation.enableLegacyBlending)
-		return "uniform lowp int uFogUsage;\n";
-	return "uniform lowp ivec4 uBlendMux1;\nuniform lowp int uForceBlendCycle1;\n";
+		s += "uniform lowp int uFogUsage;\nuniform lowp int uLegacyBlender;\n";
+	return s;
 }
 
 std::string globalsText(const opengl::GLInfo& glinfo, bool textured)
@@ -277,9 +281,9 @@ std::string vertexEndText(const opengl::GLInfo& glinfo)
 void makeBlendParts(const opengl::GLInfo& glinfo, CombinerProgramBuilder::Parts& p)
 {
 	const bool gles2 = glinfo.isGLES2;
-	if (config.generalEmulation.enableLegacyBlending) {
+	if (config.generalEmulation.enableLegacyBlending)
 		p.legacyBlender = "  if (uFogUsage == 1) fragColor.rgb = mix(fragColor.rgb, uFogColor.rgb, vShadeColor.a);\n";
-	} else {
+	{
 		p.fragmentBlendMux = "  lowp mat4 muxPM = mat4(vec4(0.0), vec4(0.0), uBlendColor, uFogColor);\n"
 		                     "  lowp vec4 muxA = vec4(0.0, uFogColor.a, shadeColor.a, 0.0);\n"
 		                     "  lowp vec4 muxB = vec4(0.0, 1.0, 1.0, 0.0);\n";
@@ -309,6 +313,10 @@ void makeBlendParts(const opengl::GLInfo& glinfo, CombinerProgramBuilder::Parts&
 		             "MUXB(uBlendMux2[3]);\n"
 		             "    clampedColor.rgb = clamp(blend2.rgb, 0.0, 1.0);\n"
 		             "  } else clampedColor.rgb = (MUXPM(uBlendMux2[0])).rgb;\n";
+		// The fixed-function factors of the memory colour's term take A as the source alpha: where
+		// the last cycle's A is the shade alpha, the pixel leaves with it.
+		p.blendAlpha1 = "  if (uForceBlendCycle1 != 0 && uBlendMux1[1] == 2) clampedColor.a = shadeColor.a;\n";
+		p.blendAlpha2 = "  if (uForceBlendCycle2 != 0 && uBlendMux2[1] == 2) clampedColor.a = shadeColor.a;\n";
 	}
 
 	if (gles2) {
@@ -1035,7 +1043,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 
 	out << p.fragmentHeader.text();
 	out << (T ? p.globalsTex.text() : p.globalsNotex.text());
-	if (C == 1 && !legacy)
+	if (C == 1)
 		out << "uniform lowp ivec4 uBlendMux2;\nuniform lowp int uForceBlendCycle2;\n";
 	if (C <= 1)
 		out << p.headerDither;
@@ -1129,14 +1137,17 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 	out << body;
 	if (C <= 1) {
 		out << p.callDither;
-		if (legacy) {
-			out << "  fragColor = clampedColor;\n" << p.legacyBlender;
-		} else {
-			out << p.blender1;
-			if (C == 1)
-				out << p.blender2;
-			out << "  fragColor = clampedColor;\n";
-		}
+		if (legacy)
+			out << "  if (uLegacyBlender == 0) {\n";
+		out << p.blender1;
+		if (C == 1)
+			out << p.blender2;
+		out << (C == 1 ? p.blendAlpha2 : p.blendAlpha1);
+		if (legacy)
+			out << "  }\n";
+		out << "  fragColor = clampedColor;\n";
+		if (legacy)
+			out << "  if (uLegacyBlender != 0) {\n" << p.legacyBlender << "  }\n";
 	} else {
 		out << "  fragColor = clampedColor;\n";
 		if (legacy)
