@@ -385,4 +385,86 @@ INSTANTIATE_TEST_SUITE_P(Rules, BlenderRules, ::testing::Combine(::testing::Valu
                              return name + (std::get<1>(info.param) ? "_legacy_blending" : "");
                          });
 
+// A picture as the RDP test programs draw it with the blend colour: one cycle, the blender's P on
+// the blend colour without force blend and the combine word left at 0, over a picture cleared in
+// fill mode: a left- and a right-major fill triangle and a fill rectangle, each also with the
+// depth buffer. The core's offered options have legacy blending on; the whole screen must be the
+// RDP's picture (the blend colour passed through) as the VI shows it, every pixel within 8 of 255 a
+// channel.
+class BlendColourPicture : public RendererOnGL
+{
+protected:
+    void SetUp() override
+    {
+        enableLegacyBlending = 1;
+        RendererOnGL::SetUp();
+    }
+    void TearDown() override
+    {
+        RendererOnGL::TearDown();
+        enableLegacyBlending = 0;
+    }
+};
+
+// A fill triangle between lines y0 and y1: H from xh and M from xm with their slopes; with depth, a
+// flat depth near the front.
+std::vector<Command> fillTriangle(bool leftMajor, double y0, double y1, double xh, double xm, double slopeH,
+                                  double slopeM, bool depth)
+{
+    const auto y14 = [](double y) { return static_cast<u32>(std::lround(y * 4.0)) & 0x3FFF; };
+    std::vector<Command> out = {
+        {((depth ? 0xC9u : 0xC8u) << 24) | (leftMajor ? 1u << 23 : 0u) | y14(y1), (y14(y1) << 16) | y14(y0)},
+        {static_cast<u32>(fixed16(xm)), static_cast<u32>(fixed16(slopeM))},
+        {static_cast<u32>(fixed16(xh)), static_cast<u32>(fixed16(slopeH))},
+        {static_cast<u32>(fixed16(xm)), static_cast<u32>(fixed16(slopeM))}};
+    if (depth)
+    {
+        out.insert(out.end(), {{0x10000000u, 0u}, {0u, 0u}});
+    }
+    return out;
+}
+
+TEST_F(BlendColourPicture, TrianglesAndRectanglesShowTheBlendColour)
+{
+    ASSERT_EQ(config.generalEmulation.enableLegacyBlending, 1u);
+    constexpr Rgb kColour{250, 130, 20};
+    const u32 blendP = BlendColour << 30;
+    std::vector<Command> list = clearList();
+    list.insert(list.end(), {rdp::setCombine(0), {0xF9000000u, (kColour.word() << 8) | 0xFF}, {0xEE000000u, 0x10000000u},
+                             rdp::setOtherMode(harness::kOneCycle, blendP)});
+    const auto add = [&](const std::vector<Command>& more) { list.insert(list.end(), more.begin(), more.end()); };
+    add(fillTriangle(true, 16, 112, 16, 16, 0, 1, false));
+    add(fillTriangle(false, 16, 112, 232, 232, 0, -1, false));
+    list.push_back(rdp::fillRect(240, 16, 304, 112));
+    list.push_back(rdp::setOtherMode(harness::kOneCycle, blendP | 0x30));
+    add(fillTriangle(true, 128, 224, 16, 16, 0, 1, true));
+    add(fillTriangle(false, 128, 224, 232, 232, 0, -1, true));
+    list.push_back(rdp::setOtherMode(harness::kOneCycle, blendP | 0x30 | (G_ZS_PRIM << 2)));
+    list.push_back(rdp::fillRect(240, 128, 304, 224));
+    list.push_back(rdp::fullSync());
+    r->rdpList(0x300000, list);
+    r->updateScreen();
+
+    const Screen screen(320, 240);
+    u32 misses = 0;
+    for (s32 y = 0; y < 240; ++y)
+    {
+        for (s32 x = 0; x < 320; ++x)
+        {
+            const s32 top = y < 120 ? 16 : 128, line = y - top;
+            const bool band = line >= 0 && line < 96;
+            const bool inside = band && ((x >= 16 && x < 16 + line) || (x >= 232 - line && x < 232) || (x >= 240 && x < 304));
+            // The VI mode shows 237 lines and hides the first four and the last three columns.
+            const bool shownByVi = x >= 4 && x < 317 && y < 237;
+            const u32 want = !shownByVi ? 0u : inside ? kColour.word() : shown(kMemory16);
+            const u32 got = screen.at(static_cast<u32>(x), static_cast<u32>(y));
+            if (channelDistance(got, want) > 8 && ++misses <= 6)
+            {
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got << ", expected " << want;
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u) << "pixels beyond 8 of 255";
+}
+
 } // namespace
