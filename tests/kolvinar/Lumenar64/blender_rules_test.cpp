@@ -224,11 +224,15 @@ const std::vector<Primitive>& primitives()
     return list;
 }
 
+// In one cycle the blender takes the first cycle's selectors; the second cycle's bits then hold
+// this mode, which would show the fog colour.
+constexpr Cycle kIgnoredCycle{FogColour, ZeroAlpha, FogColour, One};
+
 struct BlenderCase
 {
     const char* what;
     bool twoCycles;
-    Cycle c0, c1; // one cycle: c1 is set to c0 as the modes of the microcodes do
+    Cycle c0, c1; // one cycle: the blender reads c0, and c1 stays kIgnoredCycle
     bool force;
 };
 
@@ -303,7 +307,7 @@ protected:
     // Every primitive drawn in the case's blender mode over the cleared picture.
     void drawPrimitives(const BlenderCase& c)
     {
-        const Cycle c1 = c.twoCycles ? c.c1 : c.c0;
+        const Cycle c1 = c.twoCycles ? c.c1 : kIgnoredCycle;
         const u64 prim = combine(kZero, kZero, kZeroC, kPrimInput, kZeroA, kZeroA, kZeroA, kPrimInput);
         const u64 passOn = combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kCombined);
         const u64 mux = c.twoCycles ? (prim & kFirstCycle) | (passOn & ~kFirstCycle) : prim;
@@ -333,7 +337,6 @@ protected:
     // factors); outside the primitives the picture keeps its colour.
     void expectPrimitives(const BlenderCase& c)
     {
-        const Cycle c1 = c.twoCycles ? c.c1 : c.c0;
         const Screen screen(320, 240);
         std::vector<u32> misses(primitives().size() + 1, 0);
         std::string first;
@@ -349,7 +352,7 @@ protected:
                     if (p.covers(x, y))
                     {
                         kind = k;
-                        want = blended(c.twoCycles, c.c0, c1, c.force, p.rectangle ? 0u : kShadeAlpha).word();
+                        want = blended(c.twoCycles, c.c0, c.c1, c.force, p.rectangle ? 0u : kShadeAlpha).word();
                     }
                 }
                 const u32 got = screen.at(static_cast<u32>(x), static_cast<u32>(y));
