@@ -130,16 +130,6 @@ struct CombinerProgramBuilder::Parts
 
 namespace {
 
-// The blender's selectors; with legacy blending also the switch to the legacy table (which leaves
-// the colour to the fixed-function factors and adds the fog of the geometry mode).
-std::string legacyOrMuxGlobals()
-{
-	std::string s = "uniform lowp ivec4 uBlendMux1;\nuniform lowp int uForceBlendCycle1;\n";
-	if (config.generalEmulation.enableLegacyBlending)
-		s += "uniform lowp int uFogUsage;\nuniform lowp int uLegacyBlender;\n";
-	return s;
-}
-
 std::string globalsText(const opengl::GLInfo& glinfo, bool textured)
 {
 	const Flavour flavour = flavourOf(glinfo);
@@ -162,7 +152,6 @@ std::string globalsText(const opengl::GLInfo& glinfo, bool textured)
 	s += "uniform lowp int uScreenSpaceTriangle;\n";
 	if (textured)
 		s += "highp vec2 texCoord0;\nhighp vec2 texCoord1;\nhighp vec2 tcData0[5];\nhighp vec2 tcData1[5];\n";
-	s += legacyOrMuxGlobals();
 	if (flavour == Flavour::GLES2) {
 		s += "lowp int nCurrentTile;\n";
 	} else {
@@ -281,43 +270,42 @@ std::string vertexEndText(const opengl::GLInfo& glinfo)
 void makeBlendParts(const opengl::GLInfo& glinfo, CombinerProgramBuilder::Parts& p)
 {
 	const bool gles2 = glinfo.isGLES2;
-	if (config.generalEmulation.enableLegacyBlending)
-		p.legacyBlender = "  if (uFogUsage == 1) fragColor.rgb = mix(fragColor.rgb, uFogColor.rgb, vShadeColor.a);\n";
-	{
-		p.fragmentBlendMux = "  lowp mat4 muxPM = mat4(vec4(0.0), vec4(0.0), uBlendColor, uFogColor);\n"
-		                     "  lowp vec4 muxA = vec4(0.0, uFogColor.a, shadeColor.a, 0.0);\n"
-		                     "  lowp vec4 muxB = vec4(0.0, 1.0, 1.0, 0.0);\n";
-		// The mux selectors are two-bit fields (0-3). GLSL ES 1.00 cannot index a local array with
-		// a uniform, so it selects by a one-hot vector; later versions index at once, which costs a
-		// software rasteriser a fraction of the matrix product.
-		p.blender1 = std::string(gles2 ? "#define MUXA(pos) dot(muxA, STVEC(pos))\n"
-		                                 "#define MUXB(pos) dot(muxB, STVEC(pos))\n"
-		                                 "#define MUXPM(pos) (muxPM * STVEC(pos))\n"
-		                               : "#define MUXA(pos) muxA[pos]\n"
-		                                 "#define MUXB(pos) muxB[pos]\n"
-		                                 "#define MUXPM(pos) muxPM[pos]\n") +
-		             "  muxPM[0] = clampedColor;\n"
-		             "  if (uForceBlendCycle1 != 0) {\n"
-		             "    muxA[0] = clampedColor.a;\n"
-		             "    muxB[0] = 1.0 - MUXA(uBlendMux1[1]);\n"
-		             "    lowp vec4 blend1 = MUXPM(uBlendMux1[0]) * MUXA(uBlendMux1[1]) + MUXPM(uBlendMux1[2]) * "
-		             "MUXB(uBlendMux1[3]);\n"
-		             "    clampedColor.rgb = clamp(blend1.rgb, 0.0, 1.0);\n"
-		             "  } else clampedColor.rgb = (MUXPM(uBlendMux1[0])).rgb;\n";
-		p.blender2 = "  muxPM[0] = clampedColor;\n"
-		             "  muxPM[1] = vec4(0.0);\n"
-		             "  if (uForceBlendCycle2 != 0) {\n"
-		             "    muxA[0] = clampedColor.a;\n"
-		             "    muxB[0] = 1.0 - MUXA(uBlendMux2[1]);\n"
-		             "    lowp vec4 blend2 = MUXPM(uBlendMux2[0]) * MUXA(uBlendMux2[1]) + MUXPM(uBlendMux2[2]) * "
-		             "MUXB(uBlendMux2[3]);\n"
-		             "    clampedColor.rgb = clamp(blend2.rgb, 0.0, 1.0);\n"
-		             "  } else clampedColor.rgb = (MUXPM(uBlendMux2[0])).rgb;\n";
-		// The fixed-function factors of the memory colour's term take A as the source alpha: where
-		// the last cycle's A is the shade alpha, the pixel leaves with it.
-		p.blendAlpha1 = "  if (uForceBlendCycle1 != 0 && uBlendMux1[1] == 2) clampedColor.a = shadeColor.a;\n";
-		p.blendAlpha2 = "  if (uForceBlendCycle2 != 0 && uBlendMux2[1] == 2) clampedColor.a = shadeColor.a;\n";
-	}
+	// Programs for the legacy blender table and for the blender emulated here are both made when
+	// the legacy option is on; the key tells which one a program is.
+	p.legacyBlender = "  if (uFogUsage == 1) fragColor.rgb = mix(fragColor.rgb, uFogColor.rgb, vShadeColor.a);\n";
+	p.fragmentBlendMux = "  lowp mat4 muxPM = mat4(vec4(0.0), vec4(0.0), uBlendColor, uFogColor);\n"
+	                     "  lowp vec4 muxA = vec4(0.0, uFogColor.a, shadeColor.a, 0.0);\n"
+	                     "  lowp vec4 muxB = vec4(0.0, 1.0, 1.0, 0.0);\n";
+	// The mux selectors are two-bit fields (0-3). GLSL ES 1.00 cannot index a local array with
+	// a uniform, so it selects by a one-hot vector; later versions index at once, which costs a
+	// software rasteriser a fraction of the matrix product.
+	p.blender1 = std::string(gles2 ? "#define MUXA(pos) dot(muxA, STVEC(pos))\n"
+	                                 "#define MUXB(pos) dot(muxB, STVEC(pos))\n"
+	                                 "#define MUXPM(pos) (muxPM * STVEC(pos))\n"
+	                               : "#define MUXA(pos) muxA[pos]\n"
+	                                 "#define MUXB(pos) muxB[pos]\n"
+	                                 "#define MUXPM(pos) muxPM[pos]\n") +
+	             "  muxPM[0] = clampedColor;\n"
+	             "  if (uForceBlendCycle1 != 0) {\n"
+	             "    muxA[0] = clampedColor.a;\n"
+	             "    muxB[0] = 1.0 - MUXA(uBlendMux1[1]);\n"
+	             "    lowp vec4 blend1 = MUXPM(uBlendMux1[0]) * MUXA(uBlendMux1[1]) + MUXPM(uBlendMux1[2]) * "
+	             "MUXB(uBlendMux1[3]);\n"
+	             "    clampedColor.rgb = clamp(blend1.rgb, 0.0, 1.0);\n"
+	             "  } else clampedColor.rgb = (MUXPM(uBlendMux1[0])).rgb;\n";
+	p.blender2 = "  muxPM[0] = clampedColor;\n"
+	             "  muxPM[1] = vec4(0.0);\n"
+	             "  if (uForceBlendCycle2 != 0) {\n"
+	             "    muxA[0] = clampedColor.a;\n"
+	             "    muxB[0] = 1.0 - MUXA(uBlendMux2[1]);\n"
+	             "    lowp vec4 blend2 = MUXPM(uBlendMux2[0]) * MUXA(uBlendMux2[1]) + MUXPM(uBlendMux2[2]) * "
+	             "MUXB(uBlendMux2[3]);\n"
+	             "    clampedColor.rgb = clamp(blend2.rgb, 0.0, 1.0);\n"
+	             "  } else clampedColor.rgb = (MUXPM(uBlendMux2[0])).rgb;\n";
+	// The fixed-function factors of the memory colour's term take A as the source alpha: where
+	// the last cycle's A is the shade alpha, the pixel leaves with it.
+	p.blendAlpha1 = "  if (uForceBlendCycle1 != 0 && uBlendMux1[1] == 2) clampedColor.a = shadeColor.a;\n";
+	p.blendAlpha2 = "  if (uForceBlendCycle2 != 0 && uBlendMux2[1] == 2) clampedColor.a = shadeColor.a;\n";
 
 	if (gles2) {
 		p.headerNoise = "lowp float snoise();\n";
@@ -1028,7 +1016,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 	const bool L = inputs.usesLOD();
 	const bool T = inputs.usesTexture();
 	const bool R = key.isRectKey();
-	const bool legacy = config.generalEmulation.enableLegacyBlending != 0;
+	const bool legacy = key.isLegacyBlenderKey();
 	const bool H = !R && isHWLightingAllowed() && inputs.usesShadeColor();
 	if (H)
 		inputs.addInput(InputHwLight);
@@ -1043,7 +1031,11 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 
 	out << p.fragmentHeader.text();
 	out << (T ? p.globalsTex.text() : p.globalsNotex.text());
-	if (C == 1)
+	if (legacy)
+		out << "uniform lowp int uFogUsage;\n";
+	else
+		out << "uniform lowp ivec4 uBlendMux1;\nuniform lowp int uForceBlendCycle1;\n";
+	if (C == 1 && !legacy)
 		out << "uniform lowp ivec4 uBlendMux2;\nuniform lowp int uForceBlendCycle2;\n";
 	if (C <= 1)
 		out << p.headerDither;
@@ -1137,17 +1129,15 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 	out << body;
 	if (C <= 1) {
 		out << p.callDither;
-		if (legacy)
-			out << "  if (uLegacyBlender == 0) {\n";
-		out << p.blender1;
-		if (C == 1)
-			out << p.blender2;
-		out << (C == 1 ? p.blendAlpha2 : p.blendAlpha1);
-		if (legacy)
-			out << "  }\n";
-		out << "  fragColor = clampedColor;\n";
-		if (legacy)
-			out << "  if (uLegacyBlender != 0) {\n" << p.legacyBlender << "  }\n";
+		if (legacy) {
+			out << "  fragColor = clampedColor;\n" << p.legacyBlender;
+		} else {
+			out << p.blender1;
+			if (C == 1)
+				out << p.blender2;
+			out << (C == 1 ? p.blendAlpha2 : p.blendAlpha1);
+			out << "  fragColor = clampedColor;\n";
+		}
 	} else {
 		out << "  fragColor = clampedColor;\n";
 		if (legacy)

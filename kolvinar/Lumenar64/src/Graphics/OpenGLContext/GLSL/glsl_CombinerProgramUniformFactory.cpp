@@ -457,8 +457,6 @@ private:
 	fv2Uniform uFogScale;
 };
 
-// The blender's selectors and force-blend flags. With legacy blending, a mode that the legacy table
-// serves leaves the program's colour as the combiner made it.
 class UBlendMode1Cycle : public UniformGroup
 {
 public:
@@ -466,14 +464,9 @@ public:
 	{
 		LOCATE(uBlendMux1, "uBlendMux1");
 		LOCATE(uForceBlendCycle1, "uForceBlendCycle1");
-		LOCATE(uLegacyBlender, "uLegacyBlender");
 	}
 	void update(bool force) override
 	{
-		const bool legacy = gDPLegacyBlenderTable();
-		uLegacyBlender.set(legacy ? 1 : 0, force);
-		if (legacy)
-			return;
 		const OtherMode& om = gDP.otherMode;
 		uBlendMux1.set(int(om.c1_m1a), int(om.c1_m1b), int(om.c1_m2a), int(om.c1_m2b), force);
 		uForceBlendCycle1.set(int(om.forceBlender), force);
@@ -481,7 +474,7 @@ public:
 
 private:
 	i4Uniform uBlendMux1;
-	iUniform uForceBlendCycle1, uLegacyBlender;
+	iUniform uForceBlendCycle1;
 };
 
 class UBlendMode2Cycle : public UniformGroup
@@ -493,14 +486,9 @@ public:
 		LOCATE(uBlendMux2, "uBlendMux2");
 		LOCATE(uForceBlendCycle1, "uForceBlendCycle1");
 		LOCATE(uForceBlendCycle2, "uForceBlendCycle2");
-		LOCATE(uLegacyBlender, "uLegacyBlender");
 	}
 	void update(bool force) override
 	{
-		const bool legacy = gDPLegacyBlenderTable();
-		uLegacyBlender.set(legacy ? 1 : 0, force);
-		if (legacy)
-			return;
 		const OtherMode& om = gDP.otherMode;
 		uBlendMux1.set(int(om.c1_m1a), int(om.c1_m1b), int(om.c1_m2a), int(om.c1_m2b), force);
 		uBlendMux2.set(int(om.c2_m1a), int(om.c2_m1b), int(om.c2_m2a), int(om.c2_m2b), force);
@@ -516,7 +504,7 @@ public:
 
 private:
 	i4Uniform uBlendMux1, uBlendMux2;
-	iUniform uForceBlendCycle1, uForceBlendCycle2, uLegacyBlender;
+	iUniform uForceBlendCycle1, uForceBlendCycle2;
 };
 
 class UColors : public UniformGroup
@@ -952,6 +940,7 @@ void CombinerProgramUniformFactory::buildUniforms(u32 program, const CombinerInp
 	auto add = [&uniforms](UniformGroup* group) { uniforms.emplace_back(group); };
 	const bool texture = inputs.usesTexture();
 	const bool lod = inputs.usesLOD();
+	const bool legacy = key.isLegacyBlenderKey();
 	const u32 cycleType = key.getCycleType();
 	const bool useT0 = inputs.usesTile(0);
 	const bool useT1 = inputs.usesTile(1);
@@ -984,9 +973,9 @@ void CombinerProgramUniformFactory::buildUniforms(u32 program, const CombinerInp
 		add(new UTextureEngine(program, useT0, useT1));
 	}
 	add(new UFog(program));
-	if (cycleType == 0)
+	if (!legacy && cycleType == 0)
 		add(new UBlendMode1Cycle(program));
-	if (cycleType == 1)
+	if (!legacy && cycleType == 1)
 		add(new UBlendMode2Cycle(program));
 	add(new UDitherMode(program, inputs.usesNoise()));
 	add(new UScreenScale(program));
