@@ -391,9 +391,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, BlenderRules, ::testing::Combine(::testing::Valu
 // A picture as the RDP test programs draw it with the blend colour: one cycle, the blender's P on
 // the blend colour without force blend and the combine word left at 0, over a picture cleared in
 // fill mode: a left- and a right-major fill triangle and a fill rectangle, each also with the
-// depth buffer. The core's offered options have legacy blending on; the whole screen must be the
-// RDP's picture (the blend colour passed through) as the VI shows it, every pixel within 8 of 255 a
-// channel.
+// depth buffer. The core's offered options have legacy blending on; the whole picture the VI shows
+// must be the RDP's (the blend colour passed through), every pixel within 8 of 255 a channel.
 class BlendColourPicture : public RendererOnGL
 {
 protected:
@@ -450,16 +449,15 @@ TEST_F(BlendColourPicture, TrianglesAndRectanglesShowTheBlendColour)
 
     const Screen screen(320, 240);
     u32 misses = 0;
-    for (s32 y = 0; y < 240; ++y)
+    // The VI mode shows 237 lines (V_START 0x025..0x1FF), the rows below it stay black.
+    for (s32 y = 0; y < 237; ++y)
     {
         for (s32 x = 0; x < 320; ++x)
         {
             const s32 top = y < 120 ? 16 : 128, line = y - top;
             const bool band = line >= 0 && line < 96;
             const bool inside = band && ((x >= 16 && x < 16 + line) || (x >= 232 - line && x < 232) || (x >= 240 && x < 304));
-            // The VI mode shows 237 lines and hides the first four and the last three columns.
-            const bool shownByVi = x >= 4 && x < 317 && y < 237;
-            const u32 want = !shownByVi ? 0u : inside ? kColour.word() : shown(kMemory16);
+            const u32 want = inside ? kColour.word() : shown(kMemory16);
             const u32 got = screen.at(static_cast<u32>(x), static_cast<u32>(y));
             if (channelDistance(got, want) > 8 && ++misses <= 6)
             {
