@@ -47,7 +47,48 @@ bool combinerUsesTexture()
     return p != nullptr && p->usesTexture();
 }
 
+// What one cycle's result takes: P alone where the colour passes through, P and M where the cycle
+// blends, and M too with colour on coverage, which writes M where the coverage does not wrap.
+struct CycleInputs
+{
+    bool mixesMemory = false; // the memory colour or alpha blended in, or written by coverage
+    bool constant = false;    // the blend or fog colour
+};
+
+void addCycleInputs(u32 p, u32 m, u32 b, bool blends, bool colorOnCvg, CycleInputs& in)
+{
+    in.constant = in.constant || p >= 2 || ((blends || colorOnCvg) && m >= 2);
+    in.mixesMemory = in.mixesMemory || (blends && (p == SelMemory || m == SelMemory || b == BMemoryAlpha)) ||
+                     (colorOnCvg && m == SelMemory);
+}
+
 } // namespace
+
+bool gDPLegacyBlenderTable()
+{
+    if (config.generalEmulation.enableLegacyBlending == 0)
+    {
+        return false;
+    }
+    const OtherMode& om = gDP.otherMode;
+    if (om.cycleType >= G_CYC_COPY)
+    {
+        return true;
+    }
+    const bool force = om.forceBlender != 0, colorOnCvg = om.colorOnCvg != 0;
+    CycleInputs in;
+    if (om.cycleType == G_CYC_2CYCLE)
+    {
+        // The first of two cycles always blends.
+        addCycleInputs(om.c1_m1a, om.c1_m2a, om.c1_m2b, true, false, in);
+        addCycleInputs(om.c2_m1a, om.c2_m2a, om.c2_m2b, force, colorOnCvg, in);
+    }
+    else
+    {
+        addCycleInputs(om.c1_m1a, om.c1_m2a, om.c1_m2b, force, colorOnCvg, in);
+    }
+    return in.mixesMemory && !in.constant;
+}
 
 bool GraphicsDrawer::_setUnsupportedBlendMode() const
 {

@@ -14,6 +14,7 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits)
 	mode |= u64(gDP.otherMode.cycleType & 3) << 1;
 	mode |= u64(gDP.otherMode.bi_lerp1 & 1) << 3;
 	mode |= u64(gDP.otherMode.bi_lerp0 & 1) << 4;
+	mode |= u64(gDPLegacyBlenderTable() ? 1 : 0) << 5;
 	m_key.mux |= mode << 56;
 }
 

@@ -45,7 +45,7 @@ class CombinerKey
 public:
 	CombinerKey() { m_key.mux = 0; }
 	// With setModeBits the rectangle flag, cycle type and bilinear flags of the current state
-	// go into bits 56-60.
+	// go into bits 56-60, and into bit 61 whether the legacy blender table serves its mode.
 	CombinerKey(u64 mux, bool setModeBits = true);
 	CombinerKey(const CombinerKey& other) = default;
 	CombinerKey& operator=(const CombinerKey& other) = default;
@@ -63,6 +63,9 @@ public:
 	u32 getCycleType() const { return static_cast<u32>((m_key.mux >> 57) & 3); }
 	// Bit 0: tile 1 filtered; bit 1: tile 0 filtered.
 	u32 getBilerp() const { return static_cast<u32>((m_key.mux >> 59) & 3); }
+	// A program for a blender mode of the legacy table: the blender is left to the fixed-function
+	// factors, the program adds the fog of the geometry mode.
+	bool isLegacyBlenderKey() const { return ((m_key.mux >> 61) & 1) != 0; }
 	u64 getMux() const { return m_key.mux; }
 	const gDPCombine& getCombine() const { return m_key; }
 

@@ -779,7 +779,7 @@ void GraphicsDrawer::_updateStates(DrawingState state) const
 
     if ((gDP.changed & (DPCHG_RENDER_MODE | DPCHG_CYCLE_TYPE)) != 0)
     {
-        if (config.generalEmulation.enableLegacyBlending != 0)
+        if (gDPLegacyBlenderTable())
         {
             _legacySetBlendMode();
         }

@@ -250,6 +250,12 @@ extern u64 TMEM[512];
 // The fill colour with which the game clears its depth buffers; set per ROM at ROM open.
 extern u32 DepthClearColor;
 
+// With the legacy blending option, whether the current blender mode is left to the legacy table of
+// fixed-function factors: a mode that mixes the pixel with the memory colour and reads neither the
+// blend nor the fog colour (and copy and fill mode). Every other mode, and every mode without the
+// option, is the blender emulated in the combiner program with the rule-based factors.
+bool gDPLegacyBlenderTable();
+
 void gDPSetOtherMode(u32 mode0, u32 mode1);
 void gDPSetPrimDepth(u16 z, u16 dz);
 void gDPSetTexturePersp(u32 enable);

@@ -101,12 +101,38 @@ TEST(BlendMode, LegacyTableDependsOnTheWholeWordAndTheCycle)
     got = drawWith(r, harness::kTwoCycle, (0x0F1Au << 16) | force);
     EXPECT_EQ(got.src, f(ZERO));
     EXPECT_EQ(got.dst, f(ONE));
-    got = drawWith(r, harness::kOneCycle, (0xC912u << 16) | force);
-    EXPECT_EQ(got.src, f(SRC_ALPHA));
-    EXPECT_EQ(got.dst, f(ONE));
+    got = drawWith(r, harness::kOneCycle, (0x5000u << 16) | force);
+    EXPECT_EQ(got.src, f(ONE_MINUS_SRC_ALPHA));
+    EXPECT_EQ(got.dst, f(SRC_ALPHA));
     got = drawWith(r, harness::kOneCycle, (0x1234u << 16) | force);
     EXPECT_EQ(got.src, f(SRC_ALPHA));
     EXPECT_EQ(got.dst, f(ONE_MINUS_SRC_ALPHA)) << "any other word";
+    config.generalEmulation.enableLegacyBlending = 0;
+}
+
+// The legacy table knows only the pixel and the memory colour: a mode that takes the blend or the
+// fog colour, or that reads no memory, is blended by the program, with the rules' factors.
+TEST(BlendMode, LegacyBlendingLeavesConstantColoursAndMemoryFreeModesToTheRules)
+{
+    Renderer r;
+    config.generalEmulation.enableLegacyBlending = 1;
+    using namespace graphics::blend;
+    const u32 force = 0x4000;
+    // Cycle 1: fog colour * shade alpha + pixel * (1 - A); the table says (SRC_ALPHA, ONE).
+    Factors got = drawWith(r, harness::kOneCycle, (0xC912u << 16) | force);
+    EXPECT_TRUE(got.enabled);
+    EXPECT_EQ(got.src, f(ONE));
+    EXPECT_EQ(got.dst, f(ZERO));
+    // Memory * fog alpha + blend colour * (1 - A): the memory term in the factors.
+    got = drawWith(r, harness::kOneCycle, (((1u << 14) | (1u << 10) | (2u << 6) | (0u << 2)) << 16) | force);
+    EXPECT_TRUE(got.enabled);
+    EXPECT_EQ(got.src, f(ONE));
+    EXPECT_EQ(got.dst, f(CONSTANT_ALPHA));
+    // Memory passed through without force blend: the pixel stays as it was (the table wrote the pixel).
+    got = drawWith(r, harness::kOneCycle, (1u << 30));
+    EXPECT_TRUE(got.enabled);
+    EXPECT_EQ(got.src, f(ZERO));
+    EXPECT_EQ(got.dst, f(ONE));
     config.generalEmulation.enableLegacyBlending = 0;
 }
 

@@ -82,9 +82,11 @@ const Word kWords[] = {
     {"combined", oneCycle(0, 8, 4, 0, 0, 7, 4, 0)},
 };
 
-u64 keyOf(u64 mux, bool rect, u32 cycleType, u32 bilerp)
+// With legacy blending a key also says whether the legacy blender table serves its mode.
+u64 keyOf(u64 mux, bool rect, u32 cycleType, u32 bilerp, bool legacyTable)
 {
-	return mux | (u64(rect ? 1 : 0) << 56) | (u64(cycleType) << 57) | (u64(bilerp) << 59);
+	return mux | (u64(rect ? 1 : 0) << 56) | (u64(cycleType) << 57) | (u64(bilerp) << 59) |
+	       (u64(legacyTable ? 1 : 0) << 61);
 }
 
 class CompileSweep : public ::testing::Test
@@ -102,23 +104,26 @@ protected:
 		GBI.setHWLSupported(true);
 		gfxContext.resetCombinerProgramBuilder();
 		ptrGetUniformLocation = recordingGetUniformLocation;
+		const u32 tables = config.generalEmulation.enableLegacyBlending != 0 ? 2 : 1;
 		for (const Word& word : kWords)
 			for (u32 cycleType = 0; cycleType < 4; ++cycleType)
 				for (bool rect : {false, true})
-					for (u32 bilerp : {0u, 1u, 3u}) {
-						lookedUp().clear();
-						const CombinerKey key(keyOf(word.mux, rect, cycleType, bilerp), false);
-						graphics::CombinerProgram* program = Combiner_Compile(key);
-						auto* impl = dynamic_cast<glsl::CombinerProgramImpl*>(program);
-						ASSERT_NE(impl, nullptr);
-						GLint linked = GL_FALSE;
-						glGetProgramiv(impl->getProgram(), GL_LINK_STATUS, &linked);
-						EXPECT_EQ(linked, GL_TRUE) << label << ": " << word.name << ", cycle type " << cycleType
-						                           << (rect ? ", rectangle" : ", triangle") << ", bilinear " << bilerp;
-						if (linked == GL_TRUE)
-							checkUniforms(impl->getProgram(), label + ": " + word.name);
-						delete program;
-					}
+					for (u32 bilerp : {0u, 1u, 3u})
+						for (u32 table = 0; table < tables; ++table) {
+							lookedUp().clear();
+							const CombinerKey key(keyOf(word.mux, rect, cycleType, bilerp, table != 0), false);
+							graphics::CombinerProgram* program = Combiner_Compile(key);
+							auto* impl = dynamic_cast<glsl::CombinerProgramImpl*>(program);
+							ASSERT_NE(impl, nullptr);
+							GLint linked = GL_FALSE;
+							glGetProgramiv(impl->getProgram(), GL_LINK_STATUS, &linked);
+							EXPECT_EQ(linked, GL_TRUE) << label << ": " << word.name << ", cycle type " << cycleType
+							                           << (rect ? ", rectangle" : ", triangle") << ", bilinear " << bilerp
+							                           << (table != 0 ? ", legacy blender table" : "");
+							if (linked == GL_TRUE)
+								checkUniforms(impl->getProgram(), label + ": " + word.name);
+							delete program;
+						}
 		ptrGetUniformLocation = vglGetUniformLocation;
 	}
 

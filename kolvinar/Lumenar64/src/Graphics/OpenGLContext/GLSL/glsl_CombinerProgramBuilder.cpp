@@ -122,7 +122,8 @@ struct CombinerProgramBuilder::Parts
 	TextPart fragmentMainEdges, fragmentMain2CycleEdges;
 	std::string edgeCornerFunctions, edgeReachFunctions;
 	std::string signExtendColorC, signExtendAlphaC, signExtendColorABD, signExtendAlphaABD, clamp, alphaTest;
-	std::string blender1, blender2, legacyBlender, callDither, fragmentBlendMux, headerDither, shaderDither;
+	std::string blender1, blender2, blendAlpha1, blendAlpha2, legacyBlender, callDither, fragmentBlendMux;
+	std::string headerDither, shaderDither;
 	std::string headerNoise, shaderNoise;
 	std::string headerWriteDepth, shaderWriteDepth, headerDepthCompare, shaderN64DepthCompare, shaderN64DepthRender;
 	std::string callN64Depth, renderTarget, headerCalcLight, shaderCalcLight;
@@ -132,13 +133,6 @@ struct CombinerProgramBuilder::Parts
 };
 
 namespace {
-
-std::string legacyOrMuxGlobals()
-{
-	if (config.generalEmulation.enableLegacyBlending)
-		return "uniform lowp int uFogUsage;\n";
-	return "uniform lowp ivec4 uBlendMux1;\nuniform lowp int uForceBlendCycle1;\n";
-}
 
 std::string globalsText(const opengl::GLInfo& glinfo, bool textured)
 {
@@ -162,7 +156,6 @@ std::string globalsText(const opengl::GLInfo& glinfo, bool textured)
 	s += "uniform lowp int uScreenSpaceTriangle;\n";
 	if (textured)
 		s += "highp vec2 texCoord0;\nhighp vec2 texCoord1;\nhighp vec2 tcData0[5];\nhighp vec2 tcData1[5];\n";
-	s += legacyOrMuxGlobals();
 	if (flavour == Flavour::GLES2) {
 		s += "lowp int nCurrentTile;\n";
 	} else {
@@ -289,39 +282,42 @@ std::string vertexEndText(const opengl::GLInfo& glinfo)
 void makeBlendParts(const opengl::GLInfo& glinfo, CombinerProgramBuilder::Parts& p)
 {
 	const bool gles2 = glinfo.isGLES2;
-	if (config.generalEmulation.enableLegacyBlending) {
-		p.legacyBlender = "  if (uFogUsage == 1) fragColor.rgb = mix(fragColor.rgb, uFogColor.rgb, vShadeColor.a);\n";
-	} else {
-		p.fragmentBlendMux = "  lowp mat4 muxPM = mat4(vec4(0.0), vec4(0.0), uBlendColor, uFogColor);\n"
-		                     "  lowp vec4 muxA = vec4(0.0, uFogColor.a, shadeColor.a, 0.0);\n"
-		                     "  lowp vec4 muxB = vec4(0.0, 1.0, 1.0, 0.0);\n";
-		// The mux selectors are two-bit fields (0-3). GLSL ES 1.00 cannot index a local array with
-		// a uniform, so it selects by a one-hot vector; later versions index at once, which costs a
-		// software rasteriser a fraction of the matrix product.
-		p.blender1 = std::string(gles2 ? "#define MUXA(pos) dot(muxA, STVEC(pos))\n"
-		                                 "#define MUXB(pos) dot(muxB, STVEC(pos))\n"
-		                                 "#define MUXPM(pos) (muxPM * STVEC(pos))\n"
-		                               : "#define MUXA(pos) muxA[pos]\n"
-		                                 "#define MUXB(pos) muxB[pos]\n"
-		                                 "#define MUXPM(pos) muxPM[pos]\n") +
-		             "  muxPM[0] = clampedColor;\n"
-		             "  if (uForceBlendCycle1 != 0) {\n"
-		             "    muxA[0] = clampedColor.a;\n"
-		             "    muxB[0] = 1.0 - MUXA(uBlendMux1[1]);\n"
-		             "    lowp vec4 blend1 = MUXPM(uBlendMux1[0]) * MUXA(uBlendMux1[1]) + MUXPM(uBlendMux1[2]) * "
-		             "MUXB(uBlendMux1[3]);\n"
-		             "    clampedColor.rgb = clamp(blend1.rgb, 0.0, 1.0);\n"
-		             "  } else clampedColor.rgb = (MUXPM(uBlendMux1[0])).rgb;\n";
-		p.blender2 = "  muxPM[0] = clampedColor;\n"
-		             "  muxPM[1] = vec4(0.0);\n"
-		             "  if (uForceBlendCycle2 != 0) {\n"
-		             "    muxA[0] = clampedColor.a;\n"
-		             "    muxB[0] = 1.0 - MUXA(uBlendMux2[1]);\n"
-		             "    lowp vec4 blend2 = MUXPM(uBlendMux2[0]) * MUXA(uBlendMux2[1]) + MUXPM(uBlendMux2[2]) * "
-		             "MUXB(uBlendMux2[3]);\n"
-		             "    clampedColor.rgb = clamp(blend2.rgb, 0.0, 1.0);\n"
-		             "  } else clampedColor.rgb = (MUXPM(uBlendMux2[0])).rgb;\n";
-	}
+	// Programs for the legacy blender table and for the blender emulated here are both made when
+	// the legacy option is on; the key tells which one a program is.
+	p.legacyBlender = "  if (uFogUsage == 1) fragColor.rgb = mix(fragColor.rgb, uFogColor.rgb, vShadeColor.a);\n";
+	p.fragmentBlendMux = "  lowp mat4 muxPM = mat4(vec4(0.0), vec4(0.0), uBlendColor, uFogColor);\n"
+	                     "  lowp vec4 muxA = vec4(0.0, uFogColor.a, shadeColor.a, 0.0);\n"
+	                     "  lowp vec4 muxB = vec4(0.0, 1.0, 1.0, 0.0);\n";
+	// The mux selectors are two-bit fields (0-3). GLSL ES 1.00 cannot index a local array with
+	// a uniform, so it selects by a one-hot vector; later versions index at once, which costs a
+	// software rasteriser a fraction of the matrix product.
+	p.blender1 = std::string(gles2 ? "#define MUXA(pos) dot(muxA, STVEC(pos))\n"
+	                                 "#define MUXB(pos) dot(muxB, STVEC(pos))\n"
+	                                 "#define MUXPM(pos) (muxPM * STVEC(pos))\n"
+	                               : "#define MUXA(pos) muxA[pos]\n"
+	                                 "#define MUXB(pos) muxB[pos]\n"
+	                                 "#define MUXPM(pos) muxPM[pos]\n") +
+	             "  muxPM[0] = clampedColor;\n"
+	             "  if (uForceBlendCycle1 != 0) {\n"
+	             "    muxA[0] = clampedColor.a;\n"
+	             "    muxB[0] = 1.0 - MUXA(uBlendMux1[1]);\n"
+	             "    lowp vec4 blend1 = MUXPM(uBlendMux1[0]) * MUXA(uBlendMux1[1]) + MUXPM(uBlendMux1[2]) * "
+	             "MUXB(uBlendMux1[3]);\n"
+	             "    clampedColor.rgb = clamp(blend1.rgb, 0.0, 1.0);\n"
+	             "  } else clampedColor.rgb = (MUXPM(uBlendMux1[0])).rgb;\n";
+	p.blender2 = "  muxPM[0] = clampedColor;\n"
+	             "  muxPM[1] = vec4(0.0);\n"
+	             "  if (uForceBlendCycle2 != 0) {\n"
+	             "    muxA[0] = clampedColor.a;\n"
+	             "    muxB[0] = 1.0 - MUXA(uBlendMux2[1]);\n"
+	             "    lowp vec4 blend2 = MUXPM(uBlendMux2[0]) * MUXA(uBlendMux2[1]) + MUXPM(uBlendMux2[2]) * "
+	             "MUXB(uBlendMux2[3]);\n"
+	             "    clampedColor.rgb = clamp(blend2.rgb, 0.0, 1.0);\n"
+	             "  } else clampedColor.rgb = (MUXPM(uBlendMux2[0])).rgb;\n";
+	// The fixed-function factors of the memory colour's term take A as the source alpha: where
+	// the last cycle's A is the shade alpha, the pixel leaves with it.
+	p.blendAlpha1 = "  if (uForceBlendCycle1 != 0 && uBlendMux1[1] == 2) clampedColor.a = shadeColor.a;\n";
+	p.blendAlpha2 = "  if (uForceBlendCycle2 != 0 && uBlendMux2[1] == 2) clampedColor.a = shadeColor.a;\n";
 
 	if (gles2) {
 		p.headerNoise = "lowp float snoise();\n";
@@ -1039,7 +1035,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 	const bool L = inputs.usesLOD();
 	const bool T = inputs.usesTexture();
 	const bool R = key.isRectKey();
-	const bool legacy = config.generalEmulation.enableLegacyBlending != 0;
+	const bool legacy = key.isLegacyBlenderKey();
 	const bool H = !R && isHWLightingAllowed() && inputs.usesShadeColor();
 	if (H)
 		inputs.addInput(InputHwLight);
@@ -1054,6 +1050,10 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 
 	out << p.fragmentHeader.text();
 	out << (T ? p.globalsTex.text() : p.globalsNotex.text());
+	if (legacy)
+		out << "uniform lowp int uFogUsage;\n";
+	else
+		out << "uniform lowp ivec4 uBlendMux1;\nuniform lowp int uForceBlendCycle1;\n";
 	if (C == 1 && !legacy)
 		out << "uniform lowp ivec4 uBlendMux2;\nuniform lowp int uForceBlendCycle2;\n";
 	if (C <= 1)
@@ -1158,6 +1158,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner& color, Combiner& alph
 			out << p.blender1;
 			if (C == 1)
 				out << p.blender2;
+			out << (C == 1 ? p.blendAlpha2 : p.blendAlpha1);
 			out << "  fragColor = clampedColor;\n";
 		}
 	} else {

@@ -468,10 +468,6 @@ public:
 	}
 	void update(bool force) override
 	{
-		if (config.generalEmulation.enableLegacyBlending == 1) {
-			uForceBlendCycle1.set(0, force);
-			return;
-		}
 		const OtherMode& om = gDP.otherMode;
 		uBlendMux1.set(int(om.c1_m1a), int(om.c1_m1b), int(om.c1_m2a), int(om.c1_m2b), force);
 		uForceBlendCycle1.set(int(om.forceBlender), force);
@@ -494,11 +490,6 @@ public:
 	}
 	void update(bool force) override
 	{
-		if (config.generalEmulation.enableLegacyBlending == 1) {
-			uForceBlendCycle1.set(0, force);
-			uForceBlendCycle2.set(0, force);
-			return;
-		}
 		const OtherMode& om = gDP.otherMode;
 		uBlendMux1.set(int(om.c1_m1a), int(om.c1_m1b), int(om.c1_m2a), int(om.c1_m2b), force);
 		uBlendMux2.set(int(om.c2_m1a), int(om.c2_m1b), int(om.c2_m2a), int(om.c2_m2b), force);
@@ -950,7 +941,7 @@ void CombinerProgramUniformFactory::buildUniforms(u32 program, const CombinerInp
 	auto add = [&uniforms](UniformGroup* group) { uniforms.emplace_back(group); };
 	const bool texture = inputs.usesTexture();
 	const bool lod = inputs.usesLOD();
-	const bool legacy = config.generalEmulation.enableLegacyBlending != 0;
+	const bool legacy = key.isLegacyBlenderKey();
 	const u32 cycleType = key.getCycleType();
 	const bool useT0 = inputs.usesTile(0);
 	const bool useT1 = inputs.usesTile(1);
