@@ -936,6 +936,17 @@ void config_save_console_keys(const config_frontend_t *front, config_file_t *con
 
 void (*config_before_save_hook)(void) = nullptr;
 
+// Set while a new file is written with every setting in force, run-only values included.
+static bool g_save_whole;
+
+bool config_save_file_whole(const char *path)
+{
+    g_save_whole = true;
+    bool ok = config_save_file(path);
+    g_save_whole = false;
+    return ok;
+}
+
 bool config_save_file(const char *path)
 {
     if (!path || !*path)
@@ -973,6 +984,8 @@ bool config_save_file(const char *path)
     std::map<std::string, std::pair<bool, std::string>> kept;
     for (const auto &o : g_outside_values)
     {
+        if (g_save_whole)
+            break;
         char *v = nullptr;
         bool had = config_get_string(c, o.first.c_str(), &v);
         kept[o.first] = {had, had && v ? v : ""};
@@ -1055,6 +1068,8 @@ bool config_save_file(const char *path)
 
     for (const auto &o : g_outside_values)
     {
+        if (g_save_whole)
+            break;
         char *v = nullptr;
         bool now = config_get_string(c, o.first.c_str(), &v);
         bool unchanged = now && v && same_setting_value(v, o.second);

@@ -294,6 +294,9 @@ bool config_check_menu_driver_compat(const settings_t *settings);
 // pixel menu's locked viewport) can give the user's values back first.
 extern void (*config_before_save_hook)(void);
 bool config_save_file(const char *path);
+// The same, but the values in force for this run only are written too (a new configuration file
+// holds everything in force).
+bool config_save_file_whole(const char *path);
 config_file_t *config_create_default_file(void);
 void config_save_console_keys(const config_frontend_t *front, config_file_t *conf);
 bool config_replace(bool save_first, const char *path);

@@ -113,7 +113,7 @@ bool config_save_new(const char *dir, const char *current_path)
     }
     bool was_active = st->overrides_active;
     st->overrides_active = false;
-    bool ok = config_save_file(path.c_str());
+    bool ok = config_save_file_whole(path.c_str());
     st->overrides_active = was_active;
     char msg[4200];
     std::snprintf(msg, sizeof(msg), "%s \"%s\".",

@@ -255,8 +255,8 @@ TEST_F(CbsTexts, SublabelsByTypeAndLabelId)
         {"16_input_binds_list", 838, 0, 996},
         {"load_special", 2350, 0, 2351},
         {"plain", 0, 0, 0},
-        // Its help text has no catalogue row: no help line, never the "null" placeholder.
-        {"playlists_tab", 3313, 0, 0},
+        // The sub-label row that follows its label.
+        {"playlists_tab", 3313, 0, 3314},
     };
     for (const auto &c : cases)
         EXPECT_EQ(view(add(nullptr, c.label, c.id, c.type)).sublabel,
