@@ -68,16 +68,9 @@ int16_t host_state(unsigned port, unsigned device, unsigned, unsigned id)
     return (int16_t)((host_pad(running->local_frame) >> id) & 1);
 }
 
-TEST(NetplaySync, LateInputIsReplayedIntoTheSameStateAsOnTime)
+// The host of a two-player session: device 0 its own, device 1 the client's; the fake core anew.
+void seat_two_players(netplay_t *np)
 {
-    raw_session s(true, NETPLAY_CONN_PLAYER);
-    netplay_t *np = running = s.np;
-    netplay_local_info *info = netplay_local_info_get();
-    *info = netplay_local_info{};
-    info->serialize = serialize;
-    info->unserialize = unserialize;
-    info->run_core = run_core;
-    ASSERT_TRUE(netplay_init_state_buffers(np, sizeof(fake_core)));
     np->frontend_callbacks.state = host_state;
     np->local_mode = NETPLAY_CONN_PLAYER;
     np->device_types[0] = np->device_types[1] = VEXA_DEVICE_JOYPAD;
@@ -89,6 +82,19 @@ TEST(NetplaySync, LateInputIsReplayedIntoTheSameStateAsOnTime)
     np->player_mask = 0x3;
     core = fake_core{};
     frames_run = 0;
+}
+
+TEST(NetplaySync, LateInputIsReplayedIntoTheSameStateAsOnTime)
+{
+    raw_session s(true, NETPLAY_CONN_PLAYER);
+    netplay_t *np = running = s.np;
+    netplay_local_info *info = netplay_local_info_get();
+    *info = netplay_local_info{};
+    info->serialize = serialize;
+    info->unserialize = unserialize;
+    info->run_core = run_core;
+    ASSERT_TRUE(netplay_init_state_buffers(np, sizeof(fake_core)));
+    seat_two_players(np);
     netplay_poll_settings settings = {};
 
     const uint32_t frames = 21;
@@ -180,17 +186,7 @@ TEST(NetplaySync, StatesStayWithinTheBudgetWhileReplaysStayExact)
         np->crc_interval = 10;
         ASSERT_TRUE(netplay_init_state_buffers(np, state));
         EXPECT_EQ(netplay_state_limit(np), c.states);
-        np->frontend_callbacks.state = host_state;
-        np->local_mode = NETPLAY_CONN_PLAYER;
-        np->device_types[0] = np->device_types[1] = VEXA_DEVICE_JOYPAD;
-        np->device_clients[0] = 0x1;
-        np->device_clients[1] = 0x2;
-        np->client_devices[0] = 0x1;
-        np->client_devices[1] = 0x2;
-        np->self_devices = 0x1;
-        np->player_mask = 0x3;
-        core = fake_core{};
-        frames_run = 0;
+        seat_two_players(np);
         netplay_poll_settings settings = {};
 
         const uint32_t frames = 601;
